@@ -77,12 +77,17 @@ std::optional<QString> FornecedorDoDocumento(db::Database& dados, const QString&
     return rs["cdcli"].toString();
 }
 
-void LigaItensPorGtin(db::Database& tmp, const db::DatabasePtr& dados)
+void LigaItensPorGtin(db::Database& tmp, const db::DatabasePtr& dados, const AndamentoLeitura& andamento)
 {
+    constexpr qint64 kPassoLigaGtin = 250;
     const BuscaProduto busca = BuscaNoCadastro(dados, LeitorItens::LeItensV3);
     db::Transaction tr(tmp.shared_from_this());
+    const qint64 total = andamento ? tmp.Scalar(QStringLiteral("select count(*) from nfitem")).toLongLong() : 0;
+    qint64 vistos = 0;
     auto rs = tmp.OpenRecordset(QStringLiteral("select rowid as rid, cean from nfitem order by rowid"));
     for (; !rs.Eof(); rs.MoveNext()) {
+        if (andamento && ++vistos % kPassoLigaGtin == 0)
+            andamento(vistos, total);
         const QString gtin = vb::Trim(rs["cean"].toString());
         if (gtin.isEmpty())
             continue;
@@ -91,6 +96,8 @@ void LigaItensPorGtin(db::Database& tmp, const db::DatabasePtr& dados)
                         {produto->cdbarra, rs["rid"].value()});
     }
     tr.Commit();
+    if (andamento)
+        andamento(total, total);
 }
 
 TotaisXml CalculaTotaisXml(db::Database& tmp)

@@ -43,7 +43,7 @@ std::optional<QString> FornecedorDoDocumento(db::Database& dados, const QString&
 
 // Each item whose GTIN a product carries is linked to it (the first product in cdgtin
 // order), whatever link it had; the others keep theirs.
-void LigaItensPorGtin(db::Database& tmp, const db::DatabasePtr& dados);
+void LigaItensPorGtin(db::Database& tmp, const db::DatabasePtr& dados, const AndamentoLeitura& andamento = {});
 
 struct TotaisXml {
     double bcicms = 0, vricms = 0, bcicmst = 0, vrst = 0, vripi = 0, vrprod = 0;

@@ -59,8 +59,11 @@ void GravaCabecalho(db::Database& tmp, const CabecalhoXml& c, const QString& arq
                 {c.numero, c.serie, data, c.chave, arquivo});
 }
 
-int GravaItens(db::Database& tmp, const QList<ItemXml>& itens)
+int GravaItens(db::Database& tmp, const QList<ItemXml>& itens, const AndamentoLeitura& andamento)
 {
+    constexpr qint64 kPassoGravaItens = 250;
+    const qint64 total = itens.size();
+    qint64 gravados = 0;
     static const QString sql = QStringLiteral(
         "insert into nfitem (cditem, cdproi, dsproi, cdpro, cean, dspro, ncm, cfop, un, qtde, "
         "vrun, vrtl, VRFRETE, VRDESC, vroutro, VRSEG, orig, Cst, bcicms, icm, bcicmst, vricms, "
@@ -68,13 +71,18 @@ int GravaItens(db::Database& tmp, const QList<ItemXml>& itens)
         "(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
         "?, ?, ?, ?)");
     db::Transaction tr(tmp.shared_from_this());
-    for (const ItemXml& i : itens)
+    for (const ItemXml& i : itens) {
         tmp.Execute(sql, {i.cditem, i.cdproi, TextoOuNulo(i.dsproiNulo, QString()), i.cdpro,
                           i.cean, i.dspro, i.ncm, i.cfop, i.un, i.qtde, i.vrun, i.vrtl,
                           i.frete, i.desconto, i.outros, i.seguro, i.orig, i.cst, i.bcicms,
                           i.icm, i.bcicmst, i.vricms, i.iva, i.vrst, i.cstipi, i.ipi, i.vripi,
                           i.cstpis, i.pis, i.vrpis, i.cstcf, i.pcf, i.vrcf});
+        if (andamento && ++gravados % kPassoGravaItens == 0)
+            andamento(gravados, total);
+    }
     tr.Commit();
+    if (andamento)
+        andamento(total, total);
     return int(itens.size());
 }
 
@@ -97,9 +105,16 @@ BuscaProduto BuscaNoCadastro(const db::DatabasePtr& dados, LeitorItens leitor)
 }
 
 int CapturaItens(LeitorItens leitor, const QStringList& pecas, const QString& crt,
-                 const db::DatabasePtr& dados, db::Database& tmp)
+                 const db::DatabasePtr& dados, db::Database& tmp, const AndamentoCaptura& andamento)
 {
-    return GravaItens(tmp, LeItens(leitor, pecas, crt, BuscaNoCadastro(dados, leitor)));
+    const auto etapa = [&andamento](const QString& nome) -> AndamentoLeitura {
+        if (!andamento)
+            return {};
+        return [andamento, nome](qint64 feitos, qint64 total) { andamento(nome, feitos, total); };
+    };
+    const QList<ItemXml> itens =
+        LeItens(leitor, pecas, crt, BuscaNoCadastro(dados, leitor), etapa(QStringLiteral("Lendo os itens do XML")));
+    return GravaItens(tmp, itens, etapa(QStringLiteral("Gravando os itens")));
 }
 
 QString ValorTag(const QString& texto)

@@ -10,6 +10,7 @@
 #include "purchases/leitura_xml.h"
 
 #include <QString>
+#include <functional>
 
 namespace compras {
 
@@ -33,7 +34,11 @@ DonoCaptura DonoDaCaptura(db::Database& tmp);
 void GravaCabecalho(db::Database& tmp, const CabecalhoXml& cabecalho, const QString& arquivo);
 
 // Adds one nfitem row per item, in one transaction; the number of rows added.
-int GravaItens(db::Database& tmp, const QList<ItemXml>& itens);
+int GravaItens(db::Database& tmp, const QList<ItemXml>& itens, const AndamentoLeitura& andamento = {});
+
+// What a capture tells while it goes: the stage, as the window shows it ("Lendo os itens do
+// XML"), and how far it is (feitos of total).
+using AndamentoCaptura = std::function<void(const QString& etapa, qint64 feitos, qint64 total)>;
 
 // The product register of dados.mdb searched by the item readers: the first product whose
 // cdgtin (or cdbarra) is the value, in the order of the reader's record set (cdbarra for the
@@ -42,8 +47,10 @@ BuscaProduto BuscaNoCadastro(const db::DatabasePtr& dados, LeitorItens leitor);
 
 // Reads the items of the pieces with one member of the family and adds them to nfitem; the
 // number of rows added (0 tells the window that the file holds no item it could read).
+// The stages told are "Lendo os itens do XML" (pieces of the file) and "Gravando os itens"
+// (items).
 int CapturaItens(LeitorItens leitor, const QStringList& pecas, const QString& crt,
-                 const db::DatabasePtr& dados, db::Database& tmp);
+                 const db::DatabasePtr& dados, db::Database& tmp, const AndamentoCaptura& andamento = {});
 
 // The value of a tag piece as the windows read it: the text before the first "<", with a
 // decimal comma when it is numeric (the shared ValorAntesTag).

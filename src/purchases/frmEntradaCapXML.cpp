@@ -19,6 +19,7 @@
 #include "shell/xml_texto.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDateEdit>
 #include <QEvent>
 #include <QFileInfo>
@@ -29,8 +30,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include <limits>
 
 namespace {
 
@@ -71,6 +75,9 @@ frmEntradaCapXML::frmEntradaCapXML(QWidget* parent) : Form(parent)
     fixa.setStyleHint(QFont::TypeWriter);
     fixa.setFixedPitch(true);
     List1->setFont(fixa);
+    // A file of 20,000 items has more than a million pieces: rows of one height are laid out
+    // at once, where each row measured on its own kept the window still for seconds.
+    List1->setUniformItemSizes(true);
 
     Text2 = CaixaCaptura(this, "Text2");
     txtmodelo = CaixaCaptura(this, "txtmodelo");
@@ -120,6 +127,13 @@ frmEntradaCapXML::frmEntradaCapXML(QWidget* parent) : Form(parent)
     DBGrid2->setSelectionBehavior(QAbstractItemView::SelectItems);
     DBGrid2->installEventFilter(this);
 
+    lblAndamento = new QLabel(this);
+    lblAndamento->setObjectName(QStringLiteral("lblAndamento"));
+    pbCaptura = new QProgressBar(this);
+    pbCaptura->setObjectName(QStringLiteral("pbCaptura"));
+    lblAndamento->setVisible(false);
+    pbCaptura->setVisible(false);
+
     // Header.
     auto* cab = new QGroupBox(this);
     auto* gc = new QGridLayout(cab);
@@ -166,6 +180,8 @@ frmEntradaCapXML::frmEntradaCapXML(QWidget* parent) : Form(parent)
     v->addWidget(lblproduto);
     v->addWidget(tot);
     v->addWidget(List1, 1);
+    v->addWidget(lblAndamento);
+    v->addWidget(pbCaptura);
     v->addLayout(botoes);
     resize(1100, 700);
 
@@ -365,17 +381,63 @@ QString ConfereComEntrada(const QString& documento, const QString& serie, const 
 
 }  // namespace
 
+void frmEntradaCapXML::MostraAndamento(const QString& etapa, qint64 feitos, qint64 total)
+{
+    lblAndamento->setText(total > 0 ? QStringLiteral("%1... %L2 de %L3").arg(etapa).arg(feitos).arg(total)
+                                    : etapa + QStringLiteral("..."));
+    // No total yet: the bar only says that the work goes on.
+    const int maximo = int(qMin<qint64>(total, std::numeric_limits<int>::max()));
+    pbCaptura->setRange(0, maximo);
+    pbCaptura->setValue(int(qMin<qint64>(feitos, maximo)));
+    QCoreApplication::processEvents();
+}
+
+void frmEntradaCapXML::ComecaCaptura()
+{
+    capturando_ = true;
+    // Command5 and Command6 stay out of the clerk's reach as they are.
+    for (QPushButton* b : {Command1, Command2, Command3, Command4})
+        b->setEnabled(false);
+    DBGrid2->setEnabled(false);
+    lblAndamento->setVisible(true);
+    pbCaptura->setVisible(true);
+}
+
+void frmEntradaCapXML::TerminaCaptura()
+{
+    capturando_ = false;
+    lblAndamento->setVisible(false);
+    pbCaptura->setVisible(false);
+}
+
+void frmEntradaCapXML::Form_Unload(bool& cancel)
+{
+    if (!capturando_)
+        return;
+    // The capture writes the scratch tables while the window repaints: it ends first.
+    cancel = true;
+    dlg::MsgBox(QStringLiteral("Aguarde o fim da captura do XML (") + lblAndamento->text() +
+                    QStringLiteral(").\r\nA janela não pode ser fechada enquanto os itens são lidos e gravados."),
+                dlg::vbExclamation, dlg::kAtencao);
+}
+
 void frmEntradaCapXML::Command1_Click()
 {
+    // The capture lets the window repaint while it goes: a second one never starts inside it.
+    if (capturando_)
+        return;
     List1->clear();
-    Command2->setEnabled(false);
-    Command3->setEnabled(false);
-    DBGrid2->setEnabled(false);
+    ComecaCaptura();
+    const compras::AndamentoCaptura andamento = [this](const QString& etapa, qint64 feitos, qint64 total) {
+        MostraAndamento(etapa, feitos, total);
+    };
     QString erro;
     try {
         QString motivo;
+        MostraAndamento(QStringLiteral("Lendo o arquivo"), 0, 0);
         const auto pecas = xmltexto::PecasDoArquivo(ArquivoXml, &motivo);
         if (!pecas) {
+            TerminaCaptura();
             // A file that is there says why it was not read (too large, cut short, not XML).
             const bool existe = !ArquivoXml.isEmpty() && QFileInfo(ArquivoXml).isFile();
             dlg::MsgBox(QStringLiteral("--- ERRO --- Arquivo --> ") + ArquivoXml +
@@ -386,6 +448,7 @@ void frmEntradaCapXML::Command1_Click()
         }
         // Only a file read whole takes the place of the capture in progress.
         compras::LimpaCaptura(*tmp_);
+        MostraAndamento(QStringLiteral("Mostrando o arquivo"), 0, 0);
         List1->addItems(*pecas);
 
         const compras::VersaoLayout versao = compras::VersaoXml(*pecas);
@@ -410,18 +473,23 @@ void frmEntradaCapXML::Command1_Click()
         txtcdfor->setText(fornecedor.value_or(QStringLiteral("0")));
 
         compras::CapturaItens(v3 ? compras::LeitorItens::LeItensV3 : compras::LeitorItens::LeItensV2, *pecas,
-                              CrtFornecedor, dados_, *tmp_);
+                              CrtFornecedor, dados_, *tmp_, andamento);
         CalculaTotaisXml();
 
         erro = ConfereComEntrada(txtCnpj->text(), txtSerie->text(), txtNF->text());
         if (erro.isEmpty())
-            compras::LigaItensPorGtin(*tmp_, dados_);
+            compras::LigaItensPorGtin(*tmp_, dados_, [&andamento](qint64 feitos, qint64 total) {
+                andamento(QStringLiteral("Ligando os itens aos produtos"), feitos, total);
+            });
+        MostraAndamento(QStringLiteral("Mostrando os itens"), 0, 0);
         MostraItens();
     } catch (const db::DbError& e) {
+        TerminaCaptura();
         fiscal::MostraErro(e);
         Command3_Click();
         return;
     }
+    TerminaCaptura();
     if (!erro.isEmpty()) {
         dlg::MsgBox(erro, dlg::vbCritical, dlg::kAtencao);
         Command3_Click();
@@ -522,7 +590,7 @@ void frmEntradaCapXML::DBGrid2_RowColChange()
 
 void frmEntradaCapXML::DBGrid2_KeyDown(int keyCode)
 {
-    if (keyCode != kTeclaF3Captura)
+    if (keyCode != kTeclaF3Captura || capturando_)
         return;
     const qint64 linha = LinhaAtual();
     const auto codigo = janelas::Escolhe(QStringLiteral("frmbuscaproduto"));
@@ -548,7 +616,8 @@ void frmEntradaCapXML::Form_KeyDown(QKeyEvent* e)
 bool frmEntradaCapXML::eventFilter(QObject* o, QEvent* e)
 {
     if (o == txtsCodFor && e->type() == QEvent::MouseButtonDblClick) {
-        txtsCodFor_DblClick();
+        if (!capturando_)
+            txtsCodFor_DblClick();
         return true;
     }
     return Form::eventFilter(o, e);

@@ -15,6 +15,7 @@
 class QLabel;
 class QLineEdit;
 class QListWidget;
+class QProgressBar;
 class QPushButton;
 
 // The data folder's place for the suppliers' NF-e XML files ("xml-compras"), made when missing;
@@ -48,6 +49,9 @@ public:
     QLineEdit *txtbcicm, *txtvricm, *txtbcicmst, *txtvricmst, *txtvripi, *txtvrfrete, *txtvrseg,
         *txtvroutro, *txtvrprod, *txtvrdesc, *txtVrNF;
     produtos::GradeLista* DBGrid2;  // the items of nfitem
+    // Shown while a file is captured: the stage and how far it is.
+    QLabel* lblAndamento;
+    QProgressBar* pbCaptura;
 
     // Window values.
     QString PedeArquivo;    // "S": ask for a file on activation
@@ -70,11 +74,14 @@ public:
     // Posts the items into the sibling sales system's database; no control of the window
     // offers it.
     void AtualizaEstoqueXml();
+    // A file is being read, matched or written: the window repaints but takes no other action.
+    bool capturando() const { return capturando_; }
 
 protected:
     void Form_Load() override;
     void Form_Activate() override;
     void Form_KeyDown(QKeyEvent* e) override;
+    void Form_Unload(bool& cancel) override;
     bool eventFilter(QObject* o, QEvent* e) override;
 
 private:
@@ -85,9 +92,13 @@ private:
     bool TomaGrade();
     qint64 LinhaAtual() const;
     void CadastraItem(qint64 linha);
+    void MostraAndamento(const QString& etapa, qint64 feitos, qint64 total);
+    void ComecaCaptura();
+    void TerminaCaptura();
 
     db::DatabasePtr tmp_;    // bdtmpxml.mdb
     db::DatabasePtr dados_;  // dados.mdb
     bool preenchendo_ = false;
     bool celulaRecusada_ = false;
+    bool capturando_ = false;
 };

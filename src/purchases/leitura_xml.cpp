@@ -327,8 +327,12 @@ constexpr std::pair<Campo, double ItemXml::*> kNumeros[] = {
 }  // namespace
 
 QList<ItemXml> LeItens(LeitorItens leitor, const QStringList& pecas, const QString& crt,
-                       const BuscaProduto& busca)
+                       const BuscaProduto& busca, const AndamentoLeitura& andamento)
 {
+    // A piece costs little: the walk is told in steps large enough not to slow it.
+    constexpr qint64 kPassoPecasLeitura = 4096;
+    const qint64 totalPecas = pecas.size();
+    qint64 pecasLidas = 0;
     const Membro m = Configura(leitor, rotinas::SimplesNacional(crt));
     QList<ItemXml> itens;
     QString valores[NumCampos];
@@ -362,6 +366,8 @@ QList<ItemXml> LeItens(LeitorItens leitor, const QStringList& pecas, const QStri
     };
 
     for (const QString& peca : pecas) {
+        if (andamento && ++pecasLidas % kPassoPecasLeitura == 0)
+            andamento(pecasLidas, totalPecas);
         trilha.Passa(peca);
         if (FechaItem(trilha, peca)) {
             fechaItem();
@@ -369,10 +375,15 @@ QList<ItemXml> LeItens(LeitorItens leitor, const QStringList& pecas, const QStri
                 v.clear();
             continue;
         }
+        // The name once per piece, not once per row of the table: a file of 20,000 items has
+        // more than a million pieces.
+        const QStringView nome = xmltexto::Nome(peca);
         for (const Linha& linha : m.linhas)
-            if (xmltexto::Nome(peca) == QStringView(linha.nome) && NoLugar(trilha, linha.lugar))
+            if (nome == QStringView(linha.nome) && NoLugar(trilha, linha.lugar))
                 valores[linha.campo] = Corta(xmltexto::Texto(peca), linha.largura);
     }
+    if (andamento)
+        andamento(totalPecas, totalPecas);
     return itens;
 }
 

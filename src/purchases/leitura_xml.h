@@ -100,9 +100,13 @@ using BuscaProduto = std::function<std::optional<ProdutoDoCadastro>(bool porGtin
 // A GTIN as the readers take it: 8, 12, 13 or 14 digits.
 bool GtinXml(const QString& texto);
 
+// How far a long walk has gone: feitos of total (pieces of the file, items), told every few
+// hundred and once at the end, so that a window can show it and stay alive.
+using AndamentoLeitura = std::function<void(qint64 feitos, qint64 total)>;
+
 // The items of one file, numbered from 1. crt is the supplier's tax regime code (only the
 // capture readers use it: "1" is the Simples Nacional). busca may be empty: nothing is found.
 QList<ItemXml> LeItens(LeitorItens leitor, const QStringList& pecas, const QString& crt,
-                       const BuscaProduto& busca);
+                       const BuscaProduto& busca, const AndamentoLeitura& andamento = {});
 
 }  // namespace compras

@@ -29,6 +29,8 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QFile>
+#include <QLocale>
+#include <QTimer>
 #include <gtest/gtest.h>
 #include <functional>
 #include <memory>
@@ -492,5 +494,111 @@ TEST_F(CapturaXmlJanela, ArquivoComDoctypeRecusado)
         EXPECT_EQ(itensCapturados(), 0);
         EXPECT_EQ(tmp()->Scalar("select count(*) from nfdados").toInt(), 0);
         EXPECT_EQ(inst.linhasEntrada(), 0);
+    }
+}
+
+namespace {
+
+// A supplier's NF-e 4.00 of many items, from the emitter and the number the purchase header
+// holds; the first item carries the GTIN a product of the register has.
+QString NotaGrandeDoFornecedor(int itens)
+{
+    QString texto = QStringLiteral(
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<nfeProc versao=\"4.00\"><NFe><infNFe versao=\"4.00\" "
+        "Id=\"NFe35240511222333000181550010000045671123456780\"><ide><mod>55</mod><serie>1</serie><nNF>4567</nNF>"
+        "<dhEmi>2024-05-14T10:15:00-03:00</dhEmi></ide><emit><CNPJ>11222333000181</CNPJ><xNome>FORNECEDOR</xNome>"
+        "<enderEmit><UF>SP</UF></enderEmit><CRT>3</CRT></emit>\n");
+    for (int i = 1; i <= itens; ++i)
+        texto += QStringLiteral(
+                     "<det nItem=\"%1\"><prod><cProd>F%1</cProd><cEAN>%2</cEAN><xProd>ITEM %1</xProd>"
+                     "<NCM>73181500</NCM><CFOP>5102</CFOP><uCom>UN</uCom><qCom>2.0000</qCom><vUnCom>1.5000</vUnCom>"
+                     "<vProd>3.00</vProd></prod><imposto><ICMS><ICMS00><orig>0</orig><CST>00</CST><vBC>3.00</vBC>"
+                     "<pICMS>18.00</pICMS><vICMS>0.54</vICMS></ICMS00></ICMS></imposto></det>\n")
+                     .arg(i)
+                     .arg(i == 1 ? QStringLiteral("7891234567895") : QStringLiteral("SEM GTIN"));
+    return texto + QStringLiteral("</infNFe></NFe></nfeProc>\n");
+}
+
+}  // namespace
+
+// A file of thousands of items keeps the window on screen while it is read, linked and
+// written: the clerk sees each stage with its count moving, and neither closes the window nor
+// starts anything else until the items are all in the grid.
+TEST_F(CapturaXmlJanela, ArquivoGrandeMostraAndamentoENaoFechaNoMeio)
+{
+    const int itens = 3001;  // the last step of each stage is an uneven one
+    const QString grande = inst.root() + "grande.xml";
+    {
+        QFile f(grande);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(NotaGrandeDoFornecedor(itens).toUtf8());
+    }
+    // What the screen shows each time the window repaints during the capture.
+    QStringList vistos;
+    bool fechamentoTentado = false;
+    QTimer olho;
+    olho.setInterval(0);
+    QObject::connect(&olho, &QTimer::timeout, [&] {
+        auto* c = Forms::find<frmEntradaCapXML>();
+        if (!c || !c->capturando())
+            return;
+        if (vistos.isEmpty() || vistos.back() != c->lblAndamento->text())
+            vistos << c->lblAndamento->text();
+        EXPECT_TRUE(c->lblAndamento->isVisible());
+        EXPECT_FALSE(c->Command2->isEnabled());
+        EXPECT_FALSE(c->Command3->isEnabled());
+        EXPECT_FALSE(c->DBGrid2->isEnabled());
+        if (!fechamentoTentado && c->lblAndamento->text().startsWith(Q("Gravando os itens"))) {
+            fechamentoTentado = true;
+            dialogos.expectMsg(Q("Aguarde o fim da captura do XML (Gravando os itens"));
+            c->close();
+            EXPECT_FALSE(c->isUnloaded());
+            // Nor does a second capture start inside the first.
+            c->Command1_Click();
+        }
+    });
+    olho.start();
+    bool entregue = false;
+    captura(grande, [&](frmEntradaCapXML& c) {
+        entregue = true;
+        EXPECT_FALSE(c.capturando());
+        EXPECT_FALSE(c.lblAndamento->isVisibleTo(&c));
+        EXPECT_EQ(c.DBGrid2->rowCount(), itens);
+        EXPECT_TRUE(c.Command2->isEnabled());
+        EXPECT_TRUE(c.Command3->isEnabled());
+        EXPECT_TRUE(c.DBGrid2->isEnabled());
+        EXPECT_EQ(c.DBGrid2->texto(0, "cdproi"), "7891");
+    });
+    olho.stop();
+    dialogos.verify();
+    EXPECT_TRUE(entregue);
+    EXPECT_TRUE(fechamentoTentado);
+    EXPECT_EQ(itensCapturados(), itens);
+    EXPECT_EQ(tmp()->Scalar("select count(*) from nfdados").toInt(), 1);
+
+    // Every stage is seen, in order, its count rising to its total.
+    const QString total = QLocale().toString(itens);
+    const std::pair<QString, QString> etapas[] = {
+        {Q("Lendo o arquivo..."), {}},
+        {Q("Lendo os itens do XML... "), {}},
+        {Q("Gravando os itens... "), Q(" de ") + total},
+        {Q("Ligando os itens aos produtos... "), Q(" de ") + total},
+        {Q("Mostrando os itens..."), {}},
+    };
+    qsizetype desde = 0;
+    for (const auto& [etapa, fim] : etapas) {
+        SCOPED_TRACE(etapa.toStdString());
+        QStringList daEtapa;
+        for (qsizetype i = desde; i < vistos.size(); ++i)
+            if (vistos[i].startsWith(etapa)) {
+                daEtapa << vistos[i];
+                desde = i;
+            }
+        ASSERT_FALSE(daEtapa.isEmpty()) << vistos.join(" | ").toStdString();
+        if (!fim.isEmpty()) {
+            EXPECT_GE(daEtapa.size(), 3) << daEtapa.join(" | ").toStdString();
+            EXPECT_EQ(daEtapa.back(), etapa + total + fim);
+            EXPECT_EQ(daEtapa.front(), etapa + QLocale().toString(250) + fim);
+        }
     }
 }
