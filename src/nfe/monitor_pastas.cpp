@@ -167,6 +167,7 @@ QStringList RespostasEmissao(const QString& chave, const QString& fimErro)
     for (const QString& c : caminhos)
         if (fs::FileExists(c))
             presentes << fs::Resolve(c);
+    presentes.removeDuplicates();  // a number read may also be the one a receipt names
     return presentes;
 }
 
