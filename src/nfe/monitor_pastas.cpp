@@ -107,6 +107,17 @@ QString ArquivoNumerosLidos(const QString& chave)
 
 bool SoNumero(const QString& s) { return !s.isEmpty() && rotinas::SoDigitos(s, s.size()); }
 
+// The result files of the receipt a batch's receipt answer names; none while that answer is
+// not there or names no number.
+QStringList ResultadoDoReciboMonPastas(const QString& lote)
+{
+    const auto recibo = text::ReadAllBytes(fs::Resolve(ArquivoRecibo(lote)));
+    const QString numero = recibo ? CampoRecibo(QString::fromUtf8(*recibo)).trimmed() : QString();
+    if (!SoNumero(numero))
+        return {};
+    return {ArquivoResultado(numero), ArquivoResultadoTxt(numero), Var.PastaRetorno + Numero15(numero) + "-pro-rec.err"};
+}
+
 }  // namespace
 
 void GuardaNumeroLido(const QString& chave, const QString& numero)
@@ -142,21 +153,21 @@ QStringList RespostasEmissao(const QString& chave, const QString& fimErro)
             continue;
         caminhos << ArquivoRecibo(n) << ArquivoReciboTxt(n) << Var.PastaRetorno + Numero15(n) + "-rec.err"
                  << ArquivoResultado(n) << ArquivoResultadoTxt(n) << Var.PastaRetorno + Numero15(n) + "-pro-rec.err";
+        // A batch number read before its receipt came: the receipt that came after the wait
+        // names the result it leads to.
+        caminhos << ResultadoDoReciboMonPastas(n);
     }
     // The batch the earlier answer names leads to its receipt, the receipt to its result.
     const QString lote = CampoLote(UltimaLinha(ArquivoLote(chave)).value_or(QString())).trimmed();
-    if (!lote.isEmpty() && rotinas::SoDigitos(lote, lote.size())) {
+    if (SoNumero(lote)) {
         caminhos << ArquivoRecibo(lote) << ArquivoReciboTxt(lote) << Var.PastaRetorno + Numero15(lote) + "-rec.err";
-        const auto recibo = text::ReadAllBytes(fs::Resolve(ArquivoRecibo(lote)));
-        const QString numero = recibo ? CampoRecibo(QString::fromUtf8(*recibo)).trimmed() : QString();
-        if (!numero.isEmpty() && rotinas::SoDigitos(numero, numero.size()))
-            caminhos << ArquivoResultado(numero) << ArquivoResultadoTxt(numero)
-                     << Var.PastaRetorno + Numero15(numero) + "-pro-rec.err";
+        caminhos << ResultadoDoReciboMonPastas(lote);
     }
     QStringList presentes;
     for (const QString& c : caminhos)
         if (fs::FileExists(c))
             presentes << fs::Resolve(c);
+    presentes.removeDuplicates();  // a number read may also be the one a receipt names
     return presentes;
 }
 

@@ -71,6 +71,55 @@ TEST(EmissaoPastas, StaleAnswersOfOnlyThatKeyAreDeleted)
                            kOutraChave + "-num-lot.txt"}));
 }
 
+// The follow-up read the batch number (or also the receipt number) and the clerk gave up the
+// wait; the receipt and the result came after it. Sending the key again deletes the whole chain
+// of the earlier request, found from the numbers read, and no other request's answers.
+TEST(EmissaoPastas, AnswersThatCameAfterTheWaitAreFollowedFromTheNumbersRead)
+{
+    const QString recibo = "351000000000777";
+    const QString reciboArquivo = "<retEnviNFe><cStat>103</cStat><infRec><nRec>" + recibo + "</nRec></infRec></retEnviNFe>";
+    struct Caso {
+        const char* nome;
+        QStringList lidos;          // the numbers the follow-up read
+        QString reciboTexto;        // the batch's receipt answer ("" none)
+        QStringList apagados;       // besides the receipt answer
+    };
+    const QStringList resultado = {recibo + "-pro-rec.xml", recibo + "-pro-rec.txt", recibo + "-pro-rec.err"};
+    const Caso casos[] = {
+        {"batch read, receipt and result came later", {"123"}, reciboArquivo, resultado},
+        {"largest batch number", {"999999999999999"}, reciboArquivo, resultado},
+        {"batch and receipt read", {"123", recibo}, reciboArquivo, resultado},
+        {"receipt names no number", {"123"}, "<retEnviNFe><cStat>103</cStat></retEnviNFe>", {}},
+        {"no receipt came", {"123"}, QString(), {}},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        Estrada e;
+        for (const QString& n : c.lidos)
+            nfe::GuardaNumeroLido(kChave, n);
+        const QString lote = c.lidos.front();
+        const QStringList outros = {"351000000000888-pro-rec.xml", "000000000000124-rec.xml"};
+        QStringList nomes = resultado + outros;
+        if (!c.reciboTexto.isEmpty())
+            nomes << nfe::Numero15(lote) + "-rec.xml";
+        for (const QString& n : nomes)
+            ASSERT_TRUE(text::WriteAllLines(Var.PastaRetorno + n,
+                                            {n.endsWith("-rec.xml") && !n.contains("pro") && n.startsWith(nfe::Numero15(lote))
+                                                 ? c.reciboTexto
+                                                 : QStringLiteral("<cStat>104</cStat><cStat>539</cStat>")}));
+        const int esperados = c.apagados.size() + (c.reciboTexto.isEmpty() ? 0 : 1);
+        EXPECT_EQ(nfe::ApagaRespostasEmissao(kChave), esperados);
+        QStringList ficam = outros;
+        for (const QString& n : resultado)
+            if (!c.apagados.contains(n))
+                ficam << n;
+        ficam.sort();
+        QStringList presentes = fs::ListFiles(Var.PastaRetorno);
+        presentes.sort();
+        EXPECT_EQ(presentes, ficam);
+    }
+}
+
 TEST(EmissaoRegistro, AuthorisedAndDeniedAsTheTablesSay)
 {
     struct Caso {
