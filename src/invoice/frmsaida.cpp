@@ -416,7 +416,8 @@ void frmsaida::txtCdCli_Change()
                 txtcidadenfe->setText(rs["CDcid"].toString());
                 txtpaisnfe->setText(rs["CDpais"].toString());
                 txtcomplemento->setText(rs["complemento"].toString());
-                txtcpfcli->setText(rs["cpf"].toString());
+                // Shown as the register window shows it, whatever form the row keeps.
+                txtcpfcli->setText(rotinas::DocumentoMostrado(rs["cpf"].toString()));
                 txtrgcli->setText(rs["RG"].toString());
                 txtruacli->setText(rs["rua"].toString());
                 txtnrcli->setText(rs["nr"].toString());

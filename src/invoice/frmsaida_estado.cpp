@@ -435,12 +435,9 @@ void frmsaida::txtcdtra_Click()
                 rs.FindFirst(QStringLiteral("cdcli = ?"), {codigo});
                 if (!rs.NoMatch() && !rs.Eof()) {
                     achou = true;
-                    // The digits of the document, whether the register keeps it punctuated or not.
-                    QString digitos;
-                    for (QChar c : rs["cpf"].toString())
-                        if (c >= u'0' && c <= u'9')
-                            digitos += c;
-                    txtcpftra->setText(digitos);
+                    // The characters of the document, whether the register keeps it punctuated
+                    // or not: a CNPJ's letters with its digits.
+                    txtcpftra->setText(text::DocumentoSemMascara(rs["cpf"].toString()));
                     txtrgtra->setText(rs["RG"].toString());
                     txtruatra->setText(rs["rua"].toString() + " " + rs["nr"].toString());
                     txtcidadetra->setText(rs["cidade"].toString());

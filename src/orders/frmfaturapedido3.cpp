@@ -353,7 +353,8 @@ void frmfaturapedido3::PreencheClienteLocal()
     if (!local.Eof()) {
         CodigoCliente = local["cdcli"].toLongLong();
         for (const auto& [caixa, campo] : caixas)
-            caixa->setText(local[campo].toString());
+            caixa->setText(caixa == txtcpf ? rotinas::DocumentoMostrado(local[campo].toString())
+                                           : local[campo].toString());
     } else {
         CodigoCliente = 0;
         for (const auto& [caixa, campo] : caixas)

@@ -47,7 +47,10 @@ QString ConfereCabecalho(const QString& documentoEntrada, const QString& serieEn
                          const QString& nfEntrada, const QString& documentoXml,
                          const QString& serieXml, const QString& nfXml)
 {
-    if (vb::Trim(documentoEntrada) != vb::Trim(documentoXml) || vb::Trim(documentoXml).isEmpty())
+    // By the document's characters: the register keeps a CNPJ bare, an earlier release kept it
+    // masked, and the file's emitter comes masked.
+    const QString doXml = rotinas::DigitosDocumento(documentoXml);
+    if (doXml.isEmpty() || rotinas::DigitosDocumento(documentoEntrada) != doXml)
         return QStringLiteral("--- ERRO --- Emitente da NF-e diverge do informado no cabeçalho!");
     if (vb::Trim(serieEntrada) != vb::Trim(serieXml) || vb::Trim(nfEntrada) != vb::Trim(nfXml))
         return QStringLiteral("--- ERRO --- Serie, Numero da NF-e diverge do informado no cabeçalho!");

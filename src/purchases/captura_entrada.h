@@ -28,7 +28,8 @@ EmitenteXml LeEmitenteXml(const QStringList& pecas);
 QString DocumentoDaLinha(const QString& linhaFornecedor);
 
 // The file against the purchase header: "" when the emitter, the series and the number agree
-// (texts compared trimmed), else the message to show. The emitter is compared first.
+// (the emitter by its document's characters, whatever its mask; the others as texts trimmed),
+// else the message to show. The emitter is compared first.
 QString ConfereCabecalho(const QString& documentoEntrada, const QString& serieEntrada,
                          const QString& nfEntrada, const QString& documentoXml,
                          const QString& serieXml, const QString& nfXml);

@@ -2,6 +2,7 @@
 
 #include "invoice/controle_dados.h"
 #include "registers/fiscal_comum.h"
+#include "shell/rotinas.h"
 #include "shell/variaveis.h"
 
 #include <QKeyEvent>
@@ -27,12 +28,17 @@ frmBuscaFornecedorXml::frmBuscaFornecedorXml(QWidget* parent) : Form(parent)
 
 void frmBuscaFornecedorXml::Text2_Change()
 {
+    const QString texto = Text2->text().trimmed();
+    // A document typed or taken from the key with its mask meets one the register keeps bare,
+    // and the other way round: compared by its characters without the mask.
+    const QString semMascara = rotinas::TiraMascara(texto).remove(u' ').toUpper();
     try {
         auto rs = saida::BancoDados()->OpenRecordset(
             QStringLiteral("select cdcli, nmcli, cpf from clientes where tipo = 'F' and "
-                           "(instr(coalesce(cpf, ''), ?) > 0 or instr(upper(coalesce(nmcli, '')), upper(?)) > 0) "
+                           "(instr(coalesce(cpf, ''), ?) > 0 or instr(upper(coalesce(nmcli, '')), upper(?)) > 0 "
+                           "or (? <> '' and instr(digitos(cpf), ?) > 0)) "
                            "order by nmcli"),
-            {Text2->text().trimmed(), Text2->text().trimmed()});
+            {texto, texto, semMascara, semMascara});
         DBGrid1->Preenche(rs);
     } catch (const db::DbError& e) {
         fiscal::MostraErro(e);

@@ -10,6 +10,7 @@
 #include "registers/fiscal_comum.h"
 #include "shell/chavesuporte.h"
 #include "shell/janelas.h"
+#include "shell/rotinas.h"
 #include "shell/variaveis.h"
 
 #include <QComboBox>
@@ -309,7 +310,7 @@ void frmentrada::txtcdfor_Click()
         if (rs.Eof())
             lbldadosfor->setText(codigo + QStringLiteral(" Não encontrado..."));
         else
-            lbldadosfor->setText(rs["cpf"].toString() + QStringLiteral(" Cidade.:") + rs["cidade"].toString() +
+            lbldadosfor->setText(rotinas::DocumentoMostrado(rs["cpf"].toString()) + QStringLiteral(" Cidade.:") + rs["cidade"].toString() +
                                  u'-' + rs["uf"].toString());
     } catch (const db::DbError& e) {
         fiscal::MostraErro(e);

@@ -2,6 +2,7 @@
 
 #include "platform/db.h"
 #include "registers/clientes.h"
+#include "shell/rotinas.h"
 
 #include <QApplication>
 
@@ -49,7 +50,8 @@ QList<Candidato> ClientesSemNotas(db::Database& banco, int* comNotas)
         if (Referido(banco, cd)) {
             ++com;
         } else {
-            lista << Candidato{cd, LinhaLista(rs["cdcli"].toString(), rs["nmcli"].toString(), rs["cpf"].toString(),
+            lista << Candidato{cd, LinhaLista(rs["cdcli"].toString(), rs["nmcli"].toString(),
+                                              rotinas::DocumentoMostrado(rs["cpf"].toString()),
                                               rs["cidade"].toString(), rs["nmfant"].toString())};
         }
         if (i % 200 == 199)

@@ -4,6 +4,7 @@
 #include "platform/dialogs.h"
 #include "platform/fs.h"
 #include "registers/gradeproduto.h"
+#include "shell/rotinas.h"
 #include "shell/settings.h"
 #include "shell/variaveis.h"
 
@@ -128,7 +129,7 @@ void frmBuscaCliDetal::Consulta(const QString& sql, const QVariantList& params)
     auto rs = banco_->OpenRecordset(sql, params);
     for (; !rs.Eof(); rs.MoveNext())
         linhas_ << Linha{rs[irma ? "nomecli" : "nmcli"].toString(), rs[irma ? "contato" : "nmfant"].toString(),
-                         rs["cpf"].toString(), rs["cidade"].toString()};
+                         rotinas::DocumentoMostrado(rs["cpf"].toString()), rs["cidade"].toString()};
     DBGrid1->setRowCount(int(linhas_.size()));
     for (int r = 0; r < int(linhas_.size()); ++r) {
         const Linha& l = linhas_.at(r);
@@ -147,12 +148,22 @@ void frmBuscaCliDetal::Filtra(const QString& prompt, const QString& titulo, cons
 {
     const QString texto = dlg::InputBox(prompt, titulo);
     const QString padrao = QStringLiteral("*") + texto + QStringLiteral("*");
+    // A document typed with or without its mask meets one kept either way: compared also by its
+    // characters without the mask.
+    const bool documento = colunaPropria == QStringLiteral("cpf");
+    const QString semMascara = documento ? rotinas::TiraMascara(texto).remove(u' ').toUpper() : QString();
+    const QString porDocumento = documento ? QStringLiteral(" or (? <> '' and instr(digitos(cpf), ?) > 0)") : QString();
+    QVariantList params{padrao};
+    if (documento)
+        params << semMascara << semMascara;
     try {
         if (OrigemBase != QStringLiteral("0"))
-            Consulta(QStringLiteral("select * from clientes where jetlike(%1, ?) order by %1").arg(colunaIrma), {padrao});
+            Consulta(QStringLiteral("select * from clientes where (jetlike(%1, ?)%2) order by %1").arg(colunaIrma, porDocumento),
+                     params);
         else
-            Consulta(QStringLiteral("select * from clientes where tipo = ? and jetlike(%1, ?) order by %1").arg(colunaPropria),
-                     {QStringLiteral("C"), padrao});
+            Consulta(QStringLiteral("select * from clientes where tipo = ? and (jetlike(%1, ?)%2) order by %1")
+                         .arg(colunaPropria, porDocumento),
+                     QVariantList{QStringLiteral("C")} + params);
     } catch (const db::DbError& e) {
         dlg::MsgBox(QStringLiteral("Erro! ") + e.message(), dlg::vbCritical, QStringLiteral("Atenção"));
     }

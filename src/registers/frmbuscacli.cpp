@@ -3,6 +3,7 @@
 #include "platform/dialogs.h"
 #include "registers/gradeproduto.h"
 #include "shell/janelas.h"
+#include "shell/rotinas.h"
 #include "shell/settings.h"
 #include "shell/variaveis.h"
 
@@ -100,7 +101,9 @@ void frmbuscacli::Consulta(const QString& sql, const QVariantList& params)
             Linha l;
             l.codigo = Coluna(rs, irmao_ ? "codcli" : "cdcli").toString();
             l.nome = Coluna(rs, irmao_ ? "nomecli" : "nmcli").toString();
-            l.cpf = Coluna(rs, "cpf").toString();
+            // As the register window shows it: the list, its search and the chosen party's
+            // document keep the mask, whether the row keeps one or not.
+            l.cpf = rotinas::DocumentoMostrado(Coluna(rs, "cpf").toString());
             l.fantasia = Coluna(rs, "nmfant").toString();
             l.cidade = Coluna(rs, "cidade").toString();
             l.outinf = Coluna(rs, "outinf");

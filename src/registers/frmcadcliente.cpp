@@ -200,7 +200,7 @@ void frmcadcliente::Command1_Click()
             t->setText(rotinas::TiraAcentos(t->text()));
         Data1["nmcli"] = txtNmCli->text().trimmed();
         Data1["nmfant"] = txtnmfant->text().trimmed();
-        Data1["cpf"] = txtcpf->text();
+        Data1["cpf"] = rotinas::DocumentoGuardado(txtcpf->text());
         Data1["RG"] = txtrg->text();
         Data1["complemento"] = txtcomplemento->text().trimmed();
         Data1["rua"] = txtRua->text().trimmed();

@@ -1,7 +1,5 @@
 #include "registers/frmcadempresa.h"
 
-#include "platform/text.h"
-
 #include "platform/dialogs.h"
 #include "platform/vb.h"
 #include "registers/consultacnpj.h"
@@ -193,23 +191,10 @@ void frmcadempresa::Form_Load()
     txtcpf->setFocus();
 }
 
-namespace {
-
-// A right CNPJ as the register keeps it, whatever mask or small letters it was typed with:
-// without the mask, its letters capital ("mg.7k2.p9q/0001-99" -> "MG7K2P9Q000199"). Any other
-// text (a CPF among them) stays as typed, for the save to refuse or keep.
-QString DocumentoGuardadoEmpresa(const QString& digitado)
-{
-    const QString cnpj = text::DocumentoSemMascara(digitado);
-    return cnpj.size() == 14 && rotinas::ConfereCpfCnpj(digitado).valido ? cnpj : digitado;
-}
-
-}  // namespace
-
 void frmcadempresa::txtcpf_LostFocus()
 {
     rotinas::ValidarCpfCnpj(txtcpf->text());
-    txtcpf->setText(DocumentoGuardadoEmpresa(txtcpf->text()));
+    txtcpf->setText(rotinas::DocumentoGuardado(txtcpf->text()));
     if (dlg::MsgBox(QStringLiteral("Buscar dados cadastrais na receita?"),
                     dlg::vbYesNo + dlg::vbQuestion + dlg::vbDefaultButton2, kAtencao) == dlg::vbYes)
         BuscaReceita();
@@ -304,7 +289,7 @@ void frmcadempresa::Command1_Click()
             Data1.Edit();
         // The company's and the accountant's CNPJ in the one form every file and key takes.
         for (QLineEdit* caixa : {txtcpf, txtCnpjCont})
-            caixa->setText(DocumentoGuardadoEmpresa(caixa->text()));
+            caixa->setText(rotinas::DocumentoGuardado(caixa->text()));
         for (const auto& [coluna, caixa] : colunas_) {
             const bool tira = std::find(std::begin(semAcentos), std::end(semAcentos), coluna) != std::end(semAcentos);
             Data1[coluna] = tira ? rotinas::TiraAcentos(caixa->text()) : caixa->text();

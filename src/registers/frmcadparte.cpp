@@ -155,7 +155,8 @@ void frmcadparte::txtCdCli_Change()
         }
         MostraLinhaAtual();
         for (auto& [coluna, campo] : camposCarga_)
-            campo->setText(Data1[coluna].toString());
+            campo->setText(campo == txtcpf ? rotinas::DocumentoMostrado(Data1[coluna].toString())
+                                           : Data1[coluna].toString());
     } catch (const db::DbError& e) {
         MostraErro(e);
     }
@@ -302,7 +303,7 @@ void frmcadparte::GravaParteSimples(bool semAcentos)
         }
         Data1["nmcli"] = texto(txtNmCli);
         Data1["nmfant"] = texto(txtnmfant);
-        Data1["cpf"] = txtcpf->text();
+        Data1["cpf"] = rotinas::DocumentoGuardado(txtcpf->text());
         Data1["RG"] = txtrg->text();
         Data1["rua"] = texto(txtRua);
         Data1["nr"] = txtNr->text();

@@ -243,6 +243,9 @@ Resultado Grava(const db::DatabasePtr& destino, const QString& tipo, Modo modo, 
         registrados.emplace(*destino, modo == Modo::Novos ? std::nullopt : std::optional<QString>(tipo));
     auto grava = [&](const Linha& l) {
         QVariantList valores(l.begin(), l.end());
+        // Whatever mask the file or the other data folder kept it with, the register keeps its one form.
+        if (!valores[kCpf].isNull())
+            valores[kCpf] = rotinas::DocumentoGuardado(valores[kCpf].toString());
         const QString cpf = DigitosDoc(l[kCpf]);
         if (modo == Modo::Novos) {
             if (cpf.isEmpty()) {

@@ -6,6 +6,7 @@
 #include "platform/text.h"
 #include "platform/vb.h"
 #include "shell/frmprincipal.h"
+#include "shell/rotinas.h"
 #include "shell/settings.h"
 #include "shell/variaveis.h"
 
@@ -86,7 +87,7 @@ bool EscreveListagem(db::Recordset& data3, const QString& caminho, const QString
                 campo(data3, "nmcli"));
         f.Print(QStringLiteral("Nome Fantasia.:") + campo(data3, "nmfant") + QStringLiteral(" Contato.:") +
                 campo(data3, "contato"));
-        f.Print(QStringLiteral("CNPJ.:") + campo(data3, "cpf") + QStringLiteral(" IE.:") +
+        f.Print(QStringLiteral("CNPJ.:") + rotinas::DocumentoMostrado(campo(data3, "cpf")) + QStringLiteral(" IE.:") +
                 campo(data3, "RG") + QStringLiteral(" Fone.:") + campo(data3, "fone"));
         f.Print(QStringLiteral("Endereço.:") + campo(data3, "rua") + QStringLiteral(" No") +
                 campo(data3, "nr") + QStringLiteral(" Bairro.:") + campo(data3, "bairro"));

@@ -277,6 +277,20 @@ QString DigitosDocumento(const QString& documento)
     return SemChave(digitos) ? QString() : digitos;
 }
 
+QString DocumentoGuardado(const QString& digitado)
+{
+    const QString cnpj = text::DocumentoSemMascara(digitado);
+    return cnpj.size() == 14 && ConfereCpfCnpj(digitado.trimmed()).valido ? cnpj : digitado;
+}
+
+QString DocumentoMostrado(const QString& guardado)
+{
+    if (!FormaCnpj(guardado))
+        return guardado;
+    const ResultadoCpfCnpj r = ConfereCpfCnpj(guardado);
+    return r.valido ? r.formatado : guardado;
+}
+
 QStringList FormasDoDocumento(const QString& documento)
 {
     const QString digitos = DigitosDocumento(documento);

@@ -81,6 +81,15 @@ bool NcmSemChave(const QString& ncm);
 // (text::DocumentoSemMascara), to compare documents by; "" when it names no party (SemChave).
 QString DigitosDocumento(const QString& documento);
 
+// A CPF/CNPJ as every register keeps it: a right CNPJ, whatever mask, blanks or small letters it
+// was typed with, as its 14 characters ("mg.7k2.p9q/0001-99" -> "MG7K2P9Q000199"), the one form
+// the files, keys and searches take; any other text (a CPF, "EXTERIOR", a CNPJ whose check digits
+// are wrong) as given, for the register to keep or refuse as before.
+QString DocumentoGuardado(const QString& digitado);
+// A document kept by a register as the windows show it: a bare CNPJ with its mask, so that the
+// clerk sees it as typed; anything else (a row kept masked by an earlier release, a CPF) as kept.
+QString DocumentoMostrado(const QString& guardado);
+
 // The forms a CPF/CNPJ is kept under, to find it through an index on the stored column whatever
 // the mask it was typed with: its digits and, with the 11 digits of a CPF or the 14 of a CNPJ, the
 // same digits masked ("52998224725", "529.982.247-25"). Empty when it names no party (SemChave).

@@ -4,6 +4,7 @@
 #include "nfe/regras_transporte.h"
 #include "platform/dialogs.h"
 #include "registers/fiscal_comum.h"
+#include "shell/rotinas.h"
 #include "shell/variaveis.h"
 #include "transport/conhecimento.h"
 
@@ -115,7 +116,7 @@ void frmCte_EMSS_Prop::Command1_Click()
     if (!podeAlterar())
         return;
     mdfe::Proprietario p;
-    p.cpf = txtcpf->text();
+    p.cpf = rotinas::DocumentoGuardado(txtcpf->text());
     // The owner's document as the authority checks it in the manifest.
     if (const QString recusa = nfe::RecusaDocumentoParte(p.cpf, QStringLiteral("\"Cnpj/Cpf\" do proprietário"));
         !recusa.isEmpty()) {

@@ -198,6 +198,10 @@ TEST(Transportador, EscolhaCopiaDocumentoEEndereco)
                                                {"rua", "RUA B"}, {"nr", "2"}, {"cidade", "SANTOS"}, {"uf", "SP"}});
     const qint64 semMascara = inst.linha("clientes", {{"tipo", "T"}, {"nmcli", "SEM MASCARA"}, {"cpf", "11222333000181"}});
     const qint64 cliente = inst.linha("clientes", {{"tipo", "C"}, {"nmcli", "CLIENTE"}, {"cpf", "111.444.777-35"}});
+    // A CNPJ with letters, as the register keeps it now and as an earlier release kept it.
+    const qint64 letras = inst.linha("clientes", {{"tipo", "T"}, {"nmcli", "LETRAS"}, {"cpf", "M4Q8ZB7W000166"}});
+    const qint64 letrasMascara =
+        inst.linha("clientes", {{"tipo", "T"}, {"nmcli", "LETRAS MASCARA"}, {"cpf", "MG.7K2.P9Q/0001-99"}});
     auto linha = [](const QString& nome, qint64 cod) {
         return nome.left(40).leftJustified(40, u' ') + "|" + QString::number(cod);
     };
@@ -206,7 +210,8 @@ TEST(Transportador, EscolhaCopiaDocumentoEEndereco)
     w.Load();
     w.txtcdtra->clear();
     for (auto [nome, cod] : std::vector<std::pair<QString, qint64>>{
-             {nomeLongo, cnpj}, {"JOSE", cpf}, {"SEM MASCARA", semMascara}, {"CLIENTE", cliente}, {"APAGADO", 9999}})
+             {nomeLongo, cnpj}, {"JOSE", cpf}, {"SEM MASCARA", semMascara}, {"CLIENTE", cliente}, {"APAGADO", 9999},
+             {"LETRAS", letras}, {"LETRAS MASCARA", letrasMascara}})
         w.txtcdtra->addItem(linha(nome, cod));
 
     struct Caso {
@@ -219,6 +224,8 @@ TEST(Transportador, EscolhaCopiaDocumentoEEndereco)
         {2, "11222333000181", "", " ", "", ""},
         {3, "", "", "", "", ""},  // a customer is no carrier
         {4, "", "", "", "", ""},  // deleted since the list was filled
+        {5, "M4Q8ZB7W000166", "", " ", "", ""},
+        {6, "MG7K2P9Q000199", "", " ", "", ""},
     };
     for (const auto& c : casos) {
         w.txtcpftra->setText("X");

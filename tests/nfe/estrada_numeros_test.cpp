@@ -39,23 +39,36 @@ QString EmiteEConfere(EstradaJanela& base, DialogScript& dialogs, const QString&
 
 TEST(EstradaNumeros, ClienteComCnpjDeLetrasDoCadastroAoXmlAutorizado)
 {
-    EstradaJanela base(0);
-    DialogScript dialogs;
-    // Typed in small letters, the register keeps it masked in capitals: nothing is emptied.
-    QString naTela;
-    const qlonglong cdcli =
-        CadastraClienteNaJanela(base.inst, dialogs, {"MERCADO LETRAS LTDA", "12.abc.345/01de-35", "ISENTO"}, &naTela);
-    EXPECT_EQ(naTela, "12.ABC.345/01DE-35");
-    ASSERT_GT(cdcli, 0);
-    EXPECT_EQ(base.inst.banco()->Scalar("select cpf from clientes where cdcli = ?", {cdcli}).toString(),
-              "12.ABC.345/01DE-35");
+    // Typed masked or in small letters, the box shows it masked in capitals and the register
+    // keeps it bare: nothing is emptied, and the request carries the 14 characters.
+    const struct {
+        const char* digitado;
+        const char* naTela;
+        const char* guardado;
+    } casos[] = {
+        {"12.abc.345/01de-35", "12.ABC.345/01DE-35", "12ABC34501DE35"},
+        {"M4.Q8Z.B7W/0001-66", "M4.Q8Z.B7W/0001-66", "M4Q8ZB7W000166"},
+        {"24.681.357/0001-40", "24.681.357/0001-40", "24681357000140"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.digitado);
+        EstradaJanela base(0);
+        DialogScript dialogs;
+        QString naTela;
+        const qlonglong cdcli =
+            CadastraClienteNaJanela(base.inst, dialogs, {"MERCADO LETRAS LTDA", c.digitado, "ISENTO"}, &naTela);
+        EXPECT_EQ(naTela, c.naTela);
+        ASSERT_GT(cdcli, 0);
+        EXPECT_EQ(base.inst.banco()->Scalar("select cpf from clientes where cdcli = ?", {cdcli}).toString(),
+                  c.guardado);
 
-    xml::Document doc;
-    EmiteEConfere(base, dialogs, QString::number(cdcli), doc);
-    if (HasFatalFailure())
-        return;
-    EXPECT_EQ(doc.SelectSingleNode("//dest/CNPJ").text(), "12ABC34501DE35");
-    EXPECT_TRUE(doc.SelectSingleNode("//dest/CPF").isNull());
+        xml::Document doc;
+        EmiteEConfere(base, dialogs, QString::number(cdcli), doc);
+        if (HasFatalFailure())
+            return;
+        EXPECT_EQ(doc.SelectSingleNode("//dest/CNPJ").text(), c.guardado);
+        EXPECT_TRUE(doc.SelectSingleNode("//dest/CPF").isNull());
+    }
 }
 
 TEST(EstradaNumeros, ProdutorRuralDeSaoPauloDoCadastroAoXmlAutorizado)

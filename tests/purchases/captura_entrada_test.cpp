@@ -8,10 +8,13 @@
 #include "purchases/captura_xml.h"
 #include "purchases/entrada_nota.h"
 #include "purchases/estoque_vendas_xml.h"
+#include "registers/frmcadfornecedor.h"
+#include "support/dialog_script.h"
 #include "shell/xml_texto.h"
 #include "support/texto.h"
 #include "testpaths.h"
 
+#include <QLineEdit>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -83,6 +86,12 @@ TEST(CapturaEntrada, ConferenciaComOCabecalhoDaEntrada)
         {"11.222.333/0001-81 Cidade.:SAO PAULO-SP", " 1 ", "4567 ", "11.222.333/0001-81", ""},
         // a supplier registered by CPF passes as well
         {"529.982.247-25 Cidade.:LONDRINA-PR", "1", "4567", "529.982.247-25", ""},
+        // the register's bare form, or a mask on either side, is the same emitter
+        {"11222333000181 Cidade.:SAO PAULO-SP", "1", "4567", "11.222.333/0001-81", ""},
+        {"M4Q8ZB7W000166 Cidade.:BELO HORIZONTE-MG", "1", "4567", "M4.Q8Z.B7W/0001-66", ""},
+        {"M4.Q8Z.B7W/0001-66 Cidade.:BELO HORIZONTE-MG", "1", "4567", "M4Q8ZB7W000166", ""},
+        {"M4Q8ZB7W000166 Cidade.:BELO HORIZONTE-MG", "1", "4567", "11.222.333/0001-81", emitente},
+        {"00000000000000 Cidade.:SAO PAULO-SP", "1", "4567", "00.000.000/0000-00", emitente},
         {"44.555.666/0001-00 Cidade.:CURITIBA-PR", "1", "4567", "11.222.333/0001-81", emitente},
         {"7 Não encontrado...", "1", "4567", "11.222.333/0001-81", emitente},
         {"", "1", "4567", "", emitente},
@@ -406,6 +415,52 @@ TEST(CapturaEntrada, ChaveQueNaoNomeiaNadaNaoLigaProdutoNemFornecedor)
 // The stock and the purchase rows go in one commit: a posting that fails at any point, its
 // very commit included (another workstation reading papel.mdb), leaves neither file changed,
 // and posting again then counts the invoice once.
+// A supplier keyed in the supplier register, masked or bare, its letters small or capital, is
+// kept bare and found by the capture from the XML's bare CNPJ and from the masked one; the one
+// an earlier release kept masked (the installation's number 7) still is.
+TEST(CapturaEntrada, FornecedorCadastradoNaJanelaAchadoPeloCnpjDoXml)
+{
+    const struct {
+        const char* digitado;
+        const char* guardado;
+        const char* mascarado;
+    } casos[] = {
+        {"M4.Q8Z.B7W/0001-66", "M4Q8ZB7W000166", "M4.Q8Z.B7W/0001-66"},
+        {"mg7k2p9q000199", "MG7K2P9Q000199", "MG.7K2.P9Q/0001-99"},
+        {"24.681.357/0001-40", "24681357000140", "24.681.357/0001-40"},
+        {"zz.zzz.zzz/zzzz-62", "ZZZZZZZZZZZZ62", "ZZ.ZZZ.ZZZ/ZZZZ-62"},
+    };
+    LancamentoXmlInstall inst;
+    DialogScript dialogs;
+    auto d = inst.banco();
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.digitado);
+        frmcadfornecedor w;
+        w.Load();
+        w.txtNmCli->setText(QStringLiteral("FORNECEDOR ") + c.guardado);
+        w.txtnmfant->setText("FORNECEDOR");
+        w.txtcpf->setText(c.digitado);
+        if (QString(c.digitado).size() == 14)
+            dialogs.expectMsg("Buscar dados cadastrais na receita?", dlg::vbNo);
+        w.txtcpf_LostFocus();
+        dialogs.verify();
+        w.txtRua->setText("RUA DAS PALMEIRAS");
+        w.txtNr->setText("20");
+        w.txtBairro->setText("CENTRO");
+        w.txtCEP->setText("01310100");
+        w.txtCidade->setText("SAO PAULO");
+        w.txtUF->setText("SP");
+        w.Command1_Click();
+        const QString cd = d->Scalar("select cdcli from clientes where nmcli = ?", {QStringLiteral("FORNECEDOR ") + c.guardado})
+                               .toString();
+        ASSERT_FALSE(cd.isEmpty());
+        EXPECT_EQ(d->Scalar("select cpf from clientes where cdcli = ?", {cd}).toString(), c.guardado);
+        EXPECT_EQ(FornecedorDoDocumento(*d, c.guardado), cd);
+        EXPECT_EQ(FornecedorDoDocumento(*d, c.mascarado), cd);
+    }
+    EXPECT_EQ(FornecedorDoDocumento(*d, "11222333000181"), "7");
+}
+
 TEST(CapturaEntrada, FalhaNoLancamentoNaoDeixaEstoqueSemCompra)
 {
     enum class Falha { NoFim, NoMeio };

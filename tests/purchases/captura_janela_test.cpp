@@ -10,6 +10,7 @@
 #include "purchases/captura_xml.h"
 #include "purchases/entrada_nota.h"
 #include "purchases/frmBuscaFornecedorXml.h"
+#include "registers/frmcadfornecedor.h"
 #include "purchases/frmEntradaCapXML.h"
 #include "purchases/frmImporta.h"
 #include "purchases/importa_xml.h"
@@ -462,6 +463,43 @@ TEST_F(CapturaXmlJanela, FornecedorEscolhidoPeloDocumento)
         c.txtsCodFor_DblClick();
         EXPECT_EQ(c.CodFornecedor, "7");
         EXPECT_EQ(c.txtsCodFor->text(), "7");
+        c.Command3->click();
+    });
+}
+
+// The supplier kept masked by an earlier release and saved again in the supplier register is
+// kept bare: the picker, opened with the masked CNPJ the key gives, still lists it.
+TEST_F(CapturaXmlJanela, FornecedorGuardadoSemMascaraEscolhidoPeloDocumento)
+{
+    {
+        frmcadfornecedor f;
+        f.Load();
+        f.txtCdCli->setText("7");
+        f.txtNr->setText("10");
+        f.txtRua->setText("RUA DAS PALMEIRAS");
+        f.txtBairro->setText("CENTRO");
+        f.txtCEP->setText("01310100");
+        f.txtnmfant->setText("DISTRIBUIDORA");
+        f.Command1_Click();
+        dialogos.verify();
+    }
+    ASSERT_EQ(inst.banco()->Scalar("select cpf from clientes where cdcli = 7").toString(), "11222333000181");
+    for (const char* digitado : {"11.222.333/0001-81", "11222333000181", "222.333/0001"}) {
+        SCOPED_TRACE(digitado);
+        frmBuscaFornecedorXml p;
+        p.Text2->setText(digitado);
+        ASSERT_EQ(p.DBGrid1->rowCount(), 1);
+    }
+    captura(arquivo, [&](frmEntradaCapXML& c) {
+        dialogos.onModal<frmBuscaFornecedorXml>([](frmBuscaFornecedorXml& p) {
+            EXPECT_EQ(p.Text2->text(), "11.222.333/0001-81");
+            EXPECT_EQ(p.DBGrid1->rowCount(), 1);
+            p.DBGrid1->setCurrentCell(0, 0);
+            p.DBGrid1_DblClick();
+            return 0;
+        });
+        c.txtsCodFor_DblClick();
+        EXPECT_EQ(c.CodFornecedor, "7");
         c.Command3->click();
     });
 }

@@ -454,7 +454,7 @@ TEST_F(ImportaClientes, DestinatarioViraClienteComOsDadosDaLista)
     const CadastroClientes r = CadastraClientes(dados, *inst.tmp);
     EXPECT_EQ(r.cadastrados, 1);
     EXPECT_EQ(naLista(), 0);
-    auto c = dados->OpenRecordset("select * from clientes where cpf = '12.345.678/0001-95'");
+    auto c = dados->OpenRecordset("select * from clientes where cpf = '12345678000195'");
     ASSERT_EQ(c.RecordCount(), 1);
     EXPECT_EQ(c["tipo"].toString(), "C");
     EXPECT_EQ(c["nmcli"].toString(), "COMERCIAL MODELO");

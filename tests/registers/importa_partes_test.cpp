@@ -484,6 +484,9 @@ TEST_F(ImportaPartes, ClientWindowReplacesItsListFromAnotherDatabase)
         nomes << rs["nmcli"].toString();
     EXPECT_EQ(nomes, (QStringList{"CAMPINEIRO COM NOTA", "D'AVILA & FILHOS", "SANTISTA DOIS", "SANTISTA NOVO"}));
     EXPECT_EQ(col("nmcli", "cdcli = ?", {santista}).toString(), "SANTISTA NOVO");
+    // The CNPJ the other database kept masked is kept here in the register's one form; a CPF as it came.
+    EXPECT_EQ(col("cpf", "nmcli like 'D%AVILA%'").toString(), "11222333000181");
+    EXPECT_EQ(col("cpf", "cdcli = ?", {santista}).toString(), "529.982.247-25");
     EXPECT_EQ(conta("F"), 0);
     EXPECT_FALSE(w.Frame1->isVisibleTo(&w));
 
@@ -648,7 +651,7 @@ TEST_F(ImportaPartes, TextFileReplacesTheClientsButKeepsThoseWithInvoices)
     const char* jose = "nmcli like 'JOSE%'";
     EXPECT_EQ(col("nmcli", jose).toString(), "JOSE D'AVILA LTDA");
     EXPECT_EQ(col("nmfant", jose).toString(), "JOSE D'AVILA LTDA");
-    EXPECT_EQ(col("cpf", jose).toString(), "11.222.333/0001-81");
+    EXPECT_EQ(col("cpf", jose).toString(), "11222333000181");
     EXPECT_EQ(col("RG", jose).toString(), "");  // not a number
     EXPECT_EQ(col("rua", jose).toString(), "RUA DAS ACACIAS");
     EXPECT_EQ(col("complemento", jose).toString(), "SALA 2");
@@ -879,7 +882,7 @@ TEST_F(ImportaPartes, TextFileWithAMarkOrAFailedReadLosesNoClient)
     dialogs.expectMsg("Confirma", dlg::vbYes).expectMsg("Todo o cadastro", dlg::vbYes).expectMsg(Q("Concluído!"));
     w.Frame1->Command5_Click();
     EXPECT_EQ(conta("C"), 3);
-    EXPECT_EQ(col("nmcli", "cpf = '11.222.333/0001-81'").toString(), "JOSE");
+    EXPECT_EQ(col("nmcli", "cpf = '11222333000181'").toString(), "JOSE");
 
     ASSERT_TRUE(text::WriteAllLines(origens + "clientes.txt", linhas.mid(1)));
     {

@@ -2,6 +2,7 @@
 #include "registers/frmbuscacli.h"
 #include "registers/frmcadcliente.h"
 #include "registers/gradeproduto.h"
+#include "support/cliente_digitado.h"
 #include "support/outra_estacao.h"
 #include "support/dialog_script.h"
 #include "support/qt_env.h"
@@ -179,6 +180,47 @@ TEST_F(Partes2Busca, DetailedPickerSources)
         w.Load();
         EXPECT_EQ(w.OrigemBase, "0");
         EXPECT_EQ(w.DBGrid1->rowCount(), 2);
+    }
+}
+
+// A customer the register keeps bare is listed, searched and chosen with the mask the register
+// window shows; the search by CPF/CNPJ meets a document typed with or without its mask, whether
+// the row keeps one (BETA, kept masked by an earlier release) or not.
+TEST_F(Partes2Busca, CnpjGuardadoSemMascaraListadoEBuscadoComMascara)
+{
+    const qlonglong cd = CadastraClienteNaJanela(inst, dialogs, {"MERCADO MINEIRO LTDA", "M4.Q8Z.B7W/0001-66", "ISENTO"});
+    ASSERT_GT(cd, 0);
+    ASSERT_EQ(banco->Scalar("select cpf from clientes where cdcli = ?", {cd}).toString(), "M4Q8ZB7W000166");
+    {
+        frmbuscacli w;
+        w.Load();
+        ASSERT_EQ(w.DBGrid1->rowCount(), 3);
+        EXPECT_EQ(w.DBGrid1->item(2, 0)->text(), "MERCADO MINEIRO LTDA");
+        EXPECT_EQ(w.DBGrid1->item(2, 1)->text(), "M4.Q8Z.B7W/0001-66");
+        w.DBGrid1->setCurrentCell(2, 0);
+        ASSERT_TRUE(w.DBGrid1_DblClick());
+        EXPECT_EQ(Var.RetornoBusca2.toString(), "M4.Q8Z.B7W/0001-66");
+    }
+    const struct {
+        const char* digitado;
+        const char* achado;  // nullptr: nobody
+    } casos[] = {
+        {"M4.Q8Z.B7W/0001-66", "MERCADO MINEIRO LTDA"}, {"m4q8zb7w000166", "MERCADO MINEIRO LTDA"},
+        {"Q8Z.B7W", "MERCADO MINEIRO LTDA"},            {"11.222.333/0001-81", "BETA LTDA"},
+        {"11222333000181", "BETA LTDA"},                {"99.999.999/9999-99", nullptr},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.digitado);
+        frmBuscaCliDetal w;
+        w.Load();
+        dialogs.queueInput(c.digitado);
+        w.Command3_Click();
+        if (!c.achado) {
+            EXPECT_EQ(w.DBGrid1->rowCount(), 0);
+            continue;
+        }
+        ASSERT_EQ(w.DBGrid1->rowCount(), 1);
+        EXPECT_EQ(w.DBGrid1->item(0, 0)->text(), c.achado);
     }
 }
 

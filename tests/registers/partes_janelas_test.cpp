@@ -4,6 +4,7 @@
 #include "registers/frmcadfornecedor.h"
 #include "registers/frmcadtransportadora.h"
 #include "shell/janelas.h"
+#include "shell/rotinas.h"
 #include "shell/usuarios.h"
 #include "support/dialog_script.h"
 #include "support/qt_env.h"
@@ -94,7 +95,7 @@ TEST_F(PartesJanelas, ClientSaveAddsThenEditsTheRow)
     EXPECT_EQ(coluna(cd, "rua").toString(), Q("RUA DAS ACACIAS"));
     EXPECT_EQ(coluna(cd, "cidade").toString(), Q("SAO PAULO"));
     EXPECT_EQ(coluna(cd, "email").toString(), Q("ana@exemplo.com.br"));
-    EXPECT_EQ(coluna(cd, "cpf").toString(), Q("11.222.333/0001-81"));
+    EXPECT_EQ(coluna(cd, "cpf").toString(), Q("11222333000181"));
     for (QLineEdit* t : {w.txtCdCli, w.txtNmCli, w.txtemail, w.txtOI, w.txtcdcid})
         EXPECT_TRUE(t->text().isEmpty()) << t->objectName().toStdString();
     EXPECT_EQ(w.DBGrid1->rowCount(), 1);
@@ -334,7 +335,7 @@ TEST_F(PartesJanelas, SupplierAndCarrierDuplicateIsAWarning)
 }
 
 // The CNPJ of letters and digits (the Receita's example), typed in each party window in small
-// letters or bare: the box keeps it masked in capitals and the save stores it; the duplicate
+// letters or bare: the box keeps it masked in capitals and the save stores it bare; the duplicate
 // check meets it under any mask, and the check digits counted with letters as 0 are refused.
 TEST_F(PartesJanelas, CnpjDeLetrasEmCadaJanela)
 {
@@ -351,7 +352,7 @@ TEST_F(PartesJanelas, CnpjDeLetrasEmCadaJanela)
         EXPECT_EQ(w.txtcpf->text(), Q("12.ABC.345/01DE-35"));
         preencheCodigos(w);
         w.Command1_Click();
-        EXPECT_EQ(banco->Scalar("select cpf from clientes where tipo = 'C'").toString(), Q("12.ABC.345/01DE-35"));
+        EXPECT_EQ(banco->Scalar("select cpf from clientes where tipo = 'C'").toString(), Q("12ABC34501DE35"));
         // The same number again is a duplicate, found by its characters.
         w.txtcpf->setText("12ABC34501DE35");
         dialogs.expectMsg("CNPJ/CPF já existente!", dlg::vbNo);
@@ -386,7 +387,7 @@ TEST_F(PartesJanelas, CnpjDeLetrasEmCadaJanela)
         w.txtcpf_LostFocus();
         EXPECT_EQ(w.txtcpf->text(), Q("12.ABC.345/01DE-35"));
     }
-    EXPECT_EQ(banco->Scalar("select count(*) from clientes where cpf = '12.ABC.345/01DE-35'").toInt(), 3);
+    EXPECT_EQ(banco->Scalar("select count(*) from clientes where cpf = '12ABC34501DE35'").toInt(), 3);
     dialogs.verify();
 }
 
@@ -452,6 +453,110 @@ TEST_F(PartesJanelas, DuplicateCheckByDigitsAndNeverForAnEmptyBox)
     w.Command8_Click();
     dialogs.verify();
     EXPECT_EQ(w.CodigoLinhaAtual(), 3);
+}
+
+// A CNPJ typed in any party window, masked or bare, its letters small or capital: the box shows
+// it masked in capitals, the register keeps its 14 characters without the mask, and the party
+// loaded again shows it masked. A CPF is kept masked, as it always was. The duplicate check meets
+// the bare row from the masked entry, and a row an earlier release kept masked from a bare one.
+TEST_F(PartesJanelas, CnpjGuardadoSemMascaraEmCadaJanela)
+{
+    const struct {
+        const char* digitado;
+        const char* naTela;
+        const char* guardado;
+    } casos[] = {
+        {"M4.Q8Z.B7W/0001-66", "M4.Q8Z.B7W/0001-66", "M4Q8ZB7W000166"},
+        {"m4.q8z.b7w/0001-66", "M4.Q8Z.B7W/0001-66", "M4Q8ZB7W000166"},
+        {"MG7K2P9Q000199", "MG.7K2.P9Q/0001-99", "MG7K2P9Q000199"},
+        {"mg7k2p9q000199", "MG.7K2.P9Q/0001-99", "MG7K2P9Q000199"},
+        {"11.222.333/0001-81", "11.222.333/0001-81", "11222333000181"},
+        {"11222333000181", "11.222.333/0001-81", "11222333000181"},
+        {"00.000.000/0001-91", "00.000.000/0001-91", "00000000000191"},
+        {"zz.zzz.zzz/zzzz-62", "ZZ.ZZZ.ZZZ/ZZZZ-62", "ZZZZZZZZZZZZ62"},
+        {"ZZZZZZZZZZZZ62", "ZZ.ZZZ.ZZZ/ZZZZ-62", "ZZZZZZZZZZZZ62"},
+        {"529.982.247-25", "529.982.247-25", "529.982.247-25"},
+        {"52998224725", "529.982.247-25", "529.982.247-25"},
+    };
+    for (const char* tipo : {"C", "F", "T"}) {
+        const QString tipoTexto = Q(tipo);
+        auto janela = [&]() -> std::unique_ptr<frmcadparte> {
+            if (tipoTexto == "C")
+                return std::make_unique<frmcadcliente>();
+            if (tipoTexto == "F")
+                return std::make_unique<frmcadfornecedor>();
+            return std::make_unique<frmcadtransportadora>();
+        };
+        auto sai = [&](frmcadparte& w) {
+            if (tipoTexto == "C")
+                static_cast<frmcadcliente&>(w).txtcpf_LostFocus();
+            else if (tipoTexto == "F")
+                static_cast<frmcadfornecedor&>(w).txtcpf_LostFocus();
+            else
+                static_cast<frmcadtransportadora&>(w).txtcpf_LostFocus();
+        };
+        auto salva = [&](frmcadparte& w) {
+            if (tipoTexto == "C")
+                static_cast<frmcadcliente&>(w).Command1_Click();
+            else if (tipoTexto == "F")
+                static_cast<frmcadfornecedor&>(w).Command1_Click();
+            else
+                static_cast<frmcadtransportadora&>(w).Command1_Click();
+        };
+        // The registry lookup is offered for a bare CNPJ typed in the customer and supplier windows.
+        auto ofereceBusca = [&](const QString& digitado) {
+            if (tipoTexto != "T" && digitado.size() == 14 &&
+                rotinas::ConfereCpfCnpj(digitado).formatado.size() == 18)
+                dialogs.expectMsg("Buscar dados cadastrais na receita?", dlg::vbNo);
+        };
+        for (const auto& c : casos) {
+            SCOPED_TRACE(std::string(tipo) + " " + c.digitado);
+            banco->Execute("delete from clientes");
+            std::unique_ptr<frmcadparte> w = janela();
+            w->Load();
+            preenche(*w);
+            if (tipoTexto == "C")
+                preencheCodigos(static_cast<frmcadcliente&>(*w));
+            w->txtcpf->setText(Q(c.digitado));
+            ofereceBusca(Q(c.digitado));
+            sai(*w);
+            dialogs.verify();
+            EXPECT_EQ(w->txtcpf->text(), Q(c.naTela));
+            salva(*w);
+            const qlonglong cd = banco->Scalar("select cdcli from clientes where tipo = ?", {tipoTexto}).toLongLong();
+            ASSERT_GT(cd, 0);
+            EXPECT_EQ(coluna(cd, "cpf").toString(), Q(c.guardado));
+            w->txtCdCli->setText(QString::number(cd));
+            EXPECT_EQ(w->txtcpf->text(), Q(c.naTela));
+
+            // Typed again as the box shows it, it is the same party's.
+            std::unique_ptr<frmcadparte> outra = janela();
+            outra->Load();
+            outra->txtcpf->setText(Q(c.naTela));
+            if (tipoTexto == "C")
+                dialogs.expectMsg(Q("CNPJ/CPF já existente!"), dlg::vbNo);
+            else
+                dialogs.expectMsg(Q("CNPJ já cadastrado!"));
+            sai(*outra);
+            dialogs.verify();
+        }
+        // A row an earlier release kept masked is met by the bare entry, and loads as it was kept.
+        banco->Execute("delete from clientes");
+        insere(9, tipo, "GUARDADO COM MASCARA", "M4.Q8Z.B7W/0001-66");
+        std::unique_ptr<frmcadparte> w = janela();
+        w->Load();
+        w->txtcpf->setText("M4Q8ZB7W000166");
+        if (tipoTexto == "C")
+            dialogs.expectMsg(Q("CNPJ/CPF já existente!"), dlg::vbNo);
+        else
+            dialogs.expectMsg(Q("CNPJ já cadastrado!"));
+        if (tipoTexto == "F")
+            ofereceBusca("M4Q8ZB7W000166");
+        sai(*w);
+        dialogs.verify();
+        w->txtCdCli->setText("9");
+        EXPECT_EQ(w->txtcpf->text(), Q("M4.Q8Z.B7W/0001-66"));
+    }
 }
 
 class PartesBusca : public PartesJanelas {

@@ -1037,7 +1037,8 @@ TEST(MdfeProprietarios, RntrcDoProprietarioDeOitoDigitos)
 }
 
 // The owner's document as typed, masked or bare: one with wrong check digits is refused naming
-// the box, and no owner is saved.
+// the box, and no owner is saved. A CNPJ is kept without its mask, its letters in capitals; a
+// CPF as typed.
 TEST(MdfeProprietarios, DocumentoDoProprietarioConferido)
 {
     MdfeInstall inst;
@@ -1048,9 +1049,19 @@ TEST(MdfeProprietarios, DocumentoDoProprietarioConferido)
     ASSERT_TRUE(qtenv::showActive(&w));
     const struct {
         const char* digitado;
-        bool gravado;
-    } casos[] = {{"123.456.789-00", false}, {"11.222.333/0001-80", false}, {"00000000000", false},
-                 {"123.456.789-09", true},  {"11222333000181", true}};
+        const char* gravado;  // nullptr: refused
+    } casos[] = {{"123.456.789-00", nullptr},
+                 {"11.222.333/0001-80", nullptr},
+                 {"00000000000", nullptr},
+                 {"M4.Q8Z.B7W/0001-60", nullptr},
+                 {"123.456.789-09", "123.456.789-09"},
+                 {"12345678909", "12345678909"},
+                 {"11222333000181", "11222333000181"},
+                 {"11.222.333/0001-81", "11222333000181"},
+                 {"M4.Q8Z.B7W/0001-66", "M4Q8ZB7W000166"},
+                 {"mg7k2p9q000199", "MG7K2P9Q000199"},
+                 {"00.000.000/0001-91", "00000000000191"},
+                 {"ZZ.ZZZ.ZZZ/ZZZZ-62", "ZZZZZZZZZZZZ62"}};
     QStringList gravados;
     for (const auto& c : casos) {
         SCOPED_TRACE(c.digitado);
@@ -1062,7 +1073,7 @@ TEST(MdfeProprietarios, DocumentoDoProprietarioConferido)
         w.Command1->click();
         dialogs.verify();
         if (c.gravado) {
-            gravados << c.digitado;
+            gravados << c.gravado;
         } else {
             EXPECT_EQ(w.focusWidget(), w.txtcpf);
             for (QLineEdit* caixa : {w.txtcpf, w.txtrntrc, w.txtNome})
