@@ -44,7 +44,7 @@ TEST(EstradaNumeros, ClienteComCnpjDeLetrasDoCadastroAoXmlAutorizado)
     // Typed in small letters, the register keeps it masked in capitals: nothing is emptied.
     QString naTela;
     const qlonglong cdcli =
-        CadastraClienteNaJanela(base.inst, dialogs, {"MERCADO LETRAS LTDA", "12.abc.345/01de-35", "ISENTO"}, &naTela);
+        CadastraClienteNaJanela(base.inst, dialogs, {"MERCADO LETRAS LTDA", "12.abc.345/01de-35", "110.042.490.114"}, &naTela);
     EXPECT_EQ(naTela, "12.ABC.345/01DE-35");
     ASSERT_GT(cdcli, 0);
     EXPECT_EQ(base.inst.banco()->Scalar("select cpf from clientes where cdcli = ?", {cdcli}).toString(),
