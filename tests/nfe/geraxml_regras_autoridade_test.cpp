@@ -1177,6 +1177,46 @@ TEST_F(RegrasAutoridade, IsentoNaUfQueNaoOAceitaRecusado)
     }
 }
 
+// The published exceptions of 508 and 529, on a request alone: a new vehicle sold takes CST 50 to
+// one who pays no ICMS; a repair sent (x915) or returned (x916) takes CST 50 to an exempt
+// contributor. The same codes elsewhere are refused.
+TEST_F(RegrasAutoridade, VeiculoNovoEConsertoNasExcecoesDe508E529)
+{
+    auto doc = [](const QString& tag, const QString& v) { return "<" + tag + ">" + v + "</" + tag + ">"; };
+    auto nota = [&doc](const QString& indIEDest, const QString& cfop, const QString& prod = {}) {
+        const bool interna = cfop.startsWith('5');
+        return ("<NFe xmlns=\"http://www.portalfiscal.inf.br/nfe\"><infNFe versao=\"4.00\"><ide>" + doc("cUF", "35") +
+                doc("dhEmi", "2026-12-12T10:00:00-03:00") + doc("tpNF", "1") + doc("idDest", interna ? "1" : "2") +
+                doc("finNFe", "1") + doc("indFinal", indIEDest == "9" ? "1" : "0") + "</ide><emit><enderEmit>" +
+                doc("UF", "SP") + "</enderEmit>" + doc("CRT", "3") + "</emit><dest>" +
+                (indIEDest == "9" ? doc("CPF", "52998224725") : doc("CNPJ", "11222333000181")) + "<enderDest>" +
+                doc("UF", interna ? "SP" : "RJ") + "</enderDest>" + doc("indIEDest", indIEDest) + "</dest>" +
+                "<det nItem=\"1\"><prod>" + doc("cProd", "789100") + doc("CFOP", cfop) + prod +
+                "</prod><imposto><ICMS><ICMS51>" + doc("orig", "0") + doc("CST", "50") +
+                "</ICMS51></ICMS></imposto></det></infNFe></NFe>")
+            .toUtf8();
+    };
+    const QString veiculo = "<veicProd>" + doc("tpOp", "1") + doc("chassi", "9BWZZZ377VT004251") + "</veicProd>";
+    const struct {
+        const char* nome;
+        QByteArray pedido;
+        QStringList recusa;
+    } casos[] = {
+        {"508 consumidor, CST 50 numa venda", nota("9", "5102"), {"CST 50", "não contribuinte", "Regra 508"}},
+        {"consumidor, CST 50 na venda de veículo novo", nota("9", "5102", veiculo), {}},
+        {"529 isento, CST 50 numa venda", nota("2", "6102"), {"CST 50", "ISENTO", "Regra 529"}},
+        {"isento, CST 50 no conserto 6915", nota("2", "6915"), {}},
+        {"isento, CST 50 no retorno de conserto 6916", nota("2", "6916"), {}},
+        {"isento, CST 50 na demonstração 6912", nota("2", "6912"), {}},
+        {"isento, CST 50 no retorno de demonstração 6913", nota("2", "6913"), {}},
+        {"529 isento, CST 50 na remessa 6949", nota("2", "6949"), {"Regra 529"}},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        ConfereRecusa(nfe::RecusaRegras(c.pedido), c.recusa);
+    }
+}
+
 // The buyer abroad and the destination state's group, on a request alone (a window, an import,
 // an older document): no foreign identification (720), a registration beside it (792, 925), a
 // contributor abroad (790); an interstate sale to a final consumer who pays no ICMS without the
