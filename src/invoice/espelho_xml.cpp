@@ -6,6 +6,7 @@
 #include "platform/text.h"
 #include "invoice/saida_quadro.h"
 #include "platform/vb.h"
+#include "purchases/leitura_xml.h"
 #include "shell/rotinas.h"
 #include "shell/xml_texto.h"
 
@@ -361,6 +362,14 @@ void ImportaItem(const db::DatabasePtr& banco, const QString& serie, const QStri
 ResultadoImportacao Importa(const db::DatabasePtr& banco, const QString& serie,
                             const QString& nfnr, LeitorEspelho& leitor, QString* erro)
 {
+    // A mirror is usually a draft with no protocol; one that carries the authority's refusal
+    // describes an invoice that does not exist.
+    const QString naoAutorizada = compras::RecusaProtocoloXml(leitor.Pecas());
+    if (!naoAutorizada.isEmpty()) {
+        if (erro)
+            *erro = QStringLiteral("--- ERRO --- ") + naoAutorizada;
+        return ResultadoImportacao::Recusada;
+    }
     if (leitor.Lista[0].isEmpty() ||
         leitor.ValorGrupo(QStringLiteral("XNOME"), QStringLiteral("DEST")).trimmed().isEmpty())
         return ResultadoImportacao::SemDestinatario;

@@ -33,6 +33,9 @@ public:
     // The tag's value in the sub-group last loaded; nullopt when absent.
     std::optional<QString> ValorSubGrupo(const QString& tag) const;
 
+    // The pieces of the file, as read.
+    const QStringList& Pecas() const { return pecas_; }
+
     // 0 recipient, 1 additional information, 2 transport, 3 item.
     QStringList Lista[4];
     QStringList Lista2;
@@ -48,7 +51,8 @@ enum class ResultadoImportacao { Importado, SemDestinatario, SemItem, Recusada, 
 
 // Writes header, item (with the next item number of the invoice) and import declaration in
 // one transaction; nothing is written when the mirror lacks the recipient or the item, nor into
-// an NF-e that can no longer be changed (Recusada, the refusal in erro).
+// an NF-e that can no longer be changed, nor from a file whose protocol is no authorisation
+// (a rejected or denied NF-e; Recusada, the refusal in erro).
 // The reader must have run its four scans.
 ResultadoImportacao Importa(const db::DatabasePtr& banco, const QString& serie,
                             const QString& nfnr, LeitorEspelho& leitor, QString* erro = nullptr);

@@ -64,6 +64,12 @@ QString ConfereDestino(const DestinoNota& nota, const std::vector<ItemDestino>& 
     // The recipient's state against the destination.
     if (!ufEmit.isEmpty() && (exterior || !ufDest.isEmpty())) {
         const bool mesmoEstado = !exterior && ufDest == ufEmit;
+        // A buyer abroad is no other state's (rule 771).
+        if (idDest == QLatin1String("2") && exterior)
+            return QStringLiteral("Erro! O Destino da nota é \"2 - Op.Interestadual\", mas o destinatário está no "
+                                  "exterior (UF EX)! Escolha \"3 - Op.Exterior\" (e um CFOP de operação com o "
+                                  "exterior)") +
+                   corrija;
         if (idDest == QLatin1String("2") && mesmoEstado)
             return QStringLiteral("Erro! O Destino da nota é \"2 - Op.Interestadual\", mas o destinatário está no mesmo "
                                   "estado do emitente (") +

@@ -56,6 +56,25 @@ Resposta Nega(const QString& texto, int regra = 0)
     return r;
 }
 
+// An event on an NF-e the authority does not hold (never transmitted, keyed, refused, issued in
+// contingency and not yet transmitted, or its number voided) is answered 217; one it holds and
+// did not authorise (handed over and not answered yet, denied, cancelled), 580.
+bool ForaDaBaseSefazEstadoNfe(Estado estado)
+{
+    return estado == Estado::SemNota || estado == Estado::EmDigitacao || estado == Estado::EmContingencia ||
+           estado == Estado::Inutilizada;
+}
+
+int RegraDoEventoEstadoNfe(Estado estado)
+{
+    return ForaDaBaseSefazEstadoNfe(estado) ? 217 : 580;
+}
+
+QString ForaDaBaseEstadoNfe(Estado estado)
+{
+    return ForaDaBaseSefazEstadoNfe(estado) ? QStringLiteral(" A SEFAZ não tem esta NF-e.") : QString();
+}
+
 }  // namespace
 
 std::optional<QString> LayoutLido()
@@ -184,13 +203,16 @@ Resposta Permite(Estado estado, Acao acao)
             return {};
         if (estado == Estado::Cancelada)
             return Nega(QStringLiteral("NF-e já cancelada!"), 218);
-        return Nega(QStringLiteral("NF-e %1: só uma NF-e autorizada pode ser cancelada!").arg(NomeEstado(estado)), 580);
+        return Nega(QStringLiteral("NF-e %1: só uma NF-e autorizada pode ser cancelada!").arg(NomeEstado(estado)) +
+                        ForaDaBaseEstadoNfe(estado),
+                    RegraDoEventoEstadoNfe(estado));
     case Acao::CartaCorrecao:
         if (estado == Estado::Autorizada)
             return {};
         return Nega(QStringLiteral("NF-e %1: a carta de correção só pode ser enviada para uma NF-e autorizada!")
-                        .arg(NomeEstado(estado)),
-                    580);
+                        .arg(NomeEstado(estado)) +
+                        ForaDaBaseEstadoNfe(estado),
+                    RegraDoEventoEstadoNfe(estado));
     case Acao::Inutilizar:
         if (aberta)
             return {};

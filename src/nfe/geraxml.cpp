@@ -1039,6 +1039,7 @@ void Gerador::GeraCobr()
 {
     // In the order of their due dates (two on the same day in the order they were stored): the
     // authority numbers them so, 001, 002... (rules 852 and 867).
+    aPrazo_ = false;
     auto rs = db_->OpenRecordset(
         QStringLiteral("select * from faturas where nfnr = ? and serie = ? order by dtv, rowid"), {nfnr_, serie_});
     if (rs.Eof())
@@ -1085,6 +1086,7 @@ void Gerador::GeraCobr()
     // day of issue is a payment in cash: the bill names the invoice and no instalment, as the
     // authority refuses an instalment there (rule 853).
     const bool aVista = parcelas.size() == 1 && parcelas.front().vencimento == emissao;
+    aPrazo_ = !aVista;
     int ordem = 0;
     for (const Parcela& p : aVista ? std::vector<Parcela>{} : parcelas) {
         Linha(20, u"<dup>");
@@ -1163,7 +1165,12 @@ void Gerador::GeraPag()
     }
     for (const Pagamento& p : pagamentos) {
         Linha(15, u"<detPag>");
-        if (p.codigo == QLatin1String("01"))
+        // Whether it is paid in cash or in term is the payment term's: instalments make any
+        // means a payment in term (cash paid later included), and the authority refuses them
+        // beside one marked in cash (rule 853).
+        if (aPrazo_ && !semValor(p.codigo))
+            Numero(15, u"indPag", QStringLiteral("1"));
+        else if (p.codigo == QLatin1String("01"))
             Numero(15, u"indPag", QStringLiteral("0"));
         else if (p.codigo == QLatin1String("15"))
             Numero(15, u"indPag", QStringLiteral("1"));

@@ -216,6 +216,7 @@ private:
     bool entrada_ = false;      // tpNF 0: the goods come in
     bool consumidorFinal_ = false;
     bool intermediador_ = false;  // indIntermed 1: infIntermed follows the payment
+    bool aPrazo_ = false;         // the bill carries instalments (dup): the payment is in term
     int nItem_ = 1;
 
     // Sums of one request.

@@ -93,6 +93,14 @@ QString ChaveItem(const QString& cdbarra, double nrItem)
     return ChaveProduto(cdbarra) + QLatin1Char('|') + QString::number(nrItem);
 }
 
+// Goods without a GTIN carry the literal the authority takes for them: an empty cEAN or
+// cEANTrib passes the schema but is refused (883, 888).
+QString GtinDoItemGeraxml(const ItemNota& it)
+{
+    const QString gtin = it.gtinNulo ? QString() : vb::Trim(it.cdgtin);
+    return gtin.isEmpty() ? QStringLiteral("SEM GTIN") : gtin;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -296,10 +304,7 @@ void Gerador::GeraProdutos()
         Linha(15, QString(QStringLiteral("<det nItem=\"") + QString::number(nItem_) + QStringLiteral("\">")));
         Linha(20, u"<prod>");
         Texto(25, u"cProd", vb::Trim(it.cdbarra));
-        if (it.gtinNulo || it.cdgtin.isEmpty())
-            Linha(25, u"<cEAN />");
-        else
-            Texto(25, u"cEAN", vb::Trim(it.cdgtin));
+        Texto(25, u"cEAN", GtinDoItemGeraxml(it));
         Texto(25, u"xProd", vb::Trim(it.dspro));
         Numero(25, u"NCM", it.ncm);  // as typed: its form is the table's
         if (importacao)
@@ -392,10 +397,7 @@ void Gerador::GeraNve(const ItemNota& it)
 
 void Gerador::GeraCEANTrib(const ItemNota& it)
 {
-    if (it.gtinNulo || it.cdgtin.isEmpty())
-        Linha(25, u"<cEANTrib />");
-    else
-        Texto(25, u"cEANTrib", vb::Trim(it.cdgtin));
+    Texto(25, u"cEANTrib", GtinDoItemGeraxml(it));
 }
 
 void Gerador::GeraDI(const ItemNota& it)
@@ -524,10 +526,18 @@ void Gerador::GeraComb(const ItemNota& it)
 
 void Gerador::GeraIpiII(const ItemNota& it)
 {
-    if (it.ipi != 0 && !devolucao_) {
+    // Goods coming in from abroad (an entry under CFOP 3) carry the IPI group whatever the
+    // product's rate (rule 597). Entries take the entry codes (00, 01, 03), exits the exit ones.
+    const bool importada = entrada_ && vb::Trim(it.cfop).startsWith(QLatin1Char('3'));
+    if ((it.ipi != 0 && !devolucao_) || importada) {
         Linha(20, u"<IPI>");
         Numero(25, u"cEnq", QStringLiteral("999"));
-        if (saida::IpiCobrado(it.calcipi) || it.vripi != 0) {
+        if (it.ipi == 0 && it.vripi == 0) {
+            // No rate in the product: taxed at zero on the way in.
+            Linha(25, u"<IPINT>");
+            Numero(30, u"CST", QStringLiteral("01"));
+            Linha(25, u"</IPINT>");
+        } else if (saida::IpiCobrado(it.calcipi) || it.vripi != 0) {
             // The base the item's IPI was computed on: its value with the shares in its base.
             saida::ParcelasItem p;
             p.valor = it.vrt;
@@ -538,16 +548,16 @@ void Gerador::GeraIpiII(const ItemNota& it)
             p.freteNaBase = saida::ParcelaNaBase(it.bcfrete);
             p.outrasNaBase = saida::ParcelaNaBase(it.bcout);
             Linha(25, u"<IPITrib>");
-            Numero(30, u"CST", QStringLiteral("50"));
+            Numero(30, u"CST", entrada_ ? QStringLiteral("00") : QStringLiteral("50"));
             Numero(30, u"vBC", Valor(saida::ValorTributado(p), 2));
             Numero(30, u"pIPI", Valor(it.ipi, 2));
             Soma(30, u"vIPI", it.vripi, soma_.vIPI);
             Linha(25, u"</IPITrib>");
         } else {
             // A product with an IPI rate under an operation that does not charge it: the group
-            // of IPI not charged, with no rate and no value (53, exit not taxed).
+            // of IPI not charged, with no rate and no value (53 exit, 03 entry not taxed).
             Linha(25, u"<IPINT>");
-            Numero(30, u"CST", QStringLiteral("53"));
+            Numero(30, u"CST", entrada_ ? QStringLiteral("03") : QStringLiteral("53"));
             Linha(25, u"</IPINT>");
         }
         Linha(20, u"</IPI>");

@@ -2,7 +2,8 @@
 // carry to a recipient who pays no ICMS (508) or is registered as exempt (529), the issuer's
 // municipal registration when the note carries services (530), the place of shipment of an
 // export (526), the fuel group of a fuel CFOP (660), and the reference of a sale made outside the
-// establishment (864). Each rule takes
+// establishment (864), the states that take no exempt contributor in a taxed operation (805)
+// and the IPI group of an import (597). Each rule takes
 // the exceptions the authority publishes with it; where an exception rests on a table the
 // program does not hold, the rule keeps to the cases it can tell and lets the rest pass.
 #include "nfe/regras_pedido.h"
@@ -125,6 +126,63 @@ QString ConfereIsento(const xml::Node& r)
     return {};
 }
 
+// 805 (NT 2025.001): the states that take no contributor registered as exempt (indIEDest 2)
+// in a taxed operation. Exceptions: ST highlighted (vICMSST) or retained earlier (vICMSSTRet)
+// on any item; an operation whose every item is exempt, immune or not taxed (CST 40, 41; CSOSN
+// 103, 300, 400); emissions before July 2016.
+QString ConfereIsentoNaUf(const xml::Node& r)
+{
+    static const QStringList ufs = {"AM", "BA", "CE", "GO", "MG", "MS", "MT", "PA", "PE", "RN", "SE", "SP"};
+    const QString uf = Valor(r, QStringLiteral("infNFe/dest/enderDest/UF")).toUpper();
+    if (Valor(r, QStringLiteral("infNFe/dest/indIEDest")) != QLatin1String("2") || !ufs.contains(uf) ||
+        Valor(r, QStringLiteral("infNFe/ide/dhEmi")).left(10) < QLatin1String("2016-07-01"))
+        return {};
+    const std::vector<xml::Node> itens = r.SelectNodes(QStringLiteral("infNFe/det"));
+    for (const xml::Node& det : itens)
+        for (xml::Node g = det.child(QStringLiteral("imposto")).child(QStringLiteral("ICMS")).firstElement(); !g.isNull();
+             g = g.nextElement()) {
+            const xml::Node st = g.child(QStringLiteral("vICMSST"));
+            if ((!st.isNull() && st.text().trimmed().toDouble() > 0) || !g.child(QStringLiteral("vICMSSTRet")).isNull())
+                return {};
+        }
+    for (const xml::Node& det : itens) {
+        bool simples = false;
+        const QString codigo = regras_nfe_conferencias::SituacaoIcms(det, &simples);
+        if (codigo.isEmpty() || (simples ? Em(codigo, {"103", "300", "400"}) : Em(codigo, {"40", "41"})))
+            continue;
+        const QString cnpj = Valor(r, QStringLiteral("infNFe/dest/CNPJ"));
+        const QString documento = cnpj.isEmpty() ? QStringLiteral("CPF ") + Valor(r, QStringLiteral("infNFe/dest/CPF"))
+                                                 : QStringLiteral("CNPJ ") + cnpj;
+        return ComRegra(QStringLiteral("Erro! O destinatário (%1) está cadastrado como contribuinte isento de inscrição "
+                                       "estadual (ISENTO), e a SEFAZ de %2 não aceita contribuinte isento numa operação "
+                                       "tributada (o %3 tem o %4 %5)! Informe a inscrição estadual do cliente no campo "
+                                       "RG/IE da aba Destinatário e no cadastro do cliente (vazio para não contribuinte) "
+                                       "e salve a nota novamente.")
+                            .arg(documento, uf, NomeItem(det),
+                                 simples ? QStringLiteral("CSOSN") : QStringLiteral("CST"), codigo),
+                        805);
+    }
+    return {};
+}
+
+// 597: goods coming in from abroad (an entry under CFOP 3) carry the IPI group.
+QString ConfereIpiDaImportacao(const xml::Node& r)
+{
+    if (Valor(r, QStringLiteral("infNFe/ide/tpNF")) != QLatin1String("0"))
+        return {};
+    for (const xml::Node& det : r.SelectNodes(QStringLiteral("infNFe/det"))) {
+        const QString cfop = Valor(det, QStringLiteral("prod/CFOP"));
+        if (!cfop.startsWith(u'3') || !det.SelectSingleNode(QStringLiteral("imposto/IPI")).isNull())
+            continue;
+        return ComRegra(QStringLiteral("Erro! O %1 é uma importação (CFOP %2) e não traz o grupo do IPI, que a SEFAZ "
+                                       "exige na importação! Salve a nota novamente (F3) para que o grupo seja "
+                                       "escrito.")
+                            .arg(NomeItem(det), cfop),
+                        597);
+    }
+    return {};
+}
+
 }  // namespace regras_nfe_operacao
 
 void AcrescentaRegrasOperacaoNfe(std::vector<RegraPedido>& regras)
@@ -134,6 +192,8 @@ void AcrescentaRegrasOperacaoNfe(std::vector<RegraPedido>& regras)
 
     regras.push_back({0, nfe, ConfereNaoContribuinte});
     regras.push_back({0, nfe, ConfereIsento});
+    regras.push_back({0, nfe, ConfereIsentoNaUf});
+    regras.push_back({0, nfe, ConfereIpiDaImportacao});
 
     // Services (ISSQN) are taxed by the municipality where the issuer is registered.
     regras.push_back({530, nfe, [](const xml::Node& r) -> QString {

@@ -801,14 +801,28 @@ QString RecusaSomas(const xml::Node& r)
                                 797);
             anterior = vencimento;
         }
-        // A single instalment due the day of issue is a payment in cash, which the bill does
-        // not carry (853, NT 2025.001).
-        if (parcelas == 1 && anterior.isValid() && anterior == l.emissao)
-            return ComRegra(QStringLiteral("Erro! A fatura tem uma só parcela, com vencimento no dia da emissão (%1): a "
-                                           "SEFAZ não aceita parcelas num pagamento à vista! Retire a parcela (ou informe "
-                                           "o vencimento a prazo) na aba Encerramento e salve a nota novamente.")
-                                .arg(anterior.toString(QStringLiteral("dd/MM/yyyy"))),
-                            853);
+        // Instalments belong to a payment in term: a means of payment marked as paid in cash
+        // (indPag 0) beside them is refused (853, NT 2025.001).
+        if (temDup && !pag.isNull())
+            for (xml::Node d = pag.firstElement(); !d.isNull(); d = d.nextElement()) {
+                if (!Nome(d, "detPag"))
+                    continue;
+                QString indPag, tPag;
+                for (xml::Node c = d.firstElement(); !c.isNull(); c = c.nextElement())
+                    if (Nome(c, "indPag"))
+                        indPag = QString::fromUtf8(c.textUtf8()).trimmed();
+                    else if (Nome(c, "tPag"))
+                        tPag = QString::fromUtf8(c.textUtf8()).trimmed();
+                if (indPag == QLatin1String("0"))
+                    return ComRegra(QStringLiteral("Erro! A fatura tem %1 parcela(s), e o meio de pagamento %2 está "
+                                                   "indicado como pagamento à vista (indPag 0): a SEFAZ não aceita "
+                                                   "parcelas num pagamento à vista! Escolha na aba Encerramento uma "
+                                                   "Forma de Pagamento a prazo (ou sem parcelas) e salve a nota "
+                                                   "novamente.")
+                                        .arg(parcelas)
+                                        .arg(tPag),
+                                    853);
+            }
         if (temDup && vLiq >= 0 && somaDup != vLiq)
             return ComRegra(QStringLiteral("Erro! A soma das parcelas (R$ %1) difere do valor líquido da fatura (R$ %2)! "
                                            "Corrija os valores das parcelas na aba Encerramento e salve a nota novamente.")

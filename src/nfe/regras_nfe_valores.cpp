@@ -277,6 +277,19 @@ QString RecusaNcm(const xml::Node& r)
 QString RecusaGtinDoItem(const xml::Node& det, const QString& cEAN, const QString& cEANTrib)
 {
     using namespace regras_nfe_valores;
+    // An empty GTIN passes the schema; the authority wants "SEM GTIN" for goods without one. A
+    // service's GTIN fields answer to their own rule (887).
+    if (det.SelectSingleNode(QStringLiteral("imposto/ISSQN")).isNull()) {
+        for (const auto& [gtin, tag, campo, regra] :
+             {std::tuple{cEAN, "prod/cEAN", "GTIN (cEAN)", 883},
+              std::tuple{cEANTrib, "prod/cEANTrib", "GTIN da unidade tributável (cEANTrib)", 888}})
+            if (gtin.isEmpty() && !det.SelectSingleNode(QString::fromUtf8(tag)).isNull())
+                return ComRegra(QStringLiteral("Erro! O %1 do %2 está vazio! Informe o GTIN do produto no campo "
+                                               "Código Barras (ou \"SEM GTIN\", para mercadoria sem GTIN) e salve a "
+                                               "nota novamente.")
+                                    .arg(QString::fromUtf8(campo), NomeItem(det)),
+                                regra);
+    }
     for (const auto& [gtin, qual, regra] : {std::tuple{cEAN, "do", 882}, std::tuple{cEANTrib, "da unidade tributável do", 884}}) {
         if (gtin.isEmpty() || gtin == QLatin1String("SEM GTIN") || PrefixoGs1Emitido(gtin))
             continue;

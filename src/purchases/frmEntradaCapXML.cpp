@@ -446,6 +446,14 @@ void frmEntradaCapXML::Command1_Click()
             Unload();
             return;
         }
+        // A rejected or denied invoice never existed: its items are no purchase, and the
+        // capture in progress stays as it was.
+        const QString naoAutorizada = compras::RecusaProtocoloXml(*pecas);
+        if (!naoAutorizada.isEmpty()) {
+            dlg::MsgBox(QStringLiteral("--- ERRO --- ") + naoAutorizada, dlg::vbCritical, dlg::kAtencao);
+            Unload();
+            return;
+        }
         // Only a file read whole takes the place of the capture in progress.
         compras::LimpaCaptura(*tmp_);
         MostraAndamento(QStringLiteral("Mostrando o arquivo"), 0, 0);

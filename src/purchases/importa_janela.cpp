@@ -211,6 +211,13 @@ void JanelaImportaXml::Command1_Click()
                     dlg::vbCritical, kAtencao);
         return;
     }
+    const QString naoAutorizada = compras::RecusaProtocoloXml(*pecas);
+    if (!naoAutorizada.isEmpty()) {
+        dlg::MsgBox(QStringLiteral("--- ERRO --- O arquivo ") + caminho + QStringLiteral(" não pôde ser capturado: ") +
+                        naoAutorizada,
+                    dlg::vbCritical, kAtencao);
+        return;
+    }
     try {
         db::Transaction tr(tmp_);
         LimpaLista();
@@ -245,6 +252,11 @@ void JanelaImportaXml::Command6_Click()
             const auto pecas = xmltexto::PecasDoArquivo(caminho, &erro);
             if (!pecas) {
                 falhas << nome + QStringLiteral(": ") + erro;
+                continue;
+            }
+            const QString naoAutorizada = compras::RecusaProtocoloXml(*pecas);
+            if (!naoAutorizada.isEmpty()) {
+                falhas << nome + QStringLiteral(": ") + naoAutorizada;
                 continue;
             }
             try {

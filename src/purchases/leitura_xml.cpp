@@ -113,6 +113,38 @@ CabecalhoXml LeCabecalhoV3(const QStringList& pecas)
     return LeCabecalho(pecas, u"dhEmi");
 }
 
+ProtocoloXml LeProtocoloXml(const QStringList& pecas)
+{
+    ProtocoloXml p;
+    xmltexto::Trilha t;
+    for (const QString& peca : pecas) {
+        t.Passa(peca);
+        const QStringView nome = xmltexto::Nome(peca);
+        if (nome == u"infProt" && t.Sob({u"protNFe"}))
+            p.presente = true;
+        if (!t.Sob({u"protNFe", u"infProt"}))
+            continue;
+        if (nome == u"cStat")
+            p.status = Corta(xmltexto::Texto(peca), 3);
+        else if (nome == u"xMotivo")
+            p.motivo = Corta(xmltexto::Texto(peca), 255);
+    }
+    return p;
+}
+
+QString RecusaProtocoloXml(const QStringList& pecas)
+{
+    const ProtocoloXml p = LeProtocoloXml(pecas);
+    if (!p.presente || p.status == u"100" || p.status == u"150")
+        return {};
+    const QString situacao = p.status.isEmpty() ? QStringLiteral("sem status")
+                             : p.motivo.isEmpty() ? p.status
+                                                  : p.status + QStringLiteral(" - ") + p.motivo;
+    return QStringLiteral("A NF-e do arquivo não foi autorizada pela SEFAZ (%1): somente NF-e "
+                          "autorizada (100 ou 150) é importada.")
+        .arg(situacao);
+}
+
 bool GtinXml(const QString& texto)
 {
     const auto n = texto.size();

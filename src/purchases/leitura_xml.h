@@ -51,6 +51,20 @@ CabecalhoXml LeCabecalhoV2(const QStringList& pecas);
 // Layouts 3.10 and 4.00: the date part of dhEmi.
 CabecalhoXml LeCabecalhoV3(const QStringList& pecas);
 
+// The authority's answer a supplier's file carries: the cStat and xMotivo of its
+// protNFe/infProt (a procNFe). A bare NF-e, the usual download, carries none.
+struct ProtocoloXml {
+    bool presente = false;
+    QString status;  // "" when the protocol has no status
+    QString motivo;
+};
+ProtocoloXml LeProtocoloXml(const QStringList& pecas);
+
+// Whether a file may be taken in as an invoice that exists: "" when it carries no protocol or
+// an authorisation (100, 150); otherwise the message that names the status the authority gave
+// (a rejection, a denial), for such an invoice never existed for stock, cost or tax.
+QString RecusaProtocoloXml(const QStringList& pecas);
+
 // The members of the item-parser family.
 enum class LeitorItens {
     // Product import, layout 2.00: proposes products of the company's own register; the

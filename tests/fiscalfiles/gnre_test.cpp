@@ -173,6 +173,9 @@ TEST_F(GnreRotinas, LoteValidaPeloEsquemaComTotaisDasGuias)
          {GuiaTeste("BA", 45, "ISENTO", "98765432000198", k + "0000000031000000010")},
          "<CNPJ>98765432000198</CNPJ>"},
         {"sem_documento", {GuiaTeste("AC", 1, "", "", k + "0000000041000000010")}, ""},
+        // An AP registration typed without its leading zero goes at its state's nine digits.
+        {"ie_ap_sem_zero", {GuiaTeste("AP", 10, "30123459", "", k + "0000000091000000010")}, "<IE>030123459</IE>"},
+        {"ie_ap_mascarada", {GuiaTeste("AP", 10, "03.012.345-9", "", k + "0000000101000000010")}, "<IE>030123459</IE>"},
         {"varias",
          {GuiaTeste("AM", 9999999999.99, "0123456789012345", "", k + "0000000051000000010"),
           GuiaTeste("DF", 0, "", "12345678909", k + "0000000061000000010"),

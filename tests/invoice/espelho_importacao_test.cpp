@@ -200,6 +200,59 @@ TEST(EspelhoImportacao, SemDestinatarioNadaEGravado)
     EXPECT_EQ(Conta(inst, "nf_importacao"), 0);
 }
 
+// A mirror that carries the authority's refusal (a procNFe rejected or denied) writes nothing
+// and names the status; one authorised, and the usual draft without a protocol, are imported.
+TEST(EspelhoImportacao, ProtocoloRecusadoNadaEGravado)
+{
+    QByteArray rascunho;
+    {
+        QFile f(Fixture(QStringLiteral("espelho_linhas.xml")));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        rascunho = f.readAll();
+    }
+    const struct {
+        const char* protocolo;  // nullptr: the draft as it is
+        const char* recusa;     // nullptr: imported
+    } casos[] = {
+        {"<cStat>539</cStat><xMotivo>Rejeicao: Duplicidade</xMotivo>", "(539 - Rejeicao: Duplicidade)"},
+        {"<cStat>301</cStat><xMotivo>Uso Denegado</xMotivo>", "(301 - Uso Denegado)"},
+        {"<cStat>100</cStat><xMotivo>Autorizado o uso da NF-e</xMotivo>", nullptr},
+        {nullptr, nullptr},
+    };
+    int nota = 60;
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.protocolo ? c.protocolo : "rascunho");
+        SaidaInstall inst;
+        QString texto = QString::fromUtf8(rascunho);
+        if (c.protocolo) {
+            texto.replace(QStringLiteral("<NFe xmlns"), QStringLiteral("<nfeProc versao=\"4.00\"><NFe xmlns"));
+            texto += QStringLiteral("<protNFe versao=\"4.00\"><infProt><tpAmb>2</tpAmb>") +
+                     QString::fromUtf8(c.protocolo) + QStringLiteral("</infProt></protNFe></nfeProc>");
+        }
+        espelho::LeitorEspelho l;
+        l.DefineTexto(texto);
+        l.LeGrupo(QStringLiteral("DEST"));
+        l.LeItem();
+        l.LeGrupo(QStringLiteral("TRANSP"));
+        l.LeGrupo(QStringLiteral("INFADIC"));
+        QString erro;
+        const QString numero = QString::number(++nota);
+        const auto r = espelho::Importa(inst.banco(), "1", numero, l, &erro);
+        if (c.recusa) {
+            EXPECT_EQ(r, espelho::ResultadoImportacao::Recusada);
+            EXPECT_EQ(erro, QStringLiteral("--- ERRO --- A NF-e do arquivo não foi autorizada pela SEFAZ ") +
+                                QString::fromUtf8(c.recusa) +
+                                QStringLiteral(": somente NF-e autorizada (100 ou 150) é importada."));
+            EXPECT_EQ(Conta(inst, "nf_dados"), 0);
+            EXPECT_EQ(Conta(inst, "nf_corpo"), 0);
+            EXPECT_EQ(Conta(inst, "nf_importacao"), 0);
+        } else {
+            EXPECT_EQ(r, espelho::ResultadoImportacao::Importado) << erro.toStdString();
+            EXPECT_EQ(Conta(inst, "nf_corpo"), 1);
+        }
+    }
+}
+
 TEST(EspelhoImportacao, JanelaImportaNaNotaAbertaEFecha)
 {
     SaidaInstall inst;

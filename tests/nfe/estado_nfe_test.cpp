@@ -22,8 +22,10 @@ const Linha kTabela[] = {
     {Acao::Enviar, {P, L, P, P, 204, 205, 204, 206}},
     {Acao::Reenviar, {P, L, P, L, 204, 205, 204, 206}},
     {Acao::Imprimir, {P, P, P, L, L, P, P, P}},
-    {Acao::Cancelar, {580, 580, 580, 580, L, 580, 218, 580}},
-    {Acao::CartaCorrecao, {580, 580, 580, 580, L, 580, 580, 580}},
+    // An event on an NF-e the authority does not hold is answered 217 (none stored, keyed or
+    // refused, in contingency not transmitted, voided); on one it holds unauthorised, 580.
+    {Acao::Cancelar, {217, 217, 580, 217, L, 580, 218, 217}},
+    {Acao::CartaCorrecao, {217, 217, 580, 217, L, 580, 580, 217}},
     {Acao::Inutilizar, {L, L, 241, 241, 241, 241, 241, 256}},
     {Acao::IncluirManifesto, {P, P, P, L, L, 677, 677, P}},
     {Acao::IncluirGnre, {P, P, P, L, L, P, P, P}},

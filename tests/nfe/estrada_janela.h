@@ -29,7 +29,7 @@ public:
                               {"NORDELIX COMERCIO LTDA", "NORDELIX", "35", "12345678000195", "50308", "1058", "SP",
                                "SAO PAULO", "RUA UM", "10", "CENTRO", "01001000", "111222330446", "3"});
         inst.linha("clientes", {{"cdcli", 7}, {"tipo", "C"}, {"nmcli", "MERCADO BOA VISTA LTDA"},
-                                {"cpf", "11.222.333/0001-81"}, {"RG", "ISENTO"}, {"rua", "RUA DAS FLORES"},
+                                {"cpf", "11.222.333/0001-81"}, {"RG", "110042490114"}, {"rua", "RUA DAS FLORES"},
                                 {"nr", "100"}, {"bairro", "CENTRO"}, {"cep", "01001-000"}, {"cidade", "SAO PAULO"},
                                 {"uf", "SP"}, {"fone", "1133334444"}, {"email", "compras@boavista.com.br"},
                                 {"CDcid", "50308"}, {"cdUF", "35"}, {"CDpais", "1058"}});

@@ -65,6 +65,35 @@ TEST(EstradaNota, DaDigitacaoAoXmlAutorizado)
     EXPECT_TRUE(xsdcheck::Valida({pedido}));
 }
 
+// A product saved with "Código Barras" left empty, sold in the first two invoices of a new
+// installation: each request names it "SEM GTIN" in both GTIN fields, as the authority requires
+// of goods without a GTIN (an empty field passes the schema and is refused).
+TEST(EstradaNota, ProdutoSemCodigoDeBarrasSaiComSemGtin)
+{
+    EstradaJanela base(0);
+    base.inst.banco()->Execute("update produtos set cdgtin = '' where cdbarra = '7891'");
+    DialogScript dialogs;
+    frmsaida w;
+    QTemporaryDir guarda;
+    for (int nota = 1; nota <= 2; ++nota) {
+        SCOPED_TRACE(nota);
+        const QString chave = base.digita(w, "7", "5102", nota == 1);
+        const QString pedido =
+            SalvaEEmite(w, dialogs, chave, guarda.path(), [&](frmnfe&) { return base.impressoes >= nota; });
+        ASSERT_FALSE(pedido.isEmpty());
+        QFile f(pedido);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QByteArray xml = f.readAll();
+        EXPECT_EQ(xml.count("<cEAN>SEM GTIN</cEAN>"), 1);
+        EXPECT_EQ(xml.count("<cEANTrib>SEM GTIN</cEANTrib>"), 1);
+        EXPECT_TRUE(xsdcheck::Valida({pedido}));
+        EXPECT_EQ(base.inst.banco()
+                      ->Scalar("select ok || st from nf_dados where nfnr = ?", {QString::number(nota)})
+                      .toString(),
+                  "S100");
+    }
+}
+
 // Instalments and cash keyed as a clerk keys them: a payment term whose days are not in order
 // ("60;30") gives 1A due after 1B, and the customer hands over 100,00 for an invoice of 5,00.
 // The request numbers the instalments 001, 002 by due date (rules 852, 867) and writes the change
@@ -119,6 +148,8 @@ TEST(EstradaNota, ParcelasForaDeOrdemETrocoEmDinheiro)
     EXPECT_EQ(dups[1].child("nDup").text(), "002");
     EXPECT_EQ(dups[1].child("dVenc").text(), "2026-07-31");
     EXPECT_EQ(doc.SelectSingleNode("//pag/detPag/tPag").text(), "01");
+    // Cash in two instalments is cash paid in term.
+    EXPECT_EQ(doc.SelectSingleNode("//pag/detPag/indPag").text(), "1");
     EXPECT_EQ(doc.SelectSingleNode("//pag/detPag/vPag").text(), "100.00");
     EXPECT_EQ(doc.SelectSingleNode("//pag/vTroco").text(), "95.00");
     // The stored numbers stay for the receivables.

@@ -56,7 +56,7 @@ TEST(EstradaNumeros, ClienteComCnpjDeLetrasDoCadastroAoXmlAutorizado)
         DialogScript dialogs;
         QString naTela;
         const qlonglong cdcli =
-            CadastraClienteNaJanela(base.inst, dialogs, {"MERCADO LETRAS LTDA", c.digitado, "ISENTO"}, &naTela);
+            CadastraClienteNaJanela(base.inst, dialogs, {"MERCADO LETRAS LTDA", c.digitado, "110.042.490.114"}, &naTela);
         EXPECT_EQ(naTela, c.naTela);
         ASSERT_GT(cdcli, 0);
         EXPECT_EQ(base.inst.banco()->Scalar("select cpf from clientes where cdcli = ?", {cdcli}).toString(),

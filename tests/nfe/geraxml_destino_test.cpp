@@ -77,7 +77,9 @@ TEST_F(Destino, DestinoEstadosECfopsQueDiscordamSaoRecusados)
         {"733 interna para outro estado", "RJ", "2", {"6102", "5102"}, {"item 2", "CFOP 5102", "interna", "outro estado (RJ, emitente em SP)", "operação interestadual (iniciado por 6)"}, "1", "0", nullptr, "Destino"},
         {"733 interna para o exterior", "EX", "3", {"5102"}, {"item 1", "CFOP 5102", "interna", "no exterior", "operação com o exterior (iniciado por 7)"}, "1", "0", nullptr, "Destino"},
         // "Destino" disagrees with the state as well: both may be what is wrong.
-        {"731 exterior sem destino exterior", "EX", "2", {"7102"}, {"item 1", "CFOP 7102", "exterior", "\"3 - Op.Exterior\""}},
+        // A buyer abroad is no other state's, whatever the CFOP (771).
+        {"771 interestadual para o exterior", "EX", "2", {"7102"}, {"\"2 - Op.Interestadual\"", "exterior (UF EX)", "\"3 - Op.Exterior\"", "campo Destino"}},
+        {"771 venda interestadual para o exterior", "EX", "2", {"6102"}, {"\"2 - Op.Interestadual\"", "exterior (UF EX)", "\"3 - Op.Exterior\"", "campo Destino"}},
         // Services follow the products in the request's numbering.
         {"732 servico depois dos produtos", "SP", "1", {"5102", "5102"}, {"item 3 (produto SRV1 - SERVICO TESTE)", "CFOP 6933", "(iniciado por 5)"}, "1", "0", "6933", "Destino"},
         // A final consumer served in person buys in the shop as an internal sale.

@@ -434,14 +434,16 @@ TEST_F(Partilha, OnlyAnInterstateSaleToAFinalConsumerWhoPaysNoIcms)
         const char* comando;
     };
     const Caso casos[] = {
-        {"isento", "update nf_dados set RG = 'ISENTO'"},
-        {"isento colado", "update nf_dados set RG = ' isento '"},
+        // An exempt contributor, in a state that takes one in a taxed sale (not MG: 805).
+        {"isento", "update nf_dados set RG = 'ISENTO', cdUF = '33', CDCIDADE = '04557', uf = 'RJ', cidade = 'RIO DE JANEIRO'"},
+        {"isento colado", "update nf_dados set RG = ' isento ', cdUF = '33', CDCIDADE = '04557', uf = 'RJ', cidade = 'RIO DE JANEIRO'"},
         {"contribuinte", "update nf_dados set RG = '0623079040081'"},
         // A consumer served in the shop: an internal sale, with the internal CFOP.
         {"interna", "update nf_dados set tpop = '1'"},
         // A contributor buying to resell (one who pays no ICMS always buys as a final consumer).
         {"consumidor normal", "update nf_dados set tpcons = '0', RG = '0623079040081'"},
-        {"exterior", "update nf_dados set cpf = 'EXTERIOR', uf = 'EX', cdUF = '99', CDCIDADE = '99999', CDpais = '1600', cep = ''"},
+        // A buyer abroad is an export (771: no interstate sale to UF EX), untaxed (527).
+        {"exterior", "update nf_dados set cpf = 'EXTERIOR', uf = 'EX', cdUF = '99', CDCIDADE = '99999', CDpais = '1600', cep = '', tpop = '3'"},
         // An invoice with services carries ISSQN: the authority takes no group in it.
         {"com servico", "update nf_dados set tpop = '2'"},
     };
@@ -453,9 +455,22 @@ TEST_F(Partilha, OnlyAnInterstateSaleToAFinalConsumerWhoPaysNoIcms)
             servico({{"NrItemNF", 4}, {"cfop", "6102"}});
         if (QString(c.nome) == "interna")
             sql("update nf_corpo set cfop = '5102'");
-        if (QString(c.nome) == "exterior")
-            dialogos.queueInput("china");  // the country abroad, asked by name
+        const QString operacaoExterior = Var.TipoOperacaoExterior;
+        if (QString(c.nome) == "exterior") {
+            // The items as they were, for the cases after this one.
+            sql("create table corpo_antes_exterior as select * from nf_corpo");
+            sql("update nf_corpo set cfop = '7102', st = '41', bcicms = 0, Icms = 0, vricms = 0 where tipoprod = 'P'");
+            Var.TipoOperacaoExterior = "E";
+            // The place of shipment of the export.
+            dialogos.queueInput("china").queueInput("SP").queueInput("SANTOS");
+        }
         geraOk(c.nome);
+        if (QString(c.nome) == "exterior") {
+            sql("delete from nf_corpo");
+            sql("insert into nf_corpo select * from corpo_antes_exterior");
+            sql("drop table corpo_antes_exterior");
+        }
+        Var.TipoOperacaoExterior = operacaoExterior;
         EXPECT_EQ(conta("//ICMSUFDest"), 0);
         EXPECT_EQ(v("//ICMSTot/vFCPUFDest"), "0.00");
         EXPECT_EQ(v("//ICMSTot/vICMSUFDest"), "0.00");

@@ -2,6 +2,7 @@
 // CEST, NVE, DI, fuel), the federal taxes (IPI, II, PIS, COFINS, returned IPI), the item text,
 // the service items with ISSQN, and the totals they feed.
 #include "geraxml_fixture.h"
+#include "nfe/regras_pedido.h"
 
 #include "platform/dialogs.h"
 
@@ -72,12 +73,16 @@ TEST_F(Itens, GtinCestSharesAndOrderReference)
     item({{"NrItemNF", 4}, {"cdgtin", ""}, {"cest", "12345"}});
     geraOk("gtin");
     const QStringList l = linhas();
-    // No GTIN: the empty-element form; blanks only: an empty element.
-    EXPECT_TRUE(l.contains(QString(24, ' ') + "<cEAN />"));
-    EXPECT_TRUE(l.contains(QString(24, ' ') + "<cEANTrib />"));
+    // No GTIN (none stored, empty, blanks only): the literal the authority takes for goods
+    // without one, in both fields; never an empty field.
+    for (int n : {1, 3, 4}) {
+        EXPECT_EQ(dv(n, "prod/cEAN"), "SEM GTIN") << n;
+        EXPECT_EQ(dv(n, "prod/cEANTrib"), "SEM GTIN") << n;
+    }
+    EXPECT_TRUE(l.contains(QString(24, ' ') + "<cEAN>SEM GTIN</cEAN>"));
+    EXPECT_FALSE(xml.contains("<cEAN />") || xml.contains("<cEAN></cEAN>") || xml.contains("<cEANTrib />"));
     EXPECT_EQ(dv(2, "prod/cEAN"), "7891234567895");
     EXPECT_EQ(dv(2, "prod/cEANTrib"), "7891234567895");
-    EXPECT_TRUE(xml.contains("<cEAN></cEAN>"));
     EXPECT_EQ(conta("//det[@nItem='4']/prod/cEAN"), 1);
     // CEST: seven digits only.
     EXPECT_EQ(dv(1, "prod/CEST"), "1234567");
@@ -331,6 +336,24 @@ TEST_F(Itens, ImportItemsCarryNveDeclarationsAndOneImportTax)
     EXPECT_EQ(dv(2, "imposto/II/vII"), "20.00");
     EXPECT_EQ(conta("//det[@nItem='2']/prod/DI"), 1);
     EXPECT_EQ(v("//ICMSTot/vII"), "170.25");
+    // Goods coming in from abroad carry the IPI group whatever the product's rate (rule 597),
+    // with the entry codes: taxed at zero without a rate, 00 when charged, 03 when not.
+    EXPECT_EQ(v("//ide/tpNF"), "0");
+    for (int n : {1, 2}) {
+        EXPECT_EQ(filhos(QString("//det[@nItem='%1']/imposto/IPI").arg(n)), (QStringList{"cEnq", "IPINT"})) << n;
+        EXPECT_EQ(dv(n, "imposto/IPI/IPINT/CST"), "01") << n;
+    }
+    EXPECT_TRUE(nfe::RecusaRegras(xml.toUtf8()).isEmpty()) << nfe::RecusaRegras(xml.toUtf8()).toStdString();
+    sql("update nf_corpo set ipi = 10, calcipi = '1', vripi = 100 where NrItemNF = 1");
+    sql("update nf_corpo set ipi = 5, calcipi = '0', vripi = 0 where NrItemNF = 2");
+    dialogos.queueInput("CHINA");
+    geraOk("importacao com ipi");
+    EXPECT_EQ(dv(1, "imposto/IPI/IPITrib/CST"), "00");
+    EXPECT_EQ(dv(1, "imposto/IPI/IPITrib/pIPI"), "10.00");
+    EXPECT_EQ(dv(1, "imposto/IPI/IPITrib/vIPI"), "100.00");
+    EXPECT_EQ(dv(2, "imposto/IPI/IPINT/CST"), "03");
+    EXPECT_EQ(conta("//IPITrib[CST='50'] | //IPINT[CST='53']"), 0);
+    EXPECT_TRUE(nfe::RecusaRegras(xml.toUtf8()).isEmpty()) << nfe::RecusaRegras(xml.toUtf8()).toStdString();
 
     // An export, with its own CFOP, or a recipient in Brazil: no NVE, no DI, no II.
     sql("update nf_corpo set cfop = '7102', st = '41', bcicms = 0, Icms = 0, vricms = 0");  // an export goes untaxed (rule 527)

@@ -67,15 +67,18 @@ TEST_F(Partes, RecipientDocumentAddressAndIeIndicator)
     const std::vector<Caso> casos = {
         {"cnpj contribuinte", {}, "SALA 2", "CNPJ", "11222333000181", "1", "110042490114"},
         {"cpf mascarado", {{"cpf", "123.456.789-09"}, {"RG", ""}, {"tpcons", "1"}}, "", "CPF", "12345678909", "9", ""},
+        {"ie mascarada", {{"RG", "110.042.490.114"}}, "", "CNPJ", "11222333000181", "1", "110042490114"},
+        // The exempt ones last: SP takes them only in an untaxed sale (805), their item made so.
         {"isento", {{"RG", "ISENTO"}}, "   ", "CNPJ", "11222333000181", "2", ""},
         // The word in small letters is the exempt recipient too: the layout takes no letters as IE.
         {"isento minusculo", {{"RG", "isento"}}, "", "CNPJ", "11222333000181", "2", ""},
-        {"ie mascarada", {{"RG", "110.042.490.114"}}, "", "CNPJ", "11222333000181", "1", "110042490114"},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
         sql("delete from nf_dados");
         cabecalho(c.cabecalho);
+        if (c.indIEDest == "2")
+            sql("update nf_corpo set st = '41', bcicms = 0, Icms = 0, vricms = 0");
         tela.txtcomplemento = c.complemento;
         geraOk(c.nome);
         EXPECT_EQ(v("//dest/" + c.documento), c.valor);
@@ -362,9 +365,10 @@ TEST_F(Partes, InstalmentsAndPaymentMeans)
     EXPECT_EQ(dups[1].child("vDup").text(), "125.00");
     const auto pags = doc.SelectNodes("//pag/detPag");
     ASSERT_EQ(pags.size(), 3u);
-    EXPECT_EQ(pags[0].child("indPag").text(), "0");
+    // Instalments make every means a payment in term (rule 853), cash included.
+    EXPECT_EQ(pags[0].child("indPag").text(), "1");
     EXPECT_EQ(pags[0].child("tPag").text(), "01");
-    EXPECT_EQ(pags[1].child("indPag").isNull(), true);  // "03": no indPag
+    EXPECT_EQ(pags[1].child("indPag").text(), "1");
     EXPECT_EQ(pags[1].child("tPag").text(), "03");
     EXPECT_EQ(pags[2].child("indPag").text(), "1");
     EXPECT_EQ(pags[2].child("vPag").text(), "50.00");
@@ -396,7 +400,7 @@ TEST_F(Partes, InstalmentsAndPaymentMeans)
     sql("update Nf_MP set cdmp = '99', dsmp = 'VALE DA CASA' where cdmp = '03'");
     geraOk("outros com descricao");
     EXPECT_EQ(v("//pag/detPag[tPag='99']/xPag"), "VALE DA CASA");
-    EXPECT_EQ(filhos("//pag/detPag[tPag='99']"), (QStringList{"tPag", "xPag", "vPag"}));
+    EXPECT_EQ(filhos("//pag/detPag[tPag='99']"), (QStringList{"indPag", "tPag", "xPag", "vPag"}));
     for (const char* nome : {"", "X"}) {
         SCOPED_TRACE(nome);
         sql("update Nf_MP set dsmp = ? where cdmp = '99'", {QString(nome)});

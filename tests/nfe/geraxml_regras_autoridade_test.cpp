@@ -176,12 +176,14 @@ TEST_F(RegrasAutoridade, NaoContribuinteSoComoConsumidorFinal)
         Colunas cabecalho;
         const char* cfop;
         bool recusa;
+        Colunas item = {};
     };
     const std::vector<Caso> casos{
         {"696 nao contribuinte", {{"cpf", "529.982.247-25"}, {"RG", ""}, {"tpcons", "0"}}, "5102", true},
         {"696 empresa sem inscricao", {{"RG", " "}, {"tpcons", "0"}}, "5102", true},
         {"nao contribuinte consumidor final", {{"cpf", "529.982.247-25"}, {"RG", ""}, {"tpcons", "1"}}, "5102", false},
-        {"isento", {{"RG", "ISENTO"}, {"tpcons", "0"}}, "5102", false},
+        // In SP an exempt contributor buys only what goes untaxed (805).
+        {"isento", {{"RG", "ISENTO"}, {"tpcons", "0"}}, "5102", false, {{"st", "40"}, {"bcicms", 0}, {"Icms", 0}, {"vricms", 0}}},
         {"contribuinte", {{"RG", "110042490114"}, {"tpcons", "0"}}, "5102", false},
         {"entrada de nao contribuinte", {{"RG", ""}, {"tpcons", "0"}}, "1102", false},
     };
@@ -189,7 +191,9 @@ TEST_F(RegrasAutoridade, NaoContribuinteSoComoConsumidorFinal)
         SCOPED_TRACE(c.nome);
         limpa();
         cabecalho(c.cabecalho);
-        item({{"cfop", c.cfop}});
+        Colunas colunas = c.item;
+        colunas.insert("cfop", c.cfop);
+        item(colunas);
         if (c.recusa) {
             recusado({"não é contribuinte do ICMS", "Cons. Final", "\"1 - Sim\"", "Regra 696"});
             continue;
@@ -674,6 +678,15 @@ TEST_F(RegrasAutoridade, SomasDaNotaConferidas)
             const QString recusa = nfe::RecusaRegras(trocaxml::Troca(certo, "det nItem=\"3\"", tag, gtin));
             EXPECT_TRUE(recusa.contains("serviço (ISSQN)") && recusa.contains(tag) && recusa.contains("Regra 887")) << recusa.toStdString();
         }
+    // Goods: an empty GTIN field passes the schema and is refused; the literal is taken.
+    for (const auto& [tag, regra] : {std::pair{"cEAN", 883}, std::pair{"cEANTrib", 888}}) {
+        SCOPED_TRACE(tag);
+        const QString recusa = nfe::RecusaRegras(trocaxml::Troca(certo, "det nItem=\"1\"", tag, ""));
+        EXPECT_TRUE(recusa.contains(QString("(%1) do item 1").arg(tag)) && recusa.contains("SEM GTIN") &&
+                    recusa.contains(QString("Regra %1").arg(regra)))
+            << recusa.toStdString();
+        EXPECT_EQ(nfe::RecusaRegras(trocaxml::Troca(certo, "det nItem=\"1\"", tag, "SEM GTIN")), "");
+    }
     auto mais = [this](const QString& caminho, double centavos) {
         return QByteArray::number(v(caminho).toDouble() + centavos / 100, 'f', 2);
     };
@@ -801,8 +814,21 @@ TEST_F(RegrasAutoridade, SomasDaNotaConferidas)
         {"pagamento posterior", trocaxml::Troca(certo, "detPag", "tPag", "91"), {}},
         {"904 pagamento posterior com valor", trocaxml::Troca(trocaxml::Troca(certo, "detPag", "tPag", "91"), "detPag", "vPag", vNF),
          {"\"91 - Pagamento posterior\"", "valor zero", "Regra 904"}},
-        {"853 uma parcela no dia da emissao", trocaxml::Troca(umaParcela, "dup", "dVenc", "2026-12-12"),
-         {"uma só parcela", "12/12/2026", "Encerramento", "Regra 853"}},
+        // Instalments beside a means marked as paid in cash; the same means in term, and one
+        // instalment due the day of issue in term, pass.
+        {"853 parcelas com pagamento a vista",
+         trocaxml::Troca(trocaxml::Troca(certo, "detPag", "tPag", "01"), "detPag", "vPag", vNF)
+             .replace("<tPag>01</tPag>", "<indPag>0</indPag><tPag>01</tPag>"),
+         {"2 parcela(s)", "meio de pagamento 01", "(indPag 0)", "Encerramento", "Regra 853"}},
+        {"853 uma parcela com pagamento a vista",
+         trocaxml::Troca(trocaxml::Troca(umaParcela, "detPag", "tPag", "01"), "detPag", "vPag", vNF)
+             .replace("<tPag>01</tPag>", "<indPag>0</indPag><tPag>01</tPag>"),
+         {"1 parcela(s)", "Regra 853"}},
+        {"parcelas em dinheiro a prazo",
+         trocaxml::Troca(trocaxml::Troca(certo, "detPag", "tPag", "01"), "detPag", "vPag", vNF)
+             .replace("<tPag>01</tPag>", "<indPag>1</indPag><tPag>01</tPag>"),
+         {}},
+        {"uma parcela no dia da emissao a prazo", trocaxml::Troca(umaParcela, "dup", "dVenc", "2026-12-12"), {}},
         {"uma parcela no dia seguinte", trocaxml::Troca(umaParcela, "dup", "dVenc", "2026-12-13"), {}},
         {"parcela dez anos depois de hoje", trocaxml::Troca(certo, "/dup>", "dVenc", "2036-12-12"), {}},
         {"797 parcela dez anos e um dia depois de hoje", trocaxml::Troca(certo, "/dup>", "dVenc", "2036-12-13"),
@@ -1084,6 +1110,119 @@ TEST_F(RegrasAutoridade, ReferenciasTransporteEItensConferidos)
     }
 }
 
+// A contributor registered as exempt (indIEDest 2) in a taxed operation, on a request alone: each
+// of the twelve states that refuse one (NT 2025.001) is refused naming the recipient, the state and
+// the taxed item; the states that take one pass, and so do the published exceptions (ST
+// highlighted or retained earlier on any item, an operation of untaxed items only, an emission
+// before July 2016).
+TEST_F(RegrasAutoridade, IsentoNaUfQueNaoOAceitaRecusado)
+{
+    auto doc = [](const QString& tag, const QString& v) { return "<" + tag + ">" + v + "</" + tag + ">"; };
+    auto nota = [&doc](const QString& uf, const QStringList& icms, const QString& dhEmi = "2026-12-12T10:00:00-03:00",
+                       const QString& indIEDest = "2") {
+        QString itens;
+        for (int i = 0; i < icms.size(); ++i)
+            itens += QString("<det nItem=\"%1\"><prod>").arg(i + 1) + doc("cProd", QString("78910%1").arg(i)) +
+                     doc("CEST", "0100100") + doc("CFOP", uf == "SP" ? "5102" : "6102") + "</prod><imposto><ICMS>" + icms[i] + "</ICMS></imposto></det>";
+        return ("<NFe xmlns=\"http://www.portalfiscal.inf.br/nfe\"><infNFe versao=\"4.00\"><ide>" + doc("cUF", "35") +
+                doc("dhEmi", dhEmi) + doc("tpNF", "1") + doc("idDest", uf == "SP" ? "1" : "2") + doc("finNFe", "1") +
+                doc("indFinal", "0") + "</ide><emit><enderEmit>" + doc("UF", "SP") + "</enderEmit>" + doc("CRT", "3") +
+                "</emit><dest>" + doc("CNPJ", "11222333000181") + "<enderDest>" + doc("UF", uf) + "</enderDest>" +
+                doc("indIEDest", indIEDest) + "</dest>" + itens + "</infNFe></NFe>")
+            .toUtf8();
+    };
+    auto cst = [&doc](const char* grupo, const char* codigo, const QString& mais = {}) {
+        return QString("<%1>").arg(grupo) + doc("orig", "0") + doc("CST", codigo) + mais + QString("</%1>").arg(grupo);
+    };
+    auto csosn = [&doc](const char* grupo, const char* codigo, const QString& mais = {}) {
+        return QString("<%1>").arg(grupo) + doc("orig", "0") + doc("CSOSN", codigo) + mais + QString("</%1>").arg(grupo);
+    };
+    const QString tributado = cst("ICMS00", "00");
+    for (const char* uf : {"AM", "BA", "CE", "GO", "MG", "MS", "MT", "PA", "PE", "RN", "SE", "SP"}) {
+        SCOPED_TRACE(uf);
+        ConfereRecusa(nfe::RecusaRegras(nota(uf, {tributado})),
+                      {"destinatário (CNPJ 11222333000181)", "ISENTO", QString("SEFAZ de %1").arg(uf), "item 1 (789100)",
+                       "CST 00", "RG/IE", "Regra 805"});
+    }
+    struct Caso {
+        const char* nome;
+        QByteArray pedido;
+        QStringList recusa;  // empty: kept
+    };
+    const std::vector<Caso> casos{
+        {"isento no RJ", nota("RJ", {tributado}), {}},
+        {"isento no PR", nota("PR", {tributado}), {}},
+        {"isento no AC", nota("AC", {tributado}), {}},
+        {"contribuinte em SP", nota("SP", {tributado}, "2026-12-12T10:00:00-03:00", "1"), {}},
+        {"isento em SP, CST 40", nota("SP", {cst("ICMS40", "40")}), {}},
+        {"isento em SP, CST 41", nota("SP", {cst("ICMS40", "41")}), {}},
+        {"isento em SP, CSOSN 103", nota("SP", {csosn("ICMSSN102", "103")}), {}},
+        {"isento em SP, CSOSN 300", nota("SP", {csosn("ICMSSN102", "300")}), {}},
+        {"isento em SP, CSOSN 400", nota("SP", {csosn("ICMSSN102", "400")}), {}},
+        {"805 isento em SP, CSOSN 102", nota("SP", {csosn("ICMSSN102", "102")}), {"CSOSN 102", "Regra 805"}},
+        {"805 isento em SP, CST 51", nota("SP", {cst("ICMS51", "51")}), {"CST 51", "Regra 805"}},
+        {"805 isento na BA, um item isento e o segundo tributado", nota("BA", {cst("ICMS40", "40"), tributado}),
+         {"item 2 (789101)", "CST 00", "Regra 805"}},
+        {"isento em SP com ST destacado no segundo item",
+         nota("SP", {tributado, cst("ICMS10", "10", doc("vICMSST", "12.34"))}), {}},
+        {"805 isento em SP com ST zerado", nota("SP", {tributado, cst("ICMS10", "10", doc("vICMSST", "0.00"))}),
+         {"item 1 (789100)", "Regra 805"}},
+        {"isento em SP com ST retido antes", nota("SP", {tributado, cst("ICMS60", "60", doc("vICMSSTRet", "0.00"))}), {}},
+        {"isento em SP, CSOSN 500 com ST retido antes",
+         nota("SP", {csosn("ICMSSN500", "500", doc("vICMSSTRet", "1.00"))}), {}},
+        {"isento em SP antes de julho de 2016", nota("SP", {tributado}, "2016-06-30T23:59:59-03:00"), {}},
+        {"805 isento em SP no primeiro dia de julho de 2016", nota("SP", {tributado}, "2016-07-01T00:00:00-03:00"),
+         {"Regra 805"}},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        // A note of 2016 is read on a day it could still be sent.
+        const bool antiga = c.pedido.contains("<dhEmi>2016-");
+        relogio->Set(antiga ? QDateTime(QDate(2016, 7, 1), QTime(12, 0, 0)) : QDateTime(QDate(2026, 12, 12), QTime(10, 20, 30)));
+        ConfereRecusa(nfe::RecusaRegras(c.pedido), c.recusa);
+    }
+}
+
+// The published exceptions of 508 and 529, on a request alone: a new vehicle sold takes CST 50 to
+// one who pays no ICMS; a repair sent (x915) or returned (x916) takes CST 50 to an exempt
+// contributor. The same codes elsewhere are refused.
+TEST_F(RegrasAutoridade, VeiculoNovoEConsertoNasExcecoesDe508E529)
+{
+    auto doc = [](const QString& tag, const QString& v) { return "<" + tag + ">" + v + "</" + tag + ">"; };
+    auto nota = [&doc](const QString& indIEDest, const QString& cfop, const QString& prod = {}) {
+        const bool interna = cfop.startsWith('5');
+        return ("<NFe xmlns=\"http://www.portalfiscal.inf.br/nfe\"><infNFe versao=\"4.00\"><ide>" + doc("cUF", "35") +
+                doc("dhEmi", "2026-12-12T10:00:00-03:00") + doc("tpNF", "1") + doc("idDest", interna ? "1" : "2") +
+                doc("finNFe", "1") + doc("indFinal", indIEDest == "9" ? "1" : "0") + "</ide><emit><enderEmit>" +
+                doc("UF", "SP") + "</enderEmit>" + doc("CRT", "3") + "</emit><dest>" +
+                (indIEDest == "9" ? doc("CPF", "52998224725") : doc("CNPJ", "11222333000181")) + "<enderDest>" +
+                doc("UF", interna ? "SP" : "RJ") + "</enderDest>" + doc("indIEDest", indIEDest) + "</dest>" +
+                "<det nItem=\"1\"><prod>" + doc("cProd", "789100") + doc("CFOP", cfop) + prod +
+                "</prod><imposto><ICMS><ICMS51>" + doc("orig", "0") + doc("CST", "50") +
+                "</ICMS51></ICMS></imposto></det></infNFe></NFe>")
+            .toUtf8();
+    };
+    const QString veiculo = "<veicProd>" + doc("tpOp", "1") + doc("chassi", "9BWZZZ377VT004251") + "</veicProd>";
+    const struct {
+        const char* nome;
+        QByteArray pedido;
+        QStringList recusa;
+    } casos[] = {
+        {"508 consumidor, CST 50 numa venda", nota("9", "5102"), {"CST 50", "não contribuinte", "Regra 508"}},
+        {"consumidor, CST 50 na venda de veículo novo", nota("9", "5102", veiculo), {}},
+        {"529 isento, CST 50 numa venda", nota("2", "6102"), {"CST 50", "ISENTO", "Regra 529"}},
+        {"isento, CST 50 no conserto 6915", nota("2", "6915"), {}},
+        {"isento, CST 50 no retorno de conserto 6916", nota("2", "6916"), {}},
+        {"isento, CST 50 na demonstração 6912", nota("2", "6912"), {}},
+        {"isento, CST 50 no retorno de demonstração 6913", nota("2", "6913"), {}},
+        {"529 isento, CST 50 na remessa 6949", nota("2", "6949"), {"Regra 529"}},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        ConfereRecusa(nfe::RecusaRegras(c.pedido), c.recusa);
+    }
+}
+
 // The buyer abroad and the destination state's group, on a request alone (a window, an import,
 // an older document): no foreign identification (720), a registration beside it (792, 925), a
 // contributor abroad (790); an interstate sale to a final consumer who pays no ICMS without the
@@ -1170,7 +1309,8 @@ TEST_F(RegrasAutoridade, EstrangeiroEPartilhaConferidos)
         {"694 emitida em julho de 2016", com(consumidor(semPartilha), [](Nota& n) { n.dhEmi = "2016-07-01T08:00:00-03:00"; }), {"Regra 694"}},
         {"emitida antes de julho de 2016", com(consumidor(semPartilha), [](Nota& n) { n.dhEmi = "2016-06-30T08:00:00-03:00"; }), {}},
         {"partilha no grupo ICMSPart", consumidor(item("6102", "<ICMSPart>" + doc("orig", "0") + doc("CST", "10") + "</ICMSPart>", false, doc("CEST", "0100100"))), {}},
-        {"contribuinte isento", com(consumidor(semPartilha), [&](Nota& n) { n.dest = doc("CPF", "52998224725") + minas + doc("indIEDest", "2"); }), {}},
+        // MG takes an exempt contributor only in an untaxed sale (805).
+        {"contribuinte isento", com(consumidor(item("6102", icms41, false)), [&](Nota& n) { n.dest = doc("CPF", "52998224725") + minas + doc("indIEDest", "2"); }), {}},
         {"nao consumidor final: a 696, nao a 694", com(consumidor(semPartilha), [](Nota& n) { n.indFinal = "0"; }), {"Regra 696"}},
         {"exterior numa nota interestadual, fora da 694", com(consumidor(semPartilha), [&](Nota& n) { n.dest = "<idEstrangeiro/>" + exterior + doc("indIEDest", "9"); }), {}},
         {"operacao interna", com(consumidor(semPartilha), [](Nota& n) { n.idDest = "1"; }), {}},

@@ -17,7 +17,7 @@ struct RegrasOperacao : NotaXml {
     void SetUp() override
     {
         NotaXml::SetUp();
-        for (const char* c : {"5949", "5915", "5101", "5656", "5405"})
+        for (const char* c : {"5949", "5915", "6915", "5101", "5656", "5405"})
             insere("cfops", {{"cfop", c}, {"natop", "OPERACAO"}, {"estado", Q("0 - Não")}, {"tipo", Q("0 - Saída")}});
     }
     void nota(const Colunas& cabecalhoNota, const Colunas& itemNota)
@@ -52,6 +52,9 @@ namespace {
 const Colunas kConsumidor = {{"cpf", "123.456.789-09"}, {"RG", ""}, {"tpcons", "1"}};
 // A company registered as exempt.
 const Colunas kIsento = {{"RG", "ISENTO"}};
+// The same company in Rio de Janeiro, a state that takes an exempt contributor (805).
+const Colunas kIsentoNoRio = {{"RG", "ISENTO"}, {"uf", "RJ"}, {"cdUF", "33"}, {"CDCIDADE", "04557"},
+                              {"cidade", "RIO DE JANEIRO"}, {"cep", "20010000"}, {"tpop", "2"}};
 // CST 50 or 90 carry no own ICMS in these rows.
 const Colunas kSemIcms = {{"bcicms", 0}, {"Icms", 0}, {"vricms", 0}};
 
@@ -76,8 +79,13 @@ TEST_F(RegrasOperacao, CstQueODestinatarioNaoAceita)
         {"consumidor, diferimento dentro do estado", kConsumidor, {{"st", "51"}}, {}},
         {"529 isento com CST 50", kIsento, com(kSemIcms, {{"st", "50"}}),
          {"item 1 (789100)", "CST 50", "ISENTO", "RG/IE", "Regra 529"}},
-        {"isento, CST 50 num conserto 5915", kIsento, com(kSemIcms, {{"st", "50"}, {"cfop", "5915"}}), {}},
-        {"isento, diferimento a empresa dentro do estado", kIsento, {{"st", "51"}}, {}},
+        // SP takes an exempt contributor only in an untaxed sale (805): the exceptions of 529
+        // pass in a state that takes one, and SP's own refusal follows them.
+        {"isento do RJ, CST 50 num conserto 6915", kIsentoNoRio, com(kSemIcms, {{"st", "50"}, {"cfop", "6915"}}), {}},
+        {"805 isento de SP, CST 50 num conserto 5915", kIsento, com(kSemIcms, {{"st", "50"}, {"cfop", "5915"}}),
+         {"ISENTO", "SEFAZ de SP", "CST 50", "Regra 805"}},
+        {"805 isento de SP, diferimento a empresa dentro do estado", kIsento, {{"st", "51"}},
+         {"ISENTO", "SEFAZ de SP", "CST 51", "Regra 805"}},
         {"contribuinte com CST 50", {}, com(kSemIcms, {{"st", "50"}}), {}},
     });
 }
@@ -199,6 +207,14 @@ TEST_F(RegrasOperacao, ExcecoesPublicadasDasRegrasDeSomas)
                              "<cMun>3550308</cMun><xMun>SAO PAULO</xMun><UF>SP</UF></entrega><det ");
     QByteArray entregaErrada = entrega;
     entregaErrada.replace("<CNPJ></CNPJ><xLgr>", "<CNPJ>11222333000180</CNPJ><xLgr>");
+    const QByteArray importacao =
+        trocaxml::Troca(trocaxml::Troca(certo, "det", "CFOP", "3102"), "ICMSTot", "vNF", "131.45")
+            .replace("</prod>", "<DI><nDI>2401234567</nDI><dDI>2026-11-20</dDI><xLocDesemb>SANTOS</xLocDesemb>"
+                                "<UFDesemb>SP</UFDesemb><dDesemb>2026-11-25</dDesemb><tpViaTransp>1</tpViaTransp>"
+                                "<vAFRMM>0.00</vAFRMM><tpIntermedio>1</tpIntermedio><cExportador>EXP</cExportador>"
+                                "<adi><nAdicao>1</nAdicao><nSeqAdic>1</nSeqAdic><cFabricante>FAB</cFabricante></adi>"
+                                "</DI></prod>")
+            .replace("<tpNF>1</tpNF>", "<tpNF>0</tpNF>");
     struct Caso {
         const char* nome;
         QByteArray pedido;
@@ -211,14 +227,10 @@ TEST_F(RegrasOperacao, ExcecoesPublicadasDasRegrasDeSomas)
         {"865 99 a menos ao lado de 01 de 0,00", doisMeios("01", "60.00"), {"Regra 865"}},
         {"610 total um centavo fora", trocaxml::Troca(certo, "ICMSTot", "vNF", "100.01"), {"Regra 610"}},
         {"importacao com o total da nota acrescido",
-         trocaxml::Troca(trocaxml::Troca(certo, "det", "CFOP", "3102"), "ICMSTot", "vNF", "131.45")
-             .replace("</prod>", "<DI><nDI>2401234567</nDI><dDI>2026-11-20</dDI><xLocDesemb>SANTOS</xLocDesemb>"
-                                 "<UFDesemb>SP</UFDesemb><dDesemb>2026-11-25</dDesemb><tpViaTransp>1</tpViaTransp>"
-                                 "<vAFRMM>0.00</vAFRMM><tpIntermedio>1</tpIntermedio><cExportador>EXP</cExportador>"
-                                 "<adi><nAdicao>1</nAdicao><nSeqAdic>1</nSeqAdic><cFabricante>FAB</cFabricante></adi>"
-                                 "</DI></prod>")
-             .replace("<tpNF>1</tpNF>", "<tpNF>0</tpNF>"),
-         {}},
+         QByteArray(importacao).replace("<PIS>", "<IPI><cEnq>999</cEnq><IPINT><CST>01</CST></IPINT></IPI><PIS>"), {}},
+        // The same import without the IPI group (597).
+        {"597 importacao sem o grupo do IPI", importacao,
+         {"item 1 (789100)", "importação (CFOP 3102)", "grupo do IPI", "Regra 597"}},
         {"entrega com CNPJ vazio", entrega, {}},
         {"514 entrega com CNPJ errado", entregaErrada, {"local de entrega", "11222333000180", "Regra 514"}},
     };

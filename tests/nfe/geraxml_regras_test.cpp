@@ -200,6 +200,53 @@ TEST_F(Regras, ParcelaUnicaNoDiaDaEmissaoNaoVaiNaFatura)
     confereGuardados();
 }
 
+// Whether a means is paid in cash or in term (indPag) is the payment term's: instalments make
+// every means a payment in term, cash paid later included ("002|30;60" with "01 - Dinheiro"),
+// as the authority refuses instalments beside a means marked in cash (rule 853); without
+// instalments, or with one due the day of issue, cash is in cash.
+TEST_F(Regras, IndicadorDePagamentoVemDoPrazo)
+{
+    struct Caso {
+        const char* nome;
+        std::vector<std::pair<const char*, double>> meios;
+        std::vector<const char*> vencimentos;
+        int dups;
+        std::vector<const char*> indPag;  // per detPag, "" when absent
+    };
+    const std::vector<Caso> casos{
+        {"dinheiro sem parcelas", {{"01", 100}}, {}, 0, {"0"}},
+        {"dinheiro 30;60", {{"01", 100}}, {"2027-01-11", "2027-02-10"}, 2, {"1"}},
+        {"dinheiro numa parcela no dia da emissão", {{"01", 100}}, {"2026-12-12"}, 0, {"0"}},
+        {"dinheiro numa parcela no dia seguinte", {{"01", 100}}, {"2026-12-13"}, 1, {"1"}},
+        {"boleto sem parcelas", {{"15", 100}}, {}, 0, {"1"}},
+        {"cartão de crédito em parcelas", {{"03", 100}}, {"2027-01-11", "2027-02-10"}, 2, {"1"}},
+        {"cartão sem parcelas", {{"03", 100}}, {}, 0, {""}},
+        {"dinheiro e cheque em 12 parcelas", {{"01", 40}, {"02", 60}},
+         {"2027-01-11", "2027-02-10", "2027-03-12", "2027-04-11", "2027-05-11", "2027-06-10", "2027-07-10",
+          "2027-08-09", "2027-09-08", "2027-10-08", "2027-11-07", "2027-12-07"},
+         12, {"1", "1"}},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        limpa();
+        cabecalho();
+        item();
+        for (const auto& [meio, valor] : c.meios)
+            pagamento(meio, valor);
+        for (size_t i = 0; i < c.vencimentos.size(); ++i)
+            parcela(QString("27%1").arg(QChar('A' + int(i))).toUtf8().constData(), c.vencimentos[i],
+                    100.0 / double(c.vencimentos.size()));
+        geraOk(c.nome);
+        EXPECT_EQ(conta("//cobr/dup"), c.dups);
+        const auto detPag = doc.SelectNodes("//pag/detPag");
+        ASSERT_EQ(detPag.size(), c.indPag.size());
+        for (size_t i = 0; i < detPag.size(); ++i)
+            EXPECT_EQ(detPag[i].child("indPag").text(), c.indPag[i]) << i;
+        EXPECT_TRUE(nfe::RecusaRegras(xml.toUtf8()).isEmpty()) << nfe::RecusaRegras(xml.toUtf8()).toStdString();
+    }
+    confereGuardados();
+}
+
 // To a recipient who is no ICMS contributor (indIEDest 9) the authority takes only the CSOSN
 // without credit or own ST (rule 600); incoming invoices, repairs and in-state demonstrations
 // are outside the rule.
@@ -227,7 +274,9 @@ TEST_F(Regras, CsosnComCreditoParaNaoContribuinteERecusado)
         {"102 a não contribuinte", "", "102", "5102", {}},
         {"500 a não contribuinte", "", "500", "5102", {}},
         {"101 a contribuinte", "110.042.490.114", "101", "5102", {}},
-        {"101 a isento", "ISENTO", "101", "5102", {}},
+        // An exempt contributor in SP buys only what goes untaxed (805), which 600 leaves alone.
+        {"805 101 a isento em SP", "ISENTO", "101", "5102", {"ISENTO", "SEFAZ de SP", "CSOSN 101", "RG/IE", "Regra 805"}},
+        {"103 a isento", "ISENTO", "103", "5102", {}},
         {"101 em conserto", "", "101", "5915", {}},
         {"101 em demonstração", "", "101", "5912", {}},
         {"101 na entrada", "", "101", "1102", {}},
@@ -350,6 +399,9 @@ TEST_F(Regras, ContribuinteSemInscricaoValidaERecusado)
         limpa();
         cabecalho({{"RG", c.rg}, {"cdcli", 482}, {"tpcons", c.indIEDest == "9" ? "1" : "0"}});
         item();
+        // SP takes an exempt contributor only in an untaxed sale (805).
+        if (c.indIEDest == "2")
+            sql("update nf_corpo set st = '41', bcicms = 0, Icms = 0, vricms = 0");
         if (c.indIEDest.isEmpty()) {
             recusado({"CLIENTE TESTE LTDA", "código 482", c.rg, "RG/IE", "Destinatário"});
             continue;

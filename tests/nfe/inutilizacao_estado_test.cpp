@@ -4,11 +4,13 @@
 // also one whose items were saved before its header, gives its stock back once.
 #include "estrada_janela.h"
 
+#include "nfe/estado_nfe.h"
 #include "nfe/estado_inutilizacao.h"
 #include "nfe/frminutilizanfe.h"
 #include "nfe/inutilizacao.h"
 #include "nfe/monitor_pastas.h"
 
+#include <QFile>
 #include <QLineEdit>
 
 namespace emissao {
@@ -132,6 +134,37 @@ TEST(EstadoInutilizacao, ANumberTheAuthorityHoldsOrMayHoldIsNeitherAskedForNorRe
         EXPECT_EQ(e.inst.estoque("7891"), c.estoque);
         EXPECT_EQ(e.inst.banco()->Scalar("select count(*) from nf_dados where ok = 'I'").toInt(), 0);
     }
+}
+
+// Older releases recorded a batch in processing as status 105 and nothing else: such a number,
+// its request no longer in the monitor's folders, is still waiting for the authority's answer and
+// is neither offered for voiding nor asked for.
+TEST(EstadoInutilizacao, AnOlderReleasesBatchInProcessingIsStillWaiting)
+{
+    EstradaJanela e;
+    DialogScript d;
+    QString chave;
+    {
+        frmsaida w;
+        chave = e.digita(w);
+        e.enviaEDesiste(w, d);
+        e.monitor->Para();
+    }
+    for (const QString& arquivo : {Var.PastaEnvio + chave + "-nfe.xml", Var.PastaEnviados + "emprocessamento/" + chave + "-nfe.xml",
+                                   Var.PastaAutorizados + "emprocessamento/" + chave + "-nfe.xml"})
+        QFile::remove(fs::Resolve(arquivo));
+    // The row as those releases left it: not authorised, not processed, status 105.
+    e.inst.banco()->Execute("update nf_dados set st = '105' where nfnr = '1'");
+    EXPECT_EQ(nfe::estado::LeSituacao(e.inst.banco(), "1", "1").estado, nfe::estado::Estado::Aguardando);
+    Janela j("1");
+    d.expectMsg(QStringLiteral("NF 1/1: NF-e aguardando o retorno da SEFAZ"));
+    const auto antes = d.messages().size();
+    j.v.Command1_Click();
+    ASSERT_EQ(d.messages().size(), antes + 1);
+    EXPECT_TRUE(d.messages().back().prompt.contains("rejeição 241")) << d.messages().back().prompt.toStdString();
+    EXPECT_EQ(j.v.List1->count(), 0);
+    EXPECT_FALSE(fs::FileExists(nfe::inut::ArquivoPedido(Identificador("1"))));
+    EXPECT_EQ(e.nota("ok || processada"), "NN");
 }
 
 // The authority refuses the voiding (241: its number used) and an empty file sits where the

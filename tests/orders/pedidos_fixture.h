@@ -36,7 +36,7 @@ struct PedidosInstall : ItensInstall {
         cfop("5405", "0 - Saída", "0 - Não", "1 - Sim", "000", "1 - Sim");
         cfop("6403", "0 - Saída", "1 - Sim", "1 - Sim", "000", "1 - Sim");
         linha("clientes", {{"cdcli", 7}, {"tipo", "C"}, {"nmcli", "MERCADO BOA VISTA LTDA"},
-                           {"cpf", "11.222.333/0001-81"}, {"RG", "ISENTO"}, {"rua", "RUA DAS FLORES"},
+                           {"cpf", "11.222.333/0001-81"}, {"RG", "110042490114"}, {"rua", "RUA DAS FLORES"},
                            {"nr", "100"}, {"bairro", "CENTRO"}, {"cep", "01001-000"}, {"cidade", "SAO PAULO"},
                            {"uf", "SP"}, {"fone", "1133334444"}, {"email", "compras@boavista.com.br"},
                            {"CDcid", "50308"}, {"cdUF", "35"}, {"CDpais", "1058"}});

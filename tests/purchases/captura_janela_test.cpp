@@ -309,6 +309,75 @@ TEST_F(CapturaXmlJanela, ArquivoComDuasNotasRecusado)
     EXPECT_EQ(inst.linhasEntrada(), 0);
 }
 
+// A supplier's file whose protocol is the authority's refusal describes an invoice that never
+// existed: it is not captured, posted or costed, and the message names the status. An
+// authorisation (100, 150) or no protocol at all (the bare NF-e) is captured.
+TEST_F(CapturaXmlJanela, SoNotaAutorizadaOuSemProtocoloECapturada)
+{
+    QByteArray original;
+    {
+        QFile f(arquivo);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        original = f.readAll();
+    }
+    // The authorisation's status and reason, replaced case by case.
+    const qsizetype inicio = original.indexOf("<cStat>100</cStat>");
+    ASSERT_GT(inicio, 0);
+    const qsizetype fim = original.indexOf("</xMotivo>", inicio) + 10;
+    const double estoqueAntes = inst.estoque("7891");
+    const struct {
+        const char* status;  // nullptr: the bare NF-e, without protNFe
+        const char* motivo;
+        const char* recusa;  // nullptr: captured
+    } casos[] = {
+        {"539", "Rejeicao: Duplicidade de NF-e, com diferenca na Chave de Acesso",
+         "(539 - Rejeicao: Duplicidade de NF-e, com diferenca na Chave de Acesso)"},
+        {"302", "Uso Denegado: Irregularidade fiscal do destinatario",
+         "(302 - Uso Denegado: Irregularidade fiscal do destinatario)"},
+        {"110", "", "(110)"},
+        {"204", "Rejeicao: Duplicidade de NF-e", "(204 - Rejeicao: Duplicidade de NF-e)"},
+        {"", "", "(sem status)"},
+        {"150", "Autorizado o uso da NF-e, autorizacao fora de prazo", nullptr},
+        {"100", "Autorizado o uso da NF-e", nullptr},
+        {nullptr, nullptr, nullptr},
+    };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.status ? caso.status : "sem protocolo");
+        QByteArray texto = original;
+        if (caso.status) {
+            texto.replace(inicio, fim - inicio,
+                          QByteArray("<cStat>") + caso.status + "</cStat><xMotivo>" + caso.motivo + "</xMotivo>");
+        } else {
+            const qsizetype de = texto.indexOf("<protNFe"), ate = texto.indexOf("</protNFe>") + 10;
+            texto.remove(de, ate - de);
+        }
+        const QString caminho = inst.root() + "protocolo.xml";
+        {
+            QFile f(caminho);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(texto);
+        }
+        if (caso.recusa) {
+            dialogos.expectMsg(Q("--- ERRO --- A NF-e do arquivo não foi autorizada pela SEFAZ ") + Q(caso.recusa) +
+                               Q(": somente NF-e autorizada (100 ou 150) é importada."));
+            captura(caminho, [](frmEntradaCapXML&) { ADD_FAILURE() << "a janela devia ter fechado"; });
+            dialogos.verify();
+            EXPECT_EQ(dialogos.messages().back().buttons, dlg::vbCritical);
+            EXPECT_EQ(itensCapturados(), 0);
+            EXPECT_EQ(tmp()->Scalar("select count(*) from nfdados").toInt(), 0);
+        } else {
+            captura(caminho, [&](frmEntradaCapXML& c) {
+                EXPECT_EQ(c.Text2->text(), chave);
+                EXPECT_GT(itensCapturados(), 0);
+                EXPECT_TRUE(c.Command2->isEnabled());
+                c.Command3->click();
+            });
+        }
+        EXPECT_EQ(inst.linhasEntrada(), 0);
+        EXPECT_DOUBLE_EQ(inst.estoque("7891"), estoqueAntes);
+    }
+}
+
 // The file dialog opens in the data folder's place for the suppliers' XML files, made the first
 // time (not in the program's working folder), and the next time in the same place.
 TEST_F(CapturaXmlJanela, SeletorAbreNaPastaDosXmlsDeCompra)

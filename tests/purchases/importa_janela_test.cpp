@@ -465,3 +465,68 @@ TEST_F(ImportaJanela, ArquivoComDoctypeRecusadoSemCadastrarOTextoDaEntidade)
     EXPECT_EQ(inst.banco()->Scalar("select group_concat(nmcli, '|') from clientes where tipo = 'C'").toString(),
               "MARIA DA SILVA");
 }
+
+// The product and customer imports take a supplier's file as the purchase capture does: one
+// whose protocol is a rejection or a denial is skipped and named with its status, whether
+// captured alone or with its folder; an authorised one and a bare NF-e are read.
+TEST_F(ImportaJanela, NotaRecusadaOuDenegadaNaoECapturadaPelasImportacoes)
+{
+    const auto comProtocolo = [](const QString& numero, const QString& protocolo) {
+        QString nota = NotaComDestinatario(QStringLiteral("<dest><CNPJ>12345678000195</CNPJ><xNome>DESTINO ") +
+                                               numero + QStringLiteral("</xNome></dest>"),
+                                           numero);
+        nota.replace(QStringLiteral("<NFe>"), QStringLiteral("<nfeProc versao=\"4.00\"><NFe>"));
+        return nota + QStringLiteral("<protNFe versao=\"4.00\"><infProt><chNFe>1</chNFe>") + protocolo +
+               QStringLiteral("</infProt></protNFe></nfeProc>");
+    };
+    inst.escreve("a_rejeitada.xml", comProtocolo("11", "<cStat>539</cStat><xMotivo>Rejeicao: Duplicidade de NF-e"
+                                                       "</xMotivo>"));
+    inst.escreve("b_denegada.xml", comProtocolo("12", "<cStat>302</cStat><xMotivo>Uso Denegado</xMotivo>"));
+    inst.escreve("c_fora_prazo.xml", comProtocolo("13", "<cStat>150</cStat><xMotivo>Autorizado</xMotivo>"));
+    inst.escreve("d_sem_protocolo.xml", NotaComDestinatario(QStringLiteral("<dest><CNPJ>11444777000161</CNPJ>"
+                                                                           "<xNome>DESTINO 14</xNome></dest>"),
+                                                            QStringLiteral("14")));
+    const QString rejeitada = QStringLiteral("(539 - Rejeicao: Duplicidade de NF-e)");
+    const QString denegada = QStringLiteral("(302 - Uso Denegado)");
+
+    {
+        frmImporta w;
+        ASSERT_TRUE(w.Load());
+        dialogos.expectMsg("Confirma a captura de todos os xml(s) da pasta?", dlg::vbYes)
+            .expectMsg("a_rejeitada.xml: A NF-e do arquivo não foi autorizada pela SEFAZ " + rejeitada +
+                       ": somente NF-e autorizada (100 ou 150) é importada.\r\nb_denegada.xml: A NF-e do arquivo "
+                       "não foi autorizada pela SEFAZ " + denegada);
+        w.Command6->click();
+        dialogos.verify();
+        EXPECT_EQ(inst.tmp->Scalar("select group_concat(nf, '|') from (select nf from nfdados order by rowid)")
+                      .toString(),
+                  "13|14");
+        EXPECT_EQ(w.DBGrid2->rowCount(), 2);
+
+        // One file alone: refused, the list left as it was.
+        seleciona(w, "b_denegada.xml");
+        dialogos.expectMsg("Confirma a importação do arquivo abaixo?", dlg::vbYes)
+            .expectMsg("b_denegada.xml não pôde ser capturado: A NF-e do arquivo não foi autorizada pela SEFAZ " +
+                       denegada);
+        w.Command1->click();
+        dialogos.verify();
+        EXPECT_EQ(dialogos.messages().back().buttons, dlg::vbCritical);
+        EXPECT_EQ(w.DBGrid2->rowCount(), 2);
+        dialogos.expectMsg("Confirma a saída da tela?", dlg::vbYes);
+        w.Command2->click();
+    }
+    frmImportaCliXmlNFe c;
+    ASSERT_TRUE(c.Load());
+    dialogos.expectMsg("Confirma a captura de todos os xml(s) da pasta?", dlg::vbYes)
+        .expectMsg("a_rejeitada.xml: A NF-e do arquivo não foi autorizada pela SEFAZ " + rejeitada);
+    c.Command6->click();
+    dialogos.verify();
+    ASSERT_EQ(c.DBGrid2->rowCount(), 2);
+    EXPECT_EQ(c.DBGrid2->texto(0, "razao"), "DESTINO 13");
+    EXPECT_EQ(c.DBGrid2->texto(1, "razao"), "DESTINO 14");
+    seleciona(c, "a_rejeitada.xml");
+    dialogos.expectMsg("Confirma a importação do arquivo abaixo?", dlg::vbYes).expectMsg(rejeitada);
+    c.Command1->click();
+    dialogos.verify();
+    EXPECT_EQ(c.DBGrid2->rowCount(), 2);
+}

@@ -522,3 +522,47 @@ TEST(LeituraXml, GruposISeIBSCBSNaoSeConfundemComOsOutros)
         }
     }
 }
+
+// PIS and COFINS of different situations in one item: each reader takes each one's code, rate
+// and value from its own group, whichever comes with a rate (PIS 01 beside COFINS 06, and the
+// other way round), so neither is captured with the other's situation.
+TEST(LeituraXml, PisECofinsDeSituacoesDiferentesCadaUmDoSeuGrupo)
+{
+    const struct {
+        const char* nome;
+        const char* grupos;
+        const char* cstpis;
+        double pis, vrpis;
+        const char* cstcf;
+        double pcf, vrcf;
+    } casos[] = {
+        {"PIS 01, COFINS 06",
+         "<PIS><PISAliq><CST>01</CST><vBC>100.00</vBC><pPIS>1.65</pPIS><vPIS>1.65</vPIS></PISAliq></PIS>"
+         "<COFINS><COFINSNT><CST>06</CST></COFINSNT></COFINS>",
+         "01", 1.65, 1.65, "06", 0, 0},
+        {"PIS 06, COFINS 01",
+         "<PIS><PISNT><CST>06</CST></PISNT></PIS>"
+         "<COFINS><COFINSAliq><CST>01</CST><vBC>100.00</vBC><pCOFINS>7.60</pCOFINS><vCOFINS>7.60</vCOFINS></COFINSAliq></COFINS>",
+         "06", 0, 0, "01", 7.6, 7.6},
+        {"PIS 99, COFINS 49",
+         "<PIS><PISOutr><CST>99</CST><vBC>0.00</vBC><pPIS>0.00</pPIS><vPIS>0.00</vPIS></PISOutr></PIS>"
+         "<COFINS><COFINSOutr><CST>49</CST><vBC>10.00</vBC><pCOFINS>3.00</pCOFINS><vCOFINS>0.30</vCOFINS></COFINSOutr></COFINS>",
+         "99", 0, 0, "49", 3, 0.3},
+    };
+    for (const auto& c : casos) {
+        const QStringList pecas = Itens(QStringLiteral("<det nItem=\"1\"><prod><cProd>A</cProd><qCom>1</qCom></prod><imposto>"
+                                                       "<ICMS><ICMS00><orig>0</orig><CST>00</CST></ICMS00></ICMS>") +
+                                        QString::fromUtf8(c.grupos) + "</imposto></det>");
+        for (LeitorItens l : kTodos) {
+            SCOPED_TRACE(std::string(c.nome) + " / leitor " + std::to_string(int(l)));
+            const auto r = LeItens(l, pecas, "3", {});
+            ASSERT_EQ(r.size(), 1);
+            EXPECT_EQ(r[0].cstpis, QString::fromUtf8(c.cstpis));
+            EXPECT_DOUBLE_EQ(r[0].pis, c.pis);
+            EXPECT_DOUBLE_EQ(r[0].vrpis, c.vrpis);
+            EXPECT_EQ(r[0].cstcf, QString::fromUtf8(c.cstcf));
+            EXPECT_DOUBLE_EQ(r[0].pcf, c.pcf);
+            EXPECT_DOUBLE_EQ(r[0].vrcf, c.vrcf);
+        }
+    }
+}
