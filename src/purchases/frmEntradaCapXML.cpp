@@ -450,6 +450,7 @@ void frmEntradaCapXML::Command1_Click()
         // capture in progress stays as it was.
         const QString naoAutorizada = compras::RecusaProtocoloXml(*pecas);
         if (!naoAutorizada.isEmpty()) {
+            TerminaCaptura();
             dlg::MsgBox(QStringLiteral("--- ERRO --- ") + naoAutorizada, dlg::vbCritical, dlg::kAtencao);
             Unload();
             return;
