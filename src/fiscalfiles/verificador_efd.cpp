@@ -1,6 +1,7 @@
 #include "fiscalfiles/verificador_efd.h"
 
 #include "fiscalfiles/confere_sintegra_cat52.h"
+#include "platform/text.h"
 #include "invoice/chave_acesso.h"
 #include "nfe/regras_transporte.h"
 #include "registers/tabibge.h"
@@ -220,19 +221,7 @@ QString NomeCampoEfdVerif(const QString& reg, int campo)
 // 5.100, 6.150...) group the operations and are no operation of their own.
 bool CfopDaTabelaVerif(const QString& codigo)
 {
-    static const QSet<QString> tabela = [] {
-        QSet<QString> codigos;
-        QFile f(QStringLiteral(":/data/cfop.tsv"));
-        if (f.open(QIODevice::ReadOnly | QIODevice::Text)) {
-            f.readLine();  // the header
-            while (!f.atEnd()) {
-                const QString linha = QString::fromUtf8(f.readLine()).trimmed();
-                if (!linha.isEmpty())
-                    codigos.insert(linha.section(u'\t', 0, 0));
-            }
-        }
-        return codigos;
-    }();
+    static const QSet<QString> tabela = text::CodigosDaTabela(QStringLiteral(":/data/cfop.tsv"));
     return tabela.contains(codigo);
 }
 

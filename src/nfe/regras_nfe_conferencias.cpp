@@ -5,6 +5,7 @@
 #include "nfe/regras_pedido.h"
 
 #include "platform/clock.h"
+#include "platform/text.h"
 #include "registers/tabibge.h"
 #include "shell/inscricao_estadual.h"
 #include "shell/rotinas.h"
@@ -105,19 +106,7 @@ bool CodigoPaisValido(const QString& codigo)
 {
     // The authority's table (data/paises-bacen.tsv), read once: some of its codes carry no
     // check digit of their own (0153, 0420, 3595...), and a code it replaced is no longer in it.
-    static const QSet<QString> tabela = [] {
-        QSet<QString> codigos;
-        QFile f(QStringLiteral(":/data/paises-bacen.tsv"));
-        if (f.open(QIODevice::ReadOnly | QIODevice::Text)) {
-            f.readLine();  // the header
-            while (!f.atEnd()) {
-                const QString linha = QString::fromUtf8(f.readLine()).trimmed();
-                if (!linha.isEmpty())
-                    codigos.insert(linha.section(u'\t', 0, 0));
-            }
-        }
-        return codigos;
-    }();
+    static const QSet<QString> tabela = text::CodigosDaTabela(QStringLiteral(":/data/paises-bacen.tsv"));
     const QString c = codigo.trimmed();
     if (c.isEmpty() || c.size() > 4 || !rotinas::SoDigitos(c))
         return false;

@@ -473,4 +473,19 @@ bool WriteFileAtomic(const QString& path, const QByteArray& bytes)
     return w.open(path, OpenMode::Output, true) && w.WriteBytes(bytes) && w.Close();
 }
 
+QSet<QString> CodigosDaTabela(const QString& recurso)
+{
+    QSet<QString> codigos;
+    QFile f(recurso);
+    if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
+        return codigos;
+    f.readLine();  // the header
+    while (!f.atEnd()) {
+        const QString linha = QString::fromUtf8(f.readLine()).trimmed();
+        if (!linha.isEmpty())
+            codigos.insert(linha.section(u'\t', 0, 0));
+    }
+    return codigos;
+}
+
 }  // namespace text

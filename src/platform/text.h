@@ -3,6 +3,7 @@
 
 #include <QByteArray>
 #include <QFile>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -169,5 +170,9 @@ private:
 bool WriteAllLines(const QString& path, const QStringList& lines, bool atomic = false);
 // The bytes as they are, through a temporary file renamed into place.
 bool WriteFileAtomic(const QString& path, const QByteArray& bytes);
+
+// The codes of a reference table compiled into the program (a UTF-8 TSV with one header line):
+// the first column of every line that is not empty. Empty when the table cannot be read.
+QSet<QString> CodigosDaTabela(const QString& recurso);
 
 }  // namespace text
