@@ -1,5 +1,6 @@
 // The NF-e owner's answers: every state against every action.
 #include "nfe/estado_nfe.h"
+#include "invoice/chave_acesso.h"
 
 #include <gtest/gtest.h>
 
@@ -71,3 +72,49 @@ TEST(EstadoNfe, ClosedInvoiceKeepsTheWordsTheInvoiceWindowShows)
 }
 
 }  // namespace
+
+namespace {
+
+// The key of number n of series 1, as this company issues it in June 2026.
+QString ChaveDoNumeroEstadoTeste(int n)
+{
+    QString k = "352606" "12345678000195" "55" "001" + QString::number(n).rightJustified(9, u'0') + "1" + "12345678";
+    return k + QString::number(saida::DigitoVerificadorChave(k));
+}
+
+}  // namespace
+
+// A batch answer carries one protNFe per invoice of the batch: each number takes the protocol of
+// its own key, wherever it stands in the answer, never the first one's (number 11 denied is not
+// recorded under number 10's authorisation, nor the other way round); a key the answer does not
+// name finds nothing.
+TEST(EstadoNfe, EachNumberTakesTheProtocolOfItsOwnKeyInABatchAnswer)
+{
+    const QString dez = ChaveDoNumeroEstadoTeste(10), onze = ChaveDoNumeroEstadoTeste(11), doze = ChaveDoNumeroEstadoTeste(12);
+    auto prot = [](const QString& chave, const char* st) {
+        return "<protNFe versao=\"4.00\"><infProt><tpAmb>2</tpAmb><chNFe>" + chave + "</chNFe><cStat>" + st +
+               "</cStat></infProt></protNFe>";
+    };
+    const struct {
+        const char* nome;
+        QString resposta;
+    } ordens[] = {
+        {"10 antes de 11", prot(dez, "100") + prot(onze, "301")},
+        {"11 antes de 10", prot(onze, "301") + prot(dez, "100")},
+    };
+    for (const auto& o : ordens) {
+        SCOPED_TRACE(o.nome);
+        const QByteArray xml = ("<retConsReciNFe versao=\"4.00\"><tpAmb>2</tpAmb><cStat>104</cStat>" + o.resposta +
+                                "</retConsReciNFe>")
+                                   .toUtf8();
+        const auto p10 = nfe::estado::LeProtocolo(xml, {dez});
+        ASSERT_TRUE(p10.has_value());
+        EXPECT_EQ(p10->chave, dez);
+        EXPECT_EQ(p10->status, "100");
+        const auto p11 = nfe::estado::LeProtocolo(xml, {onze});
+        ASSERT_TRUE(p11.has_value());
+        EXPECT_EQ(p11->chave, onze);
+        EXPECT_EQ(p11->status, "301");
+        EXPECT_FALSE(nfe::estado::LeProtocolo(xml, {doze}).has_value());
+    }
+}
