@@ -18,15 +18,27 @@ QString Fixture(const QString& nome)
     return QStringLiteral(NORDELIX_SOURCE_DIR "/tests/invoice/fixtures/espelho/") + nome;
 }
 
-espelho::LeitorEspelho Le(const QString& arquivo)
+// The reader over a mirror file, its groups read as the import reads them.
+espelho::LeitorEspelho LeArquivoEspelho(const QString& caminho)
 {
     espelho::LeitorEspelho l;
-    EXPECT_TRUE(l.Abre(Fixture(arquivo)));
+    EXPECT_TRUE(l.Abre(caminho)) << caminho.toStdString();
     l.LeGrupo(QStringLiteral("DEST"));
     l.LeItem();
     l.LeGrupo(QStringLiteral("TRANSP"));
     l.LeGrupo(QStringLiteral("INFADIC"));
     return l;
+}
+
+espelho::LeitorEspelho Le(const QString& arquivo) { return LeArquivoEspelho(Fixture(arquivo)); }
+
+// A mirror's text written as a file of its own (a fixture changed for one case); its path.
+QString GravaEspelhoTeste(const QString& caminho, const QString& texto)
+{
+    QFile g(caminho);
+    EXPECT_TRUE(g.open(QIODevice::WriteOnly)) << caminho.toStdString();
+    g.write(texto.toUtf8());
+    return caminho;
 }
 
 int Conta(const SaidaInstall& inst, const QString& tabela)
@@ -150,17 +162,8 @@ TEST(EspelhoImportacao, StComFcpDoEspelho)
                                                    "<pICMSST>20.00</pICMSST><vICMSST>20.00</vICMSST>"
                                                    "<vBCFCPST>280.00</vBCFCPST><pFCPST>2.00</pFCPST>"
                                                    "<vFCPST>5.60</vFCPST>"));
-    const QString arquivo = inst.root() + "espelho_st.xml";
-    QFile g(arquivo);
-    ASSERT_TRUE(g.open(QIODevice::WriteOnly));
-    g.write(texto.toUtf8());
-    g.close();
-    espelho::LeitorEspelho l;
-    ASSERT_TRUE(l.Abre(arquivo));
-    l.LeGrupo(QStringLiteral("DEST"));
-    l.LeItem();
-    l.LeGrupo(QStringLiteral("TRANSP"));
-    l.LeGrupo(QStringLiteral("INFADIC"));
+    espelho::LeitorEspelho l = LeArquivoEspelho(GravaEspelhoTeste(inst.root() + "espelho_st.xml", texto));
+    ASSERT_FALSE(HasFailure());
     ASSERT_EQ(espelho::Importa(inst.banco(), "1", "56", l), espelho::ResultadoImportacao::Importado);
     auto i = inst.banco()->OpenRecordset("select st, picmsst, bcicmsst, vricmsst, pfcpst, vfcpst from nf_corpo");
     ASSERT_EQ(i.RecordCount(), 1);
@@ -314,17 +317,8 @@ TEST(EspelhoImportacao, FcpDoItemEImportacaoPorContaPropria)
     texto.replace(QStringLiteral("<pICMS>18.00</pICMS>"), QStringLiteral("<pICMS>19.50</pICMS>"))
         .replace(QStringLiteral("<vICMS>36.00</vICMS>"),
                  QStringLiteral("<vICMS>39.00</vICMS><pFCP>2.00</pFCP><vFCP>4.00</vFCP>"));
-    const QString arquivo = inst.root() + "espelho_fcp.xml";
-    QFile g(arquivo);
-    ASSERT_TRUE(g.open(QIODevice::WriteOnly));
-    g.write(texto.toUtf8());
-    g.close();
-    espelho::LeitorEspelho l;
-    ASSERT_TRUE(l.Abre(arquivo));
-    l.LeGrupo(QStringLiteral("DEST"));
-    l.LeItem();
-    l.LeGrupo(QStringLiteral("TRANSP"));
-    l.LeGrupo(QStringLiteral("INFADIC"));
+    espelho::LeitorEspelho l = LeArquivoEspelho(GravaEspelhoTeste(inst.root() + "espelho_fcp.xml", texto));
+    ASSERT_FALSE(HasFailure());
     ASSERT_EQ(espelho::Importa(inst.banco(), "1", "57", l), espelho::ResultadoImportacao::Importado);
     auto i = inst.banco()->OpenRecordset("select Icms, vricms, pfcp, vfcp from nf_corpo");
     ASSERT_EQ(i.RecordCount(), 1);
@@ -354,11 +348,8 @@ TEST(EspelhoImportacao, NotaDoEspelhoSomaOQueOEspelhoDeclara)
     texto.replace(QStringLiteral("<pICMS>18.00</pICMS>"), QStringLiteral("<pICMS>19.50</pICMS>"))
         .replace(QStringLiteral("<vICMS>36.00</vICMS>"),
                  QStringLiteral("<vICMS>39.00</vICMS><pFCP>2.00</pFCP><vFCP>4.00</vFCP>"));
-    const QString arquivo = inst.root() + "espelho_pr.xml";
-    QFile g(arquivo);
-    ASSERT_TRUE(g.open(QIODevice::WriteOnly));
-    g.write(texto.toUtf8());
-    g.close();
+    const QString arquivo = GravaEspelhoTeste(inst.root() + "espelho_pr.xml", texto);
+    ASSERT_FALSE(HasFailure());
 
     DialogScript dialogs;
     frmsaida nota;

@@ -60,6 +60,22 @@ void Tecla(frmsaida& w, Qt::Key k)
     QApplication::sendEvent(w.focusWidget() ? w.focusWidget() : static_cast<QWidget*>(&w), &e);
 }
 
+// Invoice 15 of series 1 open in the window, billing 514,40 under the term "002|30;60" chosen
+// for it: the instalments made for that total.
+void NotaEmDuasParcelasDe514(SaidaInstall& inst, frmsaida& w)
+{
+    inst.linha("fpagto", {{"qtp", 2}, {"intervalo", "30;60"}});
+    inst.linha("nf_dados", {{"nfnr", "15"}, {"serie", "1"}, {"fp", ""}});
+    w.Load();
+    w.txtSerie->setText("1");
+    w.txtnfnr->setText("15");
+    w.txtdte->setDate(QDate(2024, 1, 10));
+    w.txtCdCli->setText("");
+    w.ValorFaturar = 514.4;
+    w.txtfp->setCurrentIndex(1);
+    w.txtfp_Click();
+}
+
 }  // namespace
 
 TEST(FrameRecarga, DigitosDoNumeroMostramNotaGravadaDepoisPadroesDeNumeroNovo)
@@ -772,18 +788,9 @@ TEST(FramePagamento, ParcelasDoPrazoEscolhido)
 TEST(FramePagamento, ParcelasDeOutroTotalParamOSalvar)
 {
     SaidaInstall inst;
-    inst.linha("fpagto", {{"qtp", 2}, {"intervalo", "30;60"}});
-    inst.linha("nf_dados", {{"nfnr", "15"}, {"serie", "1"}, {"fp", ""}});
     DialogScript dialogs;
     frmsaida w;
-    w.Load();
-    w.txtSerie->setText("1");
-    w.txtnfnr->setText("15");
-    w.txtdte->setDate(QDate(2024, 1, 10));
-    w.txtCdCli->setText("");
-    w.ValorFaturar = 514.4;
-    w.txtfp->setCurrentIndex(1);
-    w.txtfp_Click();
+    NotaEmDuasParcelasDe514(inst, w);
     ASSERT_DOUBLE_EQ(inst.banco()->Scalar("select sum(valor) from faturas").toDouble(), 514.4);
 
     // The items replaced: the invoice now bills 294,40 (and one cent less, the smallest gap).
@@ -808,18 +815,9 @@ TEST(FramePagamento, ParcelasDeOutroTotalParamOSalvar)
 TEST(FramePagamento, MeioDePagamentoDeOutroTotalParamOSalvarERefeito)
 {
     SaidaInstall inst;
-    inst.linha("fpagto", {{"qtp", 2}, {"intervalo", "30;60"}});
-    inst.linha("nf_dados", {{"nfnr", "15"}, {"serie", "1"}, {"fp", ""}});
     DialogScript dialogs;
     frmsaida w;
-    w.Load();
-    w.txtSerie->setText("1");
-    w.txtnfnr->setText("15");
-    w.txtdte->setDate(QDate(2024, 1, 10));
-    w.txtCdCli->setText("");
-    w.ValorFaturar = 514.4;
-    w.txtfp->setCurrentIndex(1);
-    w.txtfp_Click();
+    NotaEmDuasParcelasDe514(inst, w);
     w.cboMeioPagto->setCurrentIndex(w.cboMeioPagto->findText(QString::fromUtf8("15-Boleto Bancário")));
     w.txtVrMP->setText("514,40");
     w.Command7_Click();
