@@ -473,19 +473,29 @@ TEST(EfdMes, CreditoDasEntradasEDaDevolucaoDescontaAContribuicaoNaoCumulativa)
     }
 }
 
-// The month of a normal-regime company as the program writes it, and one fault of the guides
-// planted at a time: the check the program runs before "Concluído!" refuses each, naming it.
-TEST(EfdMes, ConferenciaRecusaCadaFaltaDoGuiaPlantadaNoMes)
+// March 2024 of UmMes written by the routine "Processar Dados" runs, in the non-cumulative
+// regime, into mesEscrito: the month as written passes the check.
+void EscreveMarcoNaoCumulativo(EfdInstall& i, QStringList& mesEscrito)
 {
-    EfdInstall i;
     const QDate mes(2024, 3, 1);
     UmMes(i, mes, "01");
     fs::CreateFolder(i.dados() + "sped");
     const QString arquivo = i.dados() + "sped/x.txt";
     const auto r = efd::Gera(*i.banco(), EscolhasDoMes(mes, "1 - Não Cumulativa"), arquivo);
     ASSERT_TRUE(r.completo) << r.erro.toStdString();
-    const QStringList mesEscrito = text::ReadAllLines(arquivo).value_or(QStringList());
+    mesEscrito = text::ReadAllLines(arquivo).value_or(QStringList());
     ASSERT_EQ(conferencia::ConfereLinhas(conferencia::Tipo::Contribuicoes, mesEscrito), QStringList());
+}
+
+// The month of a normal-regime company as the program writes it, and one fault of the guides
+// planted at a time: the check the program runs before "Concluído!" refuses each, naming it.
+TEST(EfdMes, ConferenciaRecusaCadaFaltaDoGuiaPlantadaNoMes)
+{
+    EfdInstall i;
+    QStringList mesEscrito;
+    EscreveMarcoNaoCumulativo(i, mesEscrito);
+    if (HasFatalFailure())
+        return;
 
     auto linha = [](const QStringList& l, const QString& inicio) {
         for (int k = 0; k < l.size(); ++k)
@@ -594,14 +604,10 @@ TEST(EfdMes, ConferenciaRecusaCadaFaltaDoGuiaPlantadaNoMes)
 TEST(EfdMes, ConferenciaRecusaChaveTotaisCfopENegativosComoOValidador)
 {
     EfdInstall i;
-    const QDate mes(2024, 3, 1);
-    UmMes(i, mes, "01");
-    fs::CreateFolder(i.dados() + "sped");
-    const QString arquivo = i.dados() + "sped/x.txt";
-    const auto r = efd::Gera(*i.banco(), EscolhasDoMes(mes, "1 - Não Cumulativa"), arquivo);
-    ASSERT_TRUE(r.completo) << r.erro.toStdString();
-    const QStringList mesEscrito = text::ReadAllLines(arquivo).value_or(QStringList());
-    ASSERT_EQ(conferencia::ConfereLinhas(conferencia::Tipo::Contribuicoes, mesEscrito), QStringList());
+    QStringList mesEscrito;
+    EscreveMarcoNaoCumulativo(i, mesEscrito);
+    if (HasFatalFailure())
+        return;
 
     // The sale with IPI (series 1, number 101, 35,00 of goods in two items), its first item, the
     // first item of the customer's return (incoming, 1202) and the contributions' totals.
