@@ -7,6 +7,7 @@
 // regras_nfe_lista.md beside this file.
 #include "nfe/regras_pedido.h"
 #include "nfe/regras_transporte.h"
+#include "nfe/tabela_ncm.h"
 
 #include "invoice/regras_nota.h"
 #include "platform/clock.h"
@@ -236,39 +237,58 @@ RegraPedido RegraEndereco(const EnderecoNfe& e, Falha qual, int numero)
             }};
 }
 
-// The NCMs of the items the program's NCM table (the approximate-tax table) lacks: the first,
-// with its item. "00" (an item that is no goods) and "00000000" (goods the table does not
-// classify) are outside the rule; an empty or unreachable table checks nothing.
+// The NCMs of the items the authority's nomenclature lacks on the day of emission: the first,
+// with its item. The published table ships with the program; the installation's IBPT table
+// (imported each semester, so it may be newer) is read too, and a code either holds is known.
+// "00" (an item that is no goods) and "00000000" (goods the table does not classify) are
+// outside the rule.
 QString RecusaNcm(const xml::Node& r)
 {
-    try {
-        auto banco = db::OpenDatabase(settings::CaminhoDados());
-        if (!banco)
+    QDate emissao = QDate::fromString(Valor(r, QStringLiteral("infNFe/ide/dhEmi")).left(10), Qt::ISODate);
+    if (!emissao.isValid())
+        emissao = clk::Date();
+    // Before the shipped edition's days (or without it), the IBPT table alone answers, and an
+    // installation without one checks nothing.
+    const bool publicada = tabela_ncm::Cobre(emissao);
+    db::DatabasePtr banco;
+    bool ibptAberto = false, ibptVazia = true;
+    QHash<QString, bool> conhecidos;
+    return CadaProd(r, [&](const xml::Node& det, const xml::Node& prod) -> QString {
+        const QString ncm = NoProd(prod, "NCM");
+        if (ncm.isEmpty() || ncm == QLatin1String("00") || ncm == QLatin1String("00000000"))
             return {};
-        auto total = banco->OpenRecordset(QStringLiteral("select count(*) from indibt"));
-        if (total.Eof() || total[0].toLongLong() == 0)
-            return {};
-        QHash<QString, bool> conhecidos;
-        return CadaProd(r, [&](const xml::Node& det, const xml::Node& prod) -> QString {
-            const QString ncm = NoProd(prod, "NCM");
-            if (ncm.isEmpty() || ncm == QLatin1String("00") || ncm == QLatin1String("00000000"))
-                return {};
-            auto it = conhecidos.find(ncm);
-            if (it == conhecidos.end()) {
-                auto rs = banco->OpenRecordset(QStringLiteral("select ncm from indibt where ncm = ? limit 1"), {ncm});
-                it = conhecidos.insert(ncm, !rs.Eof());
+        auto it = conhecidos.find(ncm);
+        if (it == conhecidos.end()) {
+            bool conhecido = publicada && tabela_ncm::EmVigor(ncm, emissao);
+            if (!conhecido) {
+                try {
+                    if (!ibptAberto) {
+                        ibptAberto = true;
+                        banco = db::OpenDatabase(settings::CaminhoDados());
+                        if (banco) {
+                            auto total = banco->OpenRecordset(QStringLiteral("select count(*) from indibt"));
+                            ibptVazia = total.Eof() || total[0].toLongLong() == 0;
+                        }
+                    }
+                    if (banco && !ibptVazia)
+                        conhecido = !banco->OpenRecordset(QStringLiteral("select ncm from indibt where ncm = ? limit 1"),
+                                                          {ncm}).Eof();
+                } catch (const db::DbError&) {
+                    banco.reset();  // no IBPT table to read: the published one alone answers
+                    ibptVazia = true;
+                }
+                if (!publicada && ibptVazia)
+                    conhecido = true;
             }
-            if (!*it)
-                return QStringLiteral("Erro! O NCM %1 do %2 não existe na tabela de NCM do sistema (inexistente ou "
-                                      "extinto), e a SEFAZ recusa a nota! Corrija o campo NCM do produto (ou atualize "
-                                      "a tabela de NCM) e salve a nota novamente.")
-                    .arg(ncm, NomeItem(det));
-            return {};
-        });
-    } catch (const db::DbError&) {
-        return {};  // no table to read: nothing to hold the NCM against
-    }
-    return {};
+            it = conhecidos.insert(ncm, conhecido);
+        }
+        if (!*it)
+            return QStringLiteral("Erro! O NCM %1 do %2 não existe na tabela de NCM em vigor (inexistente ou "
+                                  "extinto), e a SEFAZ recusa a nota! Corrija o campo NCM do produto e salve a nota "
+                                  "novamente.")
+                .arg(ncm, NomeItem(det));
+        return {};
+    });
 }
 
 

@@ -1,5 +1,8 @@
 #include "shell/rotinas_sistema.h"
 
+#include "nfe/tabela_ncm.h"
+#include "platform/clock.h"
+
 #include "invoice/aliquotas_estados.h"
 #include "platform/db.h"
 #include "platform/dialogs.h"
@@ -32,6 +35,13 @@ void NcmNaTabelaIbpt(QString& ncm)
 {
     if (rotinas::NcmSemChave(ncm))
         return;
+    // The published nomenclature ships with the program: a code in force is known even where
+    // the installation has imported no IBPT table yet.
+    if (tabela_ncm::EmVigor(ncm, clk::Date())) {
+        Var.RespostaSN = "S";
+        ncm = ncm.trimmed();
+        return;
+    }
     auto d = db::OpenDatabase(settings::CaminhoDados());
     auto rs = d->OpenRecordset("select ncm from indibt where ncm = ?", {ncm});
     while (!rs.Eof()) {

@@ -12,8 +12,9 @@ namespace rotinas {
 bool VerificarConexaoInternet();
 QString EnderecoTesteInternet();
 
-// Looks the NCM up in indibt; on a match sets Var.RespostaSN to "S" and writes the stored
-// code back into the argument. Never sets "N": the caller presets it.
+// Looks the NCM up in the published table in force today, then in indibt; on a match sets
+// Var.RespostaSN to "S" and writes the code (indibt's as stored) back into the argument. Never
+// sets "N": the caller presets it.
 void NcmNaTabelaIbpt(QString& ncm);
 
 // Creates Icms_Partilha with the rates of each state when the table is missing (the internal

@@ -12,6 +12,7 @@
 #include "nfe/evento_xml.h"
 #include "nfe/inutilizacao.h"
 #include "nfe/regras_pedido.h"
+#include "nfe/tabela_ncm.h"
 #include "support/recusa_esperada.h"
 #include "support/troca_xml.h"
 
@@ -549,6 +550,62 @@ TEST_F(RegrasAutoridade, ValoresQueAAutoridadeConfereSaoRecusadosNaGeracao)
         geraOk(c.nome);
     }
     confereGuardados();
+}
+
+// A new installation has imported no IBPT table: the NCM is held against the published
+// nomenclature shipped with the program (rule 778), from its first code to its last; a code
+// extinct in the 2022 revision or never published is refused naming the item, and a code the
+// installation's IBPT table has (a newer edition's) goes.
+TEST_F(RegrasAutoridade, NcmContraANomenclaturaPublicadaSemTabelaIbpt)
+{
+    struct Caso {
+        const char* nome;
+        const char* ncm;
+        bool naIbpt;  // imported before the emission
+        QStringList recusa;  // empty: written
+    };
+    const std::vector<Caso> casos{
+        {"o primeiro codigo da tabela", "01012100", false, {}},
+        {"o ultimo codigo da tabela", "97069000", false, {}},
+        {"um codigo que entrou em vigor em outubro de 2025", "23099070", false, {}},
+        {"o notebook", "84713012", false, {}},
+        {"778 frango inteiro congelado, extinto em 2023", "02071200", false,
+         {"NCM 02071200 do item 2", "tabela de NCM em vigor", "campo NCM", "Regra 778"}},
+        {"778 codigo nunca publicado", "84713099", false, {"NCM 84713099 do item 2", "Regra 778"}},
+        {"codigo que so a tabela IBPT da instalacao tem", "84713099", true, {}},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        limpa();
+        sql("delete from indibt");
+        if (c.naIbpt)
+            insere("indibt", {{"ncm", c.ncm}, {"tribnac", 13.45}});
+        cabecalho({});
+        item({{"NrItemNF", 1}, {"cdbarra", "789100"}, {"ncm", "09012100"}});
+        item({{"NrItemNF", 2}, {"cdbarra", "789200"}, {"ncm", c.ncm}});
+        if (!c.recusa.isEmpty()) {
+            recusado(c.recusa);
+            continue;
+        }
+        geraOk(c.nome);
+    }
+    confereGuardados();
+
+    // The table speaks for the days of its edition only: before its first code's start, it holds
+    // nothing against a code, and a code counts from its own start to its end.
+    struct Dia {
+        const char* ncm;
+        QDate dia;
+        bool emVigor, cobre;
+    };
+    for (const Dia& d : {Dia{"23099070", QDate(2025, 9, 30), false, true}, Dia{"23099070", QDate(2025, 10, 1), true, true},
+                         Dia{"01012100", QDate(2022, 4, 1), true, true}, Dia{"01012100", QDate(2022, 3, 31), false, false},
+                         Dia{"02071210", QDate(2023, 4, 1), true, true}, Dia{"02071200", QDate(2026, 12, 12), false, true},
+                         Dia{"0101210", QDate(2026, 12, 12), false, true}, Dia{"", QDate(2026, 12, 12), false, true}}) {
+        SCOPED_TRACE(std::string(d.ncm) + " " + d.dia.toString(Qt::ISODate).toStdString());
+        EXPECT_EQ(tabela_ncm::EmVigor(QString::fromLatin1(d.ncm), d.dia), d.emVigor);
+        EXPECT_EQ(tabela_ncm::Cobre(d.dia), d.cobre);
+    }
 }
 
 // Each state's poverty fund admits the percentages of the authority's published table (rules

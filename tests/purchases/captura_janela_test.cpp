@@ -166,7 +166,8 @@ TEST_F(CapturaXmlJanela, NotaDoFornecedorCapturadaELancadaComEstoqueECusto)
             p.txtpb->setText("1");
             p.txtpl->setText("1");
             p.txtperibt->setText("0");
-            dialogos.expectMsg("NCM INFORMADO INVALIDO", dlg::vbYes);
+            // 7318.22.00 is in the published nomenclature: no question, though no IBPT table
+            // was imported.
             p.Command1->click();
             return 0;
         });

@@ -322,6 +322,29 @@ TEST_F(ProdutosJanela, ChecagensDaGravacao)
     }
     w.txtncm->setText("09012100");
 
+    // The published nomenclature answers for a code the IBPT table lacks: a code in force
+    // (the first, the last, one in force since 01/10/2025) is not asked about; a code extinct in
+    // 2023 or never published is. The IPI left empty stops each save after the question.
+    struct CasoNcm {
+        const char* ncm;
+        bool pergunta;
+    };
+    for (const CasoNcm& c : {CasoNcm{"01012100", false}, CasoNcm{"97069000", false}, CasoNcm{"23099070", false},
+                             CasoNcm{"02071200", true}, CasoNcm{"84713099", true}}) {
+        SCOPED_TRACE(c.ncm);
+        ASSERT_EQ(inst.banco()->Scalar("select count(*) from indibt where ncm = ?", {c.ncm}).toInt(), 0);
+        Preenche(w);
+        w.txtncm->setText(c.ncm);
+        w.txtipi->clear();
+        if (c.pergunta)
+            s.expectMsg("NCM INFORMADO INVALIDO E/OU EXTINTO!", dlg::vbYes);
+        s.expectMsg("Dados incompletos!");
+        w.Command1_Click();
+        EXPECT_EQ(produtos(), 0);
+    }
+    Preenche(w);
+    w.txtncm->setText("09012100");
+
     // unknown NCM: Yes goes on and then the empty NCM fails the required fields
     w.txtncm->clear();
     w.txtpFCP->setText("abc");
