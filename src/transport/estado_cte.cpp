@@ -134,9 +134,11 @@ std::optional<QPair<QString, QString>> PorChaveCteEstado(db::Database& banco, co
 
 namespace {
 
-// The company's manifest, authorised and not closed, that carries the CT-e of that key ("" when
-// none does), each manifest read by its owner after what the monitor filed for it is recorded.
-QString ManifestoAbertoDoCteEstado(const QString& chave)
+// Why the CT-e of that key may not be cancelled for a manifest of the company that carries it
+// ("" when none holds it), each manifest read by its owner after what the monitor filed for it
+// (an authorisation, a cancellation, a closing) is recorded. The authority ties the CT-e to a
+// manifest from its authorisation until its cancellation: closing it does not untie them.
+QString ManifestoQueSeguraCteEstado(const QString& chave)
 {
     if (!mdfe::ChaveEvento(chave))
         return {};
@@ -151,9 +153,30 @@ QString ManifestoAbertoDoCteEstado(const QString& chave)
         for (; !rs.Eof(); rs.MoveNext())
             manifestos.append({rs["serie"].toString().trimmed(), rs["mdfnr"].toString().trimmed()});
     }
-    for (const auto& [serie, numero] : manifestos)
-        if (mdfe::EstadoDoManifesto(*dados, serie, numero) == mdfe::Estado::Autorizado)
-            return serie + u'/' + numero;
+    for (const auto& [serie, numero] : manifestos) {
+        const auto e = mdfe::EstadoDoManifesto(*dados, serie, numero);
+        if (!e)
+            continue;
+        const QString m = serie + u'/' + numero;
+        switch (*e) {
+        case mdfe::Estado::Autorizado:
+            return QStringLiteral("O CT-e é transportado pelo MDF-e %1, autorizado e não encerrado: cancele o manifesto "
+                                  "antes de cancelar o CT-e (encerrado, ele continua a levá-lo).")
+                .arg(m);
+        case mdfe::Estado::Encerrado:
+            return QStringLiteral("O CT-e é transportado pelo MDF-e %1, autorizado e encerrado: a SEFAZ não cancela um "
+                                  "CT-e levado por um MDF-e que não foi cancelado, e um MDF-e encerrado não pode mais "
+                                  "ser cancelado.")
+                .arg(m);
+        case mdfe::Estado::Aguardando:
+            return QStringLiteral("O CT-e está no MDF-e %1, que aguarda o retorno da SEFAZ: consulte a situação do "
+                                  "manifesto antes de cancelar o CT-e (autorizado, ele o leva até ser cancelado).")
+                .arg(m);
+        case mdfe::Estado::Digitacao:
+        case mdfe::Estado::Cancelado:
+            break;
+        }
+    }
     return {};
 }
 
@@ -164,15 +187,10 @@ Permissao PermiteConhecimento(db::Database& banco, const QString& serie, const Q
     const Permissao p = Permite(EstadoDoConhecimento(banco, serie, numero).value_or(Estado::Digitacao), acao);
     if (!p.permitida || acao != Acao::Cancelar)
         return p;
-    // The goods it covers travel under an open manifest of the company: the manifest is closed
-    // or cancelled first.
     const QString chave =
         banco.Scalar(QStringLiteral("select Chave from cte where serie = ? and ctenr = ?"), {serie, numero}).toString().trimmed();
-    if (const QString m = ManifestoAbertoDoCteEstado(chave); !m.isEmpty())
-        return Permissao::Recusa(QStringLiteral("O CT-e é transportado pelo MDF-e %1, autorizado e não encerrado: "
-                                                "encerre ou cancele o manifesto antes de cancelar o CT-e.")
-                                     .arg(m),
-                                 QString());
+    if (const QString motivo = ManifestoQueSeguraCteEstado(chave); !motivo.isEmpty())
+        return Permissao::Recusa(motivo, QString());
     return p;
 }
 

@@ -22,8 +22,9 @@ std::optional<Estado> EstadoDoConhecimento(db::Database& banco, const QString& s
 // The state of a CT-e whose stored columns are these (as a write reads them under its lock),
 // with the monitor's folders for one neither authorised nor cancelled.
 Estado EstadoGravado(const QString& ok, const QString& chave);
-// The answer for the stored CT-e; a CT-e not stored is in typing. A CT-e an authorised manifest of
-// the company carries, not closed, is not cancelled.
+// The answer for the stored CT-e; a CT-e not stored is in typing. A CT-e that a manifest of the
+// company carries is not cancelled while the manifest is authorised (open or closed) or waiting
+// for the authority's answer: only once the manifest is cancelled (or was never sent).
 Permissao PermiteConhecimento(db::Database& banco, const QString& serie, const QString& numero, Acao acao);
 // Whether the CT-e of that key may go into a manifest: the company's own CT-e kept here, cancelled,
 // is refused (673); another issuer's is left to the authority.

@@ -19,13 +19,18 @@
 #include "transport/estado_cte.h"
 #include "transport/frmCTE_GeraXML.h"
 #include "standin_uninfe_cte.h"
+#include "transport/frmCTe_Cancela.h"
 #include "transport/frmMDF_Cancela.h"
+#include "transport/frmMDF_EMSS.h"
+#include "standin_uninfe_cte_eventos.h"
 #include "transport/frmMDF_Encerra.h"
 #include "transport/frmMDF_Reimp.h"
 #include "transport/manifesto.h"
 #include "registers/gradeproduto.h"
 
+#include <QDir>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 
 namespace {
@@ -474,6 +479,162 @@ TEST_F(ManifestoLevaNfe, NfeCancelledAfterIncluirDoesNotLeave)
     EXPECT_TRUE(e.dialogs.messages().back().prompt.contains("677"));
     EXPECT_FALSE(fs::FileExists(e.inst.pastas.envio + chaveDe("1") + "-mdfe.xml"));
     EXPECT_EQ(e.ok("mdf", "mdfnr"), "N");
+}
+
+// The company's CT-e, begun by "Novo CTe" and authorised from the copy the monitor filed, carried
+// by manifest 1 of the same carrier: the authority ties the CT-e to the manifest from the
+// manifest's authorisation until its cancellation, so the CT-e is cancelled only once the
+// manifest is cancelled (or was never sent).
+class ManifestoLevaCte : public EstadoManifestoJanelas {
+protected:
+    ManifestoLevaCte()
+    {
+        eventosCte = standin::RegistraEventosCte(*e.monitor);
+        auto ctes = cte::BancoCte();
+        numeroCte = QString::number(cte::TomaNumeroCte(ctes, "1", QDate(2026, 5, 12)));
+        chaveCte = *cte::ChaveCte("35", MdfeInstall::kCnpjEmitente, QDate(2026, 5, 12), "1", numeroCte);
+        ctes->Execute("update cte set Chave = ?, NmToma = 'TOMADORA LTDA', VrCte = 1500 where serie = '1' and ctenr = ?",
+                      {chaveCte, numeroCte});
+        const QString copia = cte::XmlAutorizado(QDate(2026, 5, 12), chaveCte);
+        QDir().mkpath(QFileInfo(copia).path());
+        EXPECT_TRUE(text::WriteFileAtomic(
+            copia, standin::CteProcessado("<CTe><tpAmb>2</tpAmb></CTe>", chaveCte, "100", "Autorizado o uso do CT-e",
+                                          "135260000054321")));
+        EXPECT_EQ(cte::EstadoDoConhecimento(*ctes, "1", numeroCte), cte::Estado::Autorizado);
+        QVariantMap m{{"tpemit", "1"}, {"rntrc", "12345678"}, {"vrcarga", 10.0}, {"peso", 1.0}, {"NCM", "12019000"}};
+        m.insert(MdfeXmlInstall::Seguro());
+        e.inst.manifesto("1", m);
+        e.inst.documento("1", chaveCte, "41PR", "06902CURITIBA", 10, 1);
+        e.inst.pagamento("1");
+    }
+    QString okCte() const
+    {
+        return cte::BancoCte()->Scalar("select ok from cte where serie = '1' and ctenr = ?", {numeroCte}).toString();
+    }
+    QString recusa() const
+    {
+        return cte::PermiteConhecimento(*cte::BancoCte(), "1", numeroCte, cte::Acao::Cancelar).Texto();
+    }
+    bool pedidoCancelamento() const { return fs::FileExists(e.inst.pastas.envio + mdfe::ArquivoPedidoCancelamento(chaveCte)); }
+    // The CT-e's cancellation window opened from the list on it.
+    std::unique_ptr<frmCTe_Cancela> janelaCancelamento()
+    {
+        Var.SerieDocumento = "1";
+        Var.NumeroDocumento = numeroCte;
+        auto w = std::make_unique<frmCTe_Cancela>();
+        EXPECT_TRUE(w->Load());
+        w->txtMotivo->setText("TOMADOR ERRADO NO CONHECIMENTO");
+        return w;
+    }
+    static QStringList linhas(const QListWidget* l) { return MdfeTransmissaoEstrada::Linhas(l); }
+
+    std::shared_ptr<standin::RespostasEventosCte> eventosCte;
+    QString numeroCte, chaveCte;
+};
+
+// A window opened while the manifest was still being keyed asks again at SOLICITAR: once the
+// manifest is authorised nothing leaves and the CT-e stays authorised.
+TEST_F(ManifestoLevaCte, OpenManifestHoldsTheCteAtSolicitar)
+{
+    auto w = janelaCancelamento();
+    ASSERT_TRUE(w->Command1->isEnabled());
+    abreTransmissao();
+    ASSERT_EQ(e.ok("mdf", "mdfnr"), "S");
+    e.dialogs.expectMsg("O CT-e é transportado pelo MDF-e 1/1, autorizado e não encerrado");
+    w->Command1_Click();
+    EXPECT_FALSE(pedidoCancelamento());
+    EXPECT_EQ(okCte(), "A");
+    // Reopened, the window offers no cancellation and says why.
+    w = janelaCancelamento();
+    EXPECT_FALSE(w->Command1->isEnabled());
+    EXPECT_TRUE(linhas(w->List1).join('|').contains("MDF-e 1/1")) << linhas(w->List1).join('|').toStdString();
+}
+
+// Closing the manifest does not untie the CT-e, and a closed manifest is cancelled no more.
+TEST_F(ManifestoLevaCte, ClosedManifestStillHoldsTheCte)
+{
+    abreTransmissao();
+    ASSERT_EQ(e.ok("mdf", "mdfnr"), "S");
+    encerra();
+    ASSERT_EQ(coluna("openc"), "S");
+    const QString r = recusa();
+    EXPECT_TRUE(r.contains("MDF-e 1/1") && r.contains("encerrado")) << r.toStdString();
+    auto w = janelaCancelamento();
+    EXPECT_FALSE(w->Command1->isEnabled());
+    EXPECT_FALSE(pedidoCancelamento());
+    EXPECT_EQ(okCte(), "A");
+}
+
+// A manifest waiting for the authority holds the CT-e; authorised after the wait was given up,
+// its filed copy is recorded before the owner answers.
+TEST_F(ManifestoLevaCte, ManifestWaitingOrAuthorisedAfterItsWaitHoldsTheCte)
+{
+    e.monitor->Para();
+    e.dialogs.expectMsg("Tempo esgotado! Deseja Aguardar?", dlg::vbNo);
+    abreTransmissao();
+    ASSERT_TRUE(fs::FileExists(e.inst.pastas.envio + chaveDe("1") + "-mdfe.xml"));
+    ASSERT_EQ(e.ok("mdf", "mdfnr"), "N");
+    QString r = recusa();
+    EXPECT_TRUE(r.contains("MDF-e 1/1") && r.contains("aguarda o retorno")) << r.toStdString();
+    const QString copia = e.inst.pastas.autorizados + "052026/" + chaveDe("1") + "-procMDFe.xml";
+    for (int etapa = 0; etapa < 3 && !fs::FileExists(copia); ++etapa) {
+        e.monitor->Processa();
+        e.relogio.Advance(60);
+    }
+    ASSERT_TRUE(fs::FileExists(copia));
+    ASSERT_EQ(e.ok("mdf", "mdfnr"), "N");
+    r = recusa();
+    EXPECT_TRUE(r.contains("MDF-e 1/1") && r.contains("autorizado e não encerrado")) << r.toStdString();
+    EXPECT_EQ(e.ok("mdf", "mdfnr"), "S");
+    EXPECT_EQ(okCte(), "A");
+}
+
+// Once the manifest is cancelled the CT-e is cancelled through its window and recorded.
+TEST_F(ManifestoLevaCte, CancelledManifestLetsTheCteGo)
+{
+    abreTransmissao();
+    ASSERT_EQ(e.ok("mdf", "mdfnr"), "S");
+    cancela();
+    ASSERT_EQ(coluna("ok"), "C");
+    EXPECT_EQ(recusa(), "");
+    auto w = janelaCancelamento();
+    ASSERT_TRUE(w->Command1->isEnabled());
+    e.dialogs.expectMsg("Confirma?", dlg::vbYes);
+    w->Command1_Click();
+    EXPECT_EQ(Var.CaminhoArquivo, e.inst.pastas.envio + mdfe::ArquivoPedidoCancelamento(chaveCte));
+    EXPECT_TRUE(linhas(w->List1).contains("CANCELAMENTO GRAVADO.")) << linhas(w->List1).join('|').toStdString();
+    EXPECT_EQ(okCte(), "C");
+}
+
+// The CT-e cancelled while its manifest was still being keyed: the manifest's transmission asks
+// the CT-e's owner again and nothing leaves (673), and "Incluir" of another manifest refuses it.
+TEST_F(ManifestoLevaCte, CancelledCteLeavesWithNoManifest)
+{
+    {
+        auto w = janelaCancelamento();
+        e.dialogs.expectMsg("Confirma?", dlg::vbYes);
+        w->Command1_Click();
+        ASSERT_EQ(okCte(), "C");
+    }
+    e.dialogs.expectMsg(QStringLiteral("CT-e %1 cancelado!").arg(numeroCte));
+    abreTransmissao();
+    EXPECT_TRUE(e.dialogs.messages().back().prompt.contains("673"));
+    EXPECT_FALSE(fs::FileExists(e.inst.pastas.envio + chaveDe("1") + "-mdfe.xml"));
+    EXPECT_EQ(e.ok("mdf", "mdfnr"), "N");
+
+    Var.NovoManifesto = "N";
+    frmMDF_EMSS w;
+    w.Load();
+    w.txtSerie->setText("1");
+    w.txtCtenr->setText("2");
+    ASSERT_TRUE(qtenv::showActive(&w));
+    w.txtCtenr->setFocus();
+    qtenv::keyClick(w.txtCtenr, Qt::Key_Return);
+    w.txtchavecte->setText(chaveCte);
+    e.dialogs.expectMsg(QStringLiteral("CT-e %1 cancelado! Um CT-e cancelado não pode ser transportado.").arg(numeroCte));
+    w.Command6->click();
+    EXPECT_TRUE(e.dialogs.messages().back().prompt.contains("673"));
+    EXPECT_EQ(e.inst.banco()->Scalar("select count(*) from MDFNF where serie = '1' and mdfnr = '2'").toInt(), 0);
 }
 
 // A closing the authority registered after the wait was given up is recorded at the start, and
