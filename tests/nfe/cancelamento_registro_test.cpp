@@ -1,12 +1,19 @@
 // Recording a confirmed cancellation: the stock given back, the invoice marked "C" and its
-// copy in nf_cancelada, all at once, and never twice.
+// copy in nf_cancelada, all at once, and never twice nor undone by an answer read later.
 #include "cancelamento_apoio.h"
 
+#include "invoice/frmconfirmanf.h"
+#include "nfe/acoes_nfe.h"
+#include "nfe/frmnfpendente.h"
+#include "nfe/registro_emissao.h"
 #include "platform/schema.h"
+#include "support/dialog_script.h"
 
 #include <sqlite3.h>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace cancela {
 namespace canc = nfe::cancelamento;
@@ -198,6 +205,83 @@ TEST(CancelamentoRegistro, BothFilesAreWrittenTogetherOrNotAtAll)
     dados->setBusyTimeout(5000);
 }
 
-}  // namespace
+// Invoice 123 handed over and its request lost with the monitor's folders: the clerk confirms it
+// authorised by hand in the confirmation window (its numbering row, then its invoice row), and
+// it is then cancelled. The authorisation the monitor files afterwards, read by each road that
+// reads a late answer (the start's sweep, the pending list, the status query by key, the
+// follow-up's answer, the owner's question before an event), leaves the invoice cancelled: its
+// stock is not taken again, nothing is recorded over it.
+TEST(CancelamentoRegistro, ALateAuthorisationLeavesAnInvoiceConfirmedByHandCancelled)
+{
+    const QByteArray procNfe = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><nfeProc><NFe/><protNFe><infProt>"
+                               "<tpAmb>2</tpAmb><chNFe>" + kChave.toLatin1() + "</chNFe><nProt>" +
+                               kProtocolo.toLatin1() + "</nProt><cStat>100</cStat></infProt></protNFe></nfeProc>";
+    struct Caso {
+        const char* via;
+        std::function<void(Base&, const QString& arquivo)> le;
+    };
+    const Caso casos[] = {
+        {"varredura do inicio",
+         [](Base& b, const QString&) { EXPECT_EQ(nfe::RegistraDesfechosArquivados(b.e.inst.banco()), 0); }},
+        {"lista de pendentes",
+         [](Base&, const QString&) {
+             frmnfpendente w;
+             ASSERT_TRUE(w.Load());
+             EXPECT_EQ(w.DBGrid1->rowCount(), 0);
+         }},
+        {"consulta pela chave",
+         [](Base& b, const QString& arquivo) {
+             EXPECT_EQ(nfe::RegistraConsultaSituacao(b.e.inst.banco(), kChave, arquivo), std::nullopt);
+         }},
+        {"acompanhamento",
+         [&](Base& b, const QString&) {
+             const auto r = nfe::estado::RegistraProtocoloLido(b.e.inst.banco(), "1", "123", procNfe,
+                                                               kChave + "-procNFe.xml");
+             EXPECT_FALSE(r.gravado);
+             EXPECT_EQ(r.estado, nfe::estado::Estado::Cancelada);
+         }},
+        {"carta de correcao",
+         [](Base& b, const QString&) {
+             const QString recusa = nfe::RecusaAcao(b.e.inst.banco(), "1", "123", nfe::AcaoNota::CartaCorrecao);
+             EXPECT_TRUE(recusa.contains("cancelada", Qt::CaseInsensitive)) << recusa.toStdString();
+         }},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.via);
+        Base b;
+        b.notaAutorizada("N");
+        auto dados = b.e.inst.banco();
+        ASSERT_EQ(nfe::estado::LeSituacao(dados, "1", "123").estado, nfe::estado::Estado::EmDigitacao);
+        {
+            DialogScript d;
+            frmconfirmanf w;
+            w.Load();
+            for (produtos::GradeLista* grade : {w.DBGrid1, w.DBGrid2}) {
+                ASSERT_EQ(grade->rowCount(), 1);
+                grade->setCurrentCell(0, 0);
+                d.expectMsg("Confirma o processamento do item selecionado?", dlg::vbYes);
+                if (grade == w.DBGrid1)
+                    w.DBGrid1_DblClick();
+                else
+                    w.DBGrid2_DblClick();
+            }
+            d.verify();
+        }
+        ASSERT_EQ(b.e.campo("nf_dados", "ok") + b.e.campo("nf_dados", "processada"), "SN");
+        ASSERT_EQ(canc::Grava(*dados, cadastro(), copia(), QDate(2024, 5, 7)).registro, canc::Registro::Gravado);
+        ASSERT_DOUBLE_EQ(b.estoque("A1"), 34);
 
+        const QString autorizado = b.e.pastas.autorizados + "052024/" + kChave + "-procNFe.xml";
+        ASSERT_TRUE(b.e.monitor->Grava(autorizado, procNfe));
+        c.le(b, autorizado);
+        EXPECT_EQ(nfe::estado::LeSituacao(dados, "1", "123").estado, nfe::estado::Estado::Cancelada);
+        EXPECT_EQ(b.e.campo("nf_dados", "ok"), "C");
+        EXPECT_EQ(b.e.campo("nf_dados", "processada"), "N");
+        EXPECT_EQ(b.canceladas(), 1);
+        EXPECT_DOUBLE_EQ(b.estoque("A1"), 34);
+        EXPECT_DOUBLE_EQ(b.estoque("B2"), 12.5);
+    }
+}
+
+}  // namespace
 }  // namespace cancela

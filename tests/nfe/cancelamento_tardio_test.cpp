@@ -4,6 +4,9 @@
 // request was sent. The start (the routine it runs), the pending list and every reader find it.
 #include "cancelamento_apoio.h"
 
+#include "fiscalfiles/efd_contribuicoes.h"
+#include "fiscalfiles/saidas_lumo.h"
+
 #include "invoice/estoque_item.h"
 #include "nfe/danfe.h"
 #include "nfe/frmnfpendente.h"
@@ -15,6 +18,7 @@
 #include "transport/estado_mdfe.h"
 
 #include <QListWidget>
+#include <QRegularExpression>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -242,6 +246,88 @@ TEST(CancelamentoTardio, EveryQuestionRecordsTheFiledCancellationFirst)
         EXPECT_EQ(b.e.campo("nf_cancelada", "dtc").left(10), "2024-06-01");
         EXPECT_DOUBLE_EQ(b.estoque("A1"), 34);
         c.recusa(b.e.inst.banco());
+        EXPECT_EQ(b.canceladas(), 1);
+        EXPECT_DOUBLE_EQ(b.estoque("A1"), 34);
+    }
+}
+
+// Invoice 123 of 31/05 as the invoice window completes it (its values, its items' operation and
+// contributions, their units and products), authorised, its cancellation asked at 00:05 on
+// 01/06 and registered after the wait; the company with its accountant. Nothing recorded yet.
+void vendaCanceladaSemEsperar(Base& b)
+{
+    b.e.relogio.Set(QDateTime(QDate(2024, 5, 31), QTime(18, 0)));
+    notaEmitidaEAutorizada(b, QDate(2024, 5, 31));
+    auto banco = b.e.inst.banco();
+    banco->Execute("update nf_dados set dts = dte, vrnf = 30, vrtlprod = 30, vpis = 0.5, vcofins = 2.28, "
+                   "tipop = '0', finemis = 1, fp = '0001 - A VISTA', tipofrete = '9 - Sem frete', cdUF = '35', "
+                   "CDCIDADE = '09007', CDpais = '1058', MSG1 = 'PEDIDO 55'");
+    banco->Execute("update nf_corpo set dte = '2024-05-31', un = 'UN', cfop = '5102', origem = '0', st = '00', "
+                   "vru = 6, vrt = 15, bcicms = 15, Icms = 18, vricms = 2.7, cstpis = '01', PPIS = 1.65, pis = 0.25, "
+                   "cstcf = '01', PCOFINS = 7.6, cofins = 1.14");
+    banco->Execute("update produtos set un = 'UN', ncm = '73181500', cdgtin = 'SEM GTIN'");
+    banco->Execute("insert into cadunidade (un, dsun) values ('UN', 'UNIDADE'), ('CX', 'CAIXA')");
+    banco->Execute("insert into cfops (cfop, natop) values ('5102', 'VENDA DE MERCADORIA')");
+    banco->Execute("update empresa set nmemp = 'EMITENTE LTDA', RG = '110.042.490.114', uf = 'SP', CDcid = '50308', "
+                   "inscmun = '98765', nmcont = 'JOSE CONTADOR', cpfcont = '123.456.789-09', crc = '1SP123456', "
+                   "cnpjcont = '11.222.333/0001-81', cepcont = '01310-100', ruacont = 'AV PAULISTA', "
+                   "nrcont = '1000', bairrocont = 'BELA VISTA', fonecont = '1133334444', "
+                   "email = 'contador@exemplo.com.br', cdcidcont = '3550308'");
+    b.e.relogio.Set(QDateTime(QDate(2024, 6, 1), QTime(0, 5)));
+    cancelaSemEsperar(b, "135");
+    b.e.relogio.Set(QDateTime(QDate(2024, 6, 1), QTime(0, 30)));
+    ASSERT_EQ(b.e.campo("nf_dados", "ok"), "S");
+}
+
+// May's files written after the cancellation was registered and filed, before any start or
+// pending list, each by the routine its window's button runs: the contributions file declares
+// the NF-e cancelled (code 02) with only what identifies it, none of its values, items,
+// recipient or contributions; the customer firm's export of the month's sales leaves it out.
+// Each records the cancellation first, once.
+TEST(CancelamentoTardio, TheMonthsFilesDeclareTheFiledCancellation)
+{
+    {
+        SCOPED_TRACE("EFD-Contribuicoes");
+        Base b;
+        vendaCanceladaSemEsperar(b);
+        efd::Parametros p;
+        p.inicio = QDate(2024, 5, 1);
+        p.fim = QDate(2024, 5, 31);
+        p.finalidade = "0 - Original";
+        p.atividade = "2 - Atividade de Comércio";
+        p.natureza = "00 - P.Juridica Geral";
+        p.tipoTributacao = "2 - Cumulativa";
+        p.tipoCredito = "   - Outros";
+        p.tipoContribuicao = "1 - Aliquota Basica";
+        p.formaApuracao = "2 - Por Registro Individualizado";
+        const QString arquivo = b.e.inst.dados() + "sped_052024.txt";
+        const efd::Resultado r = efd::Gera(*b.e.inst.banco(), p, arquivo);
+        ASSERT_TRUE(r.completo) << r.erro.toStdString();
+        const QStringList linhas = text::ReadAllLines(arquivo).value_or(QStringList());
+        const auto registros = [&](const QString& codigo) {
+            return linhas.filter(QRegularExpression("^\\|" + codigo + "\\|"));
+        };
+        EXPECT_EQ(registros("C100"), QStringList("|C100|1|0||55|02|1|123|" + kChave + QString("|").repeated(21)));
+        for (const char* codigo : {"C170", "C110", "0150", "0190", "0200", "A100"})
+            EXPECT_EQ(registros(codigo), QStringList()) << codigo;
+        EXPECT_EQ(registros("M200"), QStringList("|M200" + QString("|0,00").repeated(12) + "|"));
+        EXPECT_EQ(b.e.campo("nf_dados", "ok"), "C");
+        EXPECT_EQ(b.canceladas(), 1);
+        EXPECT_DOUBLE_EQ(b.estoque("A1"), 34);
+    }
+    {
+        SCOPED_TRACE("vendas do mes para a firma cliente");
+        Base b;
+        vendaCanceladaSemEsperar(b);
+        auto banco = b.e.inst.banco();
+        const auto emitente = lumo::LeEmitente(*banco);
+        ASSERT_TRUE(emitente.has_value());
+        const QString arquivo = b.e.inst.dados() + lumo::NomeArquivo("052024");
+        const lumo::Resultado r = lumo::Gera(*banco, *emitente, "052024", arquivo);
+        ASSERT_TRUE(r.completo) << r.erro.toStdString();
+        EXPECT_EQ(r.notas, 0);
+        EXPECT_EQ(text::ReadAllLines(arquivo).value_or(QStringList()), QStringList(lumo::kCabecalho));
+        EXPECT_EQ(b.e.campo("nf_dados", "ok"), "C");
         EXPECT_EQ(b.canceladas(), 1);
         EXPECT_DOUBLE_EQ(b.estoque("A1"), 34);
     }

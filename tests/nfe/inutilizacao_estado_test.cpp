@@ -236,4 +236,65 @@ TEST(EstadoInutilizacao, ItemsSavedBeforeTheHeaderAreGivenBackOnce)
     EXPECT_EQ(e.inst.estoque("7891"), 100);
 }
 
+// The emission queue keeps several numbers of a series open. Number 1 is voided and the window's
+// wait given up, the authority accepting it later; number 2 is voided, its numbering row then put
+// back open as the releases before the voiding closed it left it; 3 is keyed, 4 sent and still
+// waiting. The next start closes 1 and 2 and only them: 3 and 4 stay open, as they were.
+TEST(EstadoInutilizacao, TheStartClosesOnlyTheVoidedNumbersOfTheirSeries)
+{
+    EstradaJanela e;
+    DialogScript d;
+    Var.FormaEmissao = "1";
+    for (int i = 0; i < 2; ++i) {
+        frmsaida w;
+        e.digita(w);
+    }
+    {
+        Janela j("2");
+        j.v.Command1_Click();
+        ASSERT_TRUE(esperaAte([&] { return j.v.List1->count() > 2; }));
+        d.expectMsg("Inutilização Concluída Com Sucesso!");
+        j.v.Command2_Click();
+    }
+    ASSERT_EQ(e.nota("ok || processada", "2"), "II");
+    e.inst.banco()->Execute("update nf_controle set ok = 'N', nmcli = 'Iniciada...Emitindo...' where nfnr = '2'");
+    e.respostas->inutilizacao.atraso = 600;
+    {
+        Janela j("1");
+        d.expectMsg("Tempo limite esgotado! Aguardar?", dlg::vbNo);
+        j.v.Command1_Click();
+    }
+    e.relogio.Advance(600);
+    e.monitor->Processa();
+    ASSERT_EQ(e.nota("ok", "1"), "N");
+    {
+        frmsaida w;
+        e.digita(w);
+    }
+    {
+        frmsaida w;
+        e.digita(w);
+        e.enviaEDesiste(w, d);
+    }
+    e.monitor->Para();
+    ASSERT_EQ(nfe::estado::LeSituacao(e.inst.banco(), "1", "4").estado, nfe::estado::Estado::Aguardando);
+    const auto controle = [&](const char* numero) {
+        return e.inst.banco()
+            ->Scalar("select ok || '|' || nmcli from nf_controle where serie = '1' and nfnr = ?", {numero})
+            .toString();
+    };
+    const QString aberta3 = controle("3"), aberta4 = controle("4");
+    ASSERT_TRUE(aberta3.startsWith("N|")) << aberta3.toStdString();
+    ASSERT_TRUE(aberta4.startsWith("N|")) << aberta4.toStdString();
+
+    e.reinicia(d);
+    EXPECT_EQ(controle("1"), "S|NF Inutilizada");
+    EXPECT_EQ(controle("2"), "S|NF Inutilizada");
+    EXPECT_EQ(controle("3"), aberta3);
+    EXPECT_EQ(controle("4"), aberta4);
+    EXPECT_EQ(e.nota("ok || processada", "1"), "II");
+    EXPECT_EQ(nfe::estado::LeSituacao(e.inst.banco(), "1", "3").estado, nfe::estado::Estado::EmDigitacao);
+    EXPECT_EQ(nfe::estado::LeSituacao(e.inst.banco(), "1", "4").estado, nfe::estado::Estado::Aguardando);
+}
+
 }  // namespace emissao
