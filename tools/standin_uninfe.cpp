@@ -4,6 +4,7 @@
 #include "platform/fs.h"
 #include "platform/text.h"
 
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QFile>
 #include <algorithm>
@@ -45,6 +46,40 @@ QByteArray ValorTag(const QByteArray& xml, const QByteArray& tag)
         return {};
     const int j = xml.indexOf("</" + tag + ">", i);
     return j < 0 ? QByteArray() : xml.mid(i + abre.size(), j - i - abre.size());
+}
+
+QByteArray DigestoStandIn(const QByteArray& xml, const QByteArray& elemento)
+{
+    const int i = xml.indexOf("<" + elemento + " ");
+    const QByteArray fecho = "</" + elemento + ">";
+    const int j = i < 0 ? -1 : xml.indexOf(fecho, i);
+    if (j < 0)
+        return {};
+    return QCryptographicHash::hash(xml.mid(i, j + fecho.size() - i), QCryptographicHash::Sha1).toBase64();
+}
+
+QByteArray AssinaStandIn(const QByteArray& xml, const QByteArray& elemento, const QByteArray& raiz)
+{
+    const QByteArray digesto = DigestoStandIn(xml, elemento);
+    const int fim = xml.lastIndexOf("</" + raiz + ">");
+    if (digesto.isEmpty() || fim < 0 || xml.contains("<Signature"))
+        return xml;
+    const int abre = xml.indexOf("<" + elemento + " ");
+    const int id = xml.indexOf("Id=\"", abre);
+    const int fimId = id < 0 ? -1 : xml.indexOf('"', id + 4);
+    const QByteArray uri = fimId < 0 ? QByteArray() : "#" + xml.mid(id + 4, fimId - id - 4);
+    const QByteArray assinatura =
+        "<Signature xmlns=\"http://www.w3.org/2000/09/xmldsig#\"><SignedInfo>"
+        "<CanonicalizationMethod Algorithm=\"http://www.w3.org/TR/2001/REC-xml-c14n-20010315\"/>"
+        "<SignatureMethod Algorithm=\"http://www.w3.org/2000/09/xmldsig#rsa-sha1\"/>"
+        "<Reference URI=\"" + uri + "\"><Transforms>"
+        "<Transform Algorithm=\"http://www.w3.org/2000/09/xmldsig#enveloped-signature\"/>"
+        "<Transform Algorithm=\"http://www.w3.org/TR/2001/REC-xml-c14n-20010315\"/></Transforms>"
+        "<DigestMethod Algorithm=\"http://www.w3.org/2000/09/xmldsig#sha1\"/>"
+        "<DigestValue>" + digesto + "</DigestValue></Reference></SignedInfo>"
+        "<SignatureValue>c3RhbmRpbg==</SignatureValue><KeyInfo><X509Data>"
+        "<X509Certificate>c3RhbmRpbg==</X509Certificate></X509Data></KeyInfo></Signature>";
+    return xml.left(fim) + assinatura + xml.mid(fim);
 }
 
 QString MotivoPadrao(const QString& cStat)
@@ -235,13 +270,14 @@ QString StandInUniNfe::Ambiente(const QByteArray& pedido)
 }
 
 QString StandInUniNfe::protocolo(const QString& chave, const QString& cStat, const QString& xMotivo,
-                                 const QString& tpAmb) const
+                                 const QString& tpAmb, const QByteArray& digVal) const
 {
     const QString nProt = QStringLiteral("1") + chave.left(2) + QString::number(numero_).rightJustified(12, u'0');
     return QStringLiteral("<protNFe versao=\"4.00\"><infProt><tpAmb>") + tpAmb +
            QStringLiteral("</tpAmb><verAplic>STANDIN-1.0</verAplic>")
            + "<chNFe>" + chave + "</chNFe><dhRecbto>" + QString::fromLatin1(AgoraIso()) + "</dhRecbto><nProt>"
-           + nProt + "</nProt><digVal>c3RhbmRpbg==</digVal><cStat>" + cStat + "</cStat><xMotivo>"
+           + nProt + "</nProt>" + (digVal.isEmpty() ? QString() : "<digVal>" + QString::fromLatin1(digVal) + "</digVal>")
+           + "<cStat>" + cStat + "</cStat><xMotivo>"
            + QString::fromUtf8(esc(xMotivo)) + "</xMotivo></infProt></protNFe>";
 }
 
@@ -256,7 +292,7 @@ QByteArray StandInUniNfe::NfeProcessada(const QByteArray& nfe, const QString& ch
     if (corpo.isEmpty())
         corpo = "<NFe xmlns=\"" + kNs + "\"/>";
     return kDeclaracao + "<nfeProc versao=\"4.00\" xmlns=\"" + kNs + "\">" + corpo
-           + protocolo(chave, cStat, xMotivo, Ambiente(nfe)).toUtf8() + "</nfeProc>";
+           + protocolo(chave, cStat, xMotivo, Ambiente(nfe), DigestoStandIn(nfe, "infNFe")).toUtf8() + "</nfeProc>";
 }
 
 QStringList StandInUniNfe::semTratador() const
@@ -315,11 +351,12 @@ void StandInUniNfe::emissao(const Pedido& p)
     const RespostaEmissao r = Resposta(chave);
     emAndamento_.insert(chave);
     const QString emProc = pastas_.enviados + "EmProcessamento/" + p.nome;
+    // Signed before it is sent, and kept signed while the authority holds it.
+    const QByteArray nfe = AssinaStandIn(p.conteudo, "infNFe", "NFe");
     if (!pastas_.enviados.isEmpty())
-        Grava(emProc, p.conteudo);
+        Grava(emProc, nfe);
     if (r.etapas <= 0)
         return;  // a monitor that never answers
-    const QByteArray nfe = p.conteudo;
     if (r.erro) {
         Agenda(r.atraso, [this, chave, r, emProc] {
             Grava(Retorno(chave + "-nfe.err"), text::EncodeCp1252(r.textoErro + "\r\n"));
@@ -334,6 +371,8 @@ void StandInUniNfe::emissao(const Pedido& p)
         if (r.gemeos)
             Grava(Retorno(chave + "-num-lot.xml"),
                   kDeclaracao + "<DadosLoteNfe><NumeroLoteGerado>" + lote.toLatin1() + "</NumeroLoteGerado></DadosLoteNfe>");
+        if (r.liberaNoLote)
+            tiraDeProcessamento(chave, nfe);
         const QString loteLido = linha.section(u';', 0, 0).trimmed();
         if (r.etapas < 2 || !soDigitos(loteLido))
             return;  // the system asks about a batch number it cannot read; nothing follows
@@ -371,14 +410,25 @@ void StandInUniNfe::escreveResultado(const QString& chave, const QByteArray& nfe
                      + "</nRec><cStat>" + r.cStatLote.toUtf8() + "</cStat><xMotivo>" + esc(MotivoPadrao(r.cStatLote))
                      + "</xMotivo><cUF>" + chave.left(2).toLatin1() + "</cUF><dhRecbto>" + AgoraIso() + "</dhRecbto>";
     if (processado)
-        xml += protocolo(chave, r.cStat, r.xMotivo.isEmpty() ? MotivoPadrao(r.cStat) : r.xMotivo, Ambiente(nfe)).toUtf8();
+        xml += protocolo(chave, r.cStat, r.xMotivo.isEmpty() ? MotivoPadrao(r.cStat) : r.xMotivo, Ambiente(nfe),
+                         DigestoStandIn(nfe, "infNFe"))
+                   .toUtf8();
     xml += "</retConsReciNFe>";
     Grava(Retorno(recibo.rightJustified(15, u'0') + "-pro-rec.xml"), xml);
     if (r.gemeos)
         Grava(Retorno(recibo + "-pro-rec.txt"), text::EncodeCp1252(r.cStat + "\r\n"));
     if (r.arquiva && ((autorizada && r.atrasoArquivo > 0) || denegada))
         Agenda(r.atrasoArquivo, [this, chave, nfe, r] { arquiva(chave, nfe, r); });
-    fs::DeleteFile(pastas_.enviados + "EmProcessamento/" + chave + "-nfe.xml");
+    tiraDeProcessamento(chave, nfe);
+}
+
+void StandInUniNfe::tiraDeProcessamento(const QString& chave, const QByteArray& nfe)
+{
+    // Only this request: a later one of the key, sent meanwhile, stays there.
+    const QString emProc = pastas_.enviados + "EmProcessamento/" + chave + "-nfe.xml";
+    const auto emProcesso = fs::FileExists(emProc) ? text::ReadAllBytes(fs::Resolve(emProc)) : std::nullopt;
+    if (emProcesso && DigestoStandIn(*emProcesso, "infNFe") == DigestoStandIn(nfe, "infNFe"))
+        fs::DeleteFile(emProc);
 }
 
 void StandInUniNfe::arquiva(const QString& chave, const QByteArray& nfe, const RespostaEmissao& r)

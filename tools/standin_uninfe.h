@@ -1,6 +1,9 @@
 // A stand-in for the signing monitor, for tests and the demo: it watches the monitor's folders
 // and answers the request files with the answer files and archives the system reads, with the
-// status codes a test (or the demo) chooses. It signs and transmits nothing.
+// status codes a test (or the demo) chooses. It transmits nothing; it signs an NF-e as the
+// monitor does, with a digest of its infNFe as received (no canonical form, no real key), and
+// the authority's protocol echoes that digest (digVal), so an answer can be told from another
+// request's of the same key.
 //
 // Requests found in the send folder are dispatched by the end of their name through a table
 // (suffix -> answer writer). The NF-e emission ("-nfe.xml") is built in; the event and query
@@ -51,13 +54,17 @@ struct RespostaEmissao {
     // 2 also the receipt, 3 also the result.
     int etapas = 3;
     int atraso = 0;         // seconds before each answer
-    QString linhaLote;      // when set: the batch answer's last line, as it is
+    QString linhaLote;      // when set: the batch answer's last line, as it is (a monitor that
+                            // reuses a batch number gives "1;..." to two requests)
     QString textoRecibo;    // when set: the text after "<nRec>" in the receipt answer
     bool arquiva = true;    // write the authorised XML or the denied copy
     // Seconds after the result before the archive is written; 0 writes the authorised XML
     // just before the result (as the monitor does) and the denied copy with it.
     int atrasoArquivo = 0;
     bool gemeos = true;     // also the twin answers (-num-lot.xml, -rec.txt, -pro-rec.txt)
+    // The signed request leaves the in-processing folder once its batch answer is written, not
+    // with its result: the key may then be sent again while this request's answers are to come.
+    bool liberaNoLote = false;
 };
 
 // A request picked up from a folder.
@@ -140,7 +147,9 @@ private:
     void escreveResultado(const QString& chave, const QByteArray& nfe, const RespostaEmissao& r,
                           const QString& recibo);
     void arquiva(const QString& chave, const QByteArray& nfe, const RespostaEmissao& r);
-    QString protocolo(const QString& chave, const QString& cStat, const QString& xMotivo, const QString& tpAmb) const;
+    void tiraDeProcessamento(const QString& chave, const QByteArray& nfe);
+    QString protocolo(const QString& chave, const QString& cStat, const QString& xMotivo, const QString& tpAmb,
+                      const QByteArray& digVal) const;
 
     PastasUniNfe pastas_;
     RespostaEmissao padrao_;
@@ -171,5 +180,13 @@ bool Denegacao(const QString& cStat);
 
 // The text of the first <tag>...</tag> of a request (empty when it has none).
 QByteArray ValorTag(const QByteArray& xml, const QByteArray& tag);
+
+// The stand-in's digest of a document: base64 of the SHA-1 of its first <elemento ...>...</elemento>
+// as the text holds it ("infNFe", "infCte", "infMDFe"); empty when it has none.
+QByteArray DigestoStandIn(const QByteArray& xml, const QByteArray& elemento);
+// The document signed as the monitor leaves it in processing: an enveloped signature whose
+// Reference names the element's Id and carries DigestoStandIn, before the closing tag of raiz.
+// A text already signed, or without that element, is returned as it is.
+QByteArray AssinaStandIn(const QByteArray& xml, const QByteArray& elemento, const QByteArray& raiz);
 
 }  // namespace standin

@@ -453,9 +453,17 @@ std::optional<Protocolo> LeProtocolo(const QByteArray& xml, const QStringList& c
         p.chave = chave;
         p.status = st;
         p.tpAmb = prot.child(QStringLiteral("tpAmb")).text().trimmed();
+        p.digVal = prot.child(QStringLiteral("digVal")).text().trimmed();
         return p;
     }
     return std::nullopt;
+}
+
+std::optional<bool> ProtocoloDoPedido(const Protocolo& p, const QString& digestoPedido)
+{
+    if (p.digVal.isEmpty() || digestoPedido.trimmed().isEmpty())
+        return std::nullopt;
+    return p.digVal == digestoPedido.trimmed();
 }
 
 std::optional<Protocolo> LeProtocoloArquivado(const QString& caminho, const QStringList& chaves,
@@ -628,11 +636,20 @@ Registro RegistraProtocolo(const db::DatabasePtr& banco, const QString& serie, c
 }
 
 Registro RegistraProtocoloLido(const db::DatabasePtr& banco, const QString& serie, const QString& numero,
-                               const QByteArray& xml, const QString& nomeArquivo, const std::optional<Cliente>& cliente)
+                               const QByteArray& xml, const QString& nomeArquivo, const std::optional<Cliente>& cliente,
+                               const QString& digestoPedido)
 {
     auto p = LeProtocolo(xml, ChavesDoNumero(banco, serie, numero));
     if (p)
         p->arquivo = nomeArquivo;
+    if (p && ProtocoloDoPedido(*p, digestoPedido) == false) {
+        Registro r;
+        r.protocolo = p;
+        r.recusa = QStringLiteral("a resposta é de um envio anterior desta chave, não do último enviado.");
+        r.estado = LeSituacao(banco, serie.trimmed(), NfnrDaNota(*banco, serie, numero)).estado;
+        r.notaEncontrada = r.estado != Estado::SemNota;
+        return r;
+    }
     return Grava(banco, serie, numero, p, cliente);
 }
 

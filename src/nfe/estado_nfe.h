@@ -148,6 +148,7 @@ struct Protocolo {
     QString status;   // cStat
     QString tpAmb;    // "1" production, "2" homologation
     QString arquivo;  // the file name it was read from ("" for an answer read from memory)
+    QString digVal;   // the digest of the request it answers, as the authority echoes it ("" none)
     bool autorizada() const { return StatusAutorizada(status); }
     bool denegada() const { return StatusDenegada(status); }
 };
@@ -164,6 +165,12 @@ QString RecusaProtocolo(db::Database& banco, const Protocolo& p);
 // Why an answer under chave in the environment tpAmb is not the company's ("" when it is): a key
 // issued under another CNPJ than the company's, an environment other than the company's.
 QString RecusaEmpresa(db::Database& banco, const QString& chave, const QString& tpAmb);
+
+// Whether the protocol answers the request whose signed content carries digestoPedido (its
+// DigestValue): the authority echoes that digest in digVal. A monitor may give a later request of
+// a key the batch number of an earlier one, whose answer then comes under it. nullopt when either
+// side has no digest (older monitors' files): it cannot be told.
+std::optional<bool> ProtocoloDoPedido(const Protocolo& p, const QString& digestoPedido);
 
 // An answer the monitor filed for the number: its path and the protocol it holds.
 struct ArquivoDesfecho {
@@ -202,10 +209,13 @@ struct Registro {
 // errors are thrown (db::DbError) with nothing written.
 Registro RegistraProtocolo(const db::DatabasePtr& banco, const QString& serie, const QString& numero,
                            const QString& arquivo, const std::optional<Cliente>& cliente = std::nullopt);
-// The same from an answer already read (the follow-up's result, deleted once read).
+// The same from an answer already read (the follow-up's result, deleted once read). With the
+// digest of the request the follow-up handed over, an answer that ProtocoloDoPedido tells is
+// another request's records nothing (recusa says so).
 Registro RegistraProtocoloLido(const db::DatabasePtr& banco, const QString& serie, const QString& numero,
                                const QByteArray& xml, const QString& nomeArquivo,
-                               const std::optional<Cliente>& cliente = std::nullopt);
+                               const std::optional<Cliente>& cliente = std::nullopt,
+                               const QString& digestoPedido = {});
 
 // The marks a hand-over wrote, to be put back when the request cannot be written.
 struct MarcasEntrega {

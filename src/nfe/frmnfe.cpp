@@ -418,6 +418,8 @@ void frmnfe::AcompanhaTransmissao()
     NumeroLote.clear();
     NumeroRecibo.clear();
     CodigoStatus.clear();
+    digestoPedido_.clear();
+    recibosAnteriores_.clear();
     l_Ret->setText(nfe::ArquivoLote(txtchave->text()));
     List1->addItem(QStringLiteral("Aguardando numero de lote..."));
     iniciaPassos(Etapa::Lote);
@@ -554,6 +556,8 @@ void frmnfe::passoLote()
     }
     NumeroLote = numero;
     nfe::GuardaNumeroLido(chave, NumeroLote);
+    // Once the batch is numbered the monitor holds the request signed, as it was sent.
+    guardaDigestoPedido();
     if (!apaga(lote))
         return;
     fs::DeleteFile(nfe::ArquivoLoteXml(chave));
@@ -576,6 +580,12 @@ void frmnfe::passoRecibo()
         return;
     }
     const QString numero = nfe::CampoRecibo(*linha);
+    // An earlier request's receipt under the same batch number, left there: the new request's
+    // own is awaited.
+    if (recibosAnteriores_.contains(numero.trimmed())) {
+        l_Ret->setText(recibo);
+        return;
+    }
     if (!vb::IsNumeric(numero)) {
         const int r = dlg::MsgBox(QStringLiteral("Falha ao capturar numero do recibo! Tentar Novamente?"),
                                   dlg::vbYesNo + dlg::vbQuestion + dlg::vbDefaultButton2, numero);
@@ -587,6 +597,7 @@ void frmnfe::passoRecibo()
     }
     NumeroRecibo = numero;
     nfe::GuardaNumeroLido(txtchave->text(), NumeroRecibo);
+    guardaDigestoPedido();
     if (!apaga(recibo))
         return;
     fs::DeleteFile(nfe::ArquivoReciboTxt(NumeroLote));
@@ -611,8 +622,24 @@ void frmnfe::passoResultado()
     const QStringList campos = nfe::CamposResultado(*linha);
     if (campos.size() < 2)
         return;  // not complete yet: read again
+    // Which request the answer belongs to, by the digest its protocol echoes.
+    guardaDigestoPedido();
+    std::optional<bool> deste;
+    if (campos.at(1).left(3) == QLatin1String("104")) {
+        const auto bytes = text::ReadAllBytes(fs::Resolve(resultado));
+        const auto protocolo = bytes ? nfe::estado::LeProtocolo(*bytes, nfe::ChavesDaNota(txtchave->text()))
+                                     : std::nullopt;
+        if (protocolo) {
+            deste = nfe::estado::ProtocoloDoPedido(*protocolo, digestoPedido_);
+            if (deste == false) {
+                ignoraResultadoAnterior(protocolo->status);
+                return;
+            }
+        }
+    }
     if (campos.at(1).left(3) != QLatin1String("104")) {
         ligaTimer2(false);
+        l_Ret->setText(origemResposta(false));
         visualizaErro(resultado, false);
         return;
     }
@@ -623,6 +650,7 @@ void frmnfe::passoResultado()
     const QString status = CodigoStatus.trimmed();
     const bool autorizada = nfe::StatusAutorizada(status);
     if (!autorizada && !nfe::StatusDenegada(status)) {
+        l_Ret->setText(origemResposta(deste.value_or(false)) + QStringLiteral(": status ") + status);
         visualizaErro(resultado, false);
         return;
     }
@@ -633,9 +661,33 @@ void frmnfe::passoResultado()
     fs::DeleteFile(nfe::ArquivoResultadoTxt(NumeroRecibo));
     nfe::EsqueceNumerosLidos(txtchave->text());
     List1->addItem(QStringLiteral("Retorno da sefaz obtido..."));
+    List1->addItem(origemResposta(deste.value_or(false)));
     List1->addItem(autorizada ? QStringLiteral("NF-e AUTORIZADA!") : QStringLiteral("NF-e DENEGADA!"));
     l_Ret->clear();
     registraResultado();
+}
+
+void frmnfe::guardaDigestoPedido()
+{
+    if (digestoPedido_.isEmpty())
+        digestoPedido_ = nfe::DigestoPedidoAssinado(txtchave->text());
+}
+
+QString frmnfe::origemResposta(bool deste) const
+{
+    const QString numeros = QStringLiteral("lote %1, recibo %2").arg(NumeroLote.trimmed(), NumeroRecibo.trimmed());
+    return deste ? QStringLiteral("Retorno deste envio (%1)").arg(numeros) : QStringLiteral("Retorno do %1").arg(numeros);
+}
+
+void frmnfe::ignoraResultadoAnterior(const QString& status)
+{
+    List1->addItem(QStringLiteral("Retorno de um envio anterior ignorado (recibo %1, status %2)")
+                       .arg(NumeroRecibo.trimmed(), status));
+    recibosAnteriores_ << NumeroRecibo.trimmed();
+    NumeroRecibo.clear();
+    List1->addItem(QStringLiteral("Aguardando numero do recibo deste envio..."));
+    l_Ret->setText(nfe::ArquivoRecibo(NumeroLote));
+    etapa_ = Etapa::Recibo;
 }
 
 void frmnfe::visualizaErro(const QString& caminho, bool erroLote)
@@ -742,7 +794,8 @@ void frmnfe::concluiRegistro()
             gravado = !arquivo.isEmpty() && fs::FileExists(arquivo)
                           ? nfe::estado::RegistraProtocolo(banco, txtSerie->text(), txtNF->text(), arquivo, cliente)
                           : nfe::estado::RegistraProtocoloLido(banco, txtSerie->text(), txtNF->text(), resultado_,
-                                                               nfe::ArquivoResultado(NumeroRecibo), cliente);
+                                                               nfe::ArquivoResultado(NumeroRecibo), cliente,
+                                                               digestoPedido_);
             break;
         } catch (const db::DbError& e) {
             if (e.kind() == db::ErrorKind::Locked) {

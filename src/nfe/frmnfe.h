@@ -140,5 +140,14 @@ private:
     int contagem_ = 0;          // passes left of a bounded wait
     bool aguardaDenegada_ = false;
     QByteArray resultado_;  // the result answer as read, before its file was deleted
+    // The digest of the request this follow-up handed over, as the monitor signed it ("" not
+    // found): a result whose protocol echoes another is an earlier request's of the key.
+    QString digestoPedido_;
+    QStringList recibosAnteriores_;  // receipts whose result proved an earlier request's
+    void guardaDigestoPedido();
+    // The answer's request in the clerk's words: this request's, or its batch and receipt.
+    QString origemResposta(bool deste) const;
+    // The result read is an earlier request's: it stays where it is, and the wait goes on.
+    void ignoraResultadoAnterior(const QString& status);
     QString arquivoRecusado_;  // the listed XML that proved nothing: path, size and time written
 };

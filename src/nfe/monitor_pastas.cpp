@@ -7,6 +7,7 @@
 #include "platform/fs.h"
 #include "platform/text.h"
 #include "platform/vb.h"
+#include "platform/xml.h"
 #include "shell/rotinas.h"
 #include "shell/settings.h"
 #include "shell/variaveis.h"
@@ -82,6 +83,38 @@ std::optional<QString> ProcuraEventoArquivado(const QString& chave, const QStrin
             return fs::Resolve(caminho);
     }
     return std::nullopt;
+}
+
+QString DigestoAssinatura(const QByteArray& xml, const QString& chave, const QString& prefixo)
+{
+    if (!ChaveValida(chave) || xml.trimmed().isEmpty())
+        return {};
+    xml::Document doc;
+    if (!doc.LoadUtf8(xml))
+        return {};
+    // The signature's prefix is the signer's choice: names are matched by their local part.
+    const QString caminho = QStringLiteral("//*[local-name()='Reference'][@URI='#%1%2']/*[local-name()='DigestValue']")
+                                .arg(prefixo, chave);
+    return doc.SelectSingleNode(caminho).text().trimmed();
+}
+
+QString DigestoPedidoAssinado(const QString& chave)
+{
+    if (!ChaveValida(chave))
+        return {};
+    QStringList caminhos;
+    if (!Var.PastaEnviados.isEmpty())
+        caminhos << ArquivoEmProcessamento(chave);
+    if (!Var.PastaAutorizados.isEmpty())
+        caminhos << Var.PastaAutorizados + "emprocessamento/" + chave + "-NFE.xml";
+    for (const QString& c : caminhos) {
+        if (!fs::FileExists(c))
+            continue;
+        if (const auto bytes = text::ReadAllBytes(fs::Resolve(c)))
+            if (const QString d = DigestoAssinatura(*bytes, chave); !d.isEmpty())
+                return d;
+    }
+    return {};
 }
 
 QString CampoLote(const QString& linha) { return linha.section(u';', 0, 0); }

@@ -44,6 +44,15 @@ QList<QDate> MesesDoEvento(const QString& chave, const QDate& emissao);
 std::optional<QString> ProcuraEventoArquivado(const QString& chave, const QString& nome, const QDate& emissao,
                                               const QDate& outra = {});
 
+// The DigestValue of the signature the monitor put on the request of chave it holds in
+// processing (the sent folder's emprocessamento, or the authorised folder's in older
+// installations): what the authority echoes as digVal in its answer to that request. "" when no
+// signed request of the key is there.
+QString DigestoPedidoAssinado(const QString& chave);
+// The DigestValue of the signature of the element whose Id is prefixo + chave in a signed
+// document (NF-e "NFe", CT-e "CTe", MDF-e "MDFe"); "" when it has none.
+QString DigestoAssinatura(const QByteArray& xml, const QString& chave, const QString& prefixo = QStringLiteral("NFe"));
+
 // Readers of one line of an answer (the last line of the file).
 // Batch answer: the first ";" field.
 QString CampoLote(const QString& linha);

@@ -120,6 +120,88 @@ TEST(EmissaoPastas, AnswersThatCameAfterTheWaitAreFollowedFromTheNumbersRead)
     }
 }
 
+// The digest the monitor signed a request with is read from the signature of that key's
+// element, whatever prefix the signer gives the signature's names; from the request it holds
+// in processing, in the sent folder or (older installations) the authorised one.
+TEST(EmissaoPastas, TheSignedRequestsDigestIsReadFromItsOwnReference)
+{
+    Estrada e;
+    const QByteArray assinado = standin::AssinaStandIn(pedido(kChave), "infNFe", "NFe");
+    const QString digesto = QString::fromLatin1(standin::DigestoStandIn(pedido(kChave), "infNFe"));
+    ASSERT_EQ(digesto.size(), 28);  // a SHA-1 in base64
+    QByteArray prefixado = assinado;
+    prefixado.replace("<Signature xmlns=", "<ds:Signature xmlns:ds=").replace("</Signature>", "</ds:Signature>");
+    for (const char* n : {"SignedInfo", "CanonicalizationMethod", "SignatureMethod", "Reference", "Transforms",
+                          "Transform", "DigestMethod", "DigestValue", "SignatureValue", "KeyInfo", "X509Data",
+                          "X509Certificate"})
+        prefixado.replace(QByteArray("<") + n + QByteArray(" "), QByteArray("<ds:") + n + QByteArray(" "))
+            .replace(QByteArray("<") + n + QByteArray(">"), QByteArray("<ds:") + n + QByteArray(">"))
+            .replace(QByteArray("</") + n + QByteArray(">"), QByteArray("</ds:") + n + QByteArray(">"));
+    struct Caso {
+        const char* nome;
+        QByteArray xml;
+        QString chave;
+        QString esperado;
+    };
+    const Caso casos[] = {
+        {"signed", assinado, kChave, digesto},
+        {"signature names prefixed", prefixado, kChave, digesto},
+        {"another key's reference", assinado, kOutraChave, ""},
+        {"not signed", pedido(kChave), kChave, ""},
+        {"cut short", assinado.left(assinado.size() - 20), kChave, ""},
+        {"no key", assinado, "", ""},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        EXPECT_EQ(nfe::DigestoAssinatura(c.xml, c.chave), c.esperado);
+    }
+    EXPECT_EQ(nfe::DigestoPedidoAssinado(kChave), "");
+    ASSERT_TRUE(e.monitor->Grava(Var.PastaAutorizados + "EmProcessamento/" + kChave + "-nfe.xml", assinado));
+    EXPECT_EQ(nfe::DigestoPedidoAssinado(kChave), digesto);
+    const QByteArray outro = standin::AssinaStandIn(QByteArray(pedido(kChave)).replace("VENDA", "VENDA 2"), "infNFe", "NFe");
+    ASSERT_TRUE(e.monitor->Grava(Var.PastaEnviados + "EmProcessamento/" + kChave + "-nfe.xml", outro));
+    EXPECT_EQ(nfe::DigestoPedidoAssinado(kChave), QString::fromLatin1(standin::DigestoStandIn(outro, "infNFe")));
+    EXPECT_NE(nfe::DigestoPedidoAssinado(kChave), digesto);
+}
+
+// A result whose protocol echoes another digest than the request handed over is an earlier
+// request's answer: the owner records nothing from it. Without a digest on either side (older
+// monitors' files) it cannot be told, and the answer is recorded as before.
+TEST(EmissaoRegistro, AResultOfAnotherRequestOfTheKeyIsNotRecorded)
+{
+    const QByteArray nfe = pedido(kChave);
+    const QString deste = QString::fromLatin1(standin::DigestoStandIn(nfe, "infNFe"));
+    const QString outro = QString::fromLatin1(standin::DigestoStandIn(QByteArray(nfe).replace("VENDA", "VENDA 2"), "infNFe"));
+    ASSERT_NE(deste, outro);
+    struct Caso {
+        const char* nome;
+        bool comDigVal;     // the protocol echoes the digest
+        QString digesto;    // the signed request's
+        bool gravado;
+    };
+    const Caso casos[] = {
+        {"this request's", true, deste, true},
+        {"an earlier request's", true, outro, false},
+        {"no digest in the protocol", false, outro, true},
+        {"no signed request found", true, "", true},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        Estrada e;
+        e.gravaNota();
+        QByteArray resposta = e.monitor->NfeProcessada(nfe, kChave, "100", QString());
+        ASSERT_TRUE(resposta.contains("<digVal>" + deste.toLatin1() + "</digVal>"));
+        if (!c.comDigVal)
+            resposta.replace("<digVal>" + deste.toLatin1() + "</digVal>", "");
+        const auto r = nfe::estado::RegistraProtocoloLido(e.inst.banco(), "1", "123", resposta,
+                                                          "000000000000004-pro-rec.xml", std::nullopt, c.digesto);
+        EXPECT_EQ(r.gravado, c.gravado);
+        EXPECT_TRUE(r.notaEncontrada);
+        EXPECT_EQ(e.campo("nf_dados", "ok || processada"), c.gravado ? "SS" : "NN");
+        EXPECT_EQ(r.recusa.contains(QString::fromUtf8("envio anterior")), !c.gravado);
+    }
+}
+
 TEST(EmissaoRegistro, AuthorisedAndDeniedAsTheTablesSay)
 {
     struct Caso {

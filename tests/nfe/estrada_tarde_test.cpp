@@ -5,6 +5,7 @@
 #include "estrada_janela.h"
 
 #include "nfe/frmconsitnfe.h"
+#include "nfe/frmnfe_erro.h"
 #include "nfe/danfe.h"
 
 #include "invoice/chave_acesso.h"
@@ -543,6 +544,70 @@ TEST(EstradaTarde, AnArchiveThatProvesNothingLeavesTheFollowUpWaiting)
     d.verify();
     EXPECT_EQ(e.nota("ok || processada || st"), "SS100");
     EXPECT_EQ(e.impressoes, 1);
+}
+
+}  // namespace emissao
+
+namespace emissao {
+
+// The follow-up read the batch number and gave the wait up; the monitor let the request out of
+// processing, so the invoice was sent again under its key, and the monitor gave it the same
+// batch number. The earlier request's receipt and its 539 came after the new request left:
+// the follow-up tells that result from the new request's by the digest the authority echoes,
+// leaves it, says so, and shows and records the new request's own authorisation.
+TEST(EstradaTarde, AnEarlierRequestsLateAnswerUnderTheSameBatchNumberIsNotTakenForTheNewOnes)
+{
+    EstradaJanela e;
+    DialogScript d;
+    frmsaida w;
+    standin::RespostaEmissao rejeitada;
+    rejeitada.cStat = "539";
+    rejeitada.atraso = 32;  // the batch within the wait; its receipt and result after the new send
+    rejeitada.linhaLote = "1;2026-06-01T09:30:32";
+    rejeitada.liberaNoLote = true;
+    e.monitor->DefinePadrao(rejeitada);
+    const QString chave = e.digita(w);
+    e.enviaEDesiste(w, d);
+    EXPECT_FALSE(fs::FileExists(nfe::ArquivoRecibo("1")));  // nothing of it came yet
+    EXPECT_EQ(e.nota("ok"), "N");
+    // The clerk corrects the invoice (its nature of operation) and saves it.
+    const auto mensagens = d.messages().size();
+    w.txtNatOp->setText("VENDA DE MERCADORIA ADQUIRIDA");
+    w.Command2->click();
+    EXPECT_EQ(d.messages().size(), mensagens);
+
+    standin::RespostaEmissao autorizada;
+    autorizada.atraso = 14;
+    autorizada.linhaLote = "1;2026-06-01T09:31:14";
+    e.monitor->DefinePadrao(autorizada);
+    QString erroMostrado;
+    d.onModal<frmNfe_Erro>([&](frmNfe_Erro& v) {
+        erroMostrado = v.WB->toPlainText();
+        return 0;
+    });
+    d.queueInput("1");
+    d.onModal<frmgeraxml>([](frmgeraxml&) { return 0; });
+    QString digestoEnviado;
+    d.onModal<frmnfe>([&](frmnfe& m) {
+        EXPECT_TRUE(esperaAte([&] { return !m.Acompanhando(); }));
+        digestoEnviado = nfe::DigestoAssinatura(
+            text::ReadAllBytes(nfe::ArquivoAutorizado("062026", chave)).value_or(QByteArray()), chave);
+        EXPECT_TRUE(temLinha(m.List1, "Retorno de um envio anterior ignorado (recibo 000000000000003, status 539)"));
+        EXPECT_TRUE(temLinha(m.List1, "Retorno deste envio (lote 1, recibo 000000000000004)"));
+        EXPECT_TRUE(temLinha(m.List1, "NF-e AUTORIZADA!"));
+        m.Command4->click();
+        return 0;
+    });
+    e.semEmail(d);
+    w.Command6->click();
+    EXPECT_EQ(erroMostrado, "");
+    EXPECT_EQ(e.nota("ok || processada || st"), "SS100");
+    // The earlier request's result is left where the monitor wrote it; it named another digest.
+    const auto anterior = text::ReadAllBytes(nfe::ArquivoResultado("3"));
+    ASSERT_TRUE(anterior.has_value());
+    EXPECT_TRUE(anterior->contains("<cStat>539</cStat>"));
+    ASSERT_FALSE(digestoEnviado.isEmpty());
+    EXPECT_FALSE(anterior->contains(digestoEnviado.toLatin1()));
 }
 
 }  // namespace emissao
