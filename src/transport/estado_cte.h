@@ -6,6 +6,8 @@
 
 #include "transport/estado_mdfe.h"
 
+#include <functional>
+
 namespace cte {
 
 enum class Estado { Digitacao, Aguardando, Autorizado, Cancelado };
@@ -25,6 +27,13 @@ Estado EstadoGravado(const QString& ok, const QString& chave);
 // The answer for the stored CT-e; a CT-e not stored is in typing. A CT-e an authorised manifest of
 // the company carries, not closed, is not cancelled.
 Permissao PermiteConhecimento(db::Database& banco, const QString& serie, const QString& numero, Acao acao);
+// Asks as PermiteConhecimento does, then again inside one write transaction of the CT-e's
+// database, in which entrega (writing the request into the send folder) runs only when the action
+// is still allowed: no other workstation records the CT-e's cancellation between the clerk's
+// answer and the hand-over. Returns the refusal (allowed when entrega ran); entrega's exceptions
+// roll back and pass on. Throws db::DbError.
+Permissao EntregaConhecimentoSePermitida(const db::DatabasePtr& banco, const QString& serie, const QString& numero,
+                                         Acao acao, const std::function<void()>& entrega);
 // Whether the CT-e of that key may go into a manifest: the company's own CT-e kept here, cancelled,
 // is refused (673); another issuer's is left to the authority.
 Permissao PermiteCteNoManifesto(db::Database& banco, const QString& chave);
