@@ -1,6 +1,7 @@
 #include "nfe/acoes_nfe.h"
 
 #include "nfe/estado_nfe.h"
+#include "nfe/inutilizacao.h"
 #include "platform/dialogs.h"
 #include "shell/variaveis.h"
 #include "transport/estado_mdfe.h"
@@ -84,6 +85,12 @@ bool AcaoRecusada(const db::DatabasePtr& banco, const QString& serie, const QStr
         return false;
     dlg::MsgBox(motivo, dlg::vbCritical, QStringLiteral("ATENÇÃO"));
     return true;
+}
+
+QString SerieDaNotaDigitada(const QString& digitada)
+{
+    const QString t = digitada.trimmed();
+    return inut::Serie(t).value_or(t);
 }
 
 QString RecusaCancelamentoPorManifesto(db::Database& banco, const QStringList& chaves)

@@ -47,6 +47,10 @@ inline bool EdicaoRecusada(const db::DatabasePtr& banco, const QString& serie, c
     return AcaoRecusada(banco, serie, numero, AcaoNota::Editar);
 }
 
+// The series a clerk typed as the invoices store it: "001", as the invoice window shows it, is
+// series "1". Text that is no series is returned as typed (trimmed), to be found nowhere.
+QString SerieDaNotaDigitada(const QString& digitada);
+
 // Why the NF-e whose keys are chaves may not be cancelled for what the program's own manifests
 // say ("" when nothing stops it): an MDF-e of the company not cancelled carries it, authorised
 // (open or closed: the authority refuses with rule 690 until it is cancelled) or still waiting

@@ -205,6 +205,8 @@ QDate frmcartacorr::emissaoNota()
     return QDate::fromString(QStringLiteral("01") + mes, QStringLiteral("ddMMyyyy"));
 }
 
+QString frmcartacorr::serieNota() const { return nfe::SerieDaNotaDigitada(txtSerie->text()); }
+
 bool frmcartacorr::notaCarregada()
 {
     return db_ && notaAberta_ && !(Data1.Bof() && Data1.Eof());
@@ -213,7 +215,7 @@ bool frmcartacorr::notaCarregada()
 void frmcartacorr::LeCartas()
 {
     Data2 = db_->OpenRecordset(QStringLiteral("select * from cartacorr where  serie = ? and nf = ? order by nrev"),
-                               {txtSerie->text(), txtNF->text()});
+                               {serieNota(), txtNF->text()});
     preenchendo_ = true;
     DBGrid2->Preenche(Data2);
     preenchendo_ = false;
@@ -224,7 +226,7 @@ void frmcartacorr::CarregaNota()
     if (!db_)
         return;
     Data1 = db_->OpenRecordset(QStringLiteral("select * from nf_dados where serie = ? and nfnr = ?"),
-                               {txtSerie->text(), txtNF->text()});
+                               {serieNota(), txtNF->text()});
     notaAberta_ = true;
     DBGrid1->Preenche(Data1);
     if (!(Data1.Bof() && Data1.Eof()))
@@ -232,7 +234,7 @@ void frmcartacorr::CarregaNota()
     // Letters the authority registered after their wait was given up are recorded first.
     if (notaCarregada()) {
         try {
-            nfe::cce::RegistraCartasArquivadas(*db_, txtSerie->text(), txtNF->text(), chaveNota());
+            nfe::cce::RegistraCartasArquivadas(*db_, serieNota(), txtNF->text(), chaveNota());
         } catch (const db::DbError& e) {
             dlg::MsgBox(QStringLiteral("Erro ao gravar as cartas de correção registradas!\r\n") + e.message(),
                         dlg::vbCritical, kAtencao);
@@ -245,7 +247,7 @@ void frmcartacorr::CarregaNota()
     }
     txtexto->setEnabled(true);
     txtnrev->setText(
-        QString::number(nfe::cce::ProximaSequencia(*db_, txtSerie->text(), txtNF->text(), chaveNota())));
+        QString::number(nfe::cce::ProximaSequencia(*db_, serieNota(), txtNF->text(), chaveNota())));
     txtdtev->setText(clk::Date().toString(QStringLiteral("dd/MM/yyyy")));
     txthrev->setText(clk::Time().toString(QStringLiteral("HH:mm:ss")));
 }
@@ -300,7 +302,7 @@ void frmcartacorr::Command1_Click()
         return;
     }
     // Only an NF-e the authority authorised takes a letter: asked before anything is written.
-    if (nfe::AcaoRecusada(db_, txtSerie->text(), txtNF->text(), nfe::AcaoNota::CartaCorrecao))
+    if (nfe::AcaoRecusada(db_, serieNota(), txtNF->text(), nfe::AcaoNota::CartaCorrecao))
         return;
     const QString texto = nfe::cce::NormalizaTexto(txtexto->toPlainText().replace(u'\n', QStringLiteral("\r\n")));
     if (const auto falha = nfe::cce::ConfereEntradas({txtnrev->text(), txtdtev->text(), txthrev->text(), texto})) {
@@ -310,7 +312,7 @@ void frmcartacorr::Command1_Click()
     const int nSeq = static_cast<int>(vb::CNumeroDigitado(txtnrev->text()));
     // The authority takes a sequence once: a letter already registered is not sent again.
     try {
-        if (nfe::cce::CartaGravada(*db_, txtSerie->text(), txtNF->text(), nSeq)) {
+        if (nfe::cce::CartaGravada(*db_, serieNota(), txtNF->text(), nSeq)) {
             dlg::MsgBox(QStringLiteral("Erro! A carta de correção nº %1 desta NF já foi registrada! "
                                        "Emita uma nova carta.")
                             .arg(nSeq),
@@ -338,7 +340,7 @@ void frmcartacorr::Command1_Click()
 
     Carta c;
     c.chave = chave;
-    c.serie = txtSerie->text();
+    c.serie = serieNota();
     c.nf = txtNF->text();
     c.nSeq = nSeq;
     c.data = *vb::DataDigitada(txtdtev->text(), clk::Date());
@@ -358,10 +360,26 @@ void frmcartacorr::Command1_Click()
     p.hora = c.hora;
     p.texto = texto;
     const QString caminho = nfe::cce::ArquivoPedido(chave, c.nSeq);
+    // Asked again now that the clerk answered: while the question stood open another workstation
+    // may have recorded the NF-e's cancellation. The request is written under the same lock as
+    // that answer.
+    bool gravado = false;
+    QString erro, recusa;
+    try {
+        recusa = nfe::EntregaSePermitida(db_, c.serie, c.nf, nfe::AcaoNota::CartaCorrecao, [&] {
+            nfe::cce::ApagaRespostas(chave, c.nSeq);
+            gravado = nfe::GravaEvento(caminho, nfe::cce::LinhasPedido(p), &erro);
+        });
+    } catch (const db::DbError& e) {
+        dlg::MsgBox("--- ERRO --- " + e.message(), dlg::vbCritical, kAtencao);
+        return;
+    }
+    if (!recusa.isEmpty()) {
+        dlg::MsgBox(recusa, dlg::vbCritical, kAtencao);
+        return;
+    }
     Var.CaminhoArquivo = caminho;
-    nfe::cce::ApagaRespostas(chave, c.nSeq);
-    QString erro;
-    if (!nfe::GravaEvento(caminho, nfe::cce::LinhasPedido(p), &erro)) {
+    if (!gravado) {
         dlg::MsgBox(erro, dlg::vbCritical, kAtencao);
         return;
     }

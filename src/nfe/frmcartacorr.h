@@ -82,6 +82,7 @@ private:
     void AguardaRetornoCce(const Carta& carta);
     bool notaCarregada();
     QString chaveNota();
+    QString serieNota() const;  // the typed series as the invoices store it
     QDate emissaoNota();  // first day of the NF-e's month (invalid without one)
     QString anoMesNota();  // month folder of the invoice's date
     int sequenciaAtual() const;  // nrev of the current row of the letters list

@@ -281,7 +281,7 @@ void frmnfcancela::Form_Unload(bool& cancel)
 void frmnfcancela::txtnfnr_Change()
 {
     const QString numero = txtnfnr->text();
-    const QString serie = txtSerie->text();
+    const QString serie = nfe::SerieDaNotaDigitada(txtSerie->text());
     notaEncontrada_ = false;
     chaveNota_.clear();
     QString ok;
@@ -530,7 +530,8 @@ void frmnfcancela::Command9_Click()
     if (Aguardando())
         return;
     // The invoice's state read afresh, and the company's own manifests that carry it.
-    if (nfe::AcaoRecusada(dados_, txtSerie->text(), txtnfnr->text(), nfe::AcaoNota::Cancelar))
+    const QString serie = nfe::SerieDaNotaDigitada(txtSerie->text());
+    if (nfe::AcaoRecusada(dados_, serie, txtnfnr->text(), nfe::AcaoNota::Cancelar))
         return;
     // Past the authority's limit the request would only be refused: not even asked.
     const QString autorizada = nfe::ArquivoAutorizado(canc::AnoMes(txtdte->date()), txtchave->text());
@@ -569,7 +570,7 @@ void frmnfcancela::Command9_Click()
     bool gravado = false;
     QString erro, recusa;
     try {
-        recusa = nfe::EntregaSePermitida(dados_, txtSerie->text(), txtnfnr->text(), nfe::AcaoNota::Cancelar, [&] {
+        recusa = nfe::EntregaSePermitida(dados_, serie, txtnfnr->text(), nfe::AcaoNota::Cancelar, [&] {
             canc::ApagaRespostas(chave);
             gravado = nfe::GravaEvento(caminho, canc::LinhasPedido(p), &erro);
         });
@@ -695,7 +696,7 @@ void frmnfcancela::Command6_Click()
 
 bool frmnfcancela::registraCancelamento()
 {
-    const QString serie = txtSerie->text();
+    const QString serie = nfe::SerieDaNotaDigitada(txtSerie->text());
     const QString numero = txtnfnr->text();
     const QString falhaGravar = QStringLiteral("Não foi possivel salvar os dados!");
     const QString jaCancelada = QStringLiteral("Cancelamento desta NFe já registrado! Nada foi alterado.");

@@ -194,6 +194,28 @@ Permissao PermiteConhecimento(db::Database& banco, const QString& serie, const Q
     return p;
 }
 
+Permissao EntregaConhecimentoSePermitida(const db::DatabasePtr& banco, const QString& serie, const QString& numero,
+                                         Acao acao, const std::function<void()>& entrega)
+{
+    // What the monitor filed is recorded first (outside the lock: its reading takes files);
+    // then the stored state is read again under the write lock and the request leaves before any
+    // other workstation can record anything of the CT-e.
+    if (const Permissao p = PermiteConhecimento(*banco, serie, numero, acao); !p.permitida)
+        return p;
+    return db::Repete(banco, [&]() -> Permissao {
+        db::Transaction t(banco);
+        auto rs = banco->OpenRecordset(QStringLiteral("select ok, Chave from cte where serie = ? and ctenr = ?"),
+                                       {serie, numero});
+        const Estado estado = rs.Eof() ? Estado::Digitacao : EstadoGravado(rs["ok"].toString(), rs["Chave"].toString());
+        rs.Close();
+        if (const Permissao p = Permite(estado, acao); !p.permitida)
+            return p;
+        entrega();
+        t.Commit();
+        return {};
+    });
+}
+
 Permissao PermiteCteNoManifesto(db::Database& banco, const QString& chave)
 {
     const auto c = PorChaveCteEstado(banco, chave);

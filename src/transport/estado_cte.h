@@ -6,6 +6,8 @@
 
 #include "transport/estado_mdfe.h"
 
+#include <functional>
+
 namespace cte {
 
 enum class Estado { Digitacao, Aguardando, Autorizado, Cancelado };
@@ -26,6 +28,13 @@ Estado EstadoGravado(const QString& ok, const QString& chave);
 // company carries is not cancelled while the manifest is authorised (open or closed) or waiting
 // for the authority's answer: only once the manifest is cancelled (or was never sent).
 Permissao PermiteConhecimento(db::Database& banco, const QString& serie, const QString& numero, Acao acao);
+// Asks as PermiteConhecimento does, then again inside one write transaction of the CT-e's
+// database, in which entrega (writing the request into the send folder) runs only when the action
+// is still allowed: no other workstation records the CT-e's cancellation between the clerk's
+// answer and the hand-over. Returns the refusal (allowed when entrega ran); entrega's exceptions
+// roll back and pass on. Throws db::DbError.
+Permissao EntregaConhecimentoSePermitida(const db::DatabasePtr& banco, const QString& serie, const QString& numero,
+                                         Acao acao, const std::function<void()>& entrega);
 // Whether the CT-e of that key may go into a manifest: the company's own CT-e kept here, cancelled,
 // is refused (673); another issuer's is left to the authority.
 Permissao PermiteCteNoManifesto(db::Database& banco, const QString& chave);

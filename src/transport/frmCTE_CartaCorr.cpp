@@ -11,6 +11,8 @@
 #include "registers/gradeproduto.h"
 #include "shell/variaveis.h"
 #include "transport/conhecimento.h"
+#include "transport/estado_cte.h"
+#include "transport/manifesto.h"
 #include "transport/mdfe_eventos.h"
 #include "transport/mdfe_xml.h"
 
@@ -169,6 +171,13 @@ void frmCTE_CartaCorr::Form_Unload(bool& cancel)
         cancel = true;
 }
 
+QString frmCTE_CartaCorr::serieCte() const
+{
+    // "001" as the list shows it, "1" as the CT-e is stored.
+    const QString digitada = txtSerie->text().trimmed();
+    return mdfe::SerieDigitada(digitada).value_or(digitada);
+}
+
 int frmCTE_CartaCorr::sequencia() const
 {
     bool ok = false;
@@ -183,7 +192,7 @@ bool frmCTE_CartaCorr::leConhecimento()
     try {
         db::Recordset rs = cte::BancoCte()->OpenRecordset(
             QStringLiteral("select *, rowid as rid from cte where serie = ? and ctenr = ?"),
-            {txtSerie->text().trimmed(), txtNF->text().trimmed()});
+            {serieCte(), txtNF->text().trimmed()});
         if (!rs.Eof()) {
             chave_ = rs["Chave"].toString().trimmed();
             dte_ = rs["dte"].value().toDate();
@@ -201,7 +210,7 @@ bool frmCTE_CartaCorr::leConhecimento()
 bool frmCTE_CartaCorr::permiteCarta()
 {
     return transporte::Permitido([&] {
-        return cte::PermiteConhecimento(*cte::BancoCte(), txtSerie->text().trimmed(), txtNF->text().trimmed(),
+        return cte::PermiteConhecimento(*cte::BancoCte(), serieCte(), txtNF->text().trimmed(),
                                         cte::Acao::Corrigir);
     });
 }
@@ -210,8 +219,8 @@ void frmCTE_CartaCorr::leItens()
 {
     try {
         auto banco = cte::BancoCte();
-        itens_ = cte::ItensCarta(*banco, txtSerie->text().trimmed(), txtNF->text().trimmed(), sequencia());
-        outras_ = cte::OutrasCartas(*banco, txtSerie->text().trimmed(), txtNF->text().trimmed(), sequencia());
+        itens_ = cte::ItensCarta(*banco, serieCte(), txtNF->text().trimmed(), sequencia());
+        outras_ = cte::OutrasCartas(*banco, serieCte(), txtNF->text().trimmed(), sequencia());
     } catch (const db::DbError& e) {
         fiscal::MostraErro(e);
     }
@@ -231,7 +240,7 @@ void frmCTE_CartaCorr::carregaCartas(bool propoe)
     if (achou && propoe) {
         try {
             txtnrev->setText(QString::number(
-                cte::ProximaCarta(*cte::BancoCte(), txtSerie->text().trimmed(), txtNF->text().trimmed(), chave_, dte_)));
+                cte::ProximaCarta(*cte::BancoCte(), serieCte(), txtNF->text().trimmed(), chave_, dte_)));
         } catch (const db::DbError& e) {
             fiscal::MostraErro(e);
         }
@@ -244,7 +253,7 @@ void frmCTE_CartaCorr::carregaCartas(bool propoe)
 void frmCTE_CartaCorr::txtNF_LostFocus()
 {
     // Leaving the box again without changing the CT-e keeps the letter being prepared.
-    const QString cte = txtSerie->text().trimmed() + u'/' + txtNF->text().trimmed();
+    const QString cte = serieCte() + u'/' + txtNF->text().trimmed();
     if (cte == carregado_)
         return;
     carregado_ = cte;
@@ -275,7 +284,7 @@ void frmCTE_CartaCorr::Command8_Click()
     i.texto = txtexto->text();
     i.iditem = txtnri->text();
     try {
-        cte::GravaItemCarta(*cte::BancoCte(), txtSerie->text().trimmed(), txtNF->text().trimmed(), i);
+        cte::GravaItemCarta(*cte::BancoCte(), serieCte(), txtNF->text().trimmed(), i);
     } catch (const db::DbError& e) {
         fiscal::MostraErro(e);
         return;
@@ -386,20 +395,35 @@ void frmCTE_CartaCorr::Command1_Click()
     } catch (const db::DbError& e) {
         erro = e.message();
     }
-    // Only this letter's earlier answers could be taken for the new one; the key's other
-    // answers belong to other requests.
-    for (const QString& velho : {cte::ArquivoRespostaCarta(chave_, seq), cte::ArquivoErroCarta(chave_, seq)}) {
-        const QString caminho = fs::Join(Var.PastaRetorno, velho);
-        if (fs::FileExists(caminho))
-            fs::DeleteFile(fs::Resolve(caminho));
-    }
+    QByteArray pedido;
     try {
         if (erro.isEmpty())
-            mdfe::GravaPedidoEvento(fs::Join(Var.PastaEnvio, cte::ArquivoPedidoCarta(chave_, seq)),
-                                    cte::PedidoCarta(c, seq, itens_), &erro);
+            pedido = cte::PedidoCarta(c, seq, itens_);
     } catch (const nfe::FormaRecusada& e) {
         erro = e.mensagem;
     }
+    // Asked again now that the clerk answered: while the question stood open another workstation
+    // may have recorded the CT-e's cancellation. The request is written under the same lock as
+    // that answer.
+    if (erro.isEmpty() && !transporte::Permitido([&] {
+            return cte::EntregaConhecimentoSePermitida(cte::BancoCte(), serieCte(), txtNF->text().trimmed(),
+                                                       cte::Acao::Corrigir, [&] {
+                // Only this letter's earlier answers could be taken for the new one; the key's
+                // other answers belong to other requests.
+                for (const QString& velho : {cte::ArquivoRespostaCarta(chave_, seq), cte::ArquivoErroCarta(chave_, seq)}) {
+                    const QString caminho = fs::Join(Var.PastaRetorno, velho);
+                    if (fs::FileExists(caminho))
+                        fs::DeleteFile(fs::Resolve(caminho));
+                }
+                try {
+                    mdfe::GravaPedidoEvento(fs::Join(Var.PastaEnvio, cte::ArquivoPedidoCarta(chave_, seq)), pedido,
+                                            &erro);
+                } catch (const nfe::FormaRecusada& e) {
+                    erro = e.mensagem;
+                }
+            });
+        }))
+        return;
     if (!erro.isEmpty()) {
         dlg::MsgBox(QStringLiteral("--- ERRO --- ") + erro, dlg::vbCritical, dlg::kAtencao);
         return;

@@ -75,6 +75,7 @@ private:
     void carregaCartas(bool propoe);
     void leItens();
     int sequencia() const;
+    QString serieCte() const;  // the typed series as the CT-e are stored
     void aguardaRetorno(int seq);
     // True when the print command went (the letter's event is filed).
     bool imprimeCarta();

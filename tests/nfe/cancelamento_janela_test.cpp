@@ -191,6 +191,30 @@ TEST(CancelamentoJanela, WhatAnotherWorkstationRecordsDuringTheQuestionStopsTheR
     }
 }
 
+// The series typed as the invoice window shows it ("001") finds the invoice stored under "1"; its
+// cancellation is asked and recorded under the stored series.
+TEST(CancelamentoJanela, TheSeriesTypedWithLeadingZerosFindsTheInvoice)
+{
+    Base b;
+    b.notaAutorizada();
+    b.e.monitor->Inicia();
+    DialogScript d;
+    abreJanela(d, [&](frmnfcancela& w) {
+        abreNota(w, "001");
+        EXPECT_EQ(w.txtchave->text(), kChave);
+        EXPECT_EQ(w.DBGrid1->rowCount(), 4);
+        ASSERT_TRUE(w.Command9->isEnabled());
+        w.txtMotivo->setText(kJustificativa);
+        d.expectMsg("Confirma Cancelamento da NFe ?", dlg::vbYes).expectMsg("Deseja imprimir?", dlg::vbNo);
+        w.Command9->click();
+        EXPECT_TRUE(w.isUnloaded());
+    });
+    d.verify();
+    EXPECT_EQ(b.e.campo("nf_dados", "ok"), "C");
+    EXPECT_EQ(b.canceladas(), 1);
+    EXPECT_EQ(b.e.inst.banco()->Scalar("select serie || '/' || nfnr from nf_cancelada").toString(), "1/123");
+}
+
 // An authorised NF-e whatever nf.ini says or whether it can be read: F3 (the header's save) and
 // the closing of a paper invoice leave its outcome as recorded; a file that cannot be read is
 // told. A row being keyed under a paper layout is still reopened and closed as paper.

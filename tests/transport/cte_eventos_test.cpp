@@ -17,6 +17,7 @@
 #include "standin_uninfe_cte_eventos.h"
 #include "eventos_aceitos.h"
 #include "standin_uninfe_eventos.h"
+#include "support/estacao_filha.h"
 #include "support/qt_env.h"
 #include "support/xsd_check.h"
 #include "transport/cte_copias.h"
@@ -29,6 +30,7 @@
 #include "transport/frmCTe_Cancela.h"
 
 #include <QDir>
+#include <cstdio>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QListWidget>
@@ -708,6 +710,78 @@ TEST_F(CteCarta, CteCanceladoNaoRecebeCarta)
     EXPECT_TRUE(dialogs.messages().back().prompt.contains(Q("Rejeição 218")));
     EXPECT_FALSE(fs::FileExists(inst.pastas.envio + cte::ArquivoPedidoCarta(chave, 1)));
     EXPECT_EQ(monitor->atendidos().filter("-env-cce.xml").size(), 0);
+}
+
+// The other workstation: records the cancellation of CT-e 1/15 the authority registered.
+TEST(CteCartaEstacaoFilha, DISABLED_RegistraCancelamento)
+{
+    const QString pasta = qEnvironmentVariable("NX_CTE_CARTA_DADOS");
+    ASSERT_FALSE(pasta.isEmpty());
+    Var.PastaDados = pasta;
+    Var.Ambiente = qEnvironmentVariable("NX_CTE_CARTA_AMBIENTE");
+    cte::EventoLido cancelamento;
+    cancelamento.status = "135";
+    cancelamento.chave = qEnvironmentVariable("NX_CTE_CARTA_CHAVE");
+    cancelamento.tpEvento = "110111";
+    cancelamento.tpAmb = Var.Ambiente;
+    ASSERT_EQ(cte::RegistraCancelamento(*cte::BancoCte(), "1", "15", cancelamento.chave, cancelamento,
+                                        QDateTime(QDate(2026, 5, 12), QTime(11, 0)), "ERRO NA EMISSAO", "MARIA"),
+              cte::Gravacao::Gravada);
+    std::printf("CANCELADO\n");
+    std::fflush(stdout);
+}
+
+// While "Confirma a emissão da carta de correção?" stands open another workstation records the
+// CT-e's cancellation: Yes then hands nothing over, and the refusal names the rule.
+TEST_F(CteCarta, CancelamentoGravadoPorOutraEstacaoDuranteAPerguntaBarraACarta)
+{
+    frmCTE_CartaCorr w;
+    ASSERT_TRUE(w.Load());
+    Item(w, "ide", "natOp", Q("PRESTAÇÃO DE SERVIÇO DE TRANSPORTE"));
+    dialogs
+        .expectMsg(Q("Confirma a emissão da carta de correção?"), dlg::vbYes,
+                   [&] {
+                       RodaEstacaoFilha("CteCartaEstacaoFilha.DISABLED_RegistraCancelamento",
+                                        {{"NX_CTE_CARTA_DADOS", inst.dados()},
+                                         {"NX_CTE_CARTA_AMBIENTE", Var.Ambiente},
+                                         {"NX_CTE_CARTA_CHAVE", chave}},
+                                        "CANCELADO");
+                   })
+        .expectMsg(Q("CT-e Cancelado! Não aceita carta de correção."));
+    w.Command1_Click();
+    dialogs.verify();
+    EXPECT_TRUE(dialogs.messages().back().prompt.contains(Q("Rejeição 218")));
+    EXPECT_EQ(Coluna("ok"), "C");
+    EXPECT_FALSE(fs::FileExists(inst.pastas.envio + cte::ArquivoPedidoCarta(chave, 1)));
+    EXPECT_EQ(monitor->atendidos().filter("-env-cce.xml").size(), 0);
+    EXPECT_FALSE(w.Frame1->isVisibleTo(&w));
+}
+
+// The series typed as the CT-e list shows it ("001") finds the CT-e stored under "1": its letter
+// is prepared, kept and sent under the stored series; "010" is another series.
+TEST_F(CteCarta, SerieDigitadaComZerosAchaOConhecimento)
+{
+    Var.SerieDocumento.clear();
+    Var.NumeroDocumento.clear();
+    frmCTE_CartaCorr w;
+    ASSERT_TRUE(w.Load());
+    EXPECT_EQ(w.DBGrid1->rowCount(), 0);
+    w.txtSerie->setText("010");
+    w.txtNF->setText("15");
+    w.txtNF_LostFocus();
+    EXPECT_EQ(w.DBGrid1->rowCount(), 0);
+    EXPECT_FALSE(w.txtexto->isEnabled());
+    w.txtSerie->setText("001");
+    w.txtNF_LostFocus();
+    EXPECT_EQ(w.DBGrid1->rowCount(), 1);
+    EXPECT_TRUE(w.txtexto->isEnabled());
+    EXPECT_EQ(w.txtnrev->text(), "1");
+    Item(w, "ide", "natOp", Q("PRESTAÇÃO DE SERVIÇO DE TRANSPORTE"));
+    EXPECT_EQ(w.DBGrid2->rowCount(), 1);
+    Transmite(w);
+    EXPECT_EQ(Itens(w.List1).value(1), "Retorno Obtido Com Sucesso....");
+    EXPECT_EQ(inst.cte()->Scalar("select serie || '/' || nf || '/' || nrev from CTEcartacorr").toString(), "1/15/1");
+    EXPECT_EQ(monitor->atendidos().filter("-env-cce.xml").size(), 1);
 }
 
 // The CT-e list offers the cancellation and the letter only where the owner allows them, and asks
