@@ -11,6 +11,7 @@
 #include "shell/rotinas.h"
 #include "standin_comandos.h"
 #include "support/dialog_script.h"
+#include "support/estacao_filha.h"
 #include "support/qt_env.h"
 #include "transport/estado_mdfe.h"
 #include "transport/manifesto.h"
@@ -24,6 +25,7 @@
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <gtest/gtest.h>
+#include <cstdio>
 
 namespace cancela {
 using emissao::temLinha;
@@ -126,48 +128,56 @@ TEST(CancelamentoJanela, AuthorisedNfeIsCancelledOnceThroughTheWindow)
     EXPECT_DOUBLE_EQ(b.estoque("A1"), 34);
 }
 
-// While "Confirma Cancelamento da NFe ?" stands open another workstation records what settles
-// the request: the same NF-e's cancellation, or the authorisation of the company's manifest that
-// carries it. Yes then hands nothing over: the refusal is told, no request reaches the monitor.
+// The other workstation, a second process on the same data folder: records what the case
+// names, as its own windows record it (the NF-e's cancellation registered, or a manifest
+// carrying the NF-e authorised).
+TEST(CancelamentoEstacaoFilha, DISABLED_RegistraOutraEstacao)
+{
+    const QString pasta = qEnvironmentVariable("NX_CANCELA_ESTACAO_DADOS");
+    const QString caso = qEnvironmentVariable("NX_CANCELA_ESTACAO_CASO");
+    ASSERT_FALSE(pasta.isEmpty());
+    Var.PastaDados = pasta;
+    auto banco = db::OpenDatabase(pasta + "dados.mdb");
+    if (caso == "cancelada") {
+        nfe::cancelamento::CopiaNota c;
+        c.serie = "1";
+        c.nfnr = "123";
+        c.motivo = kJustificativa;
+        c.dte = QDate(2024, 5, 6);
+        ASSERT_EQ(nfe::cancelamento::Grava(*banco, saida::CadastroProdutos::Atual(), c, QDate(2024, 5, 6)).registro,
+                  nfe::cancelamento::Registro::Gravado);
+    } else {
+        ASSERT_EQ(caso, "mdfe");
+        const QString mdfe = *mdfe::ChaveMdf("35", "12345678000195", QDate(2024, 5, 6), "1", "1");
+        banco->Execute("insert into mdf (serie, mdfnr, ok, dte, Chave) values ('1', '1', 'N', '2024-05-06', ?)", {mdfe});
+        banco->Execute("insert into MdfCtrl (serie, ctenr, ok) values ('1', '1', 'N')");
+        banco->Execute("insert into MDFNF (serie, mdfnr, Chave, uf, nmcid, valor, qtde) values ('1', '1', ?, "
+                       "'41PR', '06902CURITIBA', 10, 1)",
+                       {kChave});
+        const QString copia = pasta + mdfe + "-procMDFe.xml";
+        ASSERT_TRUE(text::WriteFileAtomic(copia, "<?xml version=\"1.0\" encoding=\"UTF-8\"?><mdfeProc><MDFe/>"
+                                                 "<protMDFe><infProt><tpAmb>2</tpAmb><chMDFe>" + mdfe.toLatin1() +
+                                                     "</chMDFe><nProt>958240000000001</nProt><cStat>100</cStat>"
+                                                     "</infProt></protMDFe></mdfeProc>"));
+        ASSERT_TRUE(mdfe::RegistraAutorizacao(*banco, "1", "1", mdfe, copia));
+    }
+    std::printf("REGISTRADO\n");
+    std::fflush(stdout);
+}
+
+// While "Confirma Cancelamento da NFe ?" stands open another workstation (a second process on
+// the same data folder) records the same NF-e's cancellation, or authorises a manifest carrying
+// it: Yes then hands nothing over and the owner's refusal is told.
 TEST(CancelamentoJanela, WhatAnotherWorkstationRecordsDuringTheQuestionStopsTheRequest)
 {
     struct Caso {
         const char* nome;
-        std::function<void(Base&)> outraEstacao;
+        const char* outraEstacao;
         const char* recusa;
     };
     const Caso casos[] = {
-        {"a mesma NF-e cancelada",
-         [](Base& b) {
-             nfe::cancelamento::CopiaNota c;
-             c.serie = "1";
-             c.nfnr = "123";
-             c.motivo = kJustificativa;
-             c.dte = QDate(2024, 5, 6);
-             ASSERT_EQ(nfe::cancelamento::Grava(*b.e.inst.banco(), saida::CadastroProdutos::Atual(), c,
-                                                QDate(2024, 5, 6))
-                           .registro,
-                       nfe::cancelamento::Registro::Gravado);
-         },
-         "NF-e já cancelada!"},
-        {"MDF-e autorizado que a leva",
-         [](Base& b) {
-             auto banco = b.e.inst.banco();
-             const QString mdfe = *mdfe::ChaveMdf("35", "12345678000195", QDate(2024, 5, 6), "1", "1");
-             banco->Execute("insert into mdf (serie, mdfnr, ok, dte, Chave) values ('1', '1', 'N', '2024-05-06', ?)",
-                            {mdfe});
-             banco->Execute("insert into MdfCtrl (serie, ctenr, ok) values ('1', '1', 'N')");
-             banco->Execute("insert into MDFNF (serie, mdfnr, Chave, uf, nmcid, valor, qtde) values ('1', '1', ?, "
-                            "'41PR', '06902CURITIBA', 10, 1)",
-                            {kChave});
-             const QString copia = Var.PastaDados + mdfe + "-procMDFe.xml";
-             ASSERT_TRUE(text::WriteFileAtomic(copia, "<?xml version=\"1.0\" encoding=\"UTF-8\"?><mdfeProc><MDFe/>"
-                                                      "<protMDFe><infProt><tpAmb>2</tpAmb><chMDFe>" + mdfe.toLatin1() +
-                                                          "</chMDFe><nProt>958240000000001</nProt><cStat>100</cStat>"
-                                                          "</infProt></protMDFe></mdfeProc>"));
-             ASSERT_TRUE(mdfe::RegistraAutorizacao(*banco, "1", "1", mdfe, copia));
-         },
-         "690"},
+        {"a mesma NF-e cancelada", "cancelada", "NF-e já cancelada!"},
+        {"MDF-e autorizado que a leva", "mdfe", "690"},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
@@ -179,7 +189,15 @@ TEST(CancelamentoJanela, WhatAnotherWorkstationRecordsDuringTheQuestionStopsTheR
             abreNota(w);
             ASSERT_TRUE(w.Command9->isEnabled());
             w.txtMotivo->setText(kJustificativa);
-            d.expectMsg("Confirma Cancelamento da NFe ?", dlg::vbYes, [&] { c.outraEstacao(b); })
+            // The box's own event loop lets go of what the window read before it.
+            d.expectMsg("Confirma Cancelamento da NFe ?", dlg::vbYes,
+                        [&] {
+                            QCoreApplication::processEvents();
+                            RodaEstacaoFilha("CancelamentoEstacaoFilha.DISABLED_RegistraOutraEstacao",
+                                             {{"NX_CANCELA_ESTACAO_DADOS", b.e.inst.dados()},
+                                              {"NX_CANCELA_ESTACAO_CASO", c.outraEstacao}},
+                                             "REGISTRADO");
+                        })
                 .expectMsg(QString::fromUtf8(c.recusa));
             w.Command9->click();
             EXPECT_FALSE(w.Frame2->isVisible());
