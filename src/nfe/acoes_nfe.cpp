@@ -72,6 +72,22 @@ QString EntregaSePermitida(const db::DatabasePtr& banco, const QString& serie, c
     });
 }
 
+bool EntregaNaJanela(const db::DatabasePtr& banco, const QString& serie, const QString& numero, AcaoNota acao,
+                     const std::function<void()>& entrega, const QString& titulo)
+{
+    QString recusa;
+    try {
+        recusa = EntregaSePermitida(banco, serie, numero, acao, entrega);
+    } catch (const db::DbError& e) {
+        dlg::MsgBox("--- ERRO --- " + e.message(), dlg::vbCritical, titulo);
+        return false;
+    }
+    if (recusa.isEmpty())
+        return true;
+    dlg::MsgBox(recusa, dlg::vbCritical, titulo);
+    return false;
+}
+
 bool AcaoRecusada(const db::DatabasePtr& banco, const QString& serie, const QString& numero, AcaoNota acao)
 {
     QString motivo;

@@ -34,6 +34,11 @@ QString RecusaAcao(const db::DatabasePtr& banco, const QString& serie, const QSt
 QString EntregaSePermitida(const db::DatabasePtr& banco, const QString& serie, const QString& numero, AcaoNota acao,
                            const std::function<void()>& entrega);
 
+// EntregaSePermitida as a window runs it after the clerk's Yes: a database error or the refusal
+// is shown in a box titled `titulo`. True when entrega ran.
+bool EntregaNaJanela(const db::DatabasePtr& banco, const QString& serie, const QString& numero, AcaoNota acao,
+                     const std::function<void()>& entrega, const QString& titulo);
+
 // The same, told to the clerk: true when refused (a database error is told and refuses too,
 // so that what cannot be read is not written over).
 bool AcaoRecusada(const db::DatabasePtr& banco, const QString& serie, const QString& numero, AcaoNota acao);

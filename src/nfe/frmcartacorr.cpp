@@ -364,20 +364,15 @@ void frmcartacorr::Command1_Click()
     // may have recorded the NF-e's cancellation. The request is written under the same lock as
     // that answer.
     bool gravado = false;
-    QString erro, recusa;
-    try {
-        recusa = nfe::EntregaSePermitida(db_, c.serie, c.nf, nfe::AcaoNota::CartaCorrecao, [&] {
-            nfe::cce::ApagaRespostas(chave, c.nSeq);
-            gravado = nfe::GravaEvento(caminho, nfe::cce::LinhasPedido(p), &erro);
-        });
-    } catch (const db::DbError& e) {
-        dlg::MsgBox("--- ERRO --- " + e.message(), dlg::vbCritical, kAtencao);
+    QString erro;
+    if (!nfe::EntregaNaJanela(
+            db_, c.serie, c.nf, nfe::AcaoNota::CartaCorrecao,
+            [&] {
+                nfe::cce::ApagaRespostas(chave, c.nSeq);
+                gravado = nfe::GravaEvento(caminho, nfe::cce::LinhasPedido(p), &erro);
+            },
+            kAtencao))
         return;
-    }
-    if (!recusa.isEmpty()) {
-        dlg::MsgBox(recusa, dlg::vbCritical, kAtencao);
-        return;
-    }
     Var.CaminhoArquivo = caminho;
     if (!gravado) {
         dlg::MsgBox(erro, dlg::vbCritical, kAtencao);

@@ -568,20 +568,15 @@ void frmnfcancela::Command9_Click()
     // may have recorded this cancellation, or the authorisation of a manifest that carries the
     // NF-e. The request is written under the same lock as that answer.
     bool gravado = false;
-    QString erro, recusa;
-    try {
-        recusa = nfe::EntregaSePermitida(dados_, serie, txtnfnr->text(), nfe::AcaoNota::Cancelar, [&] {
-            canc::ApagaRespostas(chave);
-            gravado = nfe::GravaEvento(caminho, canc::LinhasPedido(p), &erro);
-        });
-    } catch (const db::DbError& e) {
-        dlg::MsgBox("--- ERRO --- " + e.message(), dlg::vbCritical, kATENCAO);
+    QString erro;
+    if (!nfe::EntregaNaJanela(
+            dados_, serie, txtnfnr->text(), nfe::AcaoNota::Cancelar,
+            [&] {
+                canc::ApagaRespostas(chave);
+                gravado = nfe::GravaEvento(caminho, canc::LinhasPedido(p), &erro);
+            },
+            kATENCAO))
         return;
-    }
-    if (!recusa.isEmpty()) {
-        dlg::MsgBox(recusa, dlg::vbCritical, kATENCAO);
-        return;
-    }
     Command9->setEnabled(false);
     mostraEspera({QStringLiteral("Enviando Solicitação de Cancelamento...."), QStringLiteral("Aguarde..."), QString()});
     Var.CaminhoArquivo = caminho;

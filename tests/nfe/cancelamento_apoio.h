@@ -19,6 +19,19 @@ using emissao::kChave;
 inline const QString kProtocolo = QStringLiteral("135240000012345");
 inline const QString kJustificativa = QStringLiteral("ERRO NA DIGITAÇÃO DO CLIENTE");
 
+// NF-e 1/123's cancellation registered by the authority on 06/05/2024, recorded as the
+// cancellation window records it.
+inline void GravaCancelamentoDaNota123(db::Database& banco)
+{
+    nfe::cancelamento::CopiaNota c;
+    c.serie = "1";
+    c.nfnr = "123";
+    c.motivo = kJustificativa;
+    c.dte = QDate(2024, 5, 6);
+    ASSERT_EQ(nfe::cancelamento::Grava(banco, saida::CadastroProdutos::Atual(), c, QDate(2024, 5, 6)).registro,
+              nfe::cancelamento::Registro::Gravado);
+}
+
 class Base {
 public:
     Base()
@@ -77,15 +90,8 @@ public:
         if (!arquivo) {
             ASSERT_TRUE(fs::DeleteFile(autorizado));
         }
-        if (ok == QLatin1String("C")) {
-            nfe::cancelamento::CopiaNota c;
-            c.serie = "1";
-            c.nfnr = "123";
-            c.motivo = kJustificativa;
-            c.dte = QDate(2024, 5, 6);
-            ASSERT_EQ(nfe::cancelamento::Grava(*b, saida::CadastroProdutos::Atual(), c, QDate(2024, 5, 6)).registro,
-                      nfe::cancelamento::Registro::Gravado);
-        }
+        if (ok == QLatin1String("C"))
+            GravaCancelamentoDaNota123(*b);
     }
 
     double estoque(const QString& codigo)

@@ -139,13 +139,7 @@ TEST(CancelamentoEstacaoFilha, DISABLED_RegistraOutraEstacao)
     Var.PastaDados = pasta;
     auto banco = db::OpenDatabase(pasta + "dados.mdb");
     if (caso == "cancelada") {
-        nfe::cancelamento::CopiaNota c;
-        c.serie = "1";
-        c.nfnr = "123";
-        c.motivo = kJustificativa;
-        c.dte = QDate(2024, 5, 6);
-        ASSERT_EQ(nfe::cancelamento::Grava(*banco, saida::CadastroProdutos::Atual(), c, QDate(2024, 5, 6)).registro,
-                  nfe::cancelamento::Registro::Gravado);
+        GravaCancelamentoDaNota123(*banco);
     } else {
         ASSERT_EQ(caso, "mdfe");
         const QString mdfe = *mdfe::ChaveMdf("35", "12345678000195", QDate(2024, 5, 6), "1", "1");
