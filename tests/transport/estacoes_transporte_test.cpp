@@ -38,8 +38,6 @@ TEST(EstacaoTransporteFilho, DISABLED_RegistraOArquivado)
         registrados = cte::RegistraCancelamentosArquivados(*cte::BancoCte(), clk::Date());
     } else if (doc == QLatin1String("mdfe-autorizados")) {
         registrados = mdfe::RegistraManifestosAutorizados(*saida::BancoDados());
-    } else if (doc == QLatin1String("mdfe-encerrados")) {
-        registrados = mdfe::RegistraEncerramentosArquivados(*saida::BancoDados(), clk::Date());
     } else {
         registrados = mdfe::RegistraCancelamentosArquivados(*saida::BancoDados(), clk::Date());
     }

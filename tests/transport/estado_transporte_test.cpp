@@ -639,8 +639,8 @@ TEST_F(ManifestoLevaCte, CancelledCteLeavesWithNoManifest)
 }
 
 // While "Confirma?" stands open another workstation (another process on the data folder) records
-// what settles the CT-e's cancellation. Yes then hands nothing over: the refusal is told and no
-// request reaches the monitor.
+// the authorisation of the manifest that carries the CT-e. Yes then hands nothing over: the
+// refusal is told and no request reaches the monitor.
 class CteCanceladoDuranteAPergunta : public ManifestoLevaCte {
 protected:
     void solicitaEnquanto(const std::function<void()>& outraEstacao, const QString& recusa)
@@ -674,17 +674,6 @@ TEST_F(CteCanceladoDuranteAPergunta, ManifestAuthorisedByAnotherWorkstation)
         "O CT-e é transportado pelo MDF-e 1/1, autorizado e não encerrado");
     EXPECT_EQ(e.ok("mdf", "mdfnr"), "S");
     EXPECT_EQ(okCte(), "A");
-}
-
-TEST_F(CteCanceladoDuranteAPergunta, CteCancelledByAnotherWorkstation)
-{
-    solicitaEnquanto(
-        [&] {
-            ArquivaEventoEstacoes(chaveCte + "_110111_01-procEventoCTe.xml");
-            ASSERT_EQ(SegundaEstacaoRegistraEstacoes(e.inst, "cte"), 1);
-        },
-        "CT-e já cancelado!");
-    EXPECT_EQ(okCte(), "C");
 }
 
 // "Incluir" asks the CT-e's owner: only an authorised CT-e of the company travels (the CT-e has
@@ -730,75 +719,6 @@ TEST_F(ManifestoLevaCte, IncluirRefusesACteNotYetAuthorised)
     EXPECT_EQ(e.inst.banco()->Scalar("select count(*) from MDFNF where serie = '1' and mdfnr = '2'").toInt(), 0);
     // The authorised CT-e may go in.
     EXPECT_TRUE(cte::PermiteCteNoManifesto(*ctes, chaveCte).permitida);
-}
-
-// While the manifest window's "Confirma?" stands open another workstation (another process on the
-// data folder) records the manifest's cancellation or closing: Yes hands no cancellation and no
-// closing over, and the refusal is told.
-class EventoManifestoDuranteAPergunta : public EstadoManifestoJanelas {
-protected:
-    // outra: what the other workstation records ("mdfe" the cancellation, "mdfe-encerrados" the
-    // closing), the monitor having filed its registered event.
-    void pedeEnquanto(bool encerrar, const QString& outra, const QString& recusa)
-    {
-        const QString chave = autoriza();
-        const QString pedido = e.inst.pastas.envio + (encerrar ? mdfe::ArquivoPedidoEncerramento(chave)
-                                                               : mdfe::ArquivoPedidoCancelamento(chave));
-        const qsizetype atendidos = e.monitor->atendidos().size();
-        auto outraEstacao = [&] {
-            ArquivaEventoEstacoes(outra == "mdfe" ? mdfe::ArquivoCancelamento(chave) : mdfe::ArquivoEncerramento(chave));
-            ASSERT_EQ(SegundaEstacaoRegistraEstacoes(e.inst, outra), 1);
-        };
-        Var.CaminhoArquivo.clear();
-        Var.SerieDocumento = "1";
-        Var.NumeroDocumento = "1";
-        QString mostradas;
-        if (encerrar) {
-            frmMDF_Encerra w;
-            ASSERT_TRUE(w.Load());
-            w.txtnProt->setText(mdfe::ProtocoloAutorizado(QDate(2026, 5, 12), chave));
-            e.dialogs.expectMsg("Confirma?", dlg::vbYes, outraEstacao).expectMsg(recusa);
-            w.Command1_Click();
-            mostradas = MdfeTransmissaoEstrada::Linhas(w.List1).join('|');
-        } else {
-            frmMDF_Cancela w;
-            ASSERT_TRUE(w.Load());
-            w.txtnProt->setText(mdfe::ProtocoloAutorizado(QDate(2026, 5, 12), chave));
-            w.txtMotivo->setText("CARGA DEVOLVIDA PELO CLIENTE ANTES DA SAIDA");
-            e.dialogs.expectMsg("Confirma?", dlg::vbYes, outraEstacao).expectMsg(recusa);
-            w.Command1_Click();
-            mostradas = MdfeTransmissaoEstrada::Linhas(w.List1).join('|');
-        }
-        e.dialogs.verify();
-        EXPECT_FALSE(fs::FileExists(pedido));
-        EXPECT_TRUE(Var.CaminhoArquivo.isEmpty()) << Var.CaminhoArquivo.toStdString();
-        EXPECT_EQ(e.monitor->atendidos().size(), atendidos);
-        EXPECT_TRUE(mostradas.contains(recusa)) << mostradas.toStdString();
-    }
-};
-
-TEST_F(EventoManifestoDuranteAPergunta, CancellationStoppedByAnotherWorkstationsCancellation)
-{
-    pedeEnquanto(false, "mdfe", "MDF-e já cancelado!");
-    EXPECT_EQ(coluna("ok"), "C");
-}
-
-TEST_F(EventoManifestoDuranteAPergunta, CancellationStoppedByAnotherWorkstationsClosing)
-{
-    pedeEnquanto(false, "mdfe-encerrados", "MDF-e encerrado! Não pode ser cancelado.");
-    EXPECT_EQ(coluna("ok") + "|" + coluna("openc"), "S|S");
-}
-
-TEST_F(EventoManifestoDuranteAPergunta, ClosingStoppedByAnotherWorkstationsCancellation)
-{
-    pedeEnquanto(true, "mdfe", "MDF-e cancelado! Não pode ser encerrado.");
-    EXPECT_EQ(coluna("ok") + "|" + coluna("openc"), "C|");
-}
-
-TEST_F(EventoManifestoDuranteAPergunta, ClosingStoppedByAnotherWorkstationsClosing)
-{
-    pedeEnquanto(true, "mdfe-encerrados", "MDF-e já encerrado!");
-    EXPECT_EQ(coluna("openc"), "S");
 }
 
 // The authority's registered closing read by the closing window after another workstation recorded

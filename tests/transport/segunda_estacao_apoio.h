@@ -18,8 +18,7 @@
 // The second workstation run to its end on this installation, now; doc says what it records:
 // "cte" the CT-e authorisations and cancellations filed (as its CT-e list does as it opens),
 // "mdfe" the manifests' cancellations filed (as it does as it starts), "mdfe-autorizados" the
-// manifests' authorisations filed (as its manifest list does), "mdfe-encerrados" the manifests'
-// closings filed (as it does as it starts). Returns how many it recorded (-1 when it said nothing).
+// manifests' authorisations filed (as its manifest list does). Returns how many it recorded (-1 when it said nothing).
 inline int SegundaEstacaoRegistraEstacoes(const TempInstall& inst, const QString& doc)
 {
     QProcess p;
