@@ -111,55 +111,31 @@ QString SerieDaNotaDigitada(const QString& digitada)
 
 QString RecusaCancelamentoPorManifesto(db::Database& banco, const QStringList& chaves)
 {
-    QString marcas;
-    QVariantList valores;
-    for (const QString& k : chaves) {
-        if (k.trimmed().isEmpty())
-            continue;  // an empty key names no invoice
-        marcas += marcas.isEmpty() ? QStringLiteral("?") : QStringLiteral(", ?");
-        valores << k.trimmed();
-    }
-    if (valores.isEmpty())
+    // The manifest's owner answers which of the company's manifests holds the NF-e, after what the
+    // monitor filed for them meanwhile (an authorisation, a cancellation, a closing) is recorded.
+    const auto m = mdfe::ManifestoQueSegura(banco, chaves);
+    if (!m)
         return {};
-    // Every manifest of the company that carries it and is not known cancelled, its state read by
-    // its owner after what the monitor filed for it meanwhile (an authorisation, a cancellation,
-    // a closing) is recorded.
-    QList<QPair<QString, QString>> manifestos;
-    {
-        auto rs = banco.OpenRecordset(
-            QStringLiteral("select distinct m.serie, m.mdfnr from mdf m join MDFNF n on n.serie = m.serie and "
-                           "n.mdfnr = m.mdfnr where upper(trim(coalesce(m.ok, ''))) <> 'C' and trim(n.Chave) in (%1) "
-                           "order by m.serie, m.mdfnr")
-                .arg(marcas),
-            valores);
-        for (; !rs.Eof(); rs.MoveNext())
-            manifestos.append({rs["serie"].toString().trimmed(), rs["mdfnr"].toString().trimmed()});
-    }
-    for (const auto& [serie, numero] : manifestos) {
-        const auto e = mdfe::EstadoDoManifesto(banco, serie, numero);
-        if (!e)
-            continue;
-        // The authority holds the NF-e while a manifest not cancelled carries it; a closed one can
-        // no longer be cancelled.
-        switch (*e) {
-        case mdfe::Estado::Autorizado:
-            return QStringLiteral("A NF-e é transportada pelo MDF-e %1/%2, autorizado e não encerrado: cancele o "
-                                  "manifesto antes de cancelar a NF-e (encerrado, ele continua a levá-la). "
-                                  "(SEFAZ: rejeição 690)")
-                .arg(serie, numero);
-        case mdfe::Estado::Encerrado:
-            return QStringLiteral("A NF-e é transportada pelo MDF-e %1/%2, autorizado e encerrado: a SEFAZ não cancela "
-                                  "uma NF-e levada por um MDF-e que não foi cancelado, e um MDF-e encerrado não pode "
-                                  "mais ser cancelado. (SEFAZ: rejeição 690)")
-                .arg(serie, numero);
-        case mdfe::Estado::Aguardando:
-            return QStringLiteral("A NF-e está no MDF-e %1/%2, que aguarda o retorno da SEFAZ: consulte a situação do "
-                                  "manifesto antes de cancelar a NF-e (autorizado, ele a leva até ser cancelado).")
-                .arg(serie, numero);
-        case mdfe::Estado::Digitacao:
-        case mdfe::Estado::Cancelado:
-            break;
-        }
+    // The authority holds the NF-e while a manifest not cancelled carries it; a closed one can no
+    // longer be cancelled.
+    switch (m->estado) {
+    case mdfe::Estado::Autorizado:
+        return QStringLiteral("A NF-e é transportada pelo MDF-e %1/%2, autorizado e não encerrado: cancele o "
+                              "manifesto antes de cancelar a NF-e (encerrado, ele continua a levá-la). "
+                              "(SEFAZ: rejeição 690)")
+            .arg(m->serie, m->numero);
+    case mdfe::Estado::Encerrado:
+        return QStringLiteral("A NF-e é transportada pelo MDF-e %1/%2, autorizado e encerrado: a SEFAZ não cancela "
+                              "uma NF-e levada por um MDF-e que não foi cancelado, e um MDF-e encerrado não pode "
+                              "mais ser cancelado. (SEFAZ: rejeição 690)")
+            .arg(m->serie, m->numero);
+    case mdfe::Estado::Aguardando:
+        return QStringLiteral("A NF-e está no MDF-e %1/%2, que aguarda o retorno da SEFAZ: consulte a situação do "
+                              "manifesto antes de cancelar a NF-e (autorizado, ele a leva até ser cancelado).")
+            .arg(m->serie, m->numero);
+    case mdfe::Estado::Digitacao:
+    case mdfe::Estado::Cancelado:
+        break;
     }
     return {};
 }

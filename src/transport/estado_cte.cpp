@@ -134,81 +134,84 @@ std::optional<QPair<QString, QString>> PorChaveCteEstado(db::Database& banco, co
 
 namespace {
 
-// Why the CT-e of that key may not be cancelled for a manifest of the company that carries it
-// ("" when none holds it), each manifest read by its owner after what the monitor filed for it
-// (an authorisation, a cancellation, a closing) is recorded. The authority ties the CT-e to a
-// manifest from its authorisation until its cancellation: closing it does not untie them.
-QString ManifestoQueSeguraCteEstado(const QString& chave)
+// Why the CT-e may not be cancelled while that manifest of the company holds it.
+QString MotivoPortadorCteEstado(const mdfe::Portador& m)
 {
-    if (!mdfe::ChaveEvento(chave))
-        return {};
-    auto dados = saida::BancoDados();
-    QList<QPair<QString, QString>> manifestos;
-    {
-        auto rs = dados->OpenRecordset(
-            QStringLiteral("select distinct m.serie, m.mdfnr from mdf m join MDFNF n on n.serie = m.serie and "
-                           "n.mdfnr = m.mdfnr where upper(trim(coalesce(m.ok, ''))) <> 'C' and trim(n.Chave) = ? "
-                           "order by m.serie, m.mdfnr"),
-            {chave});
-        for (; !rs.Eof(); rs.MoveNext())
-            manifestos.append({rs["serie"].toString().trimmed(), rs["mdfnr"].toString().trimmed()});
-    }
-    for (const auto& [serie, numero] : manifestos) {
-        const auto e = mdfe::EstadoDoManifesto(*dados, serie, numero);
-        if (!e)
-            continue;
-        const QString m = serie + u'/' + numero;
-        switch (*e) {
-        case mdfe::Estado::Autorizado:
-            return QStringLiteral("O CT-e é transportado pelo MDF-e %1, autorizado e não encerrado: cancele o manifesto "
-                                  "antes de cancelar o CT-e (encerrado, ele continua a levá-lo).")
-                .arg(m);
-        case mdfe::Estado::Encerrado:
-            return QStringLiteral("O CT-e é transportado pelo MDF-e %1, autorizado e encerrado: a SEFAZ não cancela um "
-                                  "CT-e levado por um MDF-e que não foi cancelado, e um MDF-e encerrado não pode mais "
-                                  "ser cancelado.")
-                .arg(m);
-        case mdfe::Estado::Aguardando:
-            return QStringLiteral("O CT-e está no MDF-e %1, que aguarda o retorno da SEFAZ: consulte a situação do "
-                                  "manifesto antes de cancelar o CT-e (autorizado, ele o leva até ser cancelado).")
-                .arg(m);
-        case mdfe::Estado::Digitacao:
-        case mdfe::Estado::Cancelado:
-            break;
-        }
+    const QString nome = m.serie + u'/' + m.numero;
+    switch (m.estado) {
+    case mdfe::Estado::Autorizado:
+        return QStringLiteral("O CT-e é transportado pelo MDF-e %1, autorizado e não encerrado: cancele o manifesto "
+                              "antes de cancelar o CT-e (encerrado, ele continua a levá-lo).")
+            .arg(nome);
+    case mdfe::Estado::Encerrado:
+        return QStringLiteral("O CT-e é transportado pelo MDF-e %1, autorizado e encerrado: a SEFAZ não cancela um "
+                              "CT-e levado por um MDF-e que não foi cancelado, e um MDF-e encerrado não pode mais "
+                              "ser cancelado.")
+            .arg(nome);
+    case mdfe::Estado::Aguardando:
+        return QStringLiteral("O CT-e está no MDF-e %1, que aguarda o retorno da SEFAZ: consulte a situação do "
+                              "manifesto antes de cancelar o CT-e (autorizado, ele o leva até ser cancelado).")
+            .arg(nome);
+    case mdfe::Estado::Digitacao:
+    case mdfe::Estado::Cancelado:
+        break;
     }
     return {};
+}
+
+// The answer for a CT-e in that state whose key is chave, with the manifest that holds it (as
+// its owner found it) for a cancellation.
+Permissao PermiteComPortadorCte(Estado estado, Acao acao, const std::optional<mdfe::Portador>& portador)
+{
+    const Permissao p = Permite(estado, acao);
+    if (!p.permitida || acao != Acao::Cancelar || !portador)
+        return p;
+    return Permissao::Recusa(MotivoPortadorCteEstado(*portador), QString());
 }
 
 }  // namespace
 
 Permissao PermiteConhecimento(db::Database& banco, const QString& serie, const QString& numero, Acao acao)
 {
-    const Permissao p = Permite(EstadoDoConhecimento(banco, serie, numero).value_or(Estado::Digitacao), acao);
-    if (!p.permitida || acao != Acao::Cancelar)
-        return p;
+    const Estado estado = EstadoDoConhecimento(banco, serie, numero).value_or(Estado::Digitacao);
+    if (acao != Acao::Cancelar || !Permite(estado, acao).permitida)
+        return Permite(estado, acao);
     const QString chave =
         banco.Scalar(QStringLiteral("select Chave from cte where serie = ? and ctenr = ?"), {serie, numero}).toString().trimmed();
-    if (const QString motivo = ManifestoQueSeguraCteEstado(chave); !motivo.isEmpty())
-        return Permissao::Recusa(motivo, QString());
-    return p;
+    // The manifests' owner reads them after what the monitor filed for them meanwhile (an
+    // authorisation, a cancellation, a closing) is recorded.
+    const auto portador = mdfe::ChaveEvento(chave) ? mdfe::ManifestoQueSegura(*saida::BancoDados(), {chave})
+                                                   : std::nullopt;
+    return PermiteComPortadorCte(estado, acao, portador);
 }
 
-Permissao EntregaConhecimentoSePermitida(const db::DatabasePtr& banco, const QString& serie, const QString& numero,
-                                         Acao acao, const std::function<void()>& entrega)
+Permissao EntregaSePermitida(const QString& serie, const QString& numero, Acao acao, const std::function<void()>& entrega)
 {
-    // What the monitor filed is recorded first (outside the lock: its reading takes files);
-    // then the stored state is read again under the write lock and the request leaves before any
-    // other workstation can record anything of the CT-e.
+    auto banco = BancoCte();
+    // What the monitor filed is recorded first; then the question is asked again under the write
+    // locks of the CT-e's database and of the manifests' (attached, so that one transaction holds
+    // both), and the request leaves before another workstation can record the CT-e's outcome or
+    // a manifest's that carries it.
     if (const Permissao p = PermiteConhecimento(*banco, serie, numero, acao); !p.permitida)
         return p;
+    const QString manifestos = saida::BancoDados()->path();
     return db::Repete(banco, [&]() -> Permissao {
+        const db::Anexo anexo(*banco, manifestos, QStringLiteral("manifestos_cte"));
         db::Transaction t(banco);
-        auto rs = banco->OpenRecordset(QStringLiteral("select ok, Chave from cte where serie = ? and ctenr = ?"),
-                                       {serie, numero});
-        const Estado estado = rs.Eof() ? Estado::Digitacao : EstadoGravado(rs["ok"].toString(), rs["Chave"].toString());
-        rs.Close();
-        if (const Permissao p = Permite(estado, acao); !p.permitida)
+        QString ok, chave;
+        {
+            auto rs = banco->OpenRecordset(
+                QStringLiteral("select ok, Chave from main.cte where serie = ? and ctenr = ? order by rowid limit 1"),
+                {serie, numero});
+            if (!rs.Eof()) {
+                ok = rs["ok"].toString();
+                chave = rs["Chave"].toString().trimmed();
+            }
+        }
+        const auto portador = acao == Acao::Cancelar && mdfe::ChaveEvento(chave)
+                                  ? mdfe::ManifestoGravadoQueSegura(*banco, {chave}, QStringLiteral("manifestos_cte"))
+                                  : std::nullopt;
+        if (const Permissao p = PermiteComPortadorCte(EstadoGravado(ok, chave), acao, portador); !p.permitida)
             return p;
         entrega();
         t.Commit();
@@ -221,11 +224,26 @@ Permissao PermiteCteNoManifesto(db::Database& banco, const QString& chave)
     const auto c = PorChaveCteEstado(banco, chave);
     if (!c)
         return {};  // another issuer's, or not kept here: the authority's to judge
-    if (EstadoDoConhecimento(banco, c->first, c->second) == Estado::Cancelado)
+    // The CT-e has no contingency here: only an authorised one travels.
+    switch (EstadoDoConhecimento(banco, c->first, c->second).value_or(Estado::Digitacao)) {
+    case Estado::Autorizado:
+        return {};
+    case Estado::Cancelado:
         return Permissao::Recusa(
             QStringLiteral("CT-e %1 cancelado! Um CT-e cancelado não pode ser transportado.").arg(c->second),
             QStringLiteral("673"));
-    return {};
+    case Estado::Aguardando:
+        return Permissao::Recusa(QStringLiteral("CT-e %1 aguardando o retorno da SEFAZ! Só um CT-e autorizado pode ser "
+                                                "transportado: consulte a situação do CT-e.")
+                                     .arg(c->second),
+                                 QString());
+    case Estado::Digitacao:
+        break;
+    }
+    return Permissao::Recusa(
+        QStringLiteral("CT-e %1 em digitação, não autorizado pela SEFAZ! Só um CT-e autorizado pode ser transportado.")
+            .arg(c->second),
+        QString());
 }
 
 QString MotivoCteFechado(db::Database& banco, const QString& serie, const QString& numero)

@@ -28,15 +28,15 @@ Estado EstadoGravado(const QString& ok, const QString& chave);
 // company carries is not cancelled while the manifest is authorised (open or closed) or waiting
 // for the authority's answer: only once the manifest is cancelled (or was never sent).
 Permissao PermiteConhecimento(db::Database& banco, const QString& serie, const QString& numero, Acao acao);
-// Asks as PermiteConhecimento does, then again inside one write transaction of the CT-e's
-// database, in which entrega (writing the request into the send folder) runs only when the action
-// is still allowed: no other workstation records the CT-e's cancellation between the clerk's
-// answer and the hand-over. Returns the refusal (allowed when entrega ran); entrega's exceptions
-// roll back and pass on. Throws db::DbError.
-Permissao EntregaConhecimentoSePermitida(const db::DatabasePtr& banco, const QString& serie, const QString& numero,
-                                         Acao acao, const std::function<void()>& entrega);
-// Whether the CT-e of that key may go into a manifest: the company's own CT-e kept here, cancelled,
-// is refused (673); another issuer's is left to the authority.
+// Asks as PermiteConhecimento does, then again inside one write transaction holding the CT-e's
+// database and the manifests', in which entrega (writing the request into the monitor's folder)
+// runs only when the action is still allowed: no other workstation records the CT-e's outcome, or
+// that of a manifest carrying it, between the answer and the hand-over. Returns the answer
+// (allowed: entrega ran). entrega's exceptions roll back and pass on. Throws db::DbError.
+Permissao EntregaSePermitida(const QString& serie, const QString& numero, Acao acao, const std::function<void()>& entrega);
+// Whether the CT-e of that key may go into a manifest: the company's own CT-e kept here travels
+// only authorised (the CT-e has no contingency): cancelled it is refused (673), being keyed or
+// waiting for the authority's answer too; another issuer's is left to the authority.
 Permissao PermiteCteNoManifesto(db::Database& banco, const QString& chave);
 // Why the stored CT-e may no longer be changed nor sent ("" when it may).
 QString MotivoCteFechado(db::Database& banco, const QString& serie, const QString& numero);

@@ -568,4 +568,87 @@ Permissao PermiteNfeNoManifesto(db::Database& dados, const QString& chave)
     return {};
 }
 
+namespace {
+
+struct LinhaPortadorMdfe {
+    QString serie, numero, ok, openc, chave;
+};
+
+// The manifests not known cancelled that carry a document of these keys, as stored.
+QList<LinhaPortadorMdfe> PortadoresGravadosMdfe(db::Database& banco, const QStringList& chaves, const QString& esquema)
+{
+    QString marcas;
+    QVariantList valores;
+    for (const QString& k : chaves) {
+        if (k.trimmed().isEmpty())
+            continue;  // an empty key names no document
+        marcas += marcas.isEmpty() ? QStringLiteral("?") : QStringLiteral(", ?");
+        valores << k.trimmed();
+    }
+    QList<LinhaPortadorMdfe> linhas;
+    if (valores.isEmpty())
+        return linhas;
+    // The schema is the caller's attachment name, never outside input.
+    const QString p = esquema.isEmpty() ? QString() : esquema + u'.';
+    auto rs = banco.OpenRecordset(
+        QStringLiteral("select distinct m.serie, m.mdfnr, m.ok, m.openc, m.Chave from %1mdf m join %1MDFNF n on "
+                       "n.serie = m.serie and n.mdfnr = m.mdfnr where upper(trim(coalesce(m.ok, ''))) <> 'C' and "
+                       "trim(n.Chave) in (%2) order by m.serie, m.mdfnr")
+            .arg(p, marcas),
+        valores);
+    for (; !rs.Eof(); rs.MoveNext())
+        linhas.append({rs["serie"].toString().trimmed(), rs["mdfnr"].toString().trimmed(), rs["ok"].toString(),
+                       rs["openc"].toString(), rs["Chave"].toString()});
+    return linhas;
+}
+
+bool SeguraDocumentoMdfe(Estado e)
+{
+    return e == Estado::Aguardando || e == Estado::Autorizado || e == Estado::Encerrado;
+}
+
+}  // namespace
+
+std::optional<Portador> ManifestoQueSegura(db::Database& dados, const QStringList& chaves)
+{
+    for (const LinhaPortadorMdfe& m : PortadoresGravadosMdfe(dados, chaves, {}))
+        if (const auto e = EstadoDoManifesto(dados, m.serie, m.numero); e && SeguraDocumentoMdfe(*e))
+            return Portador{m.serie, m.numero, *e};
+    return std::nullopt;
+}
+
+std::optional<Portador> ManifestoGravadoQueSegura(db::Database& banco, const QStringList& chaves, const QString& esquema)
+{
+    for (const LinhaPortadorMdfe& m : PortadoresGravadosMdfe(banco, chaves, esquema))
+        if (const Estado e = EstadoGravado(m.ok, m.openc, m.chave); SeguraDocumentoMdfe(e))
+            return Portador{m.serie, m.numero, e};
+    return std::nullopt;
+}
+
+Permissao EntregaSePermitida(const db::DatabasePtr& dados, const QString& serie, const QString& numero, Acao acao,
+                             const std::function<void()>& entrega)
+{
+    // What the monitor filed is recorded first; then the question is asked again under the write
+    // lock, and the request leaves before any other workstation can record anything of the
+    // manifest.
+    if (const Permissao p = PermiteManifesto(*dados, serie, numero, acao); !p.permitida)
+        return p;
+    return db::Repete(dados, [&]() -> Permissao {
+        db::Transaction t(dados);
+        Estado e = Estado::Digitacao;
+        {
+            auto rs = dados->OpenRecordset(
+                QStringLiteral("select ok, openc, Chave from mdf where serie = ? and mdfnr = ? order by rowid limit 1"),
+                {serie, numero});
+            if (!rs.Eof())
+                e = EstadoGravado(rs["ok"].toString(), rs["openc"].toString(), rs["Chave"].toString());
+        }
+        if (const Permissao p = Permite(e, acao); !p.permitida)
+            return p;
+        entrega();
+        t.Commit();
+        return {};
+    });
+}
+
 }  // namespace mdfe

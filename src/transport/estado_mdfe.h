@@ -13,6 +13,7 @@
 #include "platform/db.h"
 
 #include <QByteArray>
+#include <QStringList>
 #include <QDate>
 #include <QDateTime>
 #include <QString>
@@ -179,6 +180,31 @@ QString CondicaoNumeroAEmitir();
 
 // Why the stored manifest may no longer be changed nor sent ("" when it may), read afresh.
 QString MotivoManifestoFechado(db::Database& banco, const QString& serie, const QString& numero);
+
+// A manifest of the company that carries a document, and its state.
+struct Portador {
+    QString serie, numero;
+    Estado estado;
+};
+// The first manifest of the company (in series and number order) that carries a document of one of
+// these keys and so holds it at the authority: waiting for its answer, or authorised, open or
+// closed (the authority ties the document to a manifest from the manifest's authorisation until
+// its cancellation; closing does not untie them). An empty key names none. Each manifest is read
+// by its owner after what the monitor filed for it meanwhile is recorded. Throws db::DbError.
+std::optional<Portador> ManifestoQueSegura(db::Database& dados, const QStringList& chaves);
+// The same as stored, recording nothing: for a write that asks again under its lock. esquema names
+// the manifests' database when it is attached to banco, another database's connection ("" when
+// banco is the manifests' own).
+std::optional<Portador> ManifestoGravadoQueSegura(db::Database& banco, const QStringList& chaves,
+                                                  const QString& esquema = {});
+
+// Asks as PermiteManifesto does, then again inside one write transaction of the manifests'
+// database in which entrega (writing the request into the monitor's folder) runs only when the
+// action is still allowed: no other workstation records an outcome of the manifest between the
+// answer and the hand-over. Returns the answer (allowed: entrega ran). entrega's exceptions roll
+// back and pass on. Throws db::DbError.
+Permissao EntregaSePermitida(const db::DatabasePtr& dados, const QString& serie, const QString& numero, Acao acao,
+                             const std::function<void()>& entrega);
 
 // Whether an NF-e may go into a manifest: the company's own NF-e (its key under the company's
 // CNPJ) cancelled, denied or voided is refused (677); another issuer's is left to the authority.

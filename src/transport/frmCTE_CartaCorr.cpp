@@ -406,8 +406,7 @@ void frmCTE_CartaCorr::Command1_Click()
     // may have recorded the CT-e's cancellation. The request is written under the same lock as
     // that answer.
     if (erro.isEmpty() && !transporte::Permitido([&] {
-            return cte::EntregaConhecimentoSePermitida(cte::BancoCte(), serieCte(), txtNF->text().trimmed(),
-                                                       cte::Acao::Corrigir, [&] {
+            return cte::EntregaSePermitida(serieCte(), txtNF->text().trimmed(), cte::Acao::Corrigir, [&] {
                 // Only this letter's earlier answers could be taken for the new one; the key's
                 // other answers belong to other requests.
                 for (const QString& velho : {cte::ArquivoRespostaCarta(chave_, seq), cte::ArquivoErroCarta(chave_, seq)}) {

@@ -227,11 +227,25 @@ void frmCTe_Cancela::Command1_Click()
 
     QString erro;
     const QByteArray bytes = pedido(&erro);
-    // An answer an earlier event of this key left behind would be read as this one's.
-    mdfe::ApagaRespostasEvento(chave);
     const QString caminho = fs::Join(Var.PastaEnvio, mdfe::ArquivoPedidoCancelamento(chave));
-    if (erro.isEmpty() && mdfe::GravaPedidoEvento(caminho, bytes, &erro))
-        Var.CaminhoArquivo = caminho;
+    // Asked again now that the clerk answered: while the question stood open another workstation
+    // may have recorded this cancellation, or the authorisation of a manifest that carries the
+    // CT-e. The request is written under the same locks as that answer.
+    if (erro.isEmpty()
+        && !transporte::Permitido(
+            [&] {
+                return cte::EntregaSePermitida(txtSerie->text(), txtCtenr->text(), cte::Acao::Cancelar, [&] {
+                    // An answer an earlier event of this key left behind would be read as this one's.
+                    mdfe::ApagaRespostasEvento(chave);
+                    if (mdfe::GravaPedidoEvento(caminho, bytes, &erro))
+                        Var.CaminhoArquivo = caminho;
+                });
+            },
+            List1, dlg::vbCritical)) {
+        Command1->setEnabled(true);
+        Command2->setEnabled(true);
+        return;
+    }
     if (!erro.isEmpty()) {
         List1->addItem(erro);
         dlg::MsgBox(QStringLiteral("--- ERRO --- ") + erro, dlg::vbCritical, dlg::kAtencao);

@@ -221,15 +221,33 @@ void frmMDF_Cancela::Command1_Click()
     } catch (const db::DbError& e) {
         erro = e.message();
     }
-    // An answer an earlier event of this key left behind would be read as this one's.
-    mdfe::ApagaRespostasEvento(chave);
-    const QString caminho = fs::Join(Var.PastaEnvio, mdfe::ArquivoPedidoCancelamento(chave));
+    QByteArray bytes;
     try {
-        if (erro.isEmpty()
-            && mdfe::GravaPedidoEvento(caminho, mdfe::PedidoCancelamento(c, txtnProt->text(), txtMotivo->text()), &erro))
-            Var.CaminhoArquivo = caminho;
+        if (erro.isEmpty())
+            bytes = mdfe::PedidoCancelamento(c, txtnProt->text(), txtMotivo->text());
     } catch (const nfe::FormaRecusada& e) {
         erro = e.mensagem;
+    }
+    const QString caminho = fs::Join(Var.PastaEnvio, mdfe::ArquivoPedidoCancelamento(chave));
+    // Asked again now that the clerk answered: while the question stood open another workstation
+    // may have recorded this manifest's cancellation or closing. The request is written under the
+    // same lock as that answer.
+    if (erro.isEmpty()
+        && !transporte::Permitido(
+            [&] {
+                return mdfe::EntregaSePermitida(saida::BancoDados(), txtSerie->text(), txtCtenr->text(),
+                                                mdfe::Acao::Cancelar, [&] {
+                                                    // An answer an earlier event of this key left behind
+                                                    // would be read as this one's.
+                                                    mdfe::ApagaRespostasEvento(chave);
+                                                    if (mdfe::GravaPedidoEvento(caminho, bytes, &erro))
+                                                        Var.CaminhoArquivo = caminho;
+                                                });
+            },
+            List1, dlg::vbCritical)) {
+        Command1->setEnabled(true);
+        Command2->setEnabled(true);
+        return;
     }
     if (!erro.isEmpty()) {
         List1->addItem(erro);

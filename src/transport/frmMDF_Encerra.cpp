@@ -32,6 +32,18 @@ using campos::Caixa;
 namespace {
 
 const QString kModoRecuperacao = QStringLiteral("MDF_0");
+const QString kCanceladoEncerra = QStringLiteral("MDF-e CANCELADO! O ENCERRAMENTO NÃO PODE SER GRAVADO.");
+
+// Whether the manifest is cancelled now (recorded by another workstation while the closing was
+// out): its closing can then never be recorded. A database error answers no.
+bool CanceladoEncerramentoMdf(const QString& serie, const QString& numero)
+{
+    try {
+        return mdfe::EstadoDoManifesto(*saida::BancoDados(), serie, numero) == mdfe::Estado::Cancelado;
+    } catch (const db::DbError&) {
+        return false;
+    }
+}
 
 }  // namespace
 
@@ -199,9 +211,12 @@ void frmMDF_Encerra::Timer2_Timer()
     Command3->setEnabled(true);
     List1->clear();
     List1->addItems({QString(), QString(), QString(), QStringLiteral("MDF-e COM ENCERRAMENTO HOMOLOGADO..."), QString(),
-                     QString(), QString(), QStringLiteral("CLIQUE NO BOTÃO < CONFIRMAR >")});
+                     QString(), QString()});
     Timer2->stop();
     gravaAceito();
+    // A manifest cancelled meanwhile takes no confirmation: the recording said why.
+    if (Command3->isEnabled())
+        List1->insertItem(7, QStringLiteral("CLIQUE NO BOTÃO < CONFIRMAR >"));
 }
 
 transporte::Gravacao frmMDF_Encerra::registraEncerramento()
@@ -265,6 +280,13 @@ void frmMDF_Encerra::gravaAceito()
         return;
     case transporte::Gravacao::NaoGravada:
         break;
+    }
+    // CONFIRMAR would only fail again on a cancelled manifest.
+    if (CanceladoEncerramentoMdf(serie_, numero_)) {
+        List1->addItem(kCanceladoEncerra);
+        Command3->setEnabled(false);
+        Command2->setEnabled(true);
+        return;
     }
     List1->addItem(QStringLiteral("FALHA AO GRAVAR O ENCERRAMENTO! CLIQUE NO BOTÃO CONFIRMAR."));
     Command3->setEnabled(true);
@@ -347,14 +369,31 @@ void frmMDF_Encerra::pedido()
     } catch (const nfe::FormaRecusada& e) {
         erro = e.mensagem;
     }
-    // An answer an earlier event of this key left behind would be read as this one's.
-    mdfe::ApagaRespostasEvento(chave);
     const QString caminho =
         fs::Join(recuperacao ? Var.PastaValidar : Var.PastaEnvio, mdfe::ArquivoPedidoEncerramento(chave));
-    if (erro.isEmpty() && recuperacao && !fs::FolderExists(Var.PastaValidar))
-        fs::CreateFolder(Var.PastaValidar, true);
-    if (erro.isEmpty() && mdfe::GravaPedidoEvento(caminho, texto, &erro))
-        Var.CaminhoArquivo = caminho;
+    auto entrega = [&] {
+        // An answer an earlier event of this key left behind would be read as this one's.
+        mdfe::ApagaRespostasEvento(chave);
+        if (recuperacao && !fs::FolderExists(Var.PastaValidar))
+            fs::CreateFolder(Var.PastaValidar, true);
+        if (mdfe::GravaPedidoEvento(caminho, texto, &erro))
+            Var.CaminhoArquivo = caminho;
+    };
+    // An own manifest is asked again now that the clerk answered: while the question stood open
+    // another workstation may have recorded its cancellation or closing. The request is written
+    // under the same lock as that answer.
+    if (erro.isEmpty() && temLinha_) {
+        if (!transporte::Permitido(
+                [&] { return mdfe::EntregaSePermitida(saida::BancoDados(), serie_, numero_, mdfe::Acao::Encerrar, entrega); },
+                List1, dlg::vbCritical)) {
+            Command1->setEnabled(true);
+            Command2->setEnabled(true);
+            ocupado_ = false;
+            return;
+        }
+    } else if (erro.isEmpty()) {
+        entrega();
+    }
     if (!erro.isEmpty()) {
         List1->addItem(erro);
         dlg::MsgBox(QStringLiteral("--- ERRO --- ") + erro, dlg::vbCritical, dlg::kAtencao);
@@ -428,8 +467,11 @@ void frmMDF_Encerra::confirma()
     const QString chave = chaveDoManifesto();
     const auto achado = mdfe::ProcuraEncerramento(chave, temLinha_ ? dte_ : QDate(), dataEncerramento());
     if ((achado && aceita(transporte::LeEventoArquivo(*achado))) || aceito_) {
-        if (registraEncerramento() == transporte::Gravacao::NaoGravada)
+        if (registraEncerramento() == transporte::Gravacao::NaoGravada) {
+            if (CanceladoEncerramentoMdf(serie_, numero_))
+                dlg::MsgBox(kCanceladoEncerra, dlg::vbCritical, dlg::kAtencao);
             return;
+        }
         Var.RetornoBusca = QString();
         Unload();
         return;

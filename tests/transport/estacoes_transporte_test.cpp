@@ -4,6 +4,7 @@
 // meanwhile.
 #include "cte_xml_apoio.h"
 #include "mdfe_eventos_apoio.h"
+#include "segunda_estacao_apoio.h"
 
 #include "invoice/controle_dados.h"
 #include "platform/clock.h"
@@ -19,8 +20,8 @@
 
 // Run only as the child of the tests below (disabled, so that it never runs on its own): the
 // second workstation, started on the installation the environment names at the moment it names.
-// It records what the monitor filed as it opens its CT-e list (NX_TRANSP_DOC "cte") or as it
-// starts (the manifests), and prints how many cancellations it recorded.
+// It records what the monitor filed as NX_TRANSP_DOC says (SegundaEstacaoRegistraEstacoes) and
+// prints how many outcomes it recorded.
 TEST(EstacaoTransporteFilho, DISABLED_RegistraOArquivado)
 {
     Var = Variaveis{};
@@ -30,49 +31,19 @@ TEST(EstacaoTransporteFilho, DISABLED_RegistraOArquivado)
     Var.CnpjEmitente = MdfeInstall::kCnpjEmitente;
     Var.UsuarioLogado = "JOAO";
     clk::TestClock relogio{QDateTime::fromString(qEnvironmentVariable("NX_TRANSP_AGORA"), Qt::ISODate)};
-    int cancelados = 0;
-    if (qEnvironmentVariable("NX_TRANSP_DOC") == QLatin1String("cte")) {
+    const QString doc = qEnvironmentVariable("NX_TRANSP_DOC");
+    int registrados = 0;
+    if (doc == QLatin1String("cte")) {
         cte::RegistraAutorizadosArquivados(*cte::BancoCte());
-        cancelados = cte::RegistraCancelamentosArquivados(*cte::BancoCte(), clk::Date());
+        registrados = cte::RegistraCancelamentosArquivados(*cte::BancoCte(), clk::Date());
+    } else if (doc == QLatin1String("mdfe-autorizados")) {
+        registrados = mdfe::RegistraManifestosAutorizados(*saida::BancoDados());
     } else {
-        cancelados = mdfe::RegistraCancelamentosArquivados(*saida::BancoDados(), clk::Date());
+        registrados = mdfe::RegistraCancelamentosArquivados(*saida::BancoDados(), clk::Date());
     }
-    std::printf("CANCELADOS %d\n", cancelados);
+    std::printf("REGISTRADOS %d\n", registrados);
     std::fflush(stdout);
 }
-
-namespace {
-
-// The second workstation (the child above) run to its end on this installation, now: how many
-// cancellations it recorded (-1 when it said nothing).
-int SegundaEstacaoRegistraEstacoes(const TempInstall& inst, const QString& doc)
-{
-    QProcess p;
-    auto env = QProcessEnvironment::systemEnvironment();
-    env.insert("NX_TRANSP_PROGRAMA", inst.programa());
-    env.insert("NX_TRANSP_DADOS", inst.dados());
-    env.insert("NX_TRANSP_DOC", doc);
-    env.insert("NX_TRANSP_AGORA", clk::Now().toString(Qt::ISODate));
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    p.setProcessEnvironment(env);
-    p.start(QCoreApplication::applicationFilePath(),
-            {"--gtest_also_run_disabled_tests", "--gtest_filter=EstacaoTransporteFilho.DISABLED_RegistraOArquivado"});
-    EXPECT_TRUE(p.waitForFinished(60000));
-    const QByteArray saida = p.readAllStandardOutput();
-    EXPECT_EQ(p.exitCode(), 0) << saida.toStdString() << p.readAllStandardError().toStdString();
-    const qsizetype i = saida.indexOf("CANCELADOS ");
-    return i < 0 ? -1 : saida.mid(i + 11).split('\n').front().trimmed().toInt();
-}
-
-// A registered event's archive, filed in the document's month as the monitor files it.
-void ArquivaEventoEstacoes(const QString& nome)
-{
-    const QString pasta = Var.PastaAutorizados + "052026/";
-    QDir().mkpath(pasta);
-    ASSERT_TRUE(text::WriteFileAtomic(pasta + nome, EventoRegistrado(nome)));
-}
-
-}  // namespace
 
 // Workstation 1 sent CT-e 15 and waits; the authority authorises it and the monitor files the
 // copy. Workstation 2 opens its CT-e list (the authorisation is recorded), cancels the CT-e, and

@@ -6,6 +6,7 @@
 #include "cte_xml_apoio.h"
 #include "mdfe_eventos_apoio.h"
 #include "mdfe_transmissao_apoio.h"
+#include "segunda_estacao_apoio.h"
 
 #include "nfe/acoes_nfe.h"
 #include "nfe/cancelamento.h"
@@ -635,6 +636,117 @@ TEST_F(ManifestoLevaCte, CancelledCteLeavesWithNoManifest)
     w.Command6->click();
     EXPECT_TRUE(e.dialogs.messages().back().prompt.contains("673"));
     EXPECT_EQ(e.inst.banco()->Scalar("select count(*) from MDFNF where serie = '1' and mdfnr = '2'").toInt(), 0);
+}
+
+// While "Confirma?" stands open another workstation (another process on the data folder) records
+// the authorisation of the manifest that carries the CT-e. Yes then hands nothing over: the
+// refusal is told and no request reaches the monitor.
+class CteCanceladoDuranteAPergunta : public ManifestoLevaCte {
+protected:
+    void solicitaEnquanto(const std::function<void()>& outraEstacao, const QString& recusa)
+    {
+        auto w = janelaCancelamento();
+        ASSERT_TRUE(w->Command1->isEnabled());
+        Var.CaminhoArquivo.clear();
+        e.dialogs.expectMsg("Confirma?", dlg::vbYes, outraEstacao).expectMsg(recusa);
+        w->Command1_Click();
+        e.dialogs.verify();
+        EXPECT_FALSE(pedidoCancelamento());
+        EXPECT_TRUE(Var.CaminhoArquivo.isEmpty()) << Var.CaminhoArquivo.toStdString();
+        EXPECT_FALSE(e.monitor->atendidos().join('|').contains(mdfe::ArquivoPedidoCancelamento(chaveCte)));
+        EXPECT_TRUE(linhas(w->List1).join('|').contains(recusa)) << linhas(w->List1).join('|').toStdString();
+        EXPECT_TRUE(w->Command2->isEnabled());
+    }
+};
+
+TEST_F(CteCanceladoDuranteAPergunta, ManifestAuthorisedByAnotherWorkstation)
+{
+    solicitaEnquanto(
+        [&] {
+            // The monitor files the manifest's authorised copy; the other workstation records it.
+            const QString copia = e.inst.pastas.autorizados + "052026/" + chaveDe("1") + "-procMDFe.xml";
+            QDir().mkpath(QFileInfo(copia).path());
+            ASSERT_TRUE(text::WriteFileAtomic(copia, standin::MdfeProcessado("<MDFe><tpAmb>2</tpAmb></MDFe>", chaveDe("1"),
+                                                                             "100", "Autorizado o uso do MDF-e",
+                                                                             "935260000054321")));
+            ASSERT_EQ(SegundaEstacaoRegistraEstacoes(e.inst, "mdfe-autorizados"), 1);
+        },
+        "O CT-e é transportado pelo MDF-e 1/1, autorizado e não encerrado");
+    EXPECT_EQ(e.ok("mdf", "mdfnr"), "S");
+    EXPECT_EQ(okCte(), "A");
+}
+
+// "Incluir" asks the CT-e's owner: only an authorised CT-e of the company travels (the CT-e has
+// no contingency); one being keyed, or handed over and waiting for the authority's answer, is
+// refused, and nothing is added to the manifest.
+TEST_F(ManifestoLevaCte, IncluirRefusesACteNotYetAuthorised)
+{
+    auto ctes = cte::BancoCte();
+    const QString digitado = QString::number(cte::TomaNumeroCte(ctes, "1", QDate(2026, 5, 12)));
+    const QString aguardando = QString::number(cte::TomaNumeroCte(ctes, "1", QDate(2026, 5, 12)));
+    const struct {
+        QString numero;
+        const char* recusa;
+    } casos[] = {
+        {digitado, "em digitação, não autorizado pela SEFAZ!"},
+        {aguardando, "aguardando o retorno da SEFAZ!"},
+    };
+    for (const auto& c : casos) {
+        const QString chave = *cte::ChaveCte("35", MdfeInstall::kCnpjEmitente, QDate(2026, 5, 12), "1", c.numero);
+        ctes->Execute("update cte set Chave = ? where serie = '1' and ctenr = ?", {chave, c.numero});
+    }
+    // Handed over: the monitor holds its request while the authority processes it.
+    const QString chaveAguardando = *cte::ChaveCte("35", MdfeInstall::kCnpjEmitente, QDate(2026, 5, 12), "1", aguardando);
+    QDir().mkpath(e.inst.pastas.enviados + "emprocessamento/");
+    ASSERT_TRUE(text::WriteFileAtomic(e.inst.pastas.enviados + "emprocessamento/" + cte::ArquivoPedidoCte(chaveAguardando),
+                                      "<CTe/>"));
+
+    Var.NovoManifesto = "N";
+    frmMDF_EMSS w;
+    w.Load();
+    w.txtSerie->setText("1");
+    w.txtCtenr->setText("2");
+    ASSERT_TRUE(qtenv::showActive(&w));
+    w.txtCtenr->setFocus();
+    qtenv::keyClick(w.txtCtenr, Qt::Key_Return);
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.numero.toStdString());
+        w.txtchavecte->setText(*cte::ChaveCte("35", MdfeInstall::kCnpjEmitente, QDate(2026, 5, 12), "1", c.numero));
+        e.dialogs.expectMsg(QStringLiteral("CT-e %1 ").arg(c.numero) + QString::fromUtf8(c.recusa));
+        w.Command6->click();
+        e.dialogs.verify();
+    }
+    EXPECT_EQ(e.inst.banco()->Scalar("select count(*) from MDFNF where serie = '1' and mdfnr = '2'").toInt(), 0);
+    // The authorised CT-e may go in.
+    EXPECT_TRUE(cte::PermiteCteNoManifesto(*ctes, chaveCte).permitida);
+}
+
+// The authority's registered closing read by the closing window after another workstation recorded
+// the manifest's cancellation: the window says the manifest was cancelled, and offers no
+// CONFIRMAR, which could never record the closing; pressed anyway, it says the same.
+TEST_F(EstadoManifestoJanelas, ClosingAnsweredForAManifestCancelledMeanwhileSaysSo)
+{
+    const QString chave = autoriza();
+    ArquivaEventoEstacoes(mdfe::ArquivoEncerramento(chave));
+    ArquivaEventoEstacoes(mdfe::ArquivoCancelamento(chave));
+    ASSERT_EQ(SegundaEstacaoRegistraEstacoes(e.inst, "mdfe"), 1);
+    ASSERT_EQ(coluna("ok"), "C");
+
+    Var.SerieDocumento = "1";
+    Var.NumeroDocumento = "1";
+    frmMDF_Encerra w;
+    ASSERT_TRUE(w.Load());
+    const QString mostradas = MdfeTransmissaoEstrada::Linhas(w.List1).join('|');
+    EXPECT_TRUE(mostradas.contains("MDF-e CANCELADO! O ENCERRAMENTO NÃO PODE SER GRAVADO.")) << mostradas.toStdString();
+    EXPECT_FALSE(mostradas.contains("FALHA AO GRAVAR")) << mostradas.toStdString();
+    EXPECT_FALSE(mostradas.contains("CONFIRMAR")) << mostradas.toStdString();
+    EXPECT_FALSE(w.Command3->isEnabled());
+    EXPECT_TRUE(w.Command2->isEnabled());
+    e.dialogs.expectMsg("MDF-e CANCELADO! O ENCERRAMENTO NÃO PODE SER GRAVADO.");
+    w.Command3_Click();
+    e.dialogs.verify();
+    EXPECT_FALSE(w.isUnloaded());
+    EXPECT_EQ(coluna("ok") + "|" + coluna("openc"), "C|");
 }
 
 // A closing the authority registered after the wait was given up is recorded at the start, and
