@@ -503,7 +503,7 @@ std::vector<ProdutoEmissor> LeTxtEmissor(const QStringList& linhas, const QStrin
         const QStringList f = s.split('|');
         if (s.startsWith('I')) {
             fecha();
-            atual = ProdutoEmissor{};
+            atual.emplace();
             atual->linha = i + 1;
             auto& c = atual->campos;
             c.cdbarra = f.value(1);
