@@ -4,6 +4,7 @@
 #include "nfe/inutilizacao.h"
 #include "nfe/estado_nfe.h"
 #include "orders/vinculos_nota.h"
+#include "platform/text.h"
 #include "shell/variaveis.h"
 
 namespace nfe::inut {
@@ -117,7 +118,7 @@ QString RegistraArquivada(const db::DatabasePtr& banco, const QString& caminho, 
                           const QString& numero, const QDate& hoje)
 {
     auto empresa = banco->OpenRecordset(QStringLiteral("select cpf from empresa"));
-    const QString cnpj = empresa.Eof() ? QString() : empresa["cpf"].toString().trimmed();
+    const QString cnpj = empresa.Eof() ? QString() : text::DocumentoSemMascara(empresa["cpf"].toString());
     if (!InutilizacaoArquivadaAceita(caminho, cnpj, serie, numero, Var.Ambiente))
         return QStringLiteral("O XML de confirmação não traz a inutilização da NF ") + serie + u'/' + numero +
                QStringLiteral(" aceita pela SEFAZ!");

@@ -15,6 +15,11 @@ QString Elemento(const QString& tag, const QString& valor)
     return u'<' + tag + u'>' + v + QStringLiteral("</") + tag + u'>';
 }
 
+QString DocumentoEvento(const QString& cadastro)
+{
+    return text::DocumentoSemMascara(cadastro);
+}
+
 QString FusoEvento(const QString& horarioVerao)
 {
     return horarioVerao == QLatin1String("0") ? QStringLiteral("-03:00") : QStringLiteral("-02:00");
@@ -36,7 +41,7 @@ QStringList LinhasEvento(const EventoNfe& e)
       << QStringLiteral("<infEvento Id=\"ID") + e.tpEvento + e.chave + e.sufixoId + QStringLiteral("\">")
       << Elemento(QStringLiteral("cOrgao"), e.cOrgao)
       << Elemento(QStringLiteral("tpAmb"), e.tpAmb)
-      << Elemento(QStringLiteral("CNPJ"), e.cnpj)
+      << Elemento(QStringLiteral("CNPJ"), DocumentoEvento(e.cnpj))
       << Elemento(QStringLiteral("chNFe"), e.chave)
       << Elemento(QStringLiteral("dhEvento"), e.dhEvento)
       << Elemento(QStringLiteral("tpEvento"), e.tpEvento)

@@ -28,6 +28,10 @@ struct EventoNfe {
     QStringList detalhe;
 };
 
+// The issuer's document as an event carries it, from the company register whatever mask an
+// older row keeps it with ("12.345.678/0001-95" -> "12345678000195").
+QString DocumentoEvento(const QString& cadastro);
+
 // "<tag>" + the value with &, < and > escaped + "</tag>".
 QString Elemento(const QString& tag, const QString& valor);
 

@@ -352,7 +352,7 @@ void frmcartacorr::Command1_Click()
     if (!(Data3.Bof() && Data3.Eof())) {
         Data3.MoveFirst();
         p.cOrgao = Data3["cdUF"].toString().trimmed();
-        p.cnpj = Data3["cpf"].toString().trimmed();
+        p.cnpj = nfe::DocumentoEvento(Data3["cpf"].toString());
     }
     p.tpAmb = Var.Ambiente;
     p.horarioVerao = Var.HorarioVerao;

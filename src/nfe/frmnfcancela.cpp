@@ -257,7 +257,7 @@ void frmnfcancela::Form_Load()
         db::Recordset empresa = dados_->OpenRecordset(QStringLiteral("select * from empresa"));
         if (!empresa.Eof()) {
             cOrgao_ = empresa["cdUF"].toString().trimmed();
-            cnpj_ = empresa["cpf"].toString().trimmed();
+            cnpj_ = nfe::DocumentoEvento(empresa["cpf"].toString());
         }
     } catch (const db::DbError& e) {
         dlg::MsgBox("--- ERRO --- " + e.message(), dlg::vbCritical, kATENCAO);

@@ -108,7 +108,7 @@ void frmnfpendente::Form_Load()
         CarregaLista();
         auto empresa = db_->OpenRecordset(QStringLiteral("select * from empresa"));
         if (!empresa.Eof())
-            cnpj_ = empresa["cpf"].toString();
+            cnpj_ = text::DocumentoSemMascara(empresa["cpf"].toString());
     } catch (const db::DbError& e) {
         dlg::MsgBox(e.message(), dlg::vbCritical, kAtencao);
         requestUnloadAfterLoad();

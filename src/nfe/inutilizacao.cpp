@@ -35,7 +35,7 @@ std::optional<QString> Numero(const QString& texto) { return semZeros(texto, 9, 
 
 QString Identificador(const Pedido& p)
 {
-    return p.cUF + p.hoje.toString(QStringLiteral("yy")) + p.cnpj + QStringLiteral("55") +
+    return p.cUF + p.hoje.toString(QStringLiteral("yy")) + text::DocumentoSemMascara(p.cnpj) + QStringLiteral("55") +
            vb::Format(p.serie, QStringLiteral("000")) + vb::Format(p.numero, QStringLiteral("000000000")) +
            vb::Format(p.numero, QStringLiteral("000000000"));
 }
@@ -49,7 +49,7 @@ QStringList LinhasPedido(const Pedido& p)
             QStringLiteral("<xServ>INUTILIZAR</xServ>"),
             QStringLiteral("<cUF>") + p.cUF + QStringLiteral("</cUF>"),
             QStringLiteral("<ano>") + p.hoje.toString(QStringLiteral("yy")) + QStringLiteral("</ano>"),
-            QStringLiteral("<CNPJ>") + p.cnpj + QStringLiteral("</CNPJ>"),
+            QStringLiteral("<CNPJ>") + text::DocumentoSemMascara(p.cnpj) + QStringLiteral("</CNPJ>"),
             QStringLiteral("<mod>55</mod>"),
             QStringLiteral("<serie>") + p.serie + QStringLiteral("</serie>"),
             QStringLiteral("<nNFIni>") + p.numero + QStringLiteral("</nNFIni>"),
@@ -122,7 +122,7 @@ int RegistraInutilizacoesArquivadas(db::Database& dados, const QDate& hoje)
     if (Var.PastaAutorizados.isEmpty())
         return 0;
     auto empresa = dados.OpenRecordset(QStringLiteral("select cpf from empresa"));
-    const QString cnpj = empresa.Eof() ? QString() : empresa["cpf"].toString().trimmed();
+    const QString cnpj = empresa.Eof() ? QString() : text::DocumentoSemMascara(empresa["cpf"].toString());
     if (cnpj.size() != 14)
         return 0;
     // State, year, CNPJ, model 55, series, first and last number: the identifier the request

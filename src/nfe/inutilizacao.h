@@ -18,7 +18,7 @@ std::optional<QString> Numero(const QString& texto);
 
 struct Pedido {
     QString cUF;     // empresa.cdUF
-    QString cnpj;    // empresa.cpf, trimmed
+    QString cnpj;    // empresa.cpf, written without its mask
     QString tpAmb;   // Ambiente
     QDate hoje;
     QString serie;   // normalised (Serie)

@@ -5,11 +5,14 @@
 #include "platform/fs.h"
 #include "platform/text.h"
 #include "platform/vb.h"
+#include "registers/fiscal_comum.h"
 #include "shell/rotinas.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
 #include <QtCore/QHash>
+
+#include <algorithm>
 
 namespace importacao {
 
@@ -22,6 +25,19 @@ const QStringList kImpColunasSistema = {"cdbarra", "dspro", "un",   "cf",    "st
 QString ImpRecusa(int linha, const QString& motivo)
 {
     return linha > 0 ? QStringLiteral("Linha %1: %2").arg(linha).arg(motivo) : motivo;
+}
+
+// A file whose last line stops without its line end was cut there (a copy or a transfer that
+// stopped): that line's last field may have lost its end ("12" of "1250"). An empty last line
+// lost nothing.
+void ImpRecusaLinhaCortada(const QString& arquivo, const QStringList& linhas)
+{
+    if (linhas.isEmpty() || linhas.last().trimmed().isEmpty() || fiscal::TerminaEmFimDeLinha(arquivo))
+        return;
+    throw FonteInvalida(QStringLiteral("%1, linha %2: a linha está cortada (o arquivo termina no meio dela, sem o fim "
+                                       "de linha). Nada foi importado.")
+                            .arg(QFileInfo(arquivo).fileName())
+                            .arg(linhas.size()));
 }
 
 void ImpAvanca(const Progresso& progresso, int feitos, int total)
@@ -254,6 +270,7 @@ Resultado ImportaTextoSuporte(const db::DatabasePtr& destino, const QStringList&
         const auto linhas = text::ReadAllLines(arq, text::LineEnds::CrOrLf, &falha);
         if (!linhas)
             throw FonteInvalida(falha);
+        ImpRecusaLinhaCortada(arq, *linhas);
         const QString nome = QFileInfo(arq).fileName();
         for (int i = 0; i < linhas->size(); ++i) {
             const QString& s = (*linhas)[i];
@@ -266,6 +283,15 @@ Resultado ImportaTextoSuporte(const db::DatabasePtr& destino, const QStringList&
                 r.motivos << QStringLiteral("%1, linha %2: menos de quatro campos ou sem código").arg(nome).arg(i + 1);
                 continue;
             }
+            // An NCM that is no number ("22O21000") is a line that does not read: the file is
+            // refused whole, as a product of another code would be written otherwise.
+            QString ncmLido = f[3].trimmed();
+            ncmLido.remove(u'.');
+            if (!std::all_of(ncmLido.cbegin(), ncmLido.cend(), [](QChar c) { return c >= u'0' && c <= u'9'; }))
+                throw FonteInvalida(QStringLiteral("%1, linha %2: o NCM \"%3\" não é um número. Nada foi importado.")
+                                        .arg(nome)
+                                        .arg(i + 1)
+                                        .arg(f[3].trimmed()));
             if (!rotinas::NcmCompleto(f[3])) {
                 ++r.recusados;
                 r.motivos << QStringLiteral("%1, linha %2: NCM \"%3\" incompleto (o NCM tem 8 dígitos)")
@@ -427,6 +453,13 @@ QString ImpPrecoDoEmissor(const QString& campo)
     return QString::number(v, 'f', 4).replace('.', ',');
 }
 
+bool ImpPrecoLegivelEmissor(const QString& campo)
+{
+    bool ok = false;
+    campo.trimmed().toDouble(&ok);
+    return ok;
+}
+
 void ImpCompletaEmissor(produtos::CamposProduto& c, db::Recordset* indibt)
 {
     if (indibt && !c.ncm.isEmpty())
@@ -470,7 +503,7 @@ std::vector<ProdutoEmissor> LeTxtEmissor(const QStringList& linhas, const QStrin
         const QStringList f = s.split('|');
         if (s.startsWith('I')) {
             fecha();
-            atual = ProdutoEmissor{};
+            atual.emplace();
             atual->linha = i + 1;
             auto& c = atual->campos;
             c.cdbarra = f.value(1);
@@ -479,6 +512,8 @@ std::vector<ProdutoEmissor> LeTxtEmissor(const QStringList& linhas, const QStrin
             c.ncm = f.value(4);
             c.un = f.value(7).toUpper();
             c.venda = f.size() > 8 ? ImpPrecoDoEmissor(f[8]) : QString();
+            if (f.size() > 8 && !f[8].trimmed().isEmpty() && !ImpPrecoLegivelEmissor(f[8]))
+                atual->ilegivel = QStringLiteral("preço de venda \"%1\" não é um número").arg(f[8].trimmed());
             if (c.ncm.trimmed().isEmpty())
                 c.ncm = QStringLiteral("00");
         } else if (s.startsWith('N') && atual) {
@@ -488,6 +523,10 @@ std::vector<ProdutoEmissor> LeTxtEmissor(const QStringList& linhas, const QStrin
                 bool ok = false;
                 const int n = o.toInt(&ok);
                 c.origem = ok && n >= 0 && n <= 8 ? QString::number(n) : QStringLiteral("0");
+                if (!o.isEmpty() && !(ok && n >= 0 && n <= 8) && atual->ilegivel.isEmpty()) {
+                    atual->ilegivel = QStringLiteral("origem \"%1\" não é um código de 0 a 8").arg(o);
+                    atual->linhaIlegivel = i + 1;
+                }
             }
             if (rotinas::SimplesNacional(crt)) {
                 if (f.size() > 1)
@@ -513,6 +552,7 @@ Resultado ImportaTxtEmissor(const db::DatabasePtr& destino, const QString& arqui
     const auto linhas = text::ReadAllLines(arquivo, text::LineEnds::CrOrLf, &falha);
     if (!linhas)
         throw FonteInvalida(falha);
+    ImpRecusaLinhaCortada(arquivo, *linhas);
     auto indibt = destino->OpenRecordset("select * from indibt order by ncm");
     const auto lidos = LeTxtEmissor(*linhas, crt, &indibt);
 
@@ -524,6 +564,8 @@ Resultado ImportaTxtEmissor(const db::DatabasePtr& destino, const QString& arqui
                             + QStringLiteral(" não tem nenhum produto (linha \"I\") no formato da exportação do emissor."));
     for (const ProdutoEmissor& p : lidos) {
         const auto& c = p.campos;
+        if (!p.ilegivel.isEmpty())
+            throw FonteInvalida(ImpRecusa(p.linhaIlegivel ? p.linhaIlegivel : p.linha, c.cdbarra + ": " + p.ilegivel + "."));
         QString motivo;
         if (c.dspro.trimmed().isEmpty())
             motivo = QStringLiteral("sem descrição");

@@ -72,7 +72,9 @@ QStringList ArquivosTextoSuporte();
 // One product per line of the files (code|description|unit|NCM|...): a new code is added
 // with stock and prices 0, CST "40", CSOSN 400; a code the register holds (or an earlier line
 // added) gets the line's description, unit and NCM and counts as updated. Lines with fewer
-// than four fields, no code or an NCM without its 8 digits are refused. A missing file is
+// than four fields, no code or an NCM without its 8 digits are refused. A file whose last line
+// is cut (no line end) or a line whose NCM is no number refuses the whole import, naming the
+// line (nothing is written). A missing file is
 // passed over, but FonteInvalida names the files when none is there, and names a file that
 // cannot be read to its end, with the reason (nothing is written then).
 Resultado ImportaTextoSuporte(const db::DatabasePtr& destino, const QStringList& arquivos,
@@ -98,14 +100,19 @@ Resultado ConverteProdutosQuorvelta(const db::DatabasePtr& destino, const QStrin
 struct ProdutoEmissor {
     produtos::CamposProduto campos;
     int linha = 0;  // line of its "I" record
+    // The first number field of its records that does not read (a price "1O.0000", an origin
+    // "X"), said as such, and its line (0: the "I" record's); empty when every one reads.
+    QString ilegivel;
+    int linhaIlegivel = 0;
 };
 std::vector<ProdutoEmissor> LeTxtEmissor(const QStringList& linhas, const QString& crt,
                                          db::Recordset* indibt);
 
 // Replaces the register with the products of the export file, in one transaction. Throws
-// FonteInvalida, with the register unchanged, when the file cannot be read, holds no product,
-// or holds a product that the register's save would refuse (no description, no price, a number
-// field that is not a number); the message names the product's line.
+// FonteInvalida, with the register unchanged, when the file cannot be read, its last line is
+// cut (no line end), it holds no product, or holds a product whose price or origin does not
+// read or that the register's save would refuse (no description, no price, a number field that
+// is not a number); the message names the line.
 Resultado ImportaTxtEmissor(const db::DatabasePtr& destino, const QString& arquivo,
                             const QString& crt, const QDate& hoje, const Progresso& progresso = {});
 

@@ -400,8 +400,8 @@ TEST_F(ImpProdEmissor, SubstituiOCadastro)
         "I|002|refrigerante|SEM GTIN||||cx|10.1234|",
         "N|60|2|",
         "I|   |so brancos||1|||un|1.0000|",   // no code: left out
-        "I|004|preco torto||22021000|||un|abc|",
-        "N|10|X|",
+        "I|004|sem preco||22021000|||un||",   // an empty price is 0, an empty origin 0
+        "N|10||",
     });
     const auto r = importacao::ImportaTxtEmissor(inst.banco(), arq, "3", QDate(2026, 5, 4));
     EXPECT_EQ(r.excluidos, 1);
@@ -566,4 +566,102 @@ TEST_F(ImpProdEmissor, CodigoRepetidoFicaUmProduto)
     EXPECT_EQ(inst.banco()->Scalar("select count(*) from produtos where cdbarra = '001'").toInt(), 1);
     EXPECT_EQ(inst.valor("001", "dspro").toString(), "AGUA COM GAS");
     EXPECT_DOUBLE_EQ(inst.valor("001", "venda").toDouble(), 3);
+}
+
+// A file cut in its last line (no line end: a copy or a transfer that stopped there) or a line
+// whose number field does not read refuses the whole import, naming the line; the register keeps
+// every product as it was. The same lines ended, or read, are imported.
+TEST_F(ImpProdRotinas, TextoDeSuporteCortadoOuIlegivelNaoImportaNada)
+{
+    inst.produto({{"cdbarra", "1001"}, {"dspro", "ARROZ"}, {"ncm", "10063021"}, {"qtde", 7}});
+    const QString a = inst.programa() + "produto.txt";
+    const QString b = inst.programa() + "produtos.txt";
+    const QByteArray primeiro = "1001|ARROZ TIPO 1|KG|10063011\r\n789001|CAFE|KG|09012100\r\n";
+    const struct {
+        const char* nome;
+        QByteArray segundo;  // produtos.txt as written, after produto.txt whole
+        const char* contem;  // "" imported
+    } casos[] = {
+        {"NCM cortado", "789002|FEIJAO|KG|0713", "produtos.txt, linha 1: a linha está cortada"},
+        {"campo a mais cortado", "789002|FEIJAO|KG|07133319|FEIJ", "produtos.txt, linha 1: a linha está cortada"},
+        {"cortada na terceira", "789002|FEIJAO|KG|07133319\n789003|SAL|KG|25010020\r789004|OLEO|L|1507",
+         "produtos.txt, linha 3: a linha está cortada"},
+        {"NCM com letra", "789002|FEIJAO|KG|07133319\r\n789003|SAL|KG|25O10020\r\n",
+         "produtos.txt, linha 2: o NCM \"25O10020\" não é um número"},
+        {"NCM com espaço no meio", "789003|SAL|KG|2501 0020\r\n", "produtos.txt, linha 1: o NCM \"2501 0020\""},
+        {"inteiro", "789002|FEIJAO|KG|07133319\r\n789003|SAL|KG|2501.00.20\r\n", ""},
+        {"última linha em branco sem fim", "789002|FEIJAO|KG|07133319\r\n   ", ""},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        QFile fa(a), fb(b);
+        ASSERT_TRUE(fa.open(QIODevice::WriteOnly) && fa.write(primeiro) == primeiro.size());
+        fa.close();
+        ASSERT_TRUE(fb.open(QIODevice::WriteOnly) && fb.write(c.segundo) == c.segundo.size());
+        fb.close();
+        if (!*c.contem) {
+            const auto r = importacao::ImportaTextoSuporte(inst.banco(), {a, b});
+            EXPECT_EQ(r.recusados, 0);
+            EXPECT_EQ(inst.valor("1001", "dspro").toString(), "ARROZ TIPO 1");
+            EXPECT_EQ(inst.valor("789002", "ncm").toString(), "07133319");
+            inst.banco()->Execute("delete from produtos where cdbarra <> '1001'");
+            inst.banco()->Execute("update produtos set dspro = 'ARROZ', ncm = '10063021'");
+            continue;
+        }
+        try {
+            importacao::ImportaTextoSuporte(inst.banco(), {a, b});
+            ADD_FAILURE() << "importou";
+        } catch (const importacao::FonteInvalida& e) {
+            EXPECT_TRUE(e.mensagem().contains(QString::fromUtf8(c.contem))) << e.mensagem().toStdString();
+            EXPECT_TRUE(e.mensagem().contains("Nada foi importado")) << e.mensagem().toStdString();
+        }
+        EXPECT_EQ(inst.conta(), 1);
+        EXPECT_EQ(inst.valor("1001", "dspro").toString(), "ARROZ");
+        EXPECT_EQ(inst.valor("1001", "ncm").toString(), "10063021");
+    }
+}
+
+// The emitter's export: a last line cut short (its price "1.25" of "1.2500", read as a price
+// of its own) and a price or an origin that does not read each refuse the whole replacement,
+// naming the line; the register and its stock stay as they were.
+TEST_F(ImpProdEmissor, ExportacaoCortadaOuIlegivelNaoMudaNada)
+{
+    inst.produto({{"cdbarra", "A"}, {"dspro", "ARROZ"}, {"qtde", 100}, {"venda", 5}});
+    const QByteArray inicio = "PRODUTO|2\r\nI|001|AGUA||22021000|||UN|2.5000|\r\nN|00|0|0|18|\r\n";
+    const struct {
+        const char* nome;
+        QByteArray resto;
+        const char* contem;  // "" imported
+    } casos[] = {
+        {"preço cortado", "I|002|SUCO||22021000|||UN|1.25", "produtos_emissor.txt, linha 4: a linha está cortada"},
+        {"registro N cortado", "I|002|SUCO||22021000|||UN|1.2500|\r\nN|1", "produtos_emissor.txt, linha 5: a linha está cortada"},
+        {"preço com letra", "I|002|SUCO||22021000|||UN|1O.0000|\r\n", "Linha 4: 002: preço de venda \"1O.0000\""},
+        {"origem com letra", "I|002|SUCO||22021000|||UN|1.2500|\r\nN|00|X|0|18|\r\n",
+         "Linha 5: 002: origem \"X\" não é um código de 0 a 8"},
+        {"origem fora da tabela", "I|002|SUCO||22021000|||UN|1.2500|\r\nN|00|9|0|18|\r\n",
+         "Linha 5: 002: origem \"9\""},
+        {"inteiro", "I|002|SUCO||22021000|||UN|1.2500|\r\nN|00|8|0|18|\r\n", ""},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        const QString arq = inst.root() + "produtos_emissor.txt";
+        QFile f(arq);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly) && f.write(inicio + c.resto) == inicio.size() + c.resto.size());
+        f.close();
+        if (!*c.contem) {
+            const auto r = importacao::ImportaTxtEmissor(inst.banco(), arq, "3", QDate(2026, 5, 4));
+            EXPECT_EQ(r.adicionados, 2);
+            EXPECT_DOUBLE_EQ(inst.valor("002", "venda").toDouble(), 1.25);
+            EXPECT_EQ(inst.valor("002", "origem").toString(), "8");
+            continue;
+        }
+        try {
+            importacao::ImportaTxtEmissor(inst.banco(), arq, "3", QDate(2026, 5, 4));
+            ADD_FAILURE() << "importou";
+        } catch (const importacao::FonteInvalida& e) {
+            EXPECT_TRUE(e.mensagem().contains(QString::fromUtf8(c.contem))) << e.mensagem().toStdString();
+        }
+        EXPECT_EQ(inst.conta(), 1);
+        EXPECT_DOUBLE_EQ(inst.valor("A", "qtde").toDouble(), 100);
+    }
 }
