@@ -19,6 +19,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -220,6 +221,8 @@ void JanelaImportaXml::ComecaCaptura()
 
 void JanelaImportaXml::TerminaCaptura()
 {
+    if (!capturando_)
+        return;
     capturando_ = false;
     arquivoEmAndamento_.clear();
     for (const auto& [controle, habilitado] : habilitados_)
@@ -255,6 +258,8 @@ void JanelaImportaXml::Command1_Click()
     if (!Sim(QStringLiteral("Confirma a importação do arquivo abaixo?\r\n") + caminho))
         return;
     ComecaCaptura();
+    // Whatever ends the capture gives the window back to the clerk.
+    const auto devolve = qScopeGuard([this] { TerminaCaptura(); });
     MostraAndamento(QStringLiteral("Lendo o arquivo"), 0, 0);
     // Read first: a file that cannot be read leaves the list as it was.
     QString erro;
@@ -302,6 +307,7 @@ void JanelaImportaXml::Command6_Click()
     QStringList falhas;
     // The window stays alive while a large folder is read, but takes no second order.
     ComecaCaptura();
+    const auto devolve = qScopeGuard([this] { TerminaCaptura(); });
     QString falha;
     try {
         // One write for the whole folder; each file is its own step inside it, so a file
