@@ -513,6 +513,9 @@ struct Part {
     qint64 length = 0;   // of the data
     qint64 outAt = 0, outSize = 0;
     quint32 crc = 0;     // of the data
+    // The file read in several pieces changed while it was read: what was written of its
+    // entry is dropped, and its next part starts it again. Carries no data.
+    bool retry = false;
 };
 
 // Up to a megabyte of input, read by the writing thread, compressed by a worker and written
@@ -794,6 +797,29 @@ bool SameBytesAgain(int fd, const char* data, qint64 n, std::vector<char>& scrat
         got += r;
     }
     return got == n && std::memcmp(scratch.data(), data, size_t(n)) == 0;
+}
+
+// Whether the file open at fd, read again from its start a piece at a time, still holds n bytes
+// whose CRC-32 is crc: a file too big to keep twice in memory is compared by its checksum.
+bool SameChecksumAgain(int fd, qint64 n, quint32 crc, std::vector<char>& scratch)
+{
+    scratch.resize(size_t(kPiece));
+    qint64 got = 0;
+    uLong again = crc32_z(0, nullptr, 0);
+    for (;;) {
+        const ssize_t r = ::pread(fd, scratch.data(), scratch.size(), off_t(got));
+        if (r < 0 && errno == EINTR)
+            continue;
+        if (r < 0)
+            return false;
+        if (r == 0)
+            break;
+        again = crc32_z(again, reinterpret_cast<const Bytef*>(scratch.data()), size_t(r));
+        got += r;
+        if (got > n)
+            return false;
+    }
+    return got == n && quint32(again) == crc;
 }
 
 }  // namespace
@@ -1093,6 +1119,11 @@ bool ZipWriter::Impl::WriteArchive()
     qint64 left = 0;  // of the entry being read
     struct stat opened {};  // the file being read, as it was when opened
     int readTries = 0;      // of the file being read, those that found it changing
+    // Written a moment before it was opened, the file is read a second time once read: its
+    // size and time may not tell a writing in the same tick. One read in several pieces is
+    // compared by the checksum of what the first read found.
+    bool readTwice = false;
+    uLong readCrc = 0;
     std::vector<char> secondRead;
     bool firstPart = true;
     RawBytes window;
@@ -1111,6 +1142,7 @@ bool ZipWriter::Impl::WriteArchive()
     std::vector<Written> written(entries.size());
     Written w;
     quint64 headerAt = 0;
+    int readAgain = -1;  // the entry whose file is being written again, said once
 
     // Fills a piece with the next entries' data, up to its size.
     auto readPiece = [&]() -> bool {
@@ -1177,6 +1209,8 @@ bool ZipWriter::Impl::WriteArchive()
                     }
                     if (!e.copied)  // the time of what is read
                         e.Stamp(opened.st_mtim.tv_sec);
+                    readTwice = !e.copied && WrittenJustNow(opened);
+                    readCrc = crc32_z(0, nullptr, 0);
                 }
                 readSize[order[next]] = left;
             }
@@ -1203,29 +1237,47 @@ bool ZipWriter::Impl::WriteArchive()
                 part.length = got;
                 left -= got;
                 part.last = got < want || left == 0;
+                const char* read = p->in.data.get() + part.at + part.dict;
+                if (e.kept < 0 && !e.copied) {
+                    if (readTwice && !(part.first && part.last))
+                        readCrc = crc32_z(readCrc, reinterpret_cast<const Bytef*>(read), size_t(got));
+                    if (AfterReadHook())
+                        AfterReadHook()(QFile::decodeName(e.source), readTries + 1);
+                }
                 // Written to while it was read, the file would be stored torn: neither what it
                 // was nor what it became.
                 struct stat now {};
                 if (part.last && e.kept < 0) {
-                    const char* read = p->in.data.get() + part.at + part.dict;
-                    if (!e.copied && AfterReadHook())
-                        AfterReadHook()(QFile::decodeName(e.source), readTries + 1);
                     bool changed = got < want || ::fstat(fd, &now) != 0 || !SameState(opened, now);
                     // Written in the clock's tick it was read in, the file keeps its size and
                     // time: a second read, a moment later, tells.
-                    if (!changed && !e.copied && part.first && WrittenJustNow(opened)) {
+                    if (!changed && readTwice) {
                         if (kSecondReadWaitMs > 0 && !AfterReadHook())
                             std::this_thread::sleep_for(std::chrono::milliseconds(kSecondReadWaitMs));
-                        changed = !SameBytesAgain(fd, read, got, secondRead) || ::fstat(fd, &now) != 0
-                                  || !SameState(opened, now);
+                        const bool same = part.first ? SameBytesAgain(fd, read, got, secondRead)
+                                                     : SameChecksumAgain(fd, readSize[order[next]], quint32(readCrc),
+                                                                         secondRead);
+                        changed = !same || ::fstat(fd, &now) != 0 || !SameState(opened, now);
                     }
-                    if (changed && !e.copied && part.first && ++readTries < kReadTries) {
+                    if (changed && !e.copied && ++readTries < kReadTries) {
                         closeSource();
-                        continue;  // read again from its start, in the same place
+                        if (part.first)
+                            continue;  // read again from its start, in the same place
+                        // Its first pieces are already on their way: the writer drops what it
+                        // wrote of them when it meets this part, and the file is read again
+                        // from its start right after it.
+                        part.retry = true;
+                        part.length = part.dict = 0;
+                        part.last = false;
+                        part.store = true;
+                        p->in.size = part.at;
+                        p->parts.push_back(part);
+                        firstPart = true;
+                        continue;
                     }
                     if (changed) {
                         closeSource();
-                        Fail(part.first && !e.copied
+                        Fail(!e.copied
                                  ? QStringLiteral("O arquivo %1 mudou a cada uma das %2 leituras do backup: outro "
                                                   "programa continua a gravá-lo. Feche o programa que o usa e faça o "
                                                   "backup de novo.")
@@ -1266,6 +1318,14 @@ bool ZipWriter::Impl::WriteArchive()
     auto writePart = [&](const Piece& p, const Part& part) -> bool {
         const Entry& e = entries[size_t(part.entry)];
         const bool isFile = e.kept < 0 && !e.name.endsWith('/');
+        if (part.retry) {
+            // What was written of the entry is dropped: the next part writes it again whole.
+            if (!file.seek(qint64(w.offset)) || !file.resize(qint64(w.offset)))
+                return failWrite();
+            pos = w.offset;
+            readAgain = part.entry;
+            return true;
+        }
         if (part.first) {
             w = Written{};
             w.offset = pos;
@@ -1280,7 +1340,8 @@ bool ZipWriter::Impl::WriteArchive()
                 // Room for what compression may add to data that does not compress.
                 w.zip64 = quint64(n + n / 128 + 1024) >= zip64Bytes;
                 w.method = part.store ? 0 : 8;
-                Report(ActionZipping, e.shown);
+                if (part.entry != readAgain)
+                    Report(ActionZipping, e.shown);
             }
             headerAt = pos;
         }

@@ -33,13 +33,13 @@ QString ActionText(int action);
 // a zip (and an appended archive keeps its old contents until the new one is complete); what a
 // killed run left beside it (RemoveLeftovers) is removed first, and so are the database
 // copies a killed run left in the temporary folder. A file that changes while it is
-// read is read again (its size, its time, and for one
-// written a moment before, a second read of its bytes tell), up to five times; one that keeps
-// changing fails the archive, naming it; so does one larger than a piece of the archive's
-// work (1 MiB) that changed. The compression itself happens inside Close(), on every
-// core, which is where the progress records come from; they are given on the calling thread,
-// file after file as their data is written: in archive order, save that the databases copied
-// on other threads come last, once their copies are ready.
+// read is read again (its size, its time, and for one written a moment before, a second read
+// of its bytes tell; a file larger than a piece of the archive's work, 1 MiB, is compared by
+// the checksum of its first read, and what was written of it is dropped), up to five times;
+// one that keeps changing fails the archive, naming it. The compression itself happens inside
+// Close(), on every core, which is where the progress records come from; they are given on the
+// calling thread, file after file as their data is written: in archive order, save that the
+// databases copied on other threads come last, once their copies are ready.
 class ZipWriter {
 public:
     ZipWriter();
@@ -77,8 +77,9 @@ private:
 };
 
 // Tests: called after each read of a file (its path, 1 for the first read, 2 for the next...),
-// before the backup checks whether it changed meanwhile; the sleep before a second read is
-// left out while it is set. An empty function removes it.
+// before the backup checks whether it changed meanwhile; a file larger than a piece is read
+// in several, and the function is called after each of them. The sleep before a second read
+// is left out while it is set. An empty function removes it.
 void SetReadTestHook(std::function<void(const QString&, int)> afterRead);
 
 // Sizes and offsets from which the archive uses ZIP64 records (4 GiB, and 65535 entries, by

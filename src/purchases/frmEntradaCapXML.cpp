@@ -5,6 +5,7 @@
 #include "platform/dialogs.h"
 #include "platform/fs.h"
 #include "platform/vb.h"
+#include "purchases/andamento_captura.h"
 #include "purchases/captura_entrada.h"
 #include "purchases/captura_xml.h"
 #include "purchases/entrada_nota.h"
@@ -383,13 +384,7 @@ QString ConfereComEntrada(const QString& documento, const QString& serie, const 
 
 void frmEntradaCapXML::MostraAndamento(const QString& etapa, qint64 feitos, qint64 total)
 {
-    lblAndamento->setText(total > 0 ? QStringLiteral("%1... %L2 de %L3").arg(etapa).arg(feitos).arg(total)
-                                    : etapa + QStringLiteral("..."));
-    // No total yet: the bar only says that the work goes on.
-    const int maximo = int(qMin<qint64>(total, std::numeric_limits<int>::max()));
-    pbCaptura->setRange(0, maximo);
-    pbCaptura->setValue(int(qMin<qint64>(feitos, maximo)));
-    QCoreApplication::processEvents();
+    compras::MostraAndamento(lblAndamento, pbCaptura, etapa, feitos, total);
 }
 
 void frmEntradaCapXML::ComecaCaptura()

@@ -183,7 +183,9 @@ void frmImporta::LimpaLista()
 
 void frmImporta::CapturaArquivo(const QString& caminho, const QStringList& pecas)
 {
-    const compras::CapturaProdutos c = compras::CapturaProdutosXml(pecas, caminho, dados_, *tmp_, clk::Date());
+    const compras::CapturaProdutos c = compras::CapturaProdutosXml(
+        pecas, caminho, dados_, *tmp_, clk::Date(),
+        [this](const QString& etapa, qint64 feitos, qint64 total) { MostraAndamento(etapa, feitos, total); });
     CodLayoutXml = c.layout.codigo;
     txtverxml->setText(c.layout.versao);
     MostraCabecalho(c.cabecalho.serie.trimmed(), c.cabecalho.numero.trimmed(), db::DateIso(c.dataGravada));
@@ -207,6 +209,9 @@ void frmImporta::ExcluiAtual()
 
 void frmImporta::Form_Unload(bool& cancel)
 {
+    JanelaImportaXml::Form_Unload(cancel);
+    if (cancel)
+        return;
     // A price typed and not yet left stays with the capture; one refused keeps the window open.
     if (!DBGrid2->GravaPendente())
         cancel = true;

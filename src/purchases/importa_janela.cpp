@@ -3,6 +3,7 @@
 #include "platform/dialogs.h"
 #include "platform/fs.h"
 #include "platform/listas.h"
+#include "purchases/andamento_captura.h"
 #include "purchases/captura_xml.h"
 #include "purchases/importa_xml.h"
 #include "shell/settings.h"
@@ -16,7 +17,9 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -68,6 +71,9 @@ JanelaImportaXml::JanelaImportaXml(QWidget* parent, const QString& legendaCadast
     Command3 = campos::Botao(this, "Command3", QStringLiteral("SAIR E NÃO LIMPAR OS XML CAPTURADOS"));
     lblprogresso = new QLabel(this);
     lblprogresso->setObjectName("lblprogresso");
+    pbProgresso = new QProgressBar(this);
+    pbProgresso->setObjectName("pbProgresso");
+    pbProgresso->setVisible(false);
 
     connect(cmdPasta, &QPushButton::clicked, this, [this] { cmdPasta_Click(); });
     onChange(Dir1, [this] { Dir1_Change(); });
@@ -112,7 +118,8 @@ void JanelaImportaXml::Monta(QWidget* cabecalho, QTableWidget* grade, QWidget* o
     g->addLayout(pasta, 0, 0);
     g->addLayout(centro, 0, 1);
     g->addWidget(lblprogresso, 1, 0, 1, 2);
-    g->addLayout(botoes, 2, 0, 1, 2);
+    g->addWidget(pbProgresso, 2, 0, 1, 2);
+    g->addLayout(botoes, 3, 0, 1, 2);
     g->setColumnStretch(1, 1);
     resize(1100, 640);
 }
@@ -191,8 +198,56 @@ void JanelaImportaXml::Progresso(const QString& texto)
     QCoreApplication::processEvents();
 }
 
+void JanelaImportaXml::MostraAndamento(const QString& etapa, qint64 feitos, qint64 total)
+{
+    compras::MostraAndamento(lblprogresso, pbProgresso,
+                             arquivoEmAndamento_.isEmpty() ? etapa : arquivoEmAndamento_ + QStringLiteral(" - ") + etapa,
+                             feitos, total);
+}
+
+void JanelaImportaXml::ComecaCaptura()
+{
+    capturando_ = true;
+    habilitados_.clear();
+    for (QWidget* c : std::initializer_list<QWidget*>{cmdPasta, File1, Command1, Command6, Command5, Command4, Command2,
+                                                      Command3, grade_}) {
+        if (c) {
+            habilitados_.emplace_back(c, c->isEnabled());
+            c->setEnabled(false);
+        }
+    }
+    pbProgresso->setVisible(true);
+}
+
+void JanelaImportaXml::TerminaCaptura()
+{
+    if (!capturando_)
+        return;
+    capturando_ = false;
+    arquivoEmAndamento_.clear();
+    for (const auto& [controle, habilitado] : habilitados_)
+        controle->setEnabled(habilitado);
+    habilitados_.clear();
+    pbProgresso->setVisible(false);
+    lblprogresso->clear();
+}
+
+void JanelaImportaXml::Form_Unload(bool& cancel)
+{
+    if (!capturando_)
+        return;
+    // The capture writes the scratch tables while the window repaints: it ends first.
+    cancel = true;
+    dlg::MsgBox(QStringLiteral("Aguarde o fim da captura do XML (") + lblprogresso->text() +
+                    QStringLiteral(").\r\nA janela não pode ser fechada enquanto os XML são lidos e gravados."),
+                dlg::vbExclamation, kAtencao);
+}
+
 void JanelaImportaXml::Command1_Click()
 {
+    // The capture lets the window repaint while it goes: a second one never starts inside it.
+    if (capturando_)
+        return;
     const QListWidgetItem* item = File1->currentItem();
     const QString nome = item && item->isSelected() ? item->text().trimmed() : QString();
     if (nome.isEmpty()) {
@@ -202,10 +257,15 @@ void JanelaImportaXml::Command1_Click()
     const QString caminho = CaminhoDe(nome);
     if (!Sim(QStringLiteral("Confirma a importação do arquivo abaixo?\r\n") + caminho))
         return;
+    ComecaCaptura();
+    // Whatever ends the capture gives the window back to the clerk.
+    const auto devolve = qScopeGuard([this] { TerminaCaptura(); });
+    MostraAndamento(QStringLiteral("Lendo o arquivo"), 0, 0);
     // Read first: a file that cannot be read leaves the list as it was.
     QString erro;
     const auto pecas = xmltexto::PecasDoArquivo(caminho, &erro);
     if (!pecas) {
+        TerminaCaptura();
         dlg::MsgBox(QStringLiteral("--- ERRO --- O arquivo ") + caminho + QStringLiteral(" não pôde ser capturado: ") +
                         erro,
                     dlg::vbCritical, kAtencao);
@@ -213,32 +273,42 @@ void JanelaImportaXml::Command1_Click()
     }
     const QString naoAutorizada = compras::RecusaProtocoloXml(*pecas);
     if (!naoAutorizada.isEmpty()) {
+        TerminaCaptura();
         dlg::MsgBox(QStringLiteral("--- ERRO --- O arquivo ") + caminho + QStringLiteral(" não pôde ser capturado: ") +
                         naoAutorizada,
                     dlg::vbCritical, kAtencao);
         return;
     }
+    QString falha;
     try {
         db::Transaction tr(tmp_);
         LimpaLista();
         CapturaArquivo(caminho, *pecas);
         tr.Commit();
     } catch (const db::DbError& e) {
-        MostraErro(e);
+        falha = QStringLiteral("--- ERRO --- ") + QString::fromUtf8(e.what());
     }
+    MostraAndamento(QStringLiteral("Mostrando os itens"), 0, 0);
     Relista();
+    TerminaCaptura();
     File1->Refresh();
     grade_->setFocus();
+    if (!falha.isEmpty())
+        dlg::MsgBox(falha, dlg::vbCritical, kAtencao);
 }
 
 void JanelaImportaXml::Command6_Click()
 {
+    if (capturando_)
+        return;
     if (!Sim(QStringLiteral("Confirma a captura de todos os xml(s) da pasta?")))
         return;
     const QStringList caminhos = File1->Caminhos();
     QStringList falhas;
     // The window stays alive while a large folder is read, but takes no second order.
-    setEnabled(false);
+    ComecaCaptura();
+    const auto devolve = qScopeGuard([this] { TerminaCaptura(); });
+    QString falha;
     try {
         // One write for the whole folder; each file is its own step inside it, so a file
         // that fails leaves nothing of itself and the others go on.
@@ -247,7 +317,8 @@ void JanelaImportaXml::Command6_Click()
         for (int i = 0; i < caminhos.size(); ++i) {
             const QString& caminho = caminhos.at(i);
             const QString nome = QFileInfo(caminho).fileName();
-            Progresso(QStringLiteral("Capturando %1 de %2: %3").arg(i + 1).arg(caminhos.size()).arg(nome));
+            arquivoEmAndamento_ = QStringLiteral("Capturando %1 de %2: %3").arg(i + 1).arg(caminhos.size()).arg(nome);
+            MostraAndamento(QStringLiteral("Lendo o arquivo"), 0, 0);
             QString erro;
             const auto pecas = xmltexto::PecasDoArquivo(caminho, &erro);
             if (!pecas) {
@@ -269,13 +340,16 @@ void JanelaImportaXml::Command6_Click()
         }
         tr.Commit();
     } catch (const db::DbError& e) {
-        MostraErro(e);
+        falha = QStringLiteral("--- ERRO --- ") + QString::fromUtf8(e.what());
     }
-    setEnabled(true);
-    Progresso(QString());
+    arquivoEmAndamento_.clear();
+    MostraAndamento(QStringLiteral("Mostrando os itens"), 0, 0);
     Relista();
+    TerminaCaptura();
     File1->Refresh();
     grade_->setFocus();
+    if (!falha.isEmpty())
+        dlg::MsgBox(falha, dlg::vbCritical, kAtencao);
     if (!falhas.isEmpty()) {
         QString lista = falhas.mid(0, kFalhasListadas).join(QStringLiteral("\r\n"));
         if (falhas.size() > kFalhasListadas)

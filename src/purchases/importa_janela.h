@@ -15,6 +15,7 @@
 class ListaArquivos;
 class QLabel;
 class QLineEdit;
+class QProgressBar;
 class QPushButton;
 class QTableWidget;
 
@@ -36,6 +37,11 @@ public:
     QPushButton* Command2;   // "SAIR"
     QPushButton* Command3;   // "SAIR E NÃO LIMPAR OS XML CAPTURADOS"
     QLabel* lblprogresso;    // where a long run tells how far it is
+    QProgressBar* pbProgresso;  // below it, while a capture reads and writes its files
+
+    // A file or the folder is being captured: the window repaints but takes no other action
+    // and does not close.
+    bool capturando() const { return capturando_; }
 
     void cmdPasta_Click();
     void Dir1_Change();
@@ -65,6 +71,9 @@ protected:
     void MostraErro(const std::exception& e) const;
     // Shows how far a long run is and lets the window answer; "" clears it.
     void Progresso(const QString& texto);
+    // A capture's stage and count, as the purchase capture shows them, after the file the
+    // folder capture is at.
+    void MostraAndamento(const QString& etapa, qint64 feitos, qint64 total);
     // The column widths of the grid as shares of its width, kept when it is resized.
     void DefineLarguras(std::vector<double> partes);
     void AjustaLarguras();
@@ -81,6 +90,8 @@ protected:
     virtual void LimpaAoSair() = 0;
 
     bool eventFilter(QObject* objeto, QEvent* evento) override;
+    // Refused while a capture goes on.
+    void Form_Unload(bool& cancel) override;
 
     db::DatabasePtr tmp_;
     db::DatabasePtr dados_;
@@ -89,5 +100,10 @@ protected:
 private:
     // The file list's folder and name.
     QString CaminhoDe(const QString& nome) const;
+    void ComecaCaptura();
+    void TerminaCaptura();
     std::vector<double> partes_;
+    bool capturando_ = false;
+    QString arquivoEmAndamento_;  // "Capturando 2 de 5: nome.xml", in a folder capture
+    std::vector<std::pair<QWidget*, bool>> habilitados_;  // the controls a capture disabled
 };

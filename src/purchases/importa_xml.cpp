@@ -30,7 +30,7 @@ VersaoLayout DetectaVersaoXml(const QStringList& pecas)
 
 CapturaProdutos CapturaProdutosXml(const QStringList& pecas, const QString& arquivo,
                                    const db::DatabasePtr& dados, db::Database& tmp,
-                                   const QDate& hoje)
+                                   const QDate& hoje, const AndamentoCaptura& andamento)
 {
     CapturaProdutos r;
     r.layout = DetectaVersaoXml(pecas);
@@ -63,7 +63,7 @@ CapturaProdutos CapturaProdutosXml(const QStringList& pecas, const QString& arqu
     db::Transaction tr(tmp.shared_from_this());
     GravaCabecalho(tmp, gravado, arquivo);
     r.itens = CapturaItens(v2 ? LeitorItens::LeItensXml : LeitorItens::LeItensXmlV3, pecas, QString(),
-                           dados, tmp);
+                           dados, tmp, andamento);
     tr.Commit();
     return r;
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/db.h"
+#include "purchases/captura_xml.h"
 #include "purchases/leitura_xml.h"
 
 #include <QDate>
@@ -32,10 +33,11 @@ struct CapturaProdutos {
 // Reads the header and the items of one file into nfdados and nfitem, together or not at
 // all. Layout "2": series stored as read when numeric, else 0, the file's date, else hoje.
 // Layouts "3" and "0": series "0" and hoje. The key is always "0". A coupon's number is
-// its nCFe. Products already registered (dados) give the items their sale price.
+// its nCFe. Products already registered (dados) give the items their sale price. andamento
+// is told the stages of the items as the purchase capture tells them (CapturaItens).
 CapturaProdutos CapturaProdutosXml(const QStringList& pecas, const QString& arquivo,
                                    const db::DatabasePtr& dados, db::Database& tmp,
-                                   const QDate& hoje);
+                                   const QDate& hoje, const AndamentoCaptura& andamento = {});
 
 // How PIS and COFINS of the new products are filled: the code in the first two characters
 // of the option ("01" copies the item's, "08" and "99" set that code with rate 0); nullopt

@@ -131,4 +131,95 @@ TEST_F(BackupArquivoMudando, AFileRewrittenWhileReadIsReadAgainOrTheBackupSaysIt
     }
 }
 
+// A file larger than the backup's piece of work (1 MiB, a monitor's long answer, another
+// program's log) is read in several pieces: rewritten between them, the pieces read before hold
+// the old lines and those after the new. It follows the rule of the small ones: read again,
+// what was already packed of it dropped, until a read finds it still; one changing at every
+// one of the five reads fails the backup, naming it, and nothing is copied.
+TEST_F(BackupArquivoMudando, AFileOfSeveralPiecesRewrittenWhileReadIsReadAgainOrTheBackupSaysItKeptChanging)
+{
+    // About 3.3 MB: four pieces, the last one short.
+    const QByteArray velho = LinhasResposta('A', 0, 110'000);
+    const QByteArray novo = LinhasResposta('B', 0, 110'000);
+    const QByteArray outro = LinhasResposta('C', 0, 110'000);
+    ASSERT_GT(velho.size(), 3 << 20);
+    ASSERT_EQ(velho.size(), novo.size());
+    const QByteArray maior = novo + LinhasResposta('D', 0, 40'000);
+    const QByteArray menorQueUmPedaco = novo.left((1 << 20) - 7);
+    struct Caso {
+        const char* nome;
+        int leiturasQueMudam;  // the reads in which the program writes again
+        int depoisDoPedaco;    // after which piece of such a read
+        bool horaMantida;
+        QByteArray finalEscrito;
+        bool conclui;
+    };
+    const Caso casos[] = {
+        {"hora mantida, reescrito depois do 1o pedaço", 1, 1, true, novo, true},
+        {"hora mantida, reescrito depois do 3o pedaço", 1, 3, true, novo, true},
+        {"hora nova, reescrito depois do 2o pedaço", 1, 2, false, novo, true},
+        {"cresce depois do 1o pedaço", 1, 1, false, maior, true},
+        {"encolhe para menos de um pedaço, hora mantida", 1, 1, true, menorQueUmPedaco, true},
+        {"muda em 4 leituras, a 5a o acha parado", 4, 2, true, novo, true},
+        {"muda em cada uma das 5 leituras", 5, 1, false, novo, false},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        const QString pasta = caminho(QStringLiteral("grande-%1").arg(int(&c - casos)));
+        const QString log = pasta + "/retorno/monitor.log";
+        const QString destino = caminho(QStringLiteral("pendrive-grande-%1").arg(int(&c - casos)));
+        ASSERT_TRUE(arquivosteste::Escreve(pasta + "/leia.txt", "outro arquivo"));
+        ASSERT_TRUE(arquivosteste::Escreve(pasta + "/retorno/zz-depois.txt", "o arquivo seguinte"));
+        ASSERT_TRUE(arquivosteste::Escreve(log, velho));
+        ASSERT_TRUE(QDir().mkpath(destino));
+        pastas({"S|" + pasta});
+
+        int leituras = 0, leituraAtual = 0, pedacos = 0;
+        zipio::SetReadTestHook([&](const QString& arquivo, int leitura) {
+            if (arquivo != log)
+                return;
+            if (leitura != leituraAtual) {
+                leituraAtual = leitura;
+                pedacos = 0;
+                ++leituras;
+            }
+            if (++pedacos != c.depoisDoPedaco || leitura > c.leiturasQueMudam)
+                return;
+            const QByteArray agora = leitura == c.leiturasQueMudam ? c.finalEscrito : leitura % 2 ? outro : velho;
+            Reescreve(log, agora, c.horaMantida);
+        });
+
+        bkp::frmbackupendrive w;
+        w.Load();
+        dialogs.queueFolder(destino);
+        dialogs.expectMsg("Confirma o Bkp na pasta abaixo?\r\n" + destino, dlg::vbYes);
+        dialogs.expectMsg(c.conclui ? QStringLiteral("Backup concluído com sucesso!")
+                                    : QStringLiteral("Erro! O backup não foi concluído"));
+        w.Command3->click();
+        dialogs.verify();
+        zipio::SetReadTestHook({});
+
+        const QStringList copias = QDir(destino).entryList(QDir::Files);
+        if (c.conclui) {
+            EXPECT_EQ(leituras, c.leiturasQueMudam + 1);
+            ASSERT_EQ(copias.size(), 1);
+            const QString zip = destino + "/" + copias[0];
+            EXPECT_EQ(UnzipTest(zip), QString());
+            ASSERT_TRUE(zipio::ExtractAll(zip, caminho("volta")));
+            const QByteArray lido = le(caminho("volta/retorno/monitor.log"));
+            EXPECT_EQ(lido.size(), c.finalEscrito.size());
+            EXPECT_TRUE(lido == c.finalEscrito) << "arquivado rasgado";
+            EXPECT_EQ(le(caminho("volta/leia.txt")), QByteArray("outro arquivo"));
+            EXPECT_EQ(le(caminho("volta/retorno/zz-depois.txt")), QByteArray("o arquivo seguinte"));
+            QDir(caminho("volta")).removeRecursively();
+        } else {
+            EXPECT_EQ(leituras, 5);
+            EXPECT_TRUE(copias.isEmpty());
+            const QString texto = dialogs.messages().back().prompt;
+            EXPECT_TRUE(texto.contains(log)) << texto.toStdString();
+            EXPECT_TRUE(texto.contains(QString::fromUtf8("mudou a cada uma das 5 leituras"))) << texto.toStdString();
+        }
+    }
+}
+
 }  // namespace

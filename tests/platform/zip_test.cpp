@@ -1757,10 +1757,11 @@ TEST(ZipTimes, TimesComeBackToTheSecondWhateverTheTimeZones)
     }
 }
 
-// A file changed once while it is read, after its first piece went in and before its last, is
-// stored torn: the backup fails naming it. The change is made from the progress record of the
-// file's first piece, when the writer has read only the pieces it keeps ahead of the writing.
-TEST(ZipChanges, AFileChangedOnceAfterItsFirstPieceFailsNamingIt)
+// A file changed once while it is read, after its first piece went in and before its last,
+// would be stored torn: it is read again whole, what was written of it dropped, and the archive
+// holds it as it became. The change is made from the progress record of the file's first
+// piece, when the writer has read only the pieces it keeps ahead of the writing.
+TEST(ZipChanges, AFileChangedOnceAfterItsFirstPieceIsReadAgainWhole)
 {
     const qint64 mib = qint64(1) << 20;
     // Past the pieces read ahead (three per core and two), so that some are still to be read.
@@ -1790,13 +1791,25 @@ TEST(ZipChanges, AFileChangedOnceAfterItsFirstPieceFailsNamingIt)
                 (void)::ftruncate(fd, off_t(tamanho - mib));
             ::close(fd);
         };
+        int zipados = 0;
+        const auto registra = w.progress;
+        w.progress = [&](const zipio::ZipProgress& p) {
+            if (p.action == zipio::ActionZipping && p.filePath == grande)
+                ++zipados;
+            registra(p);
+        };
         ASSERT_TRUE(w.Open(archive, false));
         ASSERT_TRUE(w.AddFolder(dir.path() + "/dados", "", true));
-        EXPECT_FALSE(w.Close());
+        ASSERT_TRUE(w.Close()) << w.errorText().toStdString();
         EXPECT_TRUE(mudou);
-        EXPECT_TRUE(w.errorText().contains(grande)) << w.errorText().toStdString();
-        EXPECT_TRUE(w.errorText().contains(QString::fromUtf8("alterado"))) << w.errorText().toStdString();
-        EXPECT_FALSE(QFileInfo::exists(archive));
+        EXPECT_EQ(zipados, 1);  // the second read is no second file
+        EXPECT_EQ(zipio::ListEntries(archive), QStringList({"antes.txt", "grande.xml"}));
+        const QString saida = dir.path() + "/volta";
+        ASSERT_TRUE(zipio::ExtractAll(archive, saida));
+        QFile lido(saida + "/grande.xml"), agora(grande);
+        ASSERT_TRUE(lido.open(QIODevice::ReadOnly) && agora.open(QIODevice::ReadOnly));
+        EXPECT_EQ(lido.size(), m == Cresce ? tamanho + 1 : m == Encolhe ? tamanho - mib : tamanho);
+        EXPECT_TRUE(lido.readAll() == agora.readAll());
     }
 }
 

@@ -19,8 +19,11 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 struct ImportaJanela : ::testing::Test {
@@ -529,4 +532,138 @@ TEST_F(ImportaJanela, NotaRecusadaOuDenegadaNaoECapturadaPelasImportacoes)
     c.Command1->click();
     dialogos.verify();
     EXPECT_EQ(c.DBGrid2->rowCount(), 2);
+}
+
+namespace {
+
+// A wholesaler's NF-e 4.00 of many items for the product import.
+QString NotaDeMuitosItensParaImportar(int itens)
+{
+    QString texto = QStringLiteral(
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<nfeProc versao=\"4.00\"><NFe><infNFe versao=\"4.00\" "
+        "Id=\"NFe35260311222333000181550010000078901123456780\"><ide><mod>55</mod><serie>1</serie><nNF>7890</nNF>"
+        "<dhEmi>2026-03-09T16:40:00-03:00</dhEmi></ide><emit><CNPJ>11222333000181</CNPJ><xNome>ATACADO</xNome>"
+        "<enderEmit><UF>SP</UF></enderEmit><CRT>3</CRT></emit>\n");
+    for (int i = 1; i <= itens; ++i)
+        texto += QStringLiteral(
+                     "<det nItem=\"%1\"><prod><cProd>AT%1</cProd><cEAN>SEM GTIN</cEAN><xProd>PECA %1</xProd>"
+                     "<NCM>73181500</NCM><CFOP>5102</CFOP><uCom>UN</uCom><qCom>4.0000</qCom><vUnCom>0.7500</vUnCom>"
+                     "<vProd>3.00</vProd></prod><imposto><ICMS><ICMS00><orig>0</orig><CST>00</CST><vBC>3.00</vBC>"
+                     "<pICMS>18.00</pICMS><vICMS>0.54</vICMS></ICMS00></ICMS></imposto></det>\n")
+                     .arg(i);
+    return texto + QStringLiteral("</infNFe></NFe></nfeProc>\n");
+}
+
+}  // namespace
+
+// A supplier's file of thousands of items keeps the product import on screen while it is read
+// and written: the clerk sees each stage with its count rising and the bar below it, and the
+// window neither closes nor starts a second capture until the items are in the grid. The
+// folder capture shows the same stages after the file it is at.
+TEST_F(ImportaJanela, ArquivoGrandeMostraAndamentoENaoFechaNoMeio)
+{
+    const int itens = 3001;  // the last step of each stage is an uneven one
+    inst.escreve("a_grande.xml", NotaDeMuitosItensParaImportar(itens));
+    inst.copia("nfe400_proc_tabulado.xml", "b_nfe400.xml");
+    frmImporta w;
+    ASSERT_TRUE(w.Load());
+    w.show();
+    EXPECT_FALSE(w.capturando());
+    EXPECT_FALSE(w.pbProgresso->isVisibleTo(&w));
+
+    // What the screen shows each time the window repaints during a capture.
+    QStringList vistos;
+    bool fechamentoTentado = false, barraCheia = false;
+    QTimer olho;
+    olho.setInterval(0);
+    QObject::connect(&olho, &QTimer::timeout, [&] {
+        if (!w.capturando())
+            return;
+        const QString texto = w.lblprogresso->text();
+        if (vistos.isEmpty() || vistos.back() != texto)
+            vistos << texto;
+        EXPECT_TRUE(w.pbProgresso->isVisibleTo(&w));
+        for (QWidget* c : std::initializer_list<QWidget*>{w.Command1, w.Command6, w.Command4, w.Command2, w.Command3,
+                                                          w.File1, w.cmdPasta, w.DBGrid2})
+            EXPECT_FALSE(c->isEnabled()) << c->objectName().toStdString();
+        if (texto.endsWith(QStringLiteral("Gravando os itens... %1 de %1").arg(QLocale().toString(itens)))) {
+            barraCheia = true;
+            EXPECT_EQ(w.pbProgresso->maximum(), itens);
+            EXPECT_EQ(w.pbProgresso->value(), itens);
+        }
+        if (!fechamentoTentado && texto.contains(QStringLiteral("Gravando os itens"))) {
+            fechamentoTentado = true;
+            dialogos.expectMsg(QStringLiteral("Aguarde o fim da captura do XML (") + texto + u')');
+            w.close();
+            EXPECT_FALSE(w.isUnloaded());
+            // Nor does a second capture start inside the first: no question is asked.
+            w.Command1_Click();
+            w.Command6_Click();
+        }
+    });
+    olho.start();
+    seleciona(w, "a_grande.xml");
+    dialogos.expectMsg(inst.pastaXml + "a_grande.xml", dlg::vbYes);
+    w.Command1->click();
+    olho.stop();
+    dialogos.verify();
+    EXPECT_TRUE(fechamentoTentado);
+    EXPECT_TRUE(barraCheia);
+    EXPECT_FALSE(w.capturando());
+    EXPECT_FALSE(w.isUnloaded());
+    EXPECT_EQ(w.DBGrid2->rowCount(), itens);
+    EXPECT_EQ(tmp("select count(*) from nfitem"), itens);
+    EXPECT_EQ(w.txtNF->text(), "7890");
+    EXPECT_EQ(w.lblprogresso->text(), "");
+    EXPECT_FALSE(w.pbProgresso->isVisibleTo(&w));
+    for (QWidget* c : std::initializer_list<QWidget*>{w.Command1, w.Command6, w.Command4, w.Command2, w.Command3,
+                                                      w.File1, w.cmdPasta, w.DBGrid2})
+        EXPECT_TRUE(c->isEnabled()) << c->objectName().toStdString();
+    EXPECT_FALSE(w.Command5->isEnabled());
+
+    // Every stage is seen, in order, the counted ones rising to their total.
+    const QString total = QLocale().toString(itens);
+    const auto confereEtapas = [&](const QString& antes) {
+        const std::pair<QString, QString> etapas[] = {
+            {antes + QStringLiteral("Lendo o arquivo..."), {}},
+            {antes + QStringLiteral("Lendo os itens do XML... "), {}},
+            {antes + QStringLiteral("Gravando os itens... "), QStringLiteral(" de ") + total},
+        };
+        qsizetype desde = 0;
+        for (const auto& [etapa, fim] : etapas) {
+            SCOPED_TRACE(etapa.toStdString());
+            QStringList daEtapa;
+            for (qsizetype i = desde; i < vistos.size(); ++i)
+                if (vistos[i].startsWith(etapa)) {
+                    daEtapa << vistos[i];
+                    desde = i;
+                }
+            ASSERT_FALSE(daEtapa.isEmpty()) << vistos.join(" | ").toStdString();
+            if (!fim.isEmpty()) {
+                EXPECT_GE(daEtapa.size(), 3) << daEtapa.join(" | ").toStdString();
+                EXPECT_EQ(daEtapa.front(), etapa + QLocale().toString(250) + fim);
+                EXPECT_EQ(daEtapa.back(), etapa + total + fim);
+            }
+        }
+    };
+    confereEtapas(QString());
+    EXPECT_EQ(vistos.back(), QStringLiteral("Mostrando os itens..."));
+
+    // The whole folder: the file it is at before the stage.
+    vistos.clear();
+    fechamentoTentado = barraCheia = false;
+    olho.start();
+    dialogos.expectMsg("Confirma a captura de todos os xml(s) da pasta?", dlg::vbYes);
+    w.Command6->click();
+    olho.stop();
+    dialogos.verify();
+    confereEtapas(QStringLiteral("Capturando 1 de 2: a_grande.xml - "));
+    EXPECT_TRUE(vistos.contains(QStringLiteral("Capturando 2 de 2: b_nfe400.xml - Lendo o arquivo...")))
+        << vistos.join(" | ").toStdString();
+    EXPECT_TRUE(fechamentoTentado);
+    EXPECT_EQ(w.DBGrid2->rowCount(), itens + 3);
+    EXPECT_FALSE(w.capturando());
+    EXPECT_EQ(w.lblprogresso->text(), "");
+    EXPECT_TRUE(w.Command4->isEnabled());
+    EXPECT_TRUE(w.DBGrid2->isEnabled());
 }
