@@ -144,6 +144,15 @@ void frmfaturapedido4::Command2_Click()
                     dlg::vbCritical, pedidos::kAtencao);
         return;
     }
+    // A cut or misread order is refused whole: billed in part it would be another order.
+    if (pedido.recusa) {
+        dlg::MsgBox(QStringLiteral("Erro! Linha %1 do arquivo do pedido: %2!\r")
+                            .arg(pedido.recusa->linha)
+                            .arg(pedido.recusa->motivo) +
+                        *arquivo + QStringLiteral("\rNada foi importado."),
+                    dlg::vbCritical, pedidos::kAtencao);
+        return;
+    }
     if (pedido.foraDoLimite) {
         dlg::MsgBox(QStringLiteral("Erro! Valor grande demais na linha %1 do arquivo do pedido!\r").arg(*pedido.foraDoLimite) +
                         *arquivo + QStringLiteral("\rNenhum item foi carregado."),

@@ -2,9 +2,10 @@
 // text file in the issuing company's folder (named by pasta of empresa in the order-source
 // database, whose path is the first line of caminho.txt) into the invoice open in the invoice
 // window. F1 reads the chosen file into the work table with the description and tax data of
-// the order-source database's products, F10 writes the lines into the invoice, gives it the
-// order's customer, records the order as billed and deletes the order file. No stock moves:
-// the products are not those of the register.
+// the order-source database's products (a file cut in its last line, or with a quantity or
+// unit value that does not read, loads nothing and names the line), F10 writes the lines into
+// the invoice, gives it the order's customer, records the order as billed and deletes the
+// order file. No stock moves: the products are not those of the register.
 #pragma once
 
 #include "orders/frmfaturapedido3.h"

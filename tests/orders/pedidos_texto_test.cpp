@@ -8,7 +8,9 @@
 
 #include "platform/text.h"
 #include "platform/vb.h"
+#include "support/arquivos_teste.h"
 #include "support/qt_env.h"
+#include "support/texto.h"
 
 #include <QGroupBox>
 #include <QListWidget>
@@ -40,6 +42,10 @@ TEST(PedidoTexto, LinhasDoArquivo)
     EXPECT_EQ(p.itens[1].ref, "  7893 ");
     EXPECT_EQ(p.itens[1].linha, 10);
     EXPECT_EQ(p.itensIncompletos, (QList<int>{8, 9}));
+    // A quantity written that does not read refuses the order, where a missing one is passed over.
+    ASSERT_TRUE(p.recusa);
+    EXPECT_EQ(p.recusa->linha, 9);
+    EXPECT_EQ(p.recusa->motivo, Q("a quantidade \"abc\" não é um número"));
     EXPECT_FALSE(pedidos::LePedidoTexto(inst.root() + "nao.txt").lido);
     EXPECT_FALSE(p.foraDoLimite);
 
@@ -192,6 +198,71 @@ TEST(PedidoTexto, PedidosRecusadosFicamNaPasta)
     EXPECT_TRUE(fs::FileExists(inst.pasta + "PED0123.TXT"));
     EXPECT_TRUE(fs::FileExists(inst.pasta + "PED0124.TXT"));
     EXPECT_TRUE(fs::FileExists(inst.pasta + "PED0125.TXT"));
+}
+
+// An order file cut in its last line (no line end: a copy or a transfer that stopped there) or
+// with a quantity or unit value that does not read is refused whole at F1, naming the file and
+// the line: nothing reaches the work table, the file stays for the sales system to send again.
+// The same order whole is loaded and billed with every item as written.
+TEST(PedidoTexto, ArquivoCortadoOuIlegivelNaoCarregaNada)
+{
+    TextoInstall inst;
+    const QString arquivo = inst.pasta + "PED0123.TXT";
+    const QByteArray pc = "P0000000123\r\nC000045|MOVEIS\r\n";
+    const struct {
+        const char* nome;
+        QByteArray conteudo;
+        const char* recusa;  // "" loaded
+        int linhas;          // work lines loaded
+    } casos[] = {
+        {"valor cortado", pc + "I7891|CADEIRA|PC|2|10,5\r\nI7891|CADEIRA|PC|3|12",
+         "Linha 4 do arquivo do pedido: a linha está cortada", 0},
+        {"quantidade cortada", pc + "I7891|CADEIRA|PC|2|10,5\r\nI7891|CADEIRA|PC|12",
+         "Linha 4 do arquivo do pedido: a linha está cortada", 0},
+        {"cortada no cliente", "P0000000123\r\nC0000", "Linha 2 do arquivo do pedido: a linha está cortada", 0},
+        {"quantidade com letra", pc + "I7891|CADEIRA|PC|1O|10,5\r\nI7891|CADEIRA|PC|3|1.250,00\r\n",
+         "Linha 3 do arquivo do pedido: a quantidade \"1O\" não é um número", 0},
+        {"valor com letra na última", pc + "I7891|CADEIRA|PC|2|10,5\r\nI7891|CADEIRA|PC|3| 1.25O,00 \r\n",
+         "Linha 4 do arquivo do pedido: o valor unitário \"1.25O,00\" não é um número", 0},
+        {"letra antes do corte", pc + "I7891|CADEIRA|PC|2|1O,5\r\nI7891|CADEIRA|PC|3|12",
+         "Linha 3 do arquivo do pedido: o valor unitário \"1O,5\" não é um número", 0},
+        {"última linha em branco sem fim", pc + "I7891|CADEIRA|PC|2|10,5\r\n   ", "", 1},
+        {"inteiro", pc + "I7891|CADEIRA|PC|2|10,5\r\nI7891|CADEIRA|PC|3|1.250,00\r\n", "", 2},
+    };
+    DialogScript dialogs;
+    frmsaida w;
+    inst.iniciaNota(w);
+    dialogs.onModal<frmfaturapedido4>([&](frmfaturapedido4& p) {
+        p.File1->setCurrentRow(0);
+        for (const auto& c : casos) {
+            SCOPED_TRACE(c.nome);
+            EXPECT_TRUE(arquivosteste::Escreve(arquivo, c.conteudo));
+            p.txtNmCli->clear();
+            if (*c.recusa)
+                dialogs.expectMsg(Q("Erro! ") + Q(c.recusa));
+            p.Command2_Click();
+            dialogs.verify();
+            EXPECT_EQ(p.DBGrid1->rowCount(), c.linhas);
+            EXPECT_EQ(inst.linhasTrabalho(), c.linhas);
+            if (!*c.recusa)
+                continue;
+            EXPECT_TRUE(dialogs.messages().back().prompt.contains(arquivo + Q("\rNada foi importado.")))
+                << dialogs.messages().back().prompt.toStdString();
+            EXPECT_EQ(p.txtNmCli->text(), "");
+            EXPECT_TRUE(fs::FileExists(arquivo));
+        }
+        EXPECT_EQ(p.DBGrid1->rowCount(), 2);
+        dialogs.expectMsg("Confirma o faturamento?", dlg::vbYes);
+        p.Command3_Click();
+        EXPECT_TRUE(p.isUnloaded());
+        return 0;
+    });
+    w.Command15->click();
+    EXPECT_EQ(inst.itens(), 2);
+    auto d = inst.banco();
+    EXPECT_DOUBLE_EQ(d->Scalar("select sum(qtde) from nf_corpo").toDouble(), 5);
+    EXPECT_DOUBLE_EQ(d->Scalar("select sum(vrt) from nf_corpo").toDouble(), 3771);
+    EXPECT_FALSE(fs::FileExists(arquivo));
 }
 
 // No empresa row with the issuer's CNPJ: told, and the list stays empty.
