@@ -9,6 +9,7 @@
 #include "platform/dialogs.h"
 #include "platform/text.h"
 #include "platform/vb.h"
+#include "registers/fiscal_comum.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -147,8 +148,12 @@ LeituraInventario LeInventario(const QString& caminho)
     if (!f.open(caminho))
         return r;
     r.lido = true;
+    QString ultima;
+    int nUltima = 0;
     for (int n = 1; !f.AtEnd(); ++n) {
         const QString linha = f.LineInput();
+        ultima = linha;
+        nUltima = n;
         const QString qtde = linha.mid(61, 10);
         const QString valor = vb::Trim(linha.mid(50, 10));
         // A quantity ends at column 71: a line that stops before it lost the quantity's last
@@ -183,7 +188,12 @@ LeituraInventario LeInventario(const QString& caminho)
         r.lido = false;
         r.erroLeitura = f.errorText();
         r.linhas.clear();
+        return r;
     }
+    // A last line without its line end was cut there, wherever it stops: inside the code it has
+    // neither value nor quantity and would pass for a title. A blank one lost nothing.
+    if (!ultima.trimmed().isEmpty() && !fiscal::TerminaEmFimDeLinha(caminho))
+        r.linhaCortada = nUltima;
     return r;
 }
 
@@ -257,6 +267,14 @@ bool ImportaArquivoInventario(frmsaida& w, QLineEdit* txtcfop, const std::functi
     if (leitura.foraDoLimite) {
         dlg::MsgBox(QStringLiteral("Erro! Valor grande demais na linha ") + QString::number(*leitura.foraDoLimite) +
                         QStringLiteral(" do arquivo do inventário!") + nadaMudou,
+                    dlg::vbCritical, kAtencao);
+        return false;
+    }
+    if (leitura.linhaCortada) {
+        dlg::MsgBox(QStringLiteral("Erro! A linha ") + QString::number(*leitura.linhaCortada) +
+                        QStringLiteral(" do arquivo do inventário está cortada (o arquivo termina no meio dela, sem o "
+                                       "fim de linha)!") +
+                        nadaMudou,
                     dlg::vbCritical, kAtencao);
         return false;
     }

@@ -39,14 +39,18 @@ struct LeituraInventario {
     std::optional<int> quantidadeInvalida;
     // The first used line whose unit value, or its total, no currency amount holds.
     std::optional<int> foraDoLimite;
+    // The last line when it is not blank and the file ends without its line end: cut short
+    // wherever it stops, even where no column above tells.
+    std::optional<int> linhaCortada;
     QString erroLeitura;                    // why a read failed midway (lido is false)
 };
 
 // Reads the file (Windows-1252; lines end at CR, CR LF or LF). A line is used when columns
 // 62-71, as they stand, hold a number in the regional format and the line reaches column 71;
 // a line with a unit value (columns 51-60) that is not so is an item line cut short or
-// misspelt (quantidadeInvalida); every other line (titles, blank lines) is skipped. A file
-// that cannot be read to its end is not lido.
+// misspelt (quantidadeInvalida); every other line (titles, blank lines) is skipped. A last
+// line that is not blank and has no line end is cut (linhaCortada). A file that cannot be
+// read to its end is not lido.
 LeituraInventario LeInventario(const QString& caminho);
 
 // Replaces the product items of the invoice by the items given, in one transaction: each old

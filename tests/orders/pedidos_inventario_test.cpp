@@ -228,22 +228,34 @@ TEST(PedidoInventario, ErrosNaoAlteramANota)
 // An item line (one with a unit value) whose quantity is cut short or misspelt stops the import
 // naming its line, the invoice untouched: the file's last line ending in the middle of its
 // quantity (no line end after it), a letter O typed for a zero, a blank quantity, a line that ends
-// before its quantity. A quantity that just reaches column 71, the file's last characters, is read
-// whole.
+// before its quantity. A last line without its line end is cut wherever it stops, inside the code
+// too, where it has neither value nor quantity. A whole file is read, its last quantity whole, and
+// a blank or title line after the items changes nothing.
 TEST(PedidoInventario, QuantidadeCortadaOuIlegivelRecusaOArquivo)
 {
     const QString completa = InventarioLinha("7893", "10,00", "1250").left(71);
+    const QString ilegivel = QStringLiteral("Erro! Quantidade ilegível ou incompleta na linha 3 do arquivo do inventário "
+                                            "(colunas 62 a 71)!\rNenhum item da nota foi alterado.");
+    const QString cortada = QStringLiteral("Erro! A linha 3 do arquivo do inventário está cortada (o arquivo termina no "
+                                           "meio dela, sem o fim de linha)!\rNenhum item da nota foi alterado.");
     const struct {
         const char* nome;
-        QByteArray ultima;  // the file's last line, written without a line end
-        const char* recusa;  // nullptr: imported
+        QByteArray fim;  // what the file holds after its item line, as written
+        QString recusa;  // empty: imported
     } casos[] = {
-        {"cortada no meio da quantidade", completa.left(69).toLatin1(), "linha 3"},
-        {"letra O no lugar do zero", InventarioLinha("7893", "10,00", "1O").toLatin1(), "linha 3"},
-        {"quantidade em branco", InventarioLinha("7893", "10,00", "").toLatin1(), "linha 3"},
-        {"termina antes da quantidade", completa.left(61).toLatin1(), "linha 3"},
-        {"um caractere antes do fim", completa.left(70).toLatin1(), "linha 3"},
-        {"até a coluna 71", completa.toLatin1(), nullptr},
+        {"cortada no meio da quantidade", completa.left(69).toLatin1(), ilegivel},
+        {"letra O no lugar do zero", InventarioLinha("7893", "10,00", "1O").toLatin1(), ilegivel},
+        {"quantidade em branco", InventarioLinha("7893", "10,00", "").toLatin1(), ilegivel},
+        {"termina antes da quantidade", completa.left(61).toLatin1(), ilegivel},
+        {"um caractere antes do fim", completa.left(70).toLatin1(), ilegivel},
+        {"cortada na coluna 1 do código", completa.left(1).toLatin1(), cortada},
+        {"cortada na coluna 30", completa.left(30).toLatin1(), cortada},
+        {"cortada na coluna 50, antes do valor", completa.left(50).toLatin1(), cortada},
+        // The quantity reaches column 71, but without the line end the remark after it may be gone.
+        {"até a coluna 71 sem fim de linha", completa.toLatin1(), cortada},
+        {"arquivo inteiro", completa.toLatin1() + "\r\n", {}},
+        {"linha em branco no fim, sem fim de linha", completa.toLatin1() + "\r\n   ", {}},
+        {"título no fim", completa.toLatin1() + "\r\nFIM DO INVENTARIO\r\n", {}},
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.nome);
@@ -253,19 +265,15 @@ TEST(PedidoInventario, QuantidadeCortadaOuIlegivelRecusaOArquivo)
         inst.notaComItens(w);
         QFile f(inst.arquivo);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("INVENTARIO\r\n" + InventarioLinha("7891", "12,50", "3,00").toLatin1() + "\r\n" + c.ultima);
+        f.write("INVENTARIO\r\n" + InventarioLinha("7891", "12,50", "3,00").toLatin1() + "\r\n" + c.fim);
         f.close();
         const bool fechou = inst.importa(dialogs, w, [&](DialogScript& d) {
-            d.queueFile(inst.arquivo).queueInput("5102");
-            if (c.recusa)
-                d.expectMsg(QStringLiteral("Erro! Quantidade ilegível ou incompleta na ") + c.recusa +
-                            " do arquivo do inventário (colunas 62 a 71)!\rNenhum item da nota foi alterado.");
-            else
-                d.expectMsg("Concluído!");
+            d.queueFile(inst.arquivo).queueInput("5102").expectMsg(c.recusa.isEmpty() ? QStringLiteral("Concluído!")
+                                                                                        : c.recusa);
         });
         dialogs.verify();
-        EXPECT_EQ(fechou, c.recusa == nullptr);
-        if (c.recusa) {
+        EXPECT_EQ(fechou, c.recusa.isEmpty());
+        if (!c.recusa.isEmpty()) {
             EXPECT_EQ(inst.itensProduto(), "7891:1");
             EXPECT_DOUBLE_EQ(inst.estoque("7891"), 98);
         } else {
