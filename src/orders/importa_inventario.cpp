@@ -190,9 +190,11 @@ LeituraInventario LeInventario(const QString& caminho)
         r.linhas.clear();
         return r;
     }
-    // A last line without its line end was cut there, wherever it stops: inside the code it has
-    // neither value nor quantity and would pass for a title. A blank one lost nothing.
-    if (!ultima.trimmed().isEmpty() && !fiscal::TerminaEmFimDeLinha(caminho))
+    // A last line without its line end that stops before the quantity's last column was cut
+    // there: inside the code it has neither value nor quantity and would pass for a title. One
+    // that reaches column 71 holds its quantity whole (an editor may leave the last line end
+    // out; a remark after it is not read), and a blank one lost nothing.
+    if (!ultima.trimmed().isEmpty() && ultima.size() < 71 && !fiscal::TerminaEmFimDeLinha(caminho))
         r.linhaCortada = nUltima;
     return r;
 }

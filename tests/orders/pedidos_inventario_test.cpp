@@ -251,8 +251,8 @@ TEST(PedidoInventario, QuantidadeCortadaOuIlegivelRecusaOArquivo)
         {"cortada na coluna 1 do código", completa.left(1).toLatin1(), cortada},
         {"cortada na coluna 30", completa.left(30).toLatin1(), cortada},
         {"cortada na coluna 50, antes do valor", completa.left(50).toLatin1(), cortada},
-        // The quantity reaches column 71, but without the line end the remark after it may be gone.
-        {"até a coluna 71 sem fim de linha", completa.toLatin1(), cortada},
+        // The quantity reaches column 71: whole, though the editor left the last line end out.
+        {"até a coluna 71 sem fim de linha", completa.toLatin1(), {}},
         {"arquivo inteiro", completa.toLatin1() + "\r\n", {}},
         {"linha em branco no fim, sem fim de linha", completa.toLatin1() + "\r\n   ", {}},
         {"título no fim", completa.toLatin1() + "\r\nFIM DO INVENTARIO\r\n", {}},
