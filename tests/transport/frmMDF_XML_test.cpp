@@ -51,13 +51,15 @@ TEST_F(MdfeTransmissao, AutorizadoGravaEImprimeACopia)
     const QString chave = e.inst.manifesto("1", {{"tpemit", "2"}, {"vrcarga", 10.0}, {"peso", 1.0}});
     e.inst.documento("1", MdfeInstall::Chave("1", "20"), "41PR", "06902CURITIBA", 10, 1);
     const QString copia = e.inst.pastas.autorizados + "052026/" + chave + "-procMDFe.xml";
+    e.resposta->atraso = 5;  // the monitor holds the request signed while it waits for the answer
     transmite("N", [&](frmMDF_XML& w) {
         EXPECT_EQ(w.windowTitle(), "MDF-e");
         EXPECT_EQ(w.Label1->text(), "Serie.:1 MDF-e Numero.:1");
         EXPECT_EQ(w.Label2->text(), "Chave:" + chave);
         EXPECT_EQ(w.Label3->text(), "Arq.:" + e.inst.pastas.envio + chave + "-mdfe.xml");
         EXPECT_EQ(MdfeTransmissaoEstrada::Linhas(w.List1),
-                  (QStringList{"Gerando XML....", "Validando e Assinando XML....", "100", "Autorizado o uso do MDF-e"}));
+                  (QStringList{"Gerando XML....", "Validando e Assinando XML....", "100", "Autorizado o uso do MDF-e",
+                               "Retorno deste envio (recibo " + chave.left(2) + "0000000000001)"}));
         EXPECT_EQ(w.txtMotivo->text(), "Autorizado o uso do MDF-e");
         EXPECT_FALSE(w.Label4->isVisible());
         EXPECT_TRUE(MdfeTransmissaoEstrada::EsperaAte([&] { return w.Command2->isEnabled(); }));
@@ -80,7 +82,9 @@ TEST_F(MdfeTransmissao, RecusadoNaoMudaNada)
     e.resposta->cStat = "611";
     e.resposta->xMotivo = "Rejeicao: Existe MDF-e nao encerrado";
     transmite("N", [&](frmMDF_XML& w) {
-        EXPECT_EQ(MdfeTransmissaoEstrada::Linhas(w.List1).mid(2), QStringList{"611"});
+        // Answered at once, out of processing before it was looked at: whose it is cannot be told.
+        EXPECT_EQ(MdfeTransmissaoEstrada::Linhas(w.List1).mid(2),
+                  (QStringList{"611", "Retorno do recibo " + chave.left(2) + "0000000000001"}));
         EXPECT_EQ(w.txtMotivo->text(), "Rejeicao: Existe MDF-e nao encerrado");
         EXPECT_FALSE(w.Command2->isEnabled());
     });
