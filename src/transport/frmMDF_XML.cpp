@@ -2,6 +2,8 @@
 
 #include "invoice/controle_dados.h"
 #include "nfe/danfe.h"
+#include "nfe/estado_nfe.h"
+#include "nfe/monitor_pastas.h"
 #include "platform/clock.h"
 #include "platform/countdown.h"
 #include "platform/dialogs.h"
@@ -11,8 +13,6 @@
 #include "platform/xml.h"
 #include "registers/fiscal_comum.h"
 #include "shell/variaveis.h"
-#include "nfe/estado_nfe.h"
-#include "nfe/monitor_pastas.h"
 #include "transport/estado_mdfe.h"
 #include "transport/manifesto.h"
 #include "transport/mdfe_xml.h"
