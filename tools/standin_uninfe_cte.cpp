@@ -1,5 +1,6 @@
 #include "standin_uninfe_cte.h"
 
+#include "platform/fs.h"
 #include "platform/text.h"
 
 namespace standin {
@@ -16,14 +17,16 @@ QString motivoCte(const RespostaCte& r)
 }
 
 // The environment is the request's: the monitor answers in the one it was sent to.
+// The protocol echoes the digest of the request it answers (none for a request without infCte).
 QByteArray protocoloCte(const QByteArray& pedido, const QString& chave, const QString& cStat, const QString& xMotivo,
                         const QString& nProt)
 {
     const QByteArray tpAmb = ValorTag(pedido, "tpAmb").isEmpty() ? QByteArray("2") : ValorTag(pedido, "tpAmb");
+    const QByteArray digVal = DigestoStandIn(pedido, "infCte");
     return "<protCTe versao=\"3.00\"><infProt><tpAmb>" + tpAmb + "</tpAmb><verAplic>STANDIN-1.0</verAplic><chCTe>" +
-           chave.toLatin1() + "</chCTe><dhRecbto>" + AgoraIso() + "</dhRecbto><nProt>" + nProt.toLatin1() +
-           "</nProt><cStat>" + cStat.toLatin1() + "</cStat><xMotivo>" + xMotivo.toHtmlEscaped().toUtf8() +
-           "</xMotivo></infProt></protCTe>";
+           chave.toLatin1() + "</chCTe><dhRecbto>" + AgoraIso() + "</dhRecbto><nProt>" + nProt.toLatin1() + "</nProt>" +
+           (digVal.isEmpty() ? QByteArray() : "<digVal>" + digVal + "</digVal>") + "<cStat>" + cStat.toLatin1() +
+           "</cStat><xMotivo>" + xMotivo.toHtmlEscaped().toUtf8() + "</xMotivo></infProt></protCTe>";
 }
 
 // The error twin: its text one line per ";".
@@ -32,20 +35,39 @@ QByteArray textoErroCte(const RespostaCte& r)
     return text::EncodeCp1252(r.textoErro.split(u';').join(QStringLiteral("\r\n")) + "\r\n");
 }
 
+// This request out of processing: a later one of the key, sent meanwhile, stays there.
+void liberaCteStandIn(StandInUniNfe& s, const QString& chave, const QByteArray& assinado)
+{
+    if (s.pastas().enviados.isEmpty())
+        return;
+    const QString emProc = s.pastas().enviados + "EmProcessamento/" + chave + "-cte.xml";
+    const auto atual = fs::FileExists(emProc) ? text::ReadAllBytes(fs::Resolve(emProc)) : std::nullopt;
+    if (atual && DigestoStandIn(*atual, "infCte") == DigestoStandIn(assinado, "infCte"))
+        fs::DeleteFile(emProc);
+}
+
 void conhecimento(StandInUniNfe& s, const Pedido& p, const std::shared_ptr<RespostaCte>& atual)
 {
     const RespostaCte r = *atual;
     const QString chave = p.id;
+    // Signed before it is sent, and kept signed while the authority holds it.
+    const QByteArray conteudo = AssinaStandIn(p.conteudo, "infCte", "CTe");
+    if (!s.pastas().enviados.isEmpty())
+        s.Grava(s.pastas().enviados + "EmProcessamento/" + chave + "-cte.xml", conteudo);
     if (r.etapas <= 0)
-        return;
+        return;  // a monitor that never answers
     if (r.erroNaEtapa == 1) {
-        s.Agenda(r.atraso, [&s, chave, r] { s.Grava(s.Retorno(chave + "-cte.err"), textoErroCte(r)); });
+        s.Agenda(r.atraso, [&s, chave, r, conteudo] {
+            s.Grava(s.Retorno(chave + "-cte.err"), textoErroCte(r));
+            liberaCteStandIn(s, chave, conteudo);
+        });
         return;
     }
-    const QByteArray conteudo = p.conteudo;
-    const QString lote = QString::number(s.ProximoNumero().toLongLong());
+    const QString lote = r.lote.isEmpty() ? QString::number(s.ProximoNumero().toLongLong()) : r.lote;
     s.Agenda(r.atraso, [&s, chave, r, conteudo, lote] {
         s.Grava(s.Retorno(chave + "-num-lot.txt"), text::EncodeCp1252(lote + ";\r\n"));
+        if (r.liberaNoLote)
+            liberaCteStandIn(s, chave, conteudo);
         if (r.etapas < 2)
             return;
         const QString lote15 = lote.rightJustified(15, u'0');
@@ -53,6 +75,7 @@ void conhecimento(StandInUniNfe& s, const Pedido& p, const std::shared_ptr<Respo
             if (r.erroNaEtapa == 2) {
                 s.Grava(s.Retorno(lote15 + "-rec.err"),
                         "<retEnviCte><cStat>225</cStat><xMotivo>" + r.textoErro.toUtf8() + "</xMotivo></retEnviCte>\r\n");
+                liberaCteStandIn(s, chave, conteudo);
                 return;
             }
             const QString recibo = s.ProximoNumero();
@@ -67,6 +90,7 @@ void conhecimento(StandInUniNfe& s, const Pedido& p, const std::shared_ptr<Respo
             s.Agenda(r.atraso, [&s, chave, r, conteudo, recibo] {
                 if (r.erroNaEtapa == 3) {
                     s.Grava(s.Retorno(recibo + "-pro-rec.err"), textoErroCte(r));
+                    liberaCteStandIn(s, chave, conteudo);
                     return;
                 }
                 const QString texto = motivoCte(r);
@@ -79,6 +103,7 @@ void conhecimento(StandInUniNfe& s, const Pedido& p, const std::shared_ptr<Respo
                             "\"><tpAmb>2</tpAmb><verAplic>STANDIN-1.0</verAplic><nRec>" + recibo.toLatin1() +
                             "</nRec><cStat>104</cStat><xMotivo>Lote processado</xMotivo><cUF>" + chave.left(2).toLatin1() +
                             "</cUF>" + protocoloCte(conteudo, chave, r.cStat, texto, nProt) + "</retConsReciCTe>\r\n");
+                liberaCteStandIn(s, chave, conteudo);
             });
         });
     });

@@ -3,7 +3,9 @@
 // more character), the receipt <batch(15)>-rec.xml, the result <receipt(15)>-pro-rec.xml with
 // the batch's status and then the CT-e's; or the error twin of any one step (K-cte.err,
 // <batch>-rec.err, <receipt>-pro-rec.err). An authorised CT-e is filed as K-procCTe.xml in the
-// month folder of its emission, just before the result. RegistraCte registers the answer writer
+// month folder of its emission, just before the result. The request is signed as the monitor
+// signs it (AssinaStandIn) and held in the sent folder's EmProcessamento until its last answer;
+// the protocol echoes its digest (digVal). RegistraCte registers the answer writer
 // on a stand-in and returns the answer it gives, which the caller may change at any time.
 #pragma once
 
@@ -28,6 +30,12 @@ struct RespostaCte {
     int etapas = 3;
     int atraso = 0;        // seconds before each answer
     bool arquiva = true;   // file the authorised copy
+    // When set, the batch number given instead of the next one: a monitor that reuses a number
+    // gives it to two requests.
+    QString lote;
+    // The signed request leaves EmProcessamento once its batch answer is written, not with its
+    // last answer: the CT-e may then be sent again while this request's answers are to come.
+    bool liberaNoLote = false;
 };
 
 std::shared_ptr<RespostaCte> RegistraCte(StandInUniNfe& s);

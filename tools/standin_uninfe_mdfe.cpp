@@ -24,25 +24,49 @@ QByteArray protocolo(const QByteArray& pedido, const QString& chave, const QStri
                      const QString& nProt)
 {
     const QByteArray tpAmb = ValorTag(pedido, "tpAmb").isEmpty() ? QByteArray("2") : ValorTag(pedido, "tpAmb");
+    // The digest of the request it answers (none for a request without infMDFe).
+    const QByteArray digVal = DigestoStandIn(pedido, "infMDFe");
     return "<protMDFe versao=\"3.00\"><infProt><tpAmb>" + tpAmb + "</tpAmb><verAplic>STANDIN-1.0</verAplic><chMDFe>" +
-           chave.toLatin1() + "</chMDFe><dhRecbto>" + AgoraIso() + "</dhRecbto><nProt>" + nProt.toLatin1() +
-           "</nProt><cStat>" + cStat.toLatin1() + "</cStat><xMotivo>" + xMotivo.toHtmlEscaped().toUtf8() +
-           "</xMotivo></infProt></protMDFe>";
+           chave.toLatin1() + "</chMDFe><dhRecbto>" + AgoraIso() + "</dhRecbto><nProt>" + nProt.toLatin1() + "</nProt>" +
+           (digVal.isEmpty() ? QByteArray() : "<digVal>" + digVal + "</digVal>") + "<cStat>" + cStat.toLatin1() +
+           "</cStat><xMotivo>" + xMotivo.toHtmlEscaped().toUtf8() + "</xMotivo></infProt></protMDFe>";
 }
 
-void manifesto(StandInUniNfe& s, const Pedido& p, const RespostaMdfe& r)
+// This request out of processing: a later one of the key, sent meanwhile, stays there.
+void liberaMdfeStandIn(StandInUniNfe& s, const QString& chave, const QByteArray& assinado)
+{
+    if (s.pastas().enviados.isEmpty())
+        return;
+    const QString emProc = s.pastas().enviados + "EmProcessamento/" + chave + "-mdfe.xml";
+    const auto atual = fs::FileExists(emProc) ? text::ReadAllBytes(fs::Resolve(emProc)) : std::nullopt;
+    if (atual && DigestoStandIn(*atual, "infMDFe") == DigestoStandIn(assinado, "infMDFe"))
+        fs::DeleteFile(emProc);
+}
+
+// Signed before it is sent, and kept signed while the authority holds it.
+QByteArray assinaMdfeStandIn(StandInUniNfe& s, const Pedido& p)
+{
+    const QByteArray assinado = AssinaStandIn(p.conteudo, "infMDFe", "MDFe");
+    if (!s.pastas().enviados.isEmpty())
+        s.Grava(s.pastas().enviados + "EmProcessamento/" + p.id + "-mdfe.xml", assinado);
+    return assinado;
+}
+
+void manifesto(StandInUniNfe& s, const Pedido& p, const QByteArray& conteudo, const RespostaMdfe& r)
 {
     const QString chave = p.id;
+    if (r.liberaApos >= 0)
+        s.Agenda(r.liberaApos, [&s, chave, conteudo] { liberaMdfeStandIn(s, chave, conteudo); });
     if (r.erro) {
-        s.Agenda(r.atraso, [&s, chave, r] {
+        s.Agenda(r.atraso, [&s, chave, r, conteudo] {
             QStringList linhas = r.textoErro.split(u';');
             s.Grava(s.Retorno(chave + "-pro-rec.err"), text::EncodeCp1252(linhas.join(QStringLiteral("\r\n")) + "\r\n"));
+            liberaMdfeStandIn(s, chave, conteudo);
         });
         return;
     }
     const QString texto = motivo(r);
     const QString nProt = "9" + chave.left(2) + s.ProximoNumero().right(12);
-    const QByteArray conteudo = p.conteudo;
     const QString mes = StandInUniNfe::AnoMes(conteudo, chave);
     s.Agenda(r.atraso, [&s, chave, r, texto, nProt, conteudo, mes] {
         const bool autorizado = r.cStat == QLatin1String("100");
@@ -58,6 +82,7 @@ void manifesto(StandInUniNfe& s, const Pedido& p, const RespostaMdfe& r)
                                chave.left(2).toLatin1() + "</cUF>" + protocolo(conteudo, chave, r.cStat, texto, nProt) +
                                "</retConsReciMDFe>\r\n";
         s.Grava(s.Retorno(chave + "-pro-rec.xml"), xml);
+        liberaMdfeStandIn(s, chave, conteudo);
         if (autorizado && r.arquiva && r.atrasoArquivo > 0)
             s.Agenda(r.atrasoArquivo, arquiva);
     });
@@ -179,8 +204,11 @@ std::shared_ptr<RespostaMdfe> RegistraMdfe(StandInUniNfe& s)
     auto r = std::make_shared<RespostaMdfe>();
     s.Registra(QStringLiteral("-mdfe.xml"), [r](StandInUniNfe& st, const Pedido& p) {
         const RespostaMdfe resposta = *r;
+        const QByteArray assinado = assinaMdfeStandIn(st, p);
         if (resposta.responde)
-            manifesto(st, p, resposta);
+            manifesto(st, p, assinado, resposta);
+        else if (resposta.liberaApos >= 0)
+            st.Agenda(resposta.liberaApos, [&st, p, assinado] { liberaMdfeStandIn(st, p.id, assinado); });
     });
     return r;
 }

@@ -1,7 +1,9 @@
 // The signing monitor's stand-in answer to the cargo manifest (K-mdfe.xml in the send folder):
 // the result K-pro-rec.xml with the manifest's status, or the error report K-pro-rec.err, and
 // for an authorised manifest its copy K-procMDFe.xml in the month folder of its emission
-// (filed just before the result, as the monitor does). RegistraMdfe registers the answer
+// (filed just before the result, as the monitor does). The request is signed as the monitor
+// signs it (AssinaStandIn) and held in the sent folder's EmProcessamento until it is answered;
+// the protocol echoes its digest (digVal). RegistraMdfe registers the answer
 // writer on a stand-in and returns the answer it gives, which the caller may change at any time.
 #pragma once
 
@@ -23,6 +25,9 @@ struct RespostaMdfe {
     int atraso = 0;                         // seconds before the answer
     bool arquiva = true;                    // file the authorised copy
     int atrasoArquivo = 0;                  // seconds after the result before the copy (0: just before it)
+    // Seconds after it is taken up at which the signed request leaves EmProcessamento ahead of its
+    // answer (-1: with its answer): the manifest may then be sent again while this answer is to come.
+    int liberaApos = -1;
 };
 
 std::shared_ptr<RespostaMdfe> RegistraMdfe(StandInUniNfe& s);

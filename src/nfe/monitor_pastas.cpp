@@ -100,18 +100,23 @@ QString DigestoAssinatura(const QByteArray& xml, const QString& chave, const QSt
 
 QString DigestoPedidoAssinado(const QString& chave)
 {
-    if (!ChaveValida(chave))
+    return DigestoPedidoAssinado(chave, chave + QStringLiteral("-NFE.xml"), QStringLiteral("NFe"));
+}
+
+QString DigestoPedidoAssinado(const QString& chave, const QString& pedido, const QString& prefixo)
+{
+    if (!ChaveValida(chave) || pedido.isEmpty())
         return {};
     QStringList caminhos;
     if (!Var.PastaEnviados.isEmpty())
-        caminhos << ArquivoEmProcessamento(chave);
+        caminhos << fs::Folder(Var.PastaEnviados) + QStringLiteral("emprocessamento/") + pedido;
     if (!Var.PastaAutorizados.isEmpty())
-        caminhos << Var.PastaAutorizados + "emprocessamento/" + chave + "-NFE.xml";
+        caminhos << fs::Folder(Var.PastaAutorizados) + QStringLiteral("emprocessamento/") + pedido;
     for (const QString& c : caminhos) {
         if (!fs::FileExists(c))
             continue;
         if (const auto bytes = text::ReadAllBytes(fs::Resolve(c)))
-            if (const QString d = DigestoAssinatura(*bytes, chave); !d.isEmpty())
+            if (const QString d = DigestoAssinatura(*bytes, chave, prefixo); !d.isEmpty())
                 return d;
     }
     return {};

@@ -49,6 +49,9 @@ std::optional<QString> ProcuraEventoArquivado(const QString& chave, const QStrin
 // installations): what the authority echoes as digVal in its answer to that request. "" when no
 // signed request of the key is there.
 QString DigestoPedidoAssinado(const QString& chave);
+// The same for another document's request (the transport documents: pedido "K-cte.xml",
+// "K-mdfe.xml", prefixo "CTe", "MDFe"), held in either folder's emprocessamento.
+QString DigestoPedidoAssinado(const QString& chave, const QString& pedido, const QString& prefixo);
 // The DigestValue of the signature of the element whose Id is prefixo + chave in a signed
 // document (NF-e "NFe", CT-e "CTe", MDF-e "MDFe"); "" when it has none.
 QString DigestoAssinatura(const QByteArray& xml, const QString& chave, const QString& prefixo = QStringLiteral("NFe"));

@@ -283,9 +283,11 @@ QString ProtocoloAutorizado(const QDate& emissao, const QString& chave)
 void AbreConhecimento(db::Recordset& novo) { novo["ok"] = QStringLiteral("P"); }
 
 bool RegistraAutorizacao(db::Database& banco, const QString& serie, const QString& numero, const QString& chave,
-                         const QString& arquivo)
+                         const QString& arquivo, const QString& digestoPedido)
 {
     if (!transporte::ProtocoloAutoriza(arquivo, QStringLiteral("chCTe"), chave, CnpjEmpresa()))
+        return false;
+    if (transporte::ProtocoloDoPedidoAssinado(arquivo, QStringLiteral("chCTe"), chave, digestoPedido) == false)
         return false;
     return banco.Execute(QStringLiteral("update cte set ok = 'A' where serie = ? and ctenr = ? and coalesce(ok, '') <> 'C'"),
                          {serie, numero}) > 0;

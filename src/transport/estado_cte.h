@@ -57,9 +57,11 @@ QString ProtocoloAutorizado(const QDate& emissao, const QString& chave);
 void AbreConhecimento(db::Recordset& novo);
 
 // Authorised (ok "A"; a cancelled CT-e stays cancelled) when arquivo, a copy or answer, holds
-// this key's protocol authorising it. True when recorded.
+// this key's protocol authorising it. True when recorded. With the digest of the request the
+// transmission handed over (digestoPedido), a protocol that answers another request of the key
+// records nothing.
 bool RegistraAutorizacao(db::Database& banco, const QString& serie, const QString& numero, const QString& chave,
-                         const QString& arquivo);
+                         const QString& arquivo, const QString& digestoPedido = {});
 // Cancelled at that moment by the user with the first 50 characters of the reason, when the event
 // (answer or archive) is this key's registered cancellation; once: a CT-e cancelled already keeps
 // the moment, reason and user of its first recording (JaGravada).

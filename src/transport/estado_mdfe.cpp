@@ -92,6 +92,15 @@ QString ProtocoloDaAutorizacao(const QString& caminho, const QString& elementoCh
     return {};
 }
 
+std::optional<bool> ProtocoloDoPedidoAssinado(const QString& caminho, const QString& elementoChave,
+                                              const QString& chave, const QString& digestoPedido)
+{
+    if (digestoPedido.trimmed().isEmpty())
+        return std::nullopt;
+    const auto p = nfe::estado::LeProtocoloArquivado(caminho, {chave.trimmed()}, elementoChave);
+    return p ? nfe::estado::ProtocoloDoPedido(*p, digestoPedido) : std::nullopt;
+}
+
 std::optional<EventoLido> LeEvento(const QByteArray& texto)
 {
     xml::Document d;
@@ -414,9 +423,11 @@ QString ProtocoloAutorizado(const QDate& emissao, const QString& chave)
 }
 
 bool RegistraAutorizacao(db::Database& banco, const QString& serie, const QString& numero, const QString& chave,
-                         const QString& arquivo)
+                         const QString& arquivo, const QString& digestoPedido)
 {
     if (!transporte::ProtocoloAutoriza(arquivo, QStringLiteral("chMDFe"), chave, transporte::CnpjDaEmpresa(banco)))
+        return false;
+    if (transporte::ProtocoloDoPedidoAssinado(arquivo, QStringLiteral("chMDFe"), chave, digestoPedido) == false)
         return false;
     // A cancelled manifest stays cancelled.
     banco.Execute(QStringLiteral("update mdf set ok = 'S' where serie = ? and mdfnr = ? and coalesce(ok, '') <> 'C'"),

@@ -61,6 +61,13 @@ bool ProtocoloAutoriza(const QString& caminho, const QString& elementoChave, con
 QString ProtocoloDaAutorizacao(const QString& caminho, const QString& elementoChave, const QString& chave,
                                const QString& cnpj);
 
+// Whether the protocol of this key in a copy or answer (elementoChave "chMDFe", "chCTe") answers
+// the request whose signature carries digestoPedido: a later request of the key can read an
+// earlier one's late answer under the same name. nullopt when it cannot be told (no digest on
+// either side, no protocol of the key in the file).
+std::optional<bool> ProtocoloDoPedidoAssinado(const QString& caminho, const QString& elementoChave,
+                                              const QString& chave, const QString& digestoPedido);
+
 // A window's question to an owner: the answer asked (a database error is shown and refuses);
 // a refusal is shown to the clerk with the icon given and, when lista is given, added to it.
 // True when allowed.
@@ -144,9 +151,10 @@ void AbreManifesto(db::Recordset& novo);
 QString ProtocoloAutorizado(const QDate& emissao, const QString& chave);
 // Authorised: ok "S" in the header (a cancelled one stays cancelled) and in the number box,
 // when the copy or answer (arquivo) holds this key's protocol authorising it. False when it does
-// not or the number box has no row.
+// not or the number box has no row. With the digest of the request the transmission handed over
+// (digestoPedido), a protocol that answers another request of the key records nothing.
 bool RegistraAutorizacao(db::Database& banco, const QString& serie, const QString& numero, const QString& chave,
-                         const QString& arquivo);
+                         const QString& arquivo, const QString& digestoPedido = {});
 // Cancelled or closed, when the event (an answer or an archive) is this key's registered
 // cancellation or closing. Cancelled on the event's day (else dia) with the first 50 characters
 // of the justification (else the one typed); closed at the moment given. Each is recorded once:

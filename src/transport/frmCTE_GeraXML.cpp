@@ -12,6 +12,7 @@
 #include "shell/variaveis.h"
 #include "transport/conhecimento.h"
 #include "transport/cte_xml.h"
+#include "transport/estado_mdfe.h"
 #include "transport/mdfe_xml.h"
 #include "transport/frmCTe_EMSS.h"
 
@@ -157,7 +158,8 @@ void frmCTE_GeraXML::Form_Activate()
     Unload();
 }
 
-frmCTE_GeraXML::Chegada frmCTE_GeraXML::aguarda(const QString& resposta, const QString& erro)
+frmCTE_GeraXML::Chegada frmCTE_GeraXML::aguarda(const QString& resposta, const QString& erro,
+                                                const std::function<bool(const QString&)>& aceita)
 {
     Chegada chegou = Chegada::Interrompido;
     aguardando_ = true;
@@ -171,7 +173,8 @@ frmCTE_GeraXML::Chegada frmCTE_GeraXML::aguarda(const QString& resposta, const Q
                 return true;
             }
             for (const auto& [caminho, qual] : {std::pair{resposta, Chegada::Resposta}, std::pair{erro, Chegada::Erro}}) {
-                if (fs::FileExists(caminho) && completo_(caminho)) {
+                if (fs::FileExists(caminho) && completo_(caminho) &&
+                    (qual != Chegada::Resposta || !aceita || aceita(caminho))) {
                     chegou = qual;
                     return true;
                 }
@@ -219,44 +222,83 @@ void frmCTE_GeraXML::TransmiteCte()
     for (const char* fim : {"-num-lot.txt", "-num-lot.xml"})
         fs::DeleteFile(retorno + chave_ + QLatin1String(fim));
 
-    // The receipt: 15 characters after the first <nRec>.
-    const QString lote15 = nfe::Numero15(lote.trimmed());
-    c = aguarda(retorno + lote15 + QStringLiteral("-rec.xml"), retorno + lote15 + QStringLiteral("-rec.err"));
-    if (c == Chegada::Erro)
-        listaErro(retorno + lote15 + QStringLiteral("-rec.err"), true);
-    if (c != Chegada::Resposta)
-        return termina();
-    List1->addItem(QStringLiteral("Lote Processado Com Sucesso...."));
-    const QStringList nRec = TextoResposta(retorno + lote15 + QStringLiteral("-rec.xml")).split(QStringLiteral("<nRec>"));
-    const QString recibo = nRec.size() > 1 ? nRec.at(1).left(15) : QString();
-    fs::DeleteFile(retorno + lote15 + QStringLiteral("-rec.xml"));
-    nfe::GuardaNumeroLido(chave_, recibo.trimmed());
-    List1->addItem(QStringLiteral("Recibo Gerado.:") + recibo);
-    List1->addItem(QStringLiteral("Aguardando Retorno da SEFAZ...."));
-    QCoreApplication::processEvents();
+    // Once the batch is numbered the monitor holds the request signed, as it was sent.
+    guardaDigestoCte();
 
-    // The result: the CT-e's status after the second <cStat> (the first is the batch's).
-    const QString recibo15 = nfe::Numero15(recibo.trimmed());
-    const QString resultado = retorno + recibo15 + QStringLiteral("-pro-rec.xml");
-    c = aguarda(resultado, retorno + recibo15 + QStringLiteral("-pro-rec.err"));
-    if (c == Chegada::Erro)
-        listaErro(retorno + recibo15 + QStringLiteral("-pro-rec.err"), false);
-    if (c != Chegada::Resposta)
+    // The receipt, then its result. A monitor may give a request the batch number of an earlier
+    // request of the key: that request's receipt and result may come under it, after this one
+    // left. Its result is told by the digest its protocol echoes, left where it is, and this
+    // request's own receipt is awaited again.
+    const QString lote15 = nfe::Numero15(lote.trimmed());
+    for (;;) {
+        // The receipt: 15 characters after the first <nRec>.
+        auto reciboDoArquivo = [](const QString& caminho) {
+            const QStringList nRec = TextoResposta(caminho).split(QStringLiteral("<nRec>"));
+            return nRec.size() > 1 ? nRec.at(1).left(15) : QString();
+        };
+        c = aguarda(retorno + lote15 + QStringLiteral("-rec.xml"), retorno + lote15 + QStringLiteral("-rec.err"),
+                    [&](const QString& caminho) {
+                        return !recibosAnteriores_.contains(reciboDoArquivo(caminho).trimmed());
+                    });
+        if (c == Chegada::Erro)
+            listaErro(retorno + lote15 + QStringLiteral("-rec.err"), true);
+        if (c != Chegada::Resposta)
+            return termina();
+        List1->addItem(QStringLiteral("Lote Processado Com Sucesso...."));
+        const QString recibo = reciboDoArquivo(retorno + lote15 + QStringLiteral("-rec.xml"));
+        fs::DeleteFile(retorno + lote15 + QStringLiteral("-rec.xml"));
+        nfe::GuardaNumeroLido(chave_, recibo.trimmed());
+        List1->addItem(QStringLiteral("Recibo Gerado.:") + recibo);
+        List1->addItem(QStringLiteral("Aguardando Retorno da SEFAZ...."));
+        QCoreApplication::processEvents();
+        guardaDigestoCte();
+
+        // The result: the CT-e's status after the second <cStat> (the first is the batch's).
+        const QString recibo15 = nfe::Numero15(recibo.trimmed());
+        const QString resultado = retorno + recibo15 + QStringLiteral("-pro-rec.xml");
+        c = aguarda(resultado, retorno + recibo15 + QStringLiteral("-pro-rec.err"));
+        if (c == Chegada::Erro)
+            listaErro(retorno + recibo15 + QStringLiteral("-pro-rec.err"), false);
+        if (c != Chegada::Resposta)
+            return termina();
+        const QString texto = TextoResposta(resultado);
+        const QStringList cStat = texto.split(QStringLiteral("<cStat>"));
+        const QString status = cStat.size() > 2 ? cStat.at(2).left(3) : QString();
+        guardaDigestoCte();
+        const auto deste = transporte::ProtocoloDoPedidoAssinado(resultado, QStringLiteral("chCTe"), chave_, digestoPedido_);
+        if (deste == false) {
+            List1->addItem(QStringLiteral("Retorno de um envio anterior ignorado (recibo %1, status %2)")
+                               .arg(recibo.trimmed(), status));
+            recibosAnteriores_ << recibo.trimmed();
+            List1->addItem(QStringLiteral("Aguardando numero do recibo deste envio..."));
+            QCoreApplication::processEvents();
+            continue;
+        }
+        List1->addItem(origemRespostaCte(deste.value_or(false), lote, recibo));
+        List1->addItem(QStringLiteral("Código do Protocolo.:") + status);
+        nfe::EsqueceNumerosLidos(chave_);
+        if (status != QLatin1String("100")) {
+            const QStringList motivo = texto.split(QStringLiteral("<xMotivo>"));
+            List1->addItem(QStringLiteral("Erro:") + (motivo.size() > 2 ? motivo.at(2) : QString()));
+            fs::DeleteFile(resultado);
+        }
+        QCoreApplication::processEvents();
+        if (status == QLatin1String("100"))
+            registraAutorizacao(resultado);
         return termina();
-    const QString texto = TextoResposta(resultado);
-    const QStringList cStat = texto.split(QStringLiteral("<cStat>"));
-    const QString status = cStat.size() > 2 ? cStat.at(2).left(3) : QString();
-    List1->addItem(QStringLiteral("Código do Protocolo.:") + status);
-    nfe::EsqueceNumerosLidos(chave_);
-    if (status != QLatin1String("100")) {
-        const QStringList motivo = texto.split(QStringLiteral("<xMotivo>"));
-        List1->addItem(QStringLiteral("Erro:") + (motivo.size() > 2 ? motivo.at(2) : QString()));
-        fs::DeleteFile(resultado);
     }
-    QCoreApplication::processEvents();
-    if (status == QLatin1String("100"))
-        registraAutorizacao(resultado);
-    termina();
+}
+
+void frmCTE_GeraXML::guardaDigestoCte()
+{
+    if (digestoPedido_.isEmpty() && !chave_.isEmpty())
+        digestoPedido_ = nfe::DigestoPedidoAssinado(chave_, cte::ArquivoPedidoCte(chave_), QStringLiteral("CTe"));
+}
+
+QString frmCTE_GeraXML::origemRespostaCte(bool deste, const QString& lote, const QString& recibo) const
+{
+    const QString numeros = QStringLiteral("lote %1, recibo %2").arg(lote.trimmed(), recibo.trimmed());
+    return deste ? QStringLiteral("Retorno deste envio (%1)").arg(numeros) : QStringLiteral("Retorno do %1").arg(numeros);
 }
 
 void frmCTE_GeraXML::listaErro(const QString& caminho, bool cortaTags)
@@ -272,7 +314,8 @@ bool frmCTE_GeraXML::registraAutorizacao(const QString& arquivo)
 {
     // Recorded from what the answer or the copy says of this CT-e, never from a file's name.
     try {
-        return cte::RegistraAutorizacao(*cte::BancoCte(), Var.SerieDocumento, Var.NumeroDocumento, chave_, arquivo);
+        return cte::RegistraAutorizacao(*cte::BancoCte(), Var.SerieDocumento, Var.NumeroDocumento, chave_, arquivo,
+                                        digestoPedido_);
     } catch (const db::DbError& e) {
         fiscal::MostraErro(e);
         return false;

@@ -11,6 +11,8 @@
 #include "platform/fs.h"
 
 #include <QString>
+#include <QStringList>
+#include <functional>
 
 class ListaArquivos;
 class QLabel;
@@ -52,13 +54,23 @@ protected:
 private:
     enum class Chegada { Resposta, Erro, Interrompido, Saida };
     // Waits for the answer or its error twin in the return folder, asking every 60 seconds.
-    Chegada aguarda(const QString& resposta, const QString& erro);
+    // An answer that aceita refuses is left where it is, and the wait goes on.
+    Chegada aguarda(const QString& resposta, const QString& erro,
+                    const std::function<bool(const QString&)>& aceita = {});
+    // The digest of the request this transmission handed over, once the monitor holds it signed.
+    void guardaDigestoCte();
+    // The answer's request in the clerk's words: this request's, or its batch and receipt.
+    QString origemRespostaCte(bool deste, const QString& lote, const QString& recibo) const;
     void listaErro(const QString& caminho, bool cortaTags);
     bool registraAutorizacao(const QString& arquivo);
     void imprime(const QString& xml);
 
     fs::SteadyFile completo_;  // an answer is read once its size settles
     QString chave_;
+    // The digest of the request handed over, as the monitor signed it ("" not found): a result
+    // whose protocol echoes another is an earlier request's of the key.
+    QString digestoPedido_;
+    QStringList recibosAnteriores_;  // receipts whose result proved an earlier request's
     bool xmlGerado_ = false;
     bool aguardando_ = false;
     bool saindo_ = false;  // "Sair" during a wait: closes once the wait has ended

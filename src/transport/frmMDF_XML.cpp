@@ -2,6 +2,8 @@
 
 #include "invoice/controle_dados.h"
 #include "nfe/danfe.h"
+#include "nfe/estado_nfe.h"
+#include "nfe/monitor_pastas.h"
 #include "platform/clock.h"
 #include "platform/countdown.h"
 #include "platform/dialogs.h"
@@ -11,6 +13,7 @@
 #include "platform/xml.h"
 #include "registers/fiscal_comum.h"
 #include "shell/variaveis.h"
+#include "transport/estado_mdfe.h"
 #include "transport/manifesto.h"
 #include "transport/mdfe_xml.h"
 #include "transport/mdfe_impressao.h"
@@ -157,6 +160,8 @@ frmMDF_XML::Resposta frmMDF_XML::respostaChegou()
 {
     if (saindo_)
         return Resposta::Saida;
+    // Read while the monitor holds the request: it lets it go once it has answered.
+    guardaDigestoMdfe();
     const QString pasta = fs::Folder(Var.PastaRetorno);
     // The error report is taken before the answer; the monitor writes it in place, so it is
     // read once its size settles.
@@ -168,7 +173,7 @@ frmMDF_XML::Resposta frmMDF_XML::respostaChegou()
         // An answer still being written does not parse yet.
         xml::Document d;
         if (d.LoadFile(retorno))
-            return Resposta::Retorno;
+            return retornoAnterior(retorno) ? Resposta::Nenhuma : Resposta::Retorno;
     }
     // The authorised copy says all the answer would (found and recorded by the watch).
     if (Var.ProcessoConcluido == QLatin1String("S"))
@@ -213,6 +218,35 @@ void frmMDF_XML::AguardaRetornoMdfe()
         Unload();
 }
 
+void frmMDF_XML::guardaDigestoMdfe()
+{
+    if (!digestoPedido_.isEmpty() || chave_.isEmpty())
+        return;
+    // Still in the send folder: the monitor has not signed it yet (and may hold an earlier one).
+    if (!Var.PastaEnvio.isEmpty() && fs::FileExists(fs::Folder(Var.PastaEnvio) + mdfe::ArquivoPedido(chave_)))
+        return;
+    digestoPedido_ = nfe::DigestoPedidoAssinado(chave_, mdfe::ArquivoPedido(chave_), QStringLiteral("MDFe"));
+}
+
+bool frmMDF_XML::retornoAnterior(const QString& caminho)
+{
+    guardaDigestoMdfe();
+    if (transporte::ProtocoloDoPedidoAssinado(caminho, QStringLiteral("chMDFe"), chave_, digestoPedido_) != false)
+        return false;
+    const auto p = nfe::estado::LeProtocoloArquivado(caminho, {chave_}, QStringLiteral("chMDFe"));
+    if (p && !digestosAnteriores_.contains(p->digVal)) {
+        digestosAnteriores_ << p->digVal;
+        xml::Document d;
+        const QString recibo = d.LoadFile(caminho) ? d.SelectSingleNode(QStringLiteral("//nRec")).text().trimmed() : QString();
+        List1->addItem(recibo.isEmpty()
+                           ? QStringLiteral("Retorno de um envio anterior ignorado (status %1)").arg(p->status)
+                           : QStringLiteral("Retorno de um envio anterior ignorado (recibo %1, status %2)")
+                                 .arg(recibo, p->status));
+        List1->addItem(QStringLiteral("Aguardando o retorno deste envio..."));
+    }
+    return true;
+}
+
 void frmMDF_XML::leRetorno(const QString& caminho)
 {
     xml::Document d;
@@ -234,6 +268,13 @@ void frmMDF_XML::leRetorno(const QString& caminho)
     }
     const QString cStat = status.text().trimmed();
     const QString xMotivo = motivo.isNull() ? QString() : motivo.text();
+    const QString recibo = d.SelectSingleNode(QStringLiteral("//nRec")).text().trimmed();
+    guardaDigestoMdfe();
+    const bool deste =
+        transporte::ProtocoloDoPedidoAssinado(caminho, QStringLiteral("chMDFe"), chave_, digestoPedido_).value_or(false);
+    QString origem = deste ? QStringLiteral("Retorno deste envio") : QStringLiteral("Retorno do recibo ") + recibo;
+    if (deste && !recibo.isEmpty())
+        origem += QStringLiteral(" (recibo %1)").arg(recibo);
     // Recorded from the answer's protocol for this manifest before the answer goes.
     if (cStat == QLatin1String("100"))
         registraAutorizacao(caminho);
@@ -242,6 +283,8 @@ void frmMDF_XML::leRetorno(const QString& caminho)
     List1->addItem(cStat);
     if (cStat == QLatin1String("100"))
         List1->addItem(xMotivo);
+    if (deste || !recibo.isEmpty())
+        List1->addItem(origem);
     txtMotivo->setText(xMotivo);
 }
 
@@ -258,7 +301,7 @@ bool frmMDF_XML::registraAutorizacao(const QString& arquivo)
     // another key's copy records nothing.
     try {
         auto banco = saida::BancoDados();
-        if (mdfe::RegistraAutorizacao(*banco, Var.SerieDocumento, Var.NumeroDocumento, chave_, arquivo))
+        if (mdfe::RegistraAutorizacao(*banco, Var.SerieDocumento, Var.NumeroDocumento, chave_, arquivo, digestoPedido_))
             return true;
         // Authorised by the protocol but without its number box: the header is recorded all the same.
         if (mdfe::EstadoDoManifesto(*banco, Var.SerieDocumento, Var.NumeroDocumento) == mdfe::Estado::Autorizado) {

@@ -11,6 +11,7 @@
 #include "platform/fs.h"
 
 #include <QString>
+#include <QStringList>
 
 class ListaArquivos;
 class QLabel;
@@ -57,6 +58,16 @@ private:
     void leErro(const QString& caminho);
     bool registraAutorizacao(const QString& arquivo);
     bool copiaArquivada();
+    // The digest of the request this transmission handed over, once the monitor took it up and
+    // holds it signed.
+    void guardaDigestoMdfe();
+    // The answer is named by the key alone: an earlier request's late answer comes under the same
+    // name. Told by the digest its protocol echoes, it is said once and left for the monitor to
+    // write this request's over it.
+    bool retornoAnterior(const QString& caminho);
+
+    QString digestoPedido_;           // "" not found: an answer cannot be told from another's
+    QStringList digestosAnteriores_;  // earlier requests' answers seen and said
 
     fs::SteadyFile erroCompleto_;  // the error report, read once its size settles
     QString chave_;

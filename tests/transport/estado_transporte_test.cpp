@@ -10,6 +10,7 @@
 
 #include "nfe/acoes_nfe.h"
 #include "nfe/cancelamento.h"
+#include "nfe/monitor_pastas.h"
 #include "nfe/registro_emissao.h"
 #include "platform/text.h"
 #include "standin_uninfe_mdfe.h"
@@ -1021,3 +1022,84 @@ TEST(EstadoConhecimento, ParcelasSomamOTotalAoCentavo)
 }
 
 }  // namespace
+
+namespace {
+
+// An authorised copy of one of two requests of the key (the stand-in's signed request wrapped with
+// the protocol that echoes its digest), and what the transmission knew of the request it handed
+// over. The owner records the authorisation of this request, and of a copy or a transmission
+// that cannot tell (a protocol without digVal, as older monitors file; no signed request found),
+// never the one another request of the key got.
+struct CasoPedidoTransporte {
+    const char* nome;
+    bool doOutroPedido;  // the copy authorises the earlier request
+    bool comDigVal;      // the protocol echoes the digest
+    bool digestoConhecido;
+    bool gravado;
+};
+const CasoPedidoTransporte kCasosPedidoTransporte[] = {
+    {"this request's", false, true, true, true},
+    {"an earlier request's", true, true, true, false},
+    {"an earlier request's without digVal", true, false, true, true},
+    {"no signed request found", true, true, false, true},
+};
+
+// The copy for the case, written at arquivo; the digest of the request handed over.
+QString CopiaDoPedidoTransporte(const CasoPedidoTransporte& c, const QString& arquivo, const QByteArray& raiz,
+                                const QByteArray& elemento, const QString& prefixo, const QString& chave,
+                                const std::function<QByteArray(const QByteArray&)>& processa)
+{
+    auto pedido = [&](const char* obs) {
+        return standin::AssinaStandIn("<" + raiz + "><" + elemento + " Id=\"" + prefixo.toLatin1() + chave.toLatin1() +
+                                          "\" versao=\"3.00\"><ide><tpAmb>2</tpAmb></ide><infAdic><infCpl>" + obs +
+                                          "</infCpl></infAdic></" + elemento + "></" + raiz + ">",
+                                      elemento, raiz);
+    };
+    const QByteArray deste = pedido("CARGA FRAGIL"), anterior = pedido("CARGA");
+    QByteArray copia = processa(c.doOutroPedido ? anterior : deste);
+    const QByteArray digVal = standin::DigestoStandIn(c.doOutroPedido ? anterior : deste, elemento);
+    EXPECT_TRUE(copia.contains("<digVal>" + digVal + "</digVal>"));
+    if (!c.comDigVal)
+        copia.replace("<digVal>" + digVal + "</digVal>", "");
+    EXPECT_TRUE(text::WriteFileAtomic(arquivo, copia));
+    const QString digesto = nfe::DigestoAssinatura(deste, chave, prefixo);
+    EXPECT_EQ(digesto, QString::fromLatin1(standin::DigestoStandIn(deste, elemento)));
+    return c.digestoConhecido ? digesto : QString();
+}
+
+}  // namespace
+
+TEST(EstadoManifesto, AnAuthorisationAnotherRequestOfTheKeyGotIsNotRecorded)
+{
+    for (const CasoPedidoTransporte& c : kCasosPedidoTransporte) {
+        SCOPED_TRACE(c.nome);
+        MdfeXmlInstall inst;
+        const QString chave = inst.manifesto("1");
+        const QString arquivo = inst.root() + chave + "-procMDFe.xml";
+        const QString digesto =
+            CopiaDoPedidoTransporte(c, arquivo, "MDFe", "infMDFe", "MDFe", chave, [&](const QByteArray& pedido) {
+                return standin::MdfeProcessado(pedido, chave, "100", "Autorizado o uso do MDF-e", "935260000012345");
+            });
+        EXPECT_EQ(mdfe::RegistraAutorizacao(*inst.banco(), "1", "1", chave, arquivo, digesto), c.gravado);
+        const QString ok = inst.banco()->Scalar("select ok from mdf where serie = '1' and mdfnr = '1'").toString() +
+                           inst.banco()->Scalar("select ok from MdfCtrl where serie = '1' and ctenr = '1'").toString();
+        EXPECT_EQ(ok, c.gravado ? "SS" : "NN");
+    }
+}
+
+TEST(EstadoConhecimento, AnAuthorisationAnotherRequestOfTheKeyGotIsNotRecorded)
+{
+    for (const CasoPedidoTransporte& c : kCasosPedidoTransporte) {
+        SCOPED_TRACE(c.nome);
+        CteXmlInstall inst;
+        const QString chave = inst.conhecimentoCompleto("1");
+        const QString arquivo = inst.root() + chave + "-procCTe.xml";
+        const QString digesto =
+            CopiaDoPedidoTransporte(c, arquivo, "CTe", "infCte", "CTe", chave, [&](const QByteArray& pedido) {
+                return standin::CteProcessado(pedido, chave, "100", "Autorizado o uso do CT-e", "235260000012345");
+            });
+        EXPECT_EQ(cte::RegistraAutorizacao(*inst.cte(), "1", "1", chave, arquivo, digesto), c.gravado);
+        EXPECT_EQ(inst.cte()->Scalar("select ok from cte where serie = '1' and ctenr = '1'").toString(),
+                  c.gravado ? "A" : "P");
+    }
+}

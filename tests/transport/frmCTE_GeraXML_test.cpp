@@ -3,6 +3,7 @@
 // and a CT-e the writer refuses. And the model issue: a CT-e keyed in by the clerk, issued.
 #include "cte_entrada_apoio.h"
 #include "cte_xml_apoio.h"
+#include "nfe/monitor_pastas.h"
 #include "mdfe_transmissao_apoio.h"
 
 #include "platform/xml.h"
@@ -70,6 +71,7 @@ TEST_F(CteTransmissao, AutorizadoGravaEImprimeACopia)
 {
     const QString chave = e.inst.conhecimentoCompleto("1");
     const QString copia = e.inst.pastas.autorizados + "052026/" + chave + "-procCTe.xml";
+    e.resposta->atraso = 5;  // the monitor holds the request signed while it waits for each answer
     transmite("N", [&](frmCTE_GeraXML& w) {
         EXPECT_EQ(w.windowTitle(), "Criando XML");
         EXPECT_EQ(w.Label1->text(), "Serie.:1 CT-e Numero.:1");
@@ -78,7 +80,9 @@ TEST_F(CteTransmissao, AutorizadoGravaEImprimeACopia)
         EXPECT_EQ(linhas(w), (QStringList{"Gerando XML....", "Validando e Assinando XML....",
                                           "Validado e Assinado Com Sucesso.", "Lote Numero.:1",
                                           "Lote Processado Com Sucesso....", "Recibo Gerado.:000000000000002",
-                                          "Aguardando Retorno da SEFAZ....", QString::fromUtf8("Código do Protocolo.:100")}));
+                                          "Aguardando Retorno da SEFAZ....",
+                                          "Retorno deste envio (lote 1, recibo 000000000000002)",
+                                          QString::fromUtf8("Código do Protocolo.:100")}));
         EXPECT_FALSE(w.Label4->isVisible());
         EXPECT_TRUE(MdfeTransmissaoEstrada::EsperaAte([&] { return w.Command2->isEnabled(); }));
         EXPECT_EQ(Var.ProcessoConcluido, "S");
@@ -457,4 +461,74 @@ TEST_F(CteEmissaoModelo, JanelaDeixadaAbertaNaoGravaSobreODesfechoTardio)
     dialogs.expectMsg("Confirma novo CTe?", dlg::vbYes);
     lista.Command1->click();
     EXPECT_EQ(dialogs.modals(), (std::vector<QString>{"frmCTe_EMSS", "frmCte_EMSS_Prop", "frmCTE_GeraXML"}));
+}
+
+// The clerk issues a CT-e with F12 and gives the wait up before the monitor took it; the monitor
+// takes it, lets it out of processing with its batch answer, and gives the corrected CT-e, sent
+// again under the same key, the same batch number. The first request's receipt and its 539 come
+// after the new request left: the issue window tells that result from the new request's by the
+// digest the authority echoes, leaves it, says so, and shows and records the new request's own
+// authorisation.
+TEST_F(CteEmissaoModelo, AnEarlierRequestsLateAnswerUnderTheSameBatchNumberIsNotTakenForTheNewOnes)
+{
+    monitor->Para();  // the monitor is slow to take the first request up
+    resposta->cStat = "539";
+    resposta->xMotivo = "Rejeicao: Duplicidade de CT-e";
+    resposta->arquiva = false;
+    resposta->atraso = 20;
+    resposta->liberaNoLote = true;
+    frmCTE lista;
+    ASSERT_TRUE(qtenv::showActive(&lista));
+    QString chave, digestoEnviado;
+    QStringList progresso;
+    dialogs.onModal<frmCTE_GeraXML>([&](frmCTE_GeraXML&) { return 0; });
+    dialogs.onModal<frmCTe_EMSS>([&](frmCTe_EMSS& w) {
+        DigitaCte(w);
+        chave = inst.cte()->Scalar("select Chave from cte where serie = '1' and ctenr = ?", {w.txtCtenr->text()}).toString();
+        dialogs.expectMsg("Tempo esgotado! Deseja Aguardar?", dlg::vbNo).expectMsg(QString::fromUtf8("Cte não autorizado!"));
+        w.Command16->click();  // F12 Encerrar
+        const QString emProcessamento = pastas.enviados + "EmProcessamento/" + chave + "-cte.xml";
+        monitor->Processa();  // taken up: held signed until its batch answer
+        EXPECT_TRUE(fs::FileExists(emProcessamento));
+        const QString primeiro = nfe::DigestoPedidoAssinado(chave, chave + "-cte.xml", "CTe");
+        EXPECT_FALSE(primeiro.isEmpty());
+        relogio.Advance(20);
+        monitor->Processa();
+        EXPECT_FALSE(fs::FileExists(emProcessamento));
+        EXPECT_EQ(ok(chave), "P");
+
+        // The clerk corrects the CT-e and issues it again; the monitor reuses the batch number.
+        resposta->cStat = "100";
+        resposta->xMotivo.clear();
+        resposta->arquiva = true;
+        resposta->liberaNoLote = false;
+        resposta->lote = "1";
+        monitor->Inicia();
+        w.txtObs->setText("ENTREGA NO PERIODO DA MANHA");
+        w.Command6->click();  // F7 Salvar
+        dialogs.onModal<frmCTE_GeraXML>([&](frmCTE_GeraXML& g) {
+            EXPECT_TRUE(MdfeTransmissaoEstrada::EsperaAte([&] { return !g.Aguardando() && g.Command2->isEnabled(); }));
+            progresso = MdfeTransmissaoEstrada::Linhas(g.List1);
+            digestoEnviado = nfe::DigestoAssinatura(
+                MdfeXmlInstall::Le(pastas.autorizados + "052026/" + chave + "-procCTe.xml").toUtf8(), chave, "CTe");
+            EXPECT_NE(digestoEnviado, primeiro);
+            return 0;
+        });
+        w.Command16->click();
+        return 0;
+    });
+    dialogs.expectMsg("Confirma novo CTe?", dlg::vbYes);
+    lista.Command1->click();
+
+    const QString todas = progresso.join('|');
+    EXPECT_TRUE(progresso.contains("Retorno de um envio anterior ignorado (recibo 000000000000002, status 539)")) << todas.toStdString();
+    EXPECT_TRUE(progresso.contains("Retorno deste envio (lote 1, recibo 000000000000003)")) << todas.toStdString();
+    EXPECT_EQ(progresso.value(progresso.size() - 1), QString::fromUtf8("Código do Protocolo.:100"));
+    EXPECT_FALSE(progresso.contains(QString::fromUtf8("Código do Protocolo.:539")));
+    EXPECT_EQ(ok(chave), "A");
+    // The earlier request's result is left where the monitor wrote it; it names another digest.
+    const QString anterior = MdfeXmlInstall::Le(pastas.retorno + "000000000000002-pro-rec.xml");
+    EXPECT_TRUE(anterior.contains("<cStat>539</cStat>"));
+    ASSERT_FALSE(digestoEnviado.isEmpty());
+    EXPECT_FALSE(anterior.contains(digestoEnviado));
 }

@@ -51,13 +51,15 @@ TEST_F(MdfeTransmissao, AutorizadoGravaEImprimeACopia)
     const QString chave = e.inst.manifesto("1", {{"tpemit", "2"}, {"vrcarga", 10.0}, {"peso", 1.0}});
     e.inst.documento("1", MdfeInstall::Chave("1", "20"), "41PR", "06902CURITIBA", 10, 1);
     const QString copia = e.inst.pastas.autorizados + "052026/" + chave + "-procMDFe.xml";
+    e.resposta->atraso = 5;  // the monitor holds the request signed while it waits for the answer
     transmite("N", [&](frmMDF_XML& w) {
         EXPECT_EQ(w.windowTitle(), "MDF-e");
         EXPECT_EQ(w.Label1->text(), "Serie.:1 MDF-e Numero.:1");
         EXPECT_EQ(w.Label2->text(), "Chave:" + chave);
         EXPECT_EQ(w.Label3->text(), "Arq.:" + e.inst.pastas.envio + chave + "-mdfe.xml");
         EXPECT_EQ(MdfeTransmissaoEstrada::Linhas(w.List1),
-                  (QStringList{"Gerando XML....", "Validando e Assinando XML....", "100", "Autorizado o uso do MDF-e"}));
+                  (QStringList{"Gerando XML....", "Validando e Assinando XML....", "100", "Autorizado o uso do MDF-e",
+                               "Retorno deste envio (recibo " + chave.left(2) + "0000000000001)"}));
         EXPECT_EQ(w.txtMotivo->text(), "Autorizado o uso do MDF-e");
         EXPECT_FALSE(w.Label4->isVisible());
         EXPECT_TRUE(MdfeTransmissaoEstrada::EsperaAte([&] { return w.Command2->isEnabled(); }));
@@ -80,7 +82,9 @@ TEST_F(MdfeTransmissao, RecusadoNaoMudaNada)
     e.resposta->cStat = "611";
     e.resposta->xMotivo = "Rejeicao: Existe MDF-e nao encerrado";
     transmite("N", [&](frmMDF_XML& w) {
-        EXPECT_EQ(MdfeTransmissaoEstrada::Linhas(w.List1).mid(2), QStringList{"611"});
+        // Answered at once, out of processing before it was looked at: whose it is cannot be told.
+        EXPECT_EQ(MdfeTransmissaoEstrada::Linhas(w.List1).mid(2),
+                  (QStringList{"611", "Retorno do recibo " + chave.left(2) + "0000000000001"}));
         EXPECT_EQ(w.txtMotivo->text(), "Rejeicao: Existe MDF-e nao encerrado");
         EXPECT_FALSE(w.Command2->isEnabled());
     });
@@ -441,4 +445,62 @@ TEST_F(MdfeTransmissao, AnNfeTheCompanysOpenManifestCarriesIsNotCancelled)
     EXPECT_TRUE(e.dialogs.messages().back().prompt.contains(QString::fromUtf8("rejeição 690")));
     EXPECT_FALSE(fs::FileExists(Var.PastaEnvio + nf + "-env-canc.xml"));
     EXPECT_EQ(banco->Scalar("select ok from nf_dados where nfnr = '20'").toString(), "S");
+}
+
+// The manifest is sent from its window and the wait given up before the monitor took it; the
+// monitor takes it and lets it out of processing before the authority answers, so the clerk
+// corrects the manifest and sends it again under the same key. The first request's 539 comes
+// after the new one left, under the same name its answer will take: the window tells it from the
+// new request's by the digest the authority echoes, says so, waits on, and shows and records the
+// new request's own authorisation.
+TEST_F(MdfeTransmissao, AnEarlierRequestsLateAnswerUnderTheSameNameIsNotTakenForTheNewOnes)
+{
+    const QString chave = e.inst.manifesto("1");
+    e.inst.documento("1", MdfeInstall::Chave("1", "20", "55"), "41PR", "06902CURITIBA", 10, 1);
+    const QString emProcessamento = e.inst.pastas.enviados + "EmProcessamento/" + chave + "-mdfe.xml";
+    const QString retorno = e.inst.pastas.retorno + chave + "-pro-rec.xml";
+    e.monitor->Para();  // the monitor is slow to take the first request up
+    e.resposta->cStat = "539";
+    e.resposta->xMotivo = "Rejeicao: Duplicidade de MDF-e";
+    e.resposta->atraso = 25;
+    e.resposta->liberaApos = 0;
+    Var.NovoManifesto = "N";
+    Var.SerieDocumento = "1";
+    Var.NumeroDocumento = "1";
+    frmMDF_EMSS w;
+    ASSERT_TRUE(w.Load());
+    e.dialogs.onModal<frmMDF_XML>([&](frmMDF_XML&) { return 0; });
+    e.dialogs.expectMsg("Tempo esgotado! Deseja Aguardar?", dlg::vbNo).expectMsg(QString::fromUtf8("MDF-e não autorizado!"));
+    w.Command4_Click();  // "Transmitir"
+    e.monitor->Processa();  // taken up, signed, and let out of processing at once
+    EXPECT_FALSE(fs::FileExists(emProcessamento));
+    EXPECT_FALSE(fs::FileExists(retorno));
+    EXPECT_EQ(e.ok("mdf", "mdfnr"), "N");
+
+    // The clerk corrects the manifest and sends it again.
+    e.resposta->cStat = "100";
+    e.resposta->xMotivo.clear();
+    e.resposta->atraso = 50;
+    e.resposta->liberaApos = -1;
+    e.monitor->Inicia();
+    w.txtObs->setPlainText("CARGA FRAGIL");
+    w.Command1_Click();  // "Salvar"
+    QStringList linhas;
+    e.dialogs.onModal<frmMDF_XML>([&](frmMDF_XML& m) {
+        linhas = MdfeTransmissaoEstrada::Linhas(m.List1);
+        return 0;
+    });
+    w.Command4_Click();
+    const QString todas = linhas.join('|');
+    EXPECT_TRUE(linhas.contains("Retorno de um envio anterior ignorado (recibo " + chave.left(2) +
+                                "0000000000001, status 539)"))
+        << todas.toStdString();
+    EXPECT_TRUE(linhas.contains("Retorno deste envio (recibo " + chave.left(2) + "0000000000001)")) << todas.toStdString();
+    EXPECT_TRUE(linhas.contains("100"));
+    EXPECT_FALSE(linhas.contains("539"));
+    EXPECT_EQ(e.ok("mdf", "mdfnr"), "S");
+    EXPECT_EQ(e.ok("MdfCtrl", "ctenr"), "S");
+    // The copy filed is the new request's, as the clerk corrected it.
+    const QString copia = MdfeXmlInstall::Le(e.inst.pastas.autorizados + "052026/" + chave + "-procMDFe.xml");
+    EXPECT_TRUE(copia.contains("CARGA FRAGIL"));
 }
