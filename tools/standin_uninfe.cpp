@@ -48,6 +48,17 @@ QByteArray ValorTag(const QByteArray& xml, const QByteArray& tag)
     return j < 0 ? QByteArray() : xml.mid(i + abre.size(), j - i - abre.size());
 }
 
+void LiberaProcessamentoStandIn(StandInUniNfe& s, const QString& arquivo, const QByteArray& elemento,
+                                const QByteArray& assinado)
+{
+    if (s.pastas().enviados.isEmpty())
+        return;
+    const QString emProc = s.pastas().enviados + "EmProcessamento/" + arquivo;
+    const auto atual = fs::FileExists(emProc) ? text::ReadAllBytes(fs::Resolve(emProc)) : std::nullopt;
+    if (atual && DigestoStandIn(*atual, elemento) == DigestoStandIn(assinado, elemento))
+        fs::DeleteFile(emProc);
+}
+
 QByteArray DigestoStandIn(const QByteArray& xml, const QByteArray& elemento)
 {
     const int i = xml.indexOf("<" + elemento + " ");

@@ -188,5 +188,10 @@ QByteArray DigestoStandIn(const QByteArray& xml, const QByteArray& elemento);
 // Reference names the element's Id and carries DigestoStandIn, before the closing tag of raiz.
 // A text already signed, or without that element, is returned as it is.
 QByteArray AssinaStandIn(const QByteArray& xml, const QByteArray& elemento, const QByteArray& raiz);
+// This request out of processing (arquivo, "<key>-cte.xml" in EmProcessamento), when what lies
+// there is this request, the digest of its elemento told: a later one of the key, sent meanwhile,
+// stays there.
+void LiberaProcessamentoStandIn(StandInUniNfe& s, const QString& arquivo, const QByteArray& elemento,
+                                const QByteArray& assinado);
 
 }  // namespace standin

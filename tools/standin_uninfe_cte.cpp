@@ -38,12 +38,7 @@ QByteArray textoErroCte(const RespostaCte& r)
 // This request out of processing: a later one of the key, sent meanwhile, stays there.
 void liberaCteStandIn(StandInUniNfe& s, const QString& chave, const QByteArray& assinado)
 {
-    if (s.pastas().enviados.isEmpty())
-        return;
-    const QString emProc = s.pastas().enviados + "EmProcessamento/" + chave + "-cte.xml";
-    const auto atual = fs::FileExists(emProc) ? text::ReadAllBytes(fs::Resolve(emProc)) : std::nullopt;
-    if (atual && DigestoStandIn(*atual, "infCte") == DigestoStandIn(assinado, "infCte"))
-        fs::DeleteFile(emProc);
+    LiberaProcessamentoStandIn(s, chave + "-cte.xml", "infCte", assinado);
 }
 
 void conhecimento(StandInUniNfe& s, const Pedido& p, const std::shared_ptr<RespostaCte>& atual)

@@ -35,12 +35,7 @@ QByteArray protocolo(const QByteArray& pedido, const QString& chave, const QStri
 // This request out of processing: a later one of the key, sent meanwhile, stays there.
 void liberaMdfeStandIn(StandInUniNfe& s, const QString& chave, const QByteArray& assinado)
 {
-    if (s.pastas().enviados.isEmpty())
-        return;
-    const QString emProc = s.pastas().enviados + "EmProcessamento/" + chave + "-mdfe.xml";
-    const auto atual = fs::FileExists(emProc) ? text::ReadAllBytes(fs::Resolve(emProc)) : std::nullopt;
-    if (atual && DigestoStandIn(*atual, "infMDFe") == DigestoStandIn(assinado, "infMDFe"))
-        fs::DeleteFile(emProc);
+    LiberaProcessamentoStandIn(s, chave + "-mdfe.xml", "infMDFe", assinado);
 }
 
 // Signed before it is sent, and kept signed while the authority holds it.

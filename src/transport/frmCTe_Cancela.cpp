@@ -235,9 +235,7 @@ void frmCTe_Cancela::Command1_Click()
         && !transporte::Permitido(
             [&] {
                 return cte::EntregaSePermitida(txtSerie->text(), txtCtenr->text(), cte::Acao::Cancelar, [&] {
-                    // An answer an earlier event of this key left behind would be read as this one's.
-                    mdfe::ApagaRespostasEvento(chave);
-                    if (mdfe::GravaPedidoEvento(caminho, bytes, &erro))
+                    if (mdfe::EntregaPedidoEvento(chave, caminho, bytes, &erro))
                         Var.CaminhoArquivo = caminho;
                 });
             },

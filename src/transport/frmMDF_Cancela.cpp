@@ -237,10 +237,7 @@ void frmMDF_Cancela::Command1_Click()
             [&] {
                 return mdfe::EntregaSePermitida(saida::BancoDados(), txtSerie->text(), txtCtenr->text(),
                                                 mdfe::Acao::Cancelar, [&] {
-                                                    // An answer an earlier event of this key left behind
-                                                    // would be read as this one's.
-                                                    mdfe::ApagaRespostasEvento(chave);
-                                                    if (mdfe::GravaPedidoEvento(caminho, bytes, &erro))
+                                                    if (mdfe::EntregaPedidoEvento(chave, caminho, bytes, &erro))
                                                         Var.CaminhoArquivo = caminho;
                                                 });
             },

@@ -127,6 +127,12 @@ bool GravaPedidoEvento(const QString& caminho, const QByteArray& bytes, QString*
     return nfe::GravaPedido(fs::Resolve(caminho), bytes, erro);
 }
 
+bool EntregaPedidoEvento(const QString& chave, const QString& caminho, const QByteArray& bytes, QString* erro)
+{
+    ApagaRespostasEvento(chave);
+    return GravaPedidoEvento(caminho, bytes, erro);
+}
+
 RespostaEvento LeRespostaEvento(const QByteArray& bytes)
 {
     const QString texto = QString::fromUtf8(bytes);

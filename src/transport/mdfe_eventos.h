@@ -81,6 +81,10 @@ QByteArray PedidoEncerramento(const CabecalhoEvento& c, const QString& protocolo
 // Checks a request against the published schemas and writes it under a temporary name renamed
 // into place; false with the reason (the refused field, or the failed write).
 bool GravaPedidoEvento(const QString& caminho, const QByteArray& bytes, QString* erro);
+// An event request of that key handed over: the answers an earlier event of the key left behind
+// are deleted first (they would be read as this one's), then the request is written as
+// GravaPedidoEvento writes it.
+bool EntregaPedidoEvento(const QString& chave, const QString& caminho, const QByteArray& bytes, QString* erro);
 
 // The monitor's answer to an event: the status code and the authority's message of its first
 // cStat; both empty when the answer holds none.
