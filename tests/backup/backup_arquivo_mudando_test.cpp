@@ -34,6 +34,32 @@ protected:
         BackupFixture::TearDown();
     }
 
+    // The backup run from its window to the folder destino, as the clerk confirms it, ending in
+    // success or in the failure: the copies it left there.
+    QStringList BackupPelaJanela(const QString& destino, bool conclui)
+    {
+        bkp::frmbackupendrive w;
+        w.Load();
+        dialogs.queueFolder(destino);
+        dialogs.expectMsg("Confirma o Bkp na pasta abaixo?\r\n" + destino, dlg::vbYes);
+        dialogs.expectMsg(conclui ? QStringLiteral("Backup concluído com sucesso!")
+                                  : QStringLiteral("Erro! O backup não foi concluído"));
+        w.Command3->click();
+        dialogs.verify();
+        zipio::SetReadTestHook({});
+        return QDir(destino).entryList(QDir::Files);
+    }
+
+    // A file that changed at each of the five reads: nothing copied, the failure names it.
+    void ConfereQueMudouSempre(int leituras, const QStringList& copias, const QString& arquivo)
+    {
+        EXPECT_EQ(leituras, 5);
+        EXPECT_TRUE(copias.isEmpty());
+        const QString texto = dialogs.messages().back().prompt;
+        EXPECT_TRUE(texto.contains(arquivo)) << texto.toStdString();
+        EXPECT_TRUE(texto.contains(QString::fromUtf8("mudou a cada uma das 5 leituras"))) << texto.toStdString();
+    }
+
     // Rewrites the file in place with conteudo; horaMantida puts its time back as it was, as
     // when the writing falls in the clock tick of the read.
     static void Reescreve(const QString& arquivo, const QByteArray& conteudo, bool horaMantida)
@@ -103,17 +129,7 @@ TEST_F(BackupArquivoMudando, AFileRewrittenWhileReadIsReadAgainOrTheBackupSaysIt
             Reescreve(resposta, agora, c.horaMantida);
         });
 
-        bkp::frmbackupendrive w;
-        w.Load();
-        dialogs.queueFolder(destino);
-        dialogs.expectMsg("Confirma o Bkp na pasta abaixo?\r\n" + destino, dlg::vbYes);
-        dialogs.expectMsg(c.conclui ? QStringLiteral("Backup concluído com sucesso!")
-                                    : QStringLiteral("Erro! O backup não foi concluído"));
-        w.Command3->click();
-        dialogs.verify();
-        zipio::SetReadTestHook({});
-
-        const QStringList copias = QDir(destino).entryList(QDir::Files);
+        const QStringList copias = BackupPelaJanela(destino, c.conclui);
         if (c.conclui) {
             EXPECT_EQ(leituras, c.leiturasQueMudam + 1);
             ASSERT_EQ(copias.size(), 1);
@@ -122,11 +138,7 @@ TEST_F(BackupArquivoMudando, AFileRewrittenWhileReadIsReadAgainOrTheBackupSaysIt
             EXPECT_EQ(le(caminho("volta/leia.txt")), QByteArray("outro arquivo"));
             QDir(caminho("volta")).removeRecursively();
         } else {
-            EXPECT_EQ(leituras, 5);
-            EXPECT_TRUE(copias.isEmpty());
-            const QString texto = dialogs.messages().back().prompt;
-            EXPECT_TRUE(texto.contains(resposta)) << texto.toStdString();
-            EXPECT_TRUE(texto.contains(QString::fromUtf8("mudou a cada uma das 5 leituras"))) << texto.toStdString();
+            ConfereQueMudouSempre(leituras, copias, resposta);
         }
     }
 }
@@ -189,17 +201,7 @@ TEST_F(BackupArquivoMudando, AFileOfSeveralPiecesRewrittenWhileReadIsReadAgainOr
             Reescreve(log, agora, c.horaMantida);
         });
 
-        bkp::frmbackupendrive w;
-        w.Load();
-        dialogs.queueFolder(destino);
-        dialogs.expectMsg("Confirma o Bkp na pasta abaixo?\r\n" + destino, dlg::vbYes);
-        dialogs.expectMsg(c.conclui ? QStringLiteral("Backup concluído com sucesso!")
-                                    : QStringLiteral("Erro! O backup não foi concluído"));
-        w.Command3->click();
-        dialogs.verify();
-        zipio::SetReadTestHook({});
-
-        const QStringList copias = QDir(destino).entryList(QDir::Files);
+        const QStringList copias = BackupPelaJanela(destino, c.conclui);
         if (c.conclui) {
             EXPECT_EQ(leituras, c.leiturasQueMudam + 1);
             ASSERT_EQ(copias.size(), 1);
@@ -213,11 +215,7 @@ TEST_F(BackupArquivoMudando, AFileOfSeveralPiecesRewrittenWhileReadIsReadAgainOr
             EXPECT_EQ(le(caminho("volta/retorno/zz-depois.txt")), QByteArray("o arquivo seguinte"));
             QDir(caminho("volta")).removeRecursively();
         } else {
-            EXPECT_EQ(leituras, 5);
-            EXPECT_TRUE(copias.isEmpty());
-            const QString texto = dialogs.messages().back().prompt;
-            EXPECT_TRUE(texto.contains(log)) << texto.toStdString();
-            EXPECT_TRUE(texto.contains(QString::fromUtf8("mudou a cada uma das 5 leituras"))) << texto.toStdString();
+            ConfereQueMudouSempre(leituras, copias, log);
         }
     }
 }

@@ -3,6 +3,7 @@
 // product, then posted into the invoice with stock and cost; refusals, the capture left for
 // later and taken up again, and the same invoice captured a second time.
 #include "entrada_fixture.h"
+#include "etapas_andamento.h"
 
 #include "platform/clock.h"
 #include "platform/fs.h"
@@ -686,27 +687,11 @@ TEST_F(CapturaXmlJanela, ArquivoGrandeMostraAndamentoENaoFechaNoMeio)
 
     // Every stage is seen, in order, its count rising to its total.
     const QString total = QLocale().toString(itens);
-    const std::pair<QString, QString> etapas[] = {
-        {Q("Lendo o arquivo..."), {}},
-        {Q("Lendo os itens do XML... "), {}},
-        {Q("Gravando os itens... "), Q(" de ") + total},
-        {Q("Ligando os itens aos produtos... "), Q(" de ") + total},
-        {Q("Mostrando os itens..."), {}},
-    };
-    qsizetype desde = 0;
-    for (const auto& [etapa, fim] : etapas) {
-        SCOPED_TRACE(etapa.toStdString());
-        QStringList daEtapa;
-        for (qsizetype i = desde; i < vistos.size(); ++i)
-            if (vistos[i].startsWith(etapa)) {
-                daEtapa << vistos[i];
-                desde = i;
-            }
-        ASSERT_FALSE(daEtapa.isEmpty()) << vistos.join(" | ").toStdString();
-        if (!fim.isEmpty()) {
-            EXPECT_GE(daEtapa.size(), 3) << daEtapa.join(" | ").toStdString();
-            EXPECT_EQ(daEtapa.back(), etapa + total + fim);
-            EXPECT_EQ(daEtapa.front(), etapa + QLocale().toString(250) + fim);
-        }
-    }
+    ConfereEtapasDoAndamento(vistos,
+                             {{Q("Lendo o arquivo..."), {}},
+                              {Q("Lendo os itens do XML... "), {}},
+                              {Q("Gravando os itens... "), Q(" de ") + total},
+                              {Q("Ligando os itens aos produtos... "), Q(" de ") + total},
+                              {Q("Mostrando os itens..."), {}}},
+                             total);
 }

@@ -2,6 +2,7 @@
 // PathXml.txt, a file or the whole folder captured, the grid corrected, the items registered
 // as products and the recipients as customers, the capture left pending and resumed.
 #include "importa_xml_support.h"
+#include "etapas_andamento.h"
 
 #include "platform/clock.h"
 #include "platform/listas.h"
@@ -624,27 +625,11 @@ TEST_F(ImportaJanela, ArquivoGrandeMostraAndamentoENaoFechaNoMeio)
     // Every stage is seen, in order, the counted ones rising to their total.
     const QString total = QLocale().toString(itens);
     const auto confereEtapas = [&](const QString& antes) {
-        const std::pair<QString, QString> etapas[] = {
-            {antes + QStringLiteral("Lendo o arquivo..."), {}},
-            {antes + QStringLiteral("Lendo os itens do XML... "), {}},
-            {antes + QStringLiteral("Gravando os itens... "), QStringLiteral(" de ") + total},
-        };
-        qsizetype desde = 0;
-        for (const auto& [etapa, fim] : etapas) {
-            SCOPED_TRACE(etapa.toStdString());
-            QStringList daEtapa;
-            for (qsizetype i = desde; i < vistos.size(); ++i)
-                if (vistos[i].startsWith(etapa)) {
-                    daEtapa << vistos[i];
-                    desde = i;
-                }
-            ASSERT_FALSE(daEtapa.isEmpty()) << vistos.join(" | ").toStdString();
-            if (!fim.isEmpty()) {
-                EXPECT_GE(daEtapa.size(), 3) << daEtapa.join(" | ").toStdString();
-                EXPECT_EQ(daEtapa.front(), etapa + QLocale().toString(250) + fim);
-                EXPECT_EQ(daEtapa.back(), etapa + total + fim);
-            }
-        }
+        ConfereEtapasDoAndamento(vistos,
+                                 {{antes + QStringLiteral("Lendo o arquivo..."), {}},
+                                  {antes + QStringLiteral("Lendo os itens do XML... "), {}},
+                                  {antes + QStringLiteral("Gravando os itens... "), QStringLiteral(" de ") + total}},
+                                 total);
     };
     confereEtapas(QString());
     EXPECT_EQ(vistos.back(), QStringLiteral("Mostrando os itens..."));
