@@ -143,8 +143,9 @@ TEST(CancelamentoEstacaoFilha, DISABLED_RegistraOutraEstacao)
     } else {
         ASSERT_EQ(caso, "mdfe");
         const QString mdfe = *mdfe::ChaveMdf("35", "12345678000195", QDate(2024, 5, 6), "1", "1");
-        banco->Execute("insert into mdf (serie, mdfnr, ok, dte, Chave) values ('1', '1', 'N', '2024-05-06', ?)", {mdfe});
-        banco->Execute("insert into MdfCtrl (serie, ctenr, ok) values ('1', '1', 'N')");
+        // Its number taken and its header saved as the manifest window does.
+        ASSERT_EQ(mdfe::TomaNumeroMdf(banco, "1", "ADMIN", QDateTime(QDate(2024, 5, 6), QTime(9, 0))), 1);
+        ASSERT_TRUE(mdfe::GravaCabecalho(banco, "1", "1", {{"dte", "2024-05-06"}, {"Chave", mdfe}}).permitida);
         banco->Execute("insert into MDFNF (serie, mdfnr, Chave, uf, nmcid, valor, qtde) values ('1', '1', ?, "
                        "'41PR', '06902CURITIBA', 10, 1)",
                        {kChave});
