@@ -7,6 +7,7 @@
 #include "invoice/bloqueio_comunic.h"
 #include "invoice/numeracao_nota.h"
 #include "invoice/chave_acesso.h"
+#include "invoice/impostos_item.h"
 #include "invoice/regras_nota.h"
 #include "invoice/saida_quadro.h"
 #include "invoice/totais_nota.h"
@@ -940,6 +941,7 @@ void frmsaida::Command2_Click()
     }
 
     QString recusa;
+    int retaxados = 0;
     try {
         auto banco = saida::BancoDados();
         const QString numero = QString::number(vb::CLng(vb::Trim(txtnfnr->text())));
@@ -957,6 +959,8 @@ void frmsaida::Command2_Click()
                 rs.Update();
             }
             rs.Close();
+            // Items keyed before the recipient changed are taxed for the recipient saved now.
+            retaxados = saida::RecalculaItensDaNota(*banco, txtSerie->text(), txtnfnr->text());
             t.Commit();
         }
     } catch (const std::exception& e) {
@@ -973,6 +977,8 @@ void frmsaida::Command2_Click()
     ChaveNota = vb::Trim(txtchave->text());
     Command5->setEnabled(true);
     AtivaAbas({1, 2, 3});
+    if (retaxados > 0)
+        CalculaTotais();
 
     if (Var.ModoIntegracao == QStringLiteral("I")) {
         if (Var.AcaoRequisicao == QStringLiteral("N")) {

@@ -249,25 +249,6 @@ bool frmsaida::ChecaItemAntesDaGravacao()
         return false;
     }
 
-    // 13b. An interstate exit of a normal-regime issuer is taxed at most at the rate between the
-    // two states: the clerk is offered it (returns and sales to order are not bound by it; any
-    // other exception keeps the rate typed, and the request's rules judge it).
-    if (!simples && txtcfop->text().startsWith(u'6') && !saida::CfopForaDaAliquotaInterestadual(txtcfop->text()) &&
-        txtcalc->text().startsWith(u'1') && !saida::SemIcmsProprio(situacao)) {
-        const auto interestadual = saida::AliquotaInterestadual(ufEmit, ufDest, Combo2->currentText().left(1));
-        const double digitada = vb::CNumeroDigitado(txticms->text());
-        if (interestadual && digitada > *interestadual) {
-            auto taxa = [](double v) { return vb::Format(QVariant(v), QStringLiteral("#0.00")) + u'%'; };
-            if (dlg::MsgBox(QStringLiteral("ATENÇÃO! O item (produto ") + vb::Trim(txtCdPro->text()) + QStringLiteral(" - ") +
-                                vb::Trim(txtDsPro->text()) + QStringLiteral(") está com alíquota de ICMS de ") + taxa(digitada) +
-                                QStringLiteral(", acima da alíquota interestadual de ") + ufEmit + QStringLiteral(" para ") +
-                                ufDest + QStringLiteral(" (") + taxa(*interestadual) + QStringLiteral(").\rUsar ") +
-                                taxa(*interestadual) + QStringLiteral(" no campo ICMS?"),
-                            PerguntaSimNao, ATENCAO) == dlg::vbYes)
-                txticms->setText(vb::Format(QVariant(*interestadual), QStringLiteral("#0.00")));
-        }
-    }
-
     // 13c. The ICMS-ST of an exit to another state is taxed at the destination's internal rate,
     // which the register of the states' rates must hold.
     AliqIcmsStItem = 0;
@@ -292,8 +273,8 @@ bool frmsaida::ChecaItemAntesDaGravacao()
             if (!resposta)
                 return false;
             if (Numero(*resposta)) {
+                // The credit itself is the item's taxes': on the value after its discount.
                 PercCreditoSN = vb::CNumeroDigitado(*resposta);
-                ValorCreditoSN = saida::ValorMoeda(vb::CNumeroDigitado(txtvrt->text()) * PercCreditoSN / 100);
                 break;
             }
         }
@@ -430,7 +411,6 @@ bool frmsaida::GravaLinhaItem()
         rs["cstcf"] = txtcstcf->text();
         rs["ok"] = QStringLiteral("N");
         rs["icmSN"] = PercCreditoSN;
-        rs["vrcred"] = ValorCreditoSN;
         rs["dte"] = db::DateIso(txtdte->date());
         rs["infocompl"] = vb::Trim(Var.InfAdicionalItem);
         rs["ncm"] = txtncm->text();

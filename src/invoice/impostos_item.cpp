@@ -1,6 +1,8 @@
 #include "invoice/impostos_item.h"
 
 #include "invoice/aliquotas_estados.h"
+#include "invoice/controle_dados.h"
+#include "invoice/regras_nota.h"
 
 #include "platform/db.h"
 #include "platform/vb.h"
@@ -17,6 +19,12 @@ bool SemIcmsProprio(const QString& situacao)
 {
     static const QStringList codigos = {"30",  "40",  "41",  "50",  "60",  "61",  "101", "102",
                                         "103", "201", "202", "203", "300", "400", "500"};
+    return codigos.contains(situacao.trimmed());
+}
+
+bool CreditoSimples(const QString& situacao)
+{
+    static const QStringList codigos = {"101", "201", "900"};
     return codigos.contains(situacao.trimmed());
 }
 
@@ -100,14 +108,27 @@ ImpostosItem CalculaImpostosItem(const EntradaImpostosItem& e)
     t.pis = contribuicao(e.cstPis, e.aliqPis);
     t.cofins = contribuicao(e.cstCofins, e.aliqCofins);
 
-    if (flagIcms == u'1' && e.aliqIcms > 0) {
-        t.baseReduzida = ValorMoeda(V - V * e.reducao / 100);
-        t.icmsProprio = e.aliqIcms * t.baseReduzida / 100;
+    // An import's IPI falls on the customs value plus the import tax.
+    const double aduaneiro = e.importacao && e.valorAduaneiro > 0 ? e.valorAduaneiro : V;
+    if (IpiCobrado(QString(flagIpi)))
+        t.vripi = Centavos((e.importacao ? aduaneiro + e.impostoImportacao : V) * (e.aliqIpi / 100));
+
+    // An exit to another state is taxed at most at the rate between the two states, whatever the
+    // regime: it is also the own ICMS a Simples Nacional issuer deducts from the ST.
+    t.aliqIcms = e.aliqInterestadual > 0 && e.aliqIcms > e.aliqInterestadual ? e.aliqInterestadual : e.aliqIcms;
+    const double A = t.aliqIcms;
+    if (flagIcms == u'1' && A > 0) {
+        // The value the ICMS falls on: an import's with its duties and the ICMS itself inside;
+        // a final consumer's with the IPI.
+        double VB = e.ipiNaBaseIcms ? V + t.vripi : V;
+        if (e.importacao && A < 100)
+            VB = (aduaneiro + e.impostoImportacao + t.vripi + e.despesasAduaneiras + t.pis + t.cofins) / (1 - A / 100);
+        t.baseReduzida = ValorMoeda(VB - VB * e.reducao / 100);
+        t.icmsProprio = A * t.baseReduzida / 100;
         if (!SemIcmsProprio(e.situacao)) {
-            t.bcicms = Centavos(e.reducao == 0 ? V : V - V * e.reducao / 100);
-            t.vricms = e.situacao.trimmed() == QLatin1String("51")
-                           ? Diferimento(t.bcicms, e.aliqIcms, e.pDif).devido
-                           : Centavos(t.bcicms * (e.aliqIcms / 100));
+            t.bcicms = Centavos(e.reducao == 0 ? VB : VB - VB * e.reducao / 100);
+            t.vricms = e.situacao.trimmed() == QLatin1String("51") ? Diferimento(t.bcicms, A, e.pDif).devido
+                                                                   : Centavos(t.bcicms * (A / 100));
             if (!e.interestadual) {
                 t.pfcp = e.aliqFcp;
                 t.vfcp = Centavos(e.aliqFcp * t.baseReduzida / 100);
@@ -115,20 +136,21 @@ ImpostosItem CalculaImpostosItem(const EntradaImpostosItem& e)
         }
     }
 
-    if (IpiCobrado(QString(flagIpi)))
-        t.vripi = Centavos(V * (e.aliqIpi / 100));
-
     if (flagSt == u'1' && e.iva > 0 && ComIcmsSt(e.situacao)) {
         const double S = e.reduzBaseSt.trimmed() == QLatin1String("0") ? ValorMoeda(V + t.vripi)
                                                                         : ValorMoeda((V - V * e.reducao / 100) + t.vripi);
         t.bcicmsst = Centavos(S + ValorMoeda(S * e.iva / 100));
-        const double aliqSt = e.aliqIcmsSt > 0 ? e.aliqIcmsSt : e.aliqIcms;
+        const double aliqSt = e.aliqIcmsSt > 0 ? e.aliqIcmsSt : A;
         t.vricmsst = Centavos(t.bcicmsst * (aliqSt / 100) - t.icmsProprio);
         if (e.aliqFcpSt > 0) {
             t.pfcpst = e.aliqFcpSt;
             t.vfcpst = std::max(0.0, Centavos(t.bcicmsst * e.aliqFcpSt / 100 - t.vfcp));
         }
     }
+
+    // The credit a Simples Nacional issuer grants is on the operation's value, after discount.
+    if (e.aliqCreditoSN > 0 && CreditoSimples(e.situacao))
+        t.vrcred = Centavos(V * e.aliqCreditoSN / 100);
 
     t.vrimp = Centavos(V * e.percIbpt / 100);
     return t;
@@ -203,12 +225,66 @@ EntradaImpostosItem EntradaDaLinha(db::Recordset& rs)
     e.pDif = rs["pdif"].toDouble();
     e.quantidade = rs["qtde"].toDouble();
     e.interestadual = OperacaoInterestadual(rs["cfop"].toString());
+    e.aliqCreditoSN = rs["icmSN"].toDouble();
+    return e;
+}
+
+std::optional<ContextoNota> ContextoDaNota(db::Database& banco, const QString& serie, const QString& nfnr)
+{
+    // The header keeps the number without the zeros the window shows in front of it.
+    const QString numero = nfnr.trimmed();
+    const QString semZeros = vb::IsNumeric(numero) ? QString::number(vb::CLng(numero)) : numero;
+    auto rs = banco.OpenRecordset(QStringLiteral("select uf, tpcons, RG, cpf from nf_dados where serie = ? and "
+                                                 "nfnr in (?, ?) order by nfnr limit 1"),
+                                  {serie.trimmed(), numero, semZeros});
+    if (rs.Eof())
+        return std::nullopt;
+    ContextoNota c;
+    c.ufDestinatario = rs["uf"].toString().trimmed().toUpper();
+    const QString rg = rs["RG"].toString().trimmed();
+    const bool exterior = rs["cpf"].toString().trimmed().compare(QLatin1String("EXTERIOR"), Qt::CaseInsensitive) == 0;
+    c.consumidorFinal = rs["tpcons"].toString().trimmed().startsWith(u'1') || (rg.isEmpty() && !exterior);
+    const QVariant uf = banco.Scalar(QStringLiteral("select uf from empresa limit 1"));
+    c.ufEmitente = uf.isValid() && !uf.isNull() ? uf.toString().trimmed().toUpper() : QString();
+    return c;
+}
+
+double AliquotaDaOperacao(const ContextoNota& c, const QString& cfop, const QString& origem)
+{
+    const QString codigo = cfop.trimmed();
+    if (!codigo.startsWith(u'6') || CfopForaDaAliquotaInterestadual(codigo))
+        return 0;
+    return AliquotaInterestadual(c.ufEmitente, c.ufDestinatario, origem).value_or(0.0);
+}
+
+EntradaImpostosItem EntradaDaLinha(db::Recordset& rs, db::Database& banco)
+{
+    EntradaImpostosItem e = EntradaDaLinha(rs);
+    const QString cfop = rs["cfop"].toString().trimmed();
+    if (const auto c = ContextoDaNota(banco, rs["serie"].toString(), rs["nfnr"].toString())) {
+        e.ipiNaBaseIcms = c->consumidorFinal;
+        e.aliqInterestadual = AliquotaDaOperacao(*c, cfop, rs["origem"].toString());
+    }
+    if (cfop.startsWith(u'3')) {
+        e.importacao = true;
+        auto d = banco.OpenRecordset(
+            QStringLiteral("select total(bcimp), total(vrimp), total(vrad) + total(vriof) + total(VrAfrmm) from "
+                           "nf_importacao where Serie = ? and NfNr = ? and lower(trim(CdPro)) = lower(trim(?)) and "
+                           "IdPro = ?"),
+            {rs["serie"].toString(), rs["nfnr"].toString(), rs["cdbarra"].toString(), rs["NrItemNF"].toDouble()});
+        if (!d.Eof()) {
+            e.valorAduaneiro = Centavos(d[0].toDouble());
+            e.impostoImportacao = Centavos(d[1].toDouble());
+            e.despesasAduaneiras = Centavos(d[2].toDouble());
+        }
+    }
     return e;
 }
 
 void GravaImpostos(db::Recordset& rs, const ImpostosItem& t, unsigned quais)
 {
     if (quais & Imposto::Icms) {
+        rs["Icms"] = t.aliqIcms;
         rs["bcicms"] = t.bcicms;
         rs["vricms"] = t.vricms;
         rs["pfcp"] = t.pfcp;
@@ -228,12 +304,31 @@ void GravaImpostos(db::Recordset& rs, const ImpostosItem& t, unsigned quais)
     }
     if (quais & Imposto::Ibpt)
         rs["vrimp"] = t.vrimp;
+    if (quais & Imposto::CreditoSN)
+        rs["vrcred"] = t.vrcred;
 }
 
 void RecalculaImpostos(db::Recordset& rs)
 {
-    GravaImpostos(rs, CalculaImpostosItem(EntradaDaLinha(rs)),
-                  Imposto::Icms | Imposto::Ipi | Imposto::St | Imposto::PisCofins);
+    GravaImpostos(rs, CalculaImpostosItem(EntradaDaLinha(rs, *BancoDados())),
+                  Imposto::Icms | Imposto::Ipi | Imposto::St | Imposto::PisCofins | Imposto::CreditoSN);
+}
+
+int RecalculaItensDaNota(db::Database& banco, const QString& serie, const QString& nfnr)
+{
+    int itens = 0;
+    db::Transaction t(banco.shared_from_this());
+    auto rs = banco.OpenRecordset(QStringLiteral("select * from nf_corpo where serie = ? and nfnr = ? and tipoprod = 'P'"),
+                                  {serie, nfnr});
+    for (; !rs.Eof(); rs.MoveNext()) {
+        rs.Edit();
+        GravaImpostos(rs, CalculaImpostosItem(EntradaDaLinha(rs, banco)),
+                      Imposto::Icms | Imposto::Ipi | Imposto::St | Imposto::PisCofins | Imposto::CreditoSN);
+        rs.Update();
+        ++itens;
+    }
+    t.Commit();
+    return itens;
 }
 
 QString CalculoDoCfop(db::Database& banco, const QString& cfop)

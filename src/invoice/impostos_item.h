@@ -25,27 +25,37 @@
 //     the item's value less its unconditional discount (BasePisCofins), V when none is given.
 //     Under code 3 (taxed by quantity) P and C are amounts per unit: PIS = Q x P, COFINS = Q x C,
 //     Q the item's quantity.
-//   - ICMS, when the ICMS flag (first character of the flags) is "1" and A > 0:
-//       B (reduced base) = V - V x R / 100, as a currency value (four decimals);
-//       O (own ICMS, deducted from ST) = A x B / 100;
+//   - IPI, when the third flag is a digit other than "0": V x I / 100 in cents; an import's
+//     (CFOP 3) on its customs value (the declaration's, V when none) plus the import tax II;
+//     else 0.
+//   - The rate A* = E where the exit to another state is bound to the rate E between the two
+//     states and A is above it, A otherwise: for every regime, so that the own ICMS a Simples
+//     Nacional item deducts from its ST is the operation's.
+//   - ICMS, when the ICMS flag (first character of the flags) is "1" and A* > 0, on the value
+//     VB: V, plus the IPI where the buyer is a final consumer (ipiNaBaseIcms); an import's
+//     (customs value + II + IPI + customs expenses and other duties + PIS + COFINS) / (1 - A*/100),
+//     the ICMS inside its own base;
+//       B (reduced base) = VB - VB x R / 100, as a currency value (four decimals);
+//       O (own ICMS, deducted from ST) = A* x B / 100;
 //       codes that carry no own ICMS (SemIcmsProprio): base, value, FCP rate and FCP value
 //       0, but O stays (a Simples Nacional item with ST still deducts it);
-//       otherwise base = V - V x R / 100 in cents, value = base x A / 100 in cents, FCP
+//       otherwise base = VB - VB x R / 100 in cents, value = base x A* / 100 in cents, FCP
 //       rate F, FCP value = F x B / 100 in cents; under CST 51 the value is the ICMS due, the
 //       operation's less the part deferred (DiferimentoIcms with D). An operation between two
 //       states (interestadual) carries no fund of its own: its rate is the one between the
 //       states, and the destination's fund falls on the ST (FCP-ST) or the consumer's share.
 //     Otherwise everything 0, and O = 0.
-//   - IPI, when the third flag is a digit other than "0": V x I / 100 in cents; else 0.
 //   - ST, when the second flag is "1", M > 0 and the code's group carries ICMS-ST
 //     (ComIcmsSt): S = V + IPI (reduction flag "0") or
 //     V - V x R / 100 + IPI (any other reduction flag), as a currency value, on every road;
 //     ST base = S + S x M / 100 (the margin as a currency value) in cents;
-//     ST value = ST base x A' / 100 - O in cents;
+//     ST value = ST base x A' / 100 - O in cents (A' being A* inside the state);
 //     FCP-ST, where the destination's fund falls on the goods (F' > 0): rate F', value =
 //     ST base x F' / 100 - the own FCP value, in cents, never below 0 (the own FCP being 0
 //     between two states, the fund on the whole ST base there).
 //     Otherwise all 0.
+//   - Simples Nacional credit, under CSOSN 101, 201 and 900 with a credit rate K: V x K / 100
+//     in cents, V being the operation's value after its discount.
 //   - Approximate tax = V x T / 100 in cents.
 // "In cents" rounds half away from zero, as the workstation's currency format does.
 #pragma once
@@ -81,6 +91,18 @@ struct EntradaImpostosItem {
     QString cstPis, cstCofins;  // PIS and COFINS situation codes ("1", "49", ...)
     double basePisCofins = -1;  // the PIS/COFINS base (BasePisCofins); below 0: the value V
     double pDif = 0;            // D: the share of the ICMS deferred under CST 51, percent
+    // The IPI enters the ICMS base (the destination's share and the funds on it too): the buyer
+    // is a final consumer (indFinal 1: a non-contributor, or a contributor buying for its own use
+    // or consumption). Between contributors, for resale or industrialisation, it stays out.
+    bool ipiNaBaseIcms = false;
+    // E: the rate between the two states of an exit to another state that binds it
+    // (AliquotaDaOperacao); 0 where none does, the rate typed then standing alone.
+    double aliqInterestadual = 0;
+    // An import (CFOP 3): its declaration's customs value (0: the value V), import tax and the
+    // other duties and customs expenses (IOF, AFRMM, customs expenses).
+    bool importacao = false;
+    double valorAduaneiro = 0, impostoImportacao = 0, despesasAduaneiras = 0;
+    double aliqCreditoSN = 0;   // K: the Simples Nacional credit rate of CSOSN 101, 201 and 900
 };
 
 struct ImpostosItem {
@@ -93,6 +115,8 @@ struct ImpostosItem {
     double vrimp = 0;
     double baseReduzida = 0;  // B
     double icmsProprio = 0;   // O
+    double aliqIcms = 0;      // A*: the rate the own ICMS was taxed at (A, or E where E binds it)
+    double vrcred = 0;        // the Simples Nacional credit
 };
 
 ImpostosItem CalculaImpostosItem(const EntradaImpostosItem& e);
@@ -108,6 +132,10 @@ DiferimentoIcms Diferimento(double base, double aliquota, double pDif);
 // ICMS codes whose group in the NF-e carries no ICMS of the item's own operation: the CSTs
 // 30, 40, 41, 50, 60 and 61 and the Simples Nacional codes but 900.
 bool SemIcmsProprio(const QString& situacao);
+
+// CSOSNs whose group in the NF-e carries the Simples Nacional credit (pCredSN, vCredICMSSN):
+// 101, 201 and 900.
+bool CreditoSimples(const QString& situacao);
 
 // ICMS codes whose group in the NF-e carries ICMS-ST: the CSTs 10, 30, 70 and 90 and the
 // CSOSNs 201, 202, 203 and 900.
@@ -166,15 +194,39 @@ ParcelasItem ParcelasDaLinha(db::Recordset& rs);
 // value taxed being ValorTributado of its shares. Null columns read as 0.
 EntradaImpostosItem EntradaDaLinha(db::Recordset& rs);
 
+// What an item's taxes take from its invoice's header (nf_dados) and the company: the two
+// states and whether the buyer is a final consumer (indFinal 1, or no state registration: a
+// non-contributor), whose purchase carries the IPI in the ICMS base.
+struct ContextoNota {
+    QString ufEmitente, ufDestinatario;
+    bool consumidorFinal = false;
+};
+
+// The header of the invoice of series and number (with or without the zeros in front); nullopt
+// when the invoice has none yet.
+std::optional<ContextoNota> ContextoDaNota(db::Database& banco, const QString& serie, const QString& nfnr);
+
+// The rate between the two states that binds an item of the CFOP and the goods' origin: an exit to
+// another state (CFOP 6) but the returns, annulments and sales to order that rate does not bind
+// (CfopForaDaAliquotaInterestadual); 0 where none binds.
+double AliquotaDaOperacao(const ContextoNota& c, const QString& cfop, const QString& origem);
+
+// The row's inputs (EntradaDaLinha) with what its invoice gives them: the IPI in the ICMS base of
+// a final consumer's purchase, the rate between the states of an exit, and an import's (CFOP 3)
+// declaration (nf_importacao of the item's code and number: customs value, import tax, customs
+// expenses, IOF and AFRMM).
+EntradaImpostosItem EntradaDaLinha(db::Recordset& rs, db::Database& banco);
+
 // Which columns GravaImpostos writes.
 namespace Imposto {
 enum : unsigned {
-    Icms = 1,       // bcicms, vricms, pfcp, vfcp
+    Icms = 1,       // Icms (the rate taxed at), bcicms, vricms, pfcp, vfcp
     Ipi = 2,        // vripi
     St = 4,         // bcicmsst, vricmsst, pfcpst, vfcpst
     PisCofins = 8,  // pis, cofins
     Ibpt = 16,      // vrimp
-    Todos = 31,
+    CreditoSN = 32, // vrcred
+    Todos = 63,
 };
 }
 
@@ -182,10 +234,15 @@ enum : unsigned {
 // and Update).
 void GravaImpostos(db::Recordset& rs, const ImpostosItem& t, unsigned quais = Imposto::Todos);
 
-// The ICMS, IPI, ICMS-ST, PIS and COFINS of the row being added or edited, computed from the
-// inputs and all the shares it holds (EntradaDaLinha) and written into it. The approximate tax
-// stays on the item's own value.
+// The ICMS, IPI, ICMS-ST, PIS, COFINS and Simples Nacional credit of the row being added or
+// edited, computed from the inputs, all the shares it holds and its invoice (EntradaDaLinha with
+// the data folder's database) and written into it. The approximate tax stays on the item's own
+// value.
 void RecalculaImpostos(db::Recordset& rs);
+
+// Every product item of the invoice taxed again, as RecalculaImpostos taxes one: after its header
+// (the recipient, the final consumer) changed. One transaction. Returns how many there are.
+int RecalculaItensDaNota(db::Database& banco, const QString& serie, const QString& nfnr);
 
 // The base of PIS and COFINS: the item's value less its discount, an unconditional discount
 // being outside the revenue they tax; freight, insurance and other expenses stay out of it.

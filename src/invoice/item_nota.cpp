@@ -1,5 +1,7 @@
 #include "invoice/item_nota.h"
 
+#include "invoice/impostos_item.h"
+
 #include "invoice/controle_dados.h"
 #include "shell/rotinas.h"
 
@@ -49,17 +51,30 @@ ItemGravado GravaItemProdutoUmaVez(const ItemNovo& item)
 
     db::Recordset rs = d.OpenRecordset(QStringLiteral("select * from nf_corpo where 1 = 0"));
     rs.AddNew();
+    // The invoice's number first: the item's taxes read its header.
+    auto identifica = [&] {
+        rs["NrItemNF"] = r.nrItem;
+        rs["serie"] = item.serie;
+        rs["nfnr"] = item.nfnr;
+        rs["tipoprod"] = QStringLiteral("P");
+    };
+    identifica();
     if (item.preenche)
         item.preenche(rs);
-    rs["NrItemNF"] = r.nrItem;
-    rs["serie"] = item.serie;
-    rs["nfnr"] = item.nfnr;
-    rs["tipoprod"] = QStringLiteral("P");
+    identifica();
     rs.Update();
     const qint64 linha = d.Scalar(QStringLiteral("select last_insert_rowid()")).toLongLong();
 
-    if (item.junto)
+    if (item.junto) {
         item.junto(d, r.nrItem);
+        // What was written with the item (an import's declaration) is part of its taxes.
+        db::Recordset escrito = d.OpenRecordset(QStringLiteral("select * from nf_corpo where rowid = ?"), {linha});
+        if (!escrito.Eof()) {
+            escrito.Edit();
+            RecalculaImpostos(escrito);
+            escrito.Update();
+        }
+    }
     if (item.gtin && cadastro.layout == LayoutProdutos::Proprio && !rotinas::SemChave(item.codigo))
         d.Execute(QStringLiteral("update produtos set cdgtin = ? where rowid = (select rowid from "
                                  "produtos where cdbarra = ? order by cdbarra, rowid limit 1)"),

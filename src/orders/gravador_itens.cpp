@@ -124,7 +124,7 @@ ResultadoGravacao GravaLinhas(const QList<LinhaFatura>& linhas, db::Database& da
         e.cstCofins = cstCofins;
         const saida::ImpostosItem t = saida::CalculaImpostosItem(e);
 
-        const bool credito = l.cst == QLatin1String("101") || l.cst == QLatin1String("201");
+        const bool credito = saida::CreditoSimples(l.cst);
         const QString gtin = cfg.semGtin && Var.SemGtin == QLatin1String("1") && !vb::IsNumeric(l.cdgtin)
                                  ? QStringLiteral("SEM GTIN")
                                  : l.cdgtin;
@@ -143,8 +143,8 @@ ResultadoGravacao GravaLinhas(const QList<LinhaFatura>& linhas, db::Database& da
             rs["PPIS"] = pPis;
             rs["PCOFINS"] = pCofins;
             rs["ok"] = QStringLiteral("N");
+            // The credit rate only: the credit is the item's taxes', on its value after discount.
             rs["icmSN"] = credito ? nota.creditoSN : 0.0;
-            rs["vrcred"] = credito ? saida::ValorMoeda(e.valor * nota.creditoSN / 100) : 0.0;
             rs["dte"] = db::DateIso(nota.dte);
             rs["infocompl"] = QString();
             rs["ncm"] = l.ncm;

@@ -54,7 +54,7 @@ struct LinhaFatura {
 struct NotaAberta {
     QString serie, nfnr;
     QDate dte, dts;
-    double creditoSN = 0;  // Simples Nacional credit rate of CSOSN 101 and 201 lines, percent
+    double creditoSN = 0;  // Simples Nacional credit rate of CSOSN 101, 201 and 900 lines, percent
     // The issuer's and the recipient's states of the invoice window: a line with ICMS-ST to
     // another state takes the destination's internal rate as its ST rate.
     QString ufEmitente, ufDestino;

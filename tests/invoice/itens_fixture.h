@@ -67,6 +67,18 @@ inline std::unique_ptr<frmsaida> AbreNota()
     return w;
 }
 
+// The header of the invoice AbreNota opens, as the header's save leaves it, and the company's
+// state: what an item's taxes read of its invoice. The recipient is a contributor unless its
+// registration is empty; tpcons is "Cons. Final".
+inline void CabecalhoDaNota(const ItensInstall& inst, const QString& ufEmitente, const QString& ufDestino,
+                            const QString& rg = "110042490114", const QString& tpcons = "0")
+{
+    inst.banco()->Execute("update empresa set uf = ?", {ufEmitente});
+    inst.banco()->Execute("delete from nf_dados where serie = '001' and nfnr in ('123', '000123')");
+    inst.linha("nf_dados", {{"serie", "001"}, {"nfnr", "123"}, {"uf", ufDestino}, {"RG", rg}, {"tpcons", tpcons},
+                            {"cpf", rg.isEmpty() ? "529.982.247-25" : "11.222.333/0001-81"}});
+}
+
 // "Iniciar" on the NF-e series of a loaded window: the invoice's number and key are taken.
 inline void IniciaNotaNova(frmsaida& w)
 {

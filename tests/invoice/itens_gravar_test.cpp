@@ -415,60 +415,55 @@ TEST(ItensGravar, CfopDeServicoDigitadoDepoisNaoMudaOItem)
     EXPECT_DOUBLE_EQ(inst.estoque("7891"), 98);
 }
 
-// An interstate sale of a normal-regime issuer is offered the rate between the two states at
-// the item save, naming the item: Yes takes it into the ICMS box and the item, No keeps the rate
-// typed. A sale inside the state and a sale to order are not asked.
-TEST(ItensGravar, VendaInterestadualPropoeAAliquotaEntreOsEstados)
+// An interstate sale is taxed at most at the rate between the two states, for every regime and
+// without a question: the item keyed at 18 % is stored at that rate, from the company's state to
+// the recipient's as the invoice's header keeps them (4 % for imported goods, a national similar
+// of origin 6 at the general rate). A sale inside the state, a sale to order and a rate typed
+// below the one between the states keep the rate typed.
+TEST(ItensGravar, VendaInterestadualPelaAliquotaEntreOsEstados)
 {
     struct Caso {
         const char* de;
         const char* para;
         int origem;
         const char* cfop;
-        double proposta;  // 0: no question
-        int resposta;
+        const char* regime;
+        const char* st;
+        const char* digitada;
         double gravada;
     };
     const Caso casos[] = {
-        {"SP", "MG", 0, "6102", 12, dlg::vbYes, 12},
-        {"SP", "BA", 0, "6102", 7, dlg::vbYes, 7},
-        {"SP", "ES", 0, "6102", 7, dlg::vbYes, 7},
-        {"RS", "MT", 0, "6102", 7, dlg::vbYes, 7},
-        {"ES", "BA", 0, "6102", 12, dlg::vbYes, 12},
-        {"BA", "SP", 0, "6102", 12, dlg::vbYes, 12},
-        {"SP", "MG", 1, "6102", 4, dlg::vbYes, 4},
-        {"SP", "BA", 2, "6102", 4, dlg::vbYes, 4},
-        {"SP", "MG", 3, "6102", 4, dlg::vbYes, 4},
-        {"SP", "MG", 8, "6102", 4, dlg::vbYes, 4},
-        {"SP", "MG", 6, "6102", 12, dlg::vbYes, 12},
-        {"SP", "MG", 0, "6102", 12, dlg::vbNo, 18},
-        {"SP", "SP", 0, "5102", 0, 0, 18},
-        {"SP", "MG", 0, "6119", 0, 0, 18},
+        {"SP", "MG", 0, "6102", "3", "00", "18", 12},  {"SP", "BA", 0, "6102", "3", "00", "18", 7},
+        {"SP", "ES", 0, "6102", "3", "00", "18", 7},   {"RS", "MT", 0, "6102", "3", "00", "18", 7},
+        {"ES", "BA", 0, "6102", "3", "00", "18", 12},  {"BA", "SP", 0, "6102", "3", "00", "18", 12},
+        {"SP", "MG", 1, "6102", "3", "00", "18", 4},   {"SP", "BA", 2, "6102", "3", "00", "18", 4},
+        {"SP", "MG", 3, "6102", "3", "00", "18", 4},   {"SP", "MG", 8, "6102", "3", "00", "18", 4},
+        {"SP", "MG", 6, "6102", "3", "00", "18", 12},  {"SP", "MG", 0, "6102", "1", "102", "18", 12},
+        {"SP", "MG", 0, "6102", "3", "00", "7", 7},    {"SP", "MG", 0, "6102", "3", "00", "12", 12},
+        {"SP", "SP", 0, "5102", "3", "00", "18", 18},  {"SP", "MG", 0, "6119", "3", "00", "18", 18},
     };
     for (const Caso& c : casos) {
-        SCOPED_TRACE(std::string(c.de) + " " + c.para + " " + std::to_string(c.origem) + " " + c.cfop);
+        SCOPED_TRACE(std::string(c.de) + " " + c.para + " " + std::to_string(c.origem) + " " + c.cfop + " " + c.st +
+                     " " + c.digitada);
         ItensInstall inst;
         inst.cfop("6119", "0 - Saída", "1 - Sim", "1 - Sim", "100", "1 - Sim");
+        CabecalhoDaNota(inst, c.de, c.para);
         auto w = AbreNota();
         w->txtufemite->setText(c.de);
         w->txtufcli->setText(c.para);
+        w->txtform->setText(c.regime);
         PreencheItem(*w, "7891", c.cfop);
+        w->txtST->setText(c.st);
+        w->txticms->setText(c.digitada);
         w->Combo2->setCurrentIndex(c.origem);
         DialogScript dialogs;
-        if (c.proposta > 0)
-            dialogs.expectMsg(QString("O item (produto 7891 - PARAFUSO"), c.resposta);
         w->Command1_Click();
         dialogs.verify();
-        if (c.proposta > 0) {
-            const QString texto = dialogs.messages().at(0).prompt;
-            EXPECT_TRUE(texto.contains(QString("acima da alíquota interestadual de %1 para %2 (%3,00%)")
-                                           .arg(c.de, c.para).arg(int(c.proposta))))
-                << texto.toStdString();
-        }
+        EXPECT_TRUE(dialogs.messages().empty());
         const auto r = Linha(inst);
         ASSERT_FALSE(r.isEmpty());
         EXPECT_DOUBLE_EQ(r["icms"].toDouble(), c.gravada);
-        EXPECT_DOUBLE_EQ(r["vricms"].toDouble(), std::round(5 * c.gravada) / 100);
+        EXPECT_DOUBLE_EQ(r["vricms"].toDouble(), QString(c.st) == "00" ? std::round(5 * c.gravada) / 100 : 0);
     }
 }
 

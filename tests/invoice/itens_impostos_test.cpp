@@ -361,3 +361,172 @@ TEST(ItensImpostos, TabelaDoItemEDosTotaisPelasAliquotasPublicadas)
     // 68,56 - discount 20,00.
     EXPECT_EQ(r.vrnf, totais::Moeda(4131.37));
 }
+
+// The bases the law forms, worked by hand from the published rates. A final consumer's purchase
+// carries the IPI in the ICMS base (and in the destination's share and funds on it), a purchase
+// between contributors for resale does not; an import's IPI falls on the customs value plus the
+// import tax, and its ICMS on the value with every duty and the ICMS itself inside; an exit to
+// another state is taxed at most at the rate between the states, which a Simples Nacional issuer
+// also deducts from its ST; the Simples credit is on the value after discount.
+TEST(ItensImpostos, BasesDaLeiConsumidorImportacaoESimples)
+{
+    struct Caso {
+        const char* nome;
+        EntradaImpostosItem e;
+        double aliqIcms, bcicms, vricms, vfcp, vripi, bcicmsst, vricmsst, vrcred;
+    };
+    // SP -> RJ consumer, 6108, 1 x 200,00, CST 00 typed at SP's 18 %, IPI 10 %: the rate between
+    // the states, 12 %, on 220,00.
+    auto consumidorRj = EntradaDoItem(200, 18, 0, "101", "00");
+    consumidorRj.aliqIpi = 10;
+    consumidorRj.interestadual = true;
+    consumidorRj.aliqInterestadual = 12;
+    consumidorRj.ipiNaBaseIcms = true;
+    auto revendaRj = consumidorRj;  // the same goods to a contributor for resale
+    revendaRj.ipiNaBaseIcms = false;
+    // RJ -> RJ consumer, 10 x 12,90, RJ's 20 % and its FECP of 2 %, IPI 10 %: 141,90.
+    auto consumidorInterno = EntradaDoItem(129, 20, 0, "101", "00");
+    consumidorInterno.aliqFcp = 2;
+    consumidorInterno.aliqIpi = 10;
+    consumidorInterno.ipiNaBaseIcms = true;
+    // An import under 3102: customs value 1.000,00, import tax 160,00, customs expenses 10,00,
+    // IPI 10 % on 1.160,00 = 116,00; ICMS 18 % on (1.000 + 160 + 116 + 10) / 0,82 = 1.568,29.
+    auto importacao = EntradaDoItem(1000, 18, 0, "101", "00");
+    importacao.aliqIpi = 10;
+    importacao.importacao = true;
+    importacao.valorAduaneiro = 1000;
+    importacao.impostoImportacao = 160;
+    importacao.despesasAduaneiras = 10;
+    // With PIS-import 2,10 % (21,00) and COFINS-import 9,65 % (96,50): (1.286 + 117,50) / 0,82.
+    auto importacaoPisCofins = importacao;
+    importacaoPisCofins.cstPis = importacaoPisCofins.cstCofins = "50";
+    importacaoPisCofins.aliqPis = 2.1;
+    importacaoPisCofins.aliqCofins = 9.65;
+    // No declaration: the value alone, the ICMS inside it: 1.000 / 0,82.
+    auto importacaoSemDeclaracao = EntradaDoItem(1000, 18, 0, "100", "00");
+    importacaoSemDeclaracao.importacao = true;
+    // A Simples company in SC to a PR contributor, 6403, CSOSN 202, 10 x 40,00, MVA 40 %, PR's
+    // 19,5 %: 560,00 x 19,5 % - 400,00 x 12 % = 61,20, whatever rate the product brought (17 %).
+    auto simplesPr = EntradaDoItem(400, 17, 0, "110", "202");
+    simplesPr.iva = 40;
+    simplesPr.aliqIcmsSt = 19.5;
+    simplesPr.interestadual = true;
+    simplesPr.aliqInterestadual = 12;
+    // The same inside SC at its 17 %: 560 x 17 % - 400 x 17 % = 27,20.
+    auto simplesSc = EntradaDoItem(400, 17, 0, "110", "202");
+    simplesSc.iva = 40;
+    // A rate typed below the one between the states stays; one equal to it too.
+    auto abaixo = EntradaDoItem(100, 7, 0, "100", "00");
+    abaixo.interestadual = true;
+    abaixo.aliqInterestadual = 12;
+    auto igual = abaixo;
+    igual.aliqIcms = 12;
+    // CSOSN 101 at 2,56 %, 1 x 1.000,00 less an F7 discount of 100,00: 900 x 2,56 % = 23,04.
+    auto credito = EntradaDoItem(saida::ValorTributado({1000, 0, 0, 0, 100, false, false, false}), 17, 0, "100", "101");
+    credito.aliqCreditoSN = 2.56;
+    auto creditoSemDesconto = EntradaDoItem(1000, 17, 0, "100", "101");
+    creditoSemDesconto.aliqCreditoSN = 2.56;
+    auto credito900 = EntradaDoItem(1000, 17, 0, "100", "900");
+    credito900.aliqCreditoSN = 2.56;
+    auto semCredito102 = EntradaDoItem(1000, 17, 0, "100", "102");
+    semCredito102.aliqCreditoSN = 2.56;
+    const Caso casos[] = {
+        {"consumidor SP-RJ com IPI", consumidorRj, 12, 220, 26.4, 0, 20, 0, 0, 0},
+        {"revenda SP-RJ sem IPI na base", revendaRj, 12, 200, 24, 0, 20, 0, 0, 0},
+        {"consumidor no RJ com IPI e FECP", consumidorInterno, 20, 141.9, 28.38, 2.84, 12.9, 0, 0, 0},
+        {"importacao com II", importacao, 18, 1568.29, 282.29, 0, 116, 0, 0, 0},
+        {"importacao com PIS e COFINS", importacaoPisCofins, 18, 1711.59, 308.09, 0, 116, 0, 0, 0},
+        {"importacao sem declaracao", importacaoSemDeclaracao, 18, 1219.51, 219.51, 0, 0, 0, 0, 0},
+        {"Simples SC-PR com ST", simplesPr, 12, 0, 0, 0, 0, 560, 61.2, 0},
+        {"Simples em SC com ST", simplesSc, 17, 0, 0, 0, 0, 560, 27.2, 0},
+        {"aliquota abaixo da interestadual", abaixo, 7, 100, 7, 0, 0, 0, 0, 0},
+        {"aliquota igual a interestadual", igual, 12, 100, 12, 0, 0, 0, 0, 0},
+        {"credito do Simples com desconto", credito, 17, 0, 0, 0, 0, 0, 0, 23.04},
+        {"credito do Simples sem desconto", creditoSemDesconto, 17, 0, 0, 0, 0, 0, 0, 25.6},
+        {"credito do Simples no 900", credito900, 17, 1000, 170, 0, 0, 0, 0, 25.6},
+        {"102 sem credito", semCredito102, 17, 0, 0, 0, 0, 0, 0, 0},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        const auto t = CalculaImpostosItem(c.e);
+        EXPECT_DOUBLE_EQ(t.aliqIcms, c.aliqIcms);
+        EXPECT_DOUBLE_EQ(t.bcicms, c.bcicms);
+        EXPECT_DOUBLE_EQ(t.vricms, c.vricms);
+        EXPECT_DOUBLE_EQ(t.vfcp, c.vfcp);
+        EXPECT_DOUBLE_EQ(t.vripi, c.vripi);
+        EXPECT_DOUBLE_EQ(t.bcicmsst, c.bcicmsst);
+        EXPECT_DOUBLE_EQ(t.vricmsst, c.vricmsst);
+        EXPECT_DOUBLE_EQ(t.vrcred, c.vrcred);
+    }
+}
+
+// What a row takes from its invoice: the buyer is a final consumer when the header says so or
+// has no state registration (a non-contributor); "ISENTO" or a registration without the final
+// consumer's mark is a contributor's purchase. The header is found with or without the zeros the
+// window shows in front of the number. The rate between the states binds an exit (CFOP 6), but
+// not a return or a sale to order, nor an entry from another state (CFOP 2), which carries no own
+// fund either.
+TEST(ItensImpostos, OQueOItemTomaDaNota)
+{
+    SaidaInstall inst;
+    inst.banco()->Execute("update empresa set uf = 'SP'");
+    struct Nota {
+        const char *nfnr, *tpcons, *rg, *cpf, *uf;
+        bool consumidor;
+    };
+    const Nota notas[] = {
+        {"1", "1", "110042490114", "11.222.333/0001-81", "RJ", true},
+        {"2", "0", "", "529.982.247-25", "RJ", true},
+        {"3", "0", "ISENTO", "11.222.333/0001-81", "RJ", false},
+        {"4", "0", "110042490114", "11.222.333/0001-81", "RJ", false},
+        {"5", "0", "", "EXTERIOR", "EX", false},
+        {"123", "1", "", "529.982.247-25", "MG", true},
+    };
+    for (const Nota& n : notas)
+        inst.linha("nf_dados", {{"serie", "001"}, {"nfnr", n.nfnr}, {"tpcons", n.tpcons}, {"RG", n.rg},
+                                {"cpf", n.cpf}, {"uf", n.uf}});
+    for (const Nota& n : notas) {
+        SCOPED_TRACE(n.nfnr);
+        const auto c = saida::ContextoDaNota(*inst.banco(), "001", n.nfnr);
+        ASSERT_TRUE(c.has_value());
+        EXPECT_EQ(c->consumidorFinal, n.consumidor);
+        EXPECT_EQ(c->ufEmitente, "SP");
+        EXPECT_EQ(c->ufDestinatario, n.uf);
+    }
+    ASSERT_TRUE(saida::ContextoDaNota(*inst.banco(), "001", "000123").has_value());
+    EXPECT_EQ(saida::ContextoDaNota(*inst.banco(), "001", "000123")->ufDestinatario, "MG");
+    EXPECT_FALSE(saida::ContextoDaNota(*inst.banco(), "001", "9").has_value());
+    EXPECT_FALSE(saida::ContextoDaNota(*inst.banco(), "002", "1").has_value());
+
+    const saida::ContextoNota rj{"SP", "RJ", true}, ba{"SP", "BA", true}, sp{"SP", "SP", true};
+    const struct {
+        saida::ContextoNota c;
+        const char *cfop, *origem;
+        double aliquota;
+    } operacoes[] = {
+        {rj, "6108", "0", 12}, {ba, "6102", "0", 7}, {rj, "6102", "1", 4}, {rj, "6102", "8", 4},
+        {rj, "6102", "6", 12}, {rj, "6202", "0", 0}, {rj, "6119", "0", 0}, {rj, "2102", "0", 0},
+        {rj, "5102", "0", 0},  {sp, "6102", "0", 0}, {rj, "3102", "0", 0},
+    };
+    for (const auto& o : operacoes) {
+        SCOPED_TRACE(std::string(o.cfop) + " " + o.c.ufDestinatario.toStdString() + " " + o.origem);
+        EXPECT_DOUBLE_EQ(saida::AliquotaDaOperacao(o.c, o.cfop, o.origem), o.aliquota);
+    }
+
+    // An entry from another state, as an exit to one, carries no own fund: the fund falls on the
+    // ST or the consumer's share. Inside the state and on an import it stays.
+    const struct {
+        const char* cfop;
+        double vfcp;
+    } fundos[] = {{"2102", 0}, {"2202", 0}, {"6102", 0}, {"6108", 0}, {"1102", 2}, {"1202", 2}, {"5102", 2}};
+    for (const auto& f : fundos) {
+        SCOPED_TRACE(f.cfop);
+        inst.banco()->Execute("delete from nf_corpo");
+        inst.linha("nf_corpo", {{"serie", "001"}, {"nfnr", "4"}, {"tipoprod", "P"}, {"vrt", 100}, {"Icms", 12},
+                                {"pfcp", 2}, {"calcicms", "1"}, {"calcst", "0"}, {"calcipi", "0"}, {"st", "00"},
+                                {"cfop", f.cfop}, {"origem", "0"}});
+        auto rs = inst.banco()->OpenRecordset("select * from nf_corpo");
+        EXPECT_EQ(saida::OperacaoInterestadual(f.cfop), f.vfcp == 0);
+        EXPECT_DOUBLE_EQ(CalculaImpostosItem(saida::EntradaDaLinha(rs, *inst.banco())).vfcp, f.vfcp);
+    }
+}

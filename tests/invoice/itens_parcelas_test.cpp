@@ -95,20 +95,21 @@ TEST(ItensParcelas, ImpostosDoItemVemDeTodasAsParcelasEmQualquerOrdem)
     }
 }
 
-// SP to MG, the item's 18 % brought to the interstate 12 % by the question: the ST is taxed at
-// MG's internal 18 % (129 x 1,4 x 18 % - 129 x 12 % = 17,03), and an F7 discount later keeps
-// that rate. A rate typed at the interstate one is asked nothing; a destination whose internal
-// rate the register lacks refuses the item, naming where to give it.
+// SP to a contributor in MG, the item's 18 % taxed at the 12 % between the states, without a
+// question: the ST is taxed at MG's internal 18 % (129 x 1,4 x 18 % - 129 x 12 % = 17,03), and an
+// F7 discount later keeps that rate. A rate typed at the interstate one is asked nothing either;
+// a destination whose internal rate the register lacks refuses the item, naming where to give it.
 TEST(ItensParcelas, StDeVendaAOutroEstadoPelaAliquotaInternaDoDestino)
 {
     ParcelasInstall inst;
+    CabecalhoDaNota(inst, "SP", "MG");
     {
         DialogScript dialogs;
         auto w = AbreNota();
         w->txtufcli->setText("MG");
-        dialogs.expectMsg("Usar 12,00% no campo ICMS?", dlg::vbYes);
         Item(*w, "6405", "1", "129,00", "129,00");
         dialogs.verify();
+        EXPECT_TRUE(dialogs.messages().empty());
         EXPECT_DOUBLE_EQ(inst.coluna("Icms"), 12);
         EXPECT_DOUBLE_EQ(inst.coluna("picmsst"), 18);
         EXPECT_DOUBLE_EQ(inst.coluna("vricms"), 15.48);
@@ -144,7 +145,6 @@ TEST(ItensParcelas, StDeVendaAOutroEstadoPelaAliquotaInternaDoDestino)
         DialogScript dialogs;
         auto w = AbreNota();
         w->txtufcli->setText("MG");
-        dialogs.expectMsg("Usar 12,00% no campo ICMS?", dlg::vbYes);
         dialogs.expectMsg("O estado de destino (MG) não tem alíquota interna de ICMS na tabela de ICMS por estado");
         Item(*w, "6405", "1", "129,00", "129,00");
         dialogs.verify();
@@ -301,4 +301,41 @@ TEST(ItensParcelas, NotaReabertaComItensTrocadosRefazParcelasEBoleto)
     EXPECT_EQ(d->Scalar("select group_concat(cdmp || ':' || vrmp, ' ') from nf_mp").toString(), "15:294.4");
     EXPECT_EQ(d->Scalar("select fp from nf_dados").toString(), "");
     EXPECT_TRUE(w->MeiosPagtoDoTotal());
+}
+
+// A Simples Nacional item of CSOSN 101 at 2,56 %, 1 x 1.000,00, then an F7 discount of 100,00 in
+// money: the credit is on the 900,00 the operation is worth, 23,04, in the item and in the
+// invoice's credit sentence; a discount of all of it leaves no credit.
+TEST(ItensParcelas, CreditoDoSimplesSobreOValorDepoisDoDesconto)
+{
+    ParcelasInstall inst;
+    auto w = AbreNota();
+    w->txtform->setText("1");
+    w->txtCdPro->setText("7891");
+    w->txtcfop->setText("5102");
+    w->txtST->setText("101");
+    w->txtQtde->setText("1");
+    w->txtvru->setText("1000,00");
+    w->txtvrt->setText("1000,00");
+    DialogScript dialogs;
+    dialogs.queueInput("2,56");
+    w->Command1_Click();
+    ASSERT_EQ(inst.itens(), 1);
+    EXPECT_DOUBLE_EQ(inst.coluna("vrcred"), 25.6);
+    const struct {
+        const char* desconto;
+        double credito;
+    } casos[] = {{"100", 23.04}, {"0,01", 25.6}, {"1000", 0}};
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.desconto);
+        AbaTransporte(*w);
+        dialogs.queueInput("1").queueInput(c.desconto);
+        w->Command18_Click();
+        EXPECT_DOUBLE_EQ(inst.coluna("vrcred"), c.credito);
+        if (c.credito > 0) {
+            EXPECT_TRUE(w->Text6->text().contains(totais::Moeda(c.credito))) << w->Text6->text().toStdString();
+        } else {
+            EXPECT_FALSE(w->Text6->text().contains("PERMITE O APROVEITAMENTO")) << w->Text6->text().toStdString();
+        }
+    }
 }

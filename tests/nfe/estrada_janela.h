@@ -128,6 +128,15 @@ public:
         return fs::FileExists(arquivo);
     }
 
+    // "SALVAR NOTA FISCAL" of w: the invoice authorised and printed; the request the monitor took,
+    // copied into pasta.
+    QString autoriza(frmsaida& w, DialogScript& dialogs, const QString& pasta)
+    {
+        const QString pedido = SalvaEEmite(w, dialogs, w.txtchave->text(), pasta, [&](frmnfe&) { return impressoes > 0; });
+        impressoes = 0;
+        return pedido;
+    }
+
     // The invoice w holds, as the billing writers take it.
     static pedidos::NotaAberta aberta(frmsaida& w)
     {

@@ -40,10 +40,10 @@ void CadastraClienteUf(ItensInstall& inst, const ClienteUf& c)
 }
 
 // The invoice keyed for the customer as the clerk keys it: one item of the product, quantity 1 at
-// the value given (the rate brought to the interstate one when the window offers it), no freight,
-// the payment.
+// the value given (taxed at most at the rate between the states on an exit to another one), no
+// freight, the payment.
 void DigitaVenda(frmsaida& w, DialogScript& dialogs, const QString& emitente, int cliente, const QString& produto,
-            const QString& cfop, const QString& valor, bool interestadual = true)
+            const QString& cfop, const QString& valor)
 {
     w.Load();
     Var.LayoutNota = "00";
@@ -59,20 +59,9 @@ void DigitaVenda(frmsaida& w, DialogScript& dialogs, const QString& emitente, in
     w.txtQtde->setText("1");
     w.txtvru->setText(valor);
     w.txtvrt->setText(valor);
-    if (interestadual)
-        dialogs.expectMsg("no campo ICMS?", dlg::vbYes);
     w.Command1->click();
     dialogs.verify();
     SemFreteEPagamento(w);
-}
-
-// "SALVAR NOTA FISCAL": the invoice authorised; the request the monitor took, copied into pasta.
-QString Autoriza(EstradaJanela& base, frmsaida& w, DialogScript& dialogs, const QString& pasta)
-{
-    const QString pedido =
-        SalvaEEmite(w, dialogs, w.txtchave->text(), pasta, [&](frmnfe&) { return base.impressoes > 0; });
-    base.impressoes = 0;
-    return pedido;
 }
 
 // A consumer's sale keyed in the window and authorised (the value as the only item's, under 6102
@@ -82,7 +71,7 @@ QString VendaAutorizada(EstradaJanela& base, int cliente, const QString& produto
     DialogScript dialogs;
     frmsaida w;
     DigitaVenda(w, dialogs, "SP", cliente, produto, "6102", "500,00");
-    return Autoriza(base, w, dialogs, pasta);
+    return base.autoriza(w, dialogs, pasta);
 }
 
 // The request the monitor took, read.
@@ -325,7 +314,7 @@ TEST(EstradaAliquotas, StPelaAliquotaInternaDoDestinoEFcpDaMercadoria)
         frmsaida w;
         DigitaVenda(w, dialogs, "SP", c.cliente, c.produto, "6403", "1000,00");
         EXPECT_EQ(w.txtVrNF->text(), c.total);
-        const QString pedido = Autoriza(base, w, dialogs, guarda.path());
+        const QString pedido = base.autoriza(w, dialogs, guarda.path());
         ASSERT_FALSE(pedido.isEmpty());
         pedidos << pedido;
         PedidoLido p(pedido);
@@ -367,7 +356,7 @@ TEST(EstradaAliquotas, EmitenteForaDeSaoPaulo)
         DialogScript dialogs;
         frmsaida w;
         DigitaVenda(w, dialogs, "MG", c.cliente, "7891", "6102", "500,00");
-        const QString pedido = Autoriza(base, w, dialogs, guarda.path());
+        const QString pedido = base.autoriza(w, dialogs, guarda.path());
         ASSERT_FALSE(pedido.isEmpty());
         pedidos << pedido;
         PedidoLido p(pedido);
@@ -394,7 +383,7 @@ TEST(EstradaAliquotas, FcpQueOEstadoNaoAdmiteERecusado)
                   {"peribt", 0}, {"venda", 500}, {"qtde", 100}, {"origem", "0"}, {"cest", "0302100"}});
     DialogScript dialogs;
     frmsaida w;
-    DigitaVenda(w, dialogs, "SP", kSaoPaulo.codigo, "CHOPE", "5102", "500,00", false);
+    DigitaVenda(w, dialogs, "SP", kSaoPaulo.codigo, "CHOPE", "5102", "500,00");
     ASSERT_DOUBLE_EQ(inst.banco()->Scalar("select pfcp from nf_corpo").toDouble(), 3);
     dialogs.queueInput("1");
     dialogs.onModal<frmgeraxml>([](frmgeraxml&) { return 0; });

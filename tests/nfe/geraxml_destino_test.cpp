@@ -259,8 +259,7 @@ TEST(DestinoEstrada, ConsumidorDeOutroEstadoLevaAPartilhaDoIcms)
     w.Command2->click();
     w.SSTab1->setCurrentIndex(1);
     for (const char* quantidade : {"2", "3"}) {
-        // The interstate rate offered at the save is taken.
-        dialogs.expectMsg("acima da alíquota interestadual de SP para MG (12,00%)", dlg::vbYes);
+        // Typed at SP's 18 %, taxed at the 12 % between the states.
         PreencheItem(w, "7891", "6102");
         w.txtQtde->setText(quantidade);
         w.txtvrt->setText(vb::Format(QVariant(2.5 * vb::Val(quantidade)), "Currency"));
@@ -293,7 +292,7 @@ TEST(DestinoEstrada, ConsumidorDeOutroEstadoLevaAPartilhaDoIcms)
     EXPECT_EQ(std::llround(v("//ICMSTot/vICMSUFRemet").toDouble() * 100), remet);
     EXPECT_EQ(v("//ICMSTot/vProd"), "12.50");
     dialogs.verify();
-    EXPECT_EQ(dialogs.messages().size(), 2u);
+    EXPECT_TRUE(dialogs.messages().empty());
     ConfereXsd({r.caminho});
 }
 

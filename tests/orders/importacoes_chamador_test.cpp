@@ -381,3 +381,40 @@ TEST(ImportacaoChamador, PneuParaORjComoNaJanela)
     for (const auto& e : esperados)
         EXPECT_DOUBLE_EQ(inst.item(e.coluna, "7891"), e.valor) << e.coluna;
 }
+
+// An order line of CST 51 under a CFOP whose "% Diferimento" is empty or 0 would owe the whole
+// ICMS of a deferred operation: the import stops naming the box, and nothing of the order is
+// written, the line before it neither, nor any stock taken. A share of 0,01 % is taken.
+TEST(ImportacaoChamador, Cst51SemPercentualDeDiferimentoRecusa)
+{
+    for (const char* pdif : {"null", "0", "0.01"}) {
+        SCOPED_TRACE(pdif);
+        JanelaPedidoInstall inst;
+        Var.SistemaChamador = "MS";
+        inst.banco()->Execute(QString("update cfops set pdif = %1 where cfop = '5102'").arg(pdif));
+        const double estoque = inst.estoque("7891");
+        importacoes::ItemChamador normal;
+        normal.codigo = "7891";
+        normal.un = "UN";
+        normal.cfop = "5102";
+        normal.st = "00";
+        normal.icms = 18;
+        normal.qtde = 1;
+        normal.vru = 100;
+        normal.vrt = 100;
+        importacoes::ItemChamador diferido = normal;
+        diferido.st = "51";
+        pedidos::NotaAberta nota{"1", "1", QDate(2026, 6, 1), QDate(2026, 6, 1), 0, "SP", "SP"};
+        const bool aceito = QString(pdif) == "0.01";
+        try {
+            EXPECT_EQ(importacoes::GravaPedidoChamador(nota, "55", {normal, diferido}, 0.0).itens, 2);
+            EXPECT_TRUE(aceito) << "importado sem o percentual de diferimento";
+        } catch (const vb::Error& e) {
+            EXPECT_FALSE(aceito) << e.description().toStdString();
+            EXPECT_TRUE(e.description().contains("% Diferimento")) << e.description().toStdString();
+            EXPECT_TRUE(e.description().contains("CST 51")) << e.description().toStdString();
+        }
+        EXPECT_EQ(inst.itens(), aceito ? 2 : 0);
+        EXPECT_DOUBLE_EQ(inst.estoque("7891"), aceito ? estoque - 2 : estoque);
+    }
+}
