@@ -95,7 +95,7 @@ TEST(EstradaLinha, ItemExcluidoEDigitadoDeNovoLevaALinhaDaNota)
     dialogs.expectMsg("Erro! O item 2");
     w.Command6->click();
     dialogs.verify();
-    EXPECT_TRUE(dialogs.messages().back().prompt.contains("mas não tem CEST")) << dialogs.messages().back().prompt.toStdString();
+    EXPECT_TRUE(dialogs.messages().back().prompt.contains("mas o produto não tem CEST")) << dialogs.messages().back().prompt.toStdString();
     EXPECT_FALSE(QFile::exists(Var.PastaEnvio + chave + "-nfe.xml"));
 
     // Item 2 deleted, and keyed again with 12 units and the CEST.
@@ -144,7 +144,11 @@ TEST(EstradaLinha, ItemExcluidoEDigitadoDeNovoLevaALinhaDaNota)
     auto banco = base.inst.banco();
     const QStringList historico = histnfs::ListaPeriodo(*banco, u'1', {QDate(2026, 6, 1), QDate(2026, 6, 30)}, "");
     ASSERT_GE(historico.size(), 3);
-    EXPECT_TRUE(historico[2].endsWith("|R$ 384,00|R$ 384,00")) << historico[2].toStdString();
+    const QStringList linha = historico[2].split('|');
+    ASSERT_EQ(linha.size(), 10) << historico[2].toStdString();
+    EXPECT_EQ(linha[0].trimmed(), "1");
+    EXPECT_EQ(linha[8].trimmed(), "R$ 384,00");
+    EXPECT_EQ(linha[9].trimmed(), "R$ 384,00");
     EXPECT_EQ(historico.last(), "Valor Total Faturado....:R$ 384,00");
 
     // The correction letter window's "Valor da NF".
@@ -185,9 +189,9 @@ TEST(EstradaLinha, CadaEstradaDeItensEscreveALinhaDaNota)
     // The clerk types the gross weight with the packing and saves the carrier tab.
     w.SSTab1->setCurrentIndex(3);
     w.txtfrete->setCurrentIndex(w.txtfrete->findText("9 - Sem Frete"));
-    w.txtpb->setText("4,500");
+    w.txtpb->setText("9,500");
     w.Command5->click();
-    EXPECT_EQ(base.nota("pb || '/' || pl"), "4.500/2.500");
+    EXPECT_EQ(base.nota("pb || '/' || pl"), "9.500/2.500");
 
     pedidos::LinhaFatura l;
     l.cdpro = "7891";
@@ -212,20 +216,20 @@ TEST(EstradaLinha, CadaEstradaDeItensEscreveALinhaDaNota)
     pedidos::Faturamento f;
     f.nota = EstradaJanela::aberta(w);
     ASSERT_EQ(pedidos::FaturaLinhas({l}, f).situacao, pedidos::SituacaoGravacao::Gravado);
-    EXPECT_EQ(base.nota("vrnf || '/' || vrtlprod || '/' || pb || '/' || pl"), "15.0/15.0/4.500/7.500");
+    EXPECT_EQ(base.nota("vrnf || '/' || vrtlprod || '/' || pb || '/' || pl"), "15.0/15.0/9.500/7.500");
 
     ASSERT_TRUE(saida::ExcluiItemProduto(f.nota.serie, f.nota.nfnr, 1).excluido);
-    EXPECT_EQ(base.nota("vrnf || '/' || vrtlprod || '/' || pb || '/' || pl"), "10.0/10.0/4.500/5.000");
+    EXPECT_EQ(base.nota("vrnf || '/' || vrtlprod || '/' || pb || '/' || pl"), "10.0/10.0/9.500/5.000");
 
     // The window shows the items the writers left: the typed gross weight stays, the net one
     // follows; the carrier tab saved again, the payment keyed for the total.
     w.Data7.Refresh();
     w.CalculaTotais();
-    EXPECT_EQ(w.txtpb->text(), "4,500");
+    EXPECT_EQ(w.txtpb->text(), "9,500");
     EXPECT_EQ(w.txtpl->text(), "5");
     w.SSTab1->setCurrentIndex(3);
     w.Command5->click();
-    EXPECT_EQ(base.nota("vrnf || '/' || pb || '/' || pl"), "10.0/4.500/5.000");
+    EXPECT_EQ(base.nota("vrnf || '/' || pb || '/' || pl"), "10.0/9.500/5.000");
     w.SSTab1->setCurrentIndex(5);
     w.cboMeioPagto->setCurrentIndex(0);
     w.Command7->click();
@@ -236,9 +240,11 @@ TEST(EstradaLinha, CadaEstradaDeItensEscreveALinhaDaNota)
     QTextStream in(&entrada, QIODevice::ReadOnly), out(&saidaTexto, QIODevice::WriteOnly);
     ASSERT_EQ(nfe::GeraXmlLinhaComando({base.inst.dados(), "1", "1", "1", base.inst.programa()}, in, out), 0)
         << saidaTexto.toStdString();
-    const QString pedido = Var.PastaEnvio + chave + "-nfe.xml";
+    // The writer names the request it handed over on its last line.
+    const QString pedido = QString::fromUtf8(saidaTexto).trimmed().split('\n').last().trimmed();
+    EXPECT_TRUE(pedido.endsWith(chave + "-NFE.xml")) << pedido.toStdString();
     EXPECT_EQ(Valor(pedido, "//total/ICMSTot/vNF"), "10.00");
-    EXPECT_EQ(Valor(pedido, "//transp/vol/pesoB"), "4.500");
+    EXPECT_EQ(Valor(pedido, "//transp/vol/pesoB"), "9.500");
     EXPECT_EQ(Valor(pedido, "//transp/vol/pesoL"), "5.000");
 }
 
