@@ -5,6 +5,7 @@
 #include "platform/clock.h"
 #include "platform/text.h"
 #include "invoice/saida_quadro.h"
+#include "invoice/totais_nota.h"
 #include "platform/vb.h"
 #include "purchases/leitura_xml.h"
 #include "shell/rotinas.h"
@@ -384,9 +385,12 @@ ResultadoImportacao Importa(const db::DatabasePtr& banco, const QString& serie,
         QString recusa = nfe::RecusaEdicao(banco, serie, nfnr);
         if (recusa.isEmpty()) {
             db::Transaction tr(banco);
+            const totais::PesosItens pesosAntes = totais::PesosDosItens(*banco, serie, nfnr);
             recusa = ImportaCabecalho(banco, serie, nfnr, leitor);
             if (recusa.isEmpty()) {
                 ImportaItem(banco, serie, nfnr, leitor);
+                // The mirror's weights were typed where it was made: kept; the totals follow the items.
+                totais::GravaTotaisNota(*banco, serie, nfnr, pesosAntes);
                 tr.Commit();
             }
         }

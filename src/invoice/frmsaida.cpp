@@ -840,23 +840,7 @@ void frmsaida::GravaCabecalho(db::Recordset& rs)
 void frmsaida::GravaTransporte(db::Recordset& rs)
 {
     auto tira = [](const QString& s) { return vb::Trim(rotinas::TiraAcentos(vb::Trim(s))); };
-    auto v = [](QLineEdit* c) { return saida::ValorTexto(c->text()); };
-    rs["bcicms"] = v(txtbcicms);
-    rs["vricms"] = v(txtvricms);
-    rs["bcicmsst"] = v(txtbcicmsst);
-    rs["vricmsst"] = v(txtvricmsst);
-    rs["vripi"] = v(txtvripi);
-    rs["vpis"] = v(txtvpis);
-    rs["vcofins"] = v(txtvcofins);
-    rs["vriss"] = v(txtvriss);
-    rs["outrasdesp"] = v(txtoutrasdesp);
-    rs["vrnf"] = v(txtVrNF);
-    rs["vrtlsrv"] = v(txtvrtlsrv);
-    // The goods alone, as the request's vProd: the services are kept apart in vrtlsrv.
-    rs["vrtlprod"] = vb::RoundHalfUp(v(txtvrtlprodf) - v(txtvrtlsrv), 2);
-    rs["VRFRETE"] = v(txtvrf);
-    rs["VRSEG"] = v(txtvrseg);
-    rs["VRDESC"] = v(txtvrdesc);
+    // The totals are not the boxes': the caller has the owner write them from the items.
     rs["tipofrete"] = txtfrete->currentText().left(10);
     const QString linha = txtcdtra->currentText();
     const QString cdtra = saida::CodigoDaLinha(linha);
@@ -957,6 +941,7 @@ void frmsaida::Command2_Click()
                 rs.Edit();
                 GravaCabecalho(rs);
                 rs.Update();
+                totais::GravaTotaisNota(*banco, serie, numero);
             }
             rs.Close();
             // Items keyed before the recipient changed are taxed for the recipient saved now.
@@ -1035,32 +1020,12 @@ void frmsaida::Command5_Click()
     const QString numero = QString::number(vb::CLng(vb::Trim(txtnfnr->text())));
     const QString serie = vb::Trim(txtSerie->text());
 
-    // The nature of the operation from the CFOPs of the items.
-    Data23.Define(QStringLiteral("select distinct cfop from nf_corpo where nfnr = ? and serie = ? order by cfop"),
-                  {numero, serie});
-    Data23.Refresh();
-    QStringList cfops, naturezas;
-    QString tipop;
     try {
         auto banco = saida::BancoDados();
-        if (Data23.Aberto()) {
-            db::Recordset& c = Data23.Recordset();
-            if (c.RecordCount() > 0)
-                for (c.MoveFirst(); !c.Eof(); c.MoveNext()) {
-                    const QString cfop = vb::Trim(c["cfop"].toString());
-                    if (cfop.isEmpty())
-                        continue;
-                    cfops << cfop;
-                    db::Recordset n = banco->OpenRecordset(QStringLiteral("select natop, tipo from cfops where cfop = ?"), {cfop});
-                    if (!n.Eof()) {
-                        naturezas << vb::Trim(n["natop"].toString());
-                        if (tipop.isEmpty())
-                            tipop = n["tipo"].toString().left(1);
-                    }
-                }
-        }
-        if (!naturezas.isEmpty())
-            txtNatOp->setText(naturezas.join(QLatin1Char('/')));
+        // The nature of the operation from the CFOPs of the items.
+        const totais::NaturezaItens natureza = totais::NaturezaDosItens(*banco, serie, numero);
+        if (!natureza.natop.isEmpty())
+            txtNatOp->setText(natureza.natop);
 
         db::Recordset rs = banco->OpenRecordset(QStringLiteral("select * from nf_dados where nfnr = ? and serie = ?"),
                                                 {numero, serie});
@@ -1071,10 +1036,12 @@ void frmsaida::Command5_Click()
         rs.Edit();
         GravaTransporte(rs);
         rs["natop"] = vb::Trim(txtNatOp->text());
-        rs["cfop1"] = cfops.value(0);
-        rs["cfop2"] = cfops.value(1);
-        rs["tipop"] = tipop;
+        rs["cfop1"] = natureza.cfops.value(0);
+        rs["cfop2"] = natureza.cfops.value(1);
+        rs["tipop"] = natureza.tipop;
         rs.Update();
+        rs.Close();
+        totais::GravaTotaisNota(*banco, serie, numero);
     } catch (const std::exception& e) {
         dlg::MsgBox(QStringLiteral("--- ERRO --- FALHA AO GRAVAR A NOTA FISCAL!") + kCrLf + QString::fromUtf8(e.what()),
                     dlg::vbCritical, kATENCAO);
@@ -1141,6 +1108,9 @@ void frmsaida::Command6_Click()
         GravaMensagem(rs);
         rs["fp"] = txtfp->currentText();
         rs.Update();
+        rs.Close();
+        // The row the request is written from is the one its items make.
+        totais::GravaTotaisNota(*banco, serie, numero);
         if (!nfe) {
             const QString cod = vb::Trim(txtCdCli->text());
             semNfeRecusada = nfe::estado::RegistraNotaSemNfe(banco, serie, numero,

@@ -21,6 +21,7 @@
 
 #include "invoice/controle_dados.h"
 #include "invoice/declaracao_importacao.h"
+#include "invoice/totais_nota.h"
 #include "platform/forms.h"
 #include "registers/gradeproduto.h"
 
@@ -332,6 +333,11 @@ public:
     // False when the run stopped at an item with an invalid GTIN: the totals shown are then
     // the previous run's, and a save must not store them.
     bool CalculaTotais();
+    // After an item was saved, deleted or re-keyed: the totals, and the nature the row now holds.
+    void SegueItens();
+    // The items' weights of the last totals run, and the invoice they were summed for.
+    totais::PesosItens PesosSomados;
+    QString PesosSomadosNota;
 
     // ---- Mirror import, complement, import declaration (frmsaida_espelho.cpp) ------------
     // (declared by its file's owner below)
@@ -434,7 +440,6 @@ public:
     void txtvrdesc_LostFocus();
     void txtvdesc_LostFocus();
     // The second, shorter totals routine (counts the services and warns at the item limit).
-    void RecalculaTotais();
     // Simples Nacional credit rate of the invoice: the last item rate above zero.
     double AliqCreditoSN = 0;
     // ---- more: mirror ----

@@ -10,6 +10,7 @@
 #include "invoice/item_nota.h"
 #include "invoice/impostos_item.h"
 #include "invoice/saida_quadro.h"
+#include "invoice/totais_nota.h"
 #include "orders/vinculos_nota.h"
 #include "invoice/regras_nota.h"
 #include "platform/dialogs.h"
@@ -82,7 +83,7 @@ void frmsaida::Command1_Click()
     }
 
     ItemGravado = QStringLiteral("S");
-    CalculaTotais();
+    SegueItens();
     LimpaItemGravado();
 }
 
@@ -543,7 +544,7 @@ void frmsaida::DBGrid1_DblClick()
         return;
     }
     Data7.Refresh();
-    CalculaTotais();
+    SegueItens();
     txtCdPro->setFocus();
 }
 
@@ -557,11 +558,15 @@ void frmsaida::DBGrid2_DblClick()
     try {
         if (!PosicionaNaLinha(Data8, DBGrid2->linhaAtual()))
             return;
+        auto banco = saida::BancoDados();
+        db::Transaction t(banco);
         Data8.Recordset().Delete();
+        totais::GravaTotaisNota(*banco, txtSerie->text(), txtnfnr->text());
+        t.Commit();
     } catch (const db::DbError& e) {
         dlg::MsgBox(QStringLiteral("Erro ao excluir o item: ") + e.message(), dlg::vbCritical, ATENCAO);
     }
     Data8.Refresh();
-    CalculaTotais();
+    SegueItens();
     txtcdsrv->setFocus();
 }

@@ -216,6 +216,7 @@ void frmsaida::Command4_Click()
 
     try {
         auto banco = saida::BancoDados();
+        db::Transaction t(banco);
         db::Recordset rs = banco->OpenRecordset(QStringLiteral("select * from nf_corpo where 1 = 0"));
         rs.AddNew();
         rs["nfnr"] = txtnfnr->text();
@@ -264,13 +265,15 @@ void frmsaida::Command4_Click()
         rs["VRDESC"] = vb::CNumeroDigitado(txtvdesc->text());
         rs["VROUT"] = 0;
         rs.Update();
+        totais::GravaTotaisNota(*banco, txtSerie->text(), txtnfnr->text());
+        t.Commit();
     } catch (const db::DbError& e) {
         MsgBox(QStringLiteral("Erro ao gravar o serviço: ") + e.message(), dlg::vbCritical,
                kATENCAO);
         return;
     }
 
-    CalculaTotais();
+    SegueItens();
 
     txtcdsrv->setText(QString());
     txtcdsrv_Change();  // also when the code was already empty
@@ -375,7 +378,8 @@ namespace {
 // times quantity, into the column named, records whether the share is in the ICMS base
 // (destacar, in the column naBase), and taxes every row again from all of its shares. The shares add up to the amount: the rounding remainder goes to the last row.
 // Returns false (nothing changed) when the rows have no value to spread over.
-bool Espalha(db::Recordset& rs, const char* coluna, const char* naBase, double valor, bool destacar)
+bool Espalha(db::Recordset& rs, const char* coluna, const char* naBase, double valor, bool destacar,
+             const QString& serie, const QString& nfnr)
 {
     std::vector<double> pesos;
     if (rs.RecordCount() > 0)
@@ -403,6 +407,7 @@ bool Espalha(db::Recordset& rs, const char* coluna, const char* naBase, double v
         saida::RecalculaImpostos(rs);
         rs.Update();
     }
+    totais::GravaTotaisNota(*banco, serie, nfnr);
     tr.Commit();
     return true;
 }
@@ -448,7 +453,8 @@ void frmsaida::txtvrfrete_LostFocus()
     }
     try {
         if (saida::ValorTexto(txtvrtlprodf->text()) == 0 ||
-            !Espalha(Data7.Recordset(), "VRFRETE", "bcfrete", vb::CNumeroDigitado(txtvrfrete->text()), destacar)) {
+            !Espalha(Data7.Recordset(), "VRFRETE", "bcfrete", vb::CNumeroDigitado(txtvrfrete->text()), destacar,
+                         txtSerie->text(), txtnfnr->text())) {
             MsgBox(kSemBase, dlg::vbExclamation, kATENCAO);
             SetWindowColour(txtvrfrete);
             return;
@@ -477,7 +483,8 @@ void frmsaida::txtoutrasdesp_LostFocus()
                QStringLiteral("AtençãO")) == dlg::vbYes;
     try {
         if (saida::ValorTexto(txtvrtlprodf->text()) == 0 || !Data7.Refresh() ||
-            !Espalha(Data7.Recordset(), "VROUT", "bcout", vb::CNumeroDigitado(txtoutrasdesp->text()), destacar)) {
+            !Espalha(Data7.Recordset(), "VROUT", "bcout", vb::CNumeroDigitado(txtoutrasdesp->text()), destacar,
+                         txtSerie->text(), txtnfnr->text())) {
             MsgBox(kSemBase, dlg::vbExclamation, kATENCAO);
             return;
         }
@@ -593,6 +600,7 @@ void frmsaida::Command18_Click()
             saida::RecalculaImpostos(rs);
             rs.Update();
         }
+        totais::GravaTotaisNota(*saida::BancoDados(), txtSerie->text(), txtnfnr->text());
         tr.Commit();
     } catch (const db::DbError& e) {
         MsgBox(QStringLiteral("Erro ao gravar o desconto: ") + e.message(), dlg::vbCritical,
@@ -669,49 +677,31 @@ bool frmsaida::CalculaTotais()
     Text5->setText(r.text5);
     Text6->setText(r.text6);
     Text7->setText(r.text7);
-    if (r.escrevePesos) {
-        if (!r.pb.isEmpty())
-            txtpb->setText(r.pb);
-        if (!r.pl.isEmpty())
-            txtpl->setText(r.pl);
-    }
+    // A weight the clerk typed stays; the boxes that held the items' weights (or nothing) follow
+    // them, as the invoice row does.
+    const totais::PesosItens somas{saida::ValorTexto(r.pb), saida::ValorTexto(r.pl)};
+    const QString nota = vb::Trim(txtSerie->text()) + u'/' + vb::Trim(txtnfnr->text());
+    const totais::PesosItens antes = PesosSomadosNota == nota ? PesosSomados : somas;
+    if (r.escrevePesos && totais::PesoSegueItens(saida::ValorTexto(txtpb->text()), antes.pb))
+        txtpb->setText(r.pb);
+    if (r.escrevePesos && totais::PesoSegueItens(saida::ValorTexto(txtpl->text()), antes.pl))
+        txtpl->setText(r.pl);
+    PesosSomados = somas;
+    PesosSomadosNota = nota;
     return true;
 }
 
-void frmsaida::RecalculaTotais()
+void frmsaida::SegueItens()
 {
-    const auto produtos = LeLinhas<totais::LinhaProduto>(Data7, totais::LeProduto);
-    const auto servicos = LeLinhas<totais::LinhaServico>(Data8, totais::LeServico);
-    totais::EntradasRecalculo e;
-    e.outrasDesp = saida::ValorTexto(txtoutrasdesp->text());
-    e.desconto = saida::ValorTexto(txtvrdesc->text());
-    e.frete = saida::ValorTexto(txtvrf->text());
-    e.seguro = saida::ValorTexto(txtvrseg->text());
-    e.limite = txtlimite->text();
-    e.msg2 = txtmsg2->toPlainText();
-    e.aliqCreditoSN = AliqCreditoSN;
-    const totais::ResultadoRecalculo r = totais::RecalculaTotais(produtos, servicos, e);
-
-    txtlitemprod->setText(r.litemprod);
-    txtlqtdeprod->setText(r.lqtdeprod);
-    txtvrtlprod->setText(r.vrtlprod);
-    txtvrtlsrv->setText(r.vrtlsrv);
-    txtbcicms->setText(r.bcicms);
-    txtvricms->setText(r.vricms);
-    txtbcicmsst->setText(r.bcicmsst);
-    txtvricmsst->setText(r.vricmsst);
-    txtvripi->setText(r.vripi);
-    txtvpis->setText(r.vpis);
-    txtvcofins->setText(r.vcofins);
-    txtvriss->setText(r.vriss);
-    txtvrtlsrvf->setText(r.vrtlsrvf);
-    txtvrtlprodf->setText(r.vrtlprodf);
-    txtVrNF->setText(r.vrnf);
-    txtvrfatura->setText(r.vrfatura);
-    if (r.limiteAtingido)
-        MsgBox(QStringLiteral("Qtde de Itens da NF Atingido!"), dlg::vbExclamation,
-               QStringLiteral("ATENÇÂO"));
-    AliqCreditoSN = r.aliqCreditoSN;
-    ValorCreditoSN = r.valorCreditoSN;
-    Text7->setText(r.text7);
+    CalculaTotais();
+    // The nature the items' CFOPs give, as the invoice row now holds it.
+    try {
+        const QVariant natop = saida::BancoDados()->Scalar(
+            QStringLiteral("select natop from nf_dados where serie = ? and nfnr = ?"),
+            {vb::Trim(txtSerie->text()), QString::number(vb::CLng(vb::Trim(txtnfnr->text())))});
+        if (!vb::Trim(natop.toString()).isEmpty())
+            txtNatOp->setText(vb::Trim(natop.toString()));
+    } catch (const db::DbError&) {
+        // The box keeps what it showed; the row is the owner's either way.
+    }
 }

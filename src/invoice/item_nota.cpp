@@ -3,6 +3,7 @@
 #include "invoice/impostos_item.h"
 
 #include "invoice/controle_dados.h"
+#include "invoice/totais_nota.h"
 #include "shell/rotinas.h"
 
 namespace saida {
@@ -42,6 +43,7 @@ ItemGravado GravaItemProdutoUmaVez(const ItemNovo& item)
     TransacaoItem t(cadastro);
     db::Database& d = t.dados();
     ItemGravado r;
+    const totais::PesosItens pesosAntes = totais::PesosDosItens(d, item.serie, item.nfnr);
 
     // Read and written under the write lock: no other workstation can take the same number.
     r.nrItem = d.Scalar(QStringLiteral("select coalesce(max(NrItemNF), 0) + 1 from nf_corpo "
@@ -88,6 +90,8 @@ ItemGravado GravaItemProdutoUmaVez(const ItemNovo& item)
                                      "where rowid = ?"),
                       {QStringLiteral("0 - Não"), linha});
     }
+    // The invoice row follows its items in the same unit of work.
+    totais::GravaTotaisNota(d, item.serie, item.nfnr, pesosAntes);
     t.Commit();
     return r;
 }
@@ -105,6 +109,7 @@ ItemExcluido ExcluiItemProdutoUmaVez(const QString& serie, const QString& nfnr, 
         {serie, nfnr, nrItem});
     if (rs.Eof())
         return r;
+    const totais::PesosItens pesosAntes = totais::PesosDosItens(d, serie, nfnr);
     const QString codigo = rs["cdbarra"].toString();
     const qint64 linha = rs["linha"].toLongLong();
     const auto devolve = DevolucaoEstoqueItem(rs["movest"].toString(), rs["tipop"].toString(),
@@ -118,6 +123,7 @@ ItemExcluido ExcluiItemProdutoUmaVez(const QString& serie, const QString& nfnr, 
                              "idpro = ?"),
               {serie, nfnr, codigo, nrItem});
     d.Execute(QStringLiteral("delete from nf_corpo where rowid = ?"), {linha});
+    totais::GravaTotaisNota(d, serie, nfnr, pesosAntes);
     t.Commit();
     r.excluido = true;
     return r;

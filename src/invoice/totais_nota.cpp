@@ -193,80 +193,6 @@ Resultado CalculaTotais(const std::vector<LinhaProduto>& produtos,
     return r;
 }
 
-ResultadoRecalculo RecalculaTotais(const std::vector<LinhaProduto>& produtos,
-                                   const std::vector<LinhaServico>& servicos,
-                                   const EntradasRecalculo& e)
-{
-    ResultadoRecalculo r;
-    r.aliqCreditoSN = e.aliqCreditoSN;
-    int itens = 0;
-    double qtde = 0, vrt = 0, bc = 0, icms = 0, bcst = 0, st = 0, ipi = 0, venda = 0;
-    double fcpSt = 0;
-    double cred = 0, pis = 0, cofins = 0;
-    for (const LinhaProduto& p : produtos) {
-        ++itens;
-        qtde += p.qtde;
-        vrt += p.vrt;
-        bc += p.bcicms;
-        icms += p.vricms;
-        bcst += p.bcicmsst;
-        st += p.vricmsst;
-        fcpSt += p.vfcpst;
-        ipi += p.vripi;
-        if (vb::Left(p.vda, 1) == QStringLiteral("1"))
-            venda += p.vrt;
-        cred += p.vrcred;
-        if (p.tipoprod == QStringLiteral("P")) {
-            pis += p.pis;
-            cofins += p.cofins;
-        }
-        if (p.icmSN > 0)
-            r.aliqCreditoSN = p.icmSN;
-    }
-    venda = venda - e.desconto + e.outrasDesp;
-    r.litemprod = Numero(itens);
-    r.lqtdeprod = Numero(qtde);
-    r.vrtlprod = Moeda(vrt);
-
-    double srv = 0, iss = 0;
-    for (const LinhaServico& s : servicos) {
-        ++r.servicos;
-        r.qtdeServicos += s.qtde;
-        srv += s.vrt;
-        iss += s.vriss;
-        if (vb::Left(s.vda, 1) == QStringLiteral("1"))
-            venda += s.vrt;
-    }
-    r.vrtlsrv = Moeda(srv);
-    r.bcicms = Moeda(bc);
-    r.vricms = Moeda(icms);
-    r.bcicmsst = Moeda(bcst);
-    r.vricmsst = Moeda(st);
-    r.vripi = Moeda(ipi);
-    r.vpis = Moeda(pis);
-    r.vcofins = Moeda(cofins);
-    r.vriss = Moeda(iss);
-    r.vrtlsrvf = r.vrtlsrv;
-    r.vrtlprodf = r.vrtlprod;
-
-    // The other expenses are already in the sale value: they count once.
-    r.vrnf = Moeda(e.frete + venda + e.seguro + Volta(r.vricmsst) + C(fcpSt) + Volta(r.vripi));
-    r.vrfatura = Numero(st + fcpSt + venda);
-
-    const double limite = vb::IsNumeric(e.limite) ? vb::CDbl(e.limite) : 0;
-    r.limiteAtingido = vb::IsNumeric(e.limite) && Volta(r.litemprod) + r.servicos >= limite;
-
-    if (cred > 0) {
-        r.valorCreditoSN = vb::Currency::fromDouble(cred).toDouble();
-        r.text7 = FraseCreditoSimples(e.msg2, QStringLiteral("III"), r.valorCreditoSN,
-                                      r.aliqCreditoSN);
-    } else {
-        r.valorCreditoSN = 0;
-        r.text7.clear();
-    }
-    return r;
-}
-
 std::vector<double> Rateia(double amount, const std::vector<double>& weights)
 {
     // A share is counted in cents of 64 bits: an amount or weight beyond what any amount field
@@ -346,6 +272,146 @@ QString SqlValorNaNota(const QString& corpo, const QString& dados)
            v("vrfrete") + u'+' + v("vrseg") + u'+' + v("vrout") + u'-' + v("vrdesc") +
            QStringLiteral(" + case when ") + importacao + QStringLiteral(" then ") + v("vricms") + u'+' +
            impostoImportacao + QStringLiteral(" else 0 end)");
+}
+
+namespace {
+
+// The invoice row's number as the header save stores it (no leading zeros), and as typed.
+QVariantList NumerosDaLinha(const QString& nfnr)
+{
+    const QString t = vb::Trim(nfnr);
+    bool ok = false;
+    const qlonglong n = t.toLongLong(&ok);
+    return {t, ok ? QString::number(n) : t};
+}
+
+// The totals of the stored items; the GTIN is the window's to judge, so it never stops them here.
+Resultado CalculaDoBanco(db::Database& banco, const QString& serie, const QString& nfnr, const Entradas& e)
+{
+    std::vector<LinhaProduto> produtos;
+    std::vector<LinhaServico> servicos;
+    auto rs = banco.OpenRecordset(QStringLiteral("select * from nf_corpo where serie = ? and nfnr = ? "
+                                                 "and upper(tipoprod) in ('P', 'S') order by NrItemNF"),
+                                  {vb::Trim(serie), vb::Trim(nfnr)});
+    for (; !rs.Eof(); rs.MoveNext()) {
+        if (vb::UCase(rs["tipoprod"].toString()) == QStringLiteral("S")) {
+            servicos.push_back(LeServico(rs));
+        } else {
+            LinhaProduto p = LeProduto(rs);
+            p.cdgtin.clear();
+            produtos.push_back(p);
+        }
+    }
+    return CalculaTotais(produtos, servicos, e);
+}
+
+}  // namespace
+
+PesosItens PesosDosItens(db::Database& banco, const QString& serie, const QString& nfnr)
+{
+    const Resultado r = CalculaDoBanco(banco, serie, nfnr, {});
+    return {Volta(r.pb), Volta(r.pl)};
+}
+
+double PesoGravado(const QVariant& v)
+{
+    QString t = vb::Trim(v.toString());
+    if (t.contains(u','))
+        t = t.remove(u'.').replace(u',', u'.');
+    bool ok = false;
+    const double p = t.toDouble(&ok);
+    return ok && std::isfinite(p) ? p : 0.0;
+}
+
+bool PesoSegueItens(double peso, double somaAntes)
+{
+    // Kept with three decimals: a weight within half a gram of the sum is that sum.
+    return peso == 0 || std::fabs(peso - somaAntes) < 0.0005;
+}
+
+NaturezaItens NaturezaDosItens(db::Database& banco, const QString& serie, const QString& nfnr)
+{
+    NaturezaItens n;
+    QStringList naturezas;
+    auto c = banco.OpenRecordset(
+        QStringLiteral("select distinct cfop from nf_corpo where nfnr = ? and serie = ? order by cfop"),
+        {vb::Trim(nfnr), vb::Trim(serie)});
+    for (; !c.Eof(); c.MoveNext()) {
+        const QString cfop = vb::Trim(c["cfop"].toString());
+        if (cfop.isEmpty())
+            continue;
+        n.cfops << cfop;
+        auto r = banco.OpenRecordset(QStringLiteral("select natop, tipo from cfops where cfop = ?"), {cfop});
+        if (!r.Eof()) {
+            naturezas << vb::Trim(r["natop"].toString());
+            if (n.tipop.isEmpty())
+                n.tipop = r["tipo"].toString().left(1);
+        }
+    }
+    n.natop = naturezas.join(QLatin1Char('/'));
+    return n;
+}
+
+void GravaTotaisNota(db::Database& banco, const QString& serie, const QString& nfnr, const PesosItens& antes)
+{
+    const QVariantList numeros = NumerosDaLinha(nfnr);
+    auto linha = banco.OpenRecordset(QStringLiteral("select rowid as r, uf, pb, pl from nf_dados where serie = ? and "
+                                                    "nfnr in (?, ?) order by rowid limit 1"),
+                                     {vb::Trim(serie), numeros[0], numeros[1]});
+    if (linha.Eof())
+        return;
+    const qint64 rowid = linha["r"].toLongLong();
+    Entradas e;
+    e.ufcli = linha["uf"].toString();
+    if (vb::UCase(vb::Trim(e.ufcli)) == QStringLiteral("EX"))
+        e.impostoImportacao = ImpostoImportacao(banco, vb::Trim(serie), vb::Trim(nfnr));
+    const bool brutoSegue = PesoSegueItens(PesoGravado(linha["pb"].value()), antes.pb);
+    const bool liquidoSegue = PesoSegueItens(PesoGravado(linha["pl"].value()), antes.pl);
+    linha.Close();
+
+    const Resultado r = CalculaDoBanco(banco, serie, nfnr, e);
+    QStringList colunas;
+    QVariantList valores;
+    auto poe = [&](const char* coluna, const QVariant& valor) {
+        colunas << QString::fromLatin1(coluna) + QStringLiteral(" = ?");
+        valores << valor;
+    };
+    poe("bcicms", Volta(r.bcicms));
+    poe("vricms", Volta(r.vricms));
+    poe("bcicmsst", Volta(r.bcicmsst));
+    poe("vricmsst", Volta(r.vricmsst));
+    poe("vripi", Volta(r.vripi));
+    poe("vpis", Volta(r.vpis));
+    poe("vcofins", Volta(r.vcofins));
+    poe("vriss", Volta(r.vriss));
+    poe("outrasdesp", Volta(r.outrasdesp));
+    poe("vrnf", Volta(r.vrnf));
+    poe("vrtlsrv", Volta(r.vrtlsrv));
+    // The goods alone, as the request's vProd: the services are kept apart in vrtlsrv.
+    poe("vrtlprod", vb::RoundHalfUp(Volta(r.vrtlprodf) - Volta(r.vrtlsrv), 2));
+    poe("VRFRETE", Volta(r.vrf));
+    poe("VRSEG", Volta(r.vrseg));
+    poe("VRDESC", Volta(r.vrdesc));
+    // With three decimals and a point, as the window stores them.
+    if (brutoSegue)
+        poe("pb", QString::number(Volta(r.pb), 'f', 3));
+    if (liquidoSegue)
+        poe("pl", QString::number(Volta(r.pl), 'f', 3));
+    const NaturezaItens n = NaturezaDosItens(banco, serie, nfnr);
+    if (!n.natop.isEmpty())
+        poe("natop", n.natop);
+    poe("cfop1", n.cfops.value(0));
+    poe("cfop2", n.cfops.value(1));
+    poe("tipop", n.tipop);
+    valores << rowid;
+    banco.Execute(QStringLiteral("update nf_dados set ") + colunas.join(QStringLiteral(", ")) +
+                      QStringLiteral(" where rowid = ?"),
+                  valores);
+}
+
+void GravaTotaisNota(db::Database& banco, const QString& serie, const QString& nfnr)
+{
+    GravaTotaisNota(banco, serie, nfnr, PesosDosItens(banco, serie, nfnr));
 }
 
 // The columns of an nf_corpo row that the totals read.

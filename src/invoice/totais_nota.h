@@ -6,6 +6,7 @@
 #include "platform/db.h"
 
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <vector>
 
@@ -80,28 +81,6 @@ QString FraseCreditoSimples(const QString& msg2, const QString& numeral, double 
 Resultado CalculaTotais(const std::vector<LinhaProduto>& produtos,
                         const std::vector<LinhaServico>& servicos, const Entradas& e);
 
-// The shorter second totals routine: it sums the same rows, counts the services and writes
-// its own credit sentence (heading "III") into text7.
-struct ResultadoRecalculo {
-    QString litemprod, lqtdeprod, vrtlprod, vrtlsrv, vrtlsrvf, bcicms, vricms, bcicmsst;
-    QString vricmsst, vripi, vpis, vcofins, vriss, vrtlprodf, vrnf, vrfatura;
-    int servicos = 0;
-    double qtdeServicos = 0;
-    bool limiteAtingido = false;
-    double aliqCreditoSN = 0;
-    double valorCreditoSN = 0;
-    QString text7;
-};
-struct EntradasRecalculo {
-    double outrasDesp = 0, desconto = 0, frete = 0, seguro = 0;
-    QString limite;           // txtlimite
-    QString msg2;
-    double aliqCreditoSN = 0;
-};
-ResultadoRecalculo RecalculaTotais(const std::vector<LinhaProduto>& produtos,
-                                   const std::vector<LinhaServico>& servicos,
-                                   const EntradasRecalculo& e);
-
 // Spreads amount over rows in proportion to their weights, in whole cents that add up to the
 // amount exactly (largest remainder; on equal remainders the earlier row takes the cent), so
 // that no share has the other sign from the amount. Rows of weight 0 or less get 0; with no
@@ -124,5 +103,38 @@ QString SqlValorNaNota(const QString& corpo, const QString& dados);
 // One nf_corpo row (product or service) as the totals read it.
 LinhaProduto LeProduto(db::Recordset& rs);
 LinhaServico LeServico(db::Recordset& rs);
+
+// The sums of an invoice's stored item weights, gross and net, as the totals give them (0 when
+// no item carries one).
+struct PesosItens {
+    double pb = 0, pl = 0;
+};
+PesosItens PesosDosItens(db::Database& banco, const QString& serie, const QString& nfnr);
+
+// A weight as the invoice row keeps it: "12.500" as the window stores it, "12,5" as a mirror's
+// import does; 0 when empty or no number.
+double PesoGravado(const QVariant& v);
+
+// Whether a volume's weight follows the items: it is empty, or it is what the items weighed
+// before the change. Any other weight was typed (or brought by a mirror) and is kept.
+bool PesoSegueItens(double peso, double somaAntes);
+
+// The nature of the operation from the items' CFOPs: the register's natures joined by "/" (empty
+// when no CFOP is registered), the CFOPs in order, the first registered one's type.
+struct NaturezaItens {
+    QString natop;
+    QStringList cfops;
+    QString tipop;
+};
+NaturezaItens NaturezaDosItens(db::Database& banco, const QString& serie, const QString& nfnr);
+
+// Writes the invoice row (nf_dados) from its stored items, inside the caller's transaction: the
+// totals as CalculaTotais gives them, the nature of the operation from the items' CFOPs, and the
+// volumes' weights where they follow the items (antes: what the items weighed before the change).
+// Every road that saves, deletes or re-keys an item, or spreads an amount over them, calls it, so
+// that the row is always the document its items make. Throws db::DbError.
+void GravaTotaisNota(db::Database& banco, const QString& serie, const QString& nfnr, const PesosItens& antes);
+// The same after a change that moves no weight (a service, an amount spread over the items).
+void GravaTotaisNota(db::Database& banco, const QString& serie, const QString& nfnr);
 
 }  // namespace totais

@@ -2,6 +2,7 @@
 // checks run the same writer as the window, with the window's fields taken from what the
 // invoice saved.
 #include "nfe/geraxml.h"
+#include "nfe/acoes_nfe.h"
 #include "nfe/geraxml_interno.h"
 
 #include "invoice/saida_quadro.h"
@@ -142,6 +143,20 @@ int GeraXmlLinhaComando(const QStringList& args, QTextStream& in, QTextStream& o
         ~Restaura() { dlg::SetHandler(h); }
     } restaura{anterior};
 
+    // An invoice still being keyed is written as its items make it, whatever road saved them:
+    // the request and its row then carry the same totals and weights.
+    try {
+        auto banco = db::OpenDatabase(settings::CaminhoDados());
+        const QString serie = vb::Trim(args[2]), numero = detail::SemZerosEsquerda(args[3]);
+        if (RecusaEdicao(banco, serie, numero).isEmpty()) {
+            db::Transaction t(banco);
+            totais::GravaTotaisNota(*banco, serie, numero);
+            t.Commit();
+        }
+    } catch (const db::DbError& e) {
+        out << e.message() << Qt::endl;
+        return 1;
+    }
     NotaTela tela;
     QString erro;
     if (!NotaTelaDoBanco(args[2], args[3], &tela, &erro)) {

@@ -104,6 +104,29 @@ std::optional<DesfechoArquivado> ProcuraDesfechoArquivado(const QStringList& cha
             }
     return std::nullopt;
 }
+std::optional<double> ValorAutorizado(const QStringList& chaves, const QStringList& meses)
+{
+    if (Var.PastaAutorizados.isEmpty())
+        return std::nullopt;
+    for (const QString& mes : meses)
+        for (const QString& chave : chaves) {
+            const QString autorizado = fs::Resolve(ArquivoAutorizado(mes, chave));
+            const auto st = StatusProtocoloArquivado(autorizado, QStringLiteral("chNFe"), chave);
+            if (!st || !StatusAutorizada(*st))
+                continue;
+            const auto bytes = text::ReadAllBytes(autorizado);
+            xml::Document doc;
+            if (!bytes || !doc.LoadUtf8(*bytes))
+                continue;
+            const xml::Node vNF = doc.SelectSingleNode(QStringLiteral("//NFe/infNFe/total/ICMSTot/vNF"));
+            bool ok = false;
+            const double v = vNF.isNull() ? 0 : vNF.text().trimmed().toDouble(&ok);
+            if (ok)
+                return vb::RoundHalfUp(v, 2);
+        }
+    return std::nullopt;
+}
+
 QStringList MesesDaNota(const QVariant& dte, const QString& chave)
 {
     QStringList meses;

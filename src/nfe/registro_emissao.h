@@ -44,6 +44,11 @@ struct DesfechoArquivado {
 std::optional<DesfechoArquivado> ProcuraDesfechoArquivado(const QStringList& chaves, const QStringList& meses,
                                                           QStringList* ilegiveis = nullptr);
 
+// The invoice's total (vNF) as the authority authorised it: read from the authorised archive of
+// one of chaves, in one of meses, whose protocol authorises it (100, 150). nullopt when none is
+// filed or it carries no total.
+std::optional<double> ValorAutorizado(const QStringList& chaves, const QStringList& meses);
+
 // The month folders where the monitor may have filed an invoice's answer: the month of its date
 // (MMyyyy) and the month its key carries, each once.
 QStringList MesesDaNota(const QVariant& dte, const QString& chave);

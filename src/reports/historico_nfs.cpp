@@ -56,10 +56,15 @@ const QString kNoPeriodo = QStringLiteral(" nf_dados.dte >= ? and nf_dados.dte <
 const QString kJuncaoItens = QStringLiteral(
     " from nf_dados inner join nf_corpo on nf_dados.serie = nf_corpo.serie and nf_dados.nfnr = nf_corpo.nfnr ");
 
-// The billed value of the items: what each adds to its invoice's total, by the totals' own rule.
-const QString kValorFaturado =
-    QStringLiteral("total(") + totais::SqlValorNaNota(QStringLiteral("nf_corpo"), QStringLiteral("nf_dados")) +
-    QStringLiteral(")");
+// What one item adds to its invoice's total, by the totals' own rule, and the item's value where
+// its invoice's total carries it.
+const QString kValorNaNota = totais::SqlValorNaNota(QStringLiteral("nf_corpo"), QStringLiteral("nf_dados"));
+const QString kMercadoriaNaNota = QStringLiteral(
+    "case when upper(nf_corpo.tipoprod) = 'S' or substr(coalesce(nf_corpo.cf, ''), 1, 1) <> '0' "
+    "then coalesce(nf_corpo.vrt, 0) else 0 end");
+
+// The billed value of the items.
+const QString kValorFaturado = QStringLiteral("total(") + kValorNaNota + QStringLiteral(")");
 
 QVariantList Mais(QVariantList a, const QVariantList& b)
 {
@@ -278,9 +283,9 @@ QString CabecalhoItens()
 struct ItemLinha {
     qint64 ordem = 0;  // rowid: the order the items were written in
     QString linha;
-    double totalImpresso = 0;
     double desconto = 0;
-    double encargos = 0;
+    double valor = 0;       // what the item adds to its invoice's total, as the totals stored it
+    double mercadoria = 0;  // its value where the invoice's total carries it
 };
 
 struct NotaDestinatario {
@@ -330,10 +335,9 @@ public:
             " substr(coalesce(nf_corpo.cfop, '') || '    ', 1, 4) || '|',"
             " nf_corpo.vru, nf_corpo.qtde, substr(nf_corpo.movest, 1, 1) = '1'") : QString();
         db::Recordset ri = banco.OpenRecordset(
-            QStringLiteral("select nf_dados.rowid, nf_corpo.rowid, nf_corpo.vrt, nf_corpo.VRDESC,"
-                           " coalesce(nf_corpo.VRFRETE, 0) + coalesce(nf_corpo.vripi, 0) + coalesce(nf_corpo.VRSEG, 0)"
-                           " + coalesce(nf_corpo.vricmsst, 0) + coalesce(nf_corpo.VROUT, 0)") +
-                linhaItem + kJuncaoItens + QStringLiteral("where") + kNoPeriodo + escolhidos,
+            QStringLiteral("select nf_dados.rowid, nf_corpo.rowid, nf_corpo.vrt, coalesce(nf_corpo.VRDESC, 0), ") +
+                kValorNaNota + QStringLiteral(", ") + kMercadoriaNaNota + linhaItem + kJuncaoItens +
+                QStringLiteral("where") + kNoPeriodo + escolhidos,
             params);
         const QString sim = Texto(QStringLiteral("Sim"), 4), nao = Texto(QStringLiteral("Não"), 4);
         for (; !ri.Eof(); ri.MoveNext()) {
@@ -343,14 +347,14 @@ public:
             ItemLinha it;
             it.ordem = ri[1].toLongLong();
             const double vrt = ri[2].toDouble();
-            it.totalImpresso = vb::RoundHalfUp(vrt, 2);
             it.desconto = ri[3].toDouble();
-            it.encargos = ri[4].toDouble();
+            it.valor = ri[4].toDouble();
+            it.mercadoria = ri[5].toDouble();
             if (detalhado) {
-                const QString qtde = ri[7].IsNull() ? QString() : vb::CStr(ri[7].value());
-                it.linha = ri[5].toString() + Junta({Quantia(vb::Format(ri[6].value(), kMascaraItem), 9),
+                const QString qtde = ri[8].IsNull() ? QString() : vb::CStr(ri[8].value());
+                it.linha = ri[6].toString() + Junta({Quantia(vb::Format(ri[7].value(), kMascaraItem), 9),
                                                      Quantia(qtde, 5), Quantia(vb::Format(QVariant(vrt), kMascaraItem), 9),
-                                                     ri[8].toInt() == 1 ? sim : nao});
+                                                     ri[9].toInt() == 1 ? sim : nao});
             }
             notas_[size_t(*nota)].itens.append(std::move(it));
         }
@@ -401,15 +405,18 @@ void BlocoDestinatario(const QList<const NotaDestinatario*>& notas, const QStrin
                                       Texto(Situacao(n->ok), 10)});
         if (cabecalho)
             out << cabecalhoNota << regua << campos + kBarra + n->chave << regua << cabecalhoItens << regua;
-        double produtos = 0, desconto = 0, encargos = 0;
+        double produtos = 0, desconto = 0, total = 0;
         for (const ItemLinha& it : n->itens) {
             if (cabecalho)
                 out << it.linha;
             desconto += it.desconto;
-            encargos += it.encargos;
-            produtos += it.totalImpresso;
+            total += it.valor;
+            produtos += it.mercadoria;
         }
-        const double total = produtos + encargos - desconto;
+        total = vb::RoundHalfUp(total, 2);
+        // The taxes and charges are what the total carries beyond the goods, less the discount:
+        // the ST with its fund, the IPI, freight, insurance, other expenses, an import's taxes.
+        const double encargos = vb::RoundHalfUp(total - produtos + desconto, 2);
         if (cabecalho)
             out << QString() << QStringLiteral("Vr Total dos Produtos/Serviços....:") + Moeda(produtos)
                 << QStringLiteral("Valor do Desconto.................:") + Moeda(desconto)

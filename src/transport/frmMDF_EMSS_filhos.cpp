@@ -5,6 +5,8 @@
 #include "invoice/chave_acesso.h"
 #include "invoice/controle_dados.h"
 #include "invoice/saida_quadro.h"
+#include "nfe/estado_nfe.h"
+#include "nfe/registro_emissao.h"
 #include "nfe/regras_transporte.h"
 #include "platform/dialogs.h"
 #include "platform/vb.h"
@@ -238,7 +240,12 @@ void frmMDF_EMSS::Command6_Click()
                 auto rs = saida::BancoDados()->OpenRecordset(
                     QStringLiteral("select pl, vrnf from nf_dados where serie = ? and nfnr = ?"), {nota_->serie, nota_->nfnr});
                 if (!rs.Eof()) {
-                    valor = rs["vrnf"].toDouble();
+                    // The cargo's value is the NF-e's total as the authority authorised it; the
+                    // row, which its items keep, for an invoice whose archive is out of reach.
+                    const auto banco = saida::BancoDados();
+                    valor = nfe::ValorAutorizado(nfe::estado::ChavesDoNumero(banco, nota_->serie, nota_->nfnr),
+                                                 nfe::estado::MesesDoNumero(banco, nota_->serie, nota_->nfnr))
+                                .value_or(rs["vrnf"].toDouble());
                     // Stored with a decimal point; proposed as the clerk types it.
                     const QString pl = rs["pl"].toString().trimmed();
                     pesoNota = vb::CStr(pl.contains(u',') ? saida::ValorTexto(pl) : vb::Val(pl));

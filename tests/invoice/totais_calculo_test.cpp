@@ -256,26 +256,3 @@ TEST(TotaisCalculo, RateioSomaOValorInformado)
         EXPECT_THROW(totais::Rateia(10, {1, peso}), vb::Overflow) << peso;
 }
 
-TEST(TotaisCalculo, SegundaRotinaAvisaNoLimiteDeItensEEscreveOCredito)
-{
-    std::vector<LinhaProduto> produtos(30, Produto(10, 1));
-    std::vector<LinhaServico> servicos(20);
-    totais::EntradasRecalculo e;
-    e.limite = QStringLiteral("50");
-    EXPECT_TRUE(totais::RecalculaTotais(produtos, servicos, e).limiteAtingido);
-    servicos.pop_back();
-    auto r = totais::RecalculaTotais(produtos, servicos, e);
-    EXPECT_FALSE(r.limiteAtingido);
-    EXPECT_EQ(r.servicos, 19);
-    EXPECT_TRUE(r.text7.isEmpty());
-
-    // Other expenses count once in the total: 300 + 5 + 2 (freight) = 307.
-    e.outrasDesp = 5;
-    e.frete = 2;
-    produtos[0].vrcred = 3;
-    produtos[0].icmSN = 2;
-    r = totais::RecalculaTotais(produtos, {}, e);
-    EXPECT_EQ(r.vrnf, QStringLiteral("R$ 307,00"));
-    EXPECT_TRUE(r.text7.startsWith(QStringLiteral("III - PERMITE")));
-    EXPECT_TRUE(r.text7.contains(QStringLiteral("R$ 3,00 ,CORRESPONDENTE A ALIQUOTA DE 2%")));
-}

@@ -12,6 +12,8 @@
 #include "support/desfecho_nfe.h"
 #include "support/temp_install.h"
 
+#include <QRegularExpression>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -176,6 +178,56 @@ TEST_F(HistoricoValorNota, CadaListagemDaONfComoARotinaATotalizou)
     const QStringList cliente = histcli::Listagem(b, pedido);
     ASSERT_FALSE(cliente.isEmpty());
     EXPECT_TRUE(cliente.last().endsWith("10.000.000.266,57")) << cliente.join("\n").toStdString();
+}
+
+// The listings by customer (9, detailed) and by municipality (A) give each invoice the total its
+// items add up to, as the totals stored it: the fund on the ST goes in with the ST, an import from
+// abroad carries its ICMS and import tax, an item out of the total adds nothing.
+TEST_F(HistoricoValorNota, ListagensPorClienteEPorMunicipioDaoOTotalArmazenado)
+{
+    struct Caso {
+        const char* nome;
+        std::vector<Item> itens;
+        QString uf;
+        double impostoImportacao;
+        QString total, produtos, encargos;
+    };
+    const std::vector<Caso> casos = {
+        // 1.200,00 under ST: ST 88,00 and the fund on the ST 30,80.
+        {"301",
+         {{"P", "5405", 10, 1200, {{"bcicmsst", 1540}, {"vricmsst", 88}, {"vfcpst", 30.80}}}},
+         "SP", 0, "R$ 1.318,80", "R$ 1.200,00", "R$ 118,80"},
+        // An import of 1.100,00 with ICMS 240,00 and import tax 100,00.
+        {"302", {{"P", "3102", 5, 1100, {{"bcicms", 1333.33}, {"vricms", 240}, {"tipop", "1"}}}}, "EX", 100,
+         "R$ 1.440,00", "R$ 1.100,00", "R$ 340,00"},
+        // A kit's part out of the total beside a cent: the cent alone, a discount of it back.
+        {"303", {{"P", "5102", 1, 0.02, {{"VRDESC", 0.01}}}, {"P", "5102", 1, 7, {{"cf", "0 - NAO"}}}}, "SP", 0,
+         "R$ 0,01", "R$ 0,02", "R$ 0,00"},
+    };
+    for (const Caso& c : casos)
+        EXPECT_EQ(nota(c.nome, c.itens, c.uf, c.impostoImportacao), c.total) << c.nome;
+
+    const QStringList clientes = histnfs::CarregaListaClientes(*banco);
+    ASSERT_EQ(clientes.size(), 1);
+    const QStringList porCliente = histnfs::ListaNotasPorClientes(*banco, marco(), clientes);
+    const QStringList porMunicipio = histnfs::ListaNotasPorMunicipio(*banco, marco(), {"CAMPINAS"});
+    const QString texto = porCliente.join("\n");
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        EXPECT_EQ(valorDaLinha(porMunicipio, c.nome, 1, 4), c.total);
+        // The detailed block of the invoice: goods, charges and total, in that order after its key.
+        const qsizetype inicio = porCliente.indexOf(QRegularExpression("^1 +\\|" + QString(c.nome) + " .*"));
+        ASSERT_GE(inicio, 0) << texto.toStdString();
+        const qsizetype total = porCliente.indexOf(QRegularExpression("^Valor Total da Nota Fiscal.*"), inicio);
+        ASSERT_GE(total, 0);
+        EXPECT_EQ(porCliente[total], "Valor Total da Nota Fiscal........:" + c.total);
+        EXPECT_EQ(porCliente[total - 1], "Valor Impostos e Outros Encargos..:" + c.encargos);
+        EXPECT_EQ(porCliente[total - 3], "Vr Total dos Produtos/Serviços....:" + c.produtos);
+    }
+    for (const QStringList* l : {&porCliente, &porMunicipio}) {
+        EXPECT_TRUE(l->contains("Total do Cliente:R$ 2.758,81")) << l->join("\n").toStdString();
+        EXPECT_TRUE(l->contains("Total de NF Autorizadas...:R$ 2.758,81"));
+    }
 }
 
 }  // namespace
