@@ -244,8 +244,10 @@ QString NomeArquivo(const QString& cnpj, const QDate& inicio)
 QString DigitosDocumento(const QString& cpf)
 {
     // Masked or not, a CPF is its 11 digits and a CNPJ its 14; anything else (a foreign
-    // customer's "EXTERIOR", a partial number) is no document.
-    const QString d = efd::Digitos(cpf);
+    // customer's "EXTERIOR", a partial number) is no document. A CNPJ with letters keeps them,
+    // so that the file's check refuses it as the layout does, never as another number cut to
+    // its digits.
+    const QString d = efd::Documento(cpf);
     return d.size() == 11 || d.size() == 14 ? d : QString();
 }
 

@@ -1,6 +1,7 @@
 #include "fiscalfiles/confere_sintegra_cat52.h"
 
 #include "platform/text.h"
+#include "shell/inscricao_estadual.h"
 #include "shell/rotinas.h"
 
 #include <QDate>
@@ -209,6 +210,9 @@ QStringList ConfereSintegra(const QByteArray& arquivo)
             const QString ie = r10["inscrição estadual"].trimmed();
             if (!SoDigitos(ie) && ie != u"ISENTO")
                 f << QStringLiteral("linha %1: inscrição estadual \"%2\" não é só dígitos nem ISENTO").arg(n).arg(ie);
+            else if (!ie.isEmpty() && ie != u"ISENTO")
+                if (const QString motivo = rotinas::ConfereInscricaoEstadual(ie, r10["UF"]); !motivo.isEmpty())
+                    f << QStringLiteral("linha %1: inscrição estadual \"%2\" de %3: %4").arg(n).arg(ie, r10["UF"], motivo);
             if (!kUfs.contains(r10["UF"]))
                 f << QStringLiteral("linha %1: UF %2 inválida").arg(n).arg(r10["UF"]);
             inicio = DataSintegra(r10["data inicial"]);
@@ -239,6 +243,13 @@ QStringList ConfereSintegra(const QByteArray& arquivo)
                 f << QStringLiteral("linha %1: código de posse inválido").arg(n);
             if (c["CNPJ do possuidor"] != QString(14, u'0') && !CnpjValido(c["CNPJ do possuidor"]))
                 f << QStringLiteral("linha %1: CNPJ do possuidor inválido").arg(n);
+            // The possessor's registration, where the record names one, keeps its state's rule.
+            if (const QString ie = c["inscrição do possuidor"].trimmed();
+                !ie.isEmpty() && ie != u"ISENTO" && ie != QString(ie.size(), u'0'))
+                if (const QString motivo = rotinas::ConfereInscricaoEstadual(ie, c["UF do possuidor"]); !motivo.isEmpty())
+                    f << QStringLiteral("linha %1: inscrição do possuidor \"%2\" de %3: %4")
+                             .arg(n)
+                             .arg(ie, c["UF do possuidor"], motivo);
             if (!kUfs.contains(c["UF do possuidor"]))
                 f << QStringLiteral("linha %1: UF do possuidor inválida").arg(n);
             if (!c["brancos"].trimmed().isEmpty())
@@ -452,8 +463,15 @@ QStringList ConfereCat52(const QByteArray& arquivo)
             const QString cfop = campo(10);
             if ((cfop.size() != 4 || !SoDigitos(cfop) || cfop[0] < u'1' || cfop[0] > u'7'))
                 f << QStringLiteral("linha %1: CFOP \"%2\" inválido").arg(n).arg(cfop);
+            // Issued or cancelled, the customer's document is a CPF's 11 digits or a CNPJ's 14:
+            // the layout 1,00 takes no CNPJ with letters.
             const QString doc = campo(13);
-            if (!doc.isEmpty() && !(doc.size() == 11 ? CpfValido(doc) : CnpjValido(doc)))
+            if (!doc.isEmpty() && !SoDigitos(doc))
+                f << QStringLiteral("linha %1: documento do destinatário \"%2\" da nota %3 não é só de dígitos: o "
+                                    "leiaute 1,00 da CAT-52 só aceita CPF de 11 e CNPJ de 14 dígitos")
+                         .arg(n)
+                         .arg(doc, chave);
+            else if (!doc.isEmpty() && !(doc.size() == 11 ? CpfValido(doc) : CnpjValido(doc)))
                 f << QStringLiteral("linha %1: documento do destinatário \"%2\" não é CPF nem CNPJ válido").arg(n).arg(doc);
             const QString uf = campo(20);
             if (!uf.isEmpty() && uf != u"EX" && !kUfs.contains(uf))

@@ -382,6 +382,8 @@ private:
     // The services of a regular document, kept for block A.
     void servicos(const db::Cursor& nota, const QList<ItemNota>& doc, const QString& indOper,
                   const QString& pagamento, const QString& chave);
+    // C120 of an incoming invoice whose goods came from abroad with a credit.
+    void importacao(const QList<ItemNota>& doc, const QVariant& serie, const QVariant& nfnr);
 
     void GeraBloco0();
     void GeraBlocoVazio(const QString& abre, const QString& fecha, const QString& linhaProgresso);
@@ -411,6 +413,10 @@ private:
     QList<QStringList> textos_;
     Apuracao pis_, cofins_;
     QStringList avisos_;
+    // The period's invoices handed over and still waiting for their answer.
+    QStringList aguardando_;
+    // The import declarations of an invoice's items, read by its series and number.
+    std::optional<db::Cursor> leDeclaracoes_;
     // The product codes, units and CFOPs of block C's items, each distinct value once, in the
     // order first written.
     struct Distinto {
@@ -855,7 +861,8 @@ QStringList Gerador::contribuicao(const ItemNota& i, bool saida, QString cst, do
     const double base = BaseEmitidaEfdContrib(i.vrt, i.desconto.toDouble(), aliquota, valor);
     QStringList c{DoisDigitos(codigo)};
     c.reserve(6);
-    if (!saida::PisCofinsComValor(cst))
+    // The other exits (49) are no revenue: no contribution, whatever rates the item kept.
+    if (!saida::PisCofinsDevido(cst))
         c << QStringLiteral("0,00") << QStringLiteral("0,00") << QString() << QString() << QStringLiteral("0,00");
     else if (codigo == 3)
         c << QString() << QString() << Valor(i.qtde, QStringLiteral("0.000")) << Valor(aliquota, QStringLiteral("0.0000"))
@@ -913,6 +920,52 @@ void Gerador::servicos(const db::Cursor& nota, const QList<ItemNota>& doc, const
               v(Centavos(basePis)), v(Centavos(pis)), v(Centavos(baseCofins)), v(Centavos(cofins)),
               QStringLiteral("0,00"), QStringLiteral("0,00"), v(Centavos(iss))};
     servicos_.append(d);
+}
+
+// An import with a credit (CFOP of group 3 under a code of 50 to 56) names the declaration it
+// was cleared under: one C120 for each declaration of the invoice's items, with the PIS and
+// COFINS the items paid on it.
+void Gerador::importacao(const QList<ItemNota>& doc, const QVariant& serie, const QVariant& nfnr)
+{
+    double pis = 0, cofins = 0;
+    bool credito = false;
+    for (const ItemNota& i : doc) {
+        if (!i.produto || !i.cfop.startsWith(u'3'))
+            continue;
+        auto comCredito = [this](const QString& cst, double aliquota) {
+            const int c = CodigoCstEntrada(CodigoCst(cst), aliquota, cumulativo());
+            return c >= 50 && c <= 56;
+        };
+        if (comCredito(i.cstpis, i.ppis) || comCredito(i.cstcf, i.pcofins)) {
+            credito = true;
+            pis += Centavos(i.pis);
+            cofins += Centavos(i.cofins);
+        }
+    }
+    if (!credito)
+        return;
+    if (!leDeclaracoes_)
+        leDeclaracoes_.emplace(db::OpenCursor(
+            db_, QStringLiteral("select NrDocImp from nf_importacao where Serie = ? and NfNr = ? order by rowid"),
+            {QVariant(), QVariant()}));
+    leDeclaracoes_->Rebind({serie, nfnr});
+    QStringList declaracoes;
+    while (leDeclaracoes_->Next()) {
+        const QString d = vb::Trim(Campo(Texto(leDeclaracoes_->value(0))));
+        if (!d.isEmpty() && !declaracoes.contains(d, Qt::CaseInsensitive))
+            declaracoes << d;
+    }
+    if (declaracoes.isEmpty())
+        throw Interrompido{{QStringLiteral("Erro! A ") + docAtual_ +
+                                QStringLiteral(" é uma importação com crédito de PIS/COFINS (CFOP 3.xxx, CST 50 a 56) "
+                                               "sem o número da declaração de importação nos seus itens.\r\nO registro "
+                                               "C120 o exige. Informe a DI da nota e gere novamente!"),
+                            dlg::vbExclamation, Parada::Grade::Nenhuma, {}, {}}};
+    // The values paid go with the first declaration; the others name theirs.
+    for (qsizetype k = 0; k < declaracoes.size(); ++k)
+        arq_.escreve(QStringLiteral("C120"),
+                     {QStringLiteral("0"), declaracoes[k], Valor(k == 0 ? Centavos(pis) : 0.0, QStringLiteral("0.00")),
+                      Valor(k == 0 ? Centavos(cofins) : 0.0, QStringLiteral("0.00")), QString()});
 }
 
 void Gerador::GeraBlocoC()
@@ -976,8 +1029,16 @@ void Gerador::GeraBlocoC()
             situacao = QStringLiteral("04");
         else if (ok == u"I")
             situacao = QStringLiteral("05");
-        if (situacao.isEmpty())
+        if (situacao.isEmpty()) {
+            // Handed over and still without its answer: it is no document of the period yet,
+            // but it may be authorised once the file is delivered, and its sale would go
+            // undeclared. The clerk is told which.
+            const auto s = nfe::estado::LeSituacao(db_.shared_from_this(), Texto(notas.value(serieN)),
+                                                   Texto(notas.value(nfnrN)));
+            if (s.estado == nfe::estado::Estado::Aguardando || s.estado == nfe::estado::Estado::EmContingencia)
+                aguardando_ << QStringLiteral("NF %1 série %2").arg(Texto(notas.value(nfnrN)), Texto(notas.value(serieN)));
             continue;
+        }
 
         const QVariant serie = notas.value(serieN);
         const QVariant nfnr = notas.value(nfnrN);
@@ -1080,6 +1141,8 @@ void Gerador::GeraBlocoC()
         }
 
         const bool saida = indOper == u"1";
+        if (!saida)
+            importacao(doc, serie, nfnr);
         int numero = 1;
         for (const ItemNota& i : doc) {
             if (!i.produto)
@@ -1380,6 +1443,9 @@ Resultado Gerador::executa(const QString& caminho)
     }
     r.linhas = arq_.linhas();
     r.avisos = avisos_;
+    r.aguardando = aguardando_;
+    for (const QString& nota : aguardando_)
+        r.avisos << nota + QStringLiteral(": aguardando a resposta da SEFAZ, fora do arquivo");
     for (const QString& c : arq_.codigos())
         if (c != u"9900" && c != u"9990" && c != u"9999")
             r.contagem.append({c, arq_.quantos(c)});

@@ -57,6 +57,9 @@ struct Resultado {
     QList<QPair<QString, int>> contagem;
     // Documents the file leaves out, each with its reason, for the run's messages.
     QStringList avisos;
+    // The period's invoices handed over and still waiting for the authority's answer ("NF 110
+    // série 1"): left out, to be named to the clerk before the file is called done.
+    QStringList aguardando;
 };
 
 // The run reports each step and is called back often enough to keep the window alive.

@@ -324,6 +324,13 @@ void frmspedpis::processa()
         if (!erro.isEmpty())
             dlg::MsgBox("Erro ao gravar a contagem dos registros (blocossped):\r\n" + erro, dlg::vbExclamation,
                         dlg::kAtencao);
+        // A sale whose answer comes after the file is delivered would stay undeclared.
+        if (!r.aguardando.isEmpty())
+            dlg::MsgBox(QStringLiteral("Atenção! NF-e do período aguardando a resposta da SEFAZ, fora do arquivo:\r\n") +
+                            r.aguardando.join(QStringLiteral("\r\n")) +
+                            QStringLiteral("\r\nAcompanhe-as até a resposta e gere o arquivo novamente antes de "
+                                           "entregá-lo: autorizadas, são vendas do período."),
+                        dlg::vbExclamation, dlg::kAtencao);
         dlg::MsgBox("Concluído!", dlg::vbInformation, dlg::kAtencao);
         return;
     }

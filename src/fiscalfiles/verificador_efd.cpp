@@ -5,6 +5,7 @@
 #include "invoice/chave_acesso.h"
 #include "nfe/regras_transporte.h"
 #include "registers/tabibge.h"
+#include "shell/inscricao_estadual.h"
 #include "shell/rotinas.h"
 
 #include <QDate>
@@ -46,7 +47,7 @@ QString VersaoIcmsIpi(int ano, int mes)
 namespace {
 
 // Field forms after REG: C text, N digits, D date ddmmyyyy, V amount (2 decimals at most),
-// A rate (4), Q quantity (5), J a CNPJ (12 digits or capital letters, then 2 digits: the
+// A rate (4), Q quantity (5), 3 a quantity of 3 decimals at most, J a CNPJ (12 digits or capital letters, then 2 digits: the
 // Receita issues it with letters since July 2026), K an access key (44 digits, but for the
 // issuer's CNPJ within it, which may carry letters).
 QString FormaContribuicoes(const QString& reg, const QString& versao)
@@ -70,6 +71,7 @@ QString FormaContribuicoes(const QString& reg, const QString& versao)
         {"C010", "JN"},
         {"C100", "NNCCNCNKDDVNVVVNVVVVVVVVVVVV"},
         {"C110", "CC"},
+        {"C120", "NCVVC"},
         {"C170", "NCCQCVVNNNCVAVVAVNNCVAVNVAQAVNVAQAVC"},
         {"M100", "NNVAQAVVVVVNVV"},
         {"M105", "NNVVVVQQC"},
@@ -132,6 +134,8 @@ QString ObrigatoriosContribuicoes(const QString& reg, const QString& versao)
         // IND_OPER, IND_EMIT, COD_MOD, COD_SIT, NUM_DOC
         {"C100", "SSNSSNSNNNNNNNNNNNNNNNNNNNNN"},
         {"C110", "SN"},
+        // COD_DOC_IMP, NUM_DOC_IMP
+        {"C120", "SSNNN"},
         // NUM_ITEM, COD_ITEM, VL_ITEM, CFOP, CST_PIS, CST_COFINS
         {"C170", "SSNNNSNNNSNNNNNNNNNNNNNSNNNNNSNNNNNN"},
         // COD_CRED, IND_CRED_ORI, VL_CRED, the adjustments, VL_CRED_DISP, IND_DESC_CRED, SLD_CRED
@@ -186,7 +190,8 @@ QString ObrigatoriosBlocoK(const QString& reg)
 QString FormaBlocoK(const QString& reg)
 {
     static const QHash<QString, QString> formas = {
-        {"0000", "NNDDCJNCCNCCCN"}, {"0001", "N"}, {"K001", "N"}, {"K100", "DD"}, {"K200", "DCQNC"}, {"K990", "N"},
+        // K200's QTD: three decimals in the EFD ICMS/IPI guide.
+        {"0000", "NNDDCJNCCNCCCN"}, {"0001", "N"}, {"K001", "N"}, {"K100", "DD"}, {"K200", "DC3NC"}, {"K990", "N"},
     };
     return formas.value(reg);
 }
@@ -340,11 +345,13 @@ public:
                 bom = DecimalValido(v, 4);
             else if (t == 'Q')
                 bom = DecimalValido(v, 5);
+            else if (t == '3')
+                bom = DecimalValido(v, 3);
             if (!bom)
                 erro(l, QString("campo %1 \"%2\" fora da forma %3").arg(i + 2).arg(v).arg(t));
             // Amounts, rates and quantities are never negative in these layouts: a return or a
             // reduction has its own code or field.
-            else if ((t == 'V' || t == 'A' || t == 'Q') && v.startsWith('-'))
+            else if ((t == 'V' || t == 'A' || t == 'Q' || t == '3') && v.startsWith('-'))
                 erro(l, QString("%1 \"%2\" negativo: o leiaute não admite valor negativo")
                             .arg(NomeCampoEfdVerif(l.reg, i + 1), v));
         }
@@ -368,6 +375,26 @@ public:
         const double esperado = Num(b) * Num(a) / 100;
         if (std::fabs(esperado - Num(v)) > 0.011)
             erro(l, QString("%1: base %2 x alíquota %3 não dá o valor %4").arg(nome, b, a, v));
+    }
+
+    // quantity x rate a unit = value, to the cent the rounding allows.
+    void quantidadeVezesAliquota(const Linha& l, int quantidade, int aliquota, int valor, const QString& nome)
+    {
+        const QString q = l.campo(quantidade), a = l.campo(aliquota), v = l.campo(valor);
+        if (q.isEmpty() || a.isEmpty()) {
+            erro(l, QString("%1 por unidade sem a quantidade (\"%2\") ou a alíquota em reais (\"%3\")").arg(nome, q, a));
+            return;
+        }
+        if (std::fabs(Num(q) * Num(a) - Num(v)) > 0.011)
+            erro(l, QString("%1: quantidade %2 x alíquota por unidade %3 não dá o valor %4").arg(nome, q, a, v));
+    }
+
+    // An item taxed by its unit (code 03): its value is the quantity times the rate in reais
+    // (the code at field cst, the quantity and the rate at cst + 3 and cst + 4).
+    void porUnidade(const Linha& l, int cst, int valor, const QString& nome)
+    {
+        if (l.campo(cst) == "03")
+            quantidadeVezesAliquota(l, cst + 3, cst + 4, valor, nome);
     }
 
     // The ICMS of an item under deferral (CST x51): the NF-e's vICMS is the ICMS due, the
@@ -418,6 +445,16 @@ public:
         if (l.campo(campo).size() > maximo)
             erro(l, QString("%1 \"%2\" com mais de %3 caracteres").arg(nome, l.campo(campo)).arg(maximo));
     }
+    // A state registration against its state's rule (length, prefix, check digits); an empty
+    // one is the required fields' rule, and one of a state the file does not name is not judged.
+    void inscricao(const Linha& l, int campo, const QString& uf)
+    {
+        const QString v = l.campo(campo);
+        if (v.isEmpty() || uf.isEmpty())
+            return;
+        if (const QString motivo = rotinas::ConfereInscricaoEstadual(v, uf); !motivo.isEmpty())
+            erro(l, QString("inscrição estadual \"%1\" de %2: %3").arg(v, uf, motivo));
+    }
     // A field of exactly n digits (an empty one is the required fields' rule).
     void digitos(const Linha& l, int campo, const char* nome, int n)
     {
@@ -452,6 +489,7 @@ void Verificador::dominiosContribuicoes(const QList<Linha>& ls, const QString& v
     for (const Linha& l : ls) {
         const QString& r = l.reg;
         if (r == "0000") {
+            tamanho(l, 7, "NOME", 100);
             dominio(l, 3, "IND_SIT_ESP", {"0", "1", "2", "3", "4"}, true);
             PeriodoDoMes(*this, l, 5, 6, !l.campo(3).isEmpty());
             uf(l, 9, "UF");
@@ -463,6 +501,7 @@ void Verificador::dominiosContribuicoes(const QList<Linha>& ls, const QString& v
                     true);
             dominio(l, 13, "IND_ATIV", {"0", "1", "2", "3", "4", "9"});
         } else if (r == "0100") {
+            tamanho(l, 1, "NOME", 100);
             tamanho(l, 3, "CRC", 15);
             digitos(l, 5, "CEP", 8);
             if (!l.campo(12).isEmpty() && !l.campo(12).contains('@'))
@@ -475,11 +514,13 @@ void Verificador::dominiosContribuicoes(const QList<Linha>& ls, const QString& v
             dominio(l, 4, "IND_REG_CUM", {"1", "2", "9"}, true);
         } else if (r == "0140") {
             tamanho(l, 1, "COD_EST", 60);
+            tamanho(l, 2, "NOME", 100);
             uf(l, 4, "UF");
             municipio(l, 6, "COD_MUN", l.campo(4));
             digitos(l, 8, "SUFRAMA", 9);
         } else if (r == "0150") {
             tamanho(l, 1, "COD_PART", 60);
+            tamanho(l, 2, "NOME", 100);
             if (!l.campo(3).isEmpty() && (l.campo(3).size() < 4 || l.campo(3).size() > 5 || !Digitos(l.campo(3))))
                 erro(l, "COD_PAIS \"" + l.campo(3) + "\" não é um código de país de 4 ou 5 dígitos");
             if (l.campo(3).toInt() == 1058)
@@ -517,6 +558,9 @@ void Verificador::dominiosContribuicoes(const QList<Linha>& ls, const QString& v
             dominio(l, 7, "IND_ORIG_CRED", zeroUm, true);
         } else if (r == "C010") {
             dominio(l, 2, "IND_ESCRI", {"1", "2"}, true);
+        } else if (r == "C120") {
+            // A declaration of import or a simplified one.
+            dominio(l, 1, "COD_DOC_IMP", {"0", "1"});
         } else if (r == "C100") {
             dominio(l, 2, "IND_EMIT", zeroUm);
             dominio(l, 4, "COD_MOD", {"01", "1B", "04", "55", "65"});
@@ -649,7 +693,7 @@ void Verificador::contribuicoes(const QList<Linha>& ls)
         {"0001", "0000"}, {"0100", "0001"}, {"0110", "0001"}, {"0111", "0110"}, {"0140", "0001"}, {"0150", "0140"},
         {"0190", "0140"}, {"0200", "0140"}, {"0400", "0140"}, {"0450", "0140"}, {"A010", "A001"},
         {"A100", "A010"}, {"A170", "A100"}, {"C010", "C001"},
-        {"C100", "C010"}, {"C110", "C100"}, {"C170", "C100"}, {"M100", "M001"}, {"M105", "M100"},
+        {"C100", "C010"}, {"C110", "C100"}, {"C120", "C100"}, {"C170", "C100"}, {"M100", "M001"}, {"M105", "M100"},
         {"M500", "M001"}, {"M505", "M500"}, {"M215", "M210"}, {"M220", "M210"}, {"M615", "M610"},
         {"M620", "M610"}, {"M200", "M001"}, {"M205", "M200"},
         {"M210", "M200"}, {"M400", "M001"}, {"M410", "M400"}, {"M600", "M001"}, {"M605", "M600"},
@@ -657,7 +701,7 @@ void Verificador::contribuicoes(const QList<Linha>& ls)
     };
     static const QHash<QString, int> nivel = {
         {"0000", 0}, {"0001", 1}, {"0100", 2}, {"0110", 2}, {"0111", 3}, {"0140", 2}, {"0150", 3}, {"0190", 3}, {"0200", 3},
-        {"0400", 3}, {"0450", 3}, {"A010", 2}, {"A100", 3}, {"A170", 4}, {"C010", 2}, {"C100", 3}, {"C110", 4}, {"C170", 4}, {"M100", 2}, {"M105", 3},
+        {"0400", 3}, {"0450", 3}, {"A010", 2}, {"A100", 3}, {"A170", 4}, {"C010", 2}, {"C100", 3}, {"C110", 4}, {"C120", 4}, {"C170", 4}, {"M100", 2}, {"M105", 3},
         {"M500", 2}, {"M505", 3}, {"M215", 4}, {"M220", 4}, {"M615", 4}, {"M620", 4}, {"M200", 2}, {"M205", 3},
         {"M210", 3}, {"M400", 2}, {"M410", 3}, {"M600", 2}, {"M605", 3}, {"M610", 3}, {"M800", 2}, {"M810", 3},
         {"9900", 2},
@@ -665,7 +709,7 @@ void Verificador::contribuicoes(const QList<Linha>& ls)
     // The registers under one parent come in the guide's order: block 0's participants before
     // the units, the units before the items; a document's texts before its items.
     static const QStringList ordemIrmaos = {"0100", "0110", "0140", "0150", "0190", "0200", "0400", "0450",
-                                            "A010", "A100", "A170", "C010", "C100", "C110", "C170"};
+                                            "A010", "A100", "A170", "C010", "C100", "C110", "C120", "C170"};
     QMap<int, QString> aberto;  // level -> register last seen at that level
     for (const Linha& l : ls) {
         const int n = nivel.value(l.reg, l.reg == "0000" || l.reg == "9999" ? 0 : 1);
@@ -736,6 +780,8 @@ void Verificador::contribuicoes(const QList<Linha>& ls)
             documento(l, 5, true);
             if (!Digitos(l.campo(6)))
                 erro(l, "inscrição estadual \"" + l.campo(6) + "\" não é só de dígitos");
+            else if (l.campo(7).size() == 7)
+                inscricao(l, 6, tabibge::SiglaUF(l.campo(7).left(2)));
             const bool brasil = l.campo(3).toInt() == 1058;
             if (brasil && l.campo(4).isEmpty() == l.campo(5).isEmpty())
                 erro(l, "participante do país com CNPJ e CPF ambos vazios ou ambos preenchidos");
@@ -766,6 +812,8 @@ void Verificador::contribuicoes(const QList<Linha>& ls)
             documento(l, 3, false);
             if (!Digitos(l.campo(5)))
                 erro(l, "inscrição estadual \"" + l.campo(5) + "\" não é só de dígitos");
+            else
+                inscricao(l, 5, l.campo(4));
         } else if (l.reg == "C010") {
             documento(l, 1, false);
         } else if (l.reg == "0110") {
@@ -794,7 +842,7 @@ void Verificador::contribuicoes(const QList<Linha>& ls)
 
     // Block C: the documents and their items; block M worked out again from them.
     struct Soma {
-        double receita = 0, base = 0;
+        double receita = 0, base = 0, quantidade = 0;
     };
     QMap<QPair<QString, QString>, Soma> tributadasPis, tributadasCofins;  // (code, rate)
     QMap<QString, double> semPis, semCofins;                           // situation code -> revenue
@@ -811,6 +859,10 @@ void Verificador::contribuicoes(const QList<Linha>& ls)
                                               "65", "66", "67", "70", "71", "72", "73", "74", "75", "98", "99"};
     const Linha* doc = nullptr;
     int itensDoc = 0;
+    // An import with a credit (an item of CFOP 3xxx under a PIS or COFINS code of 50 to 56)
+    // names its declaration of import in a C120 under its C100.
+    int declaracoesDoc = 0;
+    bool importacaoComCredito = false;
     // CHV_NFE is the NF-e's (model 55) 44-character key; a model 01 invoice has none.
     auto chave = [&](const Linha& l, bool exigida) {
         const QString modelo = l.campo(4), c = l.campo(8);
@@ -906,6 +958,8 @@ void Verificador::contribuicoes(const QList<Linha>& ls)
             auto& t = trib[{cont, QString::number(Num(l.campo(n == 3 ? c + 4 : c + 2)), 'f', 4)}];
             t.receita += Num(l.campo(receita));
             t.base += Num(l.campo(c + 1));
+            if (n == 3)
+                t.quantidade += Num(l.campo(c + 3));
         } else if (n >= 4 && n <= 9) {
             (pis ? semPis : semCofins)[cst] += Num(l.campo(receita));
         }
@@ -915,6 +969,8 @@ void Verificador::contribuicoes(const QList<Linha>& ls)
     auto fechaDocumento = [&] {
         if (doc && doc->campo(5) == "00" && itensDoc == 0)
             erro(*doc, "documento regular (COD_SIT 00) sem nenhum C170");
+        if (doc && importacaoComCredito && declaracoesDoc == 0)
+            erro(*doc, "importação com crédito (C170 de CFOP 3 e CST 50 a 56) sem o C120 da declaração de importação");
         // The goods' value is the sum of the items' values, to the cent.
         if (doc && itensDoc > 0 && std::fabs(Num(doc->campo(15)) - somaItensDoc) > 0.005)
             erro(*doc, QString("VL_MERC %1; os VL_ITEM dos seus C170 somam %2")
@@ -929,6 +985,8 @@ void Verificador::contribuicoes(const QList<Linha>& ls)
             doc = &l;
             itensDoc = 0;
             somaItensDoc = 0;
+            declaracoesDoc = 0;
+            importacaoComCredito = false;
             // A document of another's issue is an incoming one.
             if (l.campo(2) == "1" && l.campo(1) != "0")
                 erro(l, "IND_EMIT 1 (terceiros) com IND_OPER \"" + l.campo(1) + "\": o documento de terceiros é de entrada");
@@ -967,6 +1025,10 @@ void Verificador::contribuicoes(const QList<Linha>& ls)
         } else if (l.reg == "C110") {
             if (!textos.contains(l.campo(1)))
                 erro(l, "texto " + l.campo(1) + " sem 0450");
+        } else if (l.reg == "C120" && doc) {
+            ++declaracoesDoc;
+            if (doc->campo(1) != "0")
+                erro(l, "declaração de importação num documento de saída (IND_OPER " + doc->campo(1) + ")");
         } else if (l.reg == "C170" && doc) {
             itemDoDocumento(l, itensDoc);
             somaItensDoc += Num(l.campo(6));
@@ -1000,7 +1062,14 @@ void Verificador::contribuicoes(const QList<Linha>& ls)
             produto(l, 21, 22, 23, "IPI");
             produto(l, 25, 26, 29, "PIS");
             produto(l, 31, 32, 35, "COFINS");
+            porUnidade(l, 24, 29, "PIS");
+            porUnidade(l, 30, 35, "COFINS");
             const bool regular = doc->campo(5) == "00" || doc->campo(5) == "06";
+            for (int c : {24, 30}) {
+                const int n = l.campo(c).toInt();
+                if (regular && cfop.startsWith('3') && n >= 50 && n <= 56 && l.campo(c).size() == 2)
+                    importacaoComCredito = true;
+            }
             const bool devolucao = l.campo(10).size() == 4 && finaisDevolucao.contains(l.campo(10).mid(1));
             for (int c : {24, 30}) {
                 const bool pis = c == 24;
@@ -1043,6 +1112,9 @@ void Verificador::contribuicoes(const QList<Linha>& ls)
             std::fill(std::begin(somaA), std::end(somaA), 0.0);
             if (!l.campo(3).isEmpty() && !participantes.contains(l.campo(3)))
                 erro(l, "participante " + l.campo(3) + " sem 0150");
+            // As a C100's: the document of the period is issued by its last day.
+            if (DataValida(l.campo(9)) && fim.isValid() && QDate::fromString(l.campo(9), "ddMMyyyy") > fim)
+                erro(l, "data do documento (DT_DOC " + l.campo(9) + ") depois do fim do período");
         } else if (l.reg == "A170" && docA) {
             itemDoDocumento(l, itensA);
             produto(l, 9, 10, 11, "PIS");
@@ -1099,9 +1171,19 @@ void Verificador::contribuicoes(const QList<Linha>& ls)
                 auto& s = noArquivo[{l.campo(1), QString::number(Num(aliq), 'f', 4)}];
                 s.receita += Num(l.campo(2));
                 s.base += Num(l.campo(3));
+                s.quantidade += Num(l.campo(iAliq + 1));
                 if (novo && std::fabs(Num(l.campo(3)) + Num(l.campo(4)) - Num(l.campo(5)) - Num(l.campo(6))) > 0.001)
                     erro(l, "base ajustada diferente da base com os ajustes");
-                produto(l, iBase, iAliq, iApur, rDet);
+                // The contribution is the base times the rate in percent, or, for goods taxed
+                // by their unit, the quantity times the rate in reais: one kind or the other.
+                const bool qtde = !l.campo(iAliq + 1).isEmpty() || !l.campo(iAliq + 2).isEmpty();
+                if (qtde && !l.campo(iAliq).isEmpty())
+                    erro(l, "alíquota em percentual (" + l.campo(iAliq) + ") e por unidade (" + l.campo(iAliq + 2) +
+                                ") na mesma linha");
+                else if (qtde)
+                    quantidadeVezesAliquota(l, iAliq + 1, iAliq + 2, iApur, rDet);
+                else
+                    produto(l, iBase, iAliq, iApur, rDet);
                 const double per = Num(l.campo(iApur)) + Num(l.campo(iApur + 1)) - Num(l.campo(iApur + 2)) -
                                    Num(l.campo(iApur + 3)) + Num(l.campo(iApur + 4));
                 if (std::fabs(per - Num(l.campo(iPer))) > 0.001)
@@ -1132,7 +1214,8 @@ void Verificador::contribuicoes(const QList<Linha>& ls)
         for (auto it = trib.cbegin(); it != trib.cend(); ++it) {
             const auto f = noArquivo.value(it.key());
             if (!noArquivo.contains(it.key()) || std::fabs(f.base - it.value().base) > 0.005 ||
-                std::fabs(f.receita - it.value().receita) > 0.005)
+                std::fabs(f.receita - it.value().receita) > 0.005 ||
+                std::fabs(f.quantidade - it.value().quantidade) > 0.0005)
                 erroArquivo(QString("%1 do código %2 à alíquota %3: base %4 e receita %5 no bloco M; os itens dão %6 e %7")
                                 .arg(rDet, it.key().first, it.key().second)
                                 .arg(f.base, 0, 'f', 2)
@@ -1328,6 +1411,9 @@ void Verificador::blocoK(const QList<Linha>& ls)
         erro(abertura, "CNPJ e CPF: um dos dois, e só um, é obrigatório");
     if (!Digitos(abertura.campo(9)))
         erro(abertura, "inscrição estadual \"" + abertura.campo(9) + "\" não é só de dígitos");
+    else
+        inscricao(abertura, 9, abertura.campo(8));
+    tamanho(abertura, 5, "NOME", 100);
     dominio(abertura, 2, "COD_FIN", {"0", "1"});
     uf(abertura, 8, "UF");
     municipio(abertura, 10, "COD_MUN", abertura.campo(8));

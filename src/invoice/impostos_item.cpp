@@ -40,6 +40,11 @@ bool PisCofinsComValor(const QString& cst)
     return (codigo >= 1 && codigo <= 3) || (codigo >= 49 && codigo <= 99);
 }
 
+bool PisCofinsDevido(const QString& cst)
+{
+    return PisCofinsComValor(cst) && static_cast<int>(vb::Val(vb::Trim(cst))) != 49;
+}
+
 bool IpiCobrado(const QString& flagIpi)
 {
     const QString f = flagIpi.trimmed().left(1);
@@ -99,7 +104,7 @@ ImpostosItem CalculaImpostosItem(const EntradaImpostosItem& e)
 
     const double W = e.basePisCofins >= 0 ? e.basePisCofins : V;
     auto contribuicao = [&](const QString& cst, double aliquota) {
-        if (!PisCofinsComValor(cst))
+        if (!PisCofinsDevido(cst))
             return 0.0;
         if (static_cast<int>(vb::Val(vb::Trim(cst))) == 3)
             return Centavos(e.quantidade * aliquota);

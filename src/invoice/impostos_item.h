@@ -21,7 +21,7 @@
 // percentage). Every amount stored is in cents, and a later step reads the
 // amount in cents, so the invoice's totals are the sums of the values its request writes:
 //   - PIS = W x P / 100, COFINS = W x C / 100, in cents, where the item's PIS (COFINS) code
-//     carries a value (PisCofinsComValor); 0 under the other codes. W is the PIS/COFINS base:
+//     owes it (PisCofinsDevido); 0 under the other codes, 49 among them. W is the PIS/COFINS base:
 //     the item's value less its unconditional discount (BasePisCofins), V when none is given.
 //     Under code 3 (taxed by quantity) P and C are amounts per unit: PIS = Q x P, COFINS = Q x C,
 //     Q the item's quantity.
@@ -145,6 +145,12 @@ bool ComIcmsSt(const QString& situacao);
 // quantity, 1 to 3, and the other operations, 49 to 99); the rest (4 to 9: not taxed) carry
 // none. Codes are read as numbers ("01" is 1).
 bool PisCofinsComValor(const QString& cst);
+
+// Whether the item owes (or, on the way in, credits) the contribution under the code: every
+// code that carries an amount but 49, the other exits, which are no revenue and so bear none.
+// An item of code 49 goes out with its group's base, rate and value at zero, whatever rates
+// its product keeps, and stays out of the month's contributions.
+bool PisCofinsDevido(const QString& cst);
 
 // Every code of the PIS/COFINS situation table (01 to 09, 49 to 56, 60 to 67, 70 to 75, 98 and
 // 99), however it is typed ("1", "01", " 01"): the code as the item rows keep it, a number

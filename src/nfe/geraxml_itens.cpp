@@ -618,8 +618,10 @@ void Gerador::GeraPisCofins(const ItemNota& it, bool cofins)
         Numero(25, u"vAliqProd", ValorMinMax(aliquota, 2, 4));
         Soma(25, vTag, valor, total);
     } else if (!naoTributado) {
-        Numero(25, u"vBC", Valor(saida::BasePisCofins(it.vrt, it.desc), 2));
-        Numero(25, pTag, Valor(aliquota, 2));
+        // The other exits (49) are no revenue: their group goes with base and rate at zero.
+        const bool devido = saida::PisCofinsDevido(situacao);
+        Numero(25, u"vBC", Valor(devido ? saida::BasePisCofins(it.vrt, it.desc) : 0.0, 2));
+        Numero(25, pTag, Valor(devido ? aliquota : 0.0, 2));
         Soma(25, vTag, valor, total);
     }
     Linha(colSub, QString(QStringLiteral("</") + sub + QLatin1Char('>')));

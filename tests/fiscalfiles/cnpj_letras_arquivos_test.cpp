@@ -189,4 +189,26 @@ TEST_F(ArquivosCnpjLetras, LeiautesFixosRecusamOCnpjComLetrasAntesDeGravar)
     }
 }
 
+// A model-1 invoice cancelled in the month whose customer's CNPJ has letters: its record 20
+// carries the document as it is, and whichever of the writer and the file's check sees the
+// letters first, the month is not written, rather than go out with the customer cut away.
+TEST_F(ArquivosCnpjLetras, Cat52RecusaCanceladaComCnpjComLetras)
+{
+    for (const char* cliente : {kClienteLetras, "m4q8zb7w000166"}) {
+        SCOPED_TRACE(cliente);
+        inst.banco()->Execute("delete from nf_dados");
+        inst.banco()->Execute("delete from nf_cancelada");
+        inst.modelo1({{"nfnr", "8"}, {"dte", "2024-03-05"}, {"cfop1", "5102"}, {"cpf", "98.765.432/0001-98"}});
+        inst.cancela("1", "8", cliente, {2024, 3, 15});
+        frmarqdigitalmod1 w;
+        w.Load();
+        w.txtdti->setDate({2024, 3, 1});
+        w.txtdtf->setDate({2024, 3, 31});
+        s.expectMsg(Q("Erro! O arquivo ") + inst.nfp() + Q("12345678000195M132024.txt não foi gerado."));
+        w.Command1->click();
+        s.verify();
+        EXPECT_EQ(inst.arquivosNfp(), QStringList());
+    }
+}
+
 }  // namespace

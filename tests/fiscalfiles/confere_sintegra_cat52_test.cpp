@@ -149,6 +149,8 @@ TEST(ConfereFiscal, Cat52AcusaCadaFalta)
         {"CFOP vazio na cancelada", [](QStringList& l) { l[8] = Campo(l[8], 10, ""); }, "CFOP \"\""},
         {"sem data de saída", [](QStringList& l) { l[1] = Campo(l[1], 8, ""); }, "data de saída \"\""},
         {"sem 90", [](QStringList& l) { l.removeLast(); }, "registro 90"},
+        {"CNPJ com letras na cancelada", [](QStringList& l) { l[8] = Campo(l[8], 13, "M4Q8ZB7W000166"); },
+         "documento do destinatário \"M4Q8ZB7W000166\" da nota 1/124 não é só de dígitos"},
     };
     // The largest number of nine digits is one.
     QStringList maior = Cat52Bom();
@@ -159,5 +161,36 @@ TEST(ConfereFiscal, Cat52AcusaCadaFalta)
         c.estraga(l);
         const QStringList f = conferefiscal::ConfereCat52(ComCrLf(l));
         EXPECT_TRUE(f.join('\n').contains(QString::fromUtf8(c.falta))) << c.nome << ": " << f.join(" / ").toStdString();
+    }
+}
+
+// The informant's state registration in record 10 keeps its state's rule, check digits and
+// length, as the validator reads it; ISENTO stays accepted, and so does a registration with the
+// zeros a state's length asks for.
+TEST(ConfereFiscal, SintegraInscricaoDoRegistro10PeloDigitoVerificador)
+{
+    const struct {
+        const char* ie;
+        const char* uf;
+        const char* falta;  // "" when the file passes
+    } casos[] = {
+        {"110042490114", "SP", ""},
+        {"ISENTO", "SP", ""},
+        {"110042490115", "SP", "inscrição estadual \"110042490115\" de SP"},
+        {"11004249011", "SP", "inscrição estadual \"11004249011\" de SP"},
+        {"0623079040081", "MG", ""},
+        {"0623079040082", "MG", "inscrição estadual \"0623079040082\" de MG"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.ie);
+        QStringList l = SintegraBom();
+        for (int k : {0, 4})
+            l[k] = Troca(l[k], 17, Ao(c.ie, 14));
+        l[0] = Troca(l[0], 96, c.uf);
+        const QString f = conferefiscal::ConfereSintegra(ComCrLf(l)).join('\n');
+        if (*c.falta)
+            EXPECT_TRUE(f.contains(QString::fromUtf8(c.falta))) << f.toStdString();
+        else
+            EXPECT_EQ(f, QString());
     }
 }

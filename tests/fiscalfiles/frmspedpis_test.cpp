@@ -2,11 +2,13 @@
 // the run with its progress, the stop on a missing unit, and a second click during a run.
 #include "efd_fixture.h"
 #include "fiscalfiles/frmspedpis.h"
+#include "invoice/impostos_item.h"
 #include "platform/clock.h"
 #include "platform/fs.h"
 #include "platform/text.h"
 #include "shell/frmprincipal.h"
 #include "shell/janelas.h"
+#include "shell/variaveis.h"
 #include "support/dialog_script.h"
 #include "fiscalfiles/verificador_efd.h"
 
@@ -413,6 +415,107 @@ TEST_F(Frmspedpis, IpiComAliquotaSemOValorNaoEConcluido)
             EXPECT_EQ(linha.section('|', 20, 24), "53|999|0,00|0,00|0,00") << linha.toStdString();
         }
     EXPECT_TRUE(achado);
+}
+
+// An item row taxed by the value owner, as every road that writes an item taxes it: the
+// inputs keyed, then its PIS, COFINS and ICMS computed from them.
+void ItemTaxadoPeloDono(const EfdInstall& inst, const QString& nfnr, const QVariantMap& colunas)
+{
+    QVariantMap c = {{"calcicms", "1"}, {"calcst", "0"}, {"calcipi", "0"}};
+    for (auto it = colunas.begin(); it != colunas.end(); ++it)
+        c[it.key()] = it.value();
+    inst.item(nfnr, c);
+    auto rs = inst.banco()->OpenRecordset("select * from nf_corpo where serie = '1' and nfnr = ?", {nfnr});
+    rs.Edit();
+    saida::RecalculaImpostos(rs);
+    rs.Update();
+    inst.banco()->Execute("update nf_dados set vpis = (select sum(pis) from nf_corpo where nfnr = ?), "
+                          "vcofins = (select sum(cofins) from nf_corpo where nfnr = ?) where nfnr = ?",
+                          {nfnr, nfnr, nfnr});
+}
+
+// A month of the non-cumulative regime with a sale taxed by the unit (CST 03: 0,10 and 0,50 a
+// unit, 10 units), an exit of CST 49 whose product keeps rates, and an import with credit
+// (an own entry under 3102, CST 50, cleared under a declaration): the owner taxes each, the
+// window writes the month, the file passes its own check, with M210/M610 in their quantity
+// fields and the import's C120.
+TEST_F(Frmspedpis, MesComItemPorUnidadeCst49EImportacaoComCredito)
+{
+    inst.insere("cfops", {{"cfop", "5949"}, {"natop", "OUTRA SAIDA"}});
+    inst.insere("cfops", {{"cfop", "3102"}, {"natop", "COMPRA DO EXTERIOR"}});
+    inst.nota({{"nfnr", "201"}, {"vrnf", 50}});
+    ItemTaxadoPeloDono(inst, "201", {{"cstpis", "3"}, {"PPIS", 0.10}, {"cstcf", "3"}, {"PCOFINS", 0.50}, {"qtde", 10},
+                                     {"vru", 5}, {"vrt", 50}});
+    inst.nota({{"nfnr", "202"}, {"vrnf", 20}});
+    ItemTaxadoPeloDono(inst, "202", {{"cdbarra", "P002"}, {"un", "KG"}, {"cfop", "5949"}, {"cstpis", "49"},
+                                     {"PPIS", 1.65}, {"cstcf", "49"}, {"PCOFINS", 7.6}});
+    inst.nota({{"nfnr", "203"}, {"tipop", "1"}, {"cdcli", 9}, {"nmcli", "Delta Inc"}, {"cpf", "EXTERIOR"}, {"RG", ""},
+               {"CDpais", "2496"}, {"cdUF", "99"}, {"CDCIDADE", "99999"}, {"vrnf", 400}});
+    ItemTaxadoPeloDono(inst, "203", {{"tipop", "1"}, {"cfop", "3102"}, {"cstpis", "50"}, {"PPIS", 2.1},
+                                     {"cstcf", "50"}, {"PCOFINS", 9.65}, {"qtde", 4}, {"vru", 100}, {"vrt", 400}});
+    inst.insere("nf_importacao", {{"Serie", "1"}, {"NfNr", "203"}, {"CdPro", "P001"}, {"NrDocImp", "2412345678"}});
+    // What the owner charged: by quantity under 03, nothing under 49, the import's on its value.
+    EXPECT_EQ(inst.banco()->Scalar("select group_concat(pis || '/' || cofins, ' ') from "
+                                   "(select pis, cofins from nf_corpo order by nfnr)").toString(),
+              "1.0/5.0 0.0/0.0 8.4/38.6");
+
+    frmspedpis w;
+    w.Load();
+    preenche(w);
+    escolhe(w.txtptrib, "1 - Não Cumulativa");
+    escolhe(w.txtpcred, "1 - Aprop.Direta");
+    s.expectMsg(Q("Concluído!"));
+    w.Command1->click();
+    s.verify();
+    EXPECT_EQ(verificaefd::Confere(arquivo(), verificaefd::Arquivo::Contribuicoes), QStringList());
+    const QStringList l = text::ReadAllLines(arquivo()).value_or(QStringList());
+    ASSERT_FALSE(l.isEmpty());
+    auto linhas = [&l](const QString& inicio) { return l.filter(QRegularExpression("^" + QRegularExpression::escape(inicio))); };
+    EXPECT_EQ(linhas("|M210|"), QStringList{"|M210|03|50,00|0,00|0,00|0,00|0,00||10,000|0,1000|1,00|0,00|0,00|0,00|0,00|1,00|"});
+    EXPECT_EQ(linhas("|M610|"), QStringList{"|M610|03|50,00|0,00|0,00|0,00|0,00||10,000|0,5000|5,00|0,00|0,00|0,00|0,00|5,00|"});
+    EXPECT_EQ(linhas("|C170|").filter("|5102|5102|").join("").section('|', 25, 37),
+              "03|||10,000|0,1000|1,00|03|||10,000|0,5000|5,00|");
+    EXPECT_EQ(linhas("|C170|").filter("|5949|5949|").join("").section('|', 25, 37), "49|0,00|0,00|||0,00|49|0,00|0,00|||0,00|");
+    EXPECT_EQ(linhas("|C120|"), QStringList{"|C120|0|2412345678|8,40|38,60||"});
+    // The import's credit is an imported one (108) on the goods bought for resale.
+    EXPECT_EQ(linhas("|M100|").join("").section('|', 1, 4), "M100|108|0|400,00");
+    EXPECT_EQ(linhas("|M105|").join("").section('|', 1, 3), "M105|01|50");
+}
+
+// An invoice handed over and still waiting for the authority's answer is no document of the
+// month yet; the clerk is told which, before the file is called done. One settled, or never
+// handed over, is not named.
+TEST_F(Frmspedpis, NotaAguardandoRespostaENomeadaAntesDoConcluido)
+{
+    const QString envioAntes = Var.PastaEnvio;
+    Var.PastaEnvio = inst.dados() + "envio/";
+    ASSERT_TRUE(fs::CreateFolder(Var.PastaEnvio));
+    inst.nota({{"nfnr", "1"}});
+    inst.item("1", {});
+    // Handed over: its request in the monitor's folder.
+    inst.nota({{"nfnr", "2"}, {"ok", "N"}, {"processada", "N"}});
+    inst.item("2", {});
+    const QString chave = inst.banco()->Scalar("select Chave from nf_dados where nfnr = '2'").toString();
+    {
+        QFile pedido(Var.PastaEnvio + chave + "-nfe.xml");
+        ASSERT_TRUE(pedido.open(QIODevice::WriteOnly));
+        pedido.write("<NFe/>");
+    }
+    // Typed and never sent.
+    inst.banco()->Execute("insert into nf_dados (serie, nfnr, ok, dte, cdcli, nmcli) values "
+                          "('1', '3', 'N', '2024-03-12', 1, 'CLIENTE')");
+    frmspedpis w;
+    w.Load();
+    preenche(w);
+    s.expectMsg(Q("Atenção! NF-e do período aguardando a resposta da SEFAZ, fora do arquivo:\r\nNF 2 série 1\r\n"));
+    s.expectMsg(Q("Concluído!"));
+    w.Command1->click();
+    s.verify();
+    EXPECT_EQ(s.messages()[0].buttons, dlg::vbExclamation);
+    EXPECT_TRUE(lista(w).contains(Q("NF 2 série 1: aguardando a resposta da SEFAZ, fora do arquivo")));
+    EXPECT_FALSE(lista(w).join("\n").contains(Q("NF 3 série 1")));
+    EXPECT_EQ(text::ReadAllLines(arquivo()).value_or(QStringList()).filter(QRegularExpression("^\\|C100\\|")).size(), 1);
+    Var.PastaEnvio = envioAntes;
 }
 
 }  // namespace

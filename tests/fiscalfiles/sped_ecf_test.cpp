@@ -282,6 +282,27 @@ TEST(ConferenciaEcf, MesmaFaltaEmCadaLinhaListadaUmaVez)
     EXPECT_EQ(faltas[1003], Q("o arquivo não fecha com o bloco 9: faltam os registros 9900 e 9999"));
 }
 
+// An amount of the reworked file is digits with one decimal comma at most: a value of two
+// commas (or with a thousands point) is refused, naming the line, the field and the value; one
+// comma or none passes.
+TEST(ConferenciaEcf, ValorDeDuasVirgulasRecusado)
+{
+    const struct {
+        const char* valor;
+        bool recusado;
+    } casos[] = {{"10,00", false}, {"10", false}, {"0,5", false}, {"1,000,00", true}, {"10,,00", true},
+                 {"1.000,00", true}};
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.valor);
+        const QByteArray arquivo = "|0000|012|0|01012024|31122024|LOJA|12345678000195||SP|110042490114|3550308|||A|1|\r\n"
+                                   "|C001|0|\r\n|C470|X1|1|0|UN|" +
+                                   QByteArray(c.valor) + "|060|5102|18,00|0,17|0,76|\r\n|C990|3|\r\n";
+        const QString falta = Q("linha 3, registro C470: VL_ITEM \"") + c.valor +
+                              Q("\" não é um número do leiaute (dígitos e vírgula decimal)");
+        EXPECT_EQ(conferencia::Confere(conferencia::Tipo::IcmsIpiEcf, arquivo).contains(falta), c.recusado);
+    }
+}
+
 // The product table and the totalizer table of an installation.
 class SpedEcfBanco : public ::testing::Test {
 protected:

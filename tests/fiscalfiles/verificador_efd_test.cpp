@@ -482,3 +482,122 @@ TEST(VerificadorEfd, IcmsDiferidoVaiDeZeroABaseVezesAliquota)
         EXPECT_EQ(TemErro(erros, "ICMS"), !c.passa) << erros.join("\n").toStdString();
     }
 }
+
+namespace {
+
+// The file with credit above, its incoming invoice an import of the company's own issue from
+// the foreign participant under 3102 (goods for resale, an imported credit), with or without
+// the C120 of its declaration.
+QStringList ArquivoComImportacao(bool comDeclaracao)
+{
+    QStringList l = ArquivoComCredito();
+    l = TrocaTrecho(l, "|0400|1202|DEVOLUCAO|", "|0400|3102|COMPRA DO EXTERIOR|");
+    l = TrocaTrecho(l, "|C100|0|0|1|55|00|1|13|", "|C100|0|0|2|55|00|1|13|");
+    l = TrocaTrecho(l, "|000|1202|1202|", "|000|3102|3102|");
+    for (const char* r : {"M100", "M500"})
+        l = TrocaTrecho(l, QString("|%1|101|").arg(r), QString("|%1|108|").arg(r));
+    for (const char* r : {"M105", "M505"})
+        l = TrocaTrecho(l, QString("|%1|12|50|").arg(r), QString("|%1|01|50|").arg(r));
+    if (comDeclaracao) {
+        l.insert(l.indexOf("|C100|0|0|2|55|00|1|13|" + kChave13 +
+                           "|10032024|10032024|40,00|0|0,00|0,00|40,00|9|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,66|3,04|0,00|0,00|") +
+                     1,
+                 "|C120|0|2412345678|0,66|3,04||");
+        l = TrocaTrecho(l, "|C990|11|", "|C990|12|");
+    }
+    return l;
+}
+
+// The first item taxed by its unit, 10 units at 0,1650 and 0,7600 a unit, its month worked out
+// by quantity.
+QStringList ArquivoPorUnidade()
+{
+    QStringList l = ArquivoCertoContribuicoes();
+    l = TrocaTrecho(l, "|01|100,00|1,65|||1,65|01|100,00|7,60|||7,60||", "|03|||10,000|0,1650|1,65|03|||10,000|0,7600|7,60||");
+    l = TrocaTrecho(l, "|M210|01|100,00|100,00|0,00|0,00|100,00|1,6500|||1,65|",
+                    "|M210|03|100,00|0,00|0,00|0,00|0,00||10,000|0,1650|1,65|");
+    return TrocaTrecho(l, "|M610|01|100,00|100,00|0,00|0,00|100,00|7,6000|||7,60|",
+                       "|M610|03|100,00|0,00|0,00|0,00|0,00||10,000|0,7600|7,60|");
+}
+
+// Block A with one cancelled service document issued on the given day.
+QStringList ArquivoComServicoDe(const QString& dia)
+{
+    QStringList l = TrocaTrecho(ArquivoCertoContribuicoes(), "|A001|1|", "|A001|0|");
+    l.insert(l.indexOf("|A001|0|") + 1, "|A010|12345678000195|");
+    l.insert(l.indexOf("|A010|12345678000195|") + 1,
+             "|A100|1|0|1|02|1||20||" + dia + "||0,00|0|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,00|");
+    return TrocaTrecho(l, "|A990|2|", "|A990|4|");
+}
+
+}  // namespace
+
+// What the guides refuse, planted one at a time in a file that passes, and the edges beside
+// each that pass: the name of 0000 at the guide's 100 characters, a service document up to the
+// period's last day, an import with credit and its declaration, an item taxed by its unit
+// judged by quantity x rate, the own key of the establishment and not of another branch of the
+// same company; block K's quantities of three decimals and a registration of right check digits.
+TEST(VerificadorEfd, PlantasQueOGuiaRecusaEBordasQuePassam)
+{
+    const QString nome100 = QString(100, 'E');
+    // The NF-e number 10 of the company's branch 0002, the same root: a key of another issuer.
+    const QString chaveFilial = "35240312345678000276550010000000101000000018";
+    struct Caso {
+        const char* nome;
+        std::function<QStringList()> arquivo;
+        verificaefd::Arquivo tipo;
+        const char* erro;  // "" when the file passes
+    };
+    const auto contrib = verificaefd::Arquivo::Contribuicoes;
+    const QStringList blocoK = {"|0000|018|0|01032024|31032024|LOJA|12345678000195||SP|110042490114|3550308|||A|1|",
+                                "|0001|0|", "|K001|0|", "|K100|01032024|31032024|",
+                                "|K200|31032024|A1|0,00|0||", "|K200|31032024|B2|12,500|0||", "|K990|5|"};
+    const Caso casos[] = {
+        {"NOME de 100", [&] { return TrocaTrecho(ArquivoCertoContribuicoes(), "|EMPRESA|1234", "|" + nome100 + "|1234"); },
+         contrib, ""},
+        {"NOME de 101", [&] { return TrocaTrecho(ArquivoCertoContribuicoes(), "|EMPRESA|1234", "|" + nome100 + "E|1234"); },
+         contrib, "NOME \"EEEE"},
+        {"A100 no último dia", [] { return ArquivoComServicoDe("31032024"); }, contrib, ""},
+        {"A100 depois do período", [] { return ArquivoComServicoDe("01042024"); }, contrib,
+         "A100: data do documento (DT_DOC 01042024) depois do fim do período"},
+        {"importação com o C120", [] { return ArquivoComImportacao(true); }, contrib, ""},
+        {"importação com crédito sem o C120", [] { return ArquivoComImportacao(false); }, contrib,
+         "C100: importação com crédito (C170 de CFOP 3 e CST 50 a 56) sem o C120"},
+        {"C120 de código fora da tabela",
+         [] { return TrocaTrecho(ArquivoComImportacao(true), "|C120|0|", "|C120|2|"); }, contrib, "COD_DOC_IMP \"2\""},
+        {"por unidade", [] { return ArquivoPorUnidade(); }, contrib, ""},
+        {"por unidade sem bater no item",
+         [] { return TrocaTrecho(ArquivoPorUnidade(), "|03|||10,000|0,1650|1,65|", "|03|||10,000|0,1650|1,60|"); }, contrib,
+         "PIS: quantidade 10,000 x alíquota por unidade 0,1650 não dá o valor 1,60"},
+        {"M210 por unidade sem bater",
+         [] { return TrocaTrecho(ArquivoPorUnidade(), "|M210|03|100,00|0,00|0,00|0,00|0,00||10,000|", "|M210|03|100,00|0,00|0,00|0,00|0,00||9,000|"); },
+         contrib, "M210: quantidade 9,000 x alíquota por unidade 0,1650 não dá o valor 1,65"},
+        {"M610 com as duas alíquotas",
+         [] { return TrocaTrecho(ArquivoPorUnidade(), "|0,00||10,000|0,7600|", "|0,00|7,6000|10,000|0,7600|"); }, contrib,
+         "M610: alíquota em percentual (7,6000) e por unidade (0,7600) na mesma linha"},
+        {"chave de outra filial na emissão própria",
+         [&] { return TrocaTrecho(ArquivoCertoContribuicoes(), kChave, chaveFilial); }, contrib,
+         "é de um documento emitido por 12345678000276, não pelo estabelecimento"},
+        {"K200 de três casas", [&] { return blocoK; }, verificaefd::Arquivo::BlocoK, ""},
+        {"K200 de quatro casas", [&] { return TrocaTrecho(blocoK, "|B2|12,500|", "|B2|12,5000|"); },
+         verificaefd::Arquivo::BlocoK, "\"12,5000\" fora da forma 3"},
+        {"IE do 0000 do bloco K com o dígito errado",
+         [&] { return TrocaTrecho(blocoK, "|SP|110042490114|", "|SP|110042490115|"); }, verificaefd::Arquivo::BlocoK,
+         "inscrição estadual \"110042490115\" de SP"},
+        {"NOME do bloco K de 101", [&] { return TrocaTrecho(blocoK, "|LOJA|", "|" + nome100 + "E|"); },
+         verificaefd::Arquivo::BlocoK, "com mais de 100 caracteres"},
+        {"IE do participante com o dígito errado",
+         [] { return TrocaTrecho(ArquivoCertoContribuicoes(), "||110042490114|3509007|", "||110042490115|3509007|"); },
+         contrib, "0150: inscrição estadual \"110042490115\" de SP"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        const QStringList l = c.arquivo();
+        const QStringList erros = verificaefd::ConfereBytes(
+            BytesCrLf(c.tipo == verificaefd::Arquivo::BlocoK ? l : ComBloco9Contado(l)), c.tipo);
+        if (*c.erro)
+            EXPECT_TRUE(TemErro(erros, QString::fromUtf8(c.erro))) << erros.join("\n").toStdString();
+        else
+            EXPECT_EQ(erros, QStringList());
+    }
+}

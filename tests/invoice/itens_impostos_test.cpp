@@ -110,16 +110,19 @@ TEST(ItensImpostos, PisCofinsEIbpt)
 }
 
 // A PIS or COFINS code whose NF-e group carries no amount gives none, whatever rate the
-// product brought; codes are read as numbers.
+// product brought; nor does 49, the other exits, whose group carries amounts but which are no
+// revenue; codes are read as numbers.
 TEST(ItensImpostos, PisCofinsSoOndeOCodigoLevaValor)
 {
     const struct {
         const char* cst;
         bool valor;
-    } casos[] = {{"1", true},   {"01", true},  {"2", true},   {"3", true},  {"4", false}, {"5", false},
-                 {"6", false},  {"7", false},  {"8", false},  {"9", false}, {"49", true}, {"50", true},
-                 {"70", true},  {"98", true},  {"99", true},  {"", false},  {"0", false}, {"48", false},
-                 {"100", false}};
+        bool devido;
+    } casos[] = {{"1", true, true},   {"01", true, true},  {"2", true, true},    {"3", true, true},
+                 {"4", false, false}, {"5", false, false}, {"6", false, false},  {"7", false, false},
+                 {"8", false, false}, {"9", false, false}, {"49", true, false},  {" 49", true, false},
+                 {"50", true, true},  {"70", true, true},  {"98", true, true},   {"99", true, true},
+                 {"", false, false},  {"0", false, false}, {"48", false, false}, {"100", false, false}};
     for (const auto& c : casos) {
         SCOPED_TRACE(c.cst);
         EntradaImpostosItem e = EntradaDoItem(33.33, 0, 0, "000", "00");
@@ -131,9 +134,10 @@ TEST(ItensImpostos, PisCofinsSoOndeOCodigoLevaValor)
         const auto t = CalculaImpostosItem(e);
         // Code 3 is taxed by quantity: the rates are amounts per unit (3 x 1,65 and 3 x 7,60).
         const bool porUnidade = QString(c.cst) == "3";
-        EXPECT_DOUBLE_EQ(t.pis, porUnidade ? 4.95 : c.valor ? 0.55 : 0.0);       // 0,549945
-        EXPECT_DOUBLE_EQ(t.cofins, porUnidade ? 22.8 : c.valor ? 2.53 : 0.0);  // 2,53308
+        EXPECT_DOUBLE_EQ(t.pis, porUnidade ? 4.95 : c.devido ? 0.55 : 0.0);       // 0,549945
+        EXPECT_DOUBLE_EQ(t.cofins, porUnidade ? 22.8 : c.devido ? 2.53 : 0.0);  // 2,53308
         EXPECT_EQ(saida::PisCofinsComValor(c.cst), c.valor);
+        EXPECT_EQ(saida::PisCofinsDevido(c.cst), c.devido);
     }
 }
 
