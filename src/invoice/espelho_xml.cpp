@@ -364,8 +364,9 @@ ResultadoImportacao Importa(const db::DatabasePtr& banco, const QString& serie,
                             const QString& nfnr, LeitorEspelho& leitor, QString* erro)
 {
     // A mirror is usually a draft with no protocol; one that carries the authority's refusal
-    // describes an invoice that does not exist.
-    const QString naoAutorizada = compras::RecusaProtocoloXml(leitor.Pecas());
+    // (or another note's protocol) describes an invoice that does not exist, and a CT-e or an
+    // event is no invoice at all.
+    const QString naoAutorizada = compras::RecusaArquivoNfe(leitor.Pecas());
     if (!naoAutorizada.isEmpty()) {
         if (erro)
             *erro = QStringLiteral("--- ERRO --- ") + naoAutorizada;

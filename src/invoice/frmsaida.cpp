@@ -3,6 +3,7 @@
 // panel; the buttons that open the register, import and reference windows; the hand-over to
 // NF-e emission.
 #include "invoice/frmsaida.h"
+#include "registers/frmtabibge.h"
 
 #include "invoice/bloqueio_comunic.h"
 #include "invoice/numeracao_nota.h"
@@ -713,6 +714,37 @@ bool frmsaida::ConfereDestinatarioTela(const QString& antesDe)
     return false;
 }
 
+void frmsaida::CompletaMunicipioDestinatario()
+{
+    const QString cidade = vb::Trim(txtcidadecli->text()), uf = vb::Trim(txtufcli->text());
+    if (!vb::Trim(txtcidadenfe->text()).isEmpty() || cidade.isEmpty() || tabibge::CodigoUF(uf).isEmpty())
+        return;
+    try {
+        auto banco = saida::BancoDados();
+        const std::optional<tabibge::Municipio> m = MunicipioDoEndereco(this, *banco, cidade, uf);
+        if (!m)
+            return;  // the emission names the missing code, as before
+        txtufnfe->setText(m->cdUF);
+        txtcidadenfe->setText(m->CDcid);
+        if (vb::Trim(txtpaisnfe->text()).isEmpty())
+            txtpaisnfe->setText(m->pais);
+        // Kept in the register the recipient came from (the same town), so that it is asked once.
+        const QString cod = vb::Trim(txtCdCli->text());
+        if (Numerico(cod)) {
+            banco->Execute(QStringLiteral("update clientes set CDcid = ?, cdUF = ?, CDpais = ? where cdcli = ? and tipo in "
+                                          "('C', 'F') and trim(cidade) = ? and upper(trim(uf)) = upper(?) and "
+                                          "coalesce(trim(CDcid), '') = ''"),
+                           {m->CDcid, m->cdUF, m->pais, vb::CLng(cod), cidade, uf});
+            if (Data1.Aberto())
+                Data1.Refresh();
+        }
+    } catch (const std::exception& e) {
+        dlg::MsgBox(QStringLiteral("--- ERRO --- Não foi possível guardar o código IBGE do município do destinatário: ") +
+                        QString::fromUtf8(e.what()),
+                    dlg::vbExclamation, kATENCAO);
+    }
+}
+
 bool frmsaida::ConfereDocumentoTela(QLineEdit* caixa, const QString& quem, int aba)
 {
     const QString doc = vb::Trim(caixa->text());
@@ -886,6 +918,7 @@ void frmsaida::Command2_Click()
         return;
     if (!ConfereDestinatarioTela(QStringLiteral("salvar a nota fiscal")))
         return;
+    CompletaMunicipioDestinatario();
     // The documents the save stores, as the authority takes them; a recipient abroad has none.
     if (vb::UCase(vb::Trim(txtufcli->text())) != QStringLiteral("EX") &&
         !ConfereDocumentoTela(txtcpfcli, QStringLiteral("do destinatário"), kAbaDestinatario))

@@ -369,6 +369,10 @@ public:
     // what needs one (antesDe: "salvar a nota fiscal"); else false after a message that names
     // what the code is, with the focus in the code box.
     bool ConfereDestinatarioTela(const QString& antesDe);
+    // A recipient whose register keeps the town's name and state but not its IBGE codes (a
+    // supplier): the codes from the IBGE table, or the clerk's pick, into the boxes and the
+    // party's register, once.
+    void CompletaMunicipioDestinatario();
     void LimpaTexto(QWidget* campo);  // TiraAcentos + trim on leaving
     void EscNota();           // Esc: queue row back to waiting, close
     void PreencheFp();        // payment terms list from fpagto

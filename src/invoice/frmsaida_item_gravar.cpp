@@ -106,16 +106,9 @@ bool frmsaida::ChecaItemAntesDaGravacao()
         }
     }
 
-    // 2. NCM in the approximate-tax table.
-    Var.RespostaSN = QStringLiteral("N");
-    QString ncm = txtncm->text();
-    rotinas::NcmNaTabelaIbpt(ncm);
-    const bool ncmConhecido = Var.RespostaSN != QLatin1String("N");
-    Var.RespostaSN.clear();
-    if (!ncmConhecido &&
-        dlg::MsgBox(QStringLiteral("((( ATENÇÃO )))\r\nNCM INFORMADO INVALIDO E/OU EXTINTO!\r\n"
-                                   "PROSSEGUIR ASSIM MESMO?"),
-                    PerguntaSimNao, ATENCAO) == dlg::vbNo)
+    // 2. NCM in the published and approximate-tax tables.
+    if (const QString pergunta = rotinas::PerguntaNcm(txtncm->text());
+        !pergunta.isEmpty() && dlg::MsgBox(pergunta, PerguntaSimNao, ATENCAO) == dlg::vbNo)
         return false;
 
     // 3. The weights are numbers by construction (the lookup gives 0 for a missing one).

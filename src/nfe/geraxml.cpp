@@ -309,6 +309,10 @@ ResultadoXml Gerador::Executa()
         r.chave = chave_;
         r.espelho = espelho_;
         return r;
+    } catch (const Desistencia&) {
+        progresso(QStringLiteral("XML não gerado"));
+        r.situacao = ResultadoXml::Cancelado;
+        return r;
     } catch (const Recusa& e) {
         dlg::MsgBox(e.mensagem, e.botoes, e.titulo);
         r.erro = e.mensagem;
@@ -468,6 +472,12 @@ void Gerador::Grava()
     if (!espelho_)
         if (const QString recusa = RecusaEsquema(saida_.bytes()); !recusa.isEmpty())
             throw Recusa{recusa, dlg::vbExclamation, kATENCAO};
+    // What the tables cannot settle (a code only tables older than the note lack) the clerk
+    // settles before anything is recorded or written: No leaves the invoice as it was.
+    if (!espelho_)
+        for (const QString& pergunta : PerguntasRegras(saida_.bytes()))
+            if (dlg::MsgBox(pergunta, dlg::vbYesNo + dlg::vbQuestion + dlg::vbDefaultButton2, kATENCAO) != dlg::vbYes)
+                throw Desistencia{};
     // Handed over, the invoice carries its emission form and is marked not yet settled
     // (processada "N"), so that an answer filed after the wait is found; only a request that
     // leaves is marked (one the rules refused never reached the monitor), and one whose marks

@@ -35,7 +35,7 @@ struct NotaTela {
 struct ResultadoXml {
     enum Situacao {
         Gerado,     // the request is written
-        Cancelado,  // the clerk cancelled the conversion-number question: nothing written
+        Cancelado,  // the clerk cancelled a question (the conversion number, an NCM): nothing written
         Recusado,   // a message was shown; nothing written
     };
     Situacao situacao = Recusado;

@@ -25,6 +25,9 @@ struct Recusa {
     QString titulo;
 };
 
+// The clerk answered No to a question of the writer: nothing is written, no message follows.
+struct Desistencia {};
+
 // Number forms of the request: a point as the decimal separator whatever the workstation uses,
 // no thousands separator, halves rounded away from zero as the masks round.
 // Exactly d decimals ("###0.00"): Valor(1234.5, 2) = "1234.50".

@@ -237,60 +237,66 @@ RegraPedido RegraEndereco(const EnderecoNfe& e, Falha qual, int numero)
             }};
 }
 
-// The NCMs of the items the authority's nomenclature lacks on the day of emission: the first,
-// with its item. The published table ships with the program; the installation's IBPT table
-// (imported each semester, so it may be newer) is read too, and a code either holds is known.
-// "00" (an item that is no goods) and "00000000" (goods the table does not classify) are
+// The emission day and the tables' answer (tabela_ncm::ConsultaNcm: the published table that
+// ships with the program and the installation's IBPT table, each by its dates) for each distinct
+// NCM of the items, in item order: the one walk the refusal (rule 778) and the writer's question
+// read. "00" (an item that is no goods) and "00000000" (goods the table does not classify) are
 // outside the rule.
-QString RecusaNcm(const xml::Node& r)
+void ConfereNcms(const xml::Node& r, const std::function<void(const xml::Node& det, const QString& ncm,
+                                                              const tabela_ncm::Parecer& p)>& cada)
 {
     QDate emissao = QDate::fromString(Valor(r, QStringLiteral("infNFe/ide/dhEmi")).left(10), Qt::ISODate);
     if (!emissao.isValid())
         emissao = clk::Date();
-    // Before the shipped edition's days (or without it), the IBPT table alone answers, and an
-    // installation without one checks nothing.
-    const bool publicada = tabela_ncm::Cobre(emissao);
     db::DatabasePtr banco;
-    bool ibptAberto = false, ibptVazia = true;
-    QHash<QString, bool> conhecidos;
-    return CadaProd(r, [&](const xml::Node& det, const xml::Node& prod) -> QString {
+    try {
+        banco = db::OpenDatabase(settings::CaminhoDados());
+    } catch (const db::DbError&) {
+    }
+    tabela_ncm::ConsultaNcm consulta(banco, emissao);
+    QSet<QString> vistos;
+    CadaProd(r, [&](const xml::Node& det, const xml::Node& prod) -> QString {
         const QString ncm = NoProd(prod, "NCM");
-        if (ncm.isEmpty() || ncm == QLatin1String("00") || ncm == QLatin1String("00000000"))
+        if (ncm.isEmpty() || ncm == QLatin1String("00") || ncm == QLatin1String("00000000") || vistos.contains(ncm))
             return {};
-        auto it = conhecidos.find(ncm);
-        if (it == conhecidos.end()) {
-            bool conhecido = publicada && tabela_ncm::EmVigor(ncm, emissao);
-            if (!conhecido) {
-                try {
-                    if (!ibptAberto) {
-                        ibptAberto = true;
-                        banco = db::OpenDatabase(settings::CaminhoDados());
-                        if (banco) {
-                            auto total = banco->OpenRecordset(QStringLiteral("select count(*) from indibt"));
-                            ibptVazia = total.Eof() || total[0].toLongLong() == 0;
-                        }
-                    }
-                    if (banco && !ibptVazia)
-                        conhecido = !banco->OpenRecordset(QStringLiteral("select ncm from indibt where ncm = ? limit 1"),
-                                                          {ncm}).Eof();
-                } catch (const db::DbError&) {
-                    banco.reset();  // no IBPT table to read: the published one alone answers
-                    ibptVazia = true;
-                }
-                if (!publicada && ibptVazia)
-                    conhecido = true;
-            }
-            it = conhecidos.insert(ncm, conhecido);
-        }
-        if (!*it)
-            return QStringLiteral("Erro! O NCM %1 do %2 não existe na tabela de NCM em vigor (inexistente ou "
-                                  "extinto), e a SEFAZ recusa a nota! Corrija o campo NCM do produto e salve a nota "
-                                  "novamente.")
-                .arg(ncm, NomeItem(det));
+        vistos.insert(ncm);
+        cada(det, ncm, consulta.Confere(ncm));
         return {};
     });
 }
 
+// The first NCM the tables prove ended, not yet in force or nonexistent on the day, with its item.
+QString RecusaNcm(const xml::Node& r)
+{
+    QString recusa;
+    ConfereNcms(r, [&](const xml::Node& det, const QString& ncm, const tabela_ncm::Parecer& p) {
+        if (!recusa.isEmpty())
+            return;
+        const QString corrija = QStringLiteral(" Corrija o campo NCM do produto e salve a nota novamente.");
+        const QString data = p.data.toString(QStringLiteral("dd/MM/yyyy"));
+        switch (p.tipo) {
+        case tabela_ncm::Parecer::Extinto:
+            recusa = QStringLiteral("Erro! O NCM %1 do %2 não existe na tabela de NCM em vigor: foi extinto em %3 (%4), "
+                                    "e a SEFAZ recusa a nota!")
+                         .arg(ncm, NomeItem(det), data, p.tabela) + corrija;
+            break;
+        case tabela_ncm::Parecer::AindaNao:
+            recusa = QStringLiteral("Erro! O NCM %1 do %2 não existe na tabela de NCM em vigor na data da nota: só vigora "
+                                    "a partir de %3 (%4), e a SEFAZ recusa a nota!")
+                         .arg(ncm, NomeItem(det), data, p.tabela) + corrija;
+            break;
+        case tabela_ncm::Parecer::Inexistente:
+            recusa = QStringLiteral("Erro! O NCM %1 do %2 não existe na tabela de NCM em vigor (inexistente ou extinto, "
+                                    "%3), e a SEFAZ recusa a nota!")
+                         .arg(ncm, NomeItem(det), p.tabela) + corrija;
+            break;
+        case tabela_ncm::Parecer::Conhecido:
+        case tabela_ncm::Parecer::Incerto:
+            break;
+        }
+    });
+    return recusa;
+}
 
 }  // namespace regras_nfe_valores
 
@@ -728,6 +734,29 @@ void AcrescentaRegrasValoresNfe(std::vector<RegraPedido>& regras)
                               .arg(de)
                               .arg(ate);
                       }});
+}
+
+QStringList PerguntasRegras(const QByteArray& xml)
+{
+    xml::Document doc;
+    if (!doc.LoadUtf8(xml))
+        return {};
+    const xml::Node r = doc.root();
+    QString nome = r.name();
+    if (nome.mid(nome.indexOf(u':') + 1) != QLatin1String("NFe"))
+        return {};
+    QStringList perguntas;
+    const QString dia = regras_nfe_valores::Valor(r, QStringLiteral("infNFe/ide/dhEmi")).left(10);
+    const QString diaBr = QDate::fromString(dia, Qt::ISODate).toString(QStringLiteral("dd/MM/yyyy"));
+    regras_nfe_valores::ConfereNcms(r, [&](const xml::Node& det, const QString& ncm, const tabela_ncm::Parecer& p) {
+        if (p.tipo != tabela_ncm::Parecer::Incerto)
+            return;
+        perguntas << QStringLiteral("Atenção! O NCM %1 do %2 não está %3, anterior(es) à data da nota (%4): pode ser um "
+                                    "código criado depois delas, mas, se não existir, a SEFAZ recusa a nota (Regra 778 "
+                                    "de validação da SEFAZ).\r\nConfirma o NCM %1 e envia a nota assim mesmo?")
+                         .arg(ncm, regras_nfe_valores::NomeItem(det), p.tabela, diaBr);
+    });
+    return perguntas;
 }
 
 }  // namespace nfe

@@ -99,6 +99,11 @@ bool PartilhaDispensada(const ItemPartilha& item);
 // other fuel to another state is outside 508.
 bool CombustivelNaoDerivadoDePetroleo(const QString& anp);
 
+// What the program's tables cannot settle and the clerk can: each question to ask before the
+// request leaves (an NCM that only tables older than the note lack, rule 778). Yes to every one
+// sends it; none for a request of another root.
+QStringList PerguntasRegras(const QByteArray& xml);
+
 // "" when the request keeps every rule of the table for its root; otherwise the first refusal,
 // with the rule's number after it as detail.
 QString RecusaRegras(const QByteArray& xml);

@@ -198,7 +198,7 @@ const LaterColumns kLaterColumns[] = {
     {"dados.mdb", "empresa",
      {"nmcont", "cpfcont", "crc", "ruacont", "nrcont", "compl", "bairrocont", "cepcont", "cidadecont", "ufcont",
       "cdcidcont", "fonecont", "email", "cnpjcont"}},
-    {"dados.mdb", "IndIbt", {"orig", "Pestado", "Pmun", "Pfederal", "Pimportado"}},
+    {"dados.mdb", "IndIbt", {"orig", "Pestado", "Pmun", "Pfederal", "Pimportado", "vigenciainicio", "vigenciafim"}},
     {"dados.mdb", "nf_dados", {"indintermed", "cnpjintermed", "idintermed"}},
     {"dados.mdb", "nf_corpo", {"nrop", "bcfrete", "bcout", "picmsst", "pfcpst", "vfcpst", "pdif"}},
     {"dados.mdb", "cfops", {"pdif"}},

@@ -441,9 +441,9 @@ void frmEntradaCapXML::Command1_Click()
             Unload();
             return;
         }
-        // A rejected or denied invoice never existed: its items are no purchase, and the
-        // capture in progress stays as it was.
-        const QString naoAutorizada = compras::RecusaProtocoloXml(*pecas);
+        // Another kind of document, or a rejected or denied invoice (or one whose protocol is
+        // another note's), is no purchase: the capture in progress stays as it was.
+        const QString naoAutorizada = compras::RecusaArquivoNfe(*pecas);
         if (!naoAutorizada.isEmpty()) {
             TerminaCaptura();
             dlg::MsgBox(QStringLiteral("--- ERRO --- ") + naoAutorizada, dlg::vbCritical, dlg::kAtencao);

@@ -41,6 +41,7 @@ protected:
     void Relista() override;
     void ExcluiAtual() override;
     void LimpaAoSair() override;
+    bool AceitaCupom() const override { return true; }  // the coupons of an SAT are read for their items
 
 private:
     // The header boxes from a header row of nfdados.

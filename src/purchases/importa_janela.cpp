@@ -271,7 +271,7 @@ void JanelaImportaXml::Command1_Click()
                     dlg::vbCritical, kAtencao);
         return;
     }
-    const QString naoAutorizada = compras::RecusaProtocoloXml(*pecas);
+    const QString naoAutorizada = compras::RecusaArquivoNfe(*pecas, AceitaCupom());
     if (!naoAutorizada.isEmpty()) {
         TerminaCaptura();
         dlg::MsgBox(QStringLiteral("--- ERRO --- O arquivo ") + caminho + QStringLiteral(" não pôde ser capturado: ") +
@@ -325,7 +325,7 @@ void JanelaImportaXml::Command6_Click()
                 falhas << nome + QStringLiteral(": ") + erro;
                 continue;
             }
-            const QString naoAutorizada = compras::RecusaProtocoloXml(*pecas);
+            const QString naoAutorizada = compras::RecusaArquivoNfe(*pecas, AceitaCupom());
             if (!naoAutorizada.isEmpty()) {
                 falhas << nome + QStringLiteral(": ") + naoAutorizada;
                 continue;

@@ -88,6 +88,8 @@ protected:
     virtual void ExcluiAtual() = 0;
     // What "SAIR" empties.
     virtual void LimpaAoSair() = 0;
+    // Whether the window also reads SAT coupons (CF-e) beside NF-e files.
+    virtual bool AceitaCupom() const { return false; }
 
     bool eventFilter(QObject* objeto, QEvent* evento) override;
     // Refused while a capture goes on.

@@ -120,6 +120,14 @@ ProtocoloXml LeProtocoloXml(const QStringList& pecas)
     for (const QString& peca : pecas) {
         t.Passa(peca);
         const QStringView nome = xmltexto::Nome(peca);
+        if (nome == u"infNFe" && p.chaveNota.isEmpty()) {
+            QString id = xmltexto::Atributo(peca, u"Id").value_or(QString()).trimmed();
+            if (id.startsWith(QStringLiteral("NFe"), Qt::CaseInsensitive))
+                id.remove(0, 3);
+            p.chaveNota = id;
+        }
+        if (nome == u"DigestValue" && t.Sob({u"NFe", u"Signature", u"SignedInfo", u"Reference"}))
+            p.digestNota = xmltexto::Texto(peca).trimmed();
         if (nome == u"infProt" && t.Sob({u"protNFe"}))
             p.presente = true;
         if (!t.Sob({u"protNFe", u"infProt"}))
@@ -128,6 +136,10 @@ ProtocoloXml LeProtocoloXml(const QStringList& pecas)
             p.status = Corta(xmltexto::Texto(peca), 3);
         else if (nome == u"xMotivo")
             p.motivo = Corta(xmltexto::Texto(peca), 255);
+        else if (nome == u"chNFe")
+            p.chave = xmltexto::Texto(peca).trimmed();
+        else if (nome == u"digVal")
+            p.digest = xmltexto::Texto(peca).trimmed();
     }
     return p;
 }
@@ -135,14 +147,76 @@ ProtocoloXml LeProtocoloXml(const QStringList& pecas)
 QString RecusaProtocoloXml(const QStringList& pecas)
 {
     const ProtocoloXml p = LeProtocoloXml(pecas);
-    if (!p.presente || p.status == u"100" || p.status == u"150")
+    if (!p.presente)
         return {};
-    const QString situacao = p.status.isEmpty() ? QStringLiteral("sem status")
-                             : p.motivo.isEmpty() ? p.status
-                                                  : p.status + QStringLiteral(" - ") + p.motivo;
-    return QStringLiteral("A NF-e do arquivo não foi autorizada pela SEFAZ (%1): somente NF-e "
-                          "autorizada (100 ou 150) é importada.")
-        .arg(situacao);
+    if (p.status != u"100" && p.status != u"150") {
+        const QString situacao = p.status.isEmpty() ? QStringLiteral("sem status")
+                                 : p.motivo.isEmpty() ? p.status
+                                                      : p.status + QStringLiteral(" - ") + p.motivo;
+        return QStringLiteral("A NF-e do arquivo não foi autorizada pela SEFAZ (%1): somente NF-e "
+                              "autorizada (100 ou 150) é importada.")
+            .arg(situacao);
+    }
+    // An authorisation proves the NF-e it names: a protocol copied from another note proves
+    // nothing of this one (an empty key matches nothing).
+    if (p.chave.isEmpty() || p.chave != p.chaveNota)
+        return QStringLiteral("O protocolo de autorização do arquivo é de outra NF-e (chave %1), não da NF-e do "
+                              "arquivo (chave %2): o arquivo não prova que a nota foi autorizada e não é importado.")
+            .arg(p.chave.isEmpty() ? QStringLiteral("vazia") : p.chave,
+                 p.chaveNota.isEmpty() ? QStringLiteral("vazia") : p.chaveNota);
+    if (!p.digest.isEmpty() && !p.digestNota.isEmpty() && p.digest != p.digestNota)
+        return QStringLiteral("O protocolo de autorização do arquivo foi dado a outro conteúdo da NF-e %1 (o resumo "
+                              "digVal %2 do protocolo difere do DigestValue %3 da assinatura): a nota do arquivo não "
+                              "é a que a SEFAZ autorizou e não é importada.")
+            .arg(p.chaveNota, p.digest, p.digestNota);
+    return {};
+}
+
+namespace {
+
+// The documents of the authorities (and what their exchanges leave on a disk) that a file of
+// the wrong kind usually is, by the root element; the rest are named by their root.
+struct OutroDocumento {
+    const char16_t* raiz;
+    const char* nome;
+};
+constexpr OutroDocumento kOutrosDocumentos[] = {
+    {u"CTe", "um CT-e"}, {u"cteProc", "um CT-e"}, {u"CTeOS", "um CT-e OS"}, {u"cteOSProc", "um CT-e OS"},
+    {u"GTVe", "uma GTV-e"}, {u"GTVeProc", "uma GTV-e"}, {u"MDFe", "um MDF-e"}, {u"mdfeProc", "um MDF-e"},
+    {u"procEventoNFe", "um evento de NF-e"}, {u"evento", "um evento"}, {u"envEvento", "um pedido de evento"},
+    {u"retEnvEvento", "a resposta de um evento"}, {u"procEventoCTe", "um evento de CT-e"},
+    {u"eventoCTe", "um evento de CT-e"}, {u"procEventoMDFe", "um evento de MDF-e"},
+    {u"eventoMDFe", "um evento de MDF-e"}, {u"resNFe", "um resumo de NF-e"}, {u"resEvento", "um resumo de evento"},
+    {u"procInutNFe", "uma inutilização de numeração"}, {u"inutNFe", "um pedido de inutilização"},
+    {u"envNFe", "um lote de envio de NF-e"}, {u"CFe", "um cupom fiscal eletrônico (CF-e SAT)"},
+};
+
+}  // namespace
+
+QString RecusaOutroDocumento(const QStringList& pecas, bool aceitaCupom)
+{
+    for (const QString& peca : pecas) {
+        QStringView raiz = xmltexto::Nome(peca);
+        // The declaration, comments and a doctype come before the root.
+        if (raiz.startsWith(u'?') || raiz.startsWith(u'!'))
+            continue;
+        raiz = raiz.mid(raiz.indexOf(u':') + 1);  // a prefix changes no kind
+        if (raiz == u"NFe" || raiz == u"nfeProc" || (aceitaCupom && raiz == u"CFe"))
+            return {};
+        QString nome = QStringLiteral("um documento <%1>").arg(raiz.toString());
+        for (const OutroDocumento& d : kOutrosDocumentos)
+            if (raiz == QStringView(d.raiz))
+                nome = QString::fromUtf8(d.nome) + QStringLiteral(" (%1)").arg(raiz.toString());
+        return QStringLiteral("O arquivo não é uma NF-e: é %1. Somente NF-e (modelo 55 ou 65) é importada aqui.")
+            .arg(nome);
+    }
+    return QStringLiteral("O arquivo não tem nenhum documento XML: somente NF-e é importada aqui.");
+}
+
+QString RecusaArquivoNfe(const QStringList& pecas, bool aceitaCupom)
+{
+    const QString outro = RecusaOutroDocumento(pecas, aceitaCupom);
+    return outro.isEmpty() ? RecusaProtocoloXml(pecas) : outro;
 }
 
 bool GtinXml(const QString& texto)

@@ -51,19 +51,35 @@ CabecalhoXml LeCabecalhoV2(const QStringList& pecas);
 // Layouts 3.10 and 4.00: the date part of dhEmi.
 CabecalhoXml LeCabecalhoV3(const QStringList& pecas);
 
-// The authority's answer a supplier's file carries: the cStat and xMotivo of its
-// protNFe/infProt (a procNFe). A bare NF-e, the usual download, carries none.
+// The authority's answer a supplier's file carries: the cStat, xMotivo, chNFe and digVal of
+// its protNFe/infProt (a procNFe), beside the key (infNFe's Id) and the signature's digest
+// (DigestValue) of the NF-e it came with. A bare NF-e, the usual download, carries none.
 struct ProtocoloXml {
     bool presente = false;
     QString status;  // "" when the protocol has no status
     QString motivo;
+    QString chave;   // the protocol's chNFe
+    QString digest;  // the protocol's digVal, "" when it has none
+    QString chaveNota;   // the NF-e's own key
+    QString digestNota;  // the NF-e's signature digest, "" when it is not signed
 };
 ProtocoloXml LeProtocoloXml(const QStringList& pecas);
 
-// Whether a file may be taken in as an invoice that exists: "" when it carries no protocol or
-// an authorisation (100, 150); otherwise the message that names the status the authority gave
-// (a rejection, a denial), for such an invoice never existed for stock, cost or tax.
+// Whether a file may be taken in as an invoice that exists: "" when it carries no protocol, or
+// an authorisation (100, 150) given to this very NF-e: its key, and its digest where both the
+// protocol and the signature carry one. Otherwise the message that names the status the
+// authority gave (a rejection, a denial), or the other NF-e the protocol was given to: such an
+// invoice never existed for stock, cost or tax, or the file does not prove that it did.
 QString RecusaProtocoloXml(const QStringList& pecas);
+
+// What a file holds, by its root element: "" for an NF-e or an NFC-e (NFe, nfeProc; both
+// models share the root) and, when aceitaCupom, an SAT coupon (CFe); otherwise the message
+// that names the document it is (a CT-e, an MDF-e, an event...), which no NF-e import reads.
+QString RecusaOutroDocumento(const QStringList& pecas, bool aceitaCupom = false);
+
+// What every import of a supplier's file asks before it reads it: another kind of document
+// (RecusaOutroDocumento), then the protocol (RecusaProtocoloXml); "" when it may be read.
+QString RecusaArquivoNfe(const QStringList& pecas, bool aceitaCupom = false);
 
 // The members of the item-parser family.
 enum class LeitorItens {

@@ -3,6 +3,7 @@
 #include "platform/dialogs.h"
 #include "platform/vb.h"
 #include "registers/consultacnpj.h"
+#include "registers/frmtabibge.h"
 #include "registers/importapartes_frame.h"
 #include "shell/rotinas.h"
 #include "shell/settings.h"
@@ -294,12 +295,43 @@ void frmcadparte::GravaParteSimples(bool semAcentos)
     auto texto = [semAcentos](QLineEdit* campo) {
         return semAcentos ? rotinas::TiraAcentos(campo->text()) : campo->text();
     };
+    // The town's IBGE codes, which an NF-e to the party needs (a return to a supplier): from the
+    // name and state typed, or the clerk's pick, once; a row that keeps its town keeps its codes.
+    enum class Codigos { Mantem, Novos, Limpa } codigos = Codigos::Limpa;
+    std::optional<tabibge::Municipio> municipio;
+    const QString cidade = texto(txtCidade).trimmed(), uf = txtUF->text().trimmed();
+    try {
+        const partes::Criterio c = partes::CriterioCodigo(txtCdCli->text());
+        if (banco_ && !c.nuncaAcha) {
+            auto rs = banco_->OpenRecordset(
+                QStringLiteral("select cidade, uf, CDcid, cdUF from clientes where tipo = ? and ") + c.where,
+                QVariantList{tipo_} + c.params);
+            if (!rs.Eof() && rs["cidade"].toString().trimmed() == cidade &&
+                rs["uf"].toString().trimmed().compare(uf, Qt::CaseInsensitive) == 0 &&
+                !rs["CDcid"].toString().trimmed().isEmpty() && !rs["cdUF"].toString().trimmed().isEmpty())
+                codigos = Codigos::Mantem;
+        }
+        if (codigos != Codigos::Mantem && banco_ && !cidade.isEmpty() && !tabibge::CodigoUF(uf).isEmpty()) {
+            municipio = MunicipioDoEndereco(this, *banco_, cidade, uf);
+            if (municipio)
+                codigos = Codigos::Novos;
+        }
+    } catch (const db::DbError& e) {
+        MostraErro(e);
+        return;
+    }
     const bool ok = GravaLinha([&](bool novo) {
-        if (novo) {
+        if (novo)
+            Data1["tipo"] = tipo_;
+        if (codigos == Codigos::Novos) {
+            Data1["CDcid"] = municipio->CDcid;
+            Data1["cdUF"] = municipio->cdUF;
+            Data1["CDpais"] = municipio->pais;
+        } else if (codigos == Codigos::Limpa) {
+            // Codes of another town would send the NF-e there.
             Data1["CDcid"] = "";
             Data1["cdUF"] = "";
             Data1["CDpais"] = "";
-            Data1["tipo"] = tipo_;
         }
         Data1["nmcli"] = texto(txtNmCli);
         Data1["nmfant"] = texto(txtnmfant);

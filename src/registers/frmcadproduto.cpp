@@ -627,21 +627,16 @@ void frmcadproduto::Command1_Click()
     if (txtcdgtin->text().trimmed() == "SEM GTIN")
         dlg::Beep();
 
-    // NCM in the approximate-tax table, also when empty
-    Var.RespostaSN = "N";
+    // NCM in the published and approximate-tax tables, also when empty
+    QString perguntaNcm;
     try {
-        QString ncm = txtncm->text();
-        rotinas::NcmNaTabelaIbpt(ncm);
+        perguntaNcm = rotinas::PerguntaNcm(txtncm->text());
     } catch (const std::exception& e) {
-        Var.RespostaSN.clear();
         dlg::MsgBox(QString::fromUtf8(e.what()), dlg::vbCritical, "Atenção");
         return;
     }
-    const bool ncmConhecido = Var.RespostaSN == "S";
-    Var.RespostaSN.clear();
-    if (!ncmConhecido &&
-        dlg::MsgBox("((( ATENÇÃO )))\r\nNCM INFORMADO INVALIDO E/OU EXTINTO!\r\nPROSSEGUIR ASSIM MESMO?",
-                    dlg::vbYesNo + dlg::vbQuestion + dlg::vbDefaultButton2, "ATENÇÃO") != dlg::vbYes)
+    if (!perguntaNcm.isEmpty() &&
+        dlg::MsgBox(perguntaNcm, dlg::vbYesNo + dlg::vbQuestion + dlg::vbDefaultButton2, "ATENÇÃO") != dlg::vbYes)
         return;
 
     if (!numerico(txtpFCP))

@@ -191,3 +191,32 @@ void frmtabibge::SiglaUF()
         Var.SiglaUFEscolhida = sigla;
     Var.CodUFTexto = Var.CodUF;
 }
+
+std::optional<tabibge::Municipio> MunicipioDoEndereco(QWidget* pai, db::Database& banco, const QString& cidade,
+                                                       const QString& uf)
+{
+    const QList<tabibge::Municipio> achados = tabibge::MunicipiosDoNome(banco, uf, cidade);
+    if (achados.size() == 1)
+        return achados.front();
+    const QString nome = cidade.trimmed(), sigla = uf.trimmed().toUpper();
+    const QString porque =
+        achados.isEmpty()
+            ? QStringLiteral("O município \"%1\" não foi encontrado na tabela do IBGE na UF %2.").arg(nome, sigla)
+            : QStringLiteral("Há %1 municípios \"%2\" na tabela do IBGE na UF %3.").arg(achados.size()).arg(nome, sigla);
+    dlg::MsgBox(porque + QStringLiteral("\r\nEscolha o município na lista a seguir: o seu código IBGE, que a NF-e "
+                                        "exige, fica guardado no cadastro."),
+                dlg::vbInformation, QStringLiteral("Atenção"));
+    Var.CodMunicipio.clear();
+    Var.NomeMunicipio.clear();
+    Var.CodUF.clear();
+    Var.CodPais.clear();
+    // The picker's other mode answers the transport document's boxes, not these.
+    Var.RetornoBusca = QVariant();
+    frmtabibge w(pai);
+    dlg::ShowModal(&w);
+    if (Var.CodMunicipio.trimmed().isEmpty() || Var.CodUF.trimmed().isEmpty())
+        return std::nullopt;
+    const QString pais = Var.CodPais.trimmed();
+    return tabibge::Municipio{Var.CodUF.trimmed(), Var.CodMunicipio.trimmed(),
+                              pais.isEmpty() ? QStringLiteral("1058") : pais, Var.NomeMunicipio};
+}

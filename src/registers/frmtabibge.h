@@ -4,6 +4,9 @@
 #pragma once
 
 #include "platform/forms.h"
+#include "registers/tabibge.h"
+
+#include <optional>
 
 #include <QList>
 #include <QVariantList>
@@ -43,3 +46,10 @@ private:
     void Posiciona(const QString& coluna, const QString& texto);
     QList<Linha> linhas_;
 };
+
+// The municipality of a party's address by its name and state (a supplier's register keeps
+// them typed): the one tab_ibge holds under that name in that state, without a word; else the
+// clerk is told why (no such name there, or several) and picks it in the picker. nullopt when
+// the clerk picks none. Throws db::DbError.
+std::optional<tabibge::Municipio> MunicipioDoEndereco(QWidget* pai, db::Database& banco, const QString& cidade,
+                                                       const QString& uf);

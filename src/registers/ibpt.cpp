@@ -12,12 +12,15 @@ constexpr int kCampoTipo = 2;  // 0 product (NCM), 1 service (NBS), 2 service (L
 // codigo;ex;tipo;descricao;nacionalfederal;importadosfederal;estadual;municipal;vigenciainicio;
 // vigenciafim;chave;versao;fonte
 constexpr int kCamposPublicados = 13;
+constexpr int kCampoVigenciaInicio = 8;
 
 void insere(db::Database& banco, const LinhaIbpt& l)
 {
-    banco.Execute(QStringLiteral("insert into indibt (ncm, orig, Pfederal, Pimportado, Pestado, Pmun, tribnac, tribimp) "
-                                 "values (?, ?, ?, ?, ?, ?, ?, ?)"),
-                  {l.ncm, QStringLiteral("0"), l.pfederal, l.pimportado, l.pestado, l.pmun, l.tribnac(), l.tribimp()});
+    const auto data = [](const QDate& d) { return d.isValid() ? QVariant(d.toString(Qt::ISODate)) : QVariant(); };
+    banco.Execute(QStringLiteral("insert into indibt (ncm, orig, Pfederal, Pimportado, Pestado, Pmun, tribnac, tribimp, "
+                                 "vigenciainicio, vigenciafim) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                  {l.ncm, QStringLiteral("0"), l.pfederal, l.pimportado, l.pestado, l.pmun, l.tribnac(), l.tribimp(),
+                   data(l.inicio), data(l.fim)});
 }
 
 }  // namespace
@@ -173,6 +176,21 @@ LeituraIbpt LeArquivo(const QString& caminho, const Progresso& progresso)
                 return r;
             }
             *destino[i] = *v;
+        }
+        // The validity the file gives each row: rule 778 reads a row only for its own days.
+        QDate* vigencia[] = {&l.inicio, &l.fim};
+        for (int i = 0; i < 2; ++i) {
+            const QString texto = campos.at(kCampoVigenciaInicio + i).trimmed();
+            if (texto.isEmpty())
+                continue;
+            *vigencia[i] = QDate::fromString(texto, QStringLiteral("dd/MM/yyyy"));
+            if (!vigencia[i]->isValid())
+                *vigencia[i] = QDate::fromString(texto.left(10), Qt::ISODate);
+            if (!vigencia[i]->isValid()) {
+                r.erro = QStringLiteral("Linha %1 (código %2): data de vigência inválida \"%3\".")
+                             .arg(numero).arg(campos.value(0), texto);
+                return r;
+            }
         }
         r.linhas.push_back(l);
     }

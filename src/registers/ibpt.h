@@ -7,6 +7,7 @@
 
 #include "platform/db.h"
 
+#include <QDate>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -18,6 +19,7 @@ namespace ibpt {
 struct LinhaIbpt {
     QString ncm;  // 8 characters, zero-filled
     double pfederal = 0, pimportado = 0, pestado = 0, pmun = 0;
+    QDate inicio, fim;  // the row's validity as published (vigenciainicio, vigenciafim); invalid when blank
     double tribnac() const { return pfederal + pestado + pmun; }
     double tribimp() const { return pimportado + pestado + pmun; }
 };

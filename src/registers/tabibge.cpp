@@ -2,6 +2,7 @@
 
 #include "platform/db.h"
 #include "registers/leitorxls.h"
+#include "shell/rotinas.h"
 
 #include <QFile>
 #include <QHash>
@@ -133,6 +134,41 @@ QString SiglaUF(const QString& codigo)
         {"28", "SE"}, {"29", "BA"}, {"31", "MG"}, {"32", "ES"}, {"33", "RJ"}, {"35", "SP"}, {"41", "PR"},
         {"42", "SC"}, {"43", "RS"}, {"50", "MS"}, {"51", "MT"}, {"52", "GO"}, {"53", "DF"}};
     return tabela.value(codigo);
+}
+
+QString CodigoUF(const QString& sigla)
+{
+    const QString s = sigla.trimmed().toUpper();
+    for (int c = 11; c <= 53; ++c)
+        if (const QString codigo = QString::number(c); !s.isEmpty() && SiglaUF(codigo) == s)
+            return codigo;
+    return {};
+}
+
+QList<Municipio> MunicipiosDoNome(db::Database& banco, const QString& uf, const QString& nome)
+{
+    const auto normal = [](const QString& t) { return rotinas::TiraAcentos(t).toUpper().simplified(); };
+    const QString procurado = normal(nome);
+    const QString codigoUF = CodigoUF(uf);
+    QList<Municipio> achados;
+    if (procurado.isEmpty() || codigoUF.isEmpty())
+        return achados;
+    // A state has a few hundred municipalities: its rows are read and compared as a clerk reads
+    // the names, which no index of the column does.
+    auto rs = banco.OpenRecordset(QStringLiteral("select distinct cdUF, CDcid, pais, cidade from tab_ibge where cdUF = ? "
+                                                 "order by CDcid"),
+                                  {codigoUF});
+    for (; !rs.Eof(); rs.MoveNext()) {
+        if (normal(rs["cidade"].toString()) != procurado)
+            continue;
+        const QString cdcid = rs["CDcid"].toString().trimmed();
+        if (!achados.isEmpty() && achados.back().CDcid == cdcid)
+            continue;
+        const QString pais = rs["pais"].toString().trimmed();
+        achados << Municipio{rs["cdUF"].toString().trimmed(), cdcid, pais.isEmpty() ? QStringLiteral("1058") : pais,
+                             rs["cidade"].toString().trimmed()};
+    }
+    return achados;
 }
 
 }  // namespace tabibge

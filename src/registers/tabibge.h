@@ -42,5 +42,19 @@ void SubstituiTabela(db::Database& banco, const QList<Linha>& linhas,
 
 // The two state letters of an IBGE state code ("35" -> "SP"); "" when unknown.
 QString SiglaUF(const QString& codigo);
+// The IBGE state code of its two letters ("PR" -> "41", any case); "" when unknown.
+QString CodigoUF(const QString& sigla);
+
+// One municipality of tab_ibge as an address takes it: the state's code, the 5-digit
+// municipality code, the country ("1058") and the name.
+struct Municipio {
+    QString cdUF, CDcid, pais, cidade;
+};
+
+// The municipalities of the state (its two letters) whose name is nome, compared without
+// accents, case or repeated blanks ("Londrina", "SÃO JOSÉ DOS PINHAIS"), one per code: none
+// when the name is not one of that state's, several when it names more than one.
+// Throws db::DbError.
+QList<Municipio> MunicipiosDoNome(db::Database& banco, const QString& uf, const QString& nome);
 
 }  // namespace tabibge

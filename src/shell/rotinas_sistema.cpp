@@ -36,19 +36,40 @@ void NcmNaTabelaIbpt(QString& ncm)
     if (rotinas::NcmSemChave(ncm))
         return;
     // The published nomenclature ships with the program: a code in force is known even where
-    // the installation has imported no IBPT table yet.
-    if (tabela_ncm::EmVigor(ncm, clk::Date())) {
+    // the installation has imported no IBPT table yet; an IBPT row counts for its own days.
+    tabela_ncm::ConsultaNcm consulta(db::OpenDatabase(settings::CaminhoDados()), clk::Date());
+    if (consulta.Confere(ncm).tipo == tabela_ncm::Parecer::Conhecido) {
         Var.RespostaSN = "S";
         ncm = ncm.trimmed();
-        return;
     }
-    auto d = db::OpenDatabase(settings::CaminhoDados());
-    auto rs = d->OpenRecordset("select ncm from indibt where ncm = ?", {ncm});
-    while (!rs.Eof()) {
-        Var.RespostaSN = "S";
-        ncm = rs["ncm"].toString();
-        rs.MoveNext();
+}
+
+QString PerguntaNcm(const QString& ncm)
+{
+    const QString fixa = QStringLiteral("((( ATENÇÃO )))\r\nNCM INFORMADO INVALIDO E/OU EXTINTO!\r\n");
+    const QString prossegue = QStringLiteral("PROSSEGUIR ASSIM MESMO?");
+    if (rotinas::NcmSemChave(ncm))
+        return fixa + prossegue;
+    tabela_ncm::ConsultaNcm consulta(db::OpenDatabase(settings::CaminhoDados()), clk::Date());
+    const tabela_ncm::Parecer p = consulta.Confere(ncm);
+    const QString data = p.data.toString(QStringLiteral("dd/MM/yyyy"));
+    switch (p.tipo) {
+    case tabela_ncm::Parecer::Conhecido:
+        return {};
+    case tabela_ncm::Parecer::Extinto:
+        return fixa + QStringLiteral("(extinto em %1, %2)\r\n").arg(data, p.tabela) + prossegue;
+    case tabela_ncm::Parecer::AindaNao:
+        return fixa + QStringLiteral("(só vigora a partir de %1, %2)\r\n").arg(data, p.tabela) + prossegue;
+    case tabela_ncm::Parecer::Inexistente:
+        return fixa + prossegue;
+    case tabela_ncm::Parecer::Incerto:
+        break;
     }
+    return fixa +
+           QStringLiteral("(o NCM %1 não está %2, anterior(es) a hoje: pode ser um código criado depois delas; se não "
+                          "existir, a SEFAZ recusa a nota, Regra 778)\r\n")
+               .arg(ncm.trimmed(), p.tabela) +
+           prossegue;
 }
 
 namespace {

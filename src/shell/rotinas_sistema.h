@@ -17,6 +17,11 @@ QString EnderecoTesteInternet();
 // sets "N": the caller presets it.
 void NcmNaTabelaIbpt(QString& ncm);
 
+// The question the product register and the invoice item ask of an NCM the tables do not hold
+// as in force today ("" when they do): an extinct or never published code as ever, with the day
+// it ended or starts; a code that only tables older than today lack, naming their dates.
+QString PerguntaNcm(const QString& ncm);
+
 // Creates Icms_Partilha with the rates of each state when the table is missing (the internal
 // rates in force); on a table that exists, upgrades it (AtualizaTabelaIcmsPartilha).
 // Returns true when it created the table.

@@ -472,8 +472,9 @@ TEST(RegrasAutoridadeEventos, ChaveECnpjDoEventoEDaConsulta)
 // box; the right value beside it goes.
 TEST_F(RegrasAutoridade, ValoresQueAAutoridadeConfereSaoRecusadosNaGeracao)
 {
-    insere("indibt", {{"ncm", "84713012"}, {"tribnac", 13.45}});
-    insere("indibt", {{"ncm", "27112100"}, {"tribnac", 13.45}});
+    // The installation's IBPT table in force on the notes' day: what it lacks does not exist.
+    insere("indibt", {{"ncm", "84713012"}, {"tribnac", 13.45}, {"vigenciainicio", "2026-11-01"}, {"vigenciafim", "2027-01-31"}});
+    insere("indibt", {{"ncm", "27112100"}, {"tribnac", 13.45}, {"vigenciainicio", "2026-11-01"}, {"vigenciafim", "2027-01-31"}});
     for (const auto& [c, tipo] : {std::pair{"5949", "0 - Saída"}, std::pair{"1949", "1 - Entrada"}, std::pair{"1102", "1 - Entrada"},
                                   std::pair{"5214", "0 - Saída"}})
         insere("cfops", {{"cfop", c}, {"natop", "OUTRAS"}, {"estado", Q("0 - Não")}, {"tipo", Q(tipo)}});
@@ -553,25 +554,32 @@ TEST_F(RegrasAutoridade, ValoresQueAAutoridadeConfereSaoRecusadosNaGeracao)
 }
 
 // A new installation has imported no IBPT table: the NCM is held against the published
-// nomenclature shipped with the program (rule 778), from its first code to its last; a code
-// extinct in the 2022 revision or never published is refused naming the item, and a code the
-// installation's IBPT table has (a newer edition's) goes.
+// nomenclature shipped with the program (rule 778), from its first code to its last, on the
+// note's day (12/12/2026, after the edition of 02/11/2025): the code split on 1 February 2026
+// and its successor as the authority has them; a code the edition lacks (extinct before it, or
+// never published) may have been created since, so the clerk is asked, naming the edition's
+// date: No writes nothing, Yes sends it; a code the installation's IBPT table has goes.
 TEST_F(RegrasAutoridade, NcmContraANomenclaturaPublicadaSemTabelaIbpt)
 {
     struct Caso {
         const char* nome;
         const char* ncm;
         bool naIbpt;  // imported before the emission
-        QStringList recusa;  // empty: written
+        QStringList recusa;  // empty: written (or asked about)
+        QStringList pergunta = {};  // the clerk's question, answered No then Yes
     };
+    const QStringList duvida{"Atenção! O NCM", "do item 2", "tabela de NCM do programa (edição de 02/11/2025)",
+                             "data da nota (12/12/2026)", "Regra 778", "envia a nota assim mesmo?"};
     const std::vector<Caso> casos{
         {"o primeiro codigo da tabela", "01012100", false, {}},
         {"o ultimo codigo da tabela", "97069000", false, {}},
         {"um codigo que entrou em vigor em outubro de 2025", "23099070", false, {}},
         {"o notebook", "84713012", false, {}},
-        {"778 frango inteiro congelado, extinto em 2023", "02071200", false,
-         {"NCM 02071200 do item 2", "tabela de NCM em vigor", "campo NCM", "Regra 778"}},
-        {"778 codigo nunca publicado", "84713099", false, {"NCM 84713099 do item 2", "Regra 778"}},
+        {"o tubo soldado de 2026", "73063090", false, {}},
+        {"778 o tubo soldado extinto em 31/01/2026", "73063000", false,
+         {"NCM 73063000 do item 2", "tabela de NCM em vigor", "extinto em 31/01/2026", "campo NCM", "Regra 778"}},
+        {"frango inteiro congelado, extinto em 2023", "02071200", false, {}, duvida},
+        {"codigo nunca publicado", "84713099", false, {}, duvida},
         {"codigo que so a tabela IBPT da instalacao tem", "84713099", true, {}},
     };
     for (const Caso& c : casos) {
@@ -587,7 +595,25 @@ TEST_F(RegrasAutoridade, NcmContraANomenclaturaPublicadaSemTabelaIbpt)
             recusado(c.recusa);
             continue;
         }
+        if (!c.pergunta.isEmpty()) {
+            for (const QString& f : QDir(Var.PastaEnvio).entryList(QDir::Files))
+                QFile::remove(Var.PastaEnvio + f);
+            dialogos.expectMsg(c.pergunta.front(), dlg::vbNo);
+            const auto r = gera();
+            dialogos.verify();
+            EXPECT_FALSE(r.ok());
+            EXPECT_EQ(r.situacao, nfe::ResultadoXml::Cancelado);
+            const auto& m = dialogos.messages().back();
+            EXPECT_EQ(m.buttons, dlg::vbYesNo + dlg::vbQuestion + dlg::vbDefaultButton2);
+            for (const QString& t : c.pergunta)
+                EXPECT_TRUE(m.prompt.contains(t)) << m.prompt.toStdString() << " / " << t.toStdString();
+            EXPECT_TRUE(m.prompt.contains(QString("NCM ") + c.ncm)) << m.prompt.toStdString();
+            EXPECT_TRUE(QDir(Var.PastaEnvio).entryList(QDir::Files).isEmpty());
+            dialogos.expectMsg(c.pergunta.front(), dlg::vbYes);
+        }
         geraOk(c.nome);
+        dialogos.verify();
+        EXPECT_EQ(v("//det[@nItem='2']/prod/NCM"), c.ncm);
     }
     confereGuardados();
 
@@ -605,6 +631,69 @@ TEST_F(RegrasAutoridade, NcmContraANomenclaturaPublicadaSemTabelaIbpt)
         SCOPED_TRACE(std::string(d.ncm) + " " + d.dia.toString(Qt::ISODate).toStdString());
         EXPECT_EQ(tabela_ncm::EmVigor(QString::fromLatin1(d.ncm), d.dia), d.emVigor);
         EXPECT_EQ(tabela_ncm::Cobre(d.dia), d.cobre);
+    }
+}
+
+// Rule 778 as the tables age, by the note's day against the shipped edition (02/11/2025, with
+// 7306.30.00 ended on 31/01/2026 and 7306.30.90 from 01/02/2026) and the validity each IBPT
+// row was published with: on the exact first and last days a code is in force; a code ended
+// (by either table, while that table still runs) or not yet in force is refused; a code a table
+// not older than the note lacks does not exist; one that only older tables lack is a question
+// naming their dates. A stale IBPT row lets no ended code out; an undated row (imported before
+// the dates were kept) still vouches for its code.
+TEST_F(RegrasAutoridade, Regra778PelasDatasDaEdicaoEDaTabelaIbpt)
+{
+    using P = tabela_ncm::Parecer;
+    ASSERT_EQ(tabela_ncm::Edicao(), QDate(2025, 11, 2));
+    struct Caso {
+        const char* nome;
+        const char* ncm;
+        QDate dia;
+        bool ibpt;  // the installation's IBPT table of the first quarter of 2026
+        P::Tipo tipo;
+        QDate data = {};      // the day the refusal names
+        QString tabela = {};  // what the answer names
+    };
+    const QString edicao = "tabela de NCM do programa (edição de 02/11/2025)";
+    const std::vector<Caso> casos{
+        {"codigo novo no seu primeiro dia", "73063090", QDate(2026, 2, 1), false, P::Conhecido},
+        {"codigo novo na vespera", "73063090", QDate(2026, 1, 31), false, P::AindaNao, QDate(2026, 2, 1), "tabela de NCM"},
+        {"codigo novo na vespera com a IBPT", "73063010", QDate(2026, 1, 31), true, P::AindaNao, QDate(2026, 2, 1)},
+        {"codigo extinto no seu ultimo dia", "73063000", QDate(2026, 1, 31), false, P::Conhecido},
+        {"codigo extinto no dia seguinte", "73063000", QDate(2026, 2, 1), false, P::Extinto, QDate(2026, 1, 31), "tabela de NCM"},
+        {"linha IBPT vigente de codigo extinto", "73063000", QDate(2026, 2, 15), true, P::Extinto, QDate(2026, 1, 31)},
+        {"codigo inventado no dia da edicao", "84713099", QDate(2025, 11, 2), false, P::Inexistente, {}, "tabela de NCM"},
+        {"codigo inventado no dia seguinte a edicao", "84713099", QDate(2025, 11, 3), false, P::Incerto, {}, edicao},
+        {"nota anterior a edicao com codigo inventado", "84713099", QDate(2025, 10, 1), false, P::Inexistente},
+        {"nota anterior a edicao e ao codigo", "23099070", QDate(2025, 9, 30), false, P::AindaNao, QDate(2025, 10, 1)},
+        {"nota anterior a edicao no primeiro dia do codigo", "23099070", QDate(2025, 10, 1), false, P::Conhecido},
+        {"nota anterior a tabela sem IBPT", "84713099", QDate(2022, 3, 31), false, P::Conhecido},
+        {"codigo so da IBPT no primeiro dia da linha", "99999901", QDate(2026, 1, 1), true, P::Conhecido, {}, "tabela IBPT"},
+        {"codigo so da IBPT no ultimo dia da linha", "99999901", QDate(2026, 3, 31), true, P::Conhecido, {}, "tabela IBPT"},
+        {"codigo so da IBPT depois da tabela", "99999901", QDate(2026, 4, 1), true, P::Incerto, {},
+         edicao + " nem na tabela IBPT da instalação (vigente até 31/03/2026)"},
+        {"codigo so da IBPT antes da tabela", "99999901", QDate(2025, 12, 31), true, P::Incerto},
+        {"codigo inventado com a IBPT vigente", "84713099", QDate(2026, 2, 15), true, P::Inexistente, {}, "tabela IBPT"},
+        {"linha IBPT encerrada no seu ultimo dia", "99999902", QDate(2026, 1, 31), true, P::Conhecido},
+        {"linha IBPT encerrada com a tabela vigente", "99999902", QDate(2026, 2, 1), true, P::Extinto, QDate(2026, 1, 31),
+         "tabela IBPT"},
+        {"linha IBPT sem datas", "99999903", QDate(2026, 12, 12), true, P::Conhecido},
+        {"codigo da tabela com a IBPT vencida", "84713012", QDate(2026, 12, 12), true, P::Conhecido, {}, "tabela de NCM"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        sql("delete from indibt");
+        if (c.ibpt) {
+            for (const char* ncm : {"84713012", "73063000", "99999901"})
+                insere("indibt", {{"ncm", ncm}, {"tribnac", 13.45}, {"vigenciainicio", "2026-01-01"}, {"vigenciafim", "2026-03-31"}});
+            insere("indibt", {{"ncm", "99999902"}, {"tribnac", 13.45}, {"vigenciainicio", "2026-01-01"}, {"vigenciafim", "2026-01-31"}});
+            insere("indibt", {{"ncm", "99999903"}, {"tribnac", 13.45}});
+        }
+        tabela_ncm::ConsultaNcm consulta(inst.banco(), c.dia);
+        const P p = consulta.Confere(c.ncm);
+        EXPECT_EQ(p.tipo, c.tipo);
+        EXPECT_EQ(p.data, c.data);
+        EXPECT_TRUE(p.tabela.contains(c.tabela)) << p.tabela.toStdString();
     }
 }
 

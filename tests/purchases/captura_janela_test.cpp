@@ -4,6 +4,7 @@
 // later and taken up again, and the same invoice captured a second time.
 #include "entrada_fixture.h"
 #include "etapas_andamento.h"
+#include "outros_documentos.h"
 
 #include "platform/clock.h"
 #include "platform/fs.h"
@@ -372,6 +373,46 @@ TEST_F(CapturaXmlJanela, SoNotaAutorizadaOuSemProtocoloECapturada)
                 EXPECT_EQ(c.Text2->text(), chave);
                 EXPECT_GT(itensCapturados(), 0);
                 EXPECT_TRUE(c.Command2->isEnabled());
+                c.Command3->click();
+            });
+        }
+        EXPECT_EQ(inst.linhasEntrada(), 0);
+        EXPECT_DOUBLE_EQ(inst.estoque("7891"), estoqueAntes);
+    }
+}
+
+// An authorisation proves the NF-e it was given to: a file whose protocol carries another
+// note's key, or another digest than its signature's, is not captured or posted, nor is a file
+// of another kind (a CT-e, an MDF-e, an event), each named; the protocol without a digest and
+// the authorised file itself are captured.
+TEST_F(CapturaXmlJanela, ProtocoloDeOutraNotaEOutrosDocumentosNaoSaoCapturados)
+{
+    QByteArray original;
+    {
+        QFile f(arquivo);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        original = f.readAll();
+    }
+    const double estoqueAntes = inst.estoque("7891");
+    for (const auto& caso : outros_documentos::Casos(original, chave.toLatin1(), "AAAAAAAAAAAAAAAAAAAAAAAAAAA=")) {
+        SCOPED_TRACE(caso.nome);
+        const QString caminho = inst.root() + caso.nome;
+        {
+            QFile f(caminho);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(caso.conteudo);
+        }
+        if (!caso.recusa.isEmpty()) {
+            dialogos.expectMsg(Q("--- ERRO --- ") + caso.recusa);
+            captura(caminho, [](frmEntradaCapXML&) { ADD_FAILURE() << "a janela devia ter fechado"; });
+            dialogos.verify();
+            EXPECT_EQ(dialogos.messages().back().buttons, dlg::vbCritical);
+            EXPECT_EQ(itensCapturados(), 0);
+            EXPECT_EQ(tmp()->Scalar("select count(*) from nfdados").toInt(), 0);
+        } else {
+            captura(caminho, [&](frmEntradaCapXML& c) {
+                EXPECT_EQ(c.Text2->text(), chave);
+                EXPECT_GT(itensCapturados(), 0);
                 c.Command3->click();
             });
         }

@@ -3,6 +3,7 @@
 // as products and the recipients as customers, the capture left pending and resumed.
 #include "importa_xml_support.h"
 #include "etapas_andamento.h"
+#include "outros_documentos.h"
 
 #include "platform/clock.h"
 #include "platform/listas.h"
@@ -533,6 +534,73 @@ TEST_F(ImportaJanela, NotaRecusadaOuDenegadaNaoECapturadaPelasImportacoes)
     c.Command1->click();
     dialogos.verify();
     EXPECT_EQ(c.DBGrid2->rowCount(), 2);
+}
+
+// The product and customer imports refuse what the capture refuses: a protocol of another
+// note (its key, its digest) and a document of another kind, each file named with what it is,
+// in a folder capture and alone; a CT-e's recipient is no customer. The authorised file and
+// its protocol without a digest are read.
+TEST_F(ImportaJanela, ProtocoloDeOutraNotaEOutrosDocumentosNaoSaoImportados)
+{
+    QByteArray original;
+    {
+        QFile f(QStringLiteral(NORDELIX_SOURCE_DIR "/tests/purchases/fixtures/nfe400_proc_tabulado.xml"));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        original = f.readAll();
+    }
+    const auto casos = outros_documentos::Casos(original, "35240511222333000181550010000045671123456780",
+                                                "AAAAAAAAAAAAAAAAAAAAAAAAAAA=");
+    for (const auto& caso : casos)
+        inst.escreve(caso.nome, QString::fromUtf8(caso.conteudo));
+    const auto confereRecusas = [&](const QString& mensagem) {
+        for (const auto& caso : casos) {
+            SCOPED_TRACE(caso.nome);
+            EXPECT_EQ(mensagem.contains(QString::fromLatin1(caso.nome) + ": " + caso.recusa), !caso.recusa.isEmpty())
+                << mensagem.toStdString();
+        }
+    };
+    const auto umaASo = [&](auto& w, int linhas) {
+        for (const auto& caso : casos) {
+            if (caso.recusa.isEmpty())
+                continue;
+            SCOPED_TRACE(caso.nome);
+            seleciona(w, caso.nome);
+            dialogos.expectMsg("Confirma a importação do arquivo abaixo?", dlg::vbYes)
+                .expectMsg(QString::fromLatin1(caso.nome) + " não pôde ser capturado: " + caso.recusa);
+            w.Command1->click();
+            dialogos.verify();
+            EXPECT_EQ(dialogos.messages().back().buttons, dlg::vbCritical);
+            EXPECT_EQ(w.DBGrid2->rowCount(), linhas);
+        }
+    };
+    {
+        frmImporta w;
+        ASSERT_TRUE(w.Load());
+        dialogos.expectMsg("Confirma a captura de todos os xml(s) da pasta?", dlg::vbYes).expectMsg("a_protocolo_de_outra.xml: ");
+        w.Command6->click();
+        dialogos.verify();
+        confereRecusas(dialogos.messages().back().prompt);
+        EXPECT_EQ(tmp("select count(*) from nfdados"), 2);
+        const int linhas = w.DBGrid2->rowCount();
+        EXPECT_GT(linhas, 0);
+        umaASo(w, linhas);
+        dialogos.expectMsg("Confirma a saída da tela?", dlg::vbYes);
+        w.Command2->click();
+    }
+    frmImportaCliXmlNFe c;
+    ASSERT_TRUE(c.Load());
+    dialogos.expectMsg("Confirma a captura de todos os xml(s) da pasta?", dlg::vbYes).expectMsg("a_protocolo_de_outra.xml: ");
+    c.Command6->click();
+    dialogos.verify();
+    confereRecusas(dialogos.messages().back().prompt);
+    const int linhas = c.DBGrid2->rowCount();
+    EXPECT_GT(linhas, 0);
+    for (int i = 0; i < linhas; ++i)
+        EXPECT_NE(c.DBGrid2->texto(i, "razao"), outros_documentos::kDestinatario);
+    umaASo(c, linhas);
+    EXPECT_EQ(tmp(QStringLiteral("select count(*) from Clientes where razao = '%1'")
+                      .arg(QString::fromLatin1(outros_documentos::kDestinatario))),
+              0);
 }
 
 namespace {

@@ -135,6 +135,11 @@ TEST_F(Fiscal2Ibpt, BrokenFileKeepsTheTable)
          -1, "a linha 3 está cortada", true},
         {"a service row cut", {"h", boa, "115011000;;1;Servicos;11.00;12.00;0.00;3.00;01/01/2024"}, -1,
          "Linha 3 incompleta"},
+        // The validity rule 778 reads a row by: a day the calendar lacks is no date.
+        {"validity start no date", {"h", boa, "22021000;;0;y;4.20;5.10;18.00;0.00;31/02/2024;30/06/2024;A1B2C3;24.1.A;IBPT"},
+         -1, "Linha 3 (código 22021000): data de vigência inválida \"31/02/2024\""},
+        {"validity end no date", {"h", boa, "22021000;;0;y;4.20;5.10;18.00;0.00;01/01/2024;2024;A1B2C3;24.1.A;IBPT"},
+         -1, "data de vigência inválida \"2024\""},
         {"empty file", {}},
         {"header only", {"codigo;ex;tipo;descricao"}, -1, "nenhum NCM"},
         {"header and blank lines", {"codigo;ex;tipo;descricao", "", "  "}, -1, "nenhum NCM"},
@@ -193,6 +198,9 @@ TEST_F(Fiscal2Ibpt, PublishedFileTakesTheProductsAndLeavesTheServices)
     EXPECT_EQ(valor("select count(*) from indibt").toInt(), 3);
     EXPECT_NEAR(valor("select tribnac from indibt where ncm = '99999999'").toDouble(), 8.0, 1e-9);
     EXPECT_NEAR(valor("select tribimp from indibt where ncm = '00000000'").toDouble(), 33.45, 1e-9);
+    // Each row keeps the validity the file gives it, first and last day included.
+    EXPECT_EQ(valor("select vigenciainicio || ' ' || vigenciafim from indibt where ncm = '01012100'").toString(),
+              "2025-01-01 2025-06-30");
     // A four-digit service code is no NCM of the table.
     EXPECT_EQ(valor("select count(*) from indibt where ncm in ('00000101', '00001401')").toInt(), 0);
     EXPECT_FALSE(fs::FileExists(csv()));
@@ -269,7 +277,7 @@ TEST_F(Fiscal2Ibpt, LoadAddsMissingColumnsOnce)
         EXPECT_EQ(w.DBGrid1->rowCount(), 1);
     }
     d = inst.banco();
-    for (const char* c : {"orig", "Pfederal", "Pimportado", "Pestado", "Pmun"})
+    for (const char* c : {"orig", "Pfederal", "Pimportado", "Pestado", "Pmun", "vigenciainicio", "vigenciafim"})
         EXPECT_NO_THROW(d->OpenRecordset(QStringLiteral("select %1 from indibt").arg(Q(c)))) << c;
     EXPECT_FALSE(schema::AddLaterColumns(*d));
     // A fresh installation has them all.

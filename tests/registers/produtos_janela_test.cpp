@@ -324,13 +324,18 @@ TEST_F(ProdutosJanela, ChecagensDaGravacao)
 
     // The published nomenclature answers for a code the IBPT table lacks: a code in force
     // (the first, the last, one in force since 01/10/2025) is not asked about; a code extinct in
-    // 2023 or never published is. The IPI left empty stops each save after the question.
+    // 2023 or never published is, and as the edition is older than today the question names its
+    // date (the code may be newer). The IPI left empty stops each save after the question.
     struct CasoNcm {
         const char* ncm;
         bool pergunta;
+        QString linha = {};  // what the question says of the code
     };
+    const QString edicao = " não está na tabela de NCM do programa (edição de 02/11/2025)";
     for (const CasoNcm& c : {CasoNcm{"01012100", false}, CasoNcm{"97069000", false}, CasoNcm{"23099070", false},
-                             CasoNcm{"02071200", true}, CasoNcm{"84713099", true}}) {
+                             CasoNcm{"73063090", false}, CasoNcm{"73063000", true, "(extinto em 31/01/2026, tabela de NCM)"},
+                             CasoNcm{"02071200", true, "o NCM 02071200" + edicao},
+                             CasoNcm{"84713099", true, "o NCM 84713099" + edicao}}) {
         SCOPED_TRACE(c.ncm);
         ASSERT_EQ(inst.banco()->Scalar("select count(*) from indibt where ncm = ?", {c.ncm}).toInt(), 0);
         Preenche(w);
@@ -341,6 +346,10 @@ TEST_F(ProdutosJanela, ChecagensDaGravacao)
         s.expectMsg("Dados incompletos!");
         w.Command1_Click();
         EXPECT_EQ(produtos(), 0);
+        if (c.pergunta) {
+            const QString pergunta = s.messages().at(s.messages().size() - 2).prompt;
+            EXPECT_TRUE(pergunta.contains(c.linha)) << pergunta.toStdString();
+        }
     }
     Preenche(w);
     w.txtncm->setText("09012100");
