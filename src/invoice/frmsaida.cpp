@@ -231,6 +231,9 @@ void frmsaida::Form_Load()
     txtlimite->setText(settings::FirstLine(Var.PastaDados, QStringLiteral("nf.ini")).value_or(QString()));
     const auto imp = settings::FirstLine(Var.PastaDados, QStringLiteral("ImpEspecificas.txt"));
     Command29->setVisible(imp && imp->startsWith(QLatin1Char('1')));
+    if (imp && imp->startsWith(QLatin1Char('1')))
+        if (const QString aviso = vinculos::LiberaPendentesEAvisa(saida::BancoDados()); !aviso.isEmpty())
+            dlg::MsgBox(aviso, dlg::vbExclamation, kATENCAO);
     Command9->setVisible(false);
     PreencheFp();
 }
@@ -1766,6 +1769,8 @@ void frmsaida::Command29_Click()
             dlg::MsgBox(QStringLiteral("O item não foi gravado: as requisições carregadas para o produto ") + codigo +
                             QStringLiteral(" voltaram a ficar disponíveis."),
                         dlg::vbExclamation, kATENCAO);
+        else if (const QString aviso = vinculos::LiberaPendentesEAvisa(saida::BancoDados()); !aviso.isEmpty())
+            dlg::MsgBox(aviso, dlg::vbExclamation, kATENCAO);
         Data19.Refresh();
     } catch (const db::DbError& e) {
         dlg::MsgBox(QStringLiteral("Erro ao liberar as requisições do produto ") + codigo + QStringLiteral(": ") +

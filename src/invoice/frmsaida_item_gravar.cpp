@@ -532,6 +532,9 @@ void frmsaida::DBGrid1_DblClick()
         }
         if (r.excluido && !r.produtoAchado)
             dlg::MsgBox(QStringLiteral("Não foi possivel atualizar o estoque!"), dlg::vbCritical, ATENCAO);
+        if (r.excluido)
+            if (const QString aviso = vinculos::LiberaPendentesEAvisa(saida::BancoDados()); !aviso.isEmpty())
+                dlg::MsgBox(aviso, dlg::vbExclamation, ATENCAO);
     } catch (const db::DbError& e) {
         dlg::MsgBox(QStringLiteral("Erro ao excluir o item: ") + e.message(), dlg::vbCritical, ATENCAO);
         return;

@@ -3,6 +3,7 @@
 #include "invoice/frmsaida.h"
 #include "nfe/acoes_nfe.h"
 #include "orders/pedido_trabalho.h"
+#include "orders/vinculos_nota.h"
 #include "platform/dialogs.h"
 #include "platform/vb.h"
 #include "registers/fiscal_comum.h"
@@ -100,6 +101,10 @@ void frmimportabrumazel::Form_Load()
         Unload();
         return;
     }
+    // What an earlier outcome could not let go while the database was out of reach goes now,
+    // before the lists show what is available.
+    if (const QString aviso = vinculos::LiberaPendentesEAvisa(dados_); !aviso.isEmpty())
+        Erro(aviso, dlg::vbExclamation);
     nota_.serie = vb::Trim(saida_->txtSerie->text());
     nota_.nfnr = vb::Trim(saida_->txtnfnr->text());
     nota_.dte = saida_->txtdte->date();

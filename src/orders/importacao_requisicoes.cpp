@@ -52,20 +52,36 @@ private:
 CooperativaAnexa::CooperativaAnexa(db::Database& dados) : dados_(dados)
 {
     const auto caminho = CaminhoCooperativa();
+    const auto opcao = settings::FirstLine(Var.PastaDados, QStringLiteral("ImpEspecificas.txt"));
+    configurada_ = caminho && opcao && opcao->trimmed().startsWith(u'1');
+    caminho_ = caminho.value_or(QString());
     const QString arquivo = caminho ? fs::Resolve(*caminho) : QString();
     // Attaching a missing file would create an empty database in its place.
-    if (arquivo.isEmpty() || !fs::FileExists(arquivo))
+    if (arquivo.isEmpty() || !fs::FileExists(arquivo)) {
+        motivo_ = QStringLiteral("o arquivo não foi encontrado");
         return;
-    QString esquema = QStringLiteral("main");
-    if (QFileInfo(arquivo) != QFileInfo(dados.path())) {
-        anexo_.emplace(dados, arquivo, QStringLiteral("cooperativa"));
-        esquema = QStringLiteral("cooperativa");
     }
-    if (dados.Scalar(QStringLiteral("select count(*) from %1.sqlite_master where type = 'table' and name = "
-                                    "'reqentrproduto' collate nocase")
-                         .arg(esquema))
-            .toInt() > 0)
-        esquema_ = esquema;
+    QString esquema = QStringLiteral("main");
+    try {
+        if (QFileInfo(arquivo) != QFileInfo(dados.path())) {
+            anexo_.emplace(dados, arquivo, QStringLiteral("cooperativa"));
+            esquema = QStringLiteral("cooperativa");
+        }
+        if (dados.Scalar(QStringLiteral("select count(*) from %1.sqlite_master where type = 'table' and name = "
+                                        "'reqentrproduto' collate nocase")
+                             .arg(esquema))
+                .toInt() > 0)
+            esquema_ = esquema;
+        else
+            motivo_ = QStringLiteral("o arquivo não tem a tabela de requisições");
+    } catch (const db::DbError& e) {
+        // A file that cannot be read (a share that drops, a file that is no database) is out of
+        // reach like a missing one; a caller's open transaction is the caller's fault.
+        if (dados.InTransaction())
+            throw;
+        anexo_.reset();
+        motivo_ = e.message();
+    }
 }
 
 CooperativaAnexa::~CooperativaAnexa() = default;

@@ -34,6 +34,13 @@ public:
     CooperativaAnexa(const CooperativaAnexa&) = delete;
     CooperativaAnexa& operator=(const CooperativaAnexa&) = delete;
     bool existe() const { return !esquema_.isEmpty(); }
+    // The configuration names a cooperative (option 1 with its database's path) whose database
+    // could not be attached: its file is missing (another machine's share down), is no
+    // database, or has no requisition table. What it holds cannot be released now.
+    bool foraDeAlcance() const { return configurada_ && !existe(); }
+    // The cooperative's database as the configuration names it, and why it is out of reach.
+    const QString& caminho() const { return caminho_; }
+    const QString& motivo() const { return motivo_; }
     // A table of the cooperative as this connection names it.
     QString tabela(const QString& nome) const { return esquema_ + u'.' + nome; }
 
@@ -45,6 +52,8 @@ public:
 private:
     db::Database& dados_;
     QString esquema_;
+    bool configurada_ = false;
+    QString caminho_, motivo_;
     std::optional<db::Anexo> anexo_;
 };
 

@@ -4,6 +4,7 @@
 #include "invoice/impostos_item.h"
 #include "orders/pedido_trabalho.h"
 #include "platform/clock.h"
+#include "platform/schema.h"
 #include "platform/vb.h"
 
 namespace vinculos {
@@ -34,9 +35,94 @@ bool TemTabelaVinculo(db::Database& dados, const QString& esquema, const QString
                .toInt() > 0;
 }
 
+const QString kPendentes = QStringLiteral("vinculos_pendentes");
+
+void GaranteTabelaPendentes(db::Database& dados)
+{
+    const QString arquivo = QStringLiteral("dados.mdb");
+    dados.EnsureSchema(QStringLiteral("select cdpro from main.vinculos_pendentes where 0 = 1"),
+                       {schema::Statement(arquivo, QStringLiteral("CREATE TABLE vinculos_pendentes")),
+                        schema::Statement(arquivo, QStringLiteral("CREATE UNIQUE INDEX vinculos_pendentes_nota"))});
+}
+
+struct Pendente {
+    QVariant rid;
+    QString serie, nfnr, cdpro;
+};
+
+QList<Pendente> LePendentes(db::Database& dados)
+{
+    QList<Pendente> ps;
+    if (!TemTabelaVinculo(dados, QStringLiteral("main"), kPendentes))
+        return ps;
+    auto rs = dados.OpenRecordset(
+        QStringLiteral("select rowid as rid, serie, nfnr, cdpro from main.vinculos_pendentes order by rowid"));
+    for (; !rs.Eof(); rs.MoveNext())
+        ps.push_back({rs["rid"].value(), rs["serie"].toString(), rs["nfnr"].toString(), rs["cdpro"].toString()});
+    return ps;
+}
+
+// A release waiting, in the clerk's words: the invoice with what became of it, or the product
+// whose item left it.
+QString DescrevePendente(db::Database& dados, const Pendente& p)
+{
+    const QString nota = QStringLiteral("NF ") + p.serie.trimmed() + u'/' + p.nfnr.trimmed();
+    if (!p.cdpro.trimmed().isEmpty())
+        return nota + QStringLiteral(": requisições do produto ") + p.cdpro.trimmed() +
+               QStringLiteral(", cujo item foi excluído da nota");
+    const QString ok = dados
+                           .Scalar(QStringLiteral("select upper(trim(coalesce(ok, ''))) from main.nf_dados where "
+                                                  "trim(serie) = trim(?) and ") +
+                                       MesmoNumeroVinculo(QStringLiteral("nfnr")) + QStringLiteral(" limit 1"),
+                                   {p.serie, p.nfnr.trimmed(), SemZerosVinculo(p.nfnr)})
+                           .toString();
+    const QString estado = ok == QLatin1String("C")   ? QStringLiteral(" (cancelada)")
+                           : ok == QLatin1String("D") ? QStringLiteral(" (denegada)")
+                           : ok == QLatin1String("I") ? QStringLiteral(" (inutilizada)")
+                                                      : QString();
+    return nota + estado + QStringLiteral(": todas as requisições carregadas nela e o seu lançamento no livro caixa");
+}
+
 }  // namespace
 
-VinculosDaNota::VinculosDaNota(db::Database& dados) : dados_(dados), cooperativa_(dados) {}
+VinculosDaNota::VinculosDaNota(db::Database& dados) : dados_(dados), cooperativa_(dados)
+{
+    if (cooperativa_.foraDeAlcance())
+        GaranteTabelaPendentes(dados_);  // the caller's transaction writes what waits
+    else if (cooperativa_.existe())
+        LiberaPendentes();
+}
+
+void VinculosDaNota::LiberaPendentes()
+{
+    const QList<Pendente> ps = LePendentes(dados_);
+    if (ps.isEmpty())
+        return;
+    try {
+        db::Transaction t(dados_.shared_from_this());
+        for (const Pendente& p : ps) {
+            if (vb::Trim(p.cdpro).isEmpty())
+                LiberaNota(p.serie, p.nfnr);
+            else
+                LiberaProduto(p.serie, p.nfnr, p.cdpro);
+            dados_.Execute(QStringLiteral("delete from main.vinculos_pendentes where rowid = ?"), {p.rid});
+        }
+        t.Commit();
+    } catch (const db::DbError& e) {
+        // A file held by another workstation is the caller's to wait for; anything else leaves
+        // the releases waiting, and the clerk is told of them, rather than stop the caller's work.
+        if (e.kind() == db::ErrorKind::Locked)
+            throw;
+        erroPendentes_ = e.message();
+    }
+}
+
+void VinculosDaNota::Aguarda(const QString& serie, const QString& nfnr, const QString& codigo)
+{
+    dados_.Execute(QStringLiteral("insert or ignore into main.vinculos_pendentes (serie, nfnr, cdpro, desde) values "
+                                  "(?, ?, ?, ?)"),
+                   {serie.trimmed(), nfnr.trimmed(), vb::Trim(codigo), db::DateTimeIso(clk::Now())});
+}
 
 int VinculosDaNota::LiberaNota(const QString& serie, const QString& nfnr)
 {
@@ -44,6 +130,8 @@ int VinculosDaNota::LiberaNota(const QString& serie, const QString& nfnr)
     if (n.isEmpty())
         return 0;
     int liberados = 0;
+    if (cooperativa_.foraDeAlcance())
+        Aguarda(serie, nfnr, QString());
     if (cooperativa_.existe()) {
         // Every spelling of the number the requisitions were loaded under.
         QStringList numeros;
@@ -73,7 +161,7 @@ int VinculosDaNota::LiberaNota(const QString& serie, const QString& nfnr)
 int VinculosDaNota::LiberaProduto(const QString& serie, const QString& nfnr, const QString& codigo)
 {
     const QString n = SemZerosVinculo(nfnr);
-    if (n.isEmpty() || vb::Trim(codigo).isEmpty() || !cooperativa_.existe())
+    if (n.isEmpty() || vb::Trim(codigo).isEmpty() || (!cooperativa_.existe() && !cooperativa_.foraDeAlcance()))
         return 0;
     // Another item of the product still carries them.
     const int restantes =
@@ -85,6 +173,10 @@ int VinculosDaNota::LiberaProduto(const QString& serie, const QString& nfnr, con
             .toInt();
     if (restantes > 0)
         return 0;
+    if (cooperativa_.foraDeAlcance()) {
+        Aguarda(serie, nfnr, codigo);
+        return 0;
+    }
     const QString req = cooperativa_.tabela(QStringLiteral("reqentrproduto"));
     const QString daNota = QStringLiteral("trim(serie) = trim(?) and trim(cdpro) = trim(?) and ") +
                            MesmoNumeroVinculo(QStringLiteral("nf"));
@@ -164,6 +256,60 @@ int LiberaRequisicoesSemItem(const QString& serie, const QString& nfnr, const QS
         t.Commit();
         return n;
     });
+}
+
+Pendencias LiberaPendentes(const db::DatabasePtr& banco)
+{
+    Pendencias p;
+    const int antes = int(LePendentes(*banco).size());
+    if (antes == 0)
+        return p;
+    return db::Repete(banco, [&] {
+        Pendencias r;
+        // Its making does what waits when the cooperative is back.
+        const VinculosDaNota vinculos(*banco);
+        for (const Pendente& q : LePendentes(*banco))
+            r.restantes << DescrevePendente(*banco, q);
+        r.liberadas = antes - int(r.restantes.size());
+        r.caminho = vinculos.caminhoCooperativa();
+        r.motivo = vinculos.motivoPendentes();
+        return r;
+    });
+}
+
+QString AvisoPendencias(const Pendencias& p)
+{
+    if (p.restantes.isEmpty())
+        return {};
+    QString texto = QStringLiteral("Atenção! O banco de dados da cooperativa (") + p.caminho +
+                    QStringLiteral(") não pôde ser usado");
+    if (!p.motivo.isEmpty())
+        texto += QStringLiteral(": ") + p.motivo;
+    texto += QStringLiteral(".\r\nO que está abaixo continua carregado nas notas, e o livro caixa da cooperativa "
+                            "mantém os seus lançamentos, até que ele volte; será liberado então (ao iniciar o "
+                            "programa, ao abrir a nota fiscal ou a importação de requisições):");
+    for (const QString& r : p.restantes)
+        texto += QStringLiteral("\r\n- ") + r;
+    return texto;
+}
+
+QString LiberaPendentesEAvisa(const db::DatabasePtr& banco)
+{
+    try {
+        return AvisoPendencias(LiberaPendentes(banco));
+    } catch (const db::DbError& e) {
+        Pendencias p;
+        p.motivo = e.message();
+        if (const auto caminho = importacoes::CaminhoCooperativa())
+            p.caminho = *caminho;
+        try {
+            for (const Pendente& q : LePendentes(*banco))
+                p.restantes << DescrevePendente(*banco, q);
+        } catch (const db::DbError&) {
+            p.restantes << QStringLiteral("as liberações pendentes não puderam ser lidas agora");
+        }
+        return AvisoPendencias(p);
+    }
 }
 
 }  // namespace vinculos

@@ -6,6 +6,7 @@
 #include "nfe/inutilizacao.h"
 #include "nfe/estado_inutilizacao.h"
 #include "nfe/registro_emissao.h"
+#include "orders/vinculos_nota.h"
 
 #include "platform/clock.h"
 #include "platform/db.h"
@@ -275,6 +276,14 @@ void frmprincipal::inicializa()
     } catch (const std::exception& e) {
         dlg::MsgBox("--- ERRO --- NÃO FOI POSSÍVEL FECHAR OS NÚMEROS DE NF-e INUTILIZADOS!\r\n" + QString::fromUtf8(e.what()),
                     dlg::vbCritical, "ATENÇÃO");
+    }
+    // Requisitions an outcome could not let go while the cooperative's database was out of reach.
+    try {
+        const QString aviso = vinculos::LiberaPendentesEAvisa(db::OpenDatabase(settings::CaminhoDados()));
+        if (normal && !aviso.isEmpty())
+            dlg::MsgBox(aviso, dlg::vbExclamation, "ATENÇÃO");
+    } catch (const db::DbError&) {
+        // The data file that cannot be opened was told by the steps above.
     }
     atualizaTitulo();
     formaostrev->setText(Var.FormaEmissao);

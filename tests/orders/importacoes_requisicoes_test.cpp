@@ -5,7 +5,9 @@
 #include "nfe/frminutilizanfe.h"
 #include "orders/frmimportabrumazel.h"
 #include "orders/importacao_requisicoes.h"
+#include "nfe/estado_inutilizacao.h"
 #include "nfe/estado_nfe.h"
+#include "orders/vinculos_nota.h"
 #include "shell/frmpergunta.h"
 #include "support/desfecho_nfe.h"
 #include "pedidos_fixture.h"
@@ -362,5 +364,217 @@ TEST(ImportacaoRequisicoes, NotaQueNaoFaturaDevolveRequisicoesLivroEPedido)
         EXPECT_EQ(livro(), c.livro);
         EXPECT_EQ(d->Scalar("select coalesce(group_concat(nrv), '') from Nf_Pedido").toString(), c.pedidos);
         EXPECT_DOUBLE_EQ(inst.estoque("7891"), c.estoque);
+    }
+}
+
+namespace {
+
+// Requisition linha of the available list loaded at vr through "IMP. REQUISIÇÃO", due in 30 days,
+// confirmed: the invoice window saves its item.
+void CarregaRequisicao(frmsaida& w, DialogScript& dialogs, int linha, const QString& vr)
+{
+    w.SSTab1->setCurrentIndex(1);
+    w.txtCdPro->setText("7891");
+    dialogs.onModal<frmimportabrumazel>([&dialogs, linha, vr](frmimportabrumazel& r) {
+        r.txtVR->setText(vr);
+        r.DBGrid1->setCurrentCell(linha, 0);
+        r.DBGrid1_DblClick();
+        r.txtfp->setText("30");
+        r.Command4->click();
+        dialogs.expectMsg("Confirma os dados?", dlg::vbYes);
+        r.Command2->click();
+        return 0;
+    });
+    w.Command29->click();
+}
+
+// The item of row linha of the invoice window's grid deleted as the clerk does it.
+void ExcluiItem(frmsaida& w, DialogScript& dialogs, int linha)
+{
+    w.Data7.Refresh();
+    w.DBGrid1->setCurrentCell(linha, 0);
+    dialogs.onModal<frmPergunta>([](frmPergunta& p) {
+        EXPECT_TRUE(p.cmdTit->text().startsWith("EXCLUI O ITEM ABAIXO:"));
+        p.cmdSim->click();
+        return 0;
+    });
+    w.DBGrid1_DblClick();
+}
+
+QString LivroOrdenado(const RequisicoesInstall& inst)
+{
+    return inst.cooperativa()
+        ->Scalar("select group_concat(nrdoc || '=' || vr, ',') from (select * from LivroCx order by nrdoc)")
+        .toString();
+}
+
+}  // namespace
+
+// Two items of one product, each loaded with a requisition: deleting either keeps both
+// requisitions loaded and the invoice's cash-book entry whole, because the other item still
+// bills the product; deleting the last lets them all go.
+TEST(ImportacaoRequisicoes, AnItemDeletedKeepsTheRequisitionsAnotherItemOfTheProductStillBills)
+{
+    for (const int apagada : {0, 1}) {
+        SCOPED_TRACE(apagada);
+        RequisicoesInstall inst;
+        DialogScript dialogs;
+        frmsaida w;
+        inst.iniciaNota(w);
+        CarregaRequisicao(w, dialogs, 0, "2,5");  // R1, 10 x 2,50
+        CarregaRequisicao(w, dialogs, 0, "3");    // R2, 5 x 3,00
+        ASSERT_EQ(inst.itens(), 2);
+        ASSERT_EQ(inst.requisicoes(), "R1:S:10.0:1,R2:S:5.0:1,R3:S:4.0:1");
+        ASSERT_EQ(LivroOrdenado(inst), "1/1=48.0");
+        ExcluiItem(w, dialogs, apagada);
+        EXPECT_EQ(inst.itens(), 1);
+        EXPECT_EQ(inst.requisicoes(), "R1:S:10.0:1,R2:S:5.0:1,R3:S:4.0:1");
+        EXPECT_EQ(LivroOrdenado(inst), "1/1=48.0");
+        ExcluiItem(w, dialogs, 0);
+        EXPECT_EQ(inst.itens(), 0);
+        EXPECT_EQ(inst.requisicoes(), "R1:N:0.0:,R2:N:0.0:,R3:S:4.0:1");
+        EXPECT_EQ(LivroOrdenado(inst), "1/1=8.0");
+        dialogs.verify();
+    }
+}
+
+// Links kept under the number with its leading zeros (the cooperative's requisition and cash-book
+// entry, an order) go with the cancelled invoice as those kept under the bare number do; another
+// invoice's ("000011", "10") stay.
+TEST(ImportacaoRequisicoes, LinksUnderTheNumberWithLeadingZerosGoWithTheCancelledInvoice)
+{
+    RequisicoesInstall inst;
+    auto c = inst.cooperativa();
+    c->Execute("update reqentrproduto set nf = '000001' where nrreq = 'R3'");
+    c->Execute("update LivroCx set nrdoc = '1/000001' where nrdoc = '1/1'");
+    c->Execute("insert into reqentrproduto values ('R4', '2026-05-02', '7892', 'PORCA', 3, 3, 2, 'S', '000011', '1', "
+               "'2026-06-01', 'ANA', '14')");
+    c->Execute("insert into LivroCx values ('01', '', '1/10', 7, '2026-06-01', '2026-06-05', '2026-06-01', 'N', '9', "
+               "'DEZ')");
+    DialogScript dialogs;
+    frmsaida w;
+    inst.iniciaNota(w);
+    inst.linha("Nf_Pedido", {{"nrv", "000999"}, {"nfnr", "000001"}, {"serie", "1"}});
+    inst.linha("Nf_Pedido", {{"nrv", "000888"}, {"nfnr", "000011"}, {"serie", "1"}});
+    CarregaRequisicao(w, dialogs, 0, "2,5");
+    ASSERT_EQ(inst.requisicoes(), "R1:S:10.0:1,R2:N:0.0:,R3:S:4.0:000001,R4:S:3.0:000011");
+    auto d = inst.banco();
+    const QString chave = desfecho_nfe::Chave("12345678000195", "1", "1", QDate(2026, 6, 1));
+    desfecho_nfe::Registra(d, "1", "1", chave, "100");
+    nfe::estado::CopiaCancelada copia;
+    copia.serie = "1";
+    copia.nfnr = "1";
+    copia.motivo = "CLIENTE DESISTIU DA COMPRA";
+    ASSERT_EQ(nfe::estado::RegistraCancelamento(*d, saida::CadastroProdutos::Atual(), copia, QDate(2026, 6, 2)).registro,
+              nfe::estado::Cancelamento::Gravado);
+    EXPECT_EQ(inst.requisicoes(), "R1:N:0.0:,R2:N:0.0:,R3:N:0.0:,R4:S:3.0:000011");
+    EXPECT_EQ(LivroOrdenado(inst), "1/10=7.0");
+    EXPECT_EQ(d->Scalar("select group_concat(nrv) from Nf_Pedido").toString(), "000888");
+    dialogs.verify();
+}
+
+// The cooperative's database out of reach (its file missing, as when the machine sharing it is
+// off, or a file that is no database) while an invoice's outcome is recorded: the outcome is
+// recorded, and what it lets go of the cooperative waits, kept in dados.mdb, instead of staying
+// loaded for good. The clerk is told exactly what waits; when the database is back, the invoice
+// window's opening releases it.
+TEST(ImportacaoRequisicoes, ReleaseWaitsForTheCooperativeOutOfReachAndIsDoneWhenItIsBack)
+{
+    enum class Desfecho { Denegada, Cancelada, Inutilizada, ItemExcluido };
+    enum class Falta { Arquivo, NaoEBanco };
+    const struct {
+        const char* nome;
+        Desfecho desfecho;
+        Falta falta;
+        const char* aviso;
+        const char* requisicoes;
+        const char* livro;
+    } casos[] = {
+        {"denegada", Desfecho::Denegada, Falta::Arquivo,
+         "NF 1/1 (denegada): todas as requisições carregadas nela e o seu lançamento no livro caixa",
+         "R1:N:0.0:,R2:N:0.0:,R3:N:0.0:", "1/2=5.0"},
+        {"cancelada", Desfecho::Cancelada, Falta::NaoEBanco,
+         "NF 1/1 (cancelada): todas as requisições carregadas nela e o seu lançamento no livro caixa",
+         "R1:N:0.0:,R2:N:0.0:,R3:N:0.0:", "1/2=5.0"},
+        {"inutilizada", Desfecho::Inutilizada, Falta::Arquivo,
+         "NF 1/1 (inutilizada): todas as requisições carregadas nela e o seu lançamento no livro caixa",
+         "R1:N:0.0:,R2:N:0.0:,R3:N:0.0:", "1/2=5.0"},
+        {"item excluído", Desfecho::ItemExcluido, Falta::NaoEBanco,
+         "NF 1/1: requisições do produto 7891, cujo item foi excluído da nota", "R1:N:0.0:,R2:N:0.0:,R3:S:4.0:1",
+         "1/1=8.0,1/2=5.0"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        RequisicoesInstall inst;
+        inst.cooperativa()->Execute("insert into LivroCx values ('01', '', '1/2', 5, '2026-06-01', '2026-06-05', "
+                                    "'2026-06-01', 'N', '8', 'OUTRA')");
+        DialogScript dialogs;
+        frmsaida w;
+        inst.iniciaNota(w);
+        CarregaRequisicao(w, dialogs, 0, "2,5");
+        ASSERT_EQ(inst.requisicoes(), "R1:S:10.0:1,R2:N:0.0:,R3:S:4.0:1");
+        ASSERT_EQ(LivroOrdenado(inst), "1/1=33.0,1/2=5.0");
+
+        // The cooperative's file goes out of reach.
+        const QString guardado = inst.root() + "coop.guardado";
+        ASSERT_TRUE(QFile::rename(inst.coop, guardado));
+        if (c.falta == Falta::NaoEBanco) {
+            QFile f(inst.coop);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(QByteArray(4096, 'x'));
+        }
+        auto d = inst.banco();
+        const QString chave = desfecho_nfe::Chave("12345678000195", "1", "1", QDate(2026, 6, 1));
+        QString estado;
+        switch (c.desfecho) {
+        case Desfecho::Denegada:
+            desfecho_nfe::Registra(d, "1", "1", chave, "302");
+            estado = "D";
+            break;
+        case Desfecho::Cancelada: {
+            desfecho_nfe::Registra(d, "1", "1", chave, "100");
+            nfe::estado::CopiaCancelada copia;
+            copia.serie = "1";
+            copia.nfnr = "1";
+            copia.motivo = "CLIENTE DESISTIU DA COMPRA";
+            ASSERT_EQ(nfe::estado::RegistraCancelamento(*d, saida::CadastroProdutos::Atual(), copia, QDate(2026, 6, 2))
+                          .registro,
+                      nfe::estado::Cancelamento::Gravado);
+            estado = "C";
+            break;
+        }
+        case Desfecho::Inutilizada:
+            ASSERT_EQ(nfe::inut::Registra(d, "1", "1", QDate(2026, 6, 1)), "");
+            estado = "I";
+            break;
+        case Desfecho::ItemExcluido:
+            dialogs.expectMsg(c.aviso);
+            ExcluiItem(w, dialogs, 0);
+            EXPECT_EQ(inst.itens(), 0);
+            break;
+        }
+        dialogs.verify();
+        if (!estado.isEmpty())
+            EXPECT_EQ(d->Scalar("select ok from nf_dados where nfnr = '1'").toString(), estado);
+        // The stock came back with the outcome; the requisitions wait, and the clerk hears which.
+        EXPECT_DOUBLE_EQ(inst.estoque("7891"), 100);
+        const QString aviso = vinculos::LiberaPendentesEAvisa(d);
+        EXPECT_TRUE(aviso.contains(c.aviso)) << aviso.toStdString();
+        EXPECT_TRUE(aviso.contains(inst.coop)) << aviso.toStdString();
+        EXPECT_EQ(d->Scalar("select count(*) from vinculos_pendentes").toInt(), 1);
+
+        // Back: the invoice window's opening releases what waited, and nothing is left to tell.
+        if (c.falta == Falta::NaoEBanco)
+            ASSERT_TRUE(QFile::remove(inst.coop));
+        ASSERT_TRUE(QFile::rename(guardado, inst.coop));
+        {
+            frmsaida outra;
+            outra.Load();
+        }
+        dialogs.verify();
+        EXPECT_EQ(inst.requisicoes(), c.requisicoes);
+        EXPECT_EQ(LivroOrdenado(inst), c.livro);
+        EXPECT_EQ(d->Scalar("select count(*) from vinculos_pendentes").toInt(), 0);
+        EXPECT_EQ(vinculos::LiberaPendentesEAvisa(d), "");
     }
 }
