@@ -104,6 +104,28 @@ BEGIN
     INSERT OR IGNORE INTO nf_chaves (serie, nfnr, Chave) VALUES (old.serie, old.nfnr, trim(old.Chave));
 END;
 
+-- Every request the program hands to the signing monitor for an invoice number: the NF-e in any
+-- emission form (tipo NFE, modo its tpEmis), the voiding of the number (INUT, Chave its
+-- identifier), the cancellation (CANC) and the correction letter (CCE, nseq its sequence). The
+-- request is out, whatever the monitor does with its folders, from entregue until desfecho says
+-- how it ended (an outcome recorded, a refusal or an error report read, the authority saying it
+-- does not hold the key, the request sent again).
+CREATE TABLE nf_entregas (
+    tipo TEXT COLLATE NOCASE,
+    serie TEXT COLLATE NOCASE,
+    nfnr TEXT COLLATE NOCASE,
+    Chave TEXT COLLATE NOCASE,
+    nseq INTEGER,
+    modo INTEGER,
+    digesto TEXT,
+    lote TEXT,
+    entregue TEXT,
+    desfecho TEXT,
+    encerrada TEXT
+);
+CREATE INDEX nf_entregas_numero ON nf_entregas (serie, nfnr, tipo);
+CREATE INDEX nf_entregas_chave ON nf_entregas (Chave);
+
 -- Numbering box: one row per number taken; ok "N" while the invoice is open, "S" when done.
 -- nmcli doubles as a status text while an emission runs; estacao names the program (workstation
 -- and process) whose invoice window holds the open invoice, empty when none does.

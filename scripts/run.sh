@@ -32,7 +32,11 @@ ATRASO=${NORDELIX_ATRASO_MONITOR:-0}
 case $ATRASO in
   ''|*[!0-9]*) echo "NORDELIX_ATRASO_MONITOR deve ser um número de segundos: $ATRASO" >&2; exit 1 ;;
 esac
-"$BUILD_DIR/standin_uninfe" --atraso "$ATRASO" "$DEMO/programa" >"$DEMO/standin_uninfe.log" 2>&1 &
+# NORDELIX_LIBERA_MONITOR=1 makes the stand-in let every NF-e (and NF-e cancellation) out of its
+# processing folder as soon as it is sent, before the authority's answer.
+LIBERA=()
+[ "${NORDELIX_LIBERA_MONITOR:-0}" = 1 ] && LIBERA=(--libera)
+"$BUILD_DIR/standin_uninfe" --atraso "$ATRASO" "${LIBERA[@]}" "$DEMO/programa" >"$DEMO/standin_uninfe.log" 2>&1 &
 UNINFE=$!
 "$BUILD_DIR/standin_comandos" "$DEMO/programa/AcbrMonitorPlus" "$DEMO/programa/pdf" >"$DEMO/standin_comandos.log" 2>&1 &
 COMANDOS=$!

@@ -1,6 +1,7 @@
 #include "standin_uninfe_cancelamento.h"
 
 #include "platform/clock.h"
+#include "platform/fs.h"
 #include "platform/text.h"
 
 #include <QDateTime>
@@ -45,7 +46,15 @@ void RegistraCancelamento(StandInUniNfe& monitor, const RespostaCancelamento& r)
             return;
         const QString chave = p.id;
         const QByteArray pedido = p.conteudo;
-        s.Agenda(r.atraso, [&s, r, chave, pedido] {
+        const QString emProcessamento =
+            s.pastas().enviados.isEmpty() ? QString() : s.pastas().enviados + "EmProcessamento/" + p.nome;
+        if (!r.liberaNoLote && !emProcessamento.isEmpty())
+            s.Grava(emProcessamento, pedido);
+        s.Agenda(r.atraso, [&s, r, chave, pedido, emProcessamento] {
+            // Only this request: another one of the key, sent meanwhile, stays there.
+            if (!emProcessamento.isEmpty() && fs::FileExists(emProcessamento) &&
+                text::ReadAllBytes(fs::Resolve(emProcessamento)) == std::optional<QByteArray>(pedido))
+                fs::DeleteFile(fs::Resolve(emProcessamento));
             if (r.modo == RespostaCancelamento::Modo::ErroPedido) {
                 s.Grava(s.Retorno(chave + "-env-canc.err"), text::EncodeCp1252(r.textoErro + "\r\n"));
                 return;

@@ -23,6 +23,10 @@ struct RespostaCancelamento {
     QString textoErro = QStringLiteral("Falha na conexao com a SEFAZ");
     bool arquiva = true;  // file the event archive of a registered event
     int atraso = 0;       // seconds before the answer
+    // The request is kept in the sent folder's in-processing sub-folder while the authority holds
+    // it, and leaves it with its answer; with liberaNoLote it leaves as soon as it is sent, before
+    // the answer comes (as the emission's liberaNoLote).
+    bool liberaNoLote = false;
 };
 
 // Registers the answer writer for "-env-canc.xml" on the stand-in (replacing an earlier one).

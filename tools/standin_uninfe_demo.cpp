@@ -20,6 +20,7 @@ void AtendeComoNaDemo(StandInUniNfe& monitor, const RespostaEmissao& padrao)
         r->atraso = atraso;
     RespostaCancelamento cancelamento;
     cancelamento.atraso = atraso;
+    cancelamento.liberaNoLote = padrao.liberaNoLote;
     RegistraCancelamento(monitor, cancelamento);
     const auto mdfe = RegistraMdfe(monitor);  // cargo manifests, with the same status
     mdfe->cStat = padrao.cStat;
@@ -37,6 +38,7 @@ void AtendeComoNaDemo(StandInUniNfe& monitor, const RespostaEmissao& padrao)
 std::optional<ArgumentosDemo> LeArgumentosDemo(QStringList args, QString* erro)
 {
     ArgumentosDemo a;
+    a.libera = args.removeAll(QStringLiteral("--libera")) > 0;
     const int opcao = args.indexOf(QStringLiteral("--atraso"));
     if (opcao >= 0) {
         bool ok = false;
@@ -49,7 +51,7 @@ std::optional<ArgumentosDemo> LeArgumentosDemo(QStringList args, QString* erro)
         args.remove(opcao, 2);
     }
     if (args.isEmpty()) {
-        *erro = QStringLiteral("uso: standin_uninfe [--atraso SEGUNDOS] PASTA_DO_PROGRAMA [STATUS]");
+        *erro = QStringLiteral("uso: standin_uninfe [--atraso SEGUNDOS] [--libera] PASTA_DO_PROGRAMA [STATUS]");
         return std::nullopt;
     }
     a.pasta = args.at(0);

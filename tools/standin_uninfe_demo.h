@@ -10,10 +10,12 @@ namespace standin {
 void AtendeComoNaDemo(StandInUniNfe& monitor, const RespostaEmissao& padrao = {});
 
 // The demo program's command line (its arguments after the program's name):
-// [--atraso SECONDS] PROGRAM_FOLDER [STATUS], the option anywhere. nullopt with the reason in
-// erro when it does not read so.
+// [--atraso SECONDS] [--libera] PROGRAM_FOLDER [STATUS], the options anywhere. nullopt with the
+// reason in erro when it does not read so. --libera: every NF-e and NF-e cancellation leaves the
+// processing folder as soon as it is sent, before its answer (liberaNoLote).
 struct ArgumentosDemo {
     int atraso = 0;
+    bool libera = false;
     QString pasta;
     QString status = QStringLiteral("100");
 };

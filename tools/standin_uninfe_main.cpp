@@ -1,12 +1,14 @@
 // The signing monitor's stand-in for the demo: watches the folders named by caminhonfe.txt of
 // a program folder and answers every NF-e, MDF-e and CT-e request, once a second.
 //
-//     standin_uninfe [--atraso SECONDS] PROGRAM_FOLDER [STATUS]
+//     standin_uninfe [--atraso SECONDS] [--libera] PROGRAM_FOLDER [STATUS]
 //
 // STATUS is the status of every NF-e, MDF-e and CT-e answer: 100 (authorised, the default), 110 or 205
 // (denied), or any rejection code. --atraso makes every answer (each of an NF-e's batch, receipt
 // and result, each event's) come that many seconds after its request: longer than the program's
-// wait, it shows the late answer a clerk meets when the authority is slow.
+// wait, it shows the late answer a clerk meets when the authority is slow. --libera lets every
+// NF-e (and NF-e cancellation) out of the processing folder as soon as it is sent, before its
+// answer, as some monitors do.
 #include "standin_uninfe.h"
 #include "standin_uninfe_demo.h"
 
@@ -40,10 +42,11 @@ int main(int argc, char** argv)
     standin::RespostaEmissao r;
     r.cStat = args->status;
     r.atraso = atraso;
+    r.liberaNoLote = args->libera;
     standin::AtendeComoNaDemo(monitor, r);
     monitor.Inicia(1000);
     out << "Monitor substituto: atendendo " << pastas->envio << " com status " << r.cStat << ", "
-        << atraso << " s após cada pedido\n";
+        << atraso << " s após cada pedido" << (args->libera ? ", liberando o pedido no envio" : "") << "\n";
     out.flush();
     return app.exec();
 }

@@ -17,29 +17,29 @@ QString RecusaNaSituacaoAcoes(const db::DatabasePtr& banco, const estado::Situac
     using estado::Acao;
     switch (acao) {
     case AcaoNota::Editar:
-        return estado::Permite(s.estado, Acao::Editar).recusa;
+        return estado::PermiteSituacao(s, Acao::Editar).recusa;
     case AcaoNota::Enviar:
         // A request signed in contingency is written again to be transmitted.
-        return estado::Permite(s.estado, s.estado == estado::Estado::EmContingencia ? Acao::Reenviar : Acao::Enviar)
+        return estado::PermiteSituacao(s, s.estado == estado::Estado::EmContingencia ? Acao::Reenviar : Acao::Enviar)
             .recusa;
     case AcaoNota::Recuperar:
         // The retrieval of an NF-e in processing hands over nothing new: it waits for the answer
         // of the request already out.
-        if (s.estado == estado::Estado::Aguardando)
+        if (s.estado == estado::Estado::Aguardando && !s.inutilizacaoFora)
             return {};
-        return estado::Permite(s.estado, Acao::Enviar).recusa;
+        return estado::PermiteSituacao(s, Acao::Enviar).recusa;
     case AcaoNota::CartaCorrecao:
-        return estado::Permite(s.estado, Acao::CartaCorrecao).recusa;
+        return estado::PermiteSituacao(s, Acao::CartaCorrecao).recusa;
     case AcaoNota::Cancelar:
-        if (const auto r = estado::Permite(s.estado, Acao::Cancelar); !r)
+        if (const auto r = estado::PermiteSituacao(s, Acao::Cancelar); !r)
             return r.recusa;
         return RecusaCancelamentoPorManifesto(*banco, estado::ChavesDoNumero(banco, s.serie, s.numero));
     case AcaoNota::ConfirmarManual:
         // Marked processed without any answer of the authority: only what could still be
         // changed, never an NF-e handed over, whose outcome would then never be recorded.
-        return estado::Permite(s.estado, Acao::Editar).recusa;
+        return estado::PermiteSituacao(s, Acao::Editar).recusa;
     case AcaoNota::LiberarPedido:
-        return estado::Permite(s.estado, Acao::LiberarPedido).recusa;
+        return estado::PermiteSituacao(s, Acao::LiberarPedido).recusa;
     }
     return {};
 }

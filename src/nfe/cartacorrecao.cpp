@@ -2,6 +2,7 @@
 
 #include <QFileInfo>
 
+#include "nfe/entregas_nfe.h"
 #include "nfe/evento_xml.h"
 #include "nfe/monitor_pastas.h"
 #include "output/monitor_acbr.h"
@@ -60,7 +61,9 @@ int ProximaSequencia(db::Database& dados, const QString& serie, const QString& n
     }
     // A request the authority may still register takes its number too.
     if (ChaveValida(chave))
-        maior = MaiorSequenciaAguardando(maior, kSequenciaMaxima, [&](int n) { return AguardandoRetorno(chave, n); });
+        maior = MaiorSequenciaAguardando(maior, kSequenciaMaxima, [&](int n) {
+            return AguardandoRetorno(chave, n) || SequenciaFora(dados, serie, nf, chave, n);
+        });
     return maior + 1;
 }
 
@@ -79,6 +82,19 @@ bool PedidoAguardando(const QString& pedido, const QString& resposta,
         return true;
     const QString caminho = fs::Join(Var.PastaRetorno, resposta);
     return !Var.PastaRetorno.isEmpty() && fs::FileExists(caminho) && registrada(caminho);
+}
+
+bool SequenciaFora(db::Database& dados, const QString& serie, const QString& nf, const QString& chave, int nSeq)
+{
+    if (!ChaveValida(chave) || nSeq < 1)
+        return false;
+    const auto e = estado::EntregaAberta(dados, estado::Pedido::CartaCorrecao, serie, nf, nSeq);
+    if (!e)
+        return false;
+    // Answered (registered or refused) or reported as not sent: out no longer.
+    const QString resposta = fs::Join(Var.PastaRetorno, NomeResposta(chave, nSeq));
+    return Var.PastaRetorno.isEmpty() ||
+           !(fs::FileExists(fs::Join(Var.PastaRetorno, NomeErro(chave, nSeq))) || RespostaCompleta(resposta));
 }
 
 bool AguardandoRetorno(const QString& chave, int nSeq)
@@ -247,6 +263,7 @@ static bool GravaCartaUmaVez(db::Database& dados, const QString& serie, const QS
         QStringLiteral("insert into cartacorr (serie, nf, nrev, dtev, hrev, texto) select ?, ?, ?, ?, ?, ? "
                        "where not exists (select 1 from cartacorr where serie = ? and nf = ? and nrev = ?)"),
         {serie, nf, nSeq, db::DateIso(data), hora, texto, serie, nf, nSeq});
+    estado::EncerraEntregas(dados, estado::Pedido::CartaCorrecao, serie, nf, QStringLiteral("carta registrada"), nSeq);
     t.Commit();
     return n == 1;
 }

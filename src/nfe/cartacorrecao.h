@@ -22,12 +22,16 @@ void CriaTabelaCartaCorr(db::Database& dados);
 
 // The number proposed for a new letter: the highest sequence of the invoice plus one, 1 without
 // letters (gaps are not filled). The highest counts the recorded letters (NrEv) and, with the
-// invoice's key, the requests still waiting (AguardandoRetorno).
+// invoice's key, the requests still waiting (AguardandoRetorno, SequenciaFora).
 int ProximaSequencia(db::Database& dados, const QString& serie, const QString& nf, const QString& chave = {});
 
 // Whether the letter of that sequence still waits for the authority: its request in the send
 // folder, or a registered answer in the return folder (its letter perhaps not yet recorded).
 bool AguardandoRetorno(const QString& chave, int nSeq);
+// Whether the letter of that sequence of the invoice was handed over and not answered, by the
+// owner's own record of the hand-over (nfe::estado::EntregaAberta), wherever the monitor keeps
+// its file: no answer nor error report of it in the return folder yet. Throws db::DbError.
+bool SequenciaFora(db::Database& dados, const QString& serie, const QString& nf, const QString& chave, int nSeq);
 // The same for any numbered event: its request (named pedido) in the send folder, or its answer
 // (named resposta) in the return folder that registrada, given the answer's path, takes as
 // registered.

@@ -1,6 +1,8 @@
 #include "nfe/estado_inutilizacao.h"
 
 #include "invoice/item_nota.h"
+#include "invoice/numeracao_nota.h"
+#include "platform/clock.h"
 #include "nfe/inutilizacao.h"
 #include "nfe/estado_nfe.h"
 #include "orders/vinculos_nota.h"
@@ -25,12 +27,15 @@ estado::Estado EstadoNfe(Situacao s)
     case Situacao::Cancelada: return estado::Estado::Cancelada;
     case Situacao::Denegada: return estado::Estado::Denegada;
     case Situacao::Inutilizada: return estado::Estado::Inutilizada;
+    case Situacao::Solicitada: return estado::Estado::Aguardando;
     }
     return estado::Estado::SemNota;
 }
 
 Situacao DoEstado(db::Database& dados, const estado::Situacao& nota)
 {
+    if (nota.inutilizacaoFora)
+        return Situacao::Solicitada;
     switch (nota.estado) {
     case estado::Estado::SemNota: {
         // Items saved before any header took their stock: the number is begun all the same.
@@ -53,8 +58,16 @@ Situacao DoEstado(db::Database& dados, const estado::Situacao& nota)
 
 }  // namespace
 
-QString Permite(Situacao s, Acao, const QString& serie, const QString& numero)
+QString Permite(Situacao s, Acao a, const QString& serie, const QString& numero)
 {
+    // Its own request out: the answer is recorded when it comes; a second one would only be
+    // refused as a duplicate.
+    if (s == Situacao::Solicitada)
+        return a == Acao::Registrar ? QString()
+                                    : QStringLiteral("NF ") + serie + u'/' + numero +
+                                          QStringLiteral(": a inutilização deste número já foi enviada à SEFAZ e "
+                                                         "aguarda o retorno. Confirme a inutilização quando o "
+                                                         "retorno chegar. (SEFAZ: rejeição 563)");
     // The authority voids only a number it never received: what it holds (authorised,
     // cancelled, denied) or may be holding (a request still out) is refused, and recording it
     // voided would hide the real outcome and give the stock back.
@@ -105,13 +118,38 @@ QString Registra(const db::DatabasePtr& banco, const QString& serie, const QStri
     rs["processada"] = "I";
     rs["motivo"] = "NF Inutilizada";
     rs.Update();
-    if (s == Situacao::Iniciada)
+    if (s == Situacao::Iniciada || s == Situacao::Solicitada)
         saida::DevolveEstoqueDaNota(dados, cadastro, produtos, serie, numero);
     vinculos.LiberaNota(serie, numero);
     // A begun number leaves the open ones: its series takes the next number.
     dados.Execute(QString::fromLatin1(kFechaNumero) + QStringLiteral(" and serie = ? and nfnr = ?"), {serie, numero});
+    FechaProximosInutilizados(dados, serie);
+    estado::EncerraEntregas(dados, estado::Pedido::Inutilizacao, serie, numero, QStringLiteral("inutilizada"));
     t.Commit();
     return {};
+}
+
+QString Entrega(const db::DatabasePtr& banco, const QString& serie, const QString& numero, const QString& id,
+                const std::function<QString()>& grava)
+{
+    if (QString r = Recusa(banco, Acao::Solicitar, serie, numero); !r.isEmpty())
+        return r;
+    return db::Repete(banco, [&]() -> QString {
+        db::Transaction t(banco);
+        const Situacao s = DoEstado(*banco, estado::LeSituacao(banco, serie, numero));
+        if (QString r = Permite(s, Acao::Solicitar, serie, numero); !r.isEmpty())
+            return r;
+        if (QString falha = grava(); !falha.isEmpty())
+            return falha;
+        estado::RegistraPedidoEntregue(*banco, estado::Pedido::Inutilizacao, serie, numero, id);
+        t.Commit();
+        return {};
+    });
+}
+
+void RegistraRecusa(const db::DatabasePtr& banco, const QString& serie, const QString& numero, const QString& desfecho)
+{
+    db::Repete(banco, [&] { estado::EncerraEntregas(*banco, estado::Pedido::Inutilizacao, serie, numero, desfecho); });
 }
 
 QString RegistraArquivada(const db::DatabasePtr& banco, const QString& caminho, const QString& serie,
@@ -123,6 +161,25 @@ QString RegistraArquivada(const db::DatabasePtr& banco, const QString& caminho, 
         return QStringLiteral("O XML de confirmação não traz a inutilização da NF ") + serie + u'/' + numero +
                QStringLiteral(" aceita pela SEFAZ!");
     return Registra(banco, serie, numero, hoje);
+}
+
+// The numbers voided ahead of the numbering: while the series' next number is voided and has no
+// numbering row, its row is written closed, so that the next invoice takes the number after it
+// at once. A number further on stays where it is: the numbers before it are still to be used.
+int FechaProximosInutilizados(db::Database& dados, const QString& serie)
+{
+    for (int fechados = 0;; ++fechados) {
+        const QString numero = QString::number(saida::ProximoNumero(dados, serie));
+        const bool inutilizado =
+            dados.Scalar(QStringLiteral("select count(*) from nf_dados where serie = ? and nfnr = ? and ok = 'I'"),
+                         {serie, numero})
+                .toInt() > 0;
+        if (!inutilizado ||
+            dados.Execute(QStringLiteral("insert or ignore into nf_controle (serie, nfnr, cdcli, nmcli, ok, dt) "
+                                         "values (?, ?, 0, 'NF Inutilizada', 'S', ?)"),
+                          {serie, numero, db::DateIso(clk::Date())}) == 0)
+            return fechados;
+    }
 }
 
 int FechaNumerosInutilizados(db::Database& dados)

@@ -8,14 +8,16 @@
 
 #include <QDate>
 #include <QString>
+#include <functional>
 
 namespace nfe::inut {
 
 // Where the number stands, from its NF-e's state: no invoice at all; begun (its header or only its
 // items saved, never handed over, or handed over and refused); handed over and not yet answered
 // (the monitor holds the request, the authority's batch is in processing, or it was signed in
-// contingency); authorised (also confirmed by hand), cancelled, denied, voided.
-enum class Situacao { Livre, Iniciada, Aguardando, Autorizada, Cancelada, Denegada, Inutilizada };
+// contingency); authorised (also confirmed by hand), cancelled, denied, voided; and the voiding
+// of the number handed over and not answered (Solicitada: the owner's record of it).
+enum class Situacao { Livre, Iniciada, Aguardando, Autorizada, Cancelada, Denegada, Inutilizada, Solicitada };
 
 enum class Acao {
     Solicitar,  // the request handed to the monitor
@@ -23,7 +25,8 @@ enum class Acao {
 };
 
 // "" when allowed; otherwise the refusal in the clerk's words with the authority's rule (241:
-// a number already used, or that may be; 256: one already voided), as the NF-e's owner words it.
+// a number already used, or that may be; 256: one already voided; 563: its voiding already out),
+// as the NF-e's owner words it.
 QString Permite(Situacao s, Acao a, const QString& serie, const QString& numero);
 
 // The number's state read afresh: an answer filed meanwhile for its invoice is recorded first.
@@ -33,10 +36,23 @@ Situacao SituacaoDoNumero(const db::DatabasePtr& banco, const QString& serie, co
 // Asks for the number's state and answers for it, as Permite does.
 QString Recusa(const db::DatabasePtr& banco, Acao a, const QString& serie, const QString& numero);
 
+// Hands the voiding of the number over: asked again under the write lock (another workstation
+// may have handed its NF-e or its voiding over since the window asked), then grava writes the
+// request (returning "" when written, or why not) and the owner's record of the hand-over is
+// written in the same transaction. id names the request (Identificador). Returns the refusal or
+// grava's failure ("" when handed over). Throws db::DbError.
+QString Entrega(const db::DatabasePtr& banco, const QString& serie, const QString& numero, const QString& id,
+                const std::function<QString()>& grava);
+// The voiding's answer read by its window that voids nothing (an error report, a refusal): the
+// request is no longer out. Throws db::DbError.
+void RegistraRecusa(const db::DatabasePtr& banco, const QString& serie, const QString& numero, const QString& desfecho);
+
 // Records the number as voided when its state allows it (Recusa ... Registrar), in one
 // transaction: the invoice row marked voided (ok and processada "I", motivo "NF Inutilizada"), or
 // added dated hoje; its numbering row closed when open (ok "S", nmcli "NF Inutilizada"); a begun
-// invoice's items (saved with or without its header) giving back the stock they took; the
+// invoice's items (saved with or without its header) giving back the stock they took; the next
+// number of the series, when it is this one, closed where numbers are taken (so the next invoice
+// takes the one after it); the
 // cooperative's requisitions loaded on it made available again and its cash-book entries
 // removed. Returns the refusal ("" when recorded). Throws db::DbError with nothing written.
 QString Registra(const db::DatabasePtr& banco, const QString& serie, const QString& numero, const QDate& hoje);
@@ -46,6 +62,11 @@ QString Registra(const db::DatabasePtr& banco, const QString& serie, const QStri
 // Registra does. Returns the refusal ("" when recorded). Throws db::DbError.
 QString RegistraArquivada(const db::DatabasePtr& banco, const QString& caminho, const QString& serie,
                           const QString& numero, const QDate& hoje);
+
+// Writes closed the numbering rows of the series' next numbers while they are voided (as the
+// recording of a voiding does), so that the next invoice takes the first number not voided.
+// Returns how many. Throws db::DbError.
+int FechaProximosInutilizados(db::Database& dados, const QString& serie);
 
 // Closes (as the recording of a voiding does) every numbering row still open whose invoice row is
 // voided, as numbers voided by earlier versions were left. Returns how many. Throws db::DbError.

@@ -3,6 +3,9 @@
 #include "invoice/chave_acesso.h"
 #include "invoice/item_nota.h"
 #include "nfe/cancelamento.h"
+#include "nfe/entregas_nfe.h"
+#include "nfe/estado_inutilizacao.h"
+#include "nfe/inutilizacao.h"
 #include "nfe/monitor_pastas.h"
 #include "orders/vinculos_nota.h"
 #include "platform/clock.h"
@@ -319,7 +322,7 @@ QStringList MesesDoNumero(const db::DatabasePtr& banco, const QString& serie, co
 
 // ---- Reading a state --------------------------------------------------------------------------
 
-static bool NaMaoDoMonitor(const QStringList& chaves)
+bool NaMaoDoMonitor(const QStringList& chaves)
 {
     auto existe = [](const QString& pasta, const QString& resto) {
         return !pasta.isEmpty() && fs::FileExists(pasta + resto);
@@ -331,6 +334,69 @@ static bool NaMaoDoMonitor(const QStringList& chaves)
     return false;
 }
 
+// Whether the monitor answered the NF-e request still out: its error report (the request never
+// reached the authority), or a result of this very request (its digest echoed) that neither
+// authorises, denies nor says it is a duplicate of one the authority holds.
+static bool EntregaNfeRespondida(const Entrega& e)
+{
+    if (!ChaveValida(e.chave) || Var.PastaRetorno.isEmpty())
+        return false;
+    if (fs::FileExists(ArquivoErroNfe(e.chave)))
+        return true;
+    if (e.digesto.isEmpty())
+        return false;  // another request's answer could not be told from its own
+    for (const QString& arquivo : RespostasEmissao(e.chave)) {
+        if (!arquivo.endsWith(QStringLiteral("-pro-rec.xml"), Qt::CaseInsensitive))
+            continue;
+        const auto p = LeProtocoloArquivado(arquivo, {e.chave});
+        if (p && ProtocoloDoPedido(*p, e.digesto) == true && !p->autorizada() && !p->denegada() &&
+            !StatusDuplicidade(p->status))
+            return true;
+    }
+    return false;
+}
+
+// The same for the voiding: its error report, or its answer with a status that neither voids
+// the number nor says the voiding is registered already.
+static bool EntregaInutilizacaoRespondida(const Entrega& e)
+{
+    if (e.chave.isEmpty() || Var.PastaRetorno.isEmpty())
+        return false;
+    if (fs::FileExists(inut::ArquivoErro(e.chave)))
+        return true;
+    const QString resposta = inut::ArquivoResposta(e.chave);
+    if (!fs::FileExists(resposta))
+        return false;
+    const QString status = inut::LinhasResposta(fs::Resolve(resposta)).value(0).trimmed();
+    static const QRegularExpression codigo(QStringLiteral("^\\d{3}$"));
+    return codigo.match(status).hasMatch() && status != QLatin1String("102") && !StatusDuplicidade(status);
+}
+
+// The cancellation: an error report, or an answer that neither registers it nor says it is
+// registered already.
+static bool EntregaCancelamentoRespondida(const Entrega& e)
+{
+    if (!ChaveValida(e.chave) || Var.PastaRetorno.isEmpty())
+        return false;
+    if (fs::FileExists(cancelamento::ArquivoErroResposta(e.chave)) ||
+        !fs::ListFiles(Var.PastaRetorno, cancelamento::PadraoErroPedido(e.chave)).isEmpty())
+        return true;
+    const QString resposta = cancelamento::ArquivoResposta(e.chave);
+    if (!cancelamento::RespostaCompleta(resposta))
+        return false;
+    const auto r = cancelamento::LeResposta(resposta);
+    return r && !r->registrado && !StatusDuplicidade(r->status);
+}
+
+static std::optional<Entrega> Fora(db::Database& banco, Pedido tipo, const QString& serie, const QString& numero,
+                                   bool (*respondida)(const Entrega&))
+{
+    auto e = EntregaAberta(banco, tipo, serie, numero);
+    if (e && respondida(*e))
+        return std::nullopt;
+    return e;
+}
+
 Situacao LeSituacao(const db::DatabasePtr& banco, const QString& serie, const QString& numero)
 {
     Situacao s;
@@ -340,31 +406,68 @@ Situacao LeSituacao(const db::DatabasePtr& banco, const QString& serie, const QS
         QStringLiteral("select ok, processada, st, idnf, tpems, dte, Chave from nf_dados where nfnr = ? and serie = ? "
                        "order by rowid limit 1"),
         {s.numero, s.serie});
-    if (rs.Eof())
-        return s;
-    s.chave = rs["Chave"].toString().trimmed();
-    s.status = rs["st"].toString().trimmed();
-    s.idnf = rs["idnf"].toString().trimmed();
-    s.dte = rs["dte"].value();
-    s.tpems = rs["tpems"].value().isNull() ? 0 : rs["tpems"].toInt();
-    const QString ok = Maiuscula(rs["ok"].value());
-    const QString processada = Maiuscula(rs["processada"].value());
-    rs.Close();
-    if (ok == QLatin1String("C"))
-        s.estado = Estado::Cancelada;
-    else if (ok == QLatin1String("D") || processada == QLatin1String("D"))
-        s.estado = Estado::Denegada;
-    else if (ok == QLatin1String("I") || processada == QLatin1String("I"))
-        s.estado = Estado::Inutilizada;
-    else if (ok == QLatin1String("S") || processada == QLatin1String("S"))
-        s.estado = Estado::Autorizada;
-    else if (s.status == QLatin1String("105") || NaMaoDoMonitor(ChavesDoNumero(banco, s.serie, s.numero)))
-        s.estado = Estado::Aguardando;
-    else if (s.tpems == 2 && processada == QLatin1String("N"))
-        s.estado = Estado::EmContingencia;
-    else
-        s.estado = Estado::EmDigitacao;
+    if (!rs.Eof()) {
+        s.chave = rs["Chave"].toString().trimmed();
+        s.status = rs["st"].toString().trimmed();
+        s.idnf = rs["idnf"].toString().trimmed();
+        s.dte = rs["dte"].value();
+        s.tpems = rs["tpems"].value().isNull() ? 0 : rs["tpems"].toInt();
+        const QString ok = Maiuscula(rs["ok"].value());
+        const QString processada = Maiuscula(rs["processada"].value());
+        rs.Close();
+        if (ok == QLatin1String("C"))
+            s.estado = Estado::Cancelada;
+        else if (ok == QLatin1String("D") || processada == QLatin1String("D"))
+            s.estado = Estado::Denegada;
+        else if (ok == QLatin1String("I") || processada == QLatin1String("I"))
+            s.estado = Estado::Inutilizada;
+        else if (ok == QLatin1String("S") || processada == QLatin1String("S"))
+            s.estado = Estado::Autorizada;
+        else {
+            // Handed over in contingency, the request is signed and not transmitted: its own state.
+            const auto nfe = Fora(*banco, Pedido::Nfe, s.serie, s.numero, EntregaNfeRespondida);
+            if (s.status == QLatin1String("105") || (nfe && nfe->modo != 2) ||
+                NaMaoDoMonitor(ChavesDoNumero(banco, s.serie, s.numero)))
+                s.estado = Estado::Aguardando;
+            else if (s.tpems == 2 && processada == QLatin1String("N"))
+                s.estado = Estado::EmContingencia;
+            else
+                s.estado = Estado::EmDigitacao;
+        }
+    } else {
+        rs.Close();
+    }
+    if (s.estado == Estado::SemNota || s.estado == Estado::EmDigitacao) {
+        // A voiding out may void the number at any moment: nothing of its NF-e may go.
+        if (Fora(*banco, Pedido::Inutilizacao, s.serie, s.numero, EntregaInutilizacaoRespondida)) {
+            s.inutilizacaoFora = true;
+            s.estado = Estado::Aguardando;
+        }
+    } else if (s.estado == Estado::Autorizada) {
+        s.cancelamentoFora = Fora(*banco, Pedido::Cancelamento, s.serie, s.numero, EntregaCancelamentoRespondida)
+                                 .has_value();
+    }
     return s;
+}
+
+Resposta PermiteSituacao(const Situacao& s, Acao acao)
+{
+    if (s.inutilizacaoFora) {
+        if (acao == Acao::Inutilizar)
+            return Nega(QStringLiteral("A inutilização do número %1/%2 já foi enviada à SEFAZ e aguarda o retorno.")
+                            .arg(s.serie, s.numero),
+                        563);
+        return Nega(QStringLiteral("A inutilização do número %1/%2 foi enviada à SEFAZ e aguarda o retorno: a NF-e "
+                                   "deste número não pode ser alterada nem transmitida. Confirme a inutilização (ou a "
+                                   "sua rejeição) antes.")
+                        .arg(s.serie, s.numero),
+                    206);
+    }
+    if (acao == Acao::Cancelar && s.cancelamentoFora)
+        return Nega(QStringLiteral("O cancelamento desta NF-e já foi enviado à SEFAZ e aguarda o retorno: um segundo "
+                                   "pedido não é enviado. Use RECUPERAR PROTOCOLO DE CANCELAMENTO ou aguarde o retorno."),
+                    573);
+    return Permite(s.estado, acao);
 }
 
 Situacao SituacaoAtual(const db::DatabasePtr& banco, const QString& serie, const QString& numero)
@@ -390,7 +493,7 @@ int RegistraDesfechosPendentes(const db::DatabasePtr& banco, QStringList* ilegiv
 
 Resposta PermiteNota(const db::DatabasePtr& banco, const QString& serie, const QString& numero, Acao acao)
 {
-    return Permite(SituacaoAtual(banco, serie, numero).estado, acao);
+    return PermiteSituacao(SituacaoAtual(banco, serie, numero), acao);
 }
 
 std::optional<NumeroNota> NumeroDaChave(const db::DatabasePtr& banco, const QString& chave)
@@ -588,6 +691,8 @@ static Registro GravaUmaVez(const db::DatabasePtr& banco, const QString& serie, 
         saida::DevolveEstoqueDaNota(*banco, cadastro, *produtos, serie, numero);
         vinculos->LiberaNota(serie, numero);
     }
+    EncerraEntregas(*banco, Pedido::Nfe, serie, numero,
+                    (autorizada ? QStringLiteral("autorizada ") : QStringLiteral("denegada ")) + p.status);
     auto controle = banco->OpenRecordset(QStringLiteral("select * from nf_controle where serie = ? and nfnr = ?"),
                                          {serie, NumeroGravado(numero)});
     if (!controle.Eof()) {
@@ -669,9 +774,9 @@ std::optional<MarcasEntrega> RegistraEntrega(const db::DatabasePtr& banco, const
             return std::nullopt;
         // Under the write lock: what another workstation recorded since the caller asked counts.
         const Situacao s = LeSituacao(banco, m.serie, m.numero);
-        const Resposta r = recuperacao && s.estado == Estado::Aguardando
+        const Resposta r = recuperacao && s.estado == Estado::Aguardando && !s.inutilizacaoFora
                                ? Resposta{}
-                               : Permite(s.estado, s.estado == Estado::EmContingencia ? Acao::Reenviar : Acao::Enviar);
+                               : PermiteSituacao(s, s.estado == Estado::EmContingencia ? Acao::Reenviar : Acao::Enviar);
         if (!r) {
             if (recusa)
                 *recusa = r.recusa;
@@ -686,6 +791,12 @@ std::optional<MarcasEntrega> RegistraEntrega(const db::DatabasePtr& banco, const
         if (ChaveValida(m.chave) && m.chave != m.chaveAntes)
             banco->Execute(QStringLiteral("update nf_dados set Chave = ? where serie = ? and nfnr = ?"),
                            {m.chave, m.serie, m.numero});
+        // The owner's own record of the hand-over, with its marks: the request is out until it is
+        // answered, whatever the monitor does with its file. The retrieval of a request in
+        // processing hands the same request over again: its record stays.
+        if (!(recuperacao && EntregaAberta(*banco, Pedido::Nfe, m.serie, m.numero)))
+            RegistraPedidoEntregue(*banco, Pedido::Nfe, m.serie, m.numero, m.chave, 0, tpems);
+        m.registrada = true;
         t.Commit();
         return m;
     });
@@ -694,8 +805,12 @@ std::optional<MarcasEntrega> RegistraEntrega(const db::DatabasePtr& banco, const
 void DesfazEntrega(const db::DatabasePtr& banco, const MarcasEntrega& m)
 {
     db::Repete(banco, [&] {
+        db::Transaction t(banco);
         banco->Execute(QStringLiteral("update nf_dados set tpems = ?, processada = ?, Chave = ? where serie = ? and nfnr = ?"),
                        {m.tpems, m.processada, m.chaveAntes, m.serie, m.numero});
+        if (m.registrada)
+            DesfazPedidoEntregue(*banco, Pedido::Nfe, m.serie, m.numero);
+        t.Commit();
     });
 }
 
@@ -722,6 +837,7 @@ static GravacaoCancelamento CancelamentoGravaUmaVez(db::Database& dados, const s
 
     g.semProduto = saida::DevolveEstoqueDaNota(dados, cadastro, produtos, c.serie, c.nfnr);
     vinculos.LiberaNota(c.serie, c.nfnr);
+    EncerraEntregas(dados, Pedido::Cancelamento, c.serie, c.nfnr, QStringLiteral("cancelamento registrado"));
 
     const QString dte = db::DateIso(c.dte);
     dados.Execute(QStringLiteral("insert into nf_cancelada (serie, nfnr, motivo, dtc, dte, dts, hrs, natop, cfop, "
@@ -746,6 +862,12 @@ GravacaoCancelamento RegistraCancelamento(db::Database& dados, const saida::Cada
 
 qint64 AbreNumero(const db::DatabasePtr& banco, const saida::NovoNumero& d)
 {
+    // A voided number is never taken for a new invoice.
+    db::Repete(banco, [&] {
+        db::Transaction t(banco);
+        inut::FechaProximosInutilizados(*banco, d.serie);
+        t.Commit();
+    });
     return saida::TomaNumeroCaixa(banco, saida::kCaixaNotas, d.serie, [&d](db::Recordset& rs) {
         rs["dte"] = db::DateIso(d.dte);
         rs["cdcli"] = 0;
@@ -771,7 +893,7 @@ QString RegistraDigitacao(const db::DatabasePtr& banco, const QString& serie, co
 {
     const Situacao s = LeSituacao(banco, serie, numero);
     if (!NotaEmPapel(banco, serie, numero))
-        if (const auto r = Permite(s.estado, Acao::Editar); !r) {
+        if (const auto r = PermiteSituacao(s, Acao::Editar); !r) {
             const QString aviso = AvisoNfIniIlegivel();
             return aviso.isEmpty() ? r.recusa : r.recusa + QStringLiteral("\r\n") + aviso;
         }
@@ -798,7 +920,7 @@ QString RegistraConfirmacaoManual(const db::DatabasePtr& banco, const QString& s
         // Read again under the write lock: another workstation may have handed it over or recorded it.
         const Situacao s = LeSituacao(banco, serie, numero);
         if (!NotaEmPapel(banco, serie, numero))
-            if (const auto r = Permite(s.estado, Acao::Editar); !r)
+            if (const auto r = PermiteSituacao(s, Acao::Editar); !r)
                 return r.recusa;
         if (qual == Confirmada::Numeracao)
             banco->Execute(QStringLiteral("update nf_controle set ok = 'S' where rowid = (select rowid from nf_controle "
@@ -920,9 +1042,29 @@ std::optional<QString> RegistraConsultaSituacao(const db::DatabasePtr& banco, co
         return std::nullopt;
     const QString serie = n->serie, numero = n->numero;
     const auto r = estado::RegistraProtocolo(banco, serie, numero, resposta);
-    if (!r.gravado || !r.protocolo)
+    if (r.gravado && r.protocolo)
+        return r.protocolo->status;
+    // The authority does not hold the key: the request handed over under it never reached it
+    // (or was refused), and is out no longer, unless the monitor still holds it to send.
+    xml::Document doc;
+    const auto bytes = text::ReadAllBytes(fs::Resolve(resposta));
+    if (!bytes || !doc.LoadUtf8(*bytes))
         return std::nullopt;
-    return r.protocolo->status;
+    const QString status = doc.SelectSingleNode(QStringLiteral("//*[local-name()='retConsSitNFe']/*[local-name()='cStat']"))
+                               .text()
+                               .trimmed();
+    const QString tpAmb = doc.SelectSingleNode(QStringLiteral("//*[local-name()='retConsSitNFe']/*[local-name()='tpAmb']"))
+                              .text()
+                              .trimmed();
+    if (status != QLatin1String("217") || !estado::RecusaEmpresa(*banco, chave.trimmed(), tpAmb).isEmpty() ||
+        estado::NaMaoDoMonitor({chave.trimmed()}))
+        return std::nullopt;
+    const int encerradas = db::Repete(banco, [&] {
+        return estado::EncerraEntregasDaChave(*banco, chave, QStringLiteral("SEFAZ: NF-e não consta (217)"));
+    });
+    if (encerradas == 0)
+        return std::nullopt;
+    return status;
 }
 
 QString MotivoNotaFechada(const db::DatabasePtr& banco, const QString& serie, const QString& numero)

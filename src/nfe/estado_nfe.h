@@ -13,6 +13,7 @@
 
 #include "invoice/estoque_item.h"
 #include "invoice/numeracao_nota.h"
+#include "nfe/entregas_nfe.h"
 #include "nfe/registro_emissao.h"
 #include "platform/db.h"
 
@@ -99,10 +100,20 @@ struct Situacao {
     QString idnf;           // the authorised XML's name as recorded
     QVariant dte;
     int tpems = 0;
+    // Requests of the number still out (the owners' record of their hand-overs): its voiding (the
+    // number then reads waiting), the cancellation (a letter's sequence out: cce::SequenciaFora).
+    bool inutilizacaoFora = false;
+    bool cancelamentoFora = false;
 };
 
-// The number's state from its stored row and the monitor's folders (request still in the send
-// folder or in processing under any of its keys: waiting). Writes nothing. Throws db::DbError.
+// Permite for a number as read, with the requests it has out: a voiding out refuses the NF-e of
+// the number (206) and a second voiding (563), a cancellation out a second one (573).
+Resposta PermiteSituacao(const Situacao& s, Acao acao);
+
+// The number's state from its stored row and the owners' record of its hand-overs: an NF-e
+// request, or the voiding of the number, handed over and not answered reads waiting, wherever
+// the monitor keeps its file (a request still in the send folder or in processing under any of
+// its keys reads waiting too). Writes nothing. Throws db::DbError.
 Situacao LeSituacao(const db::DatabasePtr& banco, const QString& serie, const QString& numero);
 // The same after recording an answer the monitor filed meanwhile under any of its keys.
 Situacao SituacaoAtual(const db::DatabasePtr& banco, const QString& serie, const QString& numero);
@@ -138,6 +149,8 @@ void GuardaChave(const db::DatabasePtr& banco, const QString& serie, const QStri
 QStringList ChavesDoNumero(const db::DatabasePtr& banco, const QString& serie, const QString& numero);
 // The month folders where the monitor may have filed the number's answers, for all its keys.
 QStringList MesesDoNumero(const db::DatabasePtr& banco, const QString& serie, const QString& numero);
+// Whether the monitor holds a request of one of the keys in its send or processing folders.
+bool NaMaoDoMonitor(const QStringList& chaves);
 // Creates the table of kept keys in an older data file. Throws db::DbError.
 void GaranteTabelaChaves(db::Database& banco);
 
@@ -222,6 +235,7 @@ struct MarcasEntrega {
     QString serie, numero;
     QVariant tpems, processada;
     QString chaveAntes, chave;
+    bool registrada = false;  // the hand-over's record was written with them
 };
 // The request of the number leaves for the monitor: emission form (1 normal, 2 contingency),
 // not yet settled (processada "N"), the key the request carries (kept with the others). The

@@ -1,5 +1,7 @@
 #include "nfe/frmcartacorr.h"
 
+#include "nfe/entregas_nfe.h"
+
 #include "nfe/acoes_nfe.h"
 #include "nfe/cancelamento.h"
 #include "nfe/cartacorrecao.h"
@@ -323,8 +325,16 @@ void frmcartacorr::Command1_Click()
         dlg::MsgBox(QStringLiteral("Erro ao ler as cartas de correção!\r\n") + e.message(), dlg::vbCritical, kAtencao);
         return;
     }
-    // Nor one the authority may still register: sending it again would delete its answer.
-    if (nfe::cce::AguardandoRetorno(chave, nSeq)) {
+    // Nor one the authority may still register: sending it again would delete its answer, or be
+    // refused as a duplicate (573) once the monitor has taken it.
+    bool fora = false;
+    try {
+        fora = nfe::cce::SequenciaFora(*db_, serieNota(), txtNF->text(), chave, nSeq);
+    } catch (const db::DbError& e) {
+        dlg::MsgBox(QStringLiteral("Erro ao ler as cartas de correção!\r\n") + e.message(), dlg::vbCritical, kAtencao);
+        return;
+    }
+    if (fora || nfe::cce::AguardandoRetorno(chave, nSeq)) {
         dlg::MsgBox(QStringLiteral("Erro! A carta de correção nº %1 desta NF ainda aguarda o retorno da SEFAZ! "
                                    "Emita uma nova carta.")
                         .arg(nSeq),
@@ -368,8 +378,19 @@ void frmcartacorr::Command1_Click()
     if (!nfe::EntregaNaJanela(
             db_, c.serie, c.nf, nfe::AcaoNota::CartaCorrecao,
             [&] {
+                // Asked again under the lock: another workstation may have sent this sequence.
+                if (nfe::cce::SequenciaFora(*db_, c.serie, c.nf, chave, c.nSeq)) {
+                    erro = QStringLiteral("Erro! A carta de correção nº %1 desta NF ainda aguarda o retorno da SEFAZ! "
+                                          "Emita uma nova carta.")
+                               .arg(c.nSeq);
+                    return;
+                }
                 nfe::cce::ApagaRespostas(chave, c.nSeq);
                 gravado = nfe::GravaEvento(caminho, nfe::cce::LinhasPedido(p), &erro);
+                // Out from now on, whatever the monitor does with the file, until it is answered.
+                if (gravado)
+                    nfe::estado::RegistraPedidoEntregue(*db_, nfe::estado::Pedido::CartaCorrecao, c.serie, c.nf,
+                                                        chave, c.nSeq);
             },
             kAtencao))
         return;
@@ -441,14 +462,28 @@ void frmcartacorr::AguardaRetornoCce(const Carta& c)
             List1->addItems(nfe::cce::LinhasResposta(caminho));
             if (status.isEmpty())
                 List1->addItem(QStringLiteral("Resposta ilegível: ") + achado);
+            else
+                encerraPedido(c, QStringLiteral("rejeição ") + status);
         }
     } else {
         List1->addItem(QStringLiteral("Erro! Carta de Correção Não Homologada"));
         List1->addItems(nfe::cce::LinhasErro(caminho));
+        encerraPedido(c, QStringLiteral("erro do monitor"));
     }
     List1->addItem(QStringLiteral("Termino da transmissão"));
     Command2->setEnabled(true);
     Command5->setEnabled(true);
+}
+
+void frmcartacorr::encerraPedido(const Carta& c, const QString& desfecho)
+{
+    try {
+        db::Repete(db_, [&] {
+            nfe::estado::EncerraEntregas(*db_, nfe::estado::Pedido::CartaCorrecao, c.serie, c.nf, desfecho, c.nSeq);
+        });
+    } catch (const db::DbError& e) {
+        List1->addItem(e.message());
+    }
 }
 
 void frmcartacorr::ImprimeCce()

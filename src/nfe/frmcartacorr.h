@@ -80,6 +80,8 @@ private:
         QDate data;
     };
     void AguardaRetornoCce(const Carta& carta);
+    // The letter's answer read refuses it: its request is out no longer.
+    void encerraPedido(const Carta& carta, const QString& desfecho);
     bool notaCarregada();
     QString chaveNota();
     QString serieNota() const;  // the typed series as the invoices store it

@@ -180,9 +180,11 @@ bool frmconsitnfe::consulta(const QString& chave)
             try {
                 if (const auto st = nfe::RegistraConsultaSituacao(db::OpenDatabase(settings::CaminhoDados()), chave,
                                                                   fs::Resolve(caminhoXml_)))
-                    List1->addItem(nfe::StatusAutorizada(*st)
-                                       ? QStringLiteral("NF-e AUTORIZADA: resultado gravado na nota fiscal.")
-                                       : QStringLiteral("NF-e DENEGADA: resultado gravado na nota fiscal."));
+                    List1->addItem(nfe::StatusAutorizada(*st) ? QStringLiteral("NF-e AUTORIZADA: resultado gravado na nota fiscal.")
+                                   : nfe::StatusDenegada(*st)
+                                       ? QStringLiteral("NF-e DENEGADA: resultado gravado na nota fiscal.")
+                                       : QStringLiteral("NF-e NÃO CONSTA NA SEFAZ: o envio não chegou à SEFAZ; a nota "
+                                                        "fiscal pode ser corrigida e enviada novamente."));
             } catch (const db::DbError& e) {
                 List1->addItem(QStringLiteral("Erro! O resultado não foi gravado na nota fiscal: ") + e.message());
             }

@@ -1,5 +1,7 @@
 #include "nfe/frminutilizanfe.h"
 
+#include "nfe/entregas_nfe.h"
+
 #include "nfe/esquema_pedido.h"
 #include "nfe/estado_inutilizacao.h"
 #include "nfe/inutilizacao.h"
@@ -145,11 +147,25 @@ void frminutilizanfe::Command1_Click()
     IdInutilizacao = nfe::inut::Identificador(p);
     SerieSolicitada = *serie;
     NumeroSolicitado = *numero;
-    nfe::inut::ApagaRespostas(IdInutilizacao);
     const QString pedido = fs::Resolve(nfe::inut::ArquivoPedido(IdInutilizacao));
+    // Asked again under the lock, the request written and its hand-over recorded together: no
+    // other workstation hands the NF-e of this number over in between.
     QString falha;
-    if (!nfe::GravaPedido(pedido, (nfe::inut::LinhasPedido(p).join(QStringLiteral("\r\n")) + "\r\n").toUtf8(), &falha)) {
+    try {
+        falha = nfe::inut::Entrega(db_, *serie, *numero, IdInutilizacao, [&]() -> QString {
+            nfe::inut::ApagaRespostas(IdInutilizacao);
+            QString erro;
+            if (!nfe::GravaPedido(pedido, (nfe::inut::LinhasPedido(p).join(QStringLiteral("\r\n")) + "\r\n").toUtf8(),
+                                  &erro))
+                return erro.isEmpty() ? QStringLiteral("Não foi possível gravar ") + pedido : erro;
+            return {};
+        });
+    } catch (const db::DbError& e) {
+        falha = e.message();
+    }
+    if (!falha.isEmpty()) {
         dlg::MsgBox(QStringLiteral("Erro! ") + falha, dlg::vbCritical, kAtencao);
+        List1->clear();
         Command1->setEnabled(true);
         return;
     }
@@ -176,11 +192,26 @@ void frminutilizanfe::Command1_Click()
         List1->addItem(QStringLiteral("Abortado"));
     } else if (achado == erro) {
         List1->addItem(QStringLiteral("Erro! Confira os dados digitados e tente novamente...."));
+        registraRecusa(QStringLiteral("erro do monitor"));
         Command1->setEnabled(true);
     } else {
-        List1->addItems(nfe::inut::LinhasResposta(fs::Resolve(resposta)));
+        const QStringList linhas = nfe::inut::LinhasResposta(fs::Resolve(resposta));
+        List1->addItems(linhas);
+        // A refusal ends the request; an acceptance is recorded from the filed answer (CONFIRMAR).
+        const QString status = linhas.value(0).trimmed();
+        if (status.size() == 3 && status != QLatin1String("102") && !nfe::estado::StatusDuplicidade(status))
+            registraRecusa(QStringLiteral("rejeição ") + status);
     }
     QCoreApplication::processEvents();
+}
+
+void frminutilizanfe::registraRecusa(const QString& desfecho)
+{
+    try {
+        nfe::inut::RegistraRecusa(db_, SerieSolicitada, NumeroSolicitado, desfecho);
+    } catch (const db::DbError& e) {
+        dlg::MsgBox(e.message(), dlg::vbCritical, kAtencao);
+    }
 }
 
 void frminutilizanfe::Command2_Click()

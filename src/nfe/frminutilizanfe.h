@@ -46,6 +46,7 @@ protected:
 
 private:
     void LeInutilizadas();
+    void registraRecusa(const QString& desfecho);
 
     db::DatabasePtr db_;
     db::Recordset Data2;

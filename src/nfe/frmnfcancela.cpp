@@ -1,5 +1,7 @@
 #include "nfe/frmnfcancela.h"
 
+#include "nfe/entregas_nfe.h"
+
 #include "nfe/acoes_nfe.h"
 #include "nfe/cancelamento.h"
 #include "nfe/danfe.h"
@@ -574,6 +576,10 @@ void frmnfcancela::Command9_Click()
             [&] {
                 canc::ApagaRespostas(chave);
                 gravado = nfe::GravaEvento(caminho, canc::LinhasPedido(p), &erro);
+                // Out from now on, whatever the monitor does with the file, until it is answered.
+                if (gravado)
+                    nfe::estado::RegistraPedidoEntregue(*dados_, nfe::estado::Pedido::Cancelamento, serie,
+                                                        txtnfnr->text(), chave);
             },
             kATENCAO))
         return;
@@ -650,9 +656,12 @@ void frmnfcancela::aguardaResposta(const QString& chave)
         } else {
             List1->addItem(QStringLiteral("CANCELAMENTO NAO AUTORIZADO"));
             Command6->setEnabled(false);
+            if (r && !nfe::estado::StatusDuplicidade(r->status))
+                encerraPedido(QStringLiteral("rejeição ") + r->status);
         }
         return;
     }
+    encerraPedido(QStringLiteral("erro do monitor"));
     if (!fs::ListFiles(Var.PastaRetorno, canc::PadraoErroPedido(chave)).isEmpty()) {
         List1->addItems({QStringLiteral("ERRO!"), QStringLiteral("POSSIVEIS CAUSAS"), QStringLiteral("FALHA NA INTERNET"),
                          QStringLiteral("FALHA COM O CERTIFICADO DIGITAL"), QStringLiteral("SEFAZ FORA DO AR"),
@@ -661,6 +670,18 @@ void frmnfcancela::aguardaResposta(const QString& chave)
         return;
     }
     adicionaArquivo(erroResposta);
+}
+
+void frmnfcancela::encerraPedido(const QString& desfecho)
+{
+    try {
+        db::Repete(dados_, [&] {
+            nfe::estado::EncerraEntregas(*dados_, nfe::estado::Pedido::Cancelamento,
+                                         nfe::SerieDaNotaDigitada(txtSerie->text()), txtnfnr->text(), desfecho);
+        });
+    } catch (const db::DbError& e) {
+        List1->addItem(e.message());
+    }
 }
 
 void frmnfcancela::Command6_Click()

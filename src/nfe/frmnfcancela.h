@@ -89,6 +89,9 @@ protected:
 
 private:
     void confirmacaoForcada();
+    // The answer read refuses the cancellation (or the monitor reported an error): its request
+    // is out no longer.
+    void encerraPedido(const QString& desfecho);
     // The authorised invoice found: the request's buttons and the authorisation's protocol.
     // Records the cancellation its archive shows registered, for an invoice still authorised.
     bool registraCancelamentoArquivado();

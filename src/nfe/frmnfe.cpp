@@ -1,6 +1,7 @@
 #include "nfe/frmnfe.h"
 
 #include "nfe/danfe_monitor.h"
+#include "nfe/entregas_nfe.h"
 #include "nfe/estado_nfe.h"
 #include "nfe/frmnfe_erro.h"
 #include "nfe/monitor_pastas.h"
@@ -90,6 +91,21 @@ using campos::BotaoPadrao;
 QString numeroSimples(float n)
 {
     return QString::number(double(n), 'g', 9);
+}
+
+// The owner's record of the request being followed, read or written on its own connection: a
+// failure to reach it leaves the follow-up as it stands (the request then stays out).
+template <class F>
+auto NoRegistro(F&& f) -> decltype(f(std::declval<db::Database&>()))
+{
+    using R = decltype(f(std::declval<db::Database&>()));
+    try {
+        const auto banco = db::OpenDatabase(settings::CaminhoDados());
+        return db::Repete(banco, [&] { return f(*banco); });
+    } catch (const db::DbError&) {
+        if constexpr (!std::is_void_v<R>)
+            return R{};
+    }
 }
 
 }  // namespace
@@ -534,9 +550,14 @@ void frmnfe::passoLote()
     const QString erro = nfe::ArquivoErroNfe(chave);
     const QString lote = nfe::ArquivoLote(chave);
     if (fs::FileExists(erro)) {  // the error answer wins over a batch answer
+        // The monitor never sent the request: it is out no longer.
+        encerraEntrega(QStringLiteral("erro do monitor"));
         visualizaErro(erro, true);
         return;
     }
+    // The signed request is read as soon as the monitor holds it: it may let it out of its
+    // processing folder with the batch answer, before the authority answers.
+    guardaDigestoPedido(false);
     if (!fs::FileExists(lote))
         return;
     const auto linha = nfe::UltimaLinha(lote);
@@ -556,6 +577,7 @@ void frmnfe::passoLote()
     }
     NumeroLote = numero;
     nfe::GuardaNumeroLido(chave, NumeroLote);
+    NoRegistro([&](db::Database& b) { nfe::estado::GuardaLoteEntrega(b, chave, NumeroLote); });
     // Once the batch is numbered the monitor holds the request signed, as it was sent.
     guardaDigestoPedido();
     if (!apaga(lote))
@@ -640,6 +662,8 @@ void frmnfe::passoResultado()
     if (campos.at(1).left(3) != QLatin1String("104")) {
         ligaTimer2(false);
         l_Ret->setText(origemResposta(false));
+        // The batch was refused whole: its request was not taken.
+        encerraEntrega(QStringLiteral("lote rejeitado ") + campos.at(1).left(3));
         visualizaErro(resultado, false);
         return;
     }
@@ -651,6 +675,10 @@ void frmnfe::passoResultado()
     const bool autorizada = nfe::StatusAutorizada(status);
     if (!autorizada && !nfe::StatusDenegada(status)) {
         l_Ret->setText(origemResposta(deste.value_or(false)) + QStringLiteral(": status ") + status);
+        // Refused: the request is out no longer. A duplicate says the authority holds the NF-e:
+        // its outcome is still to be recorded (CONSULTAR NFe).
+        if (!nfe::estado::StatusDuplicidade(status))
+            encerraEntrega(QStringLiteral("rejeição ") + status);
         visualizaErro(resultado, false);
         return;
     }
@@ -667,10 +695,29 @@ void frmnfe::passoResultado()
     registraResultado();
 }
 
-void frmnfe::guardaDigestoPedido()
+void frmnfe::guardaDigestoPedido(bool doRegistro)
 {
-    if (digestoPedido_.isEmpty())
-        digestoPedido_ = nfe::DigestoPedidoAssinado(txtchave->text());
+    if (!digestoPedido_.isEmpty())
+        return;
+    const QString chave = txtchave->text();
+    digestoPedido_ = nfe::DigestoPedidoAssinado(chave);
+    if (!digestoPedido_.isEmpty()) {
+        NoRegistro([&](db::Database& b) { nfe::estado::GuardaDigestoEntrega(b, chave, digestoPedido_); });
+        return;
+    }
+    if (!doRegistro)
+        return;
+    // Out of the processing folder already: the digest kept when it was there.
+    digestoPedido_ = NoRegistro([&](db::Database& b) -> QString {
+        const auto e = nfe::estado::EntregaAbertaDaChave(b, chave);
+        return e ? e->digesto : QString();
+    });
+}
+
+void frmnfe::encerraEntrega(const QString& desfecho)
+{
+    const QString chave = txtchave->text();
+    NoRegistro([&](db::Database& b) { nfe::estado::EncerraEntregasDaChave(b, chave, desfecho); });
 }
 
 QString frmnfe::origemResposta(bool deste) const

@@ -144,7 +144,11 @@ private:
     // found): a result whose protocol echoes another is an earlier request's of the key.
     QString digestoPedido_;
     QStringList recibosAnteriores_;  // receipts whose result proved an earlier request's
-    void guardaDigestoPedido();
+    // Read from the monitor's processing folder and kept in the owner's record of the hand-over;
+    // once the request left that folder, the digest kept there (doRegistro).
+    void guardaDigestoPedido(bool doRegistro = true);
+    // The request followed was answered without an outcome: it is out no longer.
+    void encerraEntrega(const QString& desfecho);
     // The answer's request in the clerk's words: this request's, or its batch and receipt.
     QString origemResposta(bool deste) const;
     // The result read is an earlier request's: it stays where it is, and the wait goes on.

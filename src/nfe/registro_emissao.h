@@ -72,7 +72,9 @@ QString AvisoArquivosIlegiveis(const QStringList& ilegiveis);
 
 // Records what a status query (its answer file, retConsSitNFe) learned of the invoice of that
 // key whose outcome is not recorded: an authorisation or a denial of this key, as the follow-up
-// records it. Returns the status recorded (nullopt: nothing). Throws db::DbError.
+// records it; or that the authority does not hold the key (217), which ends the request handed
+// over under it (the owners' record) unless the monitor still holds it. Returns the status
+// recorded (nullopt: nothing). Throws db::DbError.
 std::optional<QString> RegistraConsultaSituacao(const db::DatabasePtr& banco, const QString& chave,
                                                 const QString& resposta);
 

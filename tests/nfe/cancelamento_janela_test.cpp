@@ -779,3 +779,53 @@ TEST(CancelamentoJanela, MenuOpensTheWindowByName)
 }  // namespace
 
 }  // namespace cancela
+
+namespace cancela {
+
+// SOLICITAR, Sim, the authority's answer late, No to the wait: the cancellation is out, whether
+// the monitor keeps its request in processing or lets it out at once. The same again, from a
+// new window, is refused as the authority would refuse it (573) and no second request leaves;
+// the answer that comes later is recorded once.
+TEST(CancelamentoJanela, ASecondCancellationWhileTheFirstIsOutIsRefused)
+{
+    for (const bool libera : {false, true}) {
+        SCOPED_TRACE(libera ? "liberado no envio" : "retido em processamento");
+        Base b;
+        b.notaAutorizada();
+        standin::RespostaCancelamento r;
+        r.atraso = 200;
+        r.liberaNoLote = libera;
+        standin::RegistraCancelamento(*b.e.monitor, r);
+        b.e.monitor->Inicia();
+        DialogScript d;
+        abreJanela(d, [&](frmnfcancela& w) {
+            abreNota(w);
+            w.txtMotivo->setText(kJustificativa);
+            d.expectMsg("Confirma Cancelamento da NFe ?", dlg::vbYes)
+                .expectMsg("Tempo limite esgotado! Deseja Aguardar....", dlg::vbNo);
+            w.Command9->click();
+            EXPECT_TRUE(temLinha(w.List1, "SEM RESPOSTA DO MONITOR DE NFe!"));
+            EXPECT_FALSE(fs::FileExists(Var.PastaEnvio + kChave + "-env-canc.xml"));  // taken by the monitor
+            EXPECT_EQ(fs::FileExists(Var.PastaEnviados + "EmProcessamento/" + kChave + "-env-canc.xml"), !libera);
+            qtenv::keyClick(w.txtMotivo, Qt::Key_Escape);
+        });
+        abreJanela(d, [&](frmnfcancela& w) {
+            abreNota(w);
+            w.txtMotivo->setText(kJustificativa);
+            d.expectMsg("rejeição 573");
+            w.Command9->click();
+            EXPECT_FALSE(w.Frame2->isVisible());
+        });
+        d.verify();
+        EXPECT_EQ(b.e.monitor->atendidos().count("envio/" + kChave + "-env-canc.xml"), 1);
+        // The registration comes: recorded from its archive once, wherever the program next looks.
+        b.e.relogio.Advance(210);
+        b.e.monitor->Processa();
+        ASSERT_TRUE(fs::FileExists(b.arquivoEvento()));
+        EXPECT_EQ(nfe::estado::SituacaoAtual(b.e.inst.banco(), "1", "123").estado, nfe::estado::Estado::Cancelada);
+        EXPECT_EQ(b.canceladas(), 1);
+        EXPECT_EQ(b.e.inst.banco()->Scalar("select count(*) from nf_entregas where desfecho is null").toInt(), 0);
+    }
+}
+
+}  // namespace cancela

@@ -16,6 +16,8 @@
 #include "registers/gradeproduto.h"
 #include "support/qt_env.h"
 
+#include <QRegularExpression>
+
 namespace emissao {
 
 namespace {
@@ -551,10 +553,13 @@ TEST(EstradaTarde, AnArchiveThatProvesNothingLeavesTheFollowUpWaiting)
 namespace emissao {
 
 // The follow-up read the batch number and gave the wait up; the monitor let the request out of
-// processing, so the invoice was sent again under its key, and the monitor gave it the same
-// batch number. The earlier request's receipt and its 539 came after the new request left:
-// the follow-up tells that result from the new request's by the digest the authority echoes,
-// leaves it, says so, and shows and records the new request's own authorisation.
+// processing. The invoice stays handed over: the clerk's correction is refused until the status
+// query answers that the authority does not hold the key. Corrected and sent again under its key,
+// the monitor gives the new request the same batch number and lets it out as well. The earlier
+// request's receipt and its 539 come first: the follow-up tells that result from the new
+// request's by the digest kept in the program's own record of the hand-over (the monitor keeps
+// no file of either), leaves it, says so, and shows and records the new request's own
+// authorisation: no error viewer, no success told as a refusal.
 TEST(EstradaTarde, AnEarlierRequestsLateAnswerUnderTheSameBatchNumberIsNotTakenForTheNewOnes)
 {
     EstradaJanela e;
@@ -569,16 +574,30 @@ TEST(EstradaTarde, AnEarlierRequestsLateAnswerUnderTheSameBatchNumberIsNotTakenF
     const QString chave = e.digita(w);
     e.enviaEDesiste(w, d);
     EXPECT_FALSE(fs::FileExists(nfe::ArquivoRecibo("1")));  // nothing of it came yet
+    EXPECT_FALSE(fs::FileExists(nfe::ArquivoEmProcessamento(chave)));
     EXPECT_EQ(e.nota("ok"), "N");
-    // The clerk corrects the invoice (its nature of operation) and saves it.
-    const auto mensagens = d.messages().size();
+    // The clerk corrects the invoice (its nature of operation): refused while the request is out.
     w.txtNatOp->setText("VENDA DE MERCADORIA ADQUIRIDA");
+    d.expectMsg("Nota Fiscal aguardando o retorno da SEFAZ!");
+    w.Command2->click();
+    // "CONSULTAR NFe": the authority does not hold the key.
+    e.respostas->situacao.cStat = "217";
+    {
+        frmconsitnfe q;
+        q.Load();
+        q.txtchave->setText(chave);
+        q.Command1_Click();
+        EXPECT_TRUE(temLinha(q.List1, QString::fromUtf8("NF-e NÃO CONSTA NA SEFAZ: o envio não chegou à SEFAZ; a nota "
+                                                         "fiscal pode ser corrigida e enviada novamente.")));
+    }
+    const auto mensagens = d.messages().size();
     w.Command2->click();
     EXPECT_EQ(d.messages().size(), mensagens);
 
     standin::RespostaEmissao autorizada;
     autorizada.atraso = 14;
     autorizada.linhaLote = "1;2026-06-01T09:31:14";
+    autorizada.liberaNoLote = true;
     e.monitor->DefinePadrao(autorizada);
     QString erroMostrado;
     d.onModal<frmNfe_Erro>([&](frmNfe_Erro& v) {
@@ -587,13 +606,21 @@ TEST(EstradaTarde, AnEarlierRequestsLateAnswerUnderTheSameBatchNumberIsNotTakenF
     });
     d.queueInput("1");
     d.onModal<frmgeraxml>([](frmgeraxml&) { return 0; });
-    QString digestoEnviado;
+    QString digestoEnviado, reciboAnterior;
     d.onModal<frmnfe>([&](frmnfe& m) {
-        EXPECT_TRUE(esperaAte([&] { return !m.Acompanhando(); }));
+        EXPECT_TRUE(esperaAte([&] { return !m.Acompanhando(); }, 60000));
         digestoEnviado = nfe::DigestoAssinatura(
             text::ReadAllBytes(nfe::ArquivoAutorizado("062026", chave)).value_or(QByteArray()), chave);
-        EXPECT_TRUE(temLinha(m.List1, "Retorno de um envio anterior ignorado (recibo 000000000000003, status 539)"));
-        EXPECT_TRUE(temLinha(m.List1, "Retorno deste envio (lote 1, recibo 000000000000004)"));
+        // The receipts as the stand-in numbered them: the earlier request's first, then this one's.
+        for (int i = 0; i < m.List1->count(); ++i) {
+            static const QRegularExpression ignorado(
+                QStringLiteral(R"(^Retorno de um envio anterior ignorado \(recibo (\d{15}), status 539\)$)"));
+            if (const auto c = ignorado.match(m.List1->item(i)->text()); c.hasMatch())
+                reciboAnterior = c.captured(1);
+        }
+        EXPECT_FALSE(reciboAnterior.isEmpty());
+        const QString recibo = QString::number(reciboAnterior.toLongLong() + 1).rightJustified(15, u'0');
+        EXPECT_TRUE(temLinha(m.List1, "Retorno deste envio (lote 1, recibo " + recibo + ")"));
         EXPECT_TRUE(temLinha(m.List1, "NF-e AUTORIZADA!"));
         m.Command4->click();
         return 0;
@@ -603,7 +630,7 @@ TEST(EstradaTarde, AnEarlierRequestsLateAnswerUnderTheSameBatchNumberIsNotTakenF
     EXPECT_EQ(erroMostrado, "");
     EXPECT_EQ(e.nota("ok || processada || st"), "SS100");
     // The earlier request's result is left where the monitor wrote it; it named another digest.
-    const auto anterior = text::ReadAllBytes(nfe::ArquivoResultado("3"));
+    const auto anterior = text::ReadAllBytes(nfe::ArquivoResultado(reciboAnterior));
     ASSERT_TRUE(anterior.has_value());
     EXPECT_TRUE(anterior->contains("<cStat>539</cStat>"));
     ASSERT_FALSE(digestoEnviado.isEmpty());

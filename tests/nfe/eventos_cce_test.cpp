@@ -493,3 +493,32 @@ TEST(EventosCce, PrintFindsTheArchiveInEitherMonthAndFilesThePdfUnderTheLettersM
 }
 
 }  // namespace eventos
+
+namespace eventos {
+
+// Letter 1 sent, taken by the monitor and not answered, the wait given up: the window shown again
+// offers letter 2, and letter 1 typed again is refused, not handed over a second time (the
+// authority would refuse it as a duplicate, 573).
+TEST(EventosCce, ALetterTakenByTheMonitorAndNotAnsweredIsNotSentAgain)
+{
+    Ambiente a;
+    DialogScript d;
+    a.gravaNota();
+    a.respostas->cce.responde = false;
+    Janela j(a);
+    j.escreve(kTexto);
+    d.expectMsg("Confirma", dlg::vbYes).expectMsg("Tempo esgotado! Deseja Abortar?", dlg::vbYes);
+    j.w.Command1_Click();
+    EXPECT_FALSE(fs::FileExists(a.pastas.envio + kChave + "-01-env-cce.xml"));  // taken by the monitor
+    Janela reaberta(a);
+    EXPECT_EQ(reaberta.w.txtnrev->text(), "2");
+    reaberta.w.txtnrev->setText("1");
+    reaberta.escreve(kTexto);
+    d.expectMsg(QString::fromUtf8("Erro! A carta de correção nº 1 desta NF ainda aguarda o retorno da SEFAZ!"));
+    reaberta.w.Command1_Click();
+    a.monitor->Processa();
+    EXPECT_EQ(a.monitor->atendidos().count("envio/" + kChave + "-01-env-cce.xml"), 1);
+    d.verify();
+}
+
+}  // namespace eventos

@@ -1,0 +1,73 @@
+// The owners' own record of every request the program hands to the signing monitor for an
+// invoice number (nf_entregas): the NF-e in every emission form, the voiding of the number, the
+// cancellation and the correction letter. A request is out from the moment its hand-over is
+// written (in the same transaction as the hand-over's marks) until the record says how it ended:
+// an outcome recorded from a protocol, a refusal or an error report of this request read, the
+// authority answering a status query that it does not hold the key, or the same request sent
+// again. What the monitor does with its folders (moving the request out of processing, deleting
+// it, giving another request the same batch number) ends nothing.
+//
+// Only the owners (estado_nfe, estado_inutilizacao) and the roads that hand a request over or
+// read its answer write here; every other reader asks the owners.
+#pragma once
+
+#include "platform/db.h"
+
+#include <QString>
+#include <optional>
+
+namespace nfe::estado {
+
+enum class Pedido { Nfe, Inutilizacao, Cancelamento, CartaCorrecao };
+
+// A request handed over and not answered.
+struct Entrega {
+    qint64 id = 0;
+    Pedido tipo = Pedido::Nfe;
+    QString serie, numero;
+    QString chave;   // the key it names (the voiding's identifier for a voiding)
+    int nSeq = 0;    // the letter's sequence
+    int modo = 0;    // the NF-e's emission form (1 normal, 2 contingency)
+    QString digesto; // the signed request's digest, once known
+    QString lote;    // the batch number the monitor gave it, once known
+    QString entregue;
+};
+
+// Creates the record's table in an older data file. Throws db::DbError.
+void GaranteTabelaEntregas(db::Database& banco);
+
+// Writes the hand-over of a request, in the caller's transaction (the one that writes the
+// hand-over's marks or the request): the requests of the same kind of the number still open are
+// closed first, as sent again (none is left open under a request that replaced it). numero
+// without leading zeros. Throws db::DbError.
+void RegistraPedidoEntregue(db::Database& banco, Pedido tipo, const QString& serie, const QString& numero,
+                            const QString& chave, int nSeq = 0, int modo = 0);
+
+// The latest request of that kind of the number still out (of that sequence, for nSeq above 0).
+std::optional<Entrega> EntregaAberta(db::Database& banco, Pedido tipo, const QString& serie, const QString& numero,
+                                     int nSeq = 0);
+// The latest request of the NF-e under that key still out.
+std::optional<Entrega> EntregaAbertaDaChave(db::Database& banco, const QString& chave);
+
+// Closes the requests of that kind of the number still out (of that sequence, for nSeq above 0;
+// under that key only, when chave is given), saying how they ended. Returns how many.
+int EncerraEntregas(db::Database& banco, Pedido tipo, const QString& serie, const QString& numero,
+                    const QString& desfecho, int nSeq = 0, const QString& chave = {});
+// The same for the NF-e requests under that key, whatever number they are of.
+int EncerraEntregasDaChave(db::Database& banco, const QString& chave, const QString& desfecho);
+// Deletes the record of a hand-over whose request never left (its file could not be written).
+void DesfazPedidoEntregue(db::Database& banco, Pedido tipo, const QString& serie, const QString& numero);
+
+// Keeps, on the NF-e request under that key still out, the signed request's digest and the batch
+// number, as soon as the follow-up reads them: the monitor may let the request out of its
+// processing folder before the authority answers. An empty value changes nothing; a digest
+// already kept is kept.
+void GuardaDigestoEntrega(db::Database& banco, const QString& chave, const QString& digesto);
+void GuardaLoteEntrega(db::Database& banco, const QString& chave, const QString& lote);
+
+// The status codes that say the authority registered the request (a duplicate of one it holds):
+// 204 (NF-e), 563 (voiding), 573 (event). Such an answer ends no wait: the outcome comes with
+// the protocol or the archive.
+bool StatusDuplicidade(const QString& status);
+
+}  // namespace nfe::estado

@@ -1,0 +1,234 @@
+// The owners' own record of a hand-over: an NF-e, a voiding, a cancellation or a letter handed to
+// the monitor and not answered is a state of its own, whatever the monitor did with the file,
+// and each owner answers every action in it; the answers that end it (an error report, a
+// refusal, the authority not holding the key, an outcome) and the ones that do not (a duplicate).
+#include "eventos_apoio.h"
+
+#include "nfe/acoes_nfe.h"
+#include "nfe/cancelamento.h"
+#include "nfe/cartacorrecao.h"
+#include "nfe/entregas_nfe.h"
+#include "nfe/monitor_pastas.h"
+#include "nfe/registro_emissao.h"
+
+namespace eventos {
+
+namespace {
+
+using nfe::estado::Acao;
+using nfe::estado::Pedido;
+
+// 0: allowed; -1: refused by the program's own rule; otherwise the authority's rule refusing it.
+constexpr int L = 0, P = -1;
+
+enum class Fora { Nfe, NfeContingencia, Inutilizacao, Cancelamento, Carta };
+
+// This company's voiding of number 123 of series 1, asked on the fixture's day.
+QString IdInutilizacao()
+{
+    nfe::inut::Pedido p;
+    p.cUF = "35";
+    p.cnpj = kCnpj;
+    p.tpAmb = "2";
+    p.hoje = clk::Date();
+    p.serie = "1";
+    p.numero = "123";
+    return nfe::inut::Identificador(p);
+}
+
+// NF-e 1/123 with one request of that kind handed over as its road hands it over, the monitor
+// keeping no file of it (let out of processing, or picked up and sent).
+void Entrega(Ambiente& a, Fora f)
+{
+    const auto b = a.inst.banco();
+    switch (f) {
+    case Fora::Nfe:
+        a.gravaNota("123", kChave, "N", "N");
+        return;
+    case Fora::NfeContingencia:
+        a.gravaNota("123", kChave, "N", "");
+        ASSERT_TRUE(nfe::estado::RegistraEntrega(b, "1", "123", 2, kChave));
+        return;
+    case Fora::Inutilizacao:
+        ASSERT_EQ(nfe::estado::RegistraDigitacao(b, "1", "123"), "");
+        ASSERT_EQ(nfe::inut::Entrega(b, "1", "123", IdInutilizacao(), [] { return QString(); }), "");
+        return;
+    case Fora::Cancelamento:
+    case Fora::Carta: {
+        a.gravaNota();
+        const bool canc = f == Fora::Cancelamento;
+        ASSERT_EQ(nfe::EntregaSePermitida(b, "1", "123", canc ? nfe::AcaoNota::Cancelar : nfe::AcaoNota::CartaCorrecao,
+                                          [&] {
+                                              nfe::estado::RegistraPedidoEntregue(
+                                                  *b, canc ? Pedido::Cancelamento : Pedido::CartaCorrecao, "1", "123",
+                                                  kChave, canc ? 0 : 1);
+                                          }),
+                  "");
+        return;
+    }
+    }
+}
+
+}  // namespace
+
+// Every kind of request handed over and not answered, against every action of the NF-e's owner
+// and both of the voiding's: nothing of a number goes while its NF-e or its voiding is out (a
+// voiding out refuses the NF-e as the authority would, 206), no second cancellation while one is
+// out (573), no letter of a sequence out (its window asks), and what an authorised NF-e
+// otherwise allows stays allowed, a letter of the next sequence too.
+TEST(EntregasEstado, EachKindHandedOverAndNotAnsweredAgainstEveryAction)
+{
+    struct Linha {
+        Fora fora;
+        const char* nome;
+        // Editar, Enviar, Reenviar, Imprimir, Cancelar, CartaCorrecao, Inutilizar, IncluirManifesto,
+        // IncluirGnre, LiberarPedido, ConfirmarManual
+        int regra[11];
+        int solicitar, registrar;  // the voiding's request and its recording
+    } linhas[] = {
+        {Fora::Nfe, "NF-e", {P, P, P, P, 580, 580, 241, P, P, P, L}, 241, 241},
+        {Fora::NfeContingencia, "NF-e em contingência", {P, P, L, L, 217, 217, 241, L, L, P, L}, 241, 241},
+        {Fora::Inutilizacao, "inutilização", {206, 206, 206, 206, 206, 206, 563, 206, 206, 206, 206}, 563, L},
+        {Fora::Cancelamento, "cancelamento", {P, 204, 204, L, 573, L, 241, L, L, P, P}, 241, 241},
+        {Fora::Carta, "carta de correção", {P, 204, 204, L, L, L, 241, L, L, P, P}, 241, 241},
+    };
+    static_assert(std::size(nfe::estado::kAcoes) == 11);
+    for (const Linha& l : linhas) {
+        Ambiente a;
+        Entrega(a, l.fora);
+        // Whatever the monitor did with the request's file: nothing of it is in its folders.
+        for (const QString& pasta : {a.pastas.envio, a.pastas.enviados + "EmProcessamento/"})
+            ASSERT_TRUE(fs::ListFiles(pasta, "*").isEmpty()) << pasta.toStdString();
+        for (size_t i = 0; i < std::size(nfe::estado::kAcoes); ++i) {
+            const Acao acao = nfe::estado::kAcoes[i];
+            SCOPED_TRACE(std::string(l.nome) + " / " + nfe::estado::NomeAcao(acao).toStdString());
+            const auto r = nfe::estado::PermiteNota(a.inst.banco(), "1", "123", acao);
+            EXPECT_EQ(bool(r), l.regra[i] == L) << r.recusa.toStdString();
+            if (l.regra[i] > 0) {
+                EXPECT_EQ(r.regra, l.regra[i]);
+                EXPECT_TRUE(r.recusa.contains(QStringLiteral("rejeição %1").arg(l.regra[i]))) << r.recusa.toStdString();
+            }
+        }
+        for (const auto& [acao, regra] : {std::pair{nfe::inut::Acao::Solicitar, l.solicitar},
+                                         std::pair{nfe::inut::Acao::Registrar, l.registrar}}) {
+            SCOPED_TRACE(std::string(l.nome) + " / inutilização " + std::to_string(static_cast<int>(acao)));
+            const QString r = nfe::inut::Recusa(a.inst.banco(), acao, "1", "123");
+            if (regra == L)
+                EXPECT_EQ(r, "");
+            else
+                EXPECT_TRUE(r.endsWith(QStringLiteral("(SEFAZ: rejeição %1)").arg(regra))) << r.toStdString();
+        }
+        // The letter's sequence out is not offered nor sent again; the next one is.
+        EXPECT_EQ(nfe::cce::SequenciaFora(*a.inst.banco(), "1", "123", kChave, 1), l.fora == Fora::Carta);
+        EXPECT_FALSE(nfe::cce::SequenciaFora(*a.inst.banco(), "1", "123", kChave, 2));
+        if (l.fora == Fora::Carta) {
+            nfe::cce::CriaTabelaCartaCorr(*a.inst.banco());
+            EXPECT_EQ(nfe::cce::ProximaSequencia(*a.inst.banco(), "1", "123", kChave), 2);
+        }
+    }
+}
+
+// What ends a request out and what does not: the monitor's error report, a refusal of this very
+// request, the authority answering the status query that it does not hold the key, and the
+// outcome end it (the action it held back is allowed again, or the outcome stands); a duplicate
+// answer (204, 563, 573) says the authority registered it and ends nothing.
+TEST(EntregasEstado, WhatEndsARequestOutAndWhatDoesNot)
+{
+    enum Fim { ErroMonitor, Recusa, Duplicidade, NaoConsta };
+    struct Caso {
+        Fora fora;
+        Fim fim;
+        Acao acao;     // the action the request out held back
+        bool libera;   // allowed once that answer is there
+    } casos[] = {
+        {Fora::Nfe, ErroMonitor, Acao::Editar, true},
+        {Fora::Nfe, NaoConsta, Acao::Editar, true},
+        {Fora::Inutilizacao, ErroMonitor, Acao::Enviar, true},
+        {Fora::Inutilizacao, Recusa, Acao::Enviar, true},
+        {Fora::Inutilizacao, Duplicidade, Acao::Enviar, false},
+        {Fora::Cancelamento, ErroMonitor, Acao::Cancelar, true},
+        {Fora::Cancelamento, Recusa, Acao::Cancelar, true},
+        {Fora::Cancelamento, Duplicidade, Acao::Cancelar, false},
+        {Fora::Carta, ErroMonitor, Acao::CartaCorrecao, true},
+        {Fora::Carta, Recusa, Acao::CartaCorrecao, true},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(std::to_string(static_cast<int>(c.fora)) + "/" + std::to_string(c.fim));
+        Ambiente a;
+        Entrega(a, c.fora);
+        const auto b = a.inst.banco();
+        const auto retido = [&] {
+            if (c.fora == Fora::Carta)
+                return nfe::cce::SequenciaFora(*b, "1", "123", kChave, 1);
+            return !nfe::estado::PermiteNota(b, "1", "123", c.acao);
+        };
+        ASSERT_TRUE(retido());
+        const auto grava = [&](const QString& nome, const QByteArray& texto) {
+            ASSERT_TRUE(a.monitor->Grava(a.pastas.retorno + nome, texto));
+        };
+        switch (c.fora) {
+        case Fora::NfeContingencia:
+            break;
+        case Fora::Nfe:
+            if (c.fim == ErroMonitor) {
+                grava(kChave + "-nfe.err", "Rejeicao: Falha no Schema XML da NF-e\r\n");
+            } else {
+                // The status query as the query window records it.
+                grava(kChave + "-sit.xml", "<?xml version=\"1.0\" encoding=\"UTF-8\"?><retConsSitNFe versao=\"4.00\" "
+                                           "xmlns=\"http://www.portalfiscal.inf.br/nfe\"><tpAmb>2</tpAmb><cStat>217"
+                                           "</cStat><xMotivo>Rejeicao: NF-e nao consta na base de dados da SEFAZ"
+                                           "</xMotivo></retConsSitNFe>");
+                EXPECT_EQ(nfe::RegistraConsultaSituacao(b, kChave, a.pastas.retorno + kChave + "-sit.xml"), "217");
+                fs::DeleteFile(a.pastas.retorno + kChave + "-sit.xml");
+            }
+            break;
+        case Fora::Inutilizacao: {
+            const QString id = IdInutilizacao();
+            if (c.fim == ErroMonitor)
+                grava(id + "-inu.err", "Falha na conexao com a SEFAZ\r\n");
+            else
+                grava(id + "-inu.txt", QByteArray("Inutilizacao processada\r\n") +
+                                           (c.fim == Recusa ? "252" : "563") + ";Rejeicao;;2024-05-06T10:00:00\r\n");
+            break;
+        }
+        case Fora::Cancelamento:
+            if (c.fim == ErroMonitor)
+                grava(kChave + "-env-canc.err", "Falha na conexao com a SEFAZ\r\n");
+            else
+                grava(kChave + "-ret-env-canc.txt", "2;STANDIN-1.0;" + QByteArray(c.fim == Recusa ? "501" : "573") +
+                                                        ";Rejeicao;" + kChave.toLatin1() + ";110111;1;;2024-05-06T10:00:00\r\n");
+            break;
+        case Fora::Carta:
+            if (c.fim == ErroMonitor)
+                grava(nfe::cce::NomeErro(kChave, 1), "Falha na conexao com a SEFAZ\r\n");
+            else
+                grava(nfe::cce::NomeResposta(kChave, 1),
+                      "<?xml version=\"1.0\"?>\r\n<retEnvEvento><cStat>128</cStat><retEvento><infEvento><cStat>594"
+                      "</cStat><xMotivo>Rejeicao</xMotivo></infEvento></retEvento></retEnvEvento>\r\n");
+            break;
+        }
+        EXPECT_EQ(retido(), !c.libera);
+    }
+}
+
+// The outcome recorded ends the NF-e's request, and a request sent again replaces the one before
+// it: one request of a kind is out at a time, and none once the number is settled.
+TEST(EntregasEstado, TheOutcomeAndTheRequestSentAgainEndTheOneBefore)
+{
+    Ambiente a;
+    const auto b = a.inst.banco();
+    a.gravaNota("123", kChave, "N", "N");
+    const auto abertas = [&] {
+        return b->Scalar("select count(*) from nf_entregas where desfecho is null").toInt();
+    };
+    EXPECT_EQ(abertas(), 1);
+    ASSERT_TRUE(nfe::estado::RegistraEntrega(b, "1", "123", 1, kChave, nullptr, true));  // the retrieval
+    EXPECT_EQ(abertas(), 1);
+    const QString arquivo = a.pastas.autorizados + "052024/" + kChave + "-procNFe.xml";
+    ASSERT_TRUE(a.monitor->Grava(arquivo, a.monitor->NfeProcessada({}, kChave, "100", {})));
+    ASSERT_TRUE(nfe::estado::RegistraProtocolo(b, "1", "123", arquivo).gravado);
+    EXPECT_EQ(abertas(), 0);
+    EXPECT_EQ(b->Scalar("select desfecho from nf_entregas").toString(), "autorizada 100");
+}
+
+}  // namespace eventos
