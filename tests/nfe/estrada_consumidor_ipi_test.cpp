@@ -125,30 +125,34 @@ void ConfereVenda(EstradaJanela& base, const QString& pedido)
 
 }  // namespace
 
-// Keyed in the invoice window and authorised.
-TEST(EstradaConsumidorIpi, JanelaDaNota)
-{
-    EstradaJanela base(0);
-    CadastraVenda(base.inst);
+// The sale begun on each road: the registers, the header of the consumer's invoice saved.
+struct EstradaConsumidorIpi : ::testing::Test {
+    EstradaConsumidorIpi()
+    {
+        CadastraVenda(base.inst);
+        Cabecalho(w);
+    }
+    // The invoice authorised from the window, and what it carries checked.
+    void AutorizaEConfere() { ConfereVenda(base, base.autoriza(w, dialogs, pasta.path())); }
+
+    EstradaJanela base{0};
     QTemporaryDir pasta;
     DialogScript dialogs;
     frmsaida w;
-    Cabecalho(w);
+};
+
+// Keyed in the invoice window and authorised.
+TEST_F(EstradaConsumidorIpi, JanelaDaNota)
+{
     DigitaItem(w);
     dialogs.verify();
     SemFreteEPagamento(w);
-    ConfereVenda(base, base.autoriza(w, dialogs, pasta.path()));
+    AutorizaEConfere();
 }
 
 // Billed from an order (F8) into the open invoice, then authorised from the window.
-TEST(EstradaConsumidorIpi, FaturamentoDePedido)
+TEST_F(EstradaConsumidorIpi, FaturamentoDePedido)
 {
-    EstradaJanela base(0);
-    CadastraVenda(base.inst);
-    QTemporaryDir pasta;
-    DialogScript dialogs;
-    frmsaida w;
-    Cabecalho(w);
     pedidos::LinhaFatura l;
     l.cdpro = "1009";
     l.dspro = "FOGAREIRO A GAS";
@@ -170,18 +174,12 @@ TEST(EstradaConsumidorIpi, FaturamentoDePedido)
     f.nota = Aberta(w);
     ASSERT_TRUE(pedidos::FaturaLinhas({l}, f).ok());
     Termina(w);
-    ConfereVenda(base, base.autoriza(w, dialogs, pasta.path()));
+    AutorizaEConfere();
 }
 
 // Handed over by the calling program's order, then authorised from the window.
-TEST(EstradaConsumidorIpi, PedidoDoProgramaChamador)
+TEST_F(EstradaConsumidorIpi, PedidoDoProgramaChamador)
 {
-    EstradaJanela base(0);
-    CadastraVenda(base.inst);
-    QTemporaryDir pasta;
-    DialogScript dialogs;
-    frmsaida w;
-    Cabecalho(w);
     Var.SistemaChamador = "MS";
     importacoes::ItemChamador it;
     it.codigo = "1009";
@@ -202,18 +200,13 @@ TEST(EstradaConsumidorIpi, PedidoDoProgramaChamador)
     it.vrt = 200;
     ASSERT_EQ(importacoes::GravaPedidoChamador(Aberta(w), "55", {it}, std::nullopt).itens, 1);
     Termina(w);
-    ConfereVenda(base, base.autoriza(w, dialogs, pasta.path()));
+    AutorizaEConfere();
 }
 
 // Keyed in the window and written by the command-line writer (its preview), which takes what
 // the invoice stored.
-TEST(EstradaConsumidorIpi, EscritorDeLinhaDeComando)
+TEST_F(EstradaConsumidorIpi, EscritorDeLinhaDeComando)
 {
-    EstradaJanela base(0);
-    CadastraVenda(base.inst);
-    DialogScript dialogs;
-    frmsaida w;
-    Cabecalho(w);
     DigitaItem(w);
     SemFreteEPagamento(w);
     const QString chave = w.txtchave->text();

@@ -124,7 +124,7 @@ TEST(EstradaNumeros, InscricaoDigitadaSemZerosVaiNoTamanhoDoEstado)
         EXPECT_EQ(base.inst.banco()->Scalar("select RG from clientes where cdcli = ?", {cdcli}).toString(),
                   c.cliente.inscricao);
 
-        dialogs.expectMsg("O item (produto 7891 - PARAFUSO", dlg::vbYes);
+        // Taxed at the rate from SP to the recipient's state, without a question.
         xml::Document doc;
         EmiteEConfere(base, dialogs, QString::number(cdcli), doc, "6102");
         if (HasFatalFailure())
