@@ -116,7 +116,8 @@ TEST(EspelhoImportacao, GravaCabecalhoItemEDeclaracaoComOProximoNumero)
     EXPECT_EQ(h["nmtra"].toString(), QStringLiteral("TRANSPORTES RAPIDOS"));
     EXPECT_EQ(h["especie"].toString(), QStringLiteral("CAIXA"));
     EXPECT_EQ(h["pb"].toString(), QStringLiteral("13,750"));
-    EXPECT_DOUBLE_EQ(h["VRFRETE"].toDouble(), 0);
+    // The freight is the items': the row holds what the imported item carries.
+    EXPECT_DOUBLE_EQ(h["VRFRETE"].toDouble(), 150);
     EXPECT_EQ(h["MSG1"].toString(), QString(200, 'A'));
     EXPECT_EQ(h["MSG3"].toString(), QString(200, 'C'));
 
@@ -382,4 +383,7 @@ TEST(EspelhoImportacao, NotaDoEspelhoSomaOQueOEspelhoDeclara)
     EXPECT_EQ(aberta.txtvricms->text(), totais::Moeda(39));
     EXPECT_EQ(aberta.txtvripi->text(), totais::Moeda(2.1));
     EXPECT_EQ(aberta.txtVrNF->text(), totais::Moeda(216.3));
+    // The invoice row holds what the imported item makes.
+    EXPECT_EQ(inst.banco()->Scalar("select vrnf || '/' || vricms || '/' || vripi from nf_dados where nfnr = '9'").toString(),
+              "216.3/39.0/2.1");
 }

@@ -2,6 +2,7 @@
 // opens the import, the class is answered, the order's lines become items with their taxes,
 // stock and freight; "REIMPORTAR PEDIDO" replaces them, and a line that cannot be an item
 // leaves the invoice as it was.
+#include "invoice/saida_quadro.h"
 #include "orders/frmSaidaImportaPedido.h"
 #include "orders/importacao_chamador.h"
 #include "pedidos_fixture.h"
@@ -66,6 +67,12 @@ TEST(ImportacaoChamador, SalvarCabecalhoImportaPedidoComFreteEReimportaSemDobrar
     EXPECT_EQ(w.txtvrfrete->text(), vb::Format(30.0, "Currency"));
     EXPECT_TRUE(w.txtCdPro->text().isEmpty());
     EXPECT_EQ(w.txtvrtlprod->text(), vb::Format(300.0, "Currency"));
+    // The invoice row holds what the items make, as the window shows it.
+    const auto linha = [&](const char* coluna) {
+        return inst.banco()->Scalar(QString("select %1 from nf_dados").arg(coluna)).toDouble();
+    };
+    EXPECT_DOUBLE_EQ(linha("vrnf"), saida::ValorTexto(w.txtVrNF->text()));
+    EXPECT_DOUBLE_EQ(linha("vrtlprod"), 300);
 
     // The clerk keys a third product by hand, then the order is imported again.
     w.SSTab1->setCurrentIndex(1);
@@ -83,6 +90,8 @@ TEST(ImportacaoChamador, SalvarCabecalhoImportaPedidoComFreteEReimportaSemDobrar
     EXPECT_DOUBLE_EQ(inst.estoque("7892"), 46);
     EXPECT_DOUBLE_EQ(inst.estoque("7893"), 8);
     EXPECT_EQ(w.txtvrtlprod->text(), vb::Format(155.0, "Currency"));
+    EXPECT_DOUBLE_EQ(linha("vrnf"), saida::ValorTexto(w.txtVrNF->text()));
+    EXPECT_DOUBLE_EQ(linha("vrtlprod"), 155);
 
     // "123" is the same order as "00123": its items are replaced, not doubled.
     Var.IdRequisicao = "123";

@@ -1,11 +1,13 @@
 // The manifest entry window driven as a clerk would: keyed, saved, reloaded, its child rows
 // added and removed, its hand-overs to the owner, picker and transmission windows.
 #include "mdfe_fixture.h"
+#include "nfe/monitor_pastas.h"
 #include "nfe/registro_emissao.h"
 
 #include "platform/clock.h"
 #include "registers/frmtabibge.h"
 #include "shell/janelas.h"
+#include "support/desfecho_nfe.h"
 #include "support/qt_env.h"
 #include "transport/frmCte_EMSS_Prop.h"
 #include "transport/frmMDF_EMSS.h"
@@ -13,6 +15,9 @@
 
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QMap>
@@ -260,6 +265,40 @@ TEST_F(MdfeJanela, ManifestoDigitadoERecarregadoCampoACampo)
         EXPECT_EQ(c2->value(k).toString(), c->value(k).toString()) << k;
     EXPECT_EQ(banco->Scalar("select count(*) from mdf").toInt(), 1);
     EXPECT_EQ(c2->value("dtc").toString(), "2026-06-01");
+}
+
+// The cargo of an NF-e is its total as the authority authorised it: NF 10's authorised archive
+// says 1.600,00 where its row, kept by an earlier release, says 1.500,25. NF 11, whose archive is
+// out of reach, takes its row's 800,00.
+TEST_F(MdfeJanela, CargaDaNfePeloTotalAutorizado)
+{
+    clk::TestClock relogio(QDateTime(QDate(2026, 5, 12), QTime(10, 20, 30)));
+    Var.PastaAutorizados = inst.dados() + "autorizados/";
+    const QString arquivo = nfe::ArquivoAutorizado("052026", chave10);
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(arquivo).path()));
+    QFile f(arquivo);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(desfecho_nfe::Protocolo(chave10, "100").replace(
+        "<NFe/>", "<NFe><infNFe><total><ICMSTot><vProd>1600.00</vProd><vNF>1600.00</vNF></ICMSTot></total>"
+                  "</infNFe></NFe>"));
+    f.close();
+
+    Var.NovoManifesto = "S";
+    dialogs.queueInput("001");
+    auto w = std::make_unique<frmMDF_EMSS>();
+    ASSERT_TRUE(qtenv::showActive(w.get()));
+    saiDoNumero(*w);
+    w->txtSerCte->setText("1");
+    qtenv::keyClicks(w->txtNRcte, "10");
+    dialogs.queueInput("1000");
+    w->Command6->click();
+    EXPECT_EQ(w->txtvrcarga->text(), "R$ 1.600,00");
+    w->txtNRcte->clear();
+    qtenv::keyClicks(w->txtNRcte, "11");
+    dialogs.queueInput("250");
+    w->Command6->click();
+    EXPECT_EQ(w->txtvrcarga->text(), "R$ 2.400,00");
+    dialogs.verify();
 }
 
 TEST_F(MdfeJanela, SerieEsgotadaNaoAbreManifesto)
