@@ -57,6 +57,18 @@ protected:
         w.txtdti->setDate({2024, 3, 1});
         w.txtdtf->setDate({2024, 3, 31});
     }
+    // Every list chosen under the non-cumulative regime, the credits appropriated directly: the
+    // run ends done, its file passing the checker.
+    void geraNaoCumulativo(frmspedpis& w)
+    {
+        preenche(w);
+        escolhe(w.txtptrib, "1 - Não Cumulativa");
+        escolhe(w.txtpcred, "1 - Aprop.Direta");
+        s.expectMsg(Q("Concluído!"));
+        w.Command1->click();
+        s.verify();
+        EXPECT_EQ(verificaefd::Confere(arquivo(), verificaefd::Arquivo::Contribuicoes), QStringList());
+    }
     QStringList lista(const frmspedpis& w) const
     {
         QStringList l;
@@ -292,13 +304,7 @@ TEST_F(Frmspedpis, ListasSemEscolhaSaoRecusadasPeloRotuloAntesDeGravar)
     }
 
     // Every list chosen (the credit method where the regime keeps credits): the file passes.
-    preenche(w);
-    escolhe(w.txtptrib, "1 - Não Cumulativa");
-    escolhe(w.txtpcred, "1 - Aprop.Direta");
-    s.expectMsg(Q("Concluído!"));
-    w.Command1->click();
-    s.verify();
-    EXPECT_EQ(verificaefd::Confere(arquivo(), verificaefd::Arquivo::Contribuicoes), QStringList());
+    geraNaoCumulativo(w);
     EXPECT_TRUE(text::ReadAllLines(arquivo()).value_or(QStringList()).contains("|0110|1|1|1||"));
 }
 
@@ -461,13 +467,7 @@ TEST_F(Frmspedpis, MesComItemPorUnidadeCst49EImportacaoComCredito)
 
     frmspedpis w;
     w.Load();
-    preenche(w);
-    escolhe(w.txtptrib, "1 - Não Cumulativa");
-    escolhe(w.txtpcred, "1 - Aprop.Direta");
-    s.expectMsg(Q("Concluído!"));
-    w.Command1->click();
-    s.verify();
-    EXPECT_EQ(verificaefd::Confere(arquivo(), verificaefd::Arquivo::Contribuicoes), QStringList());
+    geraNaoCumulativo(w);
     const QStringList l = text::ReadAllLines(arquivo()).value_or(QStringList());
     ASSERT_FALSE(l.isEmpty());
     auto linhas = [&l](const QString& inicio) { return l.filter(QRegularExpression("^" + QRegularExpression::escape(inicio))); };
