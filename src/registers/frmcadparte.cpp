@@ -298,6 +298,7 @@ void frmcadparte::GravaParteSimples(bool semAcentos)
     // The town's IBGE codes, which an NF-e to the party needs (a return to a supplier): from the
     // name and state typed, or the clerk's pick, once; a row that keeps its town keeps its codes.
     enum class Codigos { Mantem, Novos, Limpa } codigos = Codigos::Limpa;
+    bool mesmaCidade = false;
     std::optional<tabibge::Municipio> municipio;
     const QString cidade = texto(txtCidade).trimmed(), uf = txtUF->text().trimmed();
     try {
@@ -306,9 +307,9 @@ void frmcadparte::GravaParteSimples(bool semAcentos)
             auto rs = banco_->OpenRecordset(
                 QStringLiteral("select cidade, uf, CDcid, cdUF from clientes where tipo = ? and ") + c.where,
                 QVariantList{tipo_} + c.params);
-            if (!rs.Eof() && rs["cidade"].toString().trimmed() == cidade &&
-                rs["uf"].toString().trimmed().compare(uf, Qt::CaseInsensitive) == 0 &&
-                !rs["CDcid"].toString().trimmed().isEmpty() && !rs["cdUF"].toString().trimmed().isEmpty())
+            mesmaCidade = !rs.Eof() && rs["cidade"].toString().trimmed() == cidade &&
+                          rs["uf"].toString().trimmed().compare(uf, Qt::CaseInsensitive) == 0;
+            if (mesmaCidade && !rs["CDcid"].toString().trimmed().isEmpty())
                 codigos = Codigos::Mantem;
         }
         if (codigos != Codigos::Mantem && banco_ && !cidade.isEmpty() && !tabibge::CodigoUF(uf).isEmpty()) {
@@ -316,6 +317,9 @@ void frmcadparte::GravaParteSimples(bool semAcentos)
             if (municipio)
                 codigos = Codigos::Novos;
         }
+        // Without a pick, what the row had for its town stays.
+        if (codigos == Codigos::Limpa && mesmaCidade)
+            codigos = Codigos::Mantem;
     } catch (const db::DbError& e) {
         MostraErro(e);
         return;

@@ -198,6 +198,11 @@ std::optional<tabibge::Municipio> MunicipioDoEndereco(QWidget* pai, db::Database
     const QList<tabibge::Municipio> achados = tabibge::MunicipiosDoNome(banco, uf, cidade);
     if (achados.size() == 1)
         return achados.front();
+    // An installation whose IBGE table lacks the state (not imported yet) has nothing to pick
+    // from: the codes stay empty, and the NF-e names them when it needs them.
+    if (achados.isEmpty() &&
+        !banco.Scalar(QStringLiteral("select 1 from tab_ibge where cdUF = ? limit 1"), {tabibge::CodigoUF(uf)}).isValid())
+        return std::nullopt;
     const QString nome = cidade.trimmed(), sigla = uf.trimmed().toUpper();
     const QString porque =
         achados.isEmpty()

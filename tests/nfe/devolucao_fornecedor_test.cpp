@@ -84,7 +84,7 @@ TEST(DevolucaoAoFornecedor, CadastroDoFornecedorGuardaOsCodigosDoMunicipio)
         w.txtRua->setText("RUA XV DE NOVEMBRO");
         w.txtNr->setText("700");
         w.txtBairro->setText("CENTRO");
-        w.txtCEP->setText("80020-310");
+        w.txtCEP->setText("80020310");
         w.txtCidade->setText(QString::fromUtf8(c.cidade));
         w.txtUF->setText(c.uf);
         if (c.aviso) {
@@ -118,7 +118,7 @@ TEST(DevolucaoAoFornecedor, CadastroDoFornecedorGuardaOsCodigosDoMunicipio)
     w.txtRua->setText("RUA XV DE NOVEMBRO");
     w.txtNr->setText("700");
     w.txtBairro->setText("CENTRO");
-    w.txtCEP->setText("80020-310");
+    w.txtCEP->setText("80020310");
     w.txtCidade->setText("TOLEDO");
     w.txtUF->setText("PR");
     w.Command1->click();
@@ -169,8 +169,10 @@ TEST(DevolucaoAoFornecedor, NotaAoFornecedorLevaOCodigoDoMunicipio)
         EXPECT_EQ(inst.banco()->Scalar("select CDCIDADE from nf_dados where cdcli = 8").toString(), "06902");
     }
 
+    // The same invoice, taken again and addressed to the supplier whose town's name PR has.
     frmsaida w;
     w.Load();
+    dialogs.expectMsg("está em aberto!", dlg::vbYes);
     IniciaNotaNova(w);
     w.txtCdCli->setText("7");
     EXPECT_EQ(w.txtcidadecli->text(), "CURITIBA");

@@ -75,8 +75,9 @@ inline std::vector<Arquivo> Casos(const QByteArray& autorizado, const QByteArray
                         "(chave %2)")
              .arg(QString::fromLatin1(outraChave), QString::fromLatin1(chave))},
         {"b_outro_digest.xml", outroDigest,
-         QStringLiteral("o resumo digVal BBBBBBBBBBBBBBBBBBBBBBBBBBB= do protocolo difere do DigestValue %1")
-             .arg(QString::fromLatin1(digest))},
+         QStringLiteral("O protocolo de autorização do arquivo foi dado a outro conteúdo da NF-e %1 (o resumo digVal "
+                        "BBBBBBBBBBBBBBBBBBBBBBBBBBB= do protocolo difere do DigestValue %2")
+             .arg(QString::fromLatin1(chave), QString::fromLatin1(digest))},
         {"c_cte.xml", Cte(), QStringLiteral("O arquivo não é uma NF-e: é um CT-e (cteProc).")},
         {"d_mdfe.xml", Mdfe(), QStringLiteral("O arquivo não é uma NF-e: é um MDF-e (mdfeProc).")},
         {"e_evento.xml", Evento(), QStringLiteral("O arquivo não é uma NF-e: é um evento de NF-e (procEventoNFe).")},
