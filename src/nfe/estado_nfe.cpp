@@ -343,13 +343,15 @@ static bool EntregaNfeRespondida(const Entrega& e)
         return false;
     if (fs::FileExists(ArquivoErroNfe(e.chave)))
         return true;
-    if (e.digesto.isEmpty())
-        return false;  // another request's answer could not be told from its own
+    // The answers of the key's own batch answer (written after this hand-over, which removed the
+    // earlier ones), told from an earlier request's under a batch number given again by the
+    // digest kept; without one (the signed request never seen) they are taken as this request's,
+    // as the follow-up takes them.
     for (const QString& arquivo : RespostasEmissao(e.chave)) {
         if (!arquivo.endsWith(QStringLiteral("-pro-rec.xml"), Qt::CaseInsensitive))
             continue;
         const auto p = LeProtocoloArquivado(arquivo, {e.chave});
-        if (p && ProtocoloDoPedido(*p, e.digesto) == true && !p->autorizada() && !p->denegada() &&
+        if (p && ProtocoloDoPedido(*p, e.digesto) != false && !p->autorizada() && !p->denegada() &&
             !StatusDuplicidade(p->status))
             return true;
     }
@@ -470,10 +472,24 @@ Resposta PermiteSituacao(const Situacao& s, Acao acao)
     return Permite(s.estado, acao);
 }
 
+// The requests out that the monitor's answers filed meanwhile end (an error report, a refusal of
+// this request), closed in the record before those answers may be removed (a request handed over
+// again removes the earlier one's).
+static void EncerraRespondidas(const db::DatabasePtr& banco, const QString& serie, const QString& numero)
+{
+    const std::pair<Pedido, bool (*)(const Entrega&)> tipos[] = {{Pedido::Nfe, EntregaNfeRespondida},
+                                                                 {Pedido::Inutilizacao, EntregaInutilizacaoRespondida},
+                                                                 {Pedido::Cancelamento, EntregaCancelamentoRespondida}};
+    for (const auto& [tipo, respondida] : tipos)
+        if (const auto e = EntregaAberta(*banco, tipo, serie, numero); e && respondida(*e))
+            db::Repete(banco, [&] { EncerraEntregas(*banco, tipo, serie, numero, QStringLiteral("respondido")); });
+}
+
 Situacao SituacaoAtual(const db::DatabasePtr& banco, const QString& serie, const QString& numero)
 {
     const QString s = serie.trimmed(), n = NfnrDaNota(*banco, serie, numero);
     RegistraDesfechoArquivado(banco, s, n);
+    EncerraRespondidas(banco, s, n);
     Situacao atual = LeSituacao(banco, s, n);
     // A cancellation the authority registered after its wait was given up is the number's
     // outcome as much as its authorisation: no letter, manifest, guide or voiding is answered

@@ -1,4 +1,6 @@
 #include "nfe/frmgeraxml.h"
+
+#include "nfe/estado_nfe.h"
 #include "nfe/monitor_pastas.h"
 
 #include "nfe/frmnfe.h"
@@ -82,6 +84,8 @@ void frmgeraxml::Form_Load()
             List1->addItem(QStringLiteral("Erro no processamento...Nota Fiscal sem produtos e/ou serviços...."));
             return;
         }
+        // What those answers say of the request out is recorded before they go.
+        nfe::estado::SituacaoAtual(banco, cab["serie"].toString(), cab["nfnr"].toString());
     } catch (const db::DbError& e) {
         List1->addItem(QStringLiteral("Erro no processamento...") + e.message());
         return;

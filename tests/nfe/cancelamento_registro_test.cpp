@@ -250,6 +250,8 @@ TEST(CancelamentoRegistro, ALateAuthorisationLeavesAnInvoiceConfirmedByHandCance
         SCOPED_TRACE(c.via);
         Base b;
         b.notaAutorizada("N");
+        // The monitor reported the request not sent: the invoice is begun again.
+        ASSERT_TRUE(b.e.monitor->Grava(b.e.pastas.retorno + kChave + "-nfe.err", "Falha no Schema XML\r\n"));
         auto dados = b.e.inst.banco();
         ASSERT_EQ(nfe::estado::LeSituacao(dados, "1", "123").estado, nfe::estado::Estado::EmDigitacao);
         {

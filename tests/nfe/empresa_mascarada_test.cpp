@@ -97,6 +97,8 @@ TEST(EmpresaMascarada, VoidingFiledUnderTheDigitsIsRecordedByTheButtonAndAtStart
     eventos::Ambiente a;
     a.gravaNota("45", eventos::kChave, "N", "N", "2024-05-02");
     a.gravaNota("46", eventos::kOutraChave, "N", "N", "2024-05-02");
+    a.recusaEnvio(eventos::kChave);
+    a.recusaEnvio(eventos::kOutraChave);
     auto b = a.inst.banco();
     MascaraEmpresaEmp(*b);
     DialogScript d;

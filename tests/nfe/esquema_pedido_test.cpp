@@ -63,7 +63,7 @@ TEST_F(NotaXml, EveryRequestOfTheInvoiceSideCheckedBeforeItIsHandedOver)
     item();
     geraOk();
     const QByteArray nota = xml.toUtf8();
-    QFile::remove(resultado.caminho);
+    RecusaPedido(resultado.caminho);
     const QString k = geraxml_teste::kChave;
 
     nfe::cancelamento::Pedido pc{k, "35", "12345678000195", "2", "0", QDate(2026, 12, 12), "10", "5",
@@ -170,8 +170,7 @@ TEST_F(NotaXml, WriterRefusesWhatTheSchemaRefusesAndLeavesNothing)
         SCOPED_TRACE(c.nome);
         sql("delete from nf_dados");
         sql("delete from nf_corpo");
-        for (const QString& f : QDir(Var.PastaEnvio).entryList(QDir::Files | QDir::Hidden))
-            QFile::remove(Var.PastaEnvio + f);
+        TomaERecusa(Var.PastaEnvio);
         cabecalho();
         item();
         sql(QString("update %1 set %2 = ?").arg(c.tabela, c.coluna), {c.valor});

@@ -102,6 +102,12 @@ public:
         }
     }
 
+    // The monitor reports the NF-e request of that key not sent (its error report): the number is
+    // out no longer, begun again.
+    void recusaEnvio(const QString& chave = kChave)
+    {
+        EXPECT_TRUE(monitor->Grava(pastas.retorno + chave + "-nfe.err", "Rejeicao: Falha no Schema XML da NF-e\r\n"));
+    }
     TempInstall inst;
     clk::TestClock relogio{QDateTime(QDate(2024, 5, 6), QTime(10, 0, 0))};
     standin::PastasUniNfe pastas;

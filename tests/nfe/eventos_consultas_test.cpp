@@ -149,6 +149,7 @@ TEST(EventosInutilizacao, RequestAnswerAndConfirmationOfWhatWasRequested)
     Ambiente a;
     DialogScript d;
     a.gravaNota("45", kChave, "N", "N", "2024-05-02");
+    a.recusaEnvio();
     frminutilizanfe w;
     w.Load();
     d.expectMsg("Erro! XML de confirmação de Inutilização não encontrado!");
@@ -255,6 +256,7 @@ TEST(EventosInutilizacao, AVoidedBegunNumberNoLongerBlocksItsSeriesAndOpensForRe
     Ambiente a;
     DialogScript d;
     a.gravaNota("124", kChave, "N", "N");
+    a.recusaEnvio();
     auto b = a.inst.banco();
     b->Execute("insert into nf_controle (nfnr, serie, cdcli, nmcli, ok, tipo) values "
                "('123', '1', 7, 'CLIENTE', 'S', 'NOTA'), ('124', '1', 7, 'Iniciada...Emitindo...', 'N', 'NOTA')");

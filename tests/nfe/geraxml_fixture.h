@@ -149,13 +149,31 @@ protected:
     }
     void sql(const QString& comando, const QVariantList& valores = {}) { inst.banco()->Execute(comando, valores); }
 
+    // The monitor takes the request at caminho and reports it refused (K-nfe.err), as it does
+    // with a request it could not send: it is out no longer.
+    static void RecusaPedido(const QString& caminho)
+    {
+        QFile::remove(caminho);
+        const QString nome = QFileInfo(caminho).fileName();
+        if (!nome.endsWith("-nfe.xml", Qt::CaseInsensitive) || Var.PastaRetorno.isEmpty())
+            return;
+        QDir().mkpath(Var.PastaRetorno);
+        QFile erro(Var.PastaRetorno + nome.left(nome.size() - 8) + "-nfe.err");
+        if (erro.open(QIODevice::WriteOnly))
+            erro.write("Rejeicao: Falha no Schema XML da NF-e\r\n");
+    }
+    // The same for every request of the folder.
+    static void TomaERecusa(const QString& pasta)
+    {
+        for (const QString& f : QDir(pasta).entryList(QDir::Files | QDir::Hidden))
+            RecusaPedido(pasta + f);
+    }
     // Runs the writer on the invoice as the monitor left it; on success reads the request.
     nfe::ResultadoXml gera()
     {
         xml.clear();
         // Each writing is a new hand-over: the monitor took the earlier request and refused it.
-        for (const QString& f : QDir(Var.PastaEnvio).entryList(QDir::Files))
-            QFile::remove(Var.PastaEnvio + f);
+        TomaERecusa(Var.PastaEnvio);
         resultado = nfe::GeraXmlNfe(tela);
         if (resultado.ok()) {
             QFile f(resultado.caminho);
@@ -176,8 +194,7 @@ protected:
     void recusado(const QStringList& textos)
     {
         for (const QString& pasta : {Var.PastaEnvio, Var.PastaValidar})
-            for (const QString& f : QDir(pasta).entryList(QDir::Files))
-                QFile::remove(pasta + f);
+            TomaERecusa(pasta);
         dialogos.expectMsg(textos.front());
         const auto r = gera();
         dialogos.verify();

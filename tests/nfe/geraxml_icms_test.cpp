@@ -227,7 +227,7 @@ TEST_F(Icms, MonophasicFuelGroupAndItsTotals)
     // naming the item, and nothing written.
     item({{"NrItemNF", 3}, {"st", "61"}, {"cdbarra", "SEMCADASTRO"}, {"qtde", 1}});
     const QString pedido = resultado.caminho;
-    QFile::remove(pedido);
+    RecusaPedido(pedido);
     dialogos.expectMsg("O item 3 (produto SEMCADASTRO) tem CST 61");
     EXPECT_EQ(gera().situacao, nfe::ResultadoXml::Recusado);
     EXPECT_FALSE(QFileInfo::exists(pedido));
@@ -530,7 +530,7 @@ TEST_F(Partilha, AShareThatCannotBeComputedStopsTheEmission)
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
-        QFile::remove(pedido);
+        RecusaPedido(pedido);
         sql(c.estraga);
         dialogos.expectMsg(c.mensagem);
         EXPECT_EQ(gera().situacao, nfe::ResultadoXml::Recusado);
@@ -612,7 +612,7 @@ TEST_F(Icms, EveryStItemCarriesItsCest)
                 SCOPED_TRACE(st.toStdString() + " " + produto);
                 sql("delete from nf_corpo where NrItemNF = 2");
                 itemCompleto(2, st, {{"cdbarra", produto}, {"cest", QString(produto) == "P5" ? "12345" : ""}});
-                QFile::remove(pedido);
+                RecusaPedido(pedido);
                 dialogos.expectMsg(QString("Erro! O item 2 (produto %1 - PRODUTO TESTE) tem ICMS por ").arg(produto) +
                                    Q("substituição tributária (") + (st.size() == 3 ? "CSOSN " : "CST ") + st +
                                    Q("), mas o produto não tem CEST!"));

@@ -400,7 +400,7 @@ TEST_F(Itens, FuelGroup)
 
     // A fuel code whose product is not in the register with its regulator data: the layout
     // requires the description, so the emission is refused and nothing is written.
-    fs::DeleteFile(resultado.caminho);
+    RecusaPedido(resultado.caminho);
     item({{"NrItemNF", 4}, {"cdbarra", "DIESEL"}, {"cdanp", "820101001"}});
     dialogos.expectMsg("DIESEL");
     const auto r = gera();

@@ -150,8 +150,7 @@ TEST_F(JanelaXml, NoHandOverWhenNotEmittingOrWhenTheWriterRefuses)
 
     Var.EmitirNfe = "S";
     // The monitor took the first request and refused it.
-    for (const QString& f : QDir(Var.PastaEnvio).entryList(QDir::Files))
-        QFile::remove(Var.PastaEnvio + f);
+    TomaERecusa(Var.PastaEnvio);
     sql("update nf_corpo set cfop = '9999'");
     dialogos.expectMsg("CFOP inexistente");
     EXPECT_FALSE(abre(tela).ok());

@@ -95,7 +95,7 @@ TEST_F(Quadro, EmissionModesChooseTheFolderAndTheEmissionType)
     Var.ModoEmissao = "1";
     dialogos.expectMsg("Nota Fiscal aguardando o retorno da SEFAZ!");
     EXPECT_FALSE(gera().ok());
-    QFile::remove(Var.PastaEnviados + "EmProcessamento/" + kChave + "-NFE.xml");
+    RecusaPedido(Var.PastaEnviados + "EmProcessamento/" + kChave + "-NFE.xml");
     geraOk("modo1");
     EXPECT_FALSE(resultado.espelho);
     EXPECT_EQ(resultado.caminho, Var.PastaEnvio + kChave + "-NFE.xml");
@@ -222,7 +222,7 @@ TEST_F(Quadro, ConversionNumberQuestion)
     EXPECT_EQ(Var.InformaNrConversao, "N");
 
     // Cancel: nothing written, the earlier path kept.
-    fs::DeleteFile(Var.CaminhoArquivo);
+    RecusaPedido(Var.CaminhoArquivo);
     Var.CaminhoArquivo = "anterior";
     dialogos.queueInputCancel();
     const auto r = gera();

@@ -209,8 +209,7 @@ TEST_F(NotaXml, CodigoDePaisDaTabelaDoBacen)
         sql("delete from nf_dados");
         sql("delete from nf_corpo");
         for (const QString& pasta : {Var.PastaEnvio, Var.PastaValidar})
-            for (const QString& f : QDir(pasta).entryList(QDir::Files))
-                QFile::remove(pasta + f);
+            TomaERecusa(pasta);
     };
     for (const char* pais : {"0153", "0420", "3595", "4985", "5780", "7370", "7600"}) {
         SCOPED_TRACE(pais);

@@ -87,8 +87,7 @@ struct Somas : NotaXml {
         // The request the previous case wrote under the same number and key is no request of
         // this invoice: left in the send folder, it would be one the monitor still holds.
         for (const QString& pasta : {Var.PastaEnvio, Var.PastaValidar})
-            for (const QString& f : QDir(pasta).entryList(QDir::Files))
-                QFile::remove(pasta + f);
+            TomaERecusa(pasta);
         sql("update empresa set Crt = ?", {regime == "1" || regime == "4" ? "1" : "3"});
         cabecalho(cab);
         w = std::make_unique<frmsaida>();
