@@ -45,6 +45,9 @@ QList<EstadoIcms> LeTabela()
         else
             for (const QString& p : admitidos.split(u';', Qt::SkipEmptyParts))
                 e.fcpAdmitidos << Numero(p);
+        if (c.size() > 6)
+            for (const QString& a : c.at(6).split(u',', Qt::SkipEmptyParts))
+                e.aliquotasMercadorias << a.trimmed();
         estados << e;
     }
     return estados;
@@ -57,6 +60,23 @@ QString Digitos(const QString& texto)
         if (c.isDigit())
             d += c;
     return d;
+}
+
+// The entry of the longest prefix of the code ("prefix", "-prefix" or "prefix=value"), nullptr
+// when none matches: a code left out of a listed heading stays out.
+const QString* EntradaMaisLonga(const QStringList& entradas, const QString& ncm)
+{
+    const QString codigo = Digitos(ncm);
+    const QString* melhor = nullptr;
+    qsizetype tamanho = 0;
+    for (const QString& m : entradas) {
+        const QString prefixo = m.section(u'=', 0, 0).remove(u'-');
+        if (!prefixo.isEmpty() && codigo.startsWith(prefixo) && prefixo.size() > tamanho) {
+            tamanho = prefixo.size();
+            melhor = &m;
+        }
+    }
+    return melhor;
 }
 
 bool Igual(double a, double b) { return std::fabs(a - b) < 0.005; }
@@ -90,18 +110,17 @@ double FcpDaMercadoria(const QString& ufOuCodigo, const QString& ncm)
     if (e->fcpEmTodas)
         return e->fcp;
     // The longest prefix decides: a position left out of a chapter the fund takes stays out.
-    const QString codigo = Digitos(ncm);
-    qsizetype melhor = 0;
-    bool cai = false;
-    for (const QString& m : e->ncmsFcp) {
-        const bool fora = m.startsWith(u'-');
-        const QString prefixo = fora ? m.mid(1) : m;
-        if (!prefixo.isEmpty() && codigo.startsWith(prefixo) && prefixo.size() > melhor) {
-            melhor = prefixo.size();
-            cai = !fora;
-        }
-    }
-    return cai ? e->fcp : 0;
+    const QString* m = EntradaMaisLonga(e->ncmsFcp, ncm);
+    return m && !m->startsWith(u'-') ? e->fcp : 0;
+}
+
+std::optional<double> AliquotaInternaDaMercadoria(const QString& ufOuCodigo, const QString& ncm)
+{
+    const EstadoIcms* e = EstadoIcmsDe(ufOuCodigo);
+    const QString* m = e ? EntradaMaisLonga(e->aliquotasMercadorias, ncm) : nullptr;
+    if (!m || m->startsWith(u'-'))
+        return std::nullopt;
+    return Numero(m->section(u'=', 1));
 }
 
 bool FcpAdmitido(const QString& ufOuCodigo, double percentual)

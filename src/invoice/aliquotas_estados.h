@@ -12,6 +12,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 namespace saida {
 
 struct EstadoIcms {
@@ -24,6 +26,10 @@ struct EstadoIcms {
     // up to fcpAte when fcpAte > 0; none at all for a state without a fund.
     QList<double> fcpAdmitidos;
     double fcpAte = 0;
+    // The internal rates the state's law sets apart from its general one for goods, each
+    // "prefix=rate" (the NCM's first digits, the rate in percent, without the fund); "-prefix"
+    // leaves a code out of a broader one, back at the general rate.
+    QStringList aliquotasMercadorias;
 };
 
 // Every state of the table, in its order; empty when the shipped table cannot be read.
@@ -36,6 +42,11 @@ const EstadoIcms* EstadoIcmsDe(const QString& ufOuCodigo);
 // percentage on the goods it falls on, 0 on the others, in a state without a fund, abroad or
 // for an unknown state.
 double FcpDaMercadoria(const QString& ufOuCodigo, const QString& ncm);
+
+// The internal rate, without the fund, the state's law sets apart from its general rate for goods
+// of the NCM (masked or not), where the table keeps one; nullopt where the general rate holds,
+// abroad or for an unknown state.
+std::optional<double> AliquotaInternaDaMercadoria(const QString& ufOuCodigo, const QString& ncm);
 
 // Whether the authority admits the FCP percentage for the state (the published table of FCP
 // percentages by state): false for any percentage in a state without a fund.

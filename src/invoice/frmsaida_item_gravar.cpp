@@ -248,7 +248,7 @@ bool frmsaida::ChecaItemAntesDaGravacao()
     AliqIcmsStItem = 0;
     if (txtcalc->text().mid(1, 1) == QLatin1String("1") && saida::ValorTexto(txtiva->text()) > 0 &&
         saida::ComIcmsSt(situacao)) {
-        const auto aliquota = saida::AliquotaIcmsSt(*saida::BancoDados(), ufEmit, ufDest);
+        const auto aliquota = saida::AliquotaIcmsSt(*saida::BancoDados(), ufEmit, ufDest, txtncm->text());
         if (!aliquota) {
             Recusa(saida::SemAliquotaIcmsSt(ufDest), dlg::vbCritical, ATENCAO);
             return false;

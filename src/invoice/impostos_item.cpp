@@ -369,7 +369,8 @@ double BasePisCofins(double valor, double desconto)
     return Centavos(valor - desconto);
 }
 
-std::optional<double> AliquotaIcmsSt(db::Database& banco, const QString& ufOrigem, const QString& ufDestino)
+std::optional<double> AliquotaIcmsSt(db::Database& banco, const QString& ufOrigem, const QString& ufDestino,
+                                     const QString& ncm)
 {
     const QString de = ufOrigem.trimmed().toUpper(), para = ufDestino.trimmed().toUpper();
     if (para.isEmpty() || de == para || para == QLatin1String("EX"))
@@ -378,7 +379,26 @@ std::optional<double> AliquotaIcmsSt(db::Database& banco, const QString& ufOrige
                                     {para});
     if (!r.isValid() || r.isNull())
         return std::nullopt;
-    return r.toDouble();
+    return AliquotaInternaDestino(r.toDouble(), para, ncm);
+}
+
+double AliquotaInternaDestino(double geral, const QString& ufDestino, const QString& ncm)
+{
+    return AliquotaInternaDaMercadoria(ufDestino, ncm).value_or(geral);
+}
+
+PartilhaConsumidor CalculaPartilha(double base, double internaGeral, const QString& ufDestino, const QString& ncm,
+                                   double interestadual, double partilha)
+{
+    PartilhaConsumidor p;
+    p.pICMSUFDest = AliquotaInternaDestino(internaGeral, ufDestino, ncm);
+    p.pFCPUFDest = FcpDaMercadoria(ufDestino, ncm);
+    p.vFCPUFDest = Centavos(base * p.pFCPUFDest / 100);
+    // A destination rate below the interstate one leaves the destination nothing.
+    const double diferenca = Centavos(base * std::max(0.0, p.pICMSUFDest - interestadual) / 100);
+    p.vICMSUFDest = Centavos(diferenca * partilha / 100);
+    p.vICMSUFRemet = Centavos(diferenca * (100 - partilha) / 100);
+    return p;
 }
 
 double AliquotaFcpSt(const QString& ufDestino, const QString& ncm)

@@ -255,11 +255,31 @@ int RecalculaItensDaNota(db::Database& banco, const QString& serie, const QStrin
 // The NF-e's vBC of both and the EFD-Contribuições's VL_BC_PIS and VL_BC_COFINS are this value.
 double BasePisCofins(double valor, double desconto);
 
-// The ICMS-ST rate of an item leaving ufOrigem for ufDestino: within the state (or abroad) 0,
-// the item's own rate serving both; to another state the destination's internal rate, kept in
-// the register of the states' rates (Icms_Partilha, IcmsIE), while the item's own ICMS stays at
-// the interstate rate. nullopt when the register has no rate above 0 for the destination.
-std::optional<double> AliquotaIcmsSt(db::Database& banco, const QString& ufOrigem, const QString& ufDestino);
+// The ICMS-ST rate of an item of the NCM leaving ufOrigem for ufDestino: within the state (or
+// abroad) 0, the item's own rate serving both; to another state the destination's internal rate
+// on the goods (AliquotaInternaDestino, the general one kept in the register of the states'
+// rates, Icms_Partilha, IcmsIE), while the item's own ICMS stays at the interstate rate. nullopt
+// when the register has no rate above 0 for the destination.
+std::optional<double> AliquotaIcmsSt(db::Database& banco, const QString& ufOrigem, const QString& ufDestino,
+                                     const QString& ncm);
+
+// The destination's internal rate on goods of the NCM, without its fund: the rate its law sets
+// apart for those goods where the table of the states keeps one (AliquotaInternaDaMercadoria),
+// else its general rate as the register of the states' rates keeps it (geral).
+double AliquotaInternaDestino(double geral, const QString& ufDestino, const QString& ncm);
+
+// The destination's share of an item sold to a consumer of another state who pays no ICMS (the
+// ICMSUFDest group), on the base B: R the destination's internal rate on the goods
+// (AliquotaInternaDestino of its general rate), F its fund on them (FcpDaMercadoria), I the rate
+// between the states, P the destination's part of the difference in the year of issue, percent.
+// D = B x max(R - I, 0) / 100 in cents; vFCPUFDest = B x F / 100, vICMSUFDest = D x P / 100 and
+// vICMSUFRemet = D x (100 - P) / 100, each in cents.
+struct PartilhaConsumidor {
+    double pICMSUFDest = 0, pFCPUFDest = 0;
+    double vFCPUFDest = 0, vICMSUFDest = 0, vICMSUFRemet = 0;
+};
+PartilhaConsumidor CalculaPartilha(double base, double internaGeral, const QString& ufDestino, const QString& ncm,
+                                   double interestadual, double partilha);
 
 // The clerk's message when AliquotaIcmsSt has no rate for the destination.
 QString SemAliquotaIcmsSt(const QString& ufDestino);

@@ -351,10 +351,6 @@ void Gerador::GeraIcmsUFDest(const ItemNota& it)
                QStringLiteral("o estado do destinatário (") + vb::Trim(ufDestinatario_) +
                    QStringLiteral(") não está na tabela de partilha"),
                QStringLiteral("Atençãi"));
-    // The destination's internal rate as the register keeps it, without its poverty fund, which
-    // the state charges apart and on the goods it falls on.
-    const double r = linha->icmsie;
-    const double fcp = saida::FcpDaMercadoria(ufDestinatario_, it.ncm);
     // The rate between the two states, whatever the issuer's state: 4 % for imported goods
     // (origins 1, 2, 3, 8), 7 % or 12 % for the others (6 and 7 without a national similar
     // too).
@@ -366,9 +362,6 @@ void Gerador::GeraIcmsUFDest(const ItemNota& it)
                    QStringLiteral(" (confira o estado do emitente no cadastro da empresa e o do destinatário)"),
                QStringLiteral("Atenção"));
     const double interestadual = *entre;
-    // The destination is due the difference between its rate and the interstate one; a rate
-    // below the interstate one leaves it none.
-    const double difal = std::max(0.0, r - interestadual);
     // The share follows the year the note is issued in, as the authority reads it (dhEmi),
     // whatever date the item row carries.
     const QDate data = DataDe(Cab("dte"));
@@ -389,18 +382,21 @@ void Gerador::GeraIcmsUFDest(const ItemNota& it)
                               : QStringLiteral("a nota não tem data de emissão válida"),
                QStringLiteral("Atenção"));
     const double b = it.bcicms;
-    const double valorDifal = Arredonda(b * difal / 100, 2);
+    // The destination's rate on the goods (the register's general one, or the rate its law sets
+    // for them) and its poverty fund, which the state charges apart on the goods it falls on.
+    const saida::PartilhaConsumidor d =
+        saida::CalculaPartilha(b, linha->icmsie, ufDestinatario_, it.ncm, interestadual, partilha);
     Linha(30, u"<ICMSUFDest>");
     Numero(30, u"vBCUFDest", Valor(b, 2));
-    if (fcp > 0)
+    if (d.pFCPUFDest > 0)
         Numero(30, u"vBCFCPUFDest", Valor(b, 2));
-    Numero(30, u"pFCPUFDest", Valor(fcp, 2));
-    Numero(30, u"pICMSUFDest", Valor(r, 2));
+    Numero(30, u"pFCPUFDest", Valor(d.pFCPUFDest, 2));
+    Numero(30, u"pICMSUFDest", Valor(d.pICMSUFDest, 2));
     Numero(30, u"pICMSInter", Valor(interestadual, 2));
     Numero(30, u"pICMSInterPart", Valor(partilha, 2));
-    Soma(30, u"vFCPUFDest", b * fcp / 100, totalFcpUFDest_);
-    Soma(30, u"vICMSUFDest", valorDifal * partilha / 100, totalIcmsUFDest_);
-    Soma(30, u"vICMSUFRemet", valorDifal * (100 - partilha) / 100, totalIcmsUFRemet_);
+    Soma(30, u"vFCPUFDest", d.vFCPUFDest, totalFcpUFDest_);
+    Soma(30, u"vICMSUFDest", d.vICMSUFDest, totalIcmsUFDest_);
+    Soma(30, u"vICMSUFRemet", d.vICMSUFRemet, totalIcmsUFRemet_);
     Linha(30, u"</ICMSUFDest>");
 }
 

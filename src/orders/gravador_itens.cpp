@@ -15,11 +15,11 @@
 namespace pedidos {
 
 double AliquotaIcmsStDaLinha(db::Database& dados, const NotaAberta& nota, const QString& calcSt, double iva,
-                             const QString& situacao)
+                             const QString& situacao, const QString& ncm)
 {
     if (calcSt.left(1) != QLatin1String("1") || iva <= 0 || !saida::ComIcmsSt(situacao))
         return 0;
-    const auto aliquota = saida::AliquotaIcmsSt(dados, nota.ufEmitente, nota.ufDestino);
+    const auto aliquota = saida::AliquotaIcmsSt(dados, nota.ufEmitente, nota.ufDestino, ncm);
     if (!aliquota)
         throw vb::Error(0, saida::SemAliquotaIcmsSt(nota.ufDestino));
     return *aliquota;
@@ -118,7 +118,7 @@ ResultadoGravacao GravaLinhas(const QList<LinhaFatura>& linhas, db::Database& da
         e.interestadual = saida::OperacaoInterestadual(l.cfop);
         if (const QString m = saida::RecusaDiferimento(l.cst, e.pDif, l.cfop); !m.isEmpty())
             throw vb::Error(0, QStringLiteral("Produto ") + l.cdpro + QStringLiteral(": ") + m);
-        e.aliqIcmsSt = AliquotaIcmsStDaLinha(dados, nota, Chave(chaves, kSt), l.iva, l.cst);
+        e.aliqIcmsSt = AliquotaIcmsStDaLinha(dados, nota, Chave(chaves, kSt), l.iva, l.cst, l.ncm);
         e.aliqFcpSt = saida::AliquotaFcpSt(nota.ufDestino, l.ncm);
         e.cstPis = cstPis;
         e.cstCofins = cstCofins;

@@ -60,12 +60,12 @@ struct NotaAberta {
     QString ufEmitente, ufDestino;
 };
 
-// The ICMS-ST rate of a line of the open invoice (saida::AliquotaIcmsSt; 0 where its own rate
-// serves): for a line whose CFOP switch computes ST ("1"), with a margin and an ICMS code that
-// carries ST. A line with ST to a state whose rate the register lacks stops the billing with the
-// clerk's message (vb::Error), so that nothing of it is written.
+// The ICMS-ST rate of a line of the open invoice for goods of the NCM (saida::AliquotaIcmsSt; 0
+// where its own rate serves): for a line whose CFOP switch computes ST ("1"), with a margin and an
+// ICMS code that carries ST. A line with ST to a state whose rate the register lacks stops the
+// billing with the clerk's message (vb::Error), so that nothing of it is written.
 double AliquotaIcmsStDaLinha(db::Database& dados, const NotaAberta& nota, const QString& calcSt, double iva,
-                             const QString& situacao);
+                             const QString& situacao, const QString& ncm);
 
 enum class SituacaoGravacao {
     Gravado,      // every line is an item

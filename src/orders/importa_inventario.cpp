@@ -307,7 +307,8 @@ bool ImportaArquivoInventario(frmsaida& w, QLineEdit* txtcfop, const std::functi
         std::optional<double> aliqSt = 0.0;
         if (w.txtcalc->text().mid(1, 1) == QLatin1String("1") && TaxaCampo(w.txtiva) > 0 &&
             saida::ComIcmsSt(w.txtST->text()))
-            aliqSt = saida::AliquotaIcmsSt(*saida::BancoDados(), w.txtufemite->text(), w.txtufcli->text());
+            aliqSt = saida::AliquotaIcmsSt(*saida::BancoDados(), w.txtufemite->text(), w.txtufcli->text(),
+                                            w.txtncm->text());
         if (!aliqSt) {
             dlg::MsgBox(saida::SemAliquotaIcmsSt(w.txtufcli->text()) + nadaMudou, dlg::vbCritical, kAtencao);
             return false;

@@ -282,7 +282,7 @@ ResultadoChamador GravaPedidoChamador(const pedidos::NotaAberta& nota, const QSt
         e.interestadual = saida::OperacaoInterestadual(i.cfop);
         if (const QString m = saida::RecusaDiferimento(i.st, e.pDif, i.cfop); !m.isEmpty())
             throw vb::Error(0, QStringLiteral("Produto ") + i.codigo + QStringLiteral(": ") + m);
-        e.aliqIcmsSt = pedidos::AliquotaIcmsStDaLinha(dados, nota, e.calculo.mid(1, 1), i.iva, i.st);
+        e.aliqIcmsSt = pedidos::AliquotaIcmsStDaLinha(dados, nota, e.calculo.mid(1, 1), i.iva, i.st, i.ncm);
         e.aliqFcpSt = saida::AliquotaFcpSt(nota.ufDestino, i.ncm);
         e.cstPis = i.cstpis;
         e.cstCofins = i.cstcf;

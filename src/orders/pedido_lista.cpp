@@ -190,8 +190,11 @@ CargaPedidoLista CarregaPedidoLista(db::Database& papel, db::Database& dados, co
         auto p = ProdutoPorCodigo(dados, l.ref);
         if (!p.Eof()) {
             l.descricao = p["dspro"].toString();
+            // Inside the state its law's rate for the goods, where it sets one apart.
             l.icms = simplesNacional || Vazio(p["Icms"].value()) ? 0.0
-                                                                 : icmsEstado.value_or(Numero(p["Icms"].value()));
+                     : !icmsEstado                               ? Numero(p["Icms"].value())
+                     : mesmoEstado ? saida::AliquotaInternaDestino(*icmsEstado, c.uf, p["ncm"].toString())
+                                   : *icmsEstado;
             l.rbc = TaxaProdutoLista(p, "rbcicms", simplesNacional);
             l.iva = TaxaProdutoLista(p, "iva", simplesNacional);
             l.pis = TaxaProdutoLista(p, "pis", simplesNacional);

@@ -210,9 +210,25 @@ bool TextReader::fill()
     return n > 0;
 }
 
+bool TextReader::onlyMarksToEnd()
+{
+    // From pos_ (a mark) on: more of the file is read until a byte other than a mark or the end.
+    for (qsizetype i = pos_;;) {
+        while (i < buf_.size() && buf_[i] == kEndOfFileMark) ++i;
+        if (i < buf_.size()) return false;
+        const qsizetype shift = pos_;  // fill() drops what lies before pos_
+        if (!fill()) return !failed_;
+        i -= shift;
+    }
+}
+
 bool TextReader::AtEnd()
 {
-    return pos_ >= buf_.size() && !fill();
+    if (pos_ >= buf_.size() && !fill()) return true;
+    if (buf_[pos_] != kEndOfFileMark) return false;
+    if (!onlyMarksToEnd() && !failed_) return false;
+    pos_ = buf_.size();
+    return true;
 }
 
 QString TextReader::decode(const QByteArray& line) const
@@ -228,7 +244,7 @@ QString TextReader::LineInput()
         qsizetype i = pos_;
         const qsizetype n = buf_.size();
         const char* d = buf_.constData();
-        while (i < n && d[i] != '\r' && !(d[i] == '\n' && ends_ == LineEnds::CrOrLf)) ++i;
+        while (i < n && d[i] != '\r' && !(d[i] == '\n' && ends_ == LineEnds::CrOrLf) && d[i] != kEndOfFileMark) ++i;
         if (line.size() + (i - pos_) > kMaxLineBytes) {
             failed_ = true;
             error_ = QStringLiteral("a linha %1 passa de %2 MB, mais do que qualquer registro: "
@@ -242,6 +258,17 @@ QString TextReader::LineInput()
         line.append(d + pos_, i - pos_);
         pos_ = i;
         if (i == n) continue;
+        if (d[i] == kEndOfFileMark) {
+            // The old end-of-file mark ends the last line; one with text after it is a byte of the line.
+            if (onlyMarksToEnd()) {
+                pos_ = buf_.size();
+                break;
+            }
+            if (failed_) return {};
+            line.append(kEndOfFileMark);
+            ++pos_;
+            continue;
+        }
         const char end = d[pos_++];
         // An LF right after a CR belongs to it, even across a buffer boundary.
         if (end == '\r' && (pos_ < buf_.size() || fill()) && buf_[pos_] == '\n') ++pos_;
@@ -300,6 +327,24 @@ std::optional<QString> FirstLine(const QString& path, LineEnds ends)
     const QString first = r.AtEnd() ? QString() : r.LineInput();
     if (r.failed()) return std::nullopt;
     return first;
+}
+
+bool EndsWithLineEnd(const QString& path)
+{
+    QFile f(fs::Resolve(path));
+    if (!f.open(QIODevice::ReadOnly)) return false;
+    // Backwards by pieces past the marks to the last byte of text.
+    constexpr qint64 kPiece = 4096;
+    for (qint64 end = f.size(); end > 0;) {
+        const qint64 start = std::max<qint64>(0, end - kPiece);
+        if (!f.seek(start)) return false;
+        const QByteArray piece = f.read(end - start);
+        if (piece.size() != end - start) return false;
+        for (qsizetype i = piece.size() - 1; i >= 0; --i)
+            if (piece[i] != kEndOfFileMark) return piece[i] == '\n' || piece[i] == '\r';
+        end = start;
+    }
+    return false;
 }
 
 std::optional<QString> LastLine(const QString& path, LineEnds ends)

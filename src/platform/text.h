@@ -33,6 +33,9 @@ enum class LineEnds {
     CrOnly,
 };
 
+// The old end-of-file mark (Ctrl+Z).
+inline constexpr char kEndOfFileMark = 0x1A;
+
 // The longest line a reader takes, in bytes. A record of the files the system reads runs to a
 // few hundred bytes, an XML answer kept on one line to a few megabytes; a longer line is a file
 // that is not text (a binary chosen by mistake), and holding it whole could exhaust the memory.
@@ -45,6 +48,10 @@ QString ReadFailureMessage(const QString& path, const QString& why);
 // - "a\r\nb" gives "a", "b"; a CR LF (or CR, or LF) right before the end of the file does not
 //   make an empty last line: "a\r\n" gives only "a", while "a\r\n\r\n" gives "a", "".
 // - a last line without a line end is read in full;
+// - the old end-of-file mark (Ctrl+Z, 0x1A) that DOS-era programs still write after the last
+//   line is no line and no part of one: "a\r\n\x1A" gives "a", "a\x1A" gives "a" (still a line
+//   without its end). Only marks with nothing after them to the end of the file count so: a
+//   0x1A followed by more text stays in its line, where the caller sees it;
 // - an empty file gives no line (AtEnd() is true at once);
 // - bytes are decoded as Windows-1252; a file that starts with the UTF-8 byte-order mark is
 //   decoded as UTF-8 and the mark is skipped (editors on Windows save "UTF-8" that way, and the
@@ -76,6 +83,7 @@ public:
 
 private:
     bool fill();
+    bool onlyMarksToEnd();
     QString decode(const QByteArray& line) const;
     LineEnds ends_;
     std::unique_ptr<QFile> file_;
@@ -118,6 +126,11 @@ std::optional<QStringList> ReadAllLines(const QString& path, LineEnds ends = Lin
 std::optional<QByteArray> ReadAllBytes(const QString& path, QString* failure = nullptr);
 // The first line; "" for an empty file; nullopt when the file cannot be opened or read.
 std::optional<QString> FirstLine(const QString& path, LineEnds ends = LineEnds::CrOrLf);
+// Whether the file's last line ends with its line end (CR or LF), end-of-file marks after it
+// aside: a file written whole ends every line, and one whose last line stops short is a copy or
+// a download cut there. False for an empty file (or one of marks only) and when it cannot be
+// read.
+bool EndsWithLineEnd(const QString& path);
 // The line left after reading to the end ("" for an empty file); nullopt when it cannot be
 // opened or read.
 std::optional<QString> LastLine(const QString& path, LineEnds ends = LineEnds::CrOrLf);

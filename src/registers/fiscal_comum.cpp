@@ -519,11 +519,7 @@ bool EnterNaCaixa(QPlainTextEdit* caixa, QKeyEvent* e)
 
 bool TerminaEmFimDeLinha(const QString& caminho)
 {
-    QFile f(fs::Resolve(caminho));
-    if (!f.open(QIODevice::ReadOnly) || f.size() == 0 || !f.seek(f.size() - 1))
-        return false;
-    char ultimo = 0;
-    return f.getChar(&ultimo) && (ultimo == '\n' || ultimo == '\r');
+    return text::EndsWithLineEnd(caminho);
 }
 
 std::optional<QStringList> LeTabelaInteira(const QString& caminho, QString* erro, const QString& mantida)

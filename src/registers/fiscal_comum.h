@@ -155,7 +155,8 @@ bool EnterNaCaixa(QPlainTextEdit* caixa, QKeyEvent* e);
 QString TextoCampo(const QVariant& valor);
 
 // Whether the file's last line ends with its line end: a table file is written whole, every
-// line ended, and one whose last line stops short is a download or a copy cut there. An empty
+// line ended, and one whose last line stops short is a download or a copy cut there. The old
+// end-of-file mark (Ctrl+Z) after the last line end is no cut (text::EndsWithLineEnd). An empty
 // file ends nothing. False also when the file cannot be read.
 bool TerminaEmFimDeLinha(const QString& caminho);
 

@@ -115,6 +115,7 @@ const ClienteUf kParana{26, "PR", "41", "06902", "CURITIBA", "80010-000", ""};
 const ClienteUf kDistrito{27, "DF", "53", "00108", "BRASILIA", "70040-010", ""};
 const ClienteUf kCeara{28, "CE", "23", "04400", "FORTALEZA", "60010-000", ""};
 const ClienteUf kParaiba{29, "PB", "25", "07507", "JOAO PESSOA", "58010-000", ""};
+const ClienteUf kMatoGrossoSul{30, "MS", "50", "02704", "CAMPO GRANDE", "79002-000", ""};
 
 // A product of the NCM sold to consumers (no ST), with its line in the table of approximate
 // taxes the product register requires.
@@ -247,7 +248,8 @@ TEST(EstradaAliquotas, FundoDoEstadoSoNasMercadoriasQueSuaLeiLista)
 // destination's ICMS is 500 x (internal - interstate) and its fund 500 x 2 % = 10,00 where the
 // goods are listed: Paraná 19,5 - 12 (37,50) on perfume, not on shampoo; the Distrito Federal
 // 20 - 7 (65,00) on non-alcoholic beer; Ceará 20 - 7 on soft drinks; Paraíba 20 - 7, not on
-// cachaça.
+// cachaça; Mato Grosso do Sul at its perfume's own 20 % (20 - 7: 65,00, not the general
+// 17 - 7), its fund on the perfume, not on the toilet water beside it (17 - 7: 50,00).
 TEST(EstradaAliquotas, FundoDoDestinoNasMercadoriasListadasPeloEstado)
 {
     EstradaJanela base(0);
@@ -257,7 +259,8 @@ TEST(EstradaAliquotas, FundoDoDestinoNasMercadoriasListadasPeloEstado)
     CadastraProdutoNcm(inst, "CSA", "CERVEJA SEM ALCOOL 350ML", "22029100");
     CadastraProdutoNcm(inst, "REFRI", "REFRIGERANTE 2L", "22021000");
     CadastraProdutoNcm(inst, "CACH", "CACHACA 700ML", "22084000");
-    for (const ClienteUf& c : {kParana, kDistrito, kCeara, kParaiba})
+    CadastraProdutoNcm(inst, "EXTR", "PERFUME EXTRATO 50ML", "33030010");
+    for (const ClienteUf& c : {kParana, kDistrito, kCeara, kParaiba, kMatoGrossoSul})
         CadastraClienteUf(inst, c);
     struct Caso {
         ClienteUf cliente;
@@ -268,6 +271,7 @@ TEST(EstradaAliquotas, FundoDoDestinoNasMercadoriasListadasPeloEstado)
         {kParana, "PERF", "12.00", "37.50", "2.00", "10.00"},   {kParana, "XAMP", "12.00", "37.50", "0.00", "0.00"},
         {kDistrito, "CSA", "7.00", "65.00", "2.00", "10.00"},   {kCeara, "REFRI", "7.00", "65.00", "2.00", "10.00"},
         {kParaiba, "CACH", "7.00", "65.00", "0.00", "0.00"},
+        {kMatoGrossoSul, "EXTR", "7.00", "65.00", "2.00", "10.00"}, {kMatoGrossoSul, "PERF", "7.00", "50.00", "0.00", "0.00"},
     };
     QTemporaryDir guarda;
     QStringList pedidos;

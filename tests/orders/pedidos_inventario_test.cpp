@@ -256,6 +256,10 @@ TEST(PedidoInventario, QuantidadeCortadaOuIlegivelRecusaOArquivo)
         {"arquivo inteiro", completa.toLatin1() + "\r\n", {}},
         {"linha em branco no fim, sem fim de linha", completa.toLatin1() + "\r\n   ", {}},
         {"título no fim", completa.toLatin1() + "\r\nFIM DO INVENTARIO\r\n", {}},
+        // The old end-of-file mark (Ctrl+Z) after the last line end, as older programs write it,
+        // is no line; after a line cut short the line is still cut.
+        {"Ctrl+Z depois do último fim de linha", completa.toLatin1() + "\r\n\x1A", {}},
+        {"Ctrl+Z depois de uma linha cortada na coluna 30", completa.left(30).toLatin1() + "\x1A", cortada},
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.nome);

@@ -366,6 +366,20 @@ TEST(PedidoLista, LinhasDoPedidoPeloRegime)
     EXPECT_DOUBLE_EQ(s.vrtl, 6);
 }
 
+// A sale inside a state whose law taxes the goods apart from its general rate: Mato Grosso do
+// Sul's perfume (extract) at 20 %, the other goods at the register's 17 %.
+TEST(PedidoLista, AliquotaDaMercadoriaDentroDoEstado)
+{
+    ListaPedidoInstall inst;
+    db::OpenDatabase(inst.vendas() + "papel.mdb")->Execute("update clientes set uf = 'MS'");  // the sales system's
+    auto papel = db::OpenSource(inst.vendas() + "papel.mdb");
+    inst.banco()->Execute("update produtos set ncm = '33030010' where cdbarra = '7891'");
+    const auto carga = pedidos::CarregaPedidoLista(*papel, *inst.banco(), "300", "5403", "MS", false);
+    ASSERT_TRUE(carga.ok());
+    EXPECT_DOUBLE_EQ(ListaLinhaDaRef(carga, "7891")->icms, 20);
+    EXPECT_DOUBLE_EQ(ListaLinhaDaRef(carga, "7893")->icms, 17);
+}
+
 // The list's text: heading and rows line up on 115 characters; a value wider than its column
 // widens it instead of being cut.
 TEST(PedidoLista, TextoDasLinhasAlinhado)

@@ -227,6 +227,11 @@ TEST(PedidoTexto, ArquivoCortadoOuIlegivelNaoCarregaNada)
         {"letra antes do corte", pc + "I7891|CADEIRA|PC|2|1O,5\r\nI7891|CADEIRA|PC|3|12",
          "Linha 3 do arquivo do pedido: o valor unitário \"1O,5\" não é um número", 0},
         {"última linha em branco sem fim", pc + "I7891|CADEIRA|PC|2|10,5\r\n   ", "", 1},
+        // The old end-of-file mark (Ctrl+Z) after the last line end is no line; after a line cut
+        // short the line stays cut.
+        {"cortada e Ctrl+Z", pc + "I7891|CADEIRA|PC|2|10,5\r\nI7891|CADEIRA|PC|3|12\x1A",
+         "Linha 4 do arquivo do pedido: a linha está cortada", 0},
+        {"Ctrl+Z depois do fim de linha", pc + "I7891|CADEIRA|PC|2|10,5\r\n\x1A", "", 1},
         {"inteiro", pc + "I7891|CADEIRA|PC|2|10,5\r\nI7891|CADEIRA|PC|3|1.250,00\r\n", "", 2},
     };
     DialogScript dialogs;

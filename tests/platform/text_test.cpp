@@ -131,6 +131,50 @@ TEST_F(TextFiles, CrLfSplitAcrossTheReadBufferIsOneLineEnd)
     EXPECT_EQ(lines->at(1), "next");
 }
 
+// The old end-of-file mark (Ctrl+Z) that DOS-era programs write after the last line is no line
+// and no part of one, in the reading and in the question whether the last line was ended; a mark
+// with text after it is a byte of its line, and a line cut short stays cut with a mark after it.
+// The marks read across the reader's 64 KiB fills as within one.
+TEST_F(TextFiles, EndOfFileMarkAfterTheLastLineIsNoLine)
+{
+    const QByteArray fill(64 * 1024 - 1, 'x');
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        QStringList lines;
+        bool ended;  // the last line ends with its line end
+    } cases[] = {
+        {"mark after the last crlf", "a\r\nb\r\n\x1A", {"a", "b"}, true},
+        {"mark after a lone lf", "a\n\x1A", {"a"}, true},
+        {"several marks", "a\r\n\x1A\x1A\x1A", {"a"}, true},
+        {"no mark", "a\r\n", {"a"}, true},
+        {"cut line, then the mark", "a\r\nb\x1A", {"a", "b"}, false},
+        {"cut line, no mark", "a\r\nb", {"a", "b"}, false},
+        {"a mark inside a line stays there", "a\x1A" "b\r\n", {"a\x1A" "b"}, true},
+        {"a mark and then a line", "a\r\n\x1A" "b\r\n", {"a", "\x1A" "b"}, true},
+        {"a mark and a line end", "a\r\n\x1A\r\n", {"a", "\x1A"}, true},
+        {"only the mark", "\x1A", {}, false},
+        {"empty file", "", {}, false},
+        {"mark first in the second fill", fill + "\n\x1A", {QString(fill)}, true},
+        {"mark last in the first fill", fill + "\x1A\x1A", {QString(fill)}, false},
+        {"line end last in the first fill, marks after", fill + "\r\x1A", {QString(fill)}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString p = path(QStringLiteral("eof.txt"));
+        writeBytes(p, c.bytes);
+        EXPECT_EQ(text::ReadAllLines(p), std::optional<QStringList>(c.lines));
+        EXPECT_EQ(text::LastLine(p), std::optional<QString>(c.lines.isEmpty() ? QString() : c.lines.last()));
+        EXPECT_EQ(text::EndsWithLineEnd(p), c.ended);
+        text::TextReader r(LineEnds::CrOnly);
+        ASSERT_TRUE(r.open(p));
+        QStringList got;
+        while (!r.AtEnd()) got << r.LineInput();
+        EXPECT_FALSE(r.failed());
+        EXPECT_EQ(got.size(), c.lines.size());
+    }
+}
+
 // A read that fails is told apart from the end of the file: the lines before it are read, but
 // the whole-file helpers give nothing, as for a file that cannot be opened.
 TEST_F(TextFiles, ReadErrorIsNotTheEndOfTheFile)

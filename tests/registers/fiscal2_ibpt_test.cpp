@@ -174,6 +174,51 @@ TEST_F(Fiscal2Ibpt, BrokenFileKeepsTheTable)
     }
 }
 
+// A table whose last line end is followed by the old end-of-file mark (Ctrl+Z), as older
+// programs still write it, is read whole; a last line cut short stays refused with the mark
+// after it, the table kept.
+TEST_F(Fiscal2Ibpt, EndOfFileMarkAfterTheLastLineIsNoCut)
+{
+    inst.banco()->Execute("insert into indibt (ncm, tribnac, tribimp) values ('99999999', 1, 1)");
+    const QString fim = ";01/01/2025;30/06/2025;9F3A1C;25.1.B;IBPT";
+    const QStringList linhas = {"codigo;ex;tipo;descricao;nacionalfederal;importadosfederal;estadual;municipal;"
+                                "vigenciainicio;vigenciafim;chave;versao;fonte",
+                                "01012100;;0;Reprodutores;4.20;5.10;18.00;0.00" + fim,
+                                "22030000;;0;Cervejas;10.00;12.00;25.00;0.00" + fim};
+    const struct {
+        const char* caso;
+        QByteArray fimDoArquivo;  // what follows the table's lines
+        const char* mensagem;     // the last message of the import
+        int linhasNaTabela;
+    } casos[] = {
+        {"Ctrl+Z depois do último fim de linha", "\r\n\x1A", "Concuído!", 2},
+        {"dois Ctrl+Z", "\r\n\x1A\x1A", "Concuído!", 2},
+        {"última linha cortada, Ctrl+Z depois", "\x1A", "a linha 3 está cortada", 1},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.caso);
+        QByteArray bytes = text::EncodeCp1252(linhas.join("\r\n"));
+        if (c.linhasNaTabela == 1)
+            bytes.chop(2);  // cut inside the source: "IB"
+        ASSERT_TRUE(text::WriteFileAtomic(csv(), bytes + c.fimDoArquivo));
+        frmimpibt w;
+        w.Load();
+        importa(w, c.linhasNaTabela == 1 ? "ARQUIVO DA TABELA IBPT INVÁLIDO" : "Concuído!");
+        EXPECT_TRUE(dialogos.messages().back().prompt.contains(Q(c.mensagem)))
+            << dialogos.messages().back().prompt.toStdString();
+        EXPECT_EQ(valor("select count(*) from indibt").toInt(), c.linhasNaTabela);
+        if (c.linhasNaTabela == 2) {
+            EXPECT_NEAR(valor("select tribnac from indibt where ncm = '22030000'").toDouble(), 35.0, 1e-9);  // 10 + 25 + 0
+            EXPECT_EQ(valor("select count(*) from indibt where ncm = '99999999'").toInt(), 0);
+            // The next case starts from a table of its own.
+            inst.banco()->Execute("delete from indibt");
+            inst.banco()->Execute("insert into indibt (ncm, tribnac, tribimp) values ('99999999', 1, 1)");
+        } else {
+            EXPECT_EQ(valor("select count(*) from indibt where ncm = '99999999'").toInt(), 1);
+        }
+    }
+}
+
 // The table as it is published: the products (tipo 0) followed by the services, NBS codes of
 // nine digits (tipo 1) and LC 116 codes (tipo 2), in the thirteen columns of the download.
 TEST_F(Fiscal2Ibpt, PublishedFileTakesTheProductsAndLeavesTheServices)
