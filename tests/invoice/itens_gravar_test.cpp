@@ -1037,3 +1037,44 @@ TEST(ItensGravar, Cst51SemPercentualDeDiferimentoERecusado)
         EXPECT_DOUBLE_EQ(inst.estoque("7891"), deferido ? 98 : 100);
     }
 }
+
+// An import keyed in the window under 3102 with its declaration: customs value 1.000,00, import
+// tax 160,00, customs expenses 10,00; IPI 10 % on 1.160,00 = 116,00; ICMS 18 % on
+// (1.000 + 160 + 116 + 10) / 0,82 = 1.568,29, 282,29. The item is taxed with the declaration it
+// was written with.
+TEST(ItensGravar, ImportacaoTributadaPelaDeclaracao)
+{
+    ItensInstall inst;
+    inst.cfop("3102", "1 - Entrada", "1 - Sim", "0 - Não", "101", "1 - Sim");
+    janelas::Registra("frmSaidaImportacao", [&] {
+        frmSaidaImportacao d;
+        d.Load();
+        PreencheDeclaracao(d);
+        d.txtBCImp->setText("1.000,00");
+        d.txtVRAD->setText("10,00");
+        d.txtVrImp->setText("160,00");
+        d.txtVrIOF->setText("0");
+        d.txtVrAfrmm->setText("0");
+        d.Command1_Click();
+    });
+    auto w = AbreNota();
+    w->txtufcli->setText("EX");
+    Var.TipoOperacaoExterior = "I";
+    w->txtCdPro->setText("7891");
+    w->txtcfop->setText("3102");
+    w->txtipi->setText("10");
+    // No PIS/COFINS-import keyed on this item (they would enter the ICMS base too).
+    w->txtpis->setText("0");
+    w->txtcofins->setText("0");
+    w->txtQtde->setText("1");
+    w->txtvru->setText("1000,00");
+    w->txtvrt->setText("1000,00");
+    DialogScript dialogs;
+    w->Command1_Click();
+    const auto r = Linha(inst);
+    ASSERT_FALSE(r.isEmpty());
+    EXPECT_DOUBLE_EQ(r["vripi"].toDouble(), 116);
+    EXPECT_DOUBLE_EQ(r["bcicms"].toDouble(), 1568.29);
+    EXPECT_DOUBLE_EQ(r["vricms"].toDouble(), 282.29);
+    Var.TipoOperacaoExterior.clear();
+}
