@@ -557,7 +557,8 @@ void frmsaida::DBGrid2_DblClick()
         auto banco = saida::BancoDados();
         db::Transaction t(banco);
         Data8.Recordset().Delete();
-        totais::GravaTotaisNota(*banco, txtSerie->text(), txtnfnr->text());
+        totais::GravaTotaisNota(*banco, txtSerie->text(), txtnfnr->text(),
+                                totais::PesosDosItens(*banco, txtSerie->text(), txtnfnr->text()));
         t.Commit();
     } catch (const db::DbError& e) {
         dlg::MsgBox(QStringLiteral("Erro ao excluir o item: ") + e.message(), dlg::vbCritical, ATENCAO);

@@ -265,7 +265,8 @@ void frmsaida::Command4_Click()
         rs["VRDESC"] = vb::CNumeroDigitado(txtvdesc->text());
         rs["VROUT"] = 0;
         rs.Update();
-        totais::GravaTotaisNota(*banco, txtSerie->text(), txtnfnr->text());
+        totais::GravaTotaisNota(*banco, txtSerie->text(), txtnfnr->text(),
+                                totais::PesosDosItens(*banco, txtSerie->text(), txtnfnr->text()));
         t.Commit();
     } catch (const db::DbError& e) {
         MsgBox(QStringLiteral("Erro ao gravar o serviço: ") + e.message(), dlg::vbCritical,

@@ -352,7 +352,10 @@ NaturezaItens NaturezaDosItens(db::Database& banco, const QString& serie, const 
     return n;
 }
 
-void GravaTotaisNota(db::Database& banco, const QString& serie, const QString& nfnr, const PesosItens& antes)
+namespace {
+
+void GravaLinha(db::Database& banco, const QString& serie, const QString& nfnr, const PesosItens& antes,
+                bool natureza)
 {
     const QVariantList numeros = NumerosDaLinha(nfnr);
     auto linha = banco.OpenRecordset(QStringLiteral("select rowid as r, uf, pb, pl from nf_dados where serie = ? and "
@@ -397,21 +400,30 @@ void GravaTotaisNota(db::Database& banco, const QString& serie, const QString& n
         poe("pb", QString::number(Volta(r.pb), 'f', 3));
     if (liquidoSegue)
         poe("pl", QString::number(Volta(r.pl), 'f', 3));
-    const NaturezaItens n = NaturezaDosItens(banco, serie, nfnr);
-    if (!n.natop.isEmpty())
-        poe("natop", n.natop);
-    poe("cfop1", n.cfops.value(0));
-    poe("cfop2", n.cfops.value(1));
-    poe("tipop", n.tipop);
+    if (natureza) {
+        const NaturezaItens n = NaturezaDosItens(banco, serie, nfnr);
+        if (!n.natop.isEmpty())
+            poe("natop", n.natop);
+        poe("cfop1", n.cfops.value(0));
+        poe("cfop2", n.cfops.value(1));
+        poe("tipop", n.tipop);
+    }
     valores << rowid;
     banco.Execute(QStringLiteral("update nf_dados set ") + colunas.join(QStringLiteral(", ")) +
                       QStringLiteral(" where rowid = ?"),
                   valores);
 }
 
+}  // namespace
+
+void GravaTotaisNota(db::Database& banco, const QString& serie, const QString& nfnr, const PesosItens& antes)
+{
+    GravaLinha(banco, serie, nfnr, antes, true);
+}
+
 void GravaTotaisNota(db::Database& banco, const QString& serie, const QString& nfnr)
 {
-    GravaTotaisNota(banco, serie, nfnr, PesosDosItens(banco, serie, nfnr));
+    GravaLinha(banco, serie, nfnr, PesosDosItens(banco, serie, nfnr), false);
 }
 
 // The columns of an nf_corpo row that the totals read.

@@ -134,7 +134,8 @@ NaturezaItens NaturezaDosItens(db::Database& banco, const QString& serie, const 
 // Every road that saves, deletes or re-keys an item, or spreads an amount over them, calls it, so
 // that the row is always the document its items make. Throws db::DbError.
 void GravaTotaisNota(db::Database& banco, const QString& serie, const QString& nfnr, const PesosItens& antes);
-// The same after a change that moves no weight (a service, an amount spread over the items).
+// The totals alone, where no item came or went (an amount spread over the items, a save of the
+// header, the request written): the weights and the nature as they stand.
 void GravaTotaisNota(db::Database& banco, const QString& serie, const QString& nfnr);
 
 }  // namespace totais

@@ -456,9 +456,9 @@ TEST(FrameCabecalho, SaidaAntesDaEmissaoNaoESalvaComF3)
     }
 }
 
-// Weights typed on the transport tab stay when the invoice is reopened and saved while its items
-// carry none; items that carry weights give their sum instead.
-TEST(FrameTransporte, PesosDigitadosFicamQuandoOsItensNaoTemPeso)
+// Weights typed on the transport tab stay when the invoice is reopened and saved, whether its
+// items carry weights or not: the clerk's weight is not the items' sum, and it is not replaced.
+TEST(FrameTransporte, PesosDigitadosFicamAoReabrirANota)
 {
     const struct {
         const char* nome;
@@ -468,8 +468,8 @@ TEST(FrameTransporte, PesosDigitadosFicamQuandoOsItensNaoTemPeso)
     } casos[] = {
         {"itens sem peso", {}, {}, "12.500", "12.000"},
         {"itens com peso zero", 0.0, 0.0, "12.500", "12.000"},
-        {"itens com peso", 2.5, 2.0, "7.500", "6.000"},
-        {"só o peso bruto nos itens", 0.5, {}, "1.500", "0.000"},
+        {"itens com peso", 2.5, 2.0, "12.500", "12.000"},
+        {"só o peso bruto nos itens", 0.5, {}, "12.500", "12.000"},
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.nome);
@@ -497,9 +497,7 @@ TEST(FrameTransporte, PesosDigitadosFicamQuandoOsItensNaoTemPeso)
             auto rs = inst.banco()->OpenRecordset("select pb, pl from nf_dados where nfnr = '20'");
             return std::pair{rs["pb"].toString(), rs["pl"].toString()};
         };
-        if (!c.pesob.isValid() || c.pesob.toDouble() == 0) {
-            EXPECT_EQ(gravados(), (std::pair<QString, QString>{"12.500", "12.000"}));
-        }
+        EXPECT_EQ(gravados(), (std::pair<QString, QString>{"12.500", "12.000"}));
         frmsaida w;
         abre(w);
         w.Command5_Click();

@@ -67,15 +67,7 @@ public:
     QString digita(frmsaida& w, const QString& cliente = QStringLiteral("7"), const QString& cfop = QStringLiteral("5102"),
                    bool abre = true)
     {
-        if (abre)
-            w.Load();
-        Var.LayoutNota = "00";
-        IniciaNotaNova(w);
-        w.txtufemite->setText("SP");
-        w.txtform->setText("3");
-        w.txtCdCli->setText(cliente);
-        w.txtNatOp->setText("VENDA");
-        w.Command2->click();
+        cabecalho(w, cliente, abre);
         w.SSTab1->setCurrentIndex(1);
         PreencheItem(w, QStringLiteral("7891"), cfop);
         w.Command1->click();
@@ -88,6 +80,20 @@ public:
         w.cboMeioPagto->setCurrentIndex(0);
         w.Command7->click();
         return w.txtchave->text();
+    }
+
+    // F11, "Iniciar", the customer (7, or the code given) and F3: the invoice's header saved.
+    static void cabecalho(frmsaida& w, const QString& cliente = QStringLiteral("7"), bool abre = true)
+    {
+        if (abre)
+            w.Load();
+        Var.LayoutNota = "00";
+        IniciaNotaNova(w);
+        w.txtufemite->setText("SP");
+        w.txtform->setText("3");
+        w.txtCdCli->setText(cliente);
+        w.txtNatOp->setText("VENDA");
+        w.Command2->click();
     }
 
     // "SALVAR NOTA FISCAL" in the mode given; the monitor's answer comes after the wait: the
@@ -154,6 +160,14 @@ public:
     static pedidos::ResultadoGravacao fatura(const pedidos::NotaAberta& nota, double qtde,
                                              const std::optional<QString>& pedido = std::nullopt)
     {
+        pedidos::Faturamento f;
+        f.nota = nota;
+        f.pedido = pedido;
+        return pedidos::FaturaLinhas({linhaFatura(qtde)}, f);
+    }
+    // The line of qtde units of 7891 at 2,50 the billing writer takes.
+    static pedidos::LinhaFatura linhaFatura(double qtde)
+    {
         pedidos::LinhaFatura l;
         l.cdpro = "7891";
         l.dspro = "PARAFUSO";
@@ -172,10 +186,7 @@ public:
         l.qtde = qtde;
         l.vrun = 2.5;
         l.vrtl = qtde * 2.5;
-        pedidos::Faturamento f;
-        f.nota = nota;
-        f.pedido = pedido;
-        return pedidos::FaturaLinhas({l}, f);
+        return l;
     }
 
     // The next start of the program, as a clerk logs in.
