@@ -979,7 +979,8 @@ TEST(ItensGravar, ItemSemCodigoNaoGravaOGtinEmProdutoSemCodigo)
 
 // Every code of the PIS/COFINS table is taken however it is typed, kept as a number, with the
 // amount its group requires: by rate (01, 02 at the drinks' 2,32 %), per unit (03: 2 units x
-// 0,1234), none for the codes not taxed (04 to 09) and by rate for the other operations.
+// 0,1234), none for the codes not taxed (04 to 09) nor for the other exits (49, no revenue), and
+// by rate for the other operations.
 TEST(ItensGravar, TodoCstDoPisEDaCofinsPelaJanela)
 {
     const struct {
@@ -988,7 +989,7 @@ TEST(ItensGravar, TodoCstDoPisEDaCofinsPelaJanela)
     } casos[] = {
         {"01", "1", "1,65", 0.08},  {" 1", "1", "1,65", 0.08},  {"2", "2", "2,32", 0.12},   {"02", "2", "2,32", 0.12},
         {"3", "3", "0,1234", 0.25}, {"4", "4", "1,65", 0},      {"05", "5", "1,65", 0},     {"9", "9", "1,65", 0},
-        {"49", "49", "1,65", 0.08}, {"56", "56", "1,65", 0.08}, {"60", "60", "1,65", 0.08}, {"67", "67", "1,65", 0.08},
+        {"49", "49", "1,65", 0},    {"56", "56", "1,65", 0.08}, {"60", "60", "1,65", 0.08}, {"67", "67", "1,65", 0.08},
         {"70", "70", "1,65", 0.08}, {"75", "75", "1,65", 0.08}, {"98", "98", "1,65", 0.08}, {"99", "99", "1,65", 0.08},
     };
     for (const auto& c : casos) {

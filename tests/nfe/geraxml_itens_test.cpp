@@ -232,6 +232,11 @@ TEST_F(Itens, PisAndCofinsGroupsByCode)
     EXPECT_EQ(dv(1, "imposto/COFINS/COFINSAliq/pCOFINS"), "3.00");
     EXPECT_EQ(dv(3, "imposto/PIS/PISQtde/qBCProd"), "2.00");
     EXPECT_EQ(dv(12, "imposto/COFINS/COFINSOutr/vCOFINS"), "3.00");
+    // The other exits (49) are no revenue: base and rate at zero whatever the product keeps;
+    // the other operations (50) carry theirs.
+    EXPECT_EQ(dv(9, "imposto/PIS/PISOutr/vBC") + " " + dv(9, "imposto/PIS/PISOutr/pPIS"), "0.00 0.00");
+    EXPECT_EQ(dv(9, "imposto/COFINS/COFINSOutr/vBC") + " " + dv(9, "imposto/COFINS/COFINSOutr/pCOFINS"), "0.00 0.00");
+    EXPECT_EQ(dv(10, "imposto/PIS/PISOutr/vBC") + " " + dv(10, "imposto/PIS/PISOutr/pPIS"), "100.00 0.65");
     EXPECT_EQ(linha("<PISNT>"), QString(19, ' ') + "<PISNT>");
     EXPECT_EQ(linha("<COFINSNT>"), QString(24, ' ') + "<COFINSNT>");
     confereGuardados();
