@@ -366,7 +366,7 @@ ResultadoImportacao Importa(const db::DatabasePtr& banco, const QString& serie,
     // A mirror is usually a draft with no protocol; one that carries the authority's refusal
     // (or another note's protocol) describes an invoice that does not exist, and a CT-e or an
     // event is no invoice at all.
-    const QString naoAutorizada = compras::RecusaArquivoNfe(leitor.Pecas());
+    const QString naoAutorizada = compras::RecusaArquivoNfe(leitor.Pecas(), false, true);
     if (!naoAutorizada.isEmpty()) {
         if (erro)
             *erro = QStringLiteral("--- ERRO --- ") + naoAutorizada;

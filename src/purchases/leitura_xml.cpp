@@ -193,7 +193,7 @@ constexpr OutroDocumento kOutrosDocumentos[] = {
 
 }  // namespace
 
-QString RecusaOutroDocumento(const QStringList& pecas, bool aceitaCupom)
+QString RecusaOutroDocumento(const QStringList& pecas, bool aceitaCupom, bool soConhecidos)
 {
     for (const QString& peca : pecas) {
         QStringView raiz = xmltexto::Nome(peca);
@@ -203,19 +203,23 @@ QString RecusaOutroDocumento(const QStringList& pecas, bool aceitaCupom)
         raiz = raiz.mid(raiz.indexOf(u':') + 1);  // a prefix changes no kind
         if (raiz == u"NFe" || raiz == u"nfeProc" || (aceitaCupom && raiz == u"CFe"))
             return {};
-        QString nome = QStringLiteral("um documento <%1>").arg(raiz.toString());
+        QString nome;
         for (const OutroDocumento& d : kOutrosDocumentos)
             if (raiz == QStringView(d.raiz))
                 nome = QString::fromUtf8(d.nome) + QStringLiteral(" (%1)").arg(raiz.toString());
+        if (nome.isEmpty() && soConhecidos)
+            return {};
+        if (nome.isEmpty())
+            nome = QStringLiteral("um documento <%1>").arg(raiz.toString());
         return QStringLiteral("O arquivo não é uma NF-e: é %1. Somente NF-e (modelo 55 ou 65) é importada aqui.")
             .arg(nome);
     }
     return QStringLiteral("O arquivo não tem nenhum documento XML: somente NF-e é importada aqui.");
 }
 
-QString RecusaArquivoNfe(const QStringList& pecas, bool aceitaCupom)
+QString RecusaArquivoNfe(const QStringList& pecas, bool aceitaCupom, bool soConhecidos)
 {
-    const QString outro = RecusaOutroDocumento(pecas, aceitaCupom);
+    const QString outro = RecusaOutroDocumento(pecas, aceitaCupom, soConhecidos);
     return outro.isEmpty() ? RecusaProtocoloXml(pecas) : outro;
 }
 

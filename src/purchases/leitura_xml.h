@@ -75,11 +75,13 @@ QString RecusaProtocoloXml(const QStringList& pecas);
 // What a file holds, by its root element: "" for an NF-e or an NFC-e (NFe, nfeProc; both
 // models share the root) and, when aceitaCupom, an SAT coupon (CFe); otherwise the message
 // that names the document it is (a CT-e, an MDF-e, an event...), which no NF-e import reads.
-QString RecusaOutroDocumento(const QStringList& pecas, bool aceitaCupom = false);
+// soConhecidos: only the authorities' other documents are refused, another root (a part of an
+// NF-e the invoice's mirror reader is given) is left to the reader.
+QString RecusaOutroDocumento(const QStringList& pecas, bool aceitaCupom = false, bool soConhecidos = false);
 
 // What every import of a supplier's file asks before it reads it: another kind of document
 // (RecusaOutroDocumento), then the protocol (RecusaProtocoloXml); "" when it may be read.
-QString RecusaArquivoNfe(const QStringList& pecas, bool aceitaCupom = false);
+QString RecusaArquivoNfe(const QStringList& pecas, bool aceitaCupom = false, bool soConhecidos = false);
 
 // The members of the item-parser family.
 enum class LeitorItens {

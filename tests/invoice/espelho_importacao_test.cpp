@@ -220,7 +220,9 @@ TEST(EspelhoImportacao, ProtocoloRecusadoNadaEGravado)
     } casos[] = {
         {"<cStat>539</cStat><xMotivo>Rejeicao: Duplicidade</xMotivo>", "(539 - Rejeicao: Duplicidade)"},
         {"<cStat>301</cStat><xMotivo>Uso Denegado</xMotivo>", "(301 - Uso Denegado)"},
-        {"<cStat>100</cStat><xMotivo>Autorizado o uso da NF-e</xMotivo>", nullptr},
+        {"<chNFe>35240112345678000195550010000000011000000019</chNFe><cStat>100</cStat><xMotivo>Autorizado o uso "
+         "da NF-e</xMotivo>",
+         nullptr},
         {nullptr, nullptr},
     };
     int nota = 60;

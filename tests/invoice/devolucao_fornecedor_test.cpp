@@ -2,13 +2,18 @@
 // name and state as typed; the IBGE codes the NF-e takes come from the municipality table the
 // program ships, by that name in that state, or from the clerk's pick, once, and stay in the
 // register.
-#include "geraxml_fixture.h"
-#include "invoice/itens_fixture.h"
+#include "itens_fixture.h"
+#include "nfe/geraxml.h"
+#include "platform/clock.h"
+#include "platform/xml.h"
+#include "support/dialog_script.h"
+#include "support/xsd_check.h"
 #include "registers/frmcadfornecedor.h"
 #include "registers/frmtabibge.h"
 #include "registers/tabibge.h"
 
 #include <QComboBox>
+#include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
@@ -26,7 +31,7 @@ void CarregaTabelaIbge(const db::DatabasePtr& banco)
 
 // The picker answered with the first row of that municipality in that state (its state's name
 // in the list), or with no choice (nullptr).
-void EscolheNoSeletor(DialogScript& dialogos, const char* cidade, const QString& estado)
+void EscolheMunicipioNoSeletor(DialogScript& dialogos, const char* cidade, const QString& estado)
 {
     dialogos.onModal<frmtabibge>([cidade, estado](frmtabibge& w) {
         if (!cidade)
@@ -89,7 +94,7 @@ TEST(DevolucaoAoFornecedor, CadastroDoFornecedorGuardaOsCodigosDoMunicipio)
         w.txtUF->setText(c.uf);
         if (c.aviso) {
             dialogos.expectMsg(QString::fromUtf8(c.aviso));
-            EscolheNoSeletor(dialogos, c.escolha, QString::fromUtf8(QString(c.uf).toUpper() == "PR" ? "Paraná" : "Santa Catarina"));
+            EscolheMunicipioNoSeletor(dialogos, c.escolha, QString::fromUtf8(QString(c.uf).toUpper() == "PR" ? "Paraná" : "Santa Catarina"));
         }
         w.Command1->click();
         dialogos.verify();
@@ -160,7 +165,7 @@ TEST(DevolucaoAoFornecedor, NotaAoFornecedorLevaOCodigoDoMunicipio)
         IniciaNotaNova(w);
         w.txtCdCli->setText("8");
         dialogs.expectMsg("O município \"CURITIBINHA\" não foi encontrado na tabela do IBGE na UF PR.");
-        EscolheNoSeletor(dialogs, "Curitiba", "Paraná");
+        EscolheMunicipioNoSeletor(dialogs, "Curitiba", "Paraná");
         w.Command2->click();
         dialogs.verify();
         EXPECT_EQ(w.txtcidadenfe->text(), "06902");
@@ -203,5 +208,5 @@ TEST(DevolucaoAoFornecedor, NotaAoFornecedorLevaOCodigoDoMunicipio)
     EXPECT_EQ(v("//dest/enderDest/UF"), "PR");
     EXPECT_EQ(v("//dest/enderDest/cPais"), "1058");
     dialogs.verify();
-    geraxml_teste::ConfereXsd({r.caminho});
+    EXPECT_TRUE(xsdcheck::Valida({r.caminho}));
 }
