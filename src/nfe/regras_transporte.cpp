@@ -15,6 +15,7 @@
 #include <QSet>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace nfe {
 
@@ -381,18 +382,35 @@ QString CargaLotacao(const xml::Node& r)
                : QStringLiteral("de prestador de serviço (\"Tp.Emitente\" %1)").arg(tpEmit);
 }
 
-// The issuer's state registration is written (rule 229).
+// The document is issued under the special regime of the Nota Fiscal Fácil (tpEmis 3), whose
+// app the authority runs: several rules leave it out.
+bool NotaFiscalFacil(const xml::Node& r)
+{
+    return Texto(r, ".//ide/tpEmis") == QLatin1String("3");
+}
+
+// The issuer's state registration is written (rule 229): left out or blank (the authority's "zeros
+// ou nulo") alike, whatever the issuer type, although both schemas let the element out: only the
+// Nota Fiscal Fácil goes without it.
 RegraPedido IeDoEmitente(const char* raiz, const QString& documento)
 {
     return {229, QString::fromLatin1(raiz), [documento](const xml::Node& r) -> QString {
-                // An element left out is the schema's to name.
-                const xml::Node ie = r.SelectSingleNode(QStringLiteral(".//emit/IE"));
-                if (ie.isNull() || !rotinas::SemChave(ie.text()))
+                const xml::Node emitente = r.SelectSingleNode(QStringLiteral(".//emit"));
+                if (emitente.isNull() || NotaFiscalFacil(r) || !rotinas::SemChave(emitente.child(QStringLiteral("IE")).text()))
                     return QString();
                 return QStringLiteral("Erro! O %1 vai sem a inscrição estadual do emitente: informe a \"I.E.\" no "
                                       "cadastro da empresa e tente novamente.")
                     .arg(documento);
             }};
+}
+
+// A road manifest of a carrier providing the service (tpEmit 1) or issuing the global CT-e later
+// (tpEmit 3), which the authority asks to insure the cargo (rules 698 and 699).
+bool SeguroObrigatorio(const xml::Node& r)
+{
+    const QString tpEmit = Texto(r, ".//ide/tpEmit");
+    return (tpEmit == QLatin1String("1") || tpEmit == QLatin1String("3")) &&
+           !r.SelectSingleNode(QStringLiteral(".//infModal/rodo")).isNull();
 }
 
 // An event is no earlier than its document's issue: the month its key carries (rule 634).
@@ -1050,6 +1068,39 @@ const std::vector<RegraPedido>& RegrasTransporte()
         // The carrier's RNTRC, the insurance's responsible party, the kind of carrier.
         {688, QStringLiteral("MDFe"),
          [](const xml::Node& r) { return RecusaRntrcDoPrestador(Texto(r, ".//ide/tpEmit"), Texto(r, ".//rodo/infANTT/RNTRC")); }},
+        // A carrier (tpEmit 1, or 3 for the global CT-e) on the road insures the cargo (698) and
+        // names the insurer, its CNPJ, the policy and the endorsement (699); the schema lets each
+        // of them out.
+        {698, QStringLiteral("MDFe"),
+         [](const xml::Node& r) {
+             if (!SeguroObrigatorio(r) || NotaFiscalFacil(r) || !r.SelectSingleNode(QStringLiteral(".//seg")).isNull())
+                 return QString();
+             return QStringLiteral("Erro! O emitente prestador de serviço de transporte (\"Tp.Emitente\" %1) informa o "
+                                   "seguro da carga, e o MDF-e vai sem ele: preencha \"Cnpj.Seguradora\", \"Nome Seg.\", "
+                                   "\"No Apol.\" e \"No Averbação\" e salve o MDF-e novamente.")
+                 .arg(Texto(r, ".//ide/tpEmit"));
+         }},
+        {699, QStringLiteral("MDFe"),
+         [](const xml::Node& r) {
+             if (!SeguroObrigatorio(r))
+                 return QString();
+             const std::pair<const char*, const char*> dados[] = {
+                 {"infSeg/CNPJ", "\"Cnpj.Seguradora\""}, {"infSeg/xSeg", "\"Nome Seg.\""},
+                 {"nApol", "\"No Apol.\""}, {"nAver", "\"No Averbação\""}};
+             for (const xml::Node& seg : r.SelectNodes(QStringLiteral(".//seg")))
+                 for (const auto& [caminho, caixa] : dados) {
+                     // The endorsement is the one datum the Nota Fiscal Fácil may leave out.
+                     if (NotaFiscalFacil(r) && !std::strcmp(caminho, "nAver"))
+                         continue;
+                     if (!rotinas::SemChave(seg.SelectSingleNode(QString::fromLatin1(caminho)).text()))
+                         continue;
+                     return QStringLiteral("Erro! O emitente prestador de serviço de transporte (\"Tp.Emitente\" %1) "
+                                           "informa todos os dados do seguro da carga, e %2 está em branco: preencha-o "
+                                           "e salve o MDF-e novamente.")
+                         .arg(Texto(r, ".//ide/tpEmit"), QString::fromUtf8(caixa));
+                 }
+             return QString();
+         }},
         {542, QStringLiteral("MDFe"),
          [](const xml::Node& r) {
              const xml::Node resp = r.SelectSingleNode(QStringLiteral(".//seg/infResp"));

@@ -86,12 +86,21 @@ TEST(DfeDigitados, ManifestosDeUmDiaDeTrabalho)
          nullptr, {"<CEP>40301155</CEP>", "<fone>7133334444</fone>", "<IE>111222330446</IE>"}, {}},
         {"telefone com DDI e nono digito",
          [&](MdfeXmlInstall& i, const QString& n) {
-             empresa("update empresa set fone = '+55 (71) 9 8765-4321', RG = 'ISENTO', cep = ''");
+             empresa("update empresa set fone = '+55 (71) 9 8765-4321', RG = '111222330446', cep = ''");
              // No full-load places either: the only CEP would be the issuer's.
              i.manifesto(n, {{"CepCar", QVariant()}, {"CepDes", QVariant()}});
              i.documento(n, ChaveDigitada("102"), "41PR", "06902CURITIBA", 100, 10);
          },
-         nullptr, {}, {"<fone>", "<IE>", "<CEP>"}},
+         nullptr, {"<IE>111222330446</IE>"}, {"<fone>", "<CEP>"}},
+        // ISENTO is no registration of a manifest's issuer: the layout takes digits only, and the
+        // authority refuses the manifest without one (rule 229).
+        {"inscricao ISENTO no cadastro da empresa",
+         [&](MdfeXmlInstall& i, const QString& n) {
+             empresa("update empresa set fone = '1133334444', RG = 'ISENTO', cep = '01001000'");
+             i.manifesto(n);
+             i.documento(n, ChaveDigitada("104"), "41PR", "06902CURITIBA", 100, 10);
+         },
+         "Regra 229", {}, {}},
         {"carga propria com proprietario de RG",
          [&](MdfeXmlInstall& i, const QString& n) {
              empresa("update empresa set cep = '01001000', fone = '1133334444', RG = '111222330446'");

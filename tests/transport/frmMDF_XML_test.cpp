@@ -504,3 +504,46 @@ TEST_F(MdfeTransmissao, AnEarlierRequestsLateAnswerUnderTheSameNameIsNotTakenFor
     const QString copia = MdfeXmlInstall::Le(e.inst.pastas.autorizados + "052026/" + chave + "-procMDFe.xml");
     EXPECT_TRUE(copia.contains("CARGA FRAGIL"));
 }
+
+// The company register's "I.E." blank: the manifest leaves without the issuer's state
+// registration whatever the issuer type (a carrier, the shop's own cargo), and the authority
+// refuses it (rule 229) though the schema lets the element out. The transmission refuses it
+// first, naming the box, and nothing reaches the monitor.
+TEST_F(MdfeTransmissao, EmitenteSemInscricaoEstadualRecusadoAntesDoMonitor)
+{
+    const struct {
+        const char* nome;
+        const char* tpemit;
+        const char* ie;
+    } casos[] = {
+        {"prestador de serviço, I.E. em branco", "1", ""},
+        {"carga própria, I.E. em branco", "2", ""},
+        {"carga própria, I.E. de espaços", "2", "   "},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        e.inst.banco()->Execute("delete from mdf");
+        e.inst.banco()->Execute("delete from MDFNF");
+        e.inst.banco()->Execute("delete from MDFmot");
+        e.inst.banco()->Execute("delete from MdfCtrl");
+        e.inst.banco()->Execute("update empresa set RG = ?", {c.ie});
+        QVariantMap m{{"tpemit", c.tpemit}, {"vrcarga", 10.0}, {"peso", 1.0}};
+        if (QString(c.tpemit) == "1") {
+            m.insert({{"rntrc", "12345678"}, {"NCM", "12019000"}});
+            m.insert(MdfeXmlInstall::Seguro());
+        }
+        e.inst.manifesto("1", m);
+        e.inst.documento("1", QString(c.tpemit) == "1" ? MdfeInstall::Chave("1", "70", "57") : MdfeInstall::Chave("1", "20"),
+                         "41PR", "06902CURITIBA", 10, 1);
+        if (QString(c.tpemit) == "1")
+            e.inst.pagamento("1");
+        e.dialogs.expectMsg("\"I.E.\" no cadastro da empresa");
+        transmite("N");
+        e.dialogs.verify();
+        ASSERT_FALSE(e.dialogs.messages().empty());
+        EXPECT_TRUE(e.dialogs.messages().back().prompt.contains("Regra 229")) << e.dialogs.messages().back().prompt.toStdString();
+        EXPECT_EQ(Var.ProcessoConcluido, "N");
+        EXPECT_TRUE(fs::ListFiles(e.inst.pastas.envio).isEmpty());
+    }
+    EXPECT_TRUE(e.iniciados().isEmpty());
+}

@@ -48,6 +48,16 @@ void ConfereRecusaRegras(const QByteArray& pedido, const QStringList& textos)
     ConfereRecusa(nfe::RecusaRegras(pedido), textos);
 }
 
+// The issuer's state registration and a carrier's insurance, as the writers write them: a
+// request of the table's cases carries them unless the case is about them.
+const QString kIeEmitente = "<IE>111222330446</IE>";
+const QString kSeguro = "<seg><infResp><respSeg>1</respSeg></infResp><infSeg><xSeg>SEGURADORA X</xSeg><CNPJ>"
+                        "24681357000140</CNPJ></infSeg><nApol>AP-1</nApol><nAver>AV-2</nAver></seg>";
+QString SeguroDoPrestador(const char* tpEmit)
+{
+    return QString(tpEmit) == "2" ? QString() : kSeguro;
+}
+
 QString DigitoTrocado(QString chave)
 {
     chave[43] = QChar(u'0' + (chave[43].digitValue() + 1) % 10);
@@ -234,14 +244,15 @@ TEST(RegrasPedidoMontado, ValoresChavesEDocumentosDoEmitente)
     const QString cte2 = *cte::ChaveCte("35", MdfeInstall::kCnpjEmitente, QDate(2026, 5, 12), "1", "6");
     const QString nf = MdfeInstall::Chave("1", "9");
     auto ct = [](const QString& corpo) {
-        return ("<CTe><infCte><emit><CNPJ>" + QString(MdfeInstall::kCnpjEmitente) + "</CNPJ></emit>" + corpo +
+        return ("<CTe><infCte><emit><CNPJ>" + QString(MdfeInstall::kCnpjEmitente) + "</CNPJ>" + kIeEmitente + "</emit>" + corpo +
                 "</infCte></CTe>").toUtf8();
     };
     // A manifest of this issuer type (with the RNTRC a carrier gives) carrying these documents.
     auto md = [](const char* tpEmit, const QString& docs) {
-        return (QString("<MDFe><infMDFe><ide><tpEmit>") + tpEmit + "</tpEmit></ide><infDoc><infMunDescarga>" + docs +
-                "</infMunDescarga></infDoc><infModal><rodo><infANTT><RNTRC>12345678</RNTRC></infANTT></rodo></infModal>"
-                "</infMDFe></MDFe>").toUtf8();
+        return (QString("<MDFe><infMDFe><ide><tpEmit>") + tpEmit + "</tpEmit></ide><emit>" + kIeEmitente +
+                "</emit><infDoc><infMunDescarga>" + docs +
+                "</infMunDescarga></infDoc><infModal><rodo><infANTT><RNTRC>12345678</RNTRC></infANTT></rodo></infModal>" +
+                SeguroDoPrestador(tpEmit) + "</infMDFe></MDFe>").toUtf8();
     };
     auto infCte = [](const QString& k) { return "<infCTe><chCTe>" + k + "</chCTe></infCTe>"; };
     const QString mdf = *mdfe::ChaveMdf("35", MdfeInstall::kCnpjEmitente, QDate(2026, 5, 12), "1", "5");
@@ -261,7 +272,7 @@ TEST(RegrasPedidoMontado, ValoresChavesEDocumentosDoEmitente)
         return (QString("<MDFe><infMDFe Id=\"MDFe") + mdf + "\"><ide><cUF>35</cUF><serie>1</serie><nMDF>5</nMDF><cMDF>" +
                 mdf.mid(35, 8) + "</cMDF><cDV>" + mdf.right(1) + "</cDV><dhEmi>" + emissao +
                 "T10:00:00-03:00</dhEmi><tpEmis>" + mdf.mid(34, 1) + "</tpEmis></ide><emit><CNPJ>" +
-                MdfeInstall::kCnpjEmitente + "</CNPJ></emit></infMDFe></MDFe>")
+                MdfeInstall::kCnpjEmitente + "</CNPJ>" + kIeEmitente + "</emit></infMDFe></MDFe>")
             .toUtf8();
     };
     auto infNfe = [](const QString& k) { return "<infNFe><chNFe>" + k + "</chNFe></infNFe>"; };
@@ -270,15 +281,15 @@ TEST(RegrasPedidoMontado, ValoresChavesEDocumentosDoEmitente)
         const QString k = *mdfe::ChaveMdf("35", "000" + chaveCpf, QDate(2026, 5, 12), "1", "5");
         return (QString("<MDFe><infMDFe Id=\"MDFe") + k + "\"><ide><cUF>35</cUF><serie>1</serie><nMDF>5</nMDF><cMDF>" +
                 k.mid(35, 8) + "</cMDF><cDV>" + k.right(1) + "</cDV><dhEmi>2026-05-12T10:00:00-03:00</dhEmi><tpEmis>" +
-                k.mid(34, 1) + "</tpEmis></ide><emit><CPF>" + cpf + "</CPF></emit></infMDFe></MDFe>")
+                k.mid(34, 1) + "</tpEmis></ide><emit><CPF>" + cpf + "</CPF>" + kIeEmitente + "</emit></infMDFe></MDFe>")
             .toUtf8();
     };
     // A manifest of this issuer type with this road group (and kind of carrier).
     auto rodo = [](const char* tpEmit, const QString& grupo, const char* tpTransp = "") {
         return (QString("<MDFe><infMDFe><ide><tpEmit>") + tpEmit + "</tpEmit>" +
                 (*tpTransp ? QString("<tpTransp>") + tpTransp + "</tpTransp>" : QString()) +
-                "</ide><emit><CNPJ>" + MdfeInstall::kCnpjEmitente + "</CNPJ></emit><infModal><rodo>" + grupo +
-                "</rodo></infModal></infMDFe></MDFe>")
+                "</ide><emit><CNPJ>" + MdfeInstall::kCnpjEmitente + "</CNPJ>" + kIeEmitente + "</emit><infModal><rodo>" +
+                grupo + "</rodo></infModal>" + SeguroDoPrestador(tpEmit) + "</infMDFe></MDFe>")
             .toUtf8();
     };
     auto seguro = [](const char* resp, const QString& documento) {
@@ -360,8 +371,8 @@ TEST(RegrasPedidoMontado, ValoresChavesEDocumentosDoEmitente)
         {"tomador remetente ausente", ct("<ide><toma3><toma>0</toma></toma3></ide>"), {"remetente", "Regra 460"}},
         {"tomador recebedor ausente", ct("<ide><toma3><toma>2</toma></toma3></ide>"), {"recebedor", "Regra 462"}},
         {"emitente em outro estado",
-         QByteArray("<CTe><infCte><emit><CNPJ>11222333000181</CNPJ><enderEmit><cMun>4106902</cMun><UF>SP</UF>"
-                    "</enderEmit></emit></infCte></CTe>"),
+         QByteArray("<CTe><infCte><emit><CNPJ>11222333000181</CNPJ><IE>111222330446</IE><enderEmit><cMun>4106902"
+                    "</cMun><UF>SP</UF></enderEmit></emit></infCte></CTe>"),
          {"cadastro da empresa", "de PR", "Regra 712"}},
         {"destinatário em outro estado", ct("<dest><enderDest><cMun>3550308</cMun><UF>PR</UF></enderDest></dest>"),
          {"Destinatário", "Regra 424"}},
@@ -379,7 +390,8 @@ TEST(RegrasPedidoMontado, ValoresChavesEDocumentosDoEmitente)
         {"manifesto com CNPJ do emitente errado", QByteArray("<MDFe><infMDFe><emit><CNPJ>11222333000180</CNPJ></emit></infMDFe></MDFe>"),
          {"cadastro da empresa", "Regra 207"}},
         {"manifesto de emitente em outro estado",
-         QByteArray("<MDFe><infMDFe><emit><enderEmit><cMun>5300108</cMun><UF>GO</UF></enderEmit></emit></infMDFe></MDFe>"),
+         QByteArray("<MDFe><infMDFe><emit><IE>111222330446</IE><enderEmit><cMun>5300108</cMun><UF>GO</UF></enderEmit>"
+                    "</emit></infMDFe></MDFe>"),
          {"de DF", "Regra 407"}},
         {"carregamento em outro estado",
          QByteArray("<MDFe><infMDFe><ide><UFIni>SP</UFIni><infMunCarrega><cMunCarrega>4106902</cMunCarrega></infMunCarrega>"
@@ -468,11 +480,11 @@ TEST(RegrasPedidoMontado, PagamentoDaCargaLotacao)
         const bool terceiro = *tpTransp != '\0';
         return (QString("<MDFe><infMDFe><ide><tpEmit>") + tpEmit + "</tpEmit>" +
                 (terceiro ? QString("<tpTransp>") + tpTransp + "</tpTransp>" : QString()) + "</ide><emit><CNPJ>" +
-                MdfeInstall::kCnpjEmitente + "</CNPJ></emit><infModal><rodo><infANTT><RNTRC>12345678</RNTRC>" +
+                MdfeInstall::kCnpjEmitente + "</CNPJ>" + kIeEmitente + "</emit><infModal><rodo><infANTT><RNTRC>12345678</RNTRC>" +
                 (pago ? "<infPag><CNPJ>11222333000181</CNPJ></infPag>" : "") + "</infANTT><veicTracao><placa>ABC1D23</placa>" +
                 (terceiro ? "<prop><CPF>12345678909</CPF></prop>" : "") +
                 "</veicTracao></rodo></infModal><infDoc><infMunDescarga>" + docs +
-                "</infMunDescarga></infDoc><prodPred><NCM>12019000</NCM></prodPred></infMDFe></MDFe>")
+                "</infMunDescarga></infDoc>" + SeguroDoPrestador(tpEmit) + "<prodPred><NCM>12019000</NCM></prodPred></infMDFe></MDFe>")
             .toUtf8();
     };
     struct Caso {
@@ -549,11 +561,12 @@ TEST(RegrasPedidoMontado, MunicipiosDoIbgeDocumentosEIndicadores)
     const std::vector<Caso> casos = {
         {"municípios do CT-e do primeiro ao último da tabela",
          ct("<ide><cMunEnv>3550308</cMunEnv><UFEnv>SP</UFEnv><cMunIni>1100015</cMunIni><UFIni>RO</UFIni><cMunFim>"
-            "5300108</cMunFim><UFFim>DF</UFFim></ide><emit><enderEmit><cMun>3550308</cMun><UF>SP</UF></enderEmit></emit>"
+            "5300108</cMunFim><UFFim>DF</UFFim></ide><emit><IE>111222330446</IE><enderEmit><cMun>3550308</cMun>"
+            "<UF>SP</UF></enderEmit></emit>"
             "<rem><enderReme><cMun>1100015</cMun><UF>RO</UF></enderReme></rem><dest><enderDest><cMun>9999999</cMun>"
             "<UF>EX</UF></enderDest></dest>"),
          {}},
-        {"emitente", ct("<emit><enderEmit><cMun>3550309</cMun><UF>SP</UF></enderEmit></emit>"),
+        {"emitente", ct("<emit><IE>111222330446</IE><enderEmit><cMun>3550309</cMun><UF>SP</UF></enderEmit></emit>"),
          {"3550309", "\"Cód.IBGE\" do cadastro da empresa (emitente)", "tabela do IBGE", "Regra 713"}},
         {"remetente antes do primeiro", ct("<rem><enderReme><cMun>1100014</cMun><UF>RO</UF></enderReme></rem>"),
          {"1100014", "\"Cód.IBGE\" do Remetente", "Regra 532"}},
@@ -569,11 +582,11 @@ TEST(RegrasPedidoMontado, MunicipiosDoIbgeDocumentosEIndicadores)
         {"início", ct("<ide><cMunIni>3550309</cMunIni><UFIni>SP</UFIni></ide>"), {"\"Local Inicio do Frete\"", "Regra 541"}},
         {"fim", ct("<ide><cMunFim>3550309</cMunFim><UFFim>SP</UFFim></ide>"), {"\"Local Termino do Frete\"", "Regra 542"}},
         {"municípios do MDF-e na tabela",
-         md("<ide><UFIni>RO</UFIni><infMunCarrega><cMunCarrega>1100015</cMunCarrega></infMunCarrega></ide><emit><enderEmit>"
-            "<cMun>3550308</cMun><UF>SP</UF></enderEmit></emit><infDoc><infMunDescarga><cMunDescarga>5300108</cMunDescarga>"
+         md("<ide><UFIni>RO</UFIni><infMunCarrega><cMunCarrega>1100015</cMunCarrega></infMunCarrega></ide><emit>"
+            "<IE>111222330446</IE><enderEmit><cMun>3550308</cMun><UF>SP</UF></enderEmit></emit><infDoc><infMunDescarga><cMunDescarga>5300108</cMunDescarga>"
             "<infNFe><chNFe>" + nf + "</chNFe></infNFe></infMunDescarga></infDoc>"),
          {}},
-        {"emitente do manifesto", md("<emit><enderEmit><cMun>3550309</cMun><UF>SP</UF></enderEmit></emit>"),
+        {"emitente do manifesto", md("<emit><IE>111222330446</IE><enderEmit><cMun>3550309</cMun><UF>SP</UF></enderEmit></emit>"),
          {"\"Cód.IBGE\" do cadastro da empresa (emitente)", "Regra 408"}},
         {"carregamento", md("<ide><infMunCarrega><cMunCarrega>1100014</cMunCarrega></infMunCarrega></ide>"),
          {"1100014", "\"Local Carregamento\"", "Regra 405"}},
@@ -1119,5 +1132,75 @@ TEST(RegrasEventos, CartaDeCorrecaoDoCteSoNoQueALeiPermite)
         EXPECT_TRUE(recusa.contains(QString::fromUtf8(c.motivo))) << recusa.toStdString();
         EXPECT_TRUE(recusa.contains("\"ID Grupo\" " + QString(c.grupo).trimmed())) << recusa.toStdString();
         EXPECT_TRUE(recusa.contains("58-B")) << recusa.toStdString();
+    }
+}
+
+// Rules whose element the schema lets out while the authority requires it, or its condition: the
+// issuer's state registration of every CT-e and manifest (229: left out, blank or zeros; only
+// the Nota Fiscal Fácil, tpEmis 3, goes without), and a road carrier's insurance (tpEmit 1 or
+// 3): the group itself (698) and each of its data (699; the Nota Fiscal Fácil without the
+// endorsement).
+TEST(RegrasPedidoMontado, ElementoAusenteQueARegraExige)
+{
+    const QString cnpj = MdfeInstall::kCnpjEmitente;
+    auto ct = [&cnpj](const QString& ie) {
+        return ("<CTe><infCte><emit><CNPJ>" + cnpj + "</CNPJ>" + ie + "</emit></infCte></CTe>").toUtf8();
+    };
+    // A manifest of this issuer type and emission (1 normal, 3 Nota Fiscal Fácil) with this
+    // issuer's IE element and this road group (none: no road group).
+    auto md = [&cnpj](const char* tpEmit, const char* tpEmis, const QString& ie, const QString& rodo) {
+        return (QString("<MDFe><infMDFe><ide><tpEmit>") + tpEmit + "</tpEmit><tpEmis>" + tpEmis +
+                "</tpEmis></ide><emit><CNPJ>" + cnpj + "</CNPJ>" + ie + "</emit>" +
+                (rodo.isNull() ? QString() : "<infModal><rodo><infANTT><RNTRC>12345678</RNTRC></infANTT>" + rodo +
+                                                 "</rodo></infModal>") +
+                "</infMDFe></MDFe>")
+            .toUtf8();
+    };
+    const QString ie = "<IE>111222330446</IE>";
+    // The insurance with the insurer's group, the policy and the endorsement given.
+    auto seg = [](const QString& infSeg, const char* apolice, const char* averbacao) {
+        QString s = "<seg><infResp><respSeg>1</respSeg></infResp>" + infSeg;
+        if (*apolice)
+            s += QString("<nApol>") + apolice + "</nApol>";
+        if (*averbacao)
+            s += QString("<nAver>") + averbacao + "</nAver>";
+        return s + "</seg>";
+    };
+    const QString seguradora = "<infSeg><xSeg>SEGURADORA X</xSeg><CNPJ>24681357000140</CNPJ></infSeg>";
+    const QString completo = seg(seguradora, "AP-1", "AV-2");
+    struct Caso {
+        const char* nome;
+        QByteArray pedido;
+        QStringList recusa;
+    };
+    const std::vector<Caso> casos = {
+        {"CT-e com IE", ct(ie), {}},
+        {"CT-e sem o elemento IE", ct(""), {"\"I.E.\"", "CT-e", "Regra 229"}},
+        {"CT-e com IE de zeros", ct("<IE>000000000</IE>"), {"\"I.E.\"", "Regra 229"}},
+        {"prestador com IE", md("1", "1", ie, completo), {}},
+        {"prestador sem o elemento IE", md("1", "1", "", completo), {"\"I.E.\"", "MDF-e", "Regra 229"}},
+        {"carga própria sem o elemento IE", md("2", "1", "", QString()), {"\"I.E.\"", "Regra 229"}},
+        {"CT-e globalizado sem o elemento IE", md("3", "1", "", completo), {"\"I.E.\"", "Regra 229"}},
+        {"carga própria com IE em branco", md("2", "1", "<IE></IE>", QString()), {"\"I.E.\"", "Regra 229"}},
+        {"carga própria com IE", md("2", "1", ie, QString()), {}},
+        {"Nota Fiscal Fácil sem IE", md("2", "3", "", QString()), {}},
+        // The insurance of a road carrier.
+        {"prestador sem seguro", md("1", "1", ie, ""), {"\"Tp.Emitente\" 1", "\"No Averbação\"", "Regra 698"}},
+        {"CT-e globalizado sem seguro", md("3", "1", ie, ""), {"\"Tp.Emitente\" 3", "Regra 698"}},
+        {"carga própria sem seguro", md("2", "1", ie, ""), {}},
+        {"Nota Fiscal Fácil de prestador sem seguro", md("1", "3", ie, ""), {}},
+        {"seguro sem a seguradora", md("1", "1", ie, seg("", "AP-1", "AV-2")), {"\"Cnpj.Seguradora\"", "Regra 699"}},
+        {"seguro sem o nome da seguradora",
+         md("1", "1", ie, seg("<infSeg><CNPJ>24681357000140</CNPJ></infSeg>", "AP-1", "AV-2")), {"\"Nome Seg.\"", "Regra 699"}},
+        {"seguro sem a apólice", md("1", "1", ie, seg(seguradora, "", "AV-2")), {"\"No Apol.\"", "Regra 699"}},
+        {"seguro sem a averbação", md("3", "1", ie, seg(seguradora, "AP-1", "")), {"\"No Averbação\"", "Regra 699"}},
+        {"segundo seguro sem a averbação", md("1", "1", ie, completo + seg(seguradora, "AP-3", "")),
+         {"\"No Averbação\"", "Regra 699"}},
+        {"Nota Fiscal Fácil sem a averbação", md("1", "3", ie, seg(seguradora, "AP-1", "")), {}},
+        {"carga própria com seguro sem a apólice", md("2", "1", ie, seg(seguradora, "", "")), {}},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        ConfereRecusaRegras(c.pedido, c.recusa);
     }
 }
