@@ -96,6 +96,8 @@ struct EfdInstall : TempInstall {
         } else if (processada == "N" && ok != "D") {
             ASSERT_TRUE(nfe::estado::RegistraEntrega(b, serie, nfnr, 1, chave));
             if (ok == "S") {
+                // Confirmed by hand once the authority said it does not hold the key.
+                desfecho_nfe::NaoConsta(b, chave);
                 EXPECT_EQ(nfe::estado::RegistraConfirmacaoManual(b, serie, nfnr, nfe::estado::Confirmada::Nota),
                           QString());
             }

@@ -54,6 +54,24 @@ inline void Registra(const db::DatabasePtr& banco, const QString& serie, const Q
     QFile::remove(arquivo);
 }
 
+// The status query answers that the authority does not hold chave (217), recorded by the NF-e's
+// owner as the query window records it: the request handed over under it is out no longer.
+inline void NaoConsta(const db::DatabasePtr& banco, const QString& chave)
+{
+    if (Var.Ambiente.trimmed().isEmpty())
+        Var.Ambiente = "2";
+    const QString arquivo = QDir(Var.PastaDados).filePath(chave + "-sit.xml");
+    QFile f(arquivo);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?><retConsSitNFe versao=\"4.00\"><tpAmb>" +
+            Var.Ambiente.trimmed().left(1).toLatin1() +
+            "</tpAmb><cStat>217</cStat><xMotivo>Rejeicao: NF-e nao consta na base de dados da SEFAZ</xMotivo>"
+            "</retConsSitNFe>");
+    f.close();
+    EXPECT_EQ(nfe::RegistraConsultaSituacao(banco, chave, arquivo), std::optional<QString>("217"));
+    QFile::remove(arquivo);
+}
+
 // The state columns the NF-e's owner leaves on an invoice row in the state ok says, for the
 // fixtures of readers (reports, lists) that need many rows in a state and no road to it: "S" and
 // "C" (cancelled after its authorisation) processed with the authorisation's status, "D" processed

@@ -889,6 +889,7 @@ TEST(EstadoManifesto, IncluirAsksTheNfeOwnerUnderEveryKeyOfTheNumber)
         {"cancelada sob a chave seguinte",
          [&](MdfeXmlInstall& i, const db::DatabasePtr& b) {
              ASSERT_TRUE(nfe::estado::RegistraEntrega(b, "1", "77", 1, chave));  // the first key, kept
+             desfecho_nfe::NaoConsta(b, chave);  // never reached the authority
              i.autorizada("77", nova);
              nfe::cancelamento::CopiaNota c;
              c.serie = "1";
