@@ -42,6 +42,29 @@ void abreJanela(DialogScript& d, std::function<void(frmnfcancela&)> durante)
     ASSERT_TRUE(janelas::Abre("frmnfcancela"));
 }
 
+// SOLICITAR CANCELAMENTO, Sim, the monitor's answer coming after the minute the window waits
+// (letting the request out of processing at once with libera), No: "SEM RESPOSTA DO MONITOR DE
+// NFe!"; then depois on the window still open.
+void SolicitaSemResposta(Base& b, DialogScript& d, bool libera = false,
+                         const std::function<void(frmnfcancela&)>& depois = {})
+{
+    standin::RespostaCancelamento r;
+    r.atraso = 200;
+    r.liberaNoLote = libera;
+    standin::RegistraCancelamento(*b.e.monitor, r);
+    b.e.monitor->Inicia();
+    abreJanela(d, [&](frmnfcancela& w) {
+        abreNota(w);
+        w.txtMotivo->setText(kJustificativa);
+        d.expectMsg("Confirma Cancelamento da NFe ?", dlg::vbYes)
+            .expectMsg("Tempo limite esgotado! Deseja Aguardar....", dlg::vbNo);
+        w.Command9->click();
+        EXPECT_TRUE(temLinha(w.List1, "SEM RESPOSTA DO MONITOR DE NFe!"));
+        if (depois)
+            depois(w);
+    });
+}
+
 void escreveRetorno(const QString& nome, const QByteArray& conteudo)
 {
     ASSERT_TRUE(text::WriteFileAtomic(Var.PastaRetorno + nome, conteudo));
@@ -630,19 +653,8 @@ TEST(CancelamentoJanela, CancellationRegisteredAfterTheWaitIsRecordedWhenTheInvo
 {
     Base b;
     b.notaAutorizada();
-    standin::RespostaCancelamento r;
-    r.atraso = 200;  // after the minute the window waits
-    standin::RegistraCancelamento(*b.e.monitor, r);
-    b.e.monitor->Inicia();
     DialogScript d;
-    abreJanela(d, [&](frmnfcancela& w) {
-        abreNota(w);
-        w.txtMotivo->setText(kJustificativa);
-        d.expectMsg("Confirma Cancelamento da NFe ?", dlg::vbYes)
-            .expectMsg("Tempo limite esgotado! Deseja Aguardar....", dlg::vbNo);
-        w.Command9->click();
-        EXPECT_TRUE(temLinha(w.List1, "SEM RESPOSTA DO MONITOR DE NFe!"));
-    });
+    SolicitaSemResposta(b, d);
     d.verify();
     EXPECT_EQ(b.e.campo("nf_dados", "ok"), "S");
     b.e.monitor->Para();
@@ -792,19 +804,8 @@ TEST(CancelamentoJanela, ASecondCancellationWhileTheFirstIsOutIsRefused)
         SCOPED_TRACE(libera ? "liberado no envio" : "retido em processamento");
         Base b;
         b.notaAutorizada();
-        standin::RespostaCancelamento r;
-        r.atraso = 200;
-        r.liberaNoLote = libera;
-        standin::RegistraCancelamento(*b.e.monitor, r);
-        b.e.monitor->Inicia();
         DialogScript d;
-        abreJanela(d, [&](frmnfcancela& w) {
-            abreNota(w);
-            w.txtMotivo->setText(kJustificativa);
-            d.expectMsg("Confirma Cancelamento da NFe ?", dlg::vbYes)
-                .expectMsg("Tempo limite esgotado! Deseja Aguardar....", dlg::vbNo);
-            w.Command9->click();
-            EXPECT_TRUE(temLinha(w.List1, "SEM RESPOSTA DO MONITOR DE NFe!"));
+        SolicitaSemResposta(b, d, libera, [&](frmnfcancela& w) {
             EXPECT_FALSE(fs::FileExists(Var.PastaEnvio + kChave + "-env-canc.xml"));  // taken by the monitor
             EXPECT_EQ(fs::FileExists(Var.PastaEnviados + "EmProcessamento/" + kChave + "-env-canc.xml"), !libera);
             qtenv::keyClick(w.txtMotivo, Qt::Key_Escape);
