@@ -44,6 +44,12 @@ struct RequisicoesInstall : JanelaPedidoInstall {
         escreveDados("ImpEspecificas.txt", {"1 - Brumazel - Requisições", coop});
     }
     db::DatabasePtr cooperativa() const { return db::OpenDatabase(coop); }
+    // Another invoice's cash-book entry, which no release of invoice 1 touches.
+    void outroLancamento() const
+    {
+        cooperativa()->Execute("insert into LivroCx values ('01', '', '1/2', 5, '2026-06-01', '2026-06-05', "
+                               "'2026-06-01', 'N', '8', 'OUTRA')");
+    }
     QString requisicoes() const
     {
         return cooperativa()
@@ -58,6 +64,60 @@ struct RequisicoesInstall : JanelaPedidoInstall {
             .toString();
     }
 };
+
+namespace {
+
+// Requisition linha of the available list loaded at vr through "IMP. REQUISIÇÃO", due in 30 days,
+// confirmed: the invoice window saves its item.
+void CarregaRequisicao(frmsaida& w, DialogScript& dialogs, int linha, const QString& vr)
+{
+    w.SSTab1->setCurrentIndex(1);
+    w.txtCdPro->setText("7891");
+    dialogs.onModal<frmimportabrumazel>([&dialogs, linha, vr](frmimportabrumazel& r) {
+        r.txtVR->setText(vr);
+        r.DBGrid1->setCurrentCell(linha, 0);
+        r.DBGrid1_DblClick();
+        r.txtfp->setText("30");
+        r.Command4->click();
+        dialogs.expectMsg("Confirma os dados?", dlg::vbYes);
+        r.Command2->click();
+        return 0;
+    });
+    w.Command29->click();
+}
+
+// The item of row linha of the invoice window's grid deleted as the clerk does it.
+void ExcluiItem(frmsaida& w, DialogScript& dialogs, int linha)
+{
+    w.Data7.Refresh();
+    w.DBGrid1->setCurrentCell(linha, 0);
+    dialogs.onModal<frmPergunta>([](frmPergunta& p) {
+        EXPECT_TRUE(p.cmdTit->text().startsWith("EXCLUI O ITEM ABAIXO:"));
+        p.cmdSim->click();
+        return 0;
+    });
+    w.DBGrid1_DblClick();
+}
+
+// Invoice 1's cancellation recorded by its owner, as the cancellation window records it.
+bool CancelaNota(const db::DatabasePtr& d)
+{
+    nfe::estado::CopiaCancelada copia;
+    copia.serie = "1";
+    copia.nfnr = "1";
+    copia.motivo = "CLIENTE DESISTIU DA COMPRA";
+    return nfe::estado::RegistraCancelamento(*d, saida::CadastroProdutos::Atual(), copia, QDate(2026, 6, 2)).registro ==
+           nfe::estado::Cancelamento::Gravado;
+}
+
+QString LivroOrdenado(const RequisicoesInstall& inst)
+{
+    return inst.cooperativa()
+        ->Scalar("select group_concat(nrdoc || '=' || vr, ',') from (select * from LivroCx order by nrdoc)")
+        .toString();
+}
+
+}  // namespace
 
 TEST(ImportacaoRequisicoes, MarcaGeraEConfirmaViramItemEParcela)
 {
@@ -218,26 +278,12 @@ TEST(ImportacaoRequisicoes, AVoidedNumberReleasesItsRequisitionsAndItsCashBookEn
     standin::StandInUniNfe monitor(*pastas);
     auto respostas = standin::AtendeEventos(monitor);
     monitor.Inicia();
-    auto c = inst.cooperativa();
-    c->Execute("insert into LivroCx values ('01', '', '1/2', 5, '2026-06-01', '2026-06-05', '2026-06-01', 'N', '8', "
-               "'OUTRA')");
+    inst.outroLancamento();
     DialogScript dialogs;
     {
         frmsaida w;
         inst.iniciaNota(w);
-        w.SSTab1->setCurrentIndex(1);
-        w.txtCdPro->setText("7891");
-        dialogs.onModal<frmimportabrumazel>([&](frmimportabrumazel& r) {
-            r.txtVR->setText("2,5");
-            r.DBGrid1->setCurrentCell(0, 0);
-            r.DBGrid1_DblClick();
-            r.txtfp->setText("30");
-            r.Command4->click();
-            dialogs.expectMsg("Confirma os dados?", dlg::vbYes);
-            r.Command2->click();
-            return 0;
-        });
-        w.Command29->click();
+        CarregaRequisicao(w, dialogs, 0, "2,5");
     }
     ASSERT_EQ(inst.requisicoes(), "R1:S:10.0:1,R2:N:0.0:,R3:S:4.0:1");
     ASSERT_DOUBLE_EQ(inst.estoque("7891"), 90);
@@ -284,24 +330,11 @@ TEST(ImportacaoRequisicoes, NotaQueNaoFaturaDevolveRequisicoesLivroEPedido)
     for (const auto& c : casos) {
         SCOPED_TRACE(c.nome);
         RequisicoesInstall inst;
-        inst.cooperativa()->Execute("insert into LivroCx values ('01', '', '1/2', 5, '2026-06-01', '2026-06-05', "
-                                    "'2026-06-01', 'N', '8', 'OUTRA')");
+        inst.outroLancamento();
         DialogScript dialogs;
         frmsaida w;
         inst.iniciaNota(w);
-        w.SSTab1->setCurrentIndex(1);
-        w.txtCdPro->setText("7891");
-        dialogs.onModal<frmimportabrumazel>([&](frmimportabrumazel& r) {
-            r.txtVR->setText("2,5");
-            r.DBGrid1->setCurrentCell(0, 0);
-            r.DBGrid1_DblClick();
-            r.txtfp->setText("30");
-            r.Command4->click();
-            dialogs.expectMsg("Confirma os dados?", dlg::vbYes);
-            r.Command2->click();
-            return 0;
-        });
-        w.Command29->click();
+        CarregaRequisicao(w, dialogs, 0, "2,5");
         // Order 777 billed on the same invoice, as the order billing writes it.
         pedidos::Faturamento f;
         f.nota.serie = "1";
@@ -333,28 +366,15 @@ TEST(ImportacaoRequisicoes, NotaQueNaoFaturaDevolveRequisicoesLivroEPedido)
         switch (c.desfecho) {
         case Desfecho::Cancelada: {
             desfecho_nfe::Registra(d, "1", "1", chave, "100");
-            nfe::estado::CopiaCancelada copia;
-            copia.serie = "1";
-            copia.nfnr = "1";
-            copia.motivo = "CLIENTE DESISTIU DA COMPRA";
-            const auto g =
-                nfe::estado::RegistraCancelamento(*d, saida::CadastroProdutos::Atual(), copia, QDate(2026, 6, 2));
-            ASSERT_EQ(g.registro, nfe::estado::Cancelamento::Gravado);
+            ASSERT_TRUE(CancelaNota(d));
             break;
         }
         case Desfecho::Denegada:
             desfecho_nfe::Registra(d, "1", "1", chave, "302");
             break;
         case Desfecho::ItemExcluido: {
-            w.Data7.Refresh();
             // The requisition's item is the first row of the grid.
-            w.DBGrid1->setCurrentCell(0, 0);
-            dialogs.onModal<frmPergunta>([](frmPergunta& p) {
-                EXPECT_TRUE(p.cmdTit->text().startsWith("EXCLUI O ITEM ABAIXO:"));
-                p.cmdSim->click();
-                return 0;
-            });
-            w.DBGrid1_DblClick();
+            ExcluiItem(w, dialogs, 0);
             EXPECT_EQ(inst.itens(), 1);
             break;
         }
@@ -366,49 +386,6 @@ TEST(ImportacaoRequisicoes, NotaQueNaoFaturaDevolveRequisicoesLivroEPedido)
         EXPECT_DOUBLE_EQ(inst.estoque("7891"), c.estoque);
     }
 }
-
-namespace {
-
-// Requisition linha of the available list loaded at vr through "IMP. REQUISIÇÃO", due in 30 days,
-// confirmed: the invoice window saves its item.
-void CarregaRequisicao(frmsaida& w, DialogScript& dialogs, int linha, const QString& vr)
-{
-    w.SSTab1->setCurrentIndex(1);
-    w.txtCdPro->setText("7891");
-    dialogs.onModal<frmimportabrumazel>([&dialogs, linha, vr](frmimportabrumazel& r) {
-        r.txtVR->setText(vr);
-        r.DBGrid1->setCurrentCell(linha, 0);
-        r.DBGrid1_DblClick();
-        r.txtfp->setText("30");
-        r.Command4->click();
-        dialogs.expectMsg("Confirma os dados?", dlg::vbYes);
-        r.Command2->click();
-        return 0;
-    });
-    w.Command29->click();
-}
-
-// The item of row linha of the invoice window's grid deleted as the clerk does it.
-void ExcluiItem(frmsaida& w, DialogScript& dialogs, int linha)
-{
-    w.Data7.Refresh();
-    w.DBGrid1->setCurrentCell(linha, 0);
-    dialogs.onModal<frmPergunta>([](frmPergunta& p) {
-        EXPECT_TRUE(p.cmdTit->text().startsWith("EXCLUI O ITEM ABAIXO:"));
-        p.cmdSim->click();
-        return 0;
-    });
-    w.DBGrid1_DblClick();
-}
-
-QString LivroOrdenado(const RequisicoesInstall& inst)
-{
-    return inst.cooperativa()
-        ->Scalar("select group_concat(nrdoc || '=' || vr, ',') from (select * from LivroCx order by nrdoc)")
-        .toString();
-}
-
-}  // namespace
 
 // Two items of one product, each loaded with a requisition: deleting either keeps both
 // requisitions loaded and the invoice's cash-book entry whole, because the other item still
@@ -461,12 +438,7 @@ TEST(ImportacaoRequisicoes, LinksUnderTheNumberWithLeadingZerosGoWithTheCancelle
     auto d = inst.banco();
     const QString chave = desfecho_nfe::Chave("12345678000195", "1", "1", QDate(2026, 6, 1));
     desfecho_nfe::Registra(d, "1", "1", chave, "100");
-    nfe::estado::CopiaCancelada copia;
-    copia.serie = "1";
-    copia.nfnr = "1";
-    copia.motivo = "CLIENTE DESISTIU DA COMPRA";
-    ASSERT_EQ(nfe::estado::RegistraCancelamento(*d, saida::CadastroProdutos::Atual(), copia, QDate(2026, 6, 2)).registro,
-              nfe::estado::Cancelamento::Gravado);
+    ASSERT_TRUE(CancelaNota(d));
     EXPECT_EQ(inst.requisicoes(), "R1:N:0.0:,R2:N:0.0:,R3:N:0.0:,R4:S:3.0:000011");
     EXPECT_EQ(LivroOrdenado(inst), "1/10=7.0");
     EXPECT_EQ(d->Scalar("select group_concat(nrv) from Nf_Pedido").toString(), "000888");
@@ -506,8 +478,7 @@ TEST(ImportacaoRequisicoes, ReleaseWaitsForTheCooperativeOutOfReachAndIsDoneWhen
     for (const auto& c : casos) {
         SCOPED_TRACE(c.nome);
         RequisicoesInstall inst;
-        inst.cooperativa()->Execute("insert into LivroCx values ('01', '', '1/2', 5, '2026-06-01', '2026-06-05', "
-                                    "'2026-06-01', 'N', '8', 'OUTRA')");
+        inst.outroLancamento();
         DialogScript dialogs;
         frmsaida w;
         inst.iniciaNota(w);
@@ -533,13 +504,7 @@ TEST(ImportacaoRequisicoes, ReleaseWaitsForTheCooperativeOutOfReachAndIsDoneWhen
             break;
         case Desfecho::Cancelada: {
             desfecho_nfe::Registra(d, "1", "1", chave, "100");
-            nfe::estado::CopiaCancelada copia;
-            copia.serie = "1";
-            copia.nfnr = "1";
-            copia.motivo = "CLIENTE DESISTIU DA COMPRA";
-            ASSERT_EQ(nfe::estado::RegistraCancelamento(*d, saida::CadastroProdutos::Atual(), copia, QDate(2026, 6, 2))
-                          .registro,
-                      nfe::estado::Cancelamento::Gravado);
+            ASSERT_TRUE(CancelaNota(d));
             estado = "C";
             break;
         }
@@ -554,8 +519,9 @@ TEST(ImportacaoRequisicoes, ReleaseWaitsForTheCooperativeOutOfReachAndIsDoneWhen
             break;
         }
         dialogs.verify();
-        if (!estado.isEmpty())
+        if (!estado.isEmpty()) {
             EXPECT_EQ(d->Scalar("select ok from nf_dados where nfnr = '1'").toString(), estado);
+        }
         // The stock came back with the outcome; the requisitions wait, and the clerk hears which.
         EXPECT_DOUBLE_EQ(inst.estoque("7891"), 100);
         const QString aviso = vinculos::LiberaPendentesEAvisa(d);
@@ -564,8 +530,9 @@ TEST(ImportacaoRequisicoes, ReleaseWaitsForTheCooperativeOutOfReachAndIsDoneWhen
         EXPECT_EQ(d->Scalar("select count(*) from vinculos_pendentes").toInt(), 1);
 
         // Back: the invoice window's opening releases what waited, and nothing is left to tell.
-        if (c.falta == Falta::NaoEBanco)
+        if (c.falta == Falta::NaoEBanco) {
             ASSERT_TRUE(QFile::remove(inst.coop));
+        }
         ASSERT_TRUE(QFile::rename(guardado, inst.coop));
         {
             frmsaida outra;
