@@ -88,7 +88,8 @@ QString CondicaoDocumentoEntregue(const QString& colunaChave, const QString& esq
 bool StatusRegistrado(const QString& status)
 {
     const QString s = status.trimmed();
-    return s == QLatin1String("204") || s == QLatin1String("563") || s == QLatin1String("573");
+    return s == QLatin1String("204") || s == QLatin1String("631") || s == QLatin1String("563") ||
+           s == QLatin1String("573");
 }
 
 }  // namespace transporte

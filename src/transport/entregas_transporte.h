@@ -56,7 +56,8 @@ void GuardaLoteEntrega(db::Database& banco, const QString& chave, const QString&
 QString CondicaoDocumentoEntregue(const QString& colunaChave, const QString& esquema = {});
 
 // Whether the answer's status says the authority holds the request even so (a duplicate: 204 of
-// the document, 563 or 573 of an event): the wait goes on until the protocol is recorded.
+// the document, 631 of a transport event, 563 or 573 as the invoice's events say it): the wait
+// goes on until the protocol is recorded.
 bool StatusRegistrado(const QString& status);
 
 }  // namespace transporte

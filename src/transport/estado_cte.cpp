@@ -172,22 +172,10 @@ QString EventoForaCte(db::Database& banco, const QString& chave, const QDate& dt
 
 bool RegistraConsultaSituacao(db::Database& banco, const QString& chave, const QString& arquivo)
 {
-    const QString c = chave.trimmed();
-    if (!mdfe::ChaveEvento(c) || !transporte::ChaveDaEmpresa(c, CnpjEmpresa()))
-        return false;
-    QString serie, numero;
-    {
-        auto rs = banco.OpenRecordset(QStringLiteral("select serie, ctenr from cte where trim(Chave) = ? limit 1"), {c});
-        if (rs.Eof())
-            return false;
-        serie = rs["serie"].toString();
-        numero = rs["ctenr"].toString();
-    }
-    if (RegistraAutorizacao(banco, serie, numero, c, arquivo))
-        return true;
-    // The authority does not hold the key: the request handed over never reached it.
-    return transporte::ConsultaSemODocumento(arquivo, QStringLiteral("chCTe"), c) &&
-           transporte::EncerraEntregas(Registro(banco), c, transporte::kPedidoDocumento, QStringLiteral("217")) > 0;
+    return transporte::RegistraConsultaDoDocumento(
+        Registro(banco), QStringLiteral("cte"), QStringLiteral("ctenr"), QStringLiteral("chCTe"), chave, CnpjEmpresa(),
+        arquivo,
+        [&](const QString& serie, const QString& numero) { return RegistraAutorizacao(banco, serie, numero, chave.trimmed(), arquivo); });
 }
 
 namespace {

@@ -118,6 +118,30 @@ bool ConsultaSemODocumento(const QString& caminho, const QString& elementoChave,
     return true;
 }
 
+bool RegistraConsultaDoDocumento(db::Database& banco, const QString& tabela, const QString& colunaNumero,
+                                 const QString& elementoChave, const QString& chave, const QString& cnpj,
+                                 const QString& arquivo,
+                                 const std::function<bool(const QString&, const QString&)>& registra)
+{
+    const QString c = chave.trimmed();
+    if (!mdfe::ChaveEvento(c) || !ChaveDaEmpresa(c, cnpj))
+        return false;
+    QString serie, numero;
+    {
+        auto rs = banco.OpenRecordset(
+            QStringLiteral("select serie, %1 as numero from %2 where trim(Chave) = ? limit 1").arg(colunaNumero, tabela), {c});
+        if (rs.Eof())
+            return false;
+        serie = rs["serie"].toString();
+        numero = rs["numero"].toString();
+    }
+    if (registra(serie, numero))
+        return true;
+    // The authority does not hold the key: the request handed over never reached it.
+    return ConsultaSemODocumento(arquivo, elementoChave, c) &&
+           EncerraEntregas(banco, c, kPedidoDocumento, QStringLiteral("217")) > 0;
+}
+
 std::optional<EventoLido> LeEvento(const QByteArray& texto)
 {
     xml::Document d;
@@ -265,7 +289,7 @@ Permissao PermiteComEventoFora(const QString& doc, Acao acao, const QString& eve
         nome.arg(doc) + QStringLiteral(" e aguarda o retorno da SEFAZ! ") +
             (mesmo ? QStringLiteral("Não pode ser pedido de novo.") : QStringLiteral("Nenhum outro evento pode ser pedido.")) +
             QStringLiteral("\r\nConsulte a situação do ") + doc + QStringLiteral(" ou aguarde o retorno."),
-        mesmo ? QStringLiteral("573") : QString());
+        mesmo ? QStringLiteral("631") : QString());
 }
 
 Gravacao ResultadoDaGravacao(db::Database& banco, int escritas, const QString& jaGravado, const QVariantList& params)
@@ -791,22 +815,10 @@ void RegistraRespostaSemDesfecho(db::Database& banco, const QString& chave, cons
 
 bool RegistraConsultaSituacao(db::Database& banco, const QString& chave, const QString& arquivo)
 {
-    const QString c = chave.trimmed();
-    if (!ChaveEvento(c) || !transporte::ChaveDaEmpresa(c, transporte::CnpjDaEmpresa(banco)))
-        return false;
-    QString serie, numero;
-    {
-        auto rs = banco.OpenRecordset(QStringLiteral("select serie, mdfnr from mdf where trim(Chave) = ? limit 1"), {c});
-        if (rs.Eof())
-            return false;
-        serie = rs["serie"].toString();
-        numero = rs["mdfnr"].toString();
-    }
-    if (RegistraAutorizacao(banco, serie, numero, c, arquivo))
-        return true;
-    // The authority does not hold the key: the request handed over never reached it.
-    return transporte::ConsultaSemODocumento(arquivo, QStringLiteral("chMDFe"), c) &&
-           transporte::EncerraEntregas(Registro(banco), c, transporte::kPedidoDocumento, QStringLiteral("217")) > 0;
+    return transporte::RegistraConsultaDoDocumento(
+        Registro(banco), QStringLiteral("mdf"), QStringLiteral("mdfnr"), QStringLiteral("chMDFe"), chave,
+        transporte::CnpjDaEmpresa(banco), arquivo,
+        [&](const QString& serie, const QString& numero) { return RegistraAutorizacao(banco, serie, numero, chave.trimmed(), arquivo); });
 }
 
 std::optional<transporte::Entrega> PedidoPendente(db::Database& banco, const QString& chave)

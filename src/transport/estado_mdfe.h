@@ -73,6 +73,15 @@ std::optional<bool> ProtocoloDoPedidoAssinado(const QString& caminho, const QStr
 // (217): the answer's own status, in the company's environment, naming no other key.
 bool ConsultaSemODocumento(const QString& caminho, const QString& elementoChave, const QString& chave);
 
+// A status query's answer (arquivo) for the company's document of that key stored in tabela
+// (its number in colunaNumero; both the owner's own names): an authorisation is recorded by
+// registra (series, number); "not at the authority" ends the wait of its request in banco's
+// record (made already). Whether anything was recorded. Throws db::DbError.
+bool RegistraConsultaDoDocumento(db::Database& banco, const QString& tabela, const QString& colunaNumero,
+                                 const QString& elementoChave, const QString& chave, const QString& cnpj,
+                                 const QString& arquivo,
+                                 const std::function<bool(const QString&, const QString&)>& registra);
+
 // A window's question to an owner: the answer asked (a database error is shown and refuses);
 // a refusal is shown to the clerk with the icon given and, when lista is given, added to it.
 // True when allowed.
@@ -92,7 +101,7 @@ enum class Fase { Digitacao, Aguardando, Autorizado, Encerrado, Cancelado };
 Permissao PermiteNaFase(const QString& doc, Fase fase, Acao acao);
 // The refusal of an event (Cancelar, Corrigir, Encerrar) while an event of the document
 // (eventoFora, its type as the record names it: transporte::kPedidoCancelamento...) is out and
-// unanswered: a second request would meet the authority's duplicate (573) or the refusal of
+// unanswered: a second request would meet the authority's duplicate event (631) or the refusal of
 // whichever comes second. Allowed when none is out or the action is no event.
 Permissao PermiteComEventoFora(const QString& doc, Acao acao, const QString& eventoFora);
 

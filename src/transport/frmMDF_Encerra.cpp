@@ -463,6 +463,13 @@ void frmMDF_Encerra::pedido()
     case mdfe::Desfecho::Resposta:
         break;
     }
+    // A refusal ends the closing's wait before the clerk may try again; a registered closing is
+    // recorded below.
+    if (temLinha_ && e.desfecho == mdfe::Desfecho::Resposta)
+        transporte::AnotaNoDono([&] {
+            mdfe::RegistraRespostaSemDesfecho(*saida::BancoDados(), chave, transporte::kPedidoEncerramento,
+                                              e.resposta.codigo);
+        });
     voltaOuConfirma();
     Command1->setEnabled(true);
     List1->addItems({QStringLiteral("Retorno Obtido..."), QStringLiteral("CÓDIGO DE RETORNO --> ") + e.resposta.codigo,
@@ -473,11 +480,6 @@ void frmMDF_Encerra::pedido()
         if (temLinha_ && !registrado_)
             List1->addItem(QStringLiteral("ENCERRAMENTO REGISTRADO PELA SEFAZ! GRAVANDO..."));
         gravaAceito();
-    } else if (temLinha_ && e.desfecho == mdfe::Desfecho::Resposta) {
-        transporte::AnotaNoDono([&] {
-            mdfe::RegistraRespostaSemDesfecho(*saida::BancoDados(), chave, transporte::kPedidoEncerramento,
-                                              e.resposta.codigo);
-        });
     }
 }
 

@@ -506,7 +506,7 @@ TEST_F(CteCancelamento, ASecondEventWhileTheCancellationIsOutIsRefused)
         w.txtMotivo->setText(Q("erro na emissão do conhecimento"));
         dialogs.expectMsg(fora);
         w.Command1_Click();
-        EXPECT_TRUE(dialogs.messages().back().prompt.contains(Q("Rejeição 573")));
+        EXPECT_TRUE(dialogs.messages().back().prompt.contains(Q("Rejeição 631")));
     }
     const auto carta = cte::PermiteConhecimento(*inst.cte(), "1", "15", cte::Acao::Corrigir);
     EXPECT_TRUE(carta.mensagem.startsWith(fora)) << carta.Texto().toStdString();

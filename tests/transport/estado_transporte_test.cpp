@@ -100,12 +100,12 @@ TEST(EstadoConhecimento, CadaEstadoCadaAcao)
 }
 
 // An event handed over and not answered is a state of its own: while it is out, the same event
-// is refused as the authority's duplicate (573) and any other event of the document as well; the
+// is refused as the authority's duplicate (631) and any other event of the document as well; the
 // other actions answer as the document's state does. Rows: the document's state and the event out.
 TEST(EstadoTransporte, EventoEntregueSemRespostaCadaAcao)
 {
     const std::vector<Acao> acoes{Acao::Cancelar, Acao::Encerrar, Acao::Corrigir, Acao::Imprimir, Acao::Reenviar};
-    const Esperado n573{false, "573"}, nOutro{false, ""};
+    const Esperado nDup{false, "631"}, nOutro{false, ""};
     struct Linha {
         const char* nome;
         std::function<transporte::Permissao(Acao)> permite;
@@ -117,9 +117,9 @@ TEST(EstadoTransporte, EventoEntregueSemRespostaCadaAcao)
         {"MDF-e autorizado, nada fora", [](Acao a) { return mdfe::Permite(mdfe::Estado::Autorizado, a, {}); },
          {S, S, {false, ""}, S, S}},
         {"MDF-e autorizado, cancelamento fora",
-         [&](Acao a) { return mdfe::Permite(mdfe::Estado::Autorizado, a, canc); }, {n573, nOutro, {false, ""}, S, S}},
+         [&](Acao a) { return mdfe::Permite(mdfe::Estado::Autorizado, a, canc); }, {nDup, nOutro, {false, ""}, S, S}},
         {"MDF-e autorizado, encerramento fora",
-         [&](Acao a) { return mdfe::Permite(mdfe::Estado::Autorizado, a, enc); }, {nOutro, n573, {false, ""}, S, S}},
+         [&](Acao a) { return mdfe::Permite(mdfe::Estado::Autorizado, a, enc); }, {nOutro, nDup, {false, ""}, S, S}},
         // Closed meanwhile: the state's own refusal comes first.
         {"MDF-e encerrado, cancelamento fora",
          [&](Acao a) { return mdfe::Permite(mdfe::Estado::Encerrado, a, canc); },
@@ -127,9 +127,9 @@ TEST(EstadoTransporte, EventoEntregueSemRespostaCadaAcao)
         {"CT-e autorizado, nada fora", [](Acao a) { return cte::Permite(cte::Estado::Autorizado, a, {}); },
          {S, {false, ""}, S, S, S}},
         {"CT-e autorizado, cancelamento fora", [&](Acao a) { return cte::Permite(cte::Estado::Autorizado, a, canc); },
-         {n573, {false, ""}, nOutro, S, S}},
+         {nDup, {false, ""}, nOutro, S, S}},
         {"CT-e autorizado, carta fora", [&](Acao a) { return cte::Permite(cte::Estado::Autorizado, a, carta); },
-         {nOutro, {false, ""}, n573, S, S}},
+         {nOutro, {false, ""}, nDup, S, S}},
         {"CT-e cancelado, carta fora", [&](Acao a) { return cte::Permite(cte::Estado::Cancelado, a, carta); },
          {{false, "218"}, {false, ""}, {false, "218"}, S, {false, "218"}}},
     };
@@ -276,7 +276,7 @@ TEST_F(EstadoManifestoJanelas, ASecondEventWhileTheCancellationIsOutIsRefused)
         w.txtMotivo->setText("CARGA DEVOLVIDA PELO CLIENTE ANTES DA SAIDA");
         e.dialogs.expectMsg(fora);
         w.Command1_Click();
-        EXPECT_TRUE(e.dialogs.messages().back().prompt.contains(QString::fromUtf8("Rejeição 573")));
+        EXPECT_TRUE(e.dialogs.messages().back().prompt.contains(QString::fromUtf8("Rejeição 631")));
     }
     encerra({{fora, dlg::vbOK}});
     e.dialogs.verify();
