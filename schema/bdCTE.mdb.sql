@@ -229,3 +229,21 @@ CREATE TABLE IF NOT EXISTS CTEcartacorr (
     iditem TEXT COLLATE NOCASE
 );
 CREATE INDEX IF NOT EXISTS CTEcartacorr_cte ON CTEcartacorr (serie, nf, nrev);
+
+-- The requests of this file's documents handed to the signing monitor, kept by their owner: one
+-- row per hand-over. evento: "" the document itself, "110111" cancellation, "110112" closing,
+-- "110110" correction letter (seq its sequence); digesto: the digest of the signed element the
+-- authority echoes; lote: the batch number once the monitor gives one; quando: the moment of the
+-- hand-over. desfecho stays empty while the request waits for its outcome, whatever the monitor
+-- does with its files; then the status that ended the wait (dtdesfecho its moment).
+CREATE TABLE EntregasTransporte (
+    Chave TEXT COLLATE NOCASE,
+    evento TEXT COLLATE NOCASE,
+    seq INTEGER,
+    digesto TEXT,
+    lote TEXT COLLATE NOCASE,
+    quando TEXT,
+    desfecho TEXT COLLATE NOCASE,
+    dtdesfecho TEXT
+);
+CREATE INDEX EntregasTransporte_chave ON EntregasTransporte (Chave, evento, desfecho);

@@ -1,6 +1,7 @@
 #include "standin_uninfe.h"
 
 #include "platform/clock.h"
+#include "platform/digesto_xml.h"
 #include "platform/fs.h"
 #include "platform/text.h"
 
@@ -61,6 +62,9 @@ void LiberaProcessamentoStandIn(StandInUniNfe& s, const QString& arquivo, const 
 
 QByteArray DigestoStandIn(const QByteArray& xml, const QByteArray& elemento)
 {
+    // Signed as a signer signs: the element's canonical form, as the Transform it declares says.
+    if (const QByteArray c14n = digesto::DigestoElemento(xml, elemento); !c14n.isEmpty())
+        return c14n;
     const int i = xml.indexOf("<" + elemento + " ");
     const QByteArray fecho = "</" + elemento + ">";
     const int j = i < 0 ? -1 : xml.indexOf(fecho, i);
@@ -244,6 +248,22 @@ bool StandInUniNfe::Grava(const QString& caminho, const QByteArray& bytes)
     if (!pasta.isEmpty() && !fs::FolderExists(pasta) && !fs::CreateFolder(pasta, true))
         return false;
     return text::WriteFileAtomic(destino, bytes);
+}
+
+void StandInUniNfe::Retem(const QString& nome, const QByteArray& conteudo, int segundos)
+{
+    if (pastas_.enviados.isEmpty())
+        return;
+    const QString caminho = pastas_.enviados + "EmProcessamento/" + nome;
+    if (!Grava(caminho, conteudo))
+        return;
+    vistos_.insert(fs::Resolve(caminho));
+    Agenda(segundos, [caminho, conteudo] {
+        // Only this request: a later one of the same name, held meanwhile, stays.
+        const auto atual = fs::FileExists(caminho) ? text::ReadAllBytes(fs::Resolve(caminho)) : std::nullopt;
+        if (atual && *atual == conteudo)
+            fs::DeleteFile(caminho);
+    });
 }
 
 void StandInUniNfe::GravaAosPoucos(const QString& caminho, const QByteArray& bytes, int primeiros)

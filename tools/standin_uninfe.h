@@ -1,7 +1,7 @@
 // A stand-in for the signing monitor, for tests and the demo: it watches the monitor's folders
 // and answers the request files with the answer files and archives the system reads, with the
 // status codes a test (or the demo) chooses. It transmits nothing; it signs an NF-e as the
-// monitor does, with a digest of its infNFe as received (no canonical form, no real key), and
+// monitor does, with the canonical digest of its infNFe as received (no real key), and
 // the authority's protocol echoes that digest (digVal), so an answer can be told from another
 // request's of the same key.
 //
@@ -111,6 +111,10 @@ public:
 
     // For answer writers. Runs acao after that many seconds of clk::Now (0: in this pass).
     void Agenda(int segundos, std::function<void()> acao);
+    // Holds a request taken up (nome, its file name) in the sent folder's in-processing folder, as
+    // the monitor does while the authority has it, and lets it out segundos later, answered or
+    // not. The in-processing writers do not take it for a request of their own.
+    void Retem(const QString& nome, const QByteArray& conteudo, int segundos);
     // Writes a file under a hidden name and renames it into place; folders are created.
     bool Grava(const QString& caminho, const QByteArray& bytes);
     // Writes a file in place, as a monitor that writes slowly does: its first `primeiros` bytes
@@ -181,8 +185,9 @@ bool Denegacao(const QString& cStat);
 // The text of the first <tag>...</tag> of a request (empty when it has none).
 QByteArray ValorTag(const QByteArray& xml, const QByteArray& tag);
 
-// The stand-in's digest of a document: base64 of the SHA-1 of its first <elemento ...>...</elemento>
-// as the text holds it ("infNFe", "infCte", "infMDFe"); empty when it has none.
+// The stand-in's digest of a document: the element's canonical digest (digesto::DigestoElemento,
+// "infNFe", "infCte", "infMDFe"); for a text that is no XML, base64 of the SHA-1 of its first
+// <elemento ...>...</elemento> as the text holds it; empty when it has none.
 QByteArray DigestoStandIn(const QByteArray& xml, const QByteArray& elemento);
 // The document signed as the monitor leaves it in processing: an enveloped signature whose
 // Reference names the element's Id and carries DigestoStandIn, before the closing tag of raiz.

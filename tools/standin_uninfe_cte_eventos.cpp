@@ -85,12 +85,16 @@ std::shared_ptr<RespostasEventosCte> RegistraEventosCte(StandInUniNfe& s)
     auto r = std::make_shared<RespostasEventosCte>();
     s.Registra(QStringLiteral("-env-canc.xml"), "<eventoCTe", [r](StandInUniNfe& st, const Pedido& p) {
         const RespostaEventoCte resposta = r->cancelamento;
+        if (resposta.liberaApos >= 0)
+            st.Retem(p.nome, p.conteudo, resposta.liberaApos);
         if (resposta.responde)
             eventoCte(st, p, resposta, p.id + "-eve");
     });
     s.Registra(QStringLiteral("-env-cce.xml"), "<eventoCTe", [r](StandInUniNfe& st, const Pedido& p) {
         const RespostaEventoCte resposta = r->carta;
         const QString id = p.id.endsWith(u'-') ? p.id.chopped(1) : p.id;  // K-NN
+        if (resposta.liberaApos >= 0)
+            st.Retem(p.nome, p.conteudo, resposta.liberaApos);
         if (resposta.responde)
             eventoCte(st, p, resposta, id + "-eve");
     });

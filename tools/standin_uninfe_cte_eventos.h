@@ -24,6 +24,9 @@ struct RespostaEventoCte {
     int atraso = 0;                         // seconds before the answer
     bool arquiva = true;                    // file the registered event
     QString anoMes;                         // month folder of the archive; empty: the event's own month
+    // Seconds after it is taken up at which the request, held in the sent folder's
+    // EmProcessamento, leaves it ahead of its answer (-1: it is not held there).
+    int liberaApos = -1;
 };
 struct RespostasEventosCte {
     RespostaEventoCte cancelamento;

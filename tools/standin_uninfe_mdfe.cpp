@@ -151,6 +151,8 @@ std::shared_ptr<RespostasEventosMdfe> RegistraEventosMdfe(StandInUniNfe& s)
     auto registra = [&s, r](const QString& sufixo, RespostaEventoMdfe RespostasEventosMdfe::*qual) {
         s.Registra(sufixo, "<eventoMDFe", [r, qual](StandInUniNfe& st, const Pedido& p) {
             const RespostaEventoMdfe resposta = (*r).*qual;
+            if (resposta.liberaApos >= 0)
+                st.Retem(p.nome, p.conteudo, resposta.liberaApos);
             if (resposta.responde)
                 eventoMdfe(st, p, resposta);
         });

@@ -49,6 +49,9 @@ struct RespostaEventoMdfe {
     int atraso = 0;                         // seconds before the answer
     bool arquiva = true;                    // file the registered event
     bool valida = true;                     // validate the requests of the validate folder
+    // Seconds after it is taken up at which the request, held in the sent folder's
+    // EmProcessamento, leaves it ahead of its answer (-1: it is not held there).
+    int liberaApos = -1;
 };
 struct RespostasEventosMdfe {
     RespostaEventoMdfe cancelamento;

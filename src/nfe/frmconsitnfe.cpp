@@ -189,6 +189,7 @@ bool frmconsitnfe::consulta(const QString& chave)
                 List1->addItem(QStringLiteral("Erro! O resultado não foi gravado na nota fiscal: ") + e.message());
             }
         }
+        registraSituacao(chave, fs::Resolve(caminhoXml_));
         if (!fs::DeleteFile(fs::Resolve(caminhoXml_)))
             return falha(QStringLiteral("75 Não foi possível apagar ") + caminhoXml_);
         if (fs::FileExists(ArquivoTxt(chave)))

@@ -35,6 +35,13 @@ public:
 
 protected:
     void Form_Unload(bool& cancel) override;
+    // What the authority answered (caminho, the answer before it goes) of another document, told
+    // to that document's owner by its own query window.
+    virtual void registraSituacao(const QString& chave, const QString& caminho)
+    {
+        Q_UNUSED(chave);
+        Q_UNUSED(caminho);
+    }
 
 private:
     bool consulta(const QString& chave);

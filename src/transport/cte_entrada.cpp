@@ -121,7 +121,8 @@ static Permissao CteGravaCabecalhoUmaVez(const db::DatabasePtr& banco, const QSt
         rs["fatura"] = "";
     } else {
         // Asked on the row as this write reads it: another workstation may have sent it meanwhile.
-        const Permissao p = Permite(EstadoGravado(rs["ok"].toString(), rs["Chave"].toString()), Acao::Alterar);
+        const Permissao p = Permite(EstadoGravado(rs["ok"].toString(), PedidoPendente(*banco, rs["Chave"].toString()).has_value()),
+                                    Acao::Alterar);
         if (!p.permitida)
             return p;
         rs.Edit();

@@ -6,6 +6,7 @@
 #include "shell/inscricao_estadual.h"
 #include "nfe/linhas_xml.h"
 #include "nfe/monitor_pastas.h"
+#include "platform/digesto_xml.h"
 #include "platform/fs.h"
 #include "platform/text.h"
 #include "platform/vb.h"
@@ -474,8 +475,25 @@ ResultadoCte GeraXmlCte(db::Database& dados, db::Database& banco, const PedidoCt
     const auto xml = MontaXmlCte(dados, banco, p, &r.erro);
     if (!xml)
         return r;
-    r.ok = mdfe::detail::GravaPedidoXml(r.caminho, *xml, &r.erro, p.modo,
-                                        nfe::RespostasEmissao(r.chave, QStringLiteral("-cte.err")));
+    auto grava = [&] {
+        r.ok = mdfe::detail::GravaPedidoXml(r.caminho, *xml, &r.erro, p.modo,
+                                            nfe::RespostasEmissao(r.chave, QStringLiteral("-cte.err")));
+        return r.ok;
+    };
+    if (p.modo != QLatin1String("N")) {
+        grava();
+        return r;
+    }
+    // Handed to the monitor under the owner's lock, and recorded as handed over with the digest
+    // its protocol will echo: the CT-e waits from now until its outcome, wherever the monitor
+    // moves its copy.
+    const transporte::Entrega registro = transporte::EntregaDe(
+        r.chave, transporte::kPedidoDocumento, 0, QString::fromLatin1(digesto::DigestoElemento(*xml, "infCte")));
+    if (const Permissao recusa = EntregaSePermitida(p.serie, p.numero, Acao::Transmitir, registro, grava);
+        !recusa.permitida) {
+        r.ok = false;
+        r.erro = recusa.Texto();
+    }
     return r;
 }
 

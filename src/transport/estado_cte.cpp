@@ -23,6 +23,13 @@ namespace {
 
 const QString kCancelamento = QStringLiteral("110111");
 
+// The CT-e's record of their requests, created in an older file first.
+db::Database& Registro(db::Database& banco)
+{
+    transporte::GaranteTabelaEntregas(banco, QStringLiteral("bdCTE.mdb"));
+    return banco;
+}
+
 // The company is the one of the invoices' database: the CT-e's own keeps no issuer.
 QString CnpjEmpresa() { return transporte::CnpjDaEmpresa(*saida::BancoDados()); }
 
@@ -48,7 +55,10 @@ Gravacao RegistraCancelamentoCteArquivado(db::Database& banco, const CteAutoriza
 
 }  // namespace
 
-Permissao Permite(Estado estado, Acao acao)
+namespace {
+
+// The answer of the state alone.
+Permissao PermiteNoEstado(Estado estado, Acao acao)
 {
     const Permissao sim;
     auto nao = [](const QString& m, const char* regra) { return Permissao::Recusa(m, QString::fromLatin1(regra)); };
@@ -85,6 +95,15 @@ Permissao Permite(Estado estado, Acao acao)
     return sim;
 }
 
+}  // namespace
+
+Permissao Permite(Estado estado, Acao acao, const QString& eventoFora)
+{
+    if (const Permissao p = PermiteNoEstado(estado, acao); !p.permitida || eventoFora.isEmpty())
+        return p;
+    return transporte::PermiteComEventoFora(QStringLiteral("CT-e"), acao, eventoFora);
+}
+
 std::optional<Estado> EstadoDoConhecimento(db::Database& banco, const QString& serie, const QString& numero)
 {
     if (serie.trimmed().isEmpty() || numero.trimmed().isEmpty())
@@ -102,18 +121,61 @@ std::optional<Estado> EstadoDoConhecimento(db::Database& banco, const QString& s
     if (ok == QLatin1String("A") && !Var.PastaAutorizados.isEmpty() &&
         RegistraCancelamentoCteArquivado(banco, c, clk::Date()) != Gravacao::NaoGravada)
         ok = QStringLiteral("C");
-    return EstadoGravado(ok, c.chave);
+    return EstadoGravado(ok, PedidoPendente(banco, c.chave).has_value());
 }
 
-Estado EstadoGravado(const QString& ok, const QString& chave)
+Estado EstadoGravado(const QString& ok, bool entregue)
 {
     const QString o = ok.trimmed().toUpper();
     if (o == QLatin1String("C"))
         return Estado::Cancelado;
     if (o == QLatin1String("A"))
         return Estado::Autorizado;
-    const QString c = chave.trimmed();
-    return transporte::PedidoAguardando(c, ArquivoPedidoCte(c)) ? Estado::Aguardando : Estado::Digitacao;
+    return entregue ? Estado::Aguardando : Estado::Digitacao;
+}
+
+std::optional<transporte::Entrega> PedidoPendente(db::Database& banco, const QString& chave)
+{
+    return transporte::EntregaPendente(Registro(banco), chave, transporte::kPedidoDocumento);
+}
+
+void RegistraRespostaSemDesfecho(db::Database& banco, const QString& chave, const QString& evento,
+                                 const QString& status)
+{
+    const QString s = status.trimmed();
+    // An accepting answer ends the wait where its protocol or event is recorded.
+    if (transporte::StatusRegistrado(s) || nfe::StatusAutorizada(s) || mdfe::EventoRegistrado(s))
+        return;
+    transporte::EncerraEntregas(Registro(banco), chave, evento, s.isEmpty() ? QStringLiteral("erro") : s);
+}
+
+void RegistraRespostaCarta(db::Database& banco, const QString& chave, const QString& status)
+{
+    transporte::EncerraEntregas(Registro(banco), chave, transporte::kPedidoCarta,
+                                status.trimmed().isEmpty() ? QStringLiteral("erro") : status.trimmed());
+}
+
+namespace {
+
+// The events of the CT-e still out, after a letter the monitor filed registered meanwhile is
+// recorded as answered.
+QString EventoForaCte(db::Database& banco, const QString& chave, const QDate& dte)
+{
+    if (const auto carta = transporte::EntregaPendente(Registro(banco), chave, transporte::kPedidoCarta);
+        carta && !Var.PastaAutorizados.isEmpty() &&
+        mdfe::ProcuraEventoArquivado(chave, QFileInfo(EventoCartaCorrecao(dte, chave, carta->seq)).fileName(), dte))
+        transporte::EncerraEntregas(banco, chave, transporte::kPedidoCarta, QStringLiteral("135"));
+    return transporte::EventoPendente(banco, chave);
+}
+
+}  // namespace
+
+bool RegistraConsultaSituacao(db::Database& banco, const QString& chave, const QString& arquivo)
+{
+    return transporte::RegistraConsultaDoDocumento(
+        Registro(banco), QStringLiteral("cte"), QStringLiteral("ctenr"), QStringLiteral("chCTe"), chave, CnpjEmpresa(),
+        arquivo,
+        [&](const QString& serie, const QString& numero) { return RegistraAutorizacao(banco, serie, numero, chave.trimmed(), arquivo); });
 }
 
 namespace {
@@ -161,9 +223,10 @@ QString MotivoPortadorCteEstado(const mdfe::Portador& m)
 
 // The answer for a CT-e in that state whose key is chave, with the manifest that holds it (as
 // its owner found it) for a cancellation.
-Permissao PermiteComPortadorCte(Estado estado, Acao acao, const std::optional<mdfe::Portador>& portador)
+Permissao PermiteComPortadorCte(Estado estado, Acao acao, const std::optional<mdfe::Portador>& portador,
+                                 const QString& eventoFora)
 {
-    const Permissao p = Permite(estado, acao);
+    const Permissao p = Permite(estado, acao, eventoFora);
     if (!p.permitida || acao != Acao::Cancelar || !portador)
         return p;
     return Permissao::Recusa(MotivoPortadorCteEstado(*portador), QString());
@@ -174,18 +237,23 @@ Permissao PermiteComPortadorCte(Estado estado, Acao acao, const std::optional<md
 Permissao PermiteConhecimento(db::Database& banco, const QString& serie, const QString& numero, Acao acao)
 {
     const Estado estado = EstadoDoConhecimento(banco, serie, numero).value_or(Estado::Digitacao);
-    if (acao != Acao::Cancelar || !Permite(estado, acao).permitida)
-        return Permite(estado, acao);
     const QString chave =
         banco.Scalar(QStringLiteral("select Chave from cte where serie = ? and ctenr = ?"), {serie, numero}).toString().trimmed();
+    const QDate dte = QDate::fromString(
+        banco.Scalar(QStringLiteral("select dte from cte where serie = ? and ctenr = ?"), {serie, numero}).toString().left(10),
+        Qt::ISODate);
+    const QString fora = EventoForaCte(banco, chave, dte);
+    if (acao != Acao::Cancelar || !Permite(estado, acao, fora).permitida)
+        return Permite(estado, acao, fora);
     // The manifests' owner reads them after what the monitor filed for them meanwhile (an
     // authorisation, a cancellation, a closing) is recorded.
     const auto portador = mdfe::ChaveEvento(chave) ? mdfe::ManifestoQueSegura(*saida::BancoDados(), {chave})
                                                    : std::nullopt;
-    return PermiteComPortadorCte(estado, acao, portador);
+    return PermiteComPortadorCte(estado, acao, portador, fora);
 }
 
-Permissao EntregaSePermitida(const QString& serie, const QString& numero, Acao acao, const std::function<void()>& entrega)
+Permissao EntregaSePermitida(const QString& serie, const QString& numero, Acao acao,
+                             const transporte::Entrega& registro, const std::function<bool()>& entrega)
 {
     auto banco = BancoCte();
     // What the monitor filed is recorded first; then the question is asked again under the write
@@ -195,25 +263,35 @@ Permissao EntregaSePermitida(const QString& serie, const QString& numero, Acao a
     if (const Permissao p = PermiteConhecimento(*banco, serie, numero, acao); !p.permitida)
         return p;
     const QString manifestos = saida::BancoDados()->path();
+    // Both records are read under the lock: the manifests' is made first where it is missing.
+    transporte::GaranteTabelaEntregas(*saida::BancoDados(), QStringLiteral("dados.mdb"));
+    Registro(*banco);
     return db::Repete(banco, [&]() -> Permissao {
         const db::Anexo anexo(*banco, manifestos, QStringLiteral("manifestos_cte"));
         db::Transaction t(banco);
         QString ok, chave;
+        bool entregue = false;
         {
             auto rs = banco->OpenRecordset(
-                QStringLiteral("select ok, Chave from main.cte where serie = ? and ctenr = ? order by rowid limit 1"),
+                QStringLiteral("select c.ok, c.Chave, %1 as entregue from main.cte c where c.serie = ? and c.ctenr = ? "
+                               "order by c.rowid limit 1")
+                    .arg(transporte::CondicaoDocumentoEntregue(QStringLiteral("c.Chave"), QStringLiteral("main"))),
                 {serie, numero});
             if (!rs.Eof()) {
                 ok = rs["ok"].toString();
                 chave = rs["Chave"].toString().trimmed();
+                entregue = rs["entregue"].toInt() != 0;
             }
         }
         const auto portador = acao == Acao::Cancelar && mdfe::ChaveEvento(chave)
                                   ? mdfe::ManifestoGravadoQueSegura(*banco, {chave}, QStringLiteral("manifestos_cte"))
                                   : std::nullopt;
-        if (const Permissao p = PermiteComPortadorCte(EstadoGravado(ok, chave), acao, portador); !p.permitida)
+        if (const Permissao p = PermiteComPortadorCte(EstadoGravado(ok, entregue), acao, portador,
+                                                      transporte::EventoPendente(*banco, chave));
+            !p.permitida)
             return p;
-        entrega();
+        if (entrega())
+            transporte::GravaEntrega(*banco, registro);
         t.Commit();
         return {};
     });
@@ -289,8 +367,14 @@ bool RegistraAutorizacao(db::Database& banco, const QString& serie, const QStrin
         return false;
     if (transporte::ProtocoloDoPedidoAssinado(arquivo, QStringLiteral("chCTe"), chave, digestoPedido) == false)
         return false;
-    return banco.Execute(QStringLiteral("update cte set ok = 'A' where serie = ? and ctenr = ? and coalesce(ok, '') <> 'C'"),
-                         {serie, numero}) > 0;
+    // The request's wait ends with the outcome.
+    db::Transaction t(banco.shared_from_this());
+    const bool gravado =
+        banco.Execute(QStringLiteral("update cte set ok = 'A' where serie = ? and ctenr = ? and coalesce(ok, '') <> 'C'"),
+                      {serie, numero}) > 0;
+    transporte::EncerraEntregas(Registro(banco), chave, transporte::kPedidoDocumento, QStringLiteral("100"));
+    t.Commit();
+    return gravado;
 }
 
 Gravacao RegistraCancelamento(db::Database& banco, const QString& serie, const QString& numero, const QString& chave,
@@ -300,16 +384,23 @@ Gravacao RegistraCancelamento(db::Database& banco, const QString& serie, const Q
     if (!transporte::EventoDaEmpresa(evento, chave, kCancelamento, CnpjEmpresa()))
         return Gravacao::NaoGravada;
     // One guarded statement: a second recording (another road, another workstation, a
-    // confirmation pressed late) keeps the first one's moment, reason and user.
+    // confirmation pressed late) keeps the first one's moment, reason and user. Cancelled, the
+    // CT-e waits for nothing more: its requests' waits end with it.
+    db::Transaction t(banco.shared_from_this());
+    for (const QString& tipo : {transporte::kPedidoCancelamento, transporte::kPedidoCarta, transporte::kPedidoDocumento})
+        transporte::EncerraEntregas(Registro(banco), chave, tipo, evento.status);
     const int n = banco.Execute(
         QStringLiteral("update cte set ok = 'C', dtc = ?, hrc = ?, motc = ?, NmUsuC = ? where serie = ? and ctenr = ? "
                        "and upper(trim(coalesce(ok, ''))) <> 'C'"),
         {db::DateIso(quando.date()), quando.time().toString(QStringLiteral("HH:mm:ss")), motivo.left(50), usuario, serie,
          numero});
-    return transporte::ResultadoDaGravacao(
+    const Gravacao g = transporte::ResultadoDaGravacao(
         banco, n,
         QStringLiteral("select count(*) from cte where serie = ? and ctenr = ? and upper(trim(coalesce(ok, ''))) = 'C'"),
         {serie, numero});
+    if (g != Gravacao::NaoGravada)
+        t.Commit();
+    return g;
 }
 
 int RegistraAutorizadosArquivados(db::Database& banco, const QString& serie, const QString& numero)

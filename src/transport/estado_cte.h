@@ -16,24 +16,42 @@ using transporte::Permissao;
 using transporte::EventoLido;
 using transporte::Gravacao;
 
-Permissao Permite(Estado estado, Acao acao);
+// eventoFora: the type of the CT-e's event handed over and still unanswered ("" none).
+Permissao Permite(Estado estado, Acao acao, const QString& eventoFora = {});
 
 // The stored CT-e's state read afresh, after an authorisation or a cancellation the monitor filed
 // meanwhile is recorded; nullopt when none is stored. Throws db::DbError.
 std::optional<Estado> EstadoDoConhecimento(db::Database& banco, const QString& serie, const QString& numero);
-// The state of a CT-e whose stored columns are these (as a write reads them under its lock),
-// with the monitor's folders for one neither authorised nor cancelled.
-Estado EstadoGravado(const QString& ok, const QString& chave);
+// The state of a CT-e whose stored columns are these (as a write reads them under its lock); one
+// neither authorised nor cancelled waits while its own request is out (entregue: the owner's
+// record of the hand-over holds it unanswered).
+Estado EstadoGravado(const QString& ok, bool entregue);
 // The answer for the stored CT-e; a CT-e not stored is in typing. A CT-e that a manifest of the
 // company carries is not cancelled while the manifest is authorised (open or closed) or waiting
 // for the authority's answer: only once the manifest is cancelled (or was never sent).
 Permissao PermiteConhecimento(db::Database& banco, const QString& serie, const QString& numero, Acao acao);
 // Asks as PermiteConhecimento does, then again inside one write transaction holding the CT-e's
-// database and the manifests', in which entrega (writing the request into the monitor's folder)
-// runs only when the action is still allowed: no other workstation records the CT-e's outcome, or
-// that of a manifest carrying it, between the answer and the hand-over. Returns the answer
-// (allowed: entrega ran). entrega's exceptions roll back and pass on. Throws db::DbError.
-Permissao EntregaSePermitida(const QString& serie, const QString& numero, Acao acao, const std::function<void()>& entrega);
+// database and the manifests', in which entrega (writing the request into the monitor's folder;
+// true once written) runs only when the action is still allowed: no other workstation records the
+// CT-e's outcome, or that of a manifest carrying it, between the answer and the hand-over. A
+// request written is recorded as handed over (registro) in the same transaction. Returns the
+// answer (allowed: entrega ran). entrega's exceptions roll back and pass on. Throws db::DbError.
+Permissao EntregaSePermitida(const QString& serie, const QString& numero, Acao acao,
+                             const transporte::Entrega& registro, const std::function<bool()>& entrega);
+
+// The request of the CT-e still waiting for its answer, as handed over (nullopt none). Throws
+// db::DbError.
+std::optional<transporte::Entrega> PedidoPendente(db::Database& banco, const QString& chave);
+// What ends a request's wait without an outcome to record, as mdfe::RegistraRespostaSemDesfecho
+// says. Throws db::DbError.
+void RegistraRespostaSemDesfecho(db::Database& banco, const QString& chave, const QString& evento,
+                                 const QString& status);
+// A letter's answer (status; "" the monitor's error report): registered or refused, the letter's
+// wait ends, as a later letter then takes the next sequence. Throws db::DbError.
+void RegistraRespostaCarta(db::Database& banco, const QString& chave, const QString& status);
+// The status query's answer for the company's CT-e of that key: an authorisation is recorded
+// from its protocol; "not at the authority" (217) ends the wait of its request. Throws db::DbError.
+bool RegistraConsultaSituacao(db::Database& banco, const QString& chave, const QString& arquivo);
 // Whether the CT-e of that key may go into a manifest: the company's own CT-e kept here travels
 // only authorised (the CT-e has no contingency): cancelled it is refused (673), being keyed or
 // waiting for the authority's answer too; another issuer's is left to the authority.

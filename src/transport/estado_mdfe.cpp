@@ -101,6 +101,47 @@ std::optional<bool> ProtocoloDoPedidoAssinado(const QString& caminho, const QStr
     return p ? nfe::estado::ProtocoloDoPedido(*p, digestoPedido) : std::nullopt;
 }
 
+bool ConsultaSemODocumento(const QString& caminho, const QString& elementoChave, const QString& chave)
+{
+    const auto bytes = text::ReadAllBytes(fs::Resolve(caminho));
+    xml::Document d;
+    if (!bytes || !d.LoadUtf8(*bytes))
+        return false;
+    const xml::Node raiz = d.SelectSingleNode(QStringLiteral("/*"));
+    if (raiz.child(QStringLiteral("cStat")).text().trimmed() != QLatin1String("217") ||
+        !AmbienteDaEmpresa(raiz.child(QStringLiteral("tpAmb")).text()))
+        return false;
+    // An answer about another document is no word on this one.
+    for (const xml::Node& k : d.SelectNodes(QStringLiteral("//") + elementoChave))
+        if (k.text().trimmed() != chave.trimmed())
+            return false;
+    return true;
+}
+
+bool RegistraConsultaDoDocumento(db::Database& banco, const QString& tabela, const QString& colunaNumero,
+                                 const QString& elementoChave, const QString& chave, const QString& cnpj,
+                                 const QString& arquivo,
+                                 const std::function<bool(const QString&, const QString&)>& registra)
+{
+    const QString c = chave.trimmed();
+    if (!mdfe::ChaveEvento(c) || !ChaveDaEmpresa(c, cnpj))
+        return false;
+    QString serie, numero;
+    {
+        auto rs = banco.OpenRecordset(
+            QStringLiteral("select serie, %1 as numero from %2 where trim(Chave) = ? limit 1").arg(colunaNumero, tabela), {c});
+        if (rs.Eof())
+            return false;
+        serie = rs["serie"].toString();
+        numero = rs["numero"].toString();
+    }
+    if (registra(serie, numero))
+        return true;
+    // The authority does not hold the key: the request handed over never reached it.
+    return ConsultaSemODocumento(arquivo, elementoChave, c) &&
+           EncerraEntregas(banco, c, kPedidoDocumento, QStringLiteral("217")) > 0;
+}
+
 std::optional<EventoLido> LeEvento(const QByteArray& texto)
 {
     xml::Document d;
@@ -170,6 +211,15 @@ bool PermitidoEmSilencio(const std::function<Permissao()>& pergunta)
     }
 }
 
+void AnotaNoDono(const std::function<void()>& anota)
+{
+    try {
+        anota();
+    } catch (const db::DbError& e) {
+        fiscal::MostraErro(e);
+    }
+}
+
 void OfereceSePermitido(const std::function<Permissao()>& pergunta, QListWidget* lista,
                         std::initializer_list<QWidget*> botoes)
 {
@@ -185,17 +235,6 @@ void OfereceSePermitido(const std::function<Permissao()>& pergunta, QListWidget*
     for (QWidget* b : botoes)
         b->setEnabled(false);
     lista->addItems(p.Texto().split(QStringLiteral("\r\n")));
-}
-
-bool PedidoAguardando(const QString& chave, const QString& pedido)
-{
-    if (!mdfe::ChaveEvento(chave))
-        return false;
-    auto existe = [&](const QString& pasta, const QString& resto) {
-        return !pasta.isEmpty() && fs::FileExists(fs::Join(pasta, resto + pedido));
-    };
-    return existe(Var.PastaEnvio, {}) || existe(Var.PastaEnviados, QStringLiteral("emprocessamento/")) ||
-           existe(Var.PastaAutorizados, QStringLiteral("emprocessamento/"));
 }
 
 Permissao PermiteNaFase(const QString& doc, Fase fase, Acao acao)
@@ -236,6 +275,23 @@ Permissao PermiteNaFase(const QString& doc, Fase fase, Acao acao)
     return {};
 }
 
+Permissao PermiteComEventoFora(const QString& doc, Acao acao, const QString& eventoFora)
+{
+    if (eventoFora.isEmpty() || (acao != Acao::Cancelar && acao != Acao::Corrigir && acao != Acao::Encerrar))
+        return {};
+    const QString nome = eventoFora == kPedidoCancelamento   ? QStringLiteral("O cancelamento do %1 foi enviado")
+                         : eventoFora == kPedidoEncerramento ? QStringLiteral("O encerramento do %1 foi enviado")
+                                                             : QStringLiteral("A carta de correção do %1 foi enviada");
+    const bool mesmo = (acao == Acao::Cancelar && eventoFora == kPedidoCancelamento) ||
+                       (acao == Acao::Encerrar && eventoFora == kPedidoEncerramento) ||
+                       (acao == Acao::Corrigir && eventoFora == kPedidoCarta);
+    return Permissao::Recusa(
+        nome.arg(doc) + QStringLiteral(" e aguarda o retorno da SEFAZ! ") +
+            (mesmo ? QStringLiteral("Não pode ser pedido de novo.") : QStringLiteral("Nenhum outro evento pode ser pedido.")) +
+            QStringLiteral("\r\nConsulte a situação do ") + doc + QStringLiteral(" ou aguarde o retorno."),
+        mesmo ? QStringLiteral("631") : QString());
+}
+
 Gravacao ResultadoDaGravacao(db::Database& banco, int escritas, const QString& jaGravado, const QVariantList& params)
 {
     if (escritas > 0)
@@ -255,6 +311,13 @@ bool EventoDaEmpresa(const EventoLido& e, const QString& chave, const QString& t
 namespace mdfe {
 
 namespace {
+
+// The manifests' record of their requests, created in an older file first.
+db::Database& Registro(db::Database& banco)
+{
+    transporte::GaranteTabelaEntregas(banco, QStringLiteral("dados.mdb"));
+    return banco;
+}
 
 const QString kEncerramento = QStringLiteral("110112");
 const QString kCancelamento = QStringLiteral("110111");
@@ -323,18 +386,38 @@ QList<Manifesto> Autorizados(db::Database& banco, const QDate& hoje, const QStri
 
 }  // namespace
 
-Estado EstadoGravado(const QString& ok, const QString& openc, const QString& chave)
+Estado EstadoGravado(const QString& ok, const QString& openc, bool entregue)
 {
     const QString o = ok.trimmed().toUpper();
     if (o == QLatin1String("C"))
         return Estado::Cancelado;
     if (o == QLatin1String("S"))
         return openc.trimmed().toUpper() == QLatin1String("S") ? Estado::Encerrado : Estado::Autorizado;
-    const QString c = chave.trimmed();
-    return transporte::PedidoAguardando(c, ArquivoPedido(c)) ? Estado::Aguardando : Estado::Digitacao;
+    return entregue ? Estado::Aguardando : Estado::Digitacao;
 }
 
-Permissao Permite(Estado estado, Acao acao)
+namespace {
+
+// Whether the manifest's request still waits, after a refusal of that very request (its protocol
+// echoing the digest kept with the hand-over) left unread in the return folder ends its wait.
+bool RegistraRecusaDoPedido(db::Database& banco, const QString& chave)
+{
+    const auto pedido = PedidoPendente(banco, chave);
+    if (!pedido || pedido->digesto.isEmpty() || Var.PastaRetorno.isEmpty())
+        return pedido.has_value();
+    const QString resposta = fs::Join(Var.PastaRetorno, ArquivoResposta(chave));
+    if (!fs::FileExists(resposta) ||
+        transporte::ProtocoloDoPedidoAssinado(resposta, QStringLiteral("chMDFe"), chave, pedido->digesto) != true)
+        return true;
+    const auto st = transporte::StatusDoProtocolo(resposta, QStringLiteral("chMDFe"), chave, transporte::CnpjDaEmpresa(banco));
+    if (!st || nfe::StatusAutorizada(*st) || transporte::StatusRegistrado(*st))
+        return true;
+    transporte::EncerraEntregas(banco, chave, transporte::kPedidoDocumento, *st);
+    return false;
+}
+
+// The answer of the state alone.
+Permissao PermiteNoEstado(Estado estado, Acao acao)
 {
     const Permissao sim;
     auto nao = [](const QString& m, const char* regra) { return Permissao::Recusa(m, QString::fromLatin1(regra)); };
@@ -372,6 +455,15 @@ Permissao Permite(Estado estado, Acao acao)
     return sim;
 }
 
+}  // namespace
+
+Permissao Permite(Estado estado, Acao acao, const QString& eventoFora)
+{
+    if (const Permissao p = PermiteNoEstado(estado, acao); !p.permitida || eventoFora.isEmpty())
+        return p;
+    return transporte::PermiteComEventoFora(QStringLiteral("MDF-e"), acao, eventoFora);
+}
+
 std::optional<Estado> EstadoDoManifesto(db::Database& banco, const QString& serie, const QString& numero)
 {
     if (serie.trimmed().isEmpty() || numero.trimmed().isEmpty())
@@ -393,12 +485,18 @@ std::optional<Estado> EstadoDoManifesto(db::Database& banco, const QString& seri
         else if (openc != QLatin1String("S") && RegistraEncerramentoArquivado(banco, serie, numero, chave, dte))
             openc = QStringLiteral("S");
     }
-    return EstadoGravado(ok, openc, chave);
+    bool entregue = false;
+    if (ok != QLatin1String("S") && ok != QLatin1String("C"))
+        entregue = RegistraRecusaDoPedido(banco, chave);
+    return EstadoGravado(ok, openc, entregue);
 }
 
 Permissao PermiteManifesto(db::Database& banco, const QString& serie, const QString& numero, Acao acao)
 {
-    return Permite(EstadoDoManifesto(banco, serie, numero).value_or(Estado::Digitacao), acao);
+    const Estado e = EstadoDoManifesto(banco, serie, numero).value_or(Estado::Digitacao);
+    const QString chave =
+        banco.Scalar(QStringLiteral("select Chave from mdf where serie = ? and mdfnr = ?"), {serie, numero}).toString();
+    return Permite(e, acao, transporte::EventoPendente(Registro(banco), chave));
 }
 
 QString MotivoManifestoFechado(db::Database& banco, const QString& serie, const QString& numero)
@@ -429,10 +527,15 @@ bool RegistraAutorizacao(db::Database& banco, const QString& serie, const QStrin
         return false;
     if (transporte::ProtocoloDoPedidoAssinado(arquivo, QStringLiteral("chMDFe"), chave, digestoPedido) == false)
         return false;
-    // A cancelled manifest stays cancelled.
+    // A cancelled manifest stays cancelled. The request's wait ends with the outcome.
+    db::Transaction t(banco.shared_from_this());
     banco.Execute(QStringLiteral("update mdf set ok = 'S' where serie = ? and mdfnr = ? and coalesce(ok, '') <> 'C'"),
                   {serie, numero});
-    return banco.Execute(QStringLiteral("update MdfCtrl set ok = 'S' where serie = ? and ctenr = ?"), {serie, numero}) > 0;
+    transporte::EncerraEntregas(Registro(banco), chave, transporte::kPedidoDocumento, QStringLiteral("100"));
+    const bool caixa =
+        banco.Execute(QStringLiteral("update MdfCtrl set ok = 'S' where serie = ? and ctenr = ?"), {serie, numero}) > 0;
+    t.Commit();
+    return caixa;
 }
 
 Gravacao RegistraCancelamento(db::Database& banco, const QString& serie, const QString& numero, const QString& chave,
@@ -440,8 +543,16 @@ Gravacao RegistraCancelamento(db::Database& banco, const QString& serie, const Q
 {
     if (!transporte::EventoDaEmpresa(evento, chave, kCancelamento, transporte::CnpjDaEmpresa(banco)))
         return Gravacao::NaoGravada;
-    return MarcaCancelado(banco, serie, numero, evento.dia.isValid() ? evento.dia : dia,
-                          justificativa.isEmpty() ? evento.justificativa : justificativa);
+    db::Transaction t(banco.shared_from_this());
+    const Gravacao g = MarcaCancelado(banco, serie, numero, evento.dia.isValid() ? evento.dia : dia,
+                                      justificativa.isEmpty() ? evento.justificativa : justificativa);
+    // Cancelled, the manifest waits for nothing more: its requests' waits end with it.
+    if (g != Gravacao::NaoGravada)
+        for (const QString& tipo : {transporte::kPedidoCancelamento, transporte::kPedidoEncerramento,
+                                    transporte::kPedidoDocumento})
+            transporte::EncerraEntregas(Registro(banco), chave, tipo, evento.status);
+    t.Commit();
+    return g;
 }
 
 Gravacao RegistraEncerramento(db::Database& banco, const QString& serie, const QString& numero, const QString& chave,
@@ -449,7 +560,12 @@ Gravacao RegistraEncerramento(db::Database& banco, const QString& serie, const Q
 {
     if (!transporte::EventoDaEmpresa(evento, chave, kEncerramento, transporte::CnpjDaEmpresa(banco)))
         return Gravacao::NaoGravada;
-    return MarcaEncerrado(banco, serie, numero, quando);
+    db::Transaction t(banco.shared_from_this());
+    const Gravacao g = MarcaEncerrado(banco, serie, numero, quando);
+    if (g != Gravacao::NaoGravada)
+        transporte::EncerraEntregas(Registro(banco), chave, transporte::kPedidoEncerramento, evento.status);
+    t.Commit();
+    return g;
 }
 
 int RegistraManifestosAutorizados(db::Database& banco, const QString& serie, const QString& numero)
@@ -571,6 +687,17 @@ Permissao PermiteNfeNoManifesto(db::Database& dados, const QString& chave)
         if (s.tpems == 2)
             return {};
         break;
+    case nfe::estado::Estado::Autorizada:
+        // Authorised under another of the keys its number was written under: the key typed is
+        // one the authority never authorised (a request given up and sent again), and the
+        // authority refuses a manifest that carries it. The clerk is told the key to carry.
+        if (const QString autorizada = s.chave.trimmed(); !autorizada.isEmpty() && autorizada != chave.trimmed())
+            return Permissao::Recusa(
+                QStringLiteral("NF-e %1: a chave %2 não foi autorizada pela SEFAZ. A NF-e foi autorizada com a chave %3: "
+                               "informe esta chave no MDF-e.")
+                    .arg(numero, chave.trimmed(), autorizada),
+                QString());
+        break;
     default:
         break;
     }
@@ -583,6 +710,7 @@ namespace {
 
 struct LinhaPortadorMdfe {
     QString serie, numero, ok, openc, chave;
+    bool entregue = false;
 };
 
 // The manifests not known cancelled that carry a document of these keys, as stored.
@@ -601,15 +729,17 @@ QList<LinhaPortadorMdfe> PortadoresGravadosMdfe(db::Database& banco, const QStri
         return linhas;
     // The schema is the caller's attachment name, never outside input.
     const QString p = esquema.isEmpty() ? QString() : esquema + u'.';
+    if (esquema.isEmpty())
+        Registro(banco);
     auto rs = banco.OpenRecordset(
-        QStringLiteral("select distinct m.serie, m.mdfnr, m.ok, m.openc, m.Chave from %1mdf m join %1MDFNF n on "
-                       "n.serie = m.serie and n.mdfnr = m.mdfnr where upper(trim(coalesce(m.ok, ''))) <> 'C' and "
+        QStringLiteral("select distinct m.serie, m.mdfnr, m.ok, m.openc, m.Chave, %3 as entregue from %1mdf m join %1MDFNF n "
+                       "on n.serie = m.serie and n.mdfnr = m.mdfnr where upper(trim(coalesce(m.ok, ''))) <> 'C' and "
                        "trim(n.Chave) in (%2) order by m.serie, m.mdfnr")
-            .arg(p, marcas),
+            .arg(p, marcas, transporte::CondicaoDocumentoEntregue(QStringLiteral("m.Chave"), esquema)),
         valores);
     for (; !rs.Eof(); rs.MoveNext())
         linhas.append({rs["serie"].toString().trimmed(), rs["mdfnr"].toString().trimmed(), rs["ok"].toString(),
-                       rs["openc"].toString(), rs["Chave"].toString()});
+                       rs["openc"].toString(), rs["Chave"].toString(), rs["entregue"].toInt() != 0});
     return linhas;
 }
 
@@ -631,35 +761,69 @@ std::optional<Portador> ManifestoQueSegura(db::Database& dados, const QStringLis
 std::optional<Portador> ManifestoGravadoQueSegura(db::Database& banco, const QStringList& chaves, const QString& esquema)
 {
     for (const LinhaPortadorMdfe& m : PortadoresGravadosMdfe(banco, chaves, esquema))
-        if (const Estado e = EstadoGravado(m.ok, m.openc, m.chave); SeguraDocumentoMdfe(e))
+        if (const Estado e = EstadoGravado(m.ok, m.openc, m.entregue); SeguraDocumentoMdfe(e))
             return Portador{m.serie, m.numero, e};
     return std::nullopt;
 }
 
 Permissao EntregaSePermitida(const db::DatabasePtr& dados, const QString& serie, const QString& numero, Acao acao,
-                             const std::function<void()>& entrega)
+                             const transporte::Entrega& registro, const std::function<bool()>& entrega)
 {
     // What the monitor filed is recorded first; then the question is asked again under the write
-    // lock, and the request leaves before any other workstation can record anything of the
-    // manifest.
-    if (const Permissao p = PermiteManifesto(*dados, serie, numero, acao); !p.permitida)
+    // lock, and the request leaves, recorded as handed over, before any other workstation can
+    // record anything of the manifest or hand another request of it over.
+    const bool recupera = registro.chave.trimmed().isEmpty();
+    if (const Permissao p = recupera ? Permite(EstadoDoManifesto(*dados, serie, numero).value_or(Estado::Digitacao), acao)
+                                     : PermiteManifesto(*dados, serie, numero, acao);
+        !p.permitida)
         return p;
+    Registro(*dados);
     return db::Repete(dados, [&]() -> Permissao {
         db::Transaction t(dados);
         Estado e = Estado::Digitacao;
+        QString chave;
         {
             auto rs = dados->OpenRecordset(
-                QStringLiteral("select ok, openc, Chave from mdf where serie = ? and mdfnr = ? order by rowid limit 1"),
+                QStringLiteral("select m.ok, m.openc, m.Chave, %1 as entregue from mdf m where m.serie = ? and m.mdfnr = ? "
+                               "order by m.rowid limit 1")
+                    .arg(transporte::CondicaoDocumentoEntregue(QStringLiteral("m.Chave"))),
                 {serie, numero});
-            if (!rs.Eof())
-                e = EstadoGravado(rs["ok"].toString(), rs["openc"].toString(), rs["Chave"].toString());
+            if (!rs.Eof()) {
+                e = EstadoGravado(rs["ok"].toString(), rs["openc"].toString(), rs["entregue"].toInt() != 0);
+                chave = rs["Chave"].toString().trimmed();
+            }
         }
-        if (const Permissao p = Permite(e, acao); !p.permitida)
+        if (const Permissao p = Permite(e, acao, recupera ? QString() : transporte::EventoPendente(*dados, chave));
+            !p.permitida)
             return p;
-        entrega();
+        if (entrega() && !recupera)
+            transporte::GravaEntrega(*dados, registro);
         t.Commit();
         return {};
     });
+}
+
+void RegistraRespostaSemDesfecho(db::Database& banco, const QString& chave, const QString& evento,
+                                 const QString& status)
+{
+    const QString s = status.trimmed();
+    // An accepting answer ends the wait where its protocol or event is recorded.
+    if (transporte::StatusRegistrado(s) || nfe::StatusAutorizada(s) || EventoRegistrado(s))
+        return;
+    transporte::EncerraEntregas(Registro(banco), chave, evento, s.isEmpty() ? QStringLiteral("erro") : s);
+}
+
+bool RegistraConsultaSituacao(db::Database& banco, const QString& chave, const QString& arquivo)
+{
+    return transporte::RegistraConsultaDoDocumento(
+        Registro(banco), QStringLiteral("mdf"), QStringLiteral("mdfnr"), QStringLiteral("chMDFe"), chave,
+        transporte::CnpjDaEmpresa(banco), arquivo,
+        [&](const QString& serie, const QString& numero) { return RegistraAutorizacao(banco, serie, numero, chave.trimmed(), arquivo); });
+}
+
+std::optional<transporte::Entrega> PedidoPendente(db::Database& banco, const QString& chave)
+{
+    return transporte::EntregaPendente(Registro(banco), chave, transporte::kPedidoDocumento);
 }
 
 }  // namespace mdfe

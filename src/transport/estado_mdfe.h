@@ -11,6 +11,7 @@
 #pragma once
 
 #include "platform/db.h"
+#include "transport/entregas_transporte.h"
 
 #include <QByteArray>
 #include <QStringList>
@@ -68,25 +69,41 @@ QString ProtocoloDaAutorizacao(const QString& caminho, const QString& elementoCh
 std::optional<bool> ProtocoloDoPedidoAssinado(const QString& caminho, const QString& elementoChave,
                                               const QString& chave, const QString& digestoPedido);
 
+// Whether a status query's answer (retConsSit...) says the authority does not hold the key
+// (217): the answer's own status, in the company's environment, naming no other key.
+bool ConsultaSemODocumento(const QString& caminho, const QString& elementoChave, const QString& chave);
+
+// A status query's answer (arquivo) for the company's document of that key stored in tabela
+// (its number in colunaNumero; both the owner's own names): an authorisation is recorded by
+// registra (series, number); "not at the authority" ends the wait of its request in banco's
+// record (made already). Whether anything was recorded. Throws db::DbError.
+bool RegistraConsultaDoDocumento(db::Database& banco, const QString& tabela, const QString& colunaNumero,
+                                 const QString& elementoChave, const QString& chave, const QString& cnpj,
+                                 const QString& arquivo,
+                                 const std::function<bool(const QString&, const QString&)>& registra);
+
 // A window's question to an owner: the answer asked (a database error is shown and refuses);
 // a refusal is shown to the clerk with the icon given and, when lista is given, added to it.
 // True when allowed.
 bool Permitido(const std::function<Permissao()>& pergunta, QListWidget* lista = nullptr, int icone = 48);
 // The same question asked to offer a button or a row: nothing shown; a database error refuses.
 bool PermitidoEmSilencio(const std::function<Permissao()>& pergunta);
+// A window telling an owner what it read (an answer that ends a wait): a database error is shown.
+void AnotaNoDono(const std::function<void()>& anota);
 // The question a window asks as it opens: a refusal is added to its list, with the rule, and the
 // buttons that would ask for the refused action are not offered (a database error is shown).
 void OfereceSePermitido(const std::function<Permissao()>& pergunta, QListWidget* lista,
                         std::initializer_list<QWidget*> botoes);
 
-// Whether the document's request (pedido, its file name) is still in the monitor's send folder
-// or being processed.
-bool PedidoAguardando(const QString& chave, const QString& pedido);
-
 // The phases of a transport document and the answers both documents give alike (doc: "MDF-e",
 // "CT-e"): changing, sending, including an NF-e, asking for the outcome again and printing.
 enum class Fase { Digitacao, Aguardando, Autorizado, Encerrado, Cancelado };
 Permissao PermiteNaFase(const QString& doc, Fase fase, Acao acao);
+// The refusal of an event (Cancelar, Corrigir, Encerrar) while an event of the document
+// (eventoFora, its type as the record names it: transporte::kPedidoCancelamento...) is out and
+// unanswered: a second request would meet the authority's duplicate event (631) or the refusal of
+// whichever comes second. Allowed when none is out or the action is no event.
+Permissao PermiteComEventoFora(const QString& doc, Acao acao, const QString& eventoFora);
 
 // A registered event (an archive or the authority's answer): what it says.
 struct EventoLido {
@@ -128,16 +145,18 @@ using transporte::Permissao;
 using transporte::EventoLido;
 using transporte::Gravacao;
 
-// The answer for a manifest in that state.
-Permissao Permite(Estado estado, Acao acao);
+// The answer for a manifest in that state; eventoFora: the type of its event handed over and
+// still unanswered ("" none).
+Permissao Permite(Estado estado, Acao acao, const QString& eventoFora = {});
 
 // The stored manifest's state read afresh, after what the monitor filed meanwhile is recorded
 // (an authorisation, a cancellation, a closing); nullopt when no manifest is stored. Throws
 // db::DbError.
 std::optional<Estado> EstadoDoManifesto(db::Database& banco, const QString& serie, const QString& numero);
 // The state of a manifest whose stored columns are these (as a write reads them under its
-// lock), with the monitor's folders for one not yet authorised.
-Estado EstadoGravado(const QString& ok, const QString& openc, const QString& chave);
+// lock); one not yet authorised waits while its own request is out (entregue: the owner's
+// record of the hand-over holds it unanswered).
+Estado EstadoGravado(const QString& ok, const QString& openc, bool entregue);
 // The answer for the stored manifest; a manifest not stored is in typing.
 Permissao PermiteManifesto(db::Database& banco, const QString& serie, const QString& numero, Acao acao);
 
@@ -207,12 +226,29 @@ std::optional<Portador> ManifestoGravadoQueSegura(db::Database& banco, const QSt
                                                   const QString& esquema = {});
 
 // Asks as PermiteManifesto does, then again inside one write transaction of the manifests'
-// database in which entrega (writing the request into the monitor's folder) runs only when the
-// action is still allowed: no other workstation records an outcome of the manifest between the
-// answer and the hand-over. Returns the answer (allowed: entrega ran). entrega's exceptions roll
-// back and pass on. Throws db::DbError.
+// database in which entrega (writing the request into the monitor's folder; true once written)
+// runs only when the action is still allowed: no other workstation records an outcome of the
+// manifest between the answer and the hand-over. A request written is recorded as handed over
+// (registro: its key, kind and digest) in the same transaction. A registro without a key is a
+// recovery that asks again for the outcome of a request already out: nothing is recorded, and
+// that request's wait does not refuse it. Returns the answer (allowed: entrega ran). entrega's
+// exceptions roll back and pass on. Throws db::DbError.
 Permissao EntregaSePermitida(const db::DatabasePtr& dados, const QString& serie, const QString& numero, Acao acao,
-                             const std::function<void()>& entrega);
+                             const transporte::Entrega& registro, const std::function<bool()>& entrega);
+
+// What ends a request's wait without an outcome to record, from its answer (evento: the kind as
+// the record names it): a refusal (the status of the answer; "" the monitor's error report)
+// ends it; a duplicate (transporte::StatusRegistrado) or an accepting status leaves it to the
+// protocol's recording. Throws db::DbError.
+void RegistraRespostaSemDesfecho(db::Database& banco, const QString& chave, const QString& evento,
+                                 const QString& status);
+// The status query's answer (arquivo) for the company's manifest of that key: an authorisation
+// is recorded from its protocol; "not at the authority" (217) ends the wait of its request.
+// Whether anything was recorded. Throws db::DbError.
+bool RegistraConsultaSituacao(db::Database& banco, const QString& chave, const QString& arquivo);
+// The request of the manifest still waiting for its answer, as handed over (nullopt none).
+// Throws db::DbError.
+std::optional<transporte::Entrega> PedidoPendente(db::Database& banco, const QString& chave);
 
 // Whether an NF-e may go into a manifest: the company's own NF-e (its key under the company's
 // CNPJ) cancelled, denied or voided is refused (677); another issuer's is left to the authority.

@@ -355,9 +355,6 @@ void frmCTE_CartaCorr::Command1_Click()
                     dlg::vbCritical, dlg::kAtencao);
         return;
     }
-    // A letter is only for a CT-e the authority holds authorised (a cancelled one takes none).
-    if (!permiteCarta())
-        return;
     // Sending it again would delete the answer of the letter the authority holds under this number.
     if (cte::CartaEnviada(chave_, seq, dte_)) {
         dlg::MsgBox(QStringLiteral("Erro! A carta de correção nº %1 deste CTe já foi registrada ou ainda aguarda o "
@@ -366,6 +363,10 @@ void frmCTE_CartaCorr::Command1_Click()
                     dlg::vbExclamation, dlg::kAtencao);
         return;
     }
+    // A letter is only for a CT-e the authority holds authorised (a cancelled one takes none), and
+    // not while another of its events is out.
+    if (!permiteCarta())
+        return;
     if (dlg::MsgBox(QStringLiteral("Confirma a emissão da carta de correção?"),
                     dlg::vbYesNo + dlg::vbQuestion + dlg::vbDefaultButton2, dlg::kAtencao) != dlg::vbYes)
         return;
@@ -406,7 +407,8 @@ void frmCTE_CartaCorr::Command1_Click()
     // may have recorded the CT-e's cancellation. The request is written under the same lock as
     // that answer.
     if (erro.isEmpty() && !transporte::Permitido([&] {
-            return cte::EntregaSePermitida(serieCte(), txtNF->text().trimmed(), cte::Acao::Corrigir, [&] {
+            return cte::EntregaSePermitida(serieCte(), txtNF->text().trimmed(), cte::Acao::Corrigir,
+                                           transporte::EntregaDe(chave_, transporte::kPedidoCarta, seq), [&] {
                 // Only this letter's earlier answers could be taken for the new one; the key's
                 // other answers belong to other requests.
                 for (const QString& velho : {cte::ArquivoRespostaCarta(chave_, seq), cte::ArquivoErroCarta(chave_, seq)}) {
@@ -415,11 +417,12 @@ void frmCTE_CartaCorr::Command1_Click()
                         fs::DeleteFile(fs::Resolve(caminho));
                 }
                 try {
-                    mdfe::GravaPedidoEvento(fs::Join(Var.PastaEnvio, cte::ArquivoPedidoCarta(chave_, seq)), pedido,
-                                            &erro);
+                    return mdfe::GravaPedidoEvento(fs::Join(Var.PastaEnvio, cte::ArquivoPedidoCarta(chave_, seq)),
+                                                   pedido, &erro);
                 } catch (const nfe::FormaRecusada& e) {
                     erro = e.mensagem;
                 }
+                return false;
             });
         }))
         return;
@@ -450,6 +453,13 @@ void frmCTE_CartaCorr::aguardaRetorno(int seq)
         },
         [](int) {}, false);
     aguardando_ = false;
+    // Answered (registered, refused or reported in error), the letter waits no more; given up, it
+    // is still out.
+    if (e.desfecho != mdfe::Desfecho::Desistiu)
+        transporte::AnotaNoDono([&] {
+            cte::RegistraRespostaCarta(*cte::BancoCte(), chave_,
+                                       e.desfecho == mdfe::Desfecho::Erro ? QString() : cte::StatusRespostaCarta(e.texto));
+        });
     switch (e.desfecho) {
     case mdfe::Desfecho::Desistiu:
         List1->addItem(QStringLiteral("Processo Abortado Pelo Usuário"));

@@ -1,6 +1,8 @@
 #include "transport/frmCTE_ConsultaSIT.h"
 
 #include "shell/variaveis.h"
+#include "transport/conhecimento.h"
+#include "transport/estado_cte.h"
 
 #include <QLineEdit>
 
@@ -15,4 +17,16 @@ void frmCTE_ConsultaSIT::Form_Load()
     const QString chave = Var.RetornoBusca2.toString();
     if (!chave.isEmpty())
         txtchave->setText(chave);
+}
+
+void frmCTE_ConsultaSIT::registraSituacao(const QString& chave, const QString& caminho)
+{
+    // The CT-e's authorisation, or the authority's word that it never received it, ends the wait
+    // of the request the program handed over.
+    if (!cte::BancoCteExiste())
+        return;
+    transporte::AnotaNoDono([&] {
+        if (cte::RegistraConsultaSituacao(*cte::BancoCte(), chave, caminho))
+            List1->addItem(QStringLiteral("Situação gravada no CT-e."));
+    });
 }

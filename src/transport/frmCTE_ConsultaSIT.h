@@ -12,4 +12,5 @@ public:
 
 protected:
     void Form_Load() override;
+    void registraSituacao(const QString& chave, const QString& caminho) override;
 };

@@ -12,6 +12,7 @@
 #include "shell/variaveis.h"
 #include "transport/conhecimento.h"
 #include "transport/cte_xml.h"
+#include "transport/estado_cte.h"
 #include "transport/estado_mdfe.h"
 #include "transport/mdfe_xml.h"
 #include "transport/frmCTe_EMSS.h"
@@ -207,8 +208,10 @@ void frmCTE_GeraXML::TransmiteCte()
     // The batch: the first line of the batch answer without its last character.
     const QString arquivoLote = retorno + chave_ + QStringLiteral("-num-lot.txt");
     Chegada c = aguarda(arquivoLote, retorno + chave_ + QStringLiteral("-cte.err"));
-    if (c == Chegada::Erro)
+    if (c == Chegada::Erro) {
         listaErro(retorno + chave_ + QStringLiteral("-cte.err"), false);
+        terminaEspera({});
+    }
     if (c != Chegada::Resposta)
         return termina();
     List1->addItem(QStringLiteral("Validado e Assinado Com Sucesso."));
@@ -216,8 +219,11 @@ void frmCTE_GeraXML::TransmiteCte()
     const QString primeira = linhas && !linhas->isEmpty() ? linhas->first() : QString();
     const QString lote = primeira.left(primeira.size() - 1);
     List1->addItem(QStringLiteral("Lote Numero.:") + lote);
-    // Kept, so that the CT-e sent again never reads this request's late answers.
+    // Kept, so that the CT-e sent again never reads this request's late answers; and with the
+    // owner's record of the hand-over.
     nfe::GuardaNumeroLido(chave_, lote.trimmed());
+    transporte::AnotaNoDono(
+        [&] { transporte::GuardaLoteEntrega(*cte::BancoCte(), chave_, transporte::kPedidoDocumento, lote.trimmed()); });
     // Only this key's batch answers, by their exact names.
     for (const char* fim : {"-num-lot.txt", "-num-lot.xml"})
         fs::DeleteFile(retorno + chave_ + QLatin1String(fim));
@@ -240,8 +246,10 @@ void frmCTE_GeraXML::TransmiteCte()
                     [&](const QString& caminho) {
                         return !recibosAnteriores_.contains(reciboDoArquivo(caminho).trimmed());
                     });
-        if (c == Chegada::Erro)
+        if (c == Chegada::Erro) {
             listaErro(retorno + lote15 + QStringLiteral("-rec.err"), true);
+            terminaEspera({});
+        }
         if (c != Chegada::Resposta)
             return termina();
         List1->addItem(QStringLiteral("Lote Processado Com Sucesso...."));
@@ -257,8 +265,10 @@ void frmCTE_GeraXML::TransmiteCte()
         const QString recibo15 = nfe::Numero15(recibo.trimmed());
         const QString resultado = retorno + recibo15 + QStringLiteral("-pro-rec.xml");
         c = aguarda(resultado, retorno + recibo15 + QStringLiteral("-pro-rec.err"));
-        if (c == Chegada::Erro)
+        if (c == Chegada::Erro) {
             listaErro(retorno + recibo15 + QStringLiteral("-pro-rec.err"), false);
+            terminaEspera({});
+        }
         if (c != Chegada::Resposta)
             return termina();
         const QString texto = TextoResposta(resultado);
@@ -281,6 +291,7 @@ void frmCTE_GeraXML::TransmiteCte()
             const QStringList motivo = texto.split(QStringLiteral("<xMotivo>"));
             List1->addItem(QStringLiteral("Erro:") + (motivo.size() > 2 ? motivo.at(2) : QString()));
             fs::DeleteFile(resultado);
+            terminaEspera(status);
         }
         QCoreApplication::processEvents();
         if (status == QLatin1String("100"))
@@ -289,8 +300,24 @@ void frmCTE_GeraXML::TransmiteCte()
     }
 }
 
+void frmCTE_GeraXML::terminaEspera(const QString& status)
+{
+    transporte::AnotaNoDono(
+        [&] { cte::RegistraRespostaSemDesfecho(*cte::BancoCte(), chave_, transporte::kPedidoDocumento, status); });
+}
+
 void frmCTE_GeraXML::guardaDigestoCte()
 {
+    // The digest of what this transmission handed over, as the owner recorded it: the tie holds
+    // whatever the monitor does with its copy.
+    if (digestoPedido_.isEmpty() && !chave_.isEmpty() && xmlGerado_) {
+        try {
+            if (const auto e = cte::PedidoPendente(*cte::BancoCte(), chave_))
+                digestoPedido_ = e->digesto;
+        } catch (const db::DbError&) {
+            // read from the monitor's copy below
+        }
+    }
     if (digestoPedido_.isEmpty() && !chave_.isEmpty())
         digestoPedido_ = nfe::DigestoPedidoAssinado(chave_, cte::ArquivoPedidoCte(chave_), QStringLiteral("CTe"));
 }

@@ -59,6 +59,9 @@ private:
                     const std::function<bool(const QString&)>& aceita = {});
     // The digest of the request this transmission handed over, once the monitor holds it signed.
     void guardaDigestoCte();
+    // An answer that ends the request's wait with no outcome (status; "" the monitor's error
+    // report), told to the CT-e's owner.
+    void terminaEspera(const QString& status);
     // The answer's request in the clerk's words: this request's, or its batch and receipt.
     QString origemRespostaCte(bool deste, const QString& lote, const QString& recibo) const;
     void listaErro(const QString& caminho, bool cortaTags);

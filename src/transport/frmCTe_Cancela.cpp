@@ -113,7 +113,7 @@ void frmCTe_Cancela::carregaConhecimento()
             txtSerie->setText(rs["serie"].toString().trimmed());
             txtCtenr->setText(rs["ctenr"].toString().trimmed());
             dte_ = rs["dte"].value().toDate();
-            cancelado = cte::EstadoGravado(rs["ok"].toString(), rs["Chave"].toString()) == cte::Estado::Cancelado;
+            cancelado = cte::EstadoGravado(rs["ok"].toString(), false) == cte::Estado::Cancelado;
         }
         rs.Requery();
         DBGrid1->Preenche(rs);
@@ -234,10 +234,13 @@ void frmCTe_Cancela::Command1_Click()
     if (erro.isEmpty()
         && !transporte::Permitido(
             [&] {
-                return cte::EntregaSePermitida(txtSerie->text(), txtCtenr->text(), cte::Acao::Cancelar, [&] {
-                    if (mdfe::EntregaPedidoEvento(chave, caminho, bytes, &erro))
-                        Var.CaminhoArquivo = caminho;
-                });
+                return cte::EntregaSePermitida(txtSerie->text(), txtCtenr->text(), cte::Acao::Cancelar,
+                                               transporte::EntregaDe(chave, transporte::kPedidoCancelamento), [&] {
+                                                   if (!mdfe::EntregaPedidoEvento(chave, caminho, bytes, &erro))
+                                                       return false;
+                                                   Var.CaminhoArquivo = caminho;
+                                                   return true;
+                                               });
             },
             List1, dlg::vbCritical)) {
         Command1->setEnabled(true);
@@ -277,6 +280,8 @@ void frmCTe_Cancela::Command1_Click()
         List1->addItem(QStringLiteral("Erro a validar xml...."));
         List1->addItems(e.linhasErro);
         Command3->setEnabled(!eventoArquivado().isEmpty());
+        // The monitor never sent it: the cancellation waits no more.
+        terminaEspera(chave, {});
         return;
     case mdfe::Desfecho::Arquivado:
     case mdfe::Desfecho::Resposta:
@@ -290,6 +295,14 @@ void frmCTe_Cancela::Command1_Click()
               || !eventoArquivado().isEmpty();
     if (aceito_)
         gravaAceito();
+    else if (e.desfecho == mdfe::Desfecho::Resposta)
+        terminaEspera(chave, e.resposta.codigo);
+}
+
+void frmCTe_Cancela::terminaEspera(const QString& chave, const QString& status)
+{
+    transporte::AnotaNoDono(
+        [&] { cte::RegistraRespostaSemDesfecho(*cte::BancoCte(), chave, transporte::kPedidoCancelamento, status); });
 }
 
 // Cancelled at the authority: recorded here at once, so that leaving the window never leaves

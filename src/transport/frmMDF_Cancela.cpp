@@ -236,9 +236,11 @@ void frmMDF_Cancela::Command1_Click()
         && !transporte::Permitido(
             [&] {
                 return mdfe::EntregaSePermitida(saida::BancoDados(), txtSerie->text(), txtCtenr->text(),
-                                                mdfe::Acao::Cancelar, [&] {
-                                                    if (mdfe::EntregaPedidoEvento(chave, caminho, bytes, &erro))
-                                                        Var.CaminhoArquivo = caminho;
+                                                mdfe::Acao::Cancelar, transporte::EntregaDe(chave, transporte::kPedidoCancelamento), [&] {
+                                                    if (!mdfe::EntregaPedidoEvento(chave, caminho, bytes, &erro))
+                                                        return false;
+                                                    Var.CaminhoArquivo = caminho;
+                                                    return true;
                                                 });
             },
             List1, dlg::vbCritical)) {
@@ -276,6 +278,10 @@ void frmMDF_Cancela::Command1_Click()
         List1->addItem(QStringLiteral("Erro a validar xml...."));
         List1->addItems(e.linhasErro);
         Var.ProcessoConcluido = QStringLiteral("N");
+        // The monitor never sent it: the cancellation waits no more.
+        transporte::AnotaNoDono([&] {
+            mdfe::RegistraRespostaSemDesfecho(*saida::BancoDados(), chave, transporte::kPedidoCancelamento, {});
+        });
         Command2->setEnabled(true);
         return;
     case mdfe::Desfecho::Arquivado:
@@ -283,6 +289,12 @@ void frmMDF_Cancela::Command1_Click()
         return;
     case mdfe::Desfecho::Resposta:
         resposta_ = e.texto;
+        // A refusal ends the wait; a registered cancellation is recorded below.
+        if (!mdfe::EventoRegistrado(e.resposta.codigo))
+            transporte::AnotaNoDono([&] {
+                mdfe::RegistraRespostaSemDesfecho(*saida::BancoDados(), chave, transporte::kPedidoCancelamento,
+                                                  e.resposta.codigo);
+            });
         fimDoPedido(e.resposta.codigo, e.resposta.mensagem);
         return;
     }

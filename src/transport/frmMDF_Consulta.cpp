@@ -1,5 +1,7 @@
 #include "transport/frmMDF_Consulta.h"
 
+#include "invoice/controle_dados.h"
+#include "transport/estado_mdfe.h"
 #include "transport/frmMDF_Reimp.h"
 
 #include <QLineEdit>
@@ -15,4 +17,14 @@ void frmMDF_Consulta::Form_Load()
     const QString chave = mdfe::TomaChave();
     if (!chave.isEmpty())
         txtchave->setText(chave);
+}
+
+void frmMDF_Consulta::registraSituacao(const QString& chave, const QString& caminho)
+{
+    // The manifest's authorisation, or the authority's word that it never received it, ends the
+    // wait of the request the program handed over.
+    transporte::AnotaNoDono([&] {
+        if (mdfe::RegistraConsultaSituacao(*saida::BancoDados(), chave, caminho))
+            List1->addItem(QStringLiteral("Situação gravada no MDF-e."));
+    });
 }

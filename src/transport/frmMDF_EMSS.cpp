@@ -388,7 +388,15 @@ void frmMDF_EMSS::Command4_Click()
     Var.ProcessoConcluido = QStringLiteral("N");
     Var.EmissaoSolicitada = QStringLiteral("S");
     janelas::Abre(QStringLiteral("frmMDF_XML"));
-    if (Var.ProcessoConcluido != QStringLiteral("S")) {
+    // What the owner recorded decides, not what the window last read: an authorisation recorded
+    // by any road is never told as a refusal.
+    bool autorizado = Var.ProcessoConcluido == QStringLiteral("S");
+    if (!autorizado)
+        transporte::AnotaNoDono([&] {
+            const auto e = mdfe::EstadoDoManifesto(*saida::BancoDados(), serie(), numero());
+            autorizado = e == mdfe::Estado::Autorizado || e == mdfe::Estado::Encerrado;
+        });
+    if (!autorizado) {
         dlg::MsgBox(QStringLiteral("MDF-e não autorizado!"), dlg::vbInformation, dlg::kAtencao);
         return;
     }

@@ -312,11 +312,18 @@ void frmMDF_Encerra::pedido()
         dlg::MsgBox(QStringLiteral("Erro! Numero do protocolo incorreto!"), dlg::vbCritical, dlg::kAtencao);
         return;
     }
-    // An own manifest closed or cancelled already takes no closing.
-    if (temLinha_ &&
-        !transporte::Permitido(
-            [&] { return mdfe::PermiteManifesto(*saida::BancoDados(), serie_, numero_, mdfe::Acao::Encerrar); }, List1,
-            dlg::vbCritical))
+    // An own manifest closed or cancelled already takes no closing; nor a second one while its
+    // closing is out, unless this is the recovery that asks for that closing's outcome.
+    const bool recupera = Var.RetornoBusca.toString() == kModoRecuperacao;
+    if (temLinha_ && !transporte::Permitido(
+                         [&] {
+                             auto banco = saida::BancoDados();
+                             return recupera ? mdfe::Permite(mdfe::EstadoDoManifesto(*banco, serie_, numero_)
+                                                                 .value_or(mdfe::Estado::Digitacao),
+                                                             mdfe::Acao::Encerrar)
+                                             : mdfe::PermiteManifesto(*banco, serie_, numero_, mdfe::Acao::Encerrar);
+                         },
+                         List1, dlg::vbCritical))
         return;
     // The key and the closing date name files and go into the request: refused when unusable.
     const QString chave = txtchave->text();
@@ -376,15 +383,24 @@ void frmMDF_Encerra::pedido()
         mdfe::ApagaRespostasEvento(chave);
         if (recuperacao && !fs::FolderExists(Var.PastaValidar))
             fs::CreateFolder(Var.PastaValidar, true);
-        if (mdfe::GravaPedidoEvento(caminho, texto, &erro))
-            Var.CaminhoArquivo = caminho;
+        if (!mdfe::GravaPedidoEvento(caminho, texto, &erro))
+            return false;
+        Var.CaminhoArquivo = caminho;
+        return true;
     };
+    // The recovery asks again for the outcome of the closing already out: it hands nothing new over.
+    transporte::Entrega registro;
+    if (!recuperacao)
+        registro = transporte::EntregaDe(chave, transporte::kPedidoEncerramento);
     // An own manifest is asked again now that the clerk answered: while the question stood open
     // another workstation may have recorded its cancellation or closing. The request is written
     // under the same lock as that answer.
     if (erro.isEmpty() && temLinha_) {
         if (!transporte::Permitido(
-                [&] { return mdfe::EntregaSePermitida(saida::BancoDados(), serie_, numero_, mdfe::Acao::Encerrar, entrega); },
+                [&] {
+                    return mdfe::EntregaSePermitida(saida::BancoDados(), serie_, numero_, mdfe::Acao::Encerrar, registro,
+                                                    entrega);
+                },
                 List1, dlg::vbCritical)) {
             Command1->setEnabled(true);
             Command2->setEnabled(true);
@@ -436,12 +452,24 @@ void frmMDF_Encerra::pedido()
     case mdfe::Desfecho::Erro:
         List1->addItem(QStringLiteral("ERRO NO PROCESSO DE ENCERRAMENTO..."));
         List1->addItems(e.linhasErro);
+        // The monitor never sent it: the closing waits no more.
+        if (temLinha_)
+            transporte::AnotaNoDono([&] {
+                mdfe::RegistraRespostaSemDesfecho(*saida::BancoDados(), chave, transporte::kPedidoEncerramento, {});
+            });
         voltaOuConfirma();
         return;
     case mdfe::Desfecho::Arquivado:
     case mdfe::Desfecho::Resposta:
         break;
     }
+    // A refusal ends the closing's wait before the clerk may try again; a registered closing is
+    // recorded below.
+    if (temLinha_ && e.desfecho == mdfe::Desfecho::Resposta)
+        transporte::AnotaNoDono([&] {
+            mdfe::RegistraRespostaSemDesfecho(*saida::BancoDados(), chave, transporte::kPedidoEncerramento,
+                                              e.resposta.codigo);
+        });
     voltaOuConfirma();
     Command1->setEnabled(true);
     List1->addItems({QStringLiteral("Retorno Obtido..."), QStringLiteral("CÓDIGO DE RETORNO --> ") + e.resposta.codigo,

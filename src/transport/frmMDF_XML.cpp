@@ -222,6 +222,18 @@ void frmMDF_XML::guardaDigestoMdfe()
 {
     if (!digestoPedido_.isEmpty() || chave_.isEmpty())
         return;
+    // The digest of what this transmission handed over, as the owner recorded it: the tie holds
+    // whatever the monitor does with its copy.
+    if (Var.ModoGeracaoXml == QLatin1String("N") && xmlGerado_) {
+        try {
+            if (const auto e = mdfe::PedidoPendente(*saida::BancoDados(), chave_); e && !e->digesto.isEmpty()) {
+                digestoPedido_ = e->digesto;
+                return;
+            }
+        } catch (const db::DbError&) {
+            // read from the monitor's copy below
+        }
+    }
     // Still in the send folder: the monitor has not signed it yet (and may hold an earlier one).
     if (!Var.PastaEnvio.isEmpty() && fs::FileExists(fs::Folder(Var.PastaEnvio) + mdfe::ArquivoPedido(chave_)))
         return;
@@ -275,9 +287,13 @@ void frmMDF_XML::leRetorno(const QString& caminho)
     QString origem = deste ? QStringLiteral("Retorno deste envio") : QStringLiteral("Retorno do recibo ") + recibo;
     if (deste && !recibo.isEmpty())
         origem += QStringLiteral(" (recibo %1)").arg(recibo);
-    // Recorded from the answer's protocol for this manifest before the answer goes.
+    // Recorded from the answer's protocol for this manifest before the answer goes; a refusal of
+    // this request ends its wait.
     if (cStat == QLatin1String("100"))
         registraAutorizacao(caminho);
+    else
+        transporte::AnotaNoDono(
+            [&] { mdfe::RegistraRespostaSemDesfecho(*saida::BancoDados(), chave_, transporte::kPedidoDocumento, cStat); });
     fs::DeleteFile(caminho);
     resultado_ = cStat;
     List1->addItem(cStat);
@@ -293,6 +309,9 @@ void frmMDF_XML::leErro(const QString& caminho)
     if (const auto linhas = text::ReadAllLines(caminho))
         List1->addItems(*linhas);
     fs::DeleteFile(caminho);
+    // The monitor never sent the request: the manifest waits no more.
+    transporte::AnotaNoDono(
+        [&] { mdfe::RegistraRespostaSemDesfecho(*saida::BancoDados(), chave_, transporte::kPedidoDocumento, {}); });
 }
 
 bool frmMDF_XML::registraAutorizacao(const QString& arquivo)

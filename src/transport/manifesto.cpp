@@ -137,7 +137,8 @@ static Permissao MdfGravaCabecalhoUmaVez(const db::DatabasePtr& banco, const QSt
         AbreManifesto(rs);
     } else {
         // Asked on the row as this write reads it: another workstation may have sent it meanwhile.
-        const Permissao p = Permite(EstadoGravado(rs["ok"].toString(), rs["openc"].toString(), rs["Chave"].toString()),
+        const Permissao p = Permite(EstadoGravado(rs["ok"].toString(), rs["openc"].toString(),
+                                                  PedidoPendente(*banco, rs["Chave"].toString()).has_value()),
                                     Acao::Alterar);
         if (!p.permitida)
             return p;

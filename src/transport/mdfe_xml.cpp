@@ -7,6 +7,7 @@
 
 #include "nfe/esquema_pedido.h"
 #include "nfe/monitor_pastas.h"
+#include "platform/digesto_xml.h"
 #include "platform/fs.h"
 #include "platform/xml.h"
 #include "platform/text.h"
@@ -416,7 +417,25 @@ ResultadoMdfe GeraXmlMdfe(db::Database& banco, const PedidoMdfe& p, const std::f
     if (nfe::ChaveValida(r.chave) && !Var.PastaRetorno.isEmpty())
         for (const QString& nome : {ArquivoResposta(r.chave), ArquivoErroResposta(r.chave)})
             antigas << fs::Join(Var.PastaRetorno, nome);
-    r.ok = detail::GravaPedidoXml(r.caminho, *xml, &r.erro, p.modo, antigas);
+    auto grava = [&] {
+        r.ok = detail::GravaPedidoXml(r.caminho, *xml, &r.erro, p.modo, antigas);
+        return r.ok;
+    };
+    if (p.modo != QLatin1String("N")) {
+        grava();
+        return r;
+    }
+    // Handed to the monitor under the owner's lock, and recorded as handed over with the digest
+    // its protocol will echo: the manifest waits from now until its outcome, wherever the monitor
+    // moves its copy.
+    const transporte::Entrega registro = transporte::EntregaDe(
+        r.chave, transporte::kPedidoDocumento, 0, QString::fromLatin1(digesto::DigestoElemento(*xml, "infMDFe")));
+    if (const Permissao recusa =
+            EntregaSePermitida(banco.shared_from_this(), p.serie, p.numero, Acao::Transmitir, registro, grava);
+        !recusa.permitida) {
+        r.ok = false;
+        r.erro = recusa.Texto();
+    }
     return r;
 }
 

@@ -23,6 +23,7 @@
 #include "transport/cte_copias.h"
 #include "nfe/cartacorrecao.h"
 #include "transport/cte_eventos.h"
+#include "transport/entregas_transporte.h"
 #include "transport/estado_cte.h"
 #include "transport/frmCTE.h"
 #include "transport/frmCTE_CartaCorr.h"
@@ -484,6 +485,41 @@ TEST_F(CteCancelamento, RecusadoEOCodigo100SemEventoNaoCancela)
     EXPECT_EQ(Coluna("ok"), "A");
 }
 
+// The CT-e's cancellation is handed over; the monitor lets it out of processing before the
+// authority answers and the clerk gives the wait up. While it is out a second cancellation and a
+// letter are refused, with nothing handed over; its late registration is then recorded.
+TEST_F(CteCancelamento, ASecondEventWhileTheCancellationIsOutIsRefused)
+{
+    eventos->cancelamento.atraso = 1000;
+    eventos->cancelamento.liberaApos = 0;
+    {
+        frmCTe_Cancela w;
+        ASSERT_TRUE(w.Load());
+        Solicita(w, {{"Tempo esgotado! Deseja Aguardar?", dlg::vbNo}});
+    }
+    dialogs.verify();
+    EXPECT_TRUE(fs::ListFiles(inst.pastas.envio).isEmpty());
+    const QString fora = Q("O cancelamento do CT-e foi enviado e aguarda o retorno da SEFAZ!");
+    {
+        frmCTe_Cancela w;
+        ASSERT_TRUE(w.Load());
+        w.txtMotivo->setText(Q("erro na emissão do conhecimento"));
+        dialogs.expectMsg(fora);
+        w.Command1_Click();
+        EXPECT_TRUE(dialogs.messages().back().prompt.contains(Q("Rejeição 631")));
+    }
+    const auto carta = cte::PermiteConhecimento(*inst.cte(), "1", "15", cte::Acao::Corrigir);
+    EXPECT_TRUE(carta.mensagem.startsWith(fora)) << carta.Texto().toStdString();
+    dialogs.verify();
+    EXPECT_TRUE(fs::ListFiles(inst.pastas.envio).isEmpty());
+    EXPECT_EQ(Coluna("ok"), "A");
+
+    // Registered late: recorded from its archive, the CT-e is cancelled.
+    relogio.Advance(1000);
+    monitor->Processa();
+    EXPECT_EQ(cte::EstadoDoConhecimento(*inst.cte(), "1", "15"), cte::Estado::Cancelado);
+}
+
 TEST_F(CteCancelamento, RespostaDeErroESemResposta)
 {
     eventos->cancelamento.erro = true;
@@ -858,6 +894,35 @@ TEST_F(CteCancelamento, ProtocoloDigitadoSobreODaCopiaRecusado)
     EXPECT_EQ(Coluna("ok"), "A");
 }
 
+// A letter handed over and let out of processing before its answer, the wait given up: a second
+// letter is refused while it is out, nothing handed over; answered, the next one goes.
+TEST_F(CteCarta, ASecondLetterWhileTheFirstIsOutIsRefused)
+{
+    eventos->carta.atraso = 1000;
+    eventos->carta.liberaApos = 0;
+    frmCTE_CartaCorr w;
+    ASSERT_TRUE(w.Load());
+    Item(w, "ide", "natOp", "X");
+    Transmite(w, {{"Tempo esgotado! Deseja Abortar?", dlg::vbYes}});
+    EXPECT_TRUE(fs::ListFiles(inst.pastas.envio).isEmpty());
+    w.Command7_Click();
+    ASSERT_EQ(w.txtnrev->text(), "2");
+    // Refused at its first item, before anything is kept or asked.
+    dialogs.expectMsg(Q("A carta de correção do CT-e foi enviada e aguarda o retorno da SEFAZ!"));
+    Item(w, "ide", "natOp", "Y");
+    dialogs.verify();
+    EXPECT_TRUE(fs::ListFiles(inst.pastas.envio).isEmpty());
+
+    // The first one registered late and filed: the second one leaves.
+    relogio.Advance(1000);
+    monitor->Processa();
+    eventos->carta.atraso = 0;
+    eventos->carta.liberaApos = -1;
+    Item(w, "ide", "natOp", "Y");
+    Transmite(w);
+    EXPECT_EQ(Itens(w.List1).value(1), Q("Retorno Obtido Com Sucesso...."));
+}
+
 TEST_F(CteCarta, RecusaErroESemResposta)
 {
     frmCTE_CartaCorr w;
@@ -984,6 +1049,9 @@ TEST_F(CteCarta, CartaEnviadaNaoEReenviadaEGuardaOSeuNumero)
     for (const Estado estado : {Aguardando, RegistradaDepois, SoArquivada}) {
         SCOPED_TRACE(estado);
         inst.cte()->Execute("delete from CTEcartacorr");
+        // Each case begins with no letter of the CT-e ever handed over.
+        transporte::GaranteTabelaEntregas(*inst.cte(), "bdCTE.mdb");
+        inst.cte()->Execute("delete from EntregasTransporte");
         QDir(inst.pastas.envio).removeRecursively();
         QDir(inst.pastas.retorno).removeRecursively();
         QDir(inst.pastas.autorizados + "052026").removeRecursively();

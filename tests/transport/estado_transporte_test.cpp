@@ -99,6 +99,56 @@ TEST(EstadoConhecimento, CadaEstadoCadaAcao)
     }
 }
 
+// An event handed over and not answered is a state of its own: while it is out, the same event
+// is refused as the authority's duplicate (631) and any other event of the document as well; the
+// other actions answer as the document's state does. Rows: the document's state and the event out.
+TEST(EstadoTransporte, EventoEntregueSemRespostaCadaAcao)
+{
+    const std::vector<Acao> acoes{Acao::Cancelar, Acao::Encerrar, Acao::Corrigir, Acao::Imprimir, Acao::Reenviar};
+    const Esperado nDup{false, "631"}, nOutro{false, ""};
+    struct Linha {
+        const char* nome;
+        std::function<transporte::Permissao(Acao)> permite;
+        std::vector<Esperado> esperado;  // in the order of acoes
+    };
+    const QString canc = transporte::kPedidoCancelamento, enc = transporte::kPedidoEncerramento,
+                  carta = transporte::kPedidoCarta;
+    const std::vector<Linha> tabela{
+        {"MDF-e autorizado, nada fora", [](Acao a) { return mdfe::Permite(mdfe::Estado::Autorizado, a, {}); },
+         {S, S, {false, ""}, S, S}},
+        {"MDF-e autorizado, cancelamento fora",
+         [&](Acao a) { return mdfe::Permite(mdfe::Estado::Autorizado, a, canc); }, {nDup, nOutro, {false, ""}, S, S}},
+        {"MDF-e autorizado, encerramento fora",
+         [&](Acao a) { return mdfe::Permite(mdfe::Estado::Autorizado, a, enc); }, {nOutro, nDup, {false, ""}, S, S}},
+        // Closed meanwhile: the state's own refusal comes first.
+        {"MDF-e encerrado, cancelamento fora",
+         [&](Acao a) { return mdfe::Permite(mdfe::Estado::Encerrado, a, canc); },
+         {{false, "609"}, {false, "609"}, {false, ""}, S, S}},
+        {"CT-e autorizado, nada fora", [](Acao a) { return cte::Permite(cte::Estado::Autorizado, a, {}); },
+         {S, {false, ""}, S, S, S}},
+        {"CT-e autorizado, cancelamento fora", [&](Acao a) { return cte::Permite(cte::Estado::Autorizado, a, canc); },
+         {nDup, {false, ""}, nOutro, S, S}},
+        {"CT-e autorizado, carta fora", [&](Acao a) { return cte::Permite(cte::Estado::Autorizado, a, carta); },
+         {nOutro, {false, ""}, nDup, S, S}},
+        {"CT-e cancelado, carta fora", [&](Acao a) { return cte::Permite(cte::Estado::Cancelado, a, carta); },
+         {{false, "218"}, {false, ""}, {false, "218"}, S, {false, "218"}}},
+    };
+    for (const Linha& l : tabela) {
+        for (size_t i = 0; i < acoes.size(); ++i) {
+            SCOPED_TRACE(testing::Message() << l.nome << " acao " << i);
+            const auto p = l.permite(acoes[i]);
+            EXPECT_EQ(p.permitida, l.esperado[i].permitida) << p.Texto().toStdString();
+            EXPECT_EQ(p.regra, QString::fromLatin1(l.esperado[i].regra));
+            EXPECT_EQ(p.mensagem.isEmpty(), p.permitida);
+        }
+    }
+    // The refusal names the event out and the way on.
+    const auto p = mdfe::Permite(mdfe::Estado::Autorizado, Acao::Encerrar, canc);
+    EXPECT_TRUE(p.mensagem.startsWith(QString::fromUtf8("O cancelamento do MDF-e foi enviado e aguarda o retorno da SEFAZ!")))
+        << p.mensagem.toStdString();
+    EXPECT_TRUE(p.mensagem.contains(QString::fromUtf8("Consulte a situação do MDF-e")));
+}
+
 // A filed copy records an authorisation only when it is this key's protocol, of this company
 // and its environment, accepting.
 TEST(EstadoManifesto, ProtocoloDestaChaveEmpresaEAmbiente)
@@ -195,6 +245,50 @@ protected:
     MdfeTransmissaoEstrada e;
     std::shared_ptr<standin::RespostasEventosMdfe> eventos;
 };
+
+// The manifest's cancellation is handed over; the monitor lets it out of processing before the
+// authority answers and the clerk gives the wait up. While it is out a second cancellation and a
+// closing are refused, and nothing more is handed over; its late registration is then recorded.
+TEST_F(EstadoManifestoJanelas, ASecondEventWhileTheCancellationIsOutIsRefused)
+{
+    const QString chave = autoriza();
+    eventos->cancelamento.atraso = 1000;
+    eventos->cancelamento.liberaApos = 0;
+    {
+        Var.SerieDocumento = "1";
+        Var.NumeroDocumento = "1";
+        frmMDF_Cancela w;
+        ASSERT_TRUE(w.Load());
+        w.txtnProt->setText(mdfe::ProtocoloAutorizado(QDate(2026, 5, 12), chave));
+        w.txtMotivo->setText("CARGA DEVOLVIDA PELO CLIENTE ANTES DA SAIDA");
+        e.dialogs.expectMsg("Confirma?", dlg::vbYes).expectMsg("Tempo esgotado! Deseja Aguardar?", dlg::vbNo);
+        w.Command1_Click();
+    }
+    e.dialogs.verify();
+    EXPECT_TRUE(fs::ListFiles(e.inst.pastas.envio).isEmpty());
+    EXPECT_TRUE(fs::ListFiles(e.inst.pastas.enviados + "EmProcessamento/").isEmpty());
+    const QString fora = QString::fromUtf8("O cancelamento do MDF-e foi enviado e aguarda o retorno da SEFAZ!");
+    {
+        frmMDF_Cancela w;
+        ASSERT_TRUE(w.Load());
+        EXPECT_FALSE(w.Command1->isEnabled());  // not offered
+        w.txtnProt->setText(mdfe::ProtocoloAutorizado(QDate(2026, 5, 12), chave));
+        w.txtMotivo->setText("CARGA DEVOLVIDA PELO CLIENTE ANTES DA SAIDA");
+        e.dialogs.expectMsg(fora);
+        w.Command1_Click();
+        EXPECT_TRUE(e.dialogs.messages().back().prompt.contains(QString::fromUtf8("Rejeição 631")));
+    }
+    encerra({{fora, dlg::vbOK}});
+    e.dialogs.verify();
+    EXPECT_TRUE(fs::ListFiles(e.inst.pastas.envio).isEmpty());
+    EXPECT_EQ(coluna("ok"), "S");
+
+    // The authority registers it late: recorded from its archive, the manifest is cancelled.
+    e.relogio.Advance(1000);
+    e.monitor->Processa();
+    EXPECT_EQ(mdfe::EstadoDoManifesto(*e.inst.banco(), "1", "1"), mdfe::Estado::Cancelado);
+    EXPECT_EQ(transporte::EventoPendente(*e.inst.banco(), chave), "");
+}
 
 // An empty copy under the authorised name is no authorisation: the manifest stays open, for
 // the transmission window and for the list that records copies filed after the wait.
@@ -696,11 +790,14 @@ TEST_F(ManifestoLevaCte, IncluirRefusesACteNotYetAuthorised)
         const QString chave = *cte::ChaveCte("35", MdfeInstall::kCnpjEmitente, QDate(2026, 5, 12), "1", c.numero);
         ctes->Execute("update cte set Chave = ? where serie = '1' and ctenr = ?", {chave, c.numero});
     }
-    // Handed over: the monitor holds its request while the authority processes it.
+    // Handed over by its owner, and let out of the monitor's folders before any answer.
     const QString chaveAguardando = *cte::ChaveCte("35", MdfeInstall::kCnpjEmitente, QDate(2026, 5, 12), "1", aguardando);
-    QDir().mkpath(e.inst.pastas.enviados + "emprocessamento/");
-    ASSERT_TRUE(text::WriteFileAtomic(e.inst.pastas.enviados + "emprocessamento/" + cte::ArquivoPedidoCte(chaveAguardando),
-                                      "<CTe/>"));
+    const QString pedido = e.inst.pastas.envio + cte::ArquivoPedidoCte(chaveAguardando);
+    ASSERT_TRUE(cte::EntregaSePermitida("1", aguardando, Acao::Transmitir,
+                                        transporte::EntregaDe(chaveAguardando, transporte::kPedidoDocumento),
+                                        [&] { return text::WriteFileAtomic(pedido, "<CTe/>"); })
+                    .permitida);
+    ASSERT_TRUE(QFile::remove(pedido));
 
     Var.NovoManifesto = "N";
     frmMDF_EMSS w;
@@ -886,6 +983,14 @@ TEST(EstadoManifesto, IncluirAsksTheNfeOwnerUnderEveryKeyOfTheNumber)
          },
          true, ""},
         {"autorizada", [&](MdfeXmlInstall& i, const db::DatabasePtr&) { i.autorizada("77", chave); }, true, ""},
+        // Handed over under the key typed, never answered, then authorised under the next key:
+        // the key typed is none the authority authorised.
+        {"autorizada sob a chave seguinte",
+         [&](MdfeXmlInstall& i, const db::DatabasePtr& b) {
+             ASSERT_TRUE(nfe::estado::RegistraEntrega(b, "1", "77", 1, chave));
+             i.autorizada("77", nova);
+         },
+         false, ""},
         {"cancelada sob a chave seguinte",
          [&](MdfeXmlInstall& i, const db::DatabasePtr& b) {
              ASSERT_TRUE(nfe::estado::RegistraEntrega(b, "1", "77", 1, chave));  // the first key, kept
@@ -914,6 +1019,13 @@ TEST(EstadoManifesto, IncluirAsksTheNfeOwnerUnderEveryKeyOfTheNumber)
         EXPECT_EQ(p.regra, QString::fromLatin1(c.regra));
         if (!c.aceita) {
             EXPECT_TRUE(p.mensagem.contains("NF-e 77")) << p.mensagem.toStdString();
+        }
+        if (QString::fromLatin1(c.nome).contains("seguinte") && !c.regra[0]) {
+            EXPECT_TRUE(p.mensagem.contains(nova)) << p.mensagem.toStdString();  // the key to carry, named
+        }
+        // Under the key it was authorised with, it goes.
+        if (QString::fromLatin1(c.nome) == "autorizada sob a chave seguinte") {
+            EXPECT_TRUE(mdfe::PermiteNfeNoManifesto(*banco, nova).permitida);
         }
     }
 }

@@ -12,6 +12,7 @@
 #include "support/xsd_check.h"
 #include "transport/cte_entrada.h"
 #include "transport/frmCTE.h"
+#include "transport/frmCTE_ConsultaSIT.h"
 #include "transport/frmCTE_GeraXML.h"
 
 #include <QLabel>
@@ -47,10 +48,11 @@ struct CteTransmissaoEstrada {
 
 class CteTransmissao : public ::testing::Test {
 protected:
-    void transmite(const QString& modo, const std::function<void(frmCTE_GeraXML&)>& janela = {})
+    void transmite(const QString& modo, const std::function<void(frmCTE_GeraXML&)>& janela = {},
+                   const QString& numero = "1")
     {
         Var.SerieDocumento = "1";
-        Var.NumeroDocumento = "1";
+        Var.NumeroDocumento = numero;
         Var.ModoGeracaoXml = modo;
         Var.ProcessoConcluido = "N";
         e.dialogs.onModal<frmCTE_GeraXML>([&](frmCTE_GeraXML& w) {
@@ -167,13 +169,18 @@ TEST_F(CteTransmissao, SemRespostaPerguntaEACopiaAindaConta)
     ASSERT_EQ(e.dialogs.messages().size(), 2u);
     EXPECT_EQ(e.dialogs.messages()[0].buttons, dlg::vbYesNo + dlg::vbQuestion + dlg::vbDefaultButton2);
 
-    // A result that never comes after the receipt still reaches the question.
+    // A result that never comes after the receipt still reaches the question (another CT-e: the
+    // first is authorised now).
+    e.inst.conhecimentoCompleto("2");
     e.resposta->etapas = 2;
     e.dialogs.expectMsg("Tempo esgotado! Deseja Aguardar?", dlg::vbNo);
-    transmite("N", [&](frmCTE_GeraXML& w) {
-        EXPECT_TRUE(linhas(w).contains("Aguardando Retorno da SEFAZ...."));
-        EXPECT_EQ(linhas(w).last(), QString::fromUtf8("Interrompido pelo usuário..."));
-    });
+    transmite(
+        "N",
+        [&](frmCTE_GeraXML& w) {
+            EXPECT_TRUE(linhas(w).contains("Aguardando Retorno da SEFAZ...."));
+            EXPECT_EQ(linhas(w).last(), QString::fromUtf8("Interrompido pelo usuário..."));
+        },
+        "2");
 }
 
 // An empty file under the authorised copy's name is no authorisation: nothing is printed, the
@@ -244,7 +251,7 @@ TEST_F(CteTransmissao, AutorizadoDepoisDaEsperaGravadoAoAbrirALista)
 // the new request's batch, receipt and result, never the refusal the first one left.
 TEST_F(CteTransmissao, ReenviadoSegueASuaPropriaResposta)
 {
-    e.inst.conhecimentoCompleto("1");
+    const QString chave = e.inst.conhecimentoCompleto("1");
     e.resposta->cStat = "539";
     e.resposta->xMotivo = "Rejeicao: Duplicidade de CT-e";
     e.resposta->arquiva = false;
@@ -257,6 +264,11 @@ TEST_F(CteTransmissao, ReenviadoSegueASuaPropriaResposta)
         e.monitor->Processa();
     }
     ASSERT_TRUE(fs::FileExists(velho));
+    // Its answers unread, the request is still out until the status query finds the CT-e not at
+    // the authority.
+    e.dialogs.expectMsg(QString::fromUtf8("CT-e aguardando o retorno da SEFAZ!"));
+    transmite("N");
+    ConsultaSituacao<frmCTE_ConsultaSIT>(*e.monitor, chave, "217");
     e.resposta->cStat = "100";
     e.resposta->xMotivo.clear();
     e.resposta->arquiva = true;
@@ -504,6 +516,9 @@ TEST_F(CteEmissaoModelo, AnEarlierRequestsLateAnswerUnderTheSameBatchNumberIsNot
         resposta->liberaNoLote = false;
         resposta->lote = "1";
         monitor->Inicia();
+        // Out of the monitor's folders, the request is still out until the status query finds
+        // the CT-e not at the authority.
+        ConsultaSituacao<frmCTE_ConsultaSIT>(*monitor, chave, "217");
         w.txtObs->setText("ENTREGA NO PERIODO DA MANHA");
         w.Command6->click();  // F7 Salvar
         dialogs.onModal<frmCTE_GeraXML>([&](frmCTE_GeraXML& g) {
@@ -521,13 +536,14 @@ TEST_F(CteEmissaoModelo, AnEarlierRequestsLateAnswerUnderTheSameBatchNumberIsNot
     lista.Command1->click();
 
     const QString todas = progresso.join('|');
-    EXPECT_TRUE(progresso.contains("Retorno de um envio anterior ignorado (recibo 000000000000002, status 539)")) << todas.toStdString();
-    EXPECT_TRUE(progresso.contains("Retorno deste envio (lote 1, recibo 000000000000003)")) << todas.toStdString();
+    // (The status query took the stand-in's number 2.)
+    EXPECT_TRUE(progresso.contains("Retorno de um envio anterior ignorado (recibo 000000000000003, status 539)")) << todas.toStdString();
+    EXPECT_TRUE(progresso.contains("Retorno deste envio (lote 1, recibo 000000000000004)")) << todas.toStdString();
     EXPECT_EQ(progresso.value(progresso.size() - 1), QString::fromUtf8("Código do Protocolo.:100"));
     EXPECT_FALSE(progresso.contains(QString::fromUtf8("Código do Protocolo.:539")));
     EXPECT_EQ(ok(chave), "A");
     // The earlier request's result is left where the monitor wrote it; it names another digest.
-    const QString anterior = MdfeXmlInstall::Le(pastas.retorno + "000000000000002-pro-rec.xml");
+    const QString anterior = MdfeXmlInstall::Le(pastas.retorno + "000000000000003-pro-rec.xml");
     EXPECT_TRUE(anterior.contains("<cStat>539</cStat>"));
     ASSERT_FALSE(digestoEnviado.isEmpty());
     EXPECT_FALSE(anterior.contains(digestoEnviado));

@@ -1,8 +1,10 @@
 // The manifest entry window driven as a clerk would: keyed, saved, reloaded, its child rows
 // added and removed, its hand-overs to the owner, picker and transmission windows.
 #include "mdfe_fixture.h"
+#include "nfe/estado_nfe.h"
 #include "nfe/monitor_pastas.h"
 #include "nfe/registro_emissao.h"
+#include "support/desfecho_nfe.h"
 
 #include "platform/clock.h"
 #include "registers/frmtabibge.h"
@@ -619,6 +621,30 @@ TEST_F(MdfeJanela, NfePropriaDenegadaNaoEntra)
     w->Command6->click();
     EXPECT_TRUE(inst.filhos("MDFNF", "Chave", "1", "22").contains(chave("41")));
     dialogs.verify();
+}
+
+// NF-e 91 handed over under a first key, never answered, and authorised under a second: the first
+// key typed in the window is refused at "Incluir", naming the authorised key, and never reaches
+// the manifest; the authorised key is allowed.
+TEST_F(MdfeJanela, NfeKeySupersededByItsAuthorisedKeyIsRefusedNamingIt)
+{
+    auto w = abre("1", "22");
+    const QString primeira = MdfeInstall::ChaveDaEmpresa("91");
+    const QString autorizada = desfecho_nfe::Chave(MdfeInstall::kCnpjEmitente, "1", "91", QDate(2026, 5, 13));
+    inst.linha("nf_dados", {{"serie", "1"}, {"nfnr", "91"}, {"Chave", primeira}, {"CDCIDADE", "06902"},
+                            {"cidade", "CURITIBA"}, {"cdUF", "41"}, {"uf", "PR"}, {"pl", "10"}, {"vrnf", 100},
+                            {"dte", "2026-05-12"}});
+    ASSERT_TRUE(nfe::estado::RegistraEntrega(inst.banco(), "1", "91", 1, primeira));
+    inst.autorizada("91", autorizada);
+
+    w->txtchavecte->setText(primeira);
+    dialogs.expectMsg(Q("NF-e 91: a chave %1 não foi autorizada pela SEFAZ. A NF-e foi autorizada com a chave %2")
+                          .arg(primeira, autorizada));
+    w->Command6->click();  // "Incluir"
+    dialogs.verify();
+    EXPECT_TRUE(inst.filhos("MDFNF", "Chave", "1", "22").isEmpty());
+
+    EXPECT_TRUE(mdfe::PermiteNfeNoManifesto(*inst.banco(), autorizada).permitida);
 }
 
 // The carrier of an invoice becomes a driver only when it is a person with a valid CPF: a

@@ -140,13 +140,15 @@ TEST_F(MdfeEncerramento, ConfirmacaoTardiaNaoGravaDeNovo)
 
 TEST_F(MdfeEncerramento, RecusadoEOMenuDeNovaTentativa)
 {
-    eventos->encerramento.cStat = "631";
-    eventos->encerramento.xMotivo = "Rejeicao: Duplicidade de evento";
+    // A refusal that ends the closing's wait (a duplicate, 631, says it is registered: that one
+    // is not sent again while it waits for its archive).
+    eventos->encerramento.cStat = "614";
+    eventos->encerramento.xMotivo = "Rejeicao: Municipio de encerramento em outra UF";
     frmMDF_Encerra w;
     ASSERT_TRUE(w.Load());
     Solicita(w);
-    EXPECT_EQ(Itens(w.List1).mid(5), (QStringList{Q("CÓDIGO DE RETORNO --> 631"),
-                                                  "MENSAGEM DE RETORNO > Rejeicao: Duplicidade de evento"}));
+    EXPECT_EQ(Itens(w.List1).mid(5), (QStringList{Q("CÓDIGO DE RETORNO --> 614"),
+                                                  "MENSAGEM DE RETORNO > Rejeicao: Municipio de encerramento em outra UF"}));
     // Answers that are no choice ask again; "0" sends again in the normal way.
     for (const QString& r : {QString("00"), QString("3"), QString("X"), QString()})
         dialogs.queueInput(r);
@@ -157,7 +159,7 @@ TEST_F(MdfeEncerramento, RecusadoEOMenuDeNovaTentativa)
     EXPECT_EQ(dialogs.inputs().front().title, "ENCERRAMENTO DO MDF-e");
     EXPECT_EQ(dialogs.inputs().front().prompt,
               Q("ENCERRAMENTO NÃO HOMOLOGADO!\r\n0 - TENTAR NOVAMENTE\r\n1 - RECUPERAR XML\r\n2 - SAIR"));
-    EXPECT_EQ(Itens(w.List1).value(5), Q("CÓDIGO DE RETORNO --> 631"));
+    EXPECT_EQ(Itens(w.List1).value(5), Q("CÓDIGO DE RETORNO --> 614"));
     EXPECT_EQ(Var.RetornoBusca.toString(), "");
 
     for (const QString& sair : {QString("2"), QString("02")}) {

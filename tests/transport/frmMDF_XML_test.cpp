@@ -14,6 +14,7 @@
 #include "support/texto.h"
 #include "support/xsd_check.h"
 #include "transport/frmMDF_EMS.h"
+#include "transport/frmMDF_Consulta.h"
 #include "transport/frmMDF_EMSS.h"
 #include "transport/frmMDF_Reimp.h"
 
@@ -82,9 +83,10 @@ TEST_F(MdfeTransmissao, RecusadoNaoMudaNada)
     e.resposta->cStat = "611";
     e.resposta->xMotivo = "Rejeicao: Existe MDF-e nao encerrado";
     transmite("N", [&](frmMDF_XML& w) {
-        // Answered at once, out of processing before it was looked at: whose it is cannot be told.
+        // Answered at once, out of processing before it was looked at: told as this request's by
+        // the digest kept with the hand-over.
         EXPECT_EQ(MdfeTransmissaoEstrada::Linhas(w.List1).mid(2),
-                  (QStringList{"611", "Retorno do recibo " + chave.left(2) + "0000000000001"}));
+                  (QStringList{"611", "Retorno deste envio (recibo " + chave.left(2) + "0000000000001)"}));
         EXPECT_EQ(w.txtMotivo->text(), "Rejeicao: Existe MDF-e nao encerrado");
         EXPECT_FALSE(w.Command2->isEnabled());
     });
@@ -447,22 +449,31 @@ TEST_F(MdfeTransmissao, AnNfeTheCompanysOpenManifestCarriesIsNotCancelled)
     EXPECT_EQ(banco->Scalar("select ok from nf_dados where nfnr = '20'").toString(), "S");
 }
 
-// The manifest is sent from its window and the wait given up before the monitor took it; the
-// monitor takes it and lets it out of processing before the authority answers, so the clerk
-// corrects the manifest and sends it again under the same key. The first request's 539 comes
-// after the new one left, under the same name its answer will take: the window tells it from the
-// new request's by the digest the authority echoes, says so, waits on, and shows and records the
-// new request's own authorisation.
-TEST_F(MdfeTransmissao, AnEarlierRequestsLateAnswerUnderTheSameNameIsNotTakenForTheNewOnes)
+// Manifest 1 carrying the company's NF-e 20 is sent; the monitor lets the request out of
+// processing before the authority answers and the clerk gives the wait up. The manifest is still
+// out: NF-e 20's cancellation is refused naming the manifest, and the manifest is not changed;
+// its late authorisation is then recorded and the NF-e stays held (690).
+TEST_F(MdfeTransmissao, AManifestLetOutOfProcessingStillHoldsItsNfeAndRefusesChanges)
 {
-    const QString chave = e.inst.manifesto("1");
-    e.inst.documento("1", MdfeInstall::Chave("1", "20", "55"), "41PR", "06902CURITIBA", 10, 1);
-    const QString emProcessamento = e.inst.pastas.enviados + "EmProcessamento/" + chave + "-mdfe.xml";
-    const QString retorno = e.inst.pastas.retorno + chave + "-pro-rec.xml";
-    e.monitor->Para();  // the monitor is slow to take the first request up
-    e.resposta->cStat = "539";
-    e.resposta->xMotivo = "Rejeicao: Duplicidade de MDF-e";
-    e.resposta->atraso = 25;
+    saida::DadosChave d;
+    d.cUF = "35";
+    d.data = QDate(2026, 5, 12);
+    d.cnpj = MdfeInstall::kCnpjEmitente;
+    d.serie = "1";
+    d.numero = "20";
+    const QString nf = *saida::MontaChaveAcesso(d);
+    auto banco = e.inst.banco();
+    e.inst.linha("nf_dados", {{"serie", "1"}, {"nfnr", "20"}, {"Chave", nf}, {"ok", "N"}, {"dte", "2026-05-12"},
+                              {"vrnf", 10.0}});
+    ASSERT_TRUE(nfe::estado::RegistraEntrega(banco, "1", "20", 1, nf));
+    const QString arquivo = e.inst.pastas.autorizados + "052026/" + nf + "-procNFe.xml";
+    ASSERT_TRUE(e.monitor->Grava(arquivo, e.monitor->NfeProcessada({}, nf, "100", {})));
+    ASSERT_TRUE(nfe::estado::RegistraProtocolo(banco, "1", "20", arquivo).gravado);
+    Var.LayoutNota = "00";
+
+    const QString chave = e.inst.manifesto("1", {{"tpemit", "2"}, {"vrcarga", 10.0}, {"peso", 1.0}});
+    e.inst.documento("1", nf, "41PR", "06902CURITIBA", 10, 1);
+    e.resposta->atraso = 1000;
     e.resposta->liberaApos = 0;
     Var.NovoManifesto = "N";
     Var.SerieDocumento = "1";
@@ -472,37 +483,124 @@ TEST_F(MdfeTransmissao, AnEarlierRequestsLateAnswerUnderTheSameNameIsNotTakenFor
     e.dialogs.onModal<frmMDF_XML>([&](frmMDF_XML&) { return 0; });
     e.dialogs.expectMsg("Tempo esgotado! Deseja Aguardar?", dlg::vbNo).expectMsg(QString::fromUtf8("MDF-e não autorizado!"));
     w.Command4_Click();  // "Transmitir"
-    e.monitor->Processa();  // taken up, signed, and let out of processing at once
-    EXPECT_FALSE(fs::FileExists(emProcessamento));
-    EXPECT_FALSE(fs::FileExists(retorno));
-    EXPECT_EQ(e.ok("mdf", "mdfnr"), "N");
+    EXPECT_FALSE(fs::FileExists(e.inst.pastas.enviados + "EmProcessamento/" + chave + "-mdfe.xml"));
+    EXPECT_TRUE(fs::ListFiles(e.inst.pastas.envio).isEmpty());
+    ASSERT_EQ(mdfe::EstadoDoManifesto(*banco, "1", "1"), mdfe::Estado::Aguardando);
 
-    // The clerk corrects the manifest and sends it again.
-    e.resposta->cStat = "100";
-    e.resposta->xMotivo.clear();
-    e.resposta->atraso = 50;
-    e.resposta->liberaApos = -1;
-    e.monitor->Inicia();
+    // NF-e 20's cancellation: refused before anything is asked or sent.
+    {
+        frmnfcancela c;
+        c.Load();
+        c.txtSerie->setText("1");
+        c.txtnfnr->setText("20");
+        c.txtMotivo->setText(QString::fromUtf8("ERRO NA DIGITAÇÃO DO CLIENTE"));
+        e.dialogs.expectMsg(QString::fromUtf8("A NF-e está no MDF-e 1/1, que aguarda o retorno da SEFAZ"));
+        c.Command9_Click();
+    }
+    EXPECT_FALSE(fs::FileExists(Var.PastaEnvio + nf + "-env-canc.xml"));
+    // The manifest: neither its header nor its documents change.
+    e.dialogs.expectMsg(QString::fromUtf8("MDF-e aguardando o retorno da SEFAZ!"));
     w.txtObs->setPlainText("CARGA FRAGIL");
     w.Command1_Click();  // "Salvar"
-    QStringList linhas;
-    e.dialogs.onModal<frmMDF_XML>([&](frmMDF_XML& m) {
-        linhas = MdfeTransmissaoEstrada::Linhas(m.List1);
-        return 0;
-    });
-    w.Command4_Click();
-    const QString todas = linhas.join('|');
-    EXPECT_TRUE(linhas.contains("Retorno de um envio anterior ignorado (recibo " + chave.left(2) +
-                                "0000000000001, status 539)"))
-        << todas.toStdString();
-    EXPECT_TRUE(linhas.contains("Retorno deste envio (recibo " + chave.left(2) + "0000000000001)")) << todas.toStdString();
-    EXPECT_TRUE(linhas.contains("100"));
-    EXPECT_FALSE(linhas.contains("539"));
+    EXPECT_TRUE(banco->Scalar("select obs from mdf where mdfnr = '1'").toString().isEmpty());
+    const auto alterar = mdfe::GravaCabecalho(banco, "1", "1", {{"obs", "OUTRA"}});
+    EXPECT_FALSE(alterar.permitida);
+    EXPECT_EQ(alterar.regra, "204");
+    e.dialogs.verify();
+
+    // The late authorisation is recorded from its protocol, and the NF-e is held as authorised.
+    e.relogio.Advance(1000);
+    e.monitor->Processa();
+    EXPECT_EQ(mdfe::EstadoDoManifesto(*banco, "1", "1"), mdfe::Estado::Autorizado);
     EXPECT_EQ(e.ok("mdf", "mdfnr"), "S");
-    EXPECT_EQ(e.ok("MdfCtrl", "ctenr"), "S");
-    // The copy filed is the new request's, as the clerk corrected it.
-    const QString copia = MdfeXmlInstall::Le(e.inst.pastas.autorizados + "052026/" + chave + "-procMDFe.xml");
-    EXPECT_TRUE(copia.contains("CARGA FRAGIL"));
+    EXPECT_FALSE(mdfe::PedidoPendente(*banco, chave).has_value());
+    EXPECT_TRUE(nfe::RecusaAcao(banco, "1", "20", nfe::AcaoNota::Cancelar).contains("690"));
+    EXPECT_EQ(banco->Scalar("select ok from nf_dados where nfnr = '20'").toString(), "S");
+}
+
+class MdfeReenvio : public MdfeTransmissao {
+protected:
+    void reenvia(int liberaNovo)
+    {
+        const QString chave = e.inst.manifesto("1");
+        e.inst.documento("1", MdfeInstall::Chave("1", "20", "55"), "41PR", "06902CURITIBA", 10, 1);
+        const QString emProcessamento = e.inst.pastas.enviados + "EmProcessamento/" + chave + "-mdfe.xml";
+        const QString retorno = e.inst.pastas.retorno + chave + "-pro-rec.xml";
+        e.monitor->Para();  // the monitor is slow to take the first request up
+        e.resposta->cStat = "539";
+        e.resposta->xMotivo = "Rejeicao: Duplicidade de MDF-e";
+        e.resposta->atraso = 25;
+        e.resposta->liberaApos = 0;
+        Var.NovoManifesto = "N";
+        Var.SerieDocumento = "1";
+        Var.NumeroDocumento = "1";
+        frmMDF_EMSS w;
+        ASSERT_TRUE(w.Load());
+        e.dialogs.onModal<frmMDF_XML>([&](frmMDF_XML&) { return 0; });
+        e.dialogs.expectMsg("Tempo esgotado! Deseja Aguardar?", dlg::vbNo).expectMsg(QString::fromUtf8("MDF-e não autorizado!"));
+        w.Command4_Click();  // "Transmitir"
+        e.monitor->Processa();  // taken up, signed, and let out of processing at once
+        EXPECT_FALSE(fs::FileExists(emProcessamento));
+        EXPECT_FALSE(fs::FileExists(retorno));
+        EXPECT_EQ(e.ok("mdf", "mdfnr"), "N");
+        // Out of the monitor's folders, the request is still out: the manifest is not changed.
+        e.dialogs.expectMsg(QString::fromUtf8("MDF-e aguardando o retorno da SEFAZ!"));
+        w.txtObs->setPlainText("CARGA FRAGIL");
+        w.Command1_Click();  // "Salvar"
+        EXPECT_TRUE(e.inst.banco()->Scalar("select obs from mdf where mdfnr = '1'").toString().isEmpty());
+
+        // The status query finds the manifest not at the authority: its wait ends there.
+        e.monitor->Inicia();
+        ConsultaSituacao<frmMDF_Consulta>(*e.monitor, chave, "217");
+        e.dialogs.verify();
+
+        // The clerk corrects the manifest and sends it again; the monitor lets the new request out
+        // of processing as it took it up when liberaNovo is 0.
+        e.resposta->cStat = "100";
+        e.resposta->xMotivo.clear();
+        e.resposta->atraso = 50;
+        e.resposta->liberaApos = liberaNovo;
+        w.txtObs->setPlainText("CARGA FRAGIL");
+        w.Command1_Click();  // "Salvar"
+        QStringList linhas;
+        e.dialogs.onModal<frmMDF_XML>([&](frmMDF_XML& m) {
+            linhas = MdfeTransmissaoEstrada::Linhas(m.List1);
+            return 0;
+        });
+        w.Command4_Click();
+        const QString todas = linhas.join('|');
+        EXPECT_TRUE(linhas.contains("Retorno de um envio anterior ignorado (recibo " + chave.left(2) +
+                                    "0000000000001, status 539)"))
+            << todas.toStdString();
+        EXPECT_TRUE(linhas.contains("Retorno deste envio (recibo " + chave.left(2) + "0000000000001)")) << todas.toStdString();
+        EXPECT_TRUE(linhas.contains("100"));
+        EXPECT_FALSE(linhas.contains("539"));
+        EXPECT_EQ(e.ok("mdf", "mdfnr"), "S");
+        EXPECT_EQ(e.ok("MdfCtrl", "ctenr"), "S");
+        // The copy filed is the new request's, as the clerk corrected it.
+        const QString copia = MdfeXmlInstall::Le(e.inst.pastas.autorizados + "052026/" + chave + "-procMDFe.xml");
+        EXPECT_TRUE(copia.contains("CARGA FRAGIL"));
+    }
+};
+
+// The manifest is sent from its window and the wait given up before the monitor took it; the
+// monitor takes it and lets it out of processing before the authority answers. The manifest
+// still waits, and is not changed, until a status query finds it not at the authority; the clerk
+// then corrects it and sends it again under the same key. The first request's 539 comes
+// after the new one left, under the same name its answer will take: the window tells it from the
+// new request's by the digest the authority echoes, says so, waits on, and shows and records the
+// new request's own authorisation.
+TEST_F(MdfeReenvio, AnEarlierRequestsLateAnswerUnderTheSameNameIsNotTakenForTheNewOnes)
+{
+    reenvia(-1);
+}
+
+// The same when the monitor lets the new request out of processing too: the digest the owner
+// kept with the hand-over tells the earlier request's refusal from the new one's authorisation,
+// and the window never shows the authorised manifest as refused.
+TEST_F(MdfeReenvio, TheNewRequestLetOutTooIsStillToldByTheDigestKeptAtTheHandOver)
+{
+    reenvia(0);
 }
 
 // The company register's "I.E." blank: the manifest leaves without the issuer's state

@@ -8,12 +8,27 @@
 #include "platform/clock.h"
 #include "platform/process.h"
 #include "shell/janelas.h"
+#include "standin_uninfe_eventos.h"
 #include "standin_uninfe_mdfe.h"
 #include "transport/frmMDF_XML.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QListWidget>
+
+// The clerk's status query of a key through its window (Janela: frmMDF_Consulta,
+// frmCTE_ConsultaSIT), the running stand-in answering cStat ("217": the authority does not hold
+// the document).
+template <class Janela>
+void ConsultaSituacao(standin::StandInUniNfe& monitor, const QString& chave, const QString& cStat)
+{
+    auto sit = standin::AtendeEventos(monitor);
+    sit->situacao.cStat = cStat;
+    Janela q;
+    ASSERT_TRUE(q.Load());
+    q.txtchave->setText(chave);
+    q.Command1_Click();
+}
 
 struct MdfeTransmissaoEstrada {
     MdfeTransmissaoEstrada()

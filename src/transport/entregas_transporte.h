@@ -1,0 +1,63 @@
+// The transport owners' own record of what they hand to the signing monitor (the CT-e in
+// bdCTE.mdb, the manifests in theirs): the document itself and its events, each with its key, the
+// digest of the signed element, the batch number and the moment. A request waits from its
+// hand-over until its owner records what ends the wait: an outcome from a protocol, an answer
+// that refuses it, the monitor's error report, or a status query that finds the document not at
+// the authority. The monitor's folders play no part: a request the monitor lets out of
+// processing before its answer is still out. Written only by the owners (estado_mdfe, estado_cte).
+#pragma once
+
+#include "platform/db.h"
+
+#include <QDateTime>
+#include <QString>
+#include <optional>
+
+namespace transporte {
+
+// The request kinds as the record names them: the document, and its events by their type.
+inline const QString kPedidoDocumento = QString();
+inline const QString kPedidoCancelamento = QStringLiteral("110111");
+inline const QString kPedidoEncerramento = QStringLiteral("110112");
+inline const QString kPedidoCarta = QStringLiteral("110110");
+
+struct Entrega {
+    QString chave;
+    QString evento;   // one of the kinds above
+    int seq = 0;      // a letter's sequence (0 for the others)
+    QString digesto;  // of the signed element; "" for an event (its answer names the event)
+    QString lote;
+    QDateTime quando;
+};
+
+// A request to hand over: the key, its kind, a letter's sequence, the signed element's digest.
+Entrega EntregaDe(const QString& chave, const QString& evento, int seq = 0, const QString& digesto = {});
+
+// Creates the record in an older file of that database ("dados.mdb", "bdCTE.mdb"). Throws
+// db::DbError.
+void GaranteTabelaEntregas(db::Database& banco, const QString& arquivo);
+
+// The hand-over written, in the caller's transaction. Throws db::DbError.
+void GravaEntrega(db::Database& banco, const Entrega& e);
+// The latest request of that kind of the key still waiting, nullopt when none. Throws db::DbError.
+std::optional<Entrega> EntregaPendente(db::Database& banco, const QString& chave, const QString& evento);
+// The first event kind of the key with a request waiting ("" none), in the order of
+// cancellation, closing, letter.
+QString EventoPendente(db::Database& banco, const QString& chave);
+// The wait of the key's requests of that kind ended by desfecho (the status, "erro" for the
+// monitor's error report). Returns how many ended. Throws db::DbError.
+int EncerraEntregas(db::Database& banco, const QString& chave, const QString& evento, const QString& desfecho);
+// The batch number the monitor gave the waiting request. Throws db::DbError.
+void GuardaLoteEntrega(db::Database& banco, const QString& chave, const QString& evento, const QString& lote);
+
+// The SQL condition that a document of the key in colunaChave (qualified by its table's alias:
+// the record has a column of that name too) has its own request waiting, in the record of the
+// database attached as esquema ("" the connection's own).
+QString CondicaoDocumentoEntregue(const QString& colunaChave, const QString& esquema = {});
+
+// Whether the answer's status says the authority holds the request even so (a duplicate: 204 of
+// the document, 631 of a transport event, 563 or 573 as the invoice's events say it): the wait
+// goes on until the protocol is recorded.
+bool StatusRegistrado(const QString& status);
+
+}  // namespace transporte
