@@ -95,6 +95,8 @@ struct EfdInstall : TempInstall {
             EXPECT_EQ(nfe::inut::Registra(b, serie, nfnr, dte), QString());
         } else if (processada == "N" && ok != "D") {
             ASSERT_TRUE(nfe::estado::RegistraEntrega(b, serie, nfnr, 1, chave));
+            if (ok == "N")  // typed: its request never reached the authority
+                desfecho_nfe::NaoConsta(b, chave);
             if (ok == "S") {
                 // Confirmed by hand once the authority said it does not hold the key.
                 desfecho_nfe::NaoConsta(b, chave);

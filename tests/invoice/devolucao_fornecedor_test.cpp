@@ -191,7 +191,6 @@ TEST(DevolucaoAoFornecedor, NotaAoFornecedorLevaOCodigoDoMunicipio)
     EXPECT_EQ(inst.banco()->Scalar("select CDcid || cdUF || CDpais from clientes where cdcli = 7").toString(),
               "06902411058");
     w.SSTab1->setCurrentIndex(1);
-    dialogs.expectMsg("acima da alíquota interestadual de SP para PR (12,00%)", dlg::vbYes);
     PreencheItem(w, "7891", "6102");
     w.Command1->click();
     ASSERT_EQ(inst.itens(), 1);

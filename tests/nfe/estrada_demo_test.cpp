@@ -110,14 +110,14 @@ protected:
 };
 
 // Each key goes to the field of the window that has the focus, as the keyboard sends it.
-static void Tecla(QWidget& janela, int tecla, const QString& texto = {})
+static void TeclaNaJanela(QWidget& janela, int tecla, const QString& texto = {})
 {
     QWidget* foco = janela.focusWidget() ? janela.focusWidget() : &janela;
     qtenv::keyClick(foco, tecla, Qt::NoModifier, texto);
     QApplication::processEvents();
 }
 
-static void Digita(QWidget* campo, const QString& texto)
+static void DigitaNoCampo(QWidget* campo, const QString& texto)
 {
     // The clerk's window is the active one again once a picker it opened has closed.
     qtenv::showActive(campo->window());
@@ -147,7 +147,7 @@ QString EstradaDemo::EmiteNotaComoOReadme()
     Var.LayoutNota = settings::LastLine(Var.PastaDados, "nf.ini").value_or(QString()).left(2);
 
     // 1. F11 "NOVA NOTA FISCAL", series 001, "Iniciar".
-    Tecla(w, Qt::Key_F11);
+    TeclaNaJanela(w, Qt::Key_F11);
     EXPECT_TRUE(w.Frame1->isVisible());
     EXPECT_EQ(w.Combo1->currentText().left(3), "001");
     w.Command11->click();
@@ -158,29 +158,29 @@ QString EstradaDemo::EmiteNotaComoOReadme()
     EXPECT_EQ(chave.mid(6, 14), demonstracao::CnpjEmpresa);
     // The focus stays in the number, and what is typed there does not change it.
     EXPECT_EQ(w.focusWidget(), w.txtnfnr);
-    Tecla(w, Qt::Key_1, "1");
+    TeclaNaJanela(w, Qt::Key_1, "1");
     EXPECT_EQ(w.txtnfnr->text(), "1");
     EXPECT_EQ(w.txtchave->text(), chave);
 
     // 2. Tab leaves "Número" and opens "Destinatário"; "Código" 1; F3 "SALVAR".
-    Tecla(w, Qt::Key_Tab);
+    TeclaNaJanela(w, Qt::Key_Tab);
     EXPECT_TRUE(w.SSTab1->isTabEnabled(0));
     EXPECT_TRUE(w.txtCdCli->isEnabled());
-    Digita(w.txtCdCli, "1");
+    DigitaNoCampo(w.txtCdCli, "1");
     EXPECT_EQ(w.txtNmCli->text(), "CLIENTE DEMONSTRACAO LTDA");
-    Tecla(w, Qt::Key_F3);
+    TeclaNaJanela(w, Qt::Key_F3);
     EXPECT_TRUE(w.SSTab1->isTabEnabled(1));
 
     // 3. "Produtos": F10 picks the screw (double click); "CFOP" 5102, "Quantidade" 10; "SALVAR".
     w.SSTab1->setCurrentIndex(1);
     EscolheNoSeletor(dialogs, demonstracao::ProdutoParafuso);
-    Tecla(w, Qt::Key_F10);
+    TeclaNaJanela(w, Qt::Key_F10);
     EXPECT_EQ(w.txtCdPro->text(), demonstracao::ProdutoParafuso);
     w.txtcfop->clear();
-    Digita(w.txtcfop, "5102");
+    DigitaNoCampo(w.txtcfop, "5102");
     w.txtQtde->clear();
-    Digita(w.txtQtde, "10");
-    Tecla(w, Qt::Key_Tab);
+    DigitaNoCampo(w.txtQtde, "10");
+    TeclaNaJanela(w, Qt::Key_Tab);
     EXPECT_EQ(w.txtvrt->text(), vb::Format(QVariant(8.0), "Currency"));
     w.Command1->click();
     auto banco = db::OpenDatabase(Var.PastaDados + "dados.mdb");
@@ -200,9 +200,9 @@ QString EstradaDemo::EmiteNotaComoOReadme()
     EXPECT_EQ(w.txtfp->currentIndex(), -1);
     qtenv::showActive(&w);
     w.txtfp->setFocus(Qt::MouseFocusReason);
-    Tecla(w, Qt::Key_Down);
+    TeclaNaJanela(w, Qt::Key_Down);
     EXPECT_EQ(w.txtfp->currentText(), "000|X;Outros");
-    Tecla(w, Qt::Key_Down);
+    TeclaNaJanela(w, Qt::Key_Down);
     EXPECT_EQ(w.txtfp->currentText(), "001|0");
     w.cboMeioPagto->setCurrentIndex(0);
     EXPECT_TRUE(w.cboMeioPagto->currentText().startsWith("01")) << w.cboMeioPagto->currentText().toStdString();
@@ -269,7 +269,7 @@ TEST_F(EstradaDemo, EfdContribuicoesDoMesDaNota)
              {w.txtptrib, "2", "2 - Cumulativa"},
              {w.txtpcontr, "1", "1 - Aliquota Basica"},
              {w.txtfapurar, "2", "2 - Por Registro Individualizado"}}) {
-        Digita(lista, codigo);
+        DigitaNoCampo(lista, codigo);
         EXPECT_EQ(lista->currentText(), escolhido);
     }
     dialogs.expectMsg(QString::fromUtf8("Concluído!"));
@@ -299,9 +299,9 @@ TEST_F(EstradaDemo, GuiaGnreDaNotaNumLote)
         EXPECT_FALSE(lote.isEmpty());
         w.txtSerie->setFocus(Qt::MouseFocusReason);
         qtenv::keyClicks(w.txtSerie, serie);
-        Tecla(w, Qt::Key_Tab);
+        TeclaNaJanela(w, Qt::Key_Tab);
         qtenv::keyClicks(w.txtNF, "1");
-        Tecla(w, Qt::Key_Tab);
+        TeclaNaJanela(w, Qt::Key_Tab);
         EXPECT_EQ(w.txtNmCli->text(), "CLIENTE DEMONSTRACAO LTDA");
         EXPECT_EQ(w.txtAliq->text(), "18");
         EXPECT_EQ(w.txtVrGuia->text(), "0,00");  // the NF-e's vICMSUFDest, not 18 % of its R$ 8,00
@@ -375,14 +375,14 @@ TEST_F(EstradaDemo, CompraCapturadaDoXmlDoFornecedor)
         // internet, the fields marked * typed.
         dialogs.onModal<frmcadfornecedor>([&](frmcadfornecedor& f) {
             EXPECT_TRUE(qtenv::showActive(&f));
-            Digita(f.txtcpf, "45.987.321/0001-60");
-            Tecla(f, Qt::Key_Tab);
+            DigitaNoCampo(f.txtcpf, "45.987.321/0001-60");
+            TeclaNaJanela(f, Qt::Key_Tab);
             EXPECT_EQ(f.focusWidget(), f.txtNmCli);
             for (const auto& [campo, texto] : std::initializer_list<std::pair<QLineEdit*, QString>>{
                      {f.txtNmCli, "DISTRIBUIDORA DE FERRAGENS PAULISTA LTDA"}, {f.txtnmfant, "FERRAGENS PAULISTA"},
                      {f.txtrg, "459873218117"}, {f.txtRua, "RUA DOS ATACADISTAS"}, {f.txtNr, "850"},
                      {f.txtBairro, "BRAS"}, {f.txtCEP, "03010000"}, {f.txtCidade, "SAO PAULO"}, {f.txtUF, "SP"}})
-                Digita(campo, texto);
+                DigitaNoCampo(campo, texto);
             f.Command1->click();
             return 0;
         });
@@ -392,16 +392,16 @@ TEST_F(EstradaDemo, CompraCapturadaDoXmlDoFornecedor)
         // The header: the supplier chosen in its list, the invoice's number and series.
         qtenv::showActive(&e);
         e.txtcdfor->setFocus(Qt::MouseFocusReason);
-        Tecla(e, Qt::Key_Down);
+        TeclaNaJanela(e, Qt::Key_Down);
         EXPECT_TRUE(e.txtcdfor->currentText().startsWith("DISTRIBUIDORA DE FERRAGENS PAULISTA LTDA"))
             << e.txtcdfor->currentText().toStdString();
         EXPECT_TRUE(e.lbldadosfor->text().startsWith("45.987.321/0001-60")) << e.lbldadosfor->text().toStdString();
-        Tecla(e, Qt::Key_Tab);
+        TeclaNaJanela(e, Qt::Key_Tab);
         EXPECT_EQ(e.focusWidget(), e.txtnfnr);
         qtenv::keyClicks(e.txtnfnr, "1234");
-        Tecla(e, Qt::Key_Tab);
+        TeclaNaJanela(e, Qt::Key_Tab);
         qtenv::keyClicks(e.txtSerie, "1");
-        Tecla(e, Qt::Key_Tab);
+        TeclaNaJanela(e, Qt::Key_Tab);
 
         // "Capturar XML NFe": the file dialog opens in xml-compras, where the file is picked.
         dialogs.queueFile(arquivo);
@@ -421,7 +421,7 @@ TEST_F(EstradaDemo, CompraCapturadaDoXmlDoFornecedor)
             qtenv::showActive(&c);
             c.DBGrid2->setFocus(Qt::MouseFocusReason);
             c.DBGrid2->setCurrentCell(0, 0);
-            Tecla(c, Qt::Key_F3);
+            TeclaNaJanela(c, Qt::Key_F3);
             EXPECT_EQ(c.DBGrid2->texto(0, "cdproi"), demonstracao::ProdutoParafuso);
             EXPECT_EQ(c.lblproduto->text(), "PARAFUSO SEXTAVADO ZINCADO 1/4 X 2 | UN");
 
@@ -536,49 +536,49 @@ TEST_F(EstradaDemo, CteDaListaAoConhecimentoAutorizado)
             numero = w.txtCtenr->text();
             EXPECT_EQ(w.txtSerie->text(), "1");
             // The header.
-            Digita(w.txtfpagto, "0");
-            Digita(w.txtcfop, "5353");
-            Digita(w.txtNatOp, "PRESTACAO DE SERVICO");
-            Digita(w.cboFinEms, "0");
+            DigitaNoCampo(w.txtfpagto, "0");
+            DigitaNoCampo(w.txtcfop, "5353");
+            DigitaNoCampo(w.txtNatOp, "PRESTACAO DE SERVICO");
+            DigitaNoCampo(w.cboFinEms, "0");
             // The places: F4, F5 and F6 open the municipality picker.
             for (int tecla : {Qt::Key_F4, Qt::Key_F5, Qt::Key_F6}) {
                 EscolheMunicipio(dialogs, "SAO PAULO");
-                Tecla(w, tecla);
+                TeclaNaJanela(w, tecla);
             }
             for (QLineEdit* c : {w.txtNmCidEms, w.txtNmCidIni, w.txtNmCidFim})
                 EXPECT_EQ(c->text(), cte::NomeLocal("50308", QString::fromUtf8("São Paulo"))) << c->objectName().toStdString();
             // The invoice's issuer, the demo company, sends (found in the party register, where
             // the demo keeps it as a carrier) and the demo's customer receives, each found by the
             // CNPJ typed; the sender takes the service ("Tomador" 0 - Remetente).
-            Digita(w.txtcpfr, "24.681.357/0001-40");
+            DigitaNoCampo(w.txtcpfr, "24.681.357/0001-40");
             EXPECT_EQ(w.txtnmrem->text(), "NORDELIX DEMONSTRACAO LTDA");
             EXPECT_EQ(w.txtcidaderem->text(), "SAO PAULO");
-            Digita(w.txtcfpd, "13.579.246/0001-01");
+            DigitaNoCampo(w.txtcfpd, "13.579.246/0001-01");
             EXPECT_EQ(w.txtnmdest->text(), "CLIENTE DEMONSTRACAO LTDA");
-            Digita(w.cboReceb, "0");
+            DigitaNoCampo(w.cboReceb, "0");
             EXPECT_EQ(w.cboReceb->currentText(), "0 - Remetente");
-            Tecla(w, Qt::Key_F7);  // F7 Salvar: the rate from SP to SP is there
+            TeclaNaJanela(w, Qt::Key_F7);  // F7 Salvar: the rate from SP to SP is there
             EXPECT_EQ(w.SSTab1->currentIndex(), 1);
             EXPECT_EQ(w.txtcst->text(), "00");
             EXPECT_EQ(w.txticms->text(), "18");
             // The service and the cargo.
-            Digita(w.txtDsFrete, "FRETE PESO");
-            Digita(w.txtVR, "100");
+            DigitaNoCampo(w.txtDsFrete, "FRETE PESO");
+            DigitaNoCampo(w.txtVR, "100");
             w.Command7->click();
-            Digita(w.txtVrOut, "0");
-            Digita(w.txtvCARGA, "8");
-            Digita(w.txtDsPro, "PARAFUSOS");
-            Digita(w.Combo1, "4");
-            Digita(w.Combo2, "01");
+            DigitaNoCampo(w.txtVrOut, "0");
+            DigitaNoCampo(w.txtvCARGA, "8");
+            DigitaNoCampo(w.txtDsPro, "PARAFUSOS");
+            DigitaNoCampo(w.Combo1, "4");
+            DigitaNoCampo(w.Combo2, "01");
             if (w.txtDSUn->text().isEmpty())
-                Digita(w.txtDSUn, "PESO BRUTO");
-            Digita(w.txtQtde, "0,3");
+                DigitaNoCampo(w.txtDSUn, "PESO BRUTO");
+            DigitaNoCampo(w.txtQtde, "0,3");
             w.Command9->click();
-            Tecla(w, Qt::Key_F8);  // F8 Salvar
+            TeclaNaJanela(w, Qt::Key_F8);  // F8 Salvar
             EXPECT_EQ(w.SSTab1->currentIndex(), 2);
             // The invoice carried, the insurance and the driver.
-            Digita(w.txtchavenfe, chaveNfe);
-            Digita(w.txtdtentr, "02062026");  // typed as in the date boxes, without slashes
+            DigitaNoCampo(w.txtchavenfe, chaveNfe);
+            DigitaNoCampo(w.txtdtentr, "02062026");  // typed as in the date boxes, without slashes
             w.Command10->click();
             EXPECT_EQ(w.DBGrid3->rowCount(), 1);
             EXPECT_EQ(w.DBGrid3->texto(0, "dt"), "02/06/2026");
@@ -589,12 +589,12 @@ TEST_F(EstradaDemo, CteDaListaAoConhecimentoAutorizado)
                      {w.txtIDVeiculo, "1"}, {w.txtPlaca, "ABC1D23"}, {w.txtUFPlaca, "SP"}, {w.txtRenavam, "12345678901"},
                      {w.txtara, "8500"}, {w.txtcapkg, "20000"}, {w.txtcapm, "60"}, {w.txtprod, "02"}, {w.txtpcarr, "02"},
                      {w.txtpveic, "0"}, {w.txtpropr, "0"}, {w.Combo5, "0"}})
-                Digita(campo, texto);
+                DigitaNoCampo(campo, texto);
             w.Command14->click();
             EXPECT_EQ(w.DBGrid4->rowCount(), 1);
             // F11 Salvar; the demo's goods travel without insurance.
             dialogs.expectMsg(QString::fromUtf8("Valor de Averbação do Seguro não informado!"), dlg::vbYes);
-            Tecla(w, Qt::Key_F11);
+            TeclaNaJanela(w, Qt::Key_F11);
             EXPECT_EQ(w.SSTab1->currentIndex(), 3);
             // F12 Encerrar: the monitor's answers followed until the authorisation.
             dialogs.onModal<frmCTE_GeraXML>([&](frmCTE_GeraXML& g) {
@@ -614,7 +614,7 @@ TEST_F(EstradaDemo, CteDaListaAoConhecimentoAutorizado)
             // those seconds pass at once, for the window and the monitor alike.
             relogio.SetFastTimers(true);
             uninfe->Inicia();
-            Tecla(w, Qt::Key_F12);
+            TeclaNaJanela(w, Qt::Key_F12);
             relogio.SetFastTimers(false);
             uninfe->Inicia();
             return 0;
@@ -689,31 +689,31 @@ TEST_F(EstradaDemo, MdfeDaNotaTransmitidoImpressoEEncerrado)
             EXPECT_EQ(w.txtCtenr->text(), "1");
             // The invoice by its series and number; "Incluir" asks the weight.
             EXPECT_TRUE(w.Command6->isEnabled());
-            Digita(w.txtSerCte, "1");
-            Digita(w.txtNRcte, "1");
+            DigitaNoCampo(w.txtSerCte, "1");
+            DigitaNoCampo(w.txtNRcte, "1");
             EXPECT_EQ(w.txtchavecte->text().size(), 44);
             dialogs.queueInput("0,3");
             w.Command6->click();
             EXPECT_EQ(w.DBGrid2->rowCount(), 1);
             // The driver.
-            Digita(w.txtcpfMot, "123.456.789-09");
-            Tecla(w, Qt::Key_Tab);
+            DigitaNoCampo(w.txtcpfMot, "123.456.789-09");
+            TeclaNaJanela(w, Qt::Key_Tab);
             EXPECT_EQ(w.focusWidget(), w.txtNmMot);
             qtenv::keyClicks(w.txtNmMot, QString::fromUtf8("José Conceição"));
             w.Command5->click();
             EXPECT_EQ(w.DBGrid3->rowCount(), 1);
             // The vehicle, each list chosen by typing its code.
-            Digita(w.txtPlaca, "ABC1D23");
-            Tecla(w, Qt::Key_Tab);
+            DigitaNoCampo(w.txtPlaca, "ABC1D23");
+            TeclaNaJanela(w, Qt::Key_Tab);
             qtenv::keyClicks(w.txtUFPlaca, "SP");
-            Tecla(w, Qt::Key_Tab);
+            TeclaNaJanela(w, Qt::Key_Tab);
             qtenv::keyClicks(w.txtara, "8500");
             for (const auto& [lista, codigo] : std::initializer_list<std::pair<QComboBox*, QString>>{
                      {w.txtpcarr, "02"}, {w.txtprod, "01"}, {w.cboCBVeic, "07"}}) {
-                Digita(lista, codigo);
+                DigitaNoCampo(lista, codigo);
                 EXPECT_TRUE(lista->currentText().startsWith(codigo)) << lista->currentText().toStdString();
             }
-            Digita(w.txtrntrc, "12345678");
+            DigitaNoCampo(w.txtrntrc, "12345678");
             // The shop carries its own goods on its own truck: the predominant product is offered
             // (a full load on another's truck needs it) but not asked.
             EXPECT_TRUE(w.cboTpEmit->currentText().startsWith("2")) << w.cboTpEmit->currentText().toStdString();
@@ -735,7 +735,7 @@ TEST_F(EstradaDemo, MdfeDaNotaTransmitidoImpressoEEncerrado)
             EXPECT_TRUE(autorizada);
             return 0;
         });
-        Tecla(lista, Qt::Key_F1);
+        TeclaNaJanela(lista, Qt::Key_F1);
         if (chave.size() != 44)
             return 0;
 
@@ -763,7 +763,7 @@ TEST_F(EstradaDemo, MdfeDaNotaTransmitidoImpressoEEncerrado)
             h.Command8->click();
             return 0;
         });
-        Tecla(lista, Qt::Key_F2);
+        TeclaNaJanela(lista, Qt::Key_F2);
         return 0;
     });
     frmprincipal menu;
@@ -795,19 +795,19 @@ TEST_F(EstradaDemo, FaturamentoDoPedidoDaDemo)
     frmsaida w;
     ASSERT_TRUE(qtenv::showActive(&w));
     Var.LayoutNota = settings::LastLine(Var.PastaDados, "nf.ini").value_or(QString()).left(2);
-    Tecla(w, Qt::Key_F11);
+    TeclaNaJanela(w, Qt::Key_F11);
     w.Command11->click();
     QApplication::processEvents();
     ASSERT_EQ(w.txtnfnr->text(), "1");
-    Tecla(w, Qt::Key_Tab);
-    Digita(w.txtCdCli, "1");
-    Tecla(w, Qt::Key_F3);
+    TeclaNaJanela(w, Qt::Key_Tab);
+    DigitaNoCampo(w.txtCdCli, "1");
+    TeclaNaJanela(w, Qt::Key_F3);
     w.SSTab1->setCurrentIndex(0);
     bool carregou = false;
     dialogs.onModal<frmimportapedido>([&](frmimportapedido& p) {
-        Digita(p.txtnrped, "1");
-        Tecla(p, Qt::Key_Return);
-        Digita(p.txtcfop, "5102");
+        DigitaNoCampo(p.txtnrped, "1");
+        TeclaNaJanela(p, Qt::Key_Return);
+        DigitaNoCampo(p.txtcfop, "5102");
         p.Command1->click();
         EXPECT_EQ(p.txtnrped->text(), demonstracao::PedidoDemo);
         carregou = p.List2->count() == 2;
@@ -818,7 +818,7 @@ TEST_F(EstradaDemo, FaturamentoDoPedidoDaDemo)
         EXPECT_TRUE(p.isUnloaded());
         return 0;
     });
-    Tecla(w, Qt::Key_F8);
+    TeclaNaJanela(w, Qt::Key_F8);
     dialogs.verify();
     ASSERT_TRUE(carregou);
     auto banco = db::OpenDatabase(Var.PastaDados + "dados.mdb");

@@ -596,8 +596,7 @@ TEST_F(RegrasAutoridade, NcmContraANomenclaturaPublicadaSemTabelaIbpt)
             continue;
         }
         if (!c.pergunta.isEmpty()) {
-            for (const QString& f : QDir(Var.PastaEnvio).entryList(QDir::Files))
-                QFile::remove(Var.PastaEnvio + f);
+            TomaERecusa(Var.PastaEnvio);
             dialogos.expectMsg(c.pergunta.front(), dlg::vbNo);
             const auto r = gera();
             dialogos.verify();

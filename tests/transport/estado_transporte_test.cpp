@@ -988,6 +988,7 @@ TEST(EstadoManifesto, IncluirAsksTheNfeOwnerUnderEveryKeyOfTheNumber)
         {"autorizada sob a chave seguinte",
          [&](MdfeXmlInstall& i, const db::DatabasePtr& b) {
              ASSERT_TRUE(nfe::estado::RegistraEntrega(b, "1", "77", 1, chave));
+             desfecho_nfe::NaoConsta(b, chave);  // never reached the authority
              i.autorizada("77", nova);
          },
          false, ""},

@@ -635,6 +635,7 @@ TEST_F(MdfeJanela, NfeKeySupersededByItsAuthorisedKeyIsRefusedNamingIt)
                             {"cidade", "CURITIBA"}, {"cdUF", "41"}, {"uf", "PR"}, {"pl", "10"}, {"vrnf", 100},
                             {"dte", "2026-05-12"}});
     ASSERT_TRUE(nfe::estado::RegistraEntrega(inst.banco(), "1", "91", 1, primeira));
+    desfecho_nfe::NaoConsta(inst.banco(), primeira);  // the status query: never reached the authority
     inst.autorizada("91", autorizada);
 
     w->txtchavecte->setText(primeira);
