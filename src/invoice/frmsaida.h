@@ -335,6 +335,10 @@ public:
     bool CalculaTotais();
     // After an item was saved, deleted or re-keyed: the totals, and the nature the row now holds.
     void SegueItens();
+    // The window's second totals pass, which no event runs: the same totals as CalculaTotais
+    // (the invoice's values have one owner), then the warning of an invoice at its item limit.
+    void RecalculaTotais();
+
     // The items' weights of the last totals run, and the invoice they were summed for.
     totais::PesosItens PesosSomados;
     QString PesosSomadosNota;

@@ -692,6 +692,15 @@ bool frmsaida::CalculaTotais()
     return true;
 }
 
+void frmsaida::RecalculaTotais()
+{
+    if (!CalculaTotais())
+        return;
+    const auto servicos = LeLinhas<totais::LinhaServico>(Data8, totais::LeServico);
+    if (totais::LimiteDeItensAtingido(int(vb::Val(txtlitemprod->text())), int(servicos.size()), txtlimite->text()))
+        MsgBox(QStringLiteral("Qtde de Itens da NF Atingido!"), dlg::vbExclamation, QStringLiteral("ATENÇÂO"));
+}
+
 void frmsaida::SegueItens()
 {
     CalculaTotais();

@@ -193,6 +193,11 @@ Resultado CalculaTotais(const std::vector<LinhaProduto>& produtos,
     return r;
 }
 
+bool LimiteDeItensAtingido(int produtos, int servicos, const QString& limite)
+{
+    return vb::IsNumeric(limite) && double(produtos) + servicos >= vb::CDbl(limite);
+}
+
 std::vector<double> Rateia(double amount, const std::vector<double>& weights)
 {
     // A share is counted in cents of 64 bits: an amount or weight beyond what any amount field

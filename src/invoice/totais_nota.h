@@ -81,6 +81,10 @@ QString FraseCreditoSimples(const QString& msg2, const QString& numeral, double 
 Resultado CalculaTotais(const std::vector<LinhaProduto>& produtos,
                         const std::vector<LinhaServico>& servicos, const Entradas& e);
 
+// Whether an invoice of that many product and service rows has reached the item limit the
+// window keeps (the first line of nf.ini): a limit that is no number is never reached.
+bool LimiteDeItensAtingido(int produtos, int servicos, const QString& limite);
+
 // Spreads amount over rows in proportion to their weights, in whole cents that add up to the
 // amount exactly (largest remainder; on equal remainders the earlier row takes the cent), so
 // that no share has the other sign from the amount. Rows of weight 0 or less get 0; with no

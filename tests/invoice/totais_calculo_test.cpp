@@ -256,3 +256,20 @@ TEST(TotaisCalculo, RateioSomaOValorInformado)
         EXPECT_THROW(totais::Rateia(10, {1, peso}), vb::Overflow) << peso;
 }
 
+
+// The item limit of the window's second totals pass: reached at the limit and above, the rows of
+// both kinds counted; a limit that is no number never.
+TEST(TotaisCalculo, LimiteDeItensContaProdutosEServicos)
+{
+    struct Caso {
+        int produtos, servicos;
+        const char* limite;
+        bool atingido;
+    };
+    for (const Caso& c : {Caso{30, 20, "50", true}, Caso{30, 19, "50", false}, Caso{0, 0, "0", true},
+                          Caso{990, 0, "990", true}, Caso{989, 0, "990", false}, Caso{1, 0, "", false},
+                          Caso{1, 0, "NFE", false}}) {
+        SCOPED_TRACE(std::to_string(c.produtos) + "+" + std::to_string(c.servicos) + " / " + c.limite);
+        EXPECT_EQ(totais::LimiteDeItensAtingido(c.produtos, c.servicos, QString::fromLatin1(c.limite)), c.atingido);
+    }
+}
