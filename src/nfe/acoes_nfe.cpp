@@ -2,6 +2,7 @@
 
 #include "nfe/estado_nfe.h"
 #include "nfe/inutilizacao.h"
+#include "orders/vinculos_nota.h"
 #include "platform/dialogs.h"
 #include "shell/variaveis.h"
 #include "transport/estado_mdfe.h"
@@ -138,6 +139,12 @@ QString RecusaCancelamentoPorManifesto(db::Database& banco, const QStringList& c
         break;
     }
     return {};
+}
+
+void AvisaLiberacoesPendentes(const db::DatabasePtr& banco)
+{
+    if (const QString aviso = vinculos::LiberaPendentesEAvisa(banco); !aviso.isEmpty())
+        dlg::MsgBox(aviso, dlg::vbExclamation, QStringLiteral("ATENÇÃO"));
 }
 
 }  // namespace nfe

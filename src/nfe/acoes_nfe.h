@@ -63,4 +63,9 @@ QString SerieDaNotaDigitada(const QString& digitada);
 // db::DbError.
 QString RecusaCancelamentoPorManifesto(db::Database& banco, const QStringList& chaves);
 
+// Told where a denial, a cancellation or a voiding is recorded: the requisitions and cash-book
+// entries an outcome could not let go, the cooperative's database being out of reach, wait for
+// it and are named to the clerk (nothing when none waits). Never throws.
+void AvisaLiberacoesPendentes(const db::DatabasePtr& banco);
+
 }  // namespace nfe

@@ -1,5 +1,6 @@
 #include "nfe/frminutilizanfe.h"
 
+#include "nfe/acoes_nfe.h"
 #include "nfe/entregas_nfe.h"
 
 #include "nfe/esquema_pedido.h"
@@ -237,6 +238,7 @@ void frminutilizanfe::Command2_Click()
         dlg::MsgBox(e.message(), dlg::vbCritical, kAtencao);
         return;
     }
+    nfe::AvisaLiberacoesPendentes(db_);
     dlg::MsgBox(QStringLiteral("Inutilização Concluída Com Sucesso!"), dlg::vbInformation, QStringLiteral("Atençãp"));
     Unload();
 }

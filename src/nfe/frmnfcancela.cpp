@@ -756,6 +756,7 @@ bool frmnfcancela::registraCancelamento()
     }
     SituacaoNota = QStringLiteral("C");
     Data12.Refresh();
+    nfe::AvisaLiberacoesPendentes(dados_);
     return true;
 }
 

@@ -1,5 +1,6 @@
 #include "nfe/frmnfe.h"
 
+#include "nfe/acoes_nfe.h"
 #include "nfe/danfe_monitor.h"
 #include "nfe/entregas_nfe.h"
 #include "nfe/estado_nfe.h"
@@ -881,6 +882,8 @@ void frmnfe::concluiRegistro()
     }
     if (autorizada)
         Var.NfeProcessada = QStringLiteral("S");
+    if (gravado.gravado && !autorizada)
+        nfe::AvisaLiberacoesPendentes(db::OpenDatabase(settings::CaminhoDados()));
     if (gravado.gravado && !gravado.controleEncontrado)
         dlg::MsgBox(QStringLiteral("Atenção! A %1 foi gravada como %2, mas o seu número não foi encontrado no controle "
                                    "de numeração.")

@@ -1,5 +1,6 @@
 #include "nfe/frmnfpendente.h"
 
+#include "nfe/acoes_nfe.h"
 #include "nfe/cancelamento.h"
 #include "invoice/item_nota.h"
 #include "nfe/consulta_situacao.h"
@@ -121,10 +122,12 @@ void frmnfpendente::CarregaLista()
     // invoice is no longer pending.
     QStringList ilegiveis;
     try {
-        nfe::RegistraDesfechosArquivados(db_, &ilegiveis);
+        int gravados = nfe::RegistraDesfechosArquivados(db_, &ilegiveis);
         // A cancellation registered after its wait is recorded with them: the invoice leaves
         // the authorised, its stock comes back.
-        nfe::cancelamento::RegistraCancelamentosArquivados(*db_, saida::CadastroProdutos::Atual(), clk::Date());
+        gravados += nfe::cancelamento::RegistraCancelamentosArquivados(*db_, saida::CadastroProdutos::Atual(), clk::Date());
+        if (gravados > 0)
+            nfe::AvisaLiberacoesPendentes(db_);
     } catch (const db::DbError& e) {
         dlg::MsgBox(QStringLiteral("Erro! Não foi possível gravar o resultado de uma NF-e pendente: ") + e.message(),
                     dlg::vbCritical, kAtencao);
@@ -281,6 +284,7 @@ void frmnfpendente::Command3_Click()
         dlg::MsgBox(erro, dlg::vbCritical, kAtencao);
         return;
     }
+    nfe::AvisaLiberacoesPendentes(db_);
     CarregaLista();
     VerificaSelecao();
 }

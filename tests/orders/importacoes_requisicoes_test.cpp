@@ -5,6 +5,7 @@
 #include "nfe/frminutilizanfe.h"
 #include "orders/frmimportabrumazel.h"
 #include "orders/importacao_requisicoes.h"
+#include "nfe/acoes_nfe.h"
 #include "nfe/estado_inutilizacao.h"
 #include "nfe/estado_nfe.h"
 #include "orders/vinculos_nota.h"
@@ -266,42 +267,59 @@ TEST(ImportacaoRequisicoes, MarcaELiberaComOVinculoNumSoCommit)
 // voiding's own transaction; another invoice's entry stays.
 TEST(ImportacaoRequisicoes, AVoidedNumberReleasesItsRequisitionsAndItsCashBookEntry)
 {
-    RequisicoesInstall inst;
-    const auto pastas = standin::PastasUniNfe::DeCaminhoNfe(inst.programa() + "caminhonfe.txt");
-    ASSERT_TRUE(pastas.has_value());
-    Var.PastaEnvio = pastas->envio;
-    Var.PastaRetorno = pastas->retorno;
-    Var.PastaAutorizados = pastas->autorizados;
-    Var.PastaValidar = pastas->validar;
-    Var.PastaEnviados = pastas->enviados;
-    inst.relogio.SetFastTimers(true);
-    standin::StandInUniNfe monitor(*pastas);
-    auto respostas = standin::AtendeEventos(monitor);
-    monitor.Inicia();
-    inst.outroLancamento();
-    DialogScript dialogs;
-    {
-        frmsaida w;
-        inst.iniciaNota(w);
-        CarregaRequisicao(w, dialogs, 0, "2,5");
+    // With the cooperative's database out of reach the voiding window names what waits for it, in
+    // a box before its success, and the requisitions stay loaded until it is back.
+    for (const bool foraDeAlcance : {false, true}) {
+        SCOPED_TRACE(foraDeAlcance ? "cooperativa fora de alcance" : "cooperativa ao alcance");
+        RequisicoesInstall inst;
+        const auto pastas = standin::PastasUniNfe::DeCaminhoNfe(inst.programa() + "caminhonfe.txt");
+        ASSERT_TRUE(pastas.has_value());
+        Var.PastaEnvio = pastas->envio;
+        Var.PastaRetorno = pastas->retorno;
+        Var.PastaAutorizados = pastas->autorizados;
+        Var.PastaValidar = pastas->validar;
+        Var.PastaEnviados = pastas->enviados;
+        inst.relogio.SetFastTimers(true);
+        standin::StandInUniNfe monitor(*pastas);
+        auto respostas = standin::AtendeEventos(monitor);
+        monitor.Inicia();
+        inst.outroLancamento();
+        DialogScript dialogs;
+        {
+            frmsaida w;
+            inst.iniciaNota(w);
+            CarregaRequisicao(w, dialogs, 0, "2,5");
+        }
+        ASSERT_EQ(inst.requisicoes(), "R1:S:10.0:1,R2:N:0.0:,R3:S:4.0:1");
+        ASSERT_DOUBLE_EQ(inst.estoque("7891"), 90);
+        const QString guardado = inst.root() + "coop.guardado";
+        if (foraDeAlcance) {
+            ASSERT_TRUE(QFile::rename(inst.coop, guardado));
+        }
+        {
+            frminutilizanfe v;
+            v.Load();
+            v.txtSerie->setText("1");
+            v.txtnfi->setText("1");
+            v.Command1_Click();
+            if (foraDeAlcance)
+                dialogs.expectMsg("NF 1/1 (inutilizada): todas as requisições carregadas nela");
+            dialogs.expectMsg("Inutilização Concluída Com Sucesso!");
+            v.Command2_Click();
+        }
+        dialogs.verify();
+        EXPECT_EQ(inst.banco()->Scalar("select ok from nf_dados where nfnr = '1'").toString(), "I");
+        EXPECT_DOUBLE_EQ(inst.estoque("7891"), 100);
+        if (foraDeAlcance) {
+            EXPECT_EQ(inst.banco()->Scalar("select count(*) from vinculos_pendentes").toInt(), 1);
+            ASSERT_TRUE(QFile::rename(guardado, inst.coop));
+            EXPECT_EQ(vinculos::LiberaPendentesEAvisa(inst.banco()), "");
+        }
+        // R3 was loaded on 1/1 too (by an earlier opening): the voided number releases it as well.
+        EXPECT_EQ(inst.requisicoes(), "R1:N:0.0:,R2:N:0.0:,R3:N:0.0:");
+        EXPECT_EQ(inst.livro(), "1/2=5.0@2026-06-05:OUTRA");
+        EXPECT_EQ(inst.banco()->Scalar("select count(*) from Nf_Pedido").toInt(), 0);
     }
-    ASSERT_EQ(inst.requisicoes(), "R1:S:10.0:1,R2:N:0.0:,R3:S:4.0:1");
-    ASSERT_DOUBLE_EQ(inst.estoque("7891"), 90);
-    {
-        frminutilizanfe v;
-        v.Load();
-        v.txtSerie->setText("1");
-        v.txtnfi->setText("1");
-        v.Command1_Click();
-        dialogs.expectMsg("Inutilização Concluída Com Sucesso!");
-        v.Command2_Click();
-    }
-    EXPECT_EQ(inst.banco()->Scalar("select ok from nf_dados where nfnr = '1'").toString(), "I");
-    EXPECT_DOUBLE_EQ(inst.estoque("7891"), 100);
-    // R3 was loaded on 1/1 too (by an earlier opening): the voided number releases it as well.
-    EXPECT_EQ(inst.requisicoes(), "R1:N:0.0:,R2:N:0.0:,R3:N:0.0:");
-    EXPECT_EQ(inst.livro(), "1/2=5.0@2026-06-05:OUTRA");
-    EXPECT_EQ(inst.banco()->Scalar("select count(*) from Nf_Pedido").toInt(), 0);
 }
 
 // Whatever the invoice took comes back when it bills nothing, with its stock, in the same
@@ -528,6 +546,10 @@ TEST(ImportacaoRequisicoes, ReleaseWaitsForTheCooperativeOutOfReachAndIsDoneWhen
         EXPECT_TRUE(aviso.contains(c.aviso)) << aviso.toStdString();
         EXPECT_TRUE(aviso.contains(inst.coop)) << aviso.toStdString();
         EXPECT_EQ(d->Scalar("select count(*) from vinculos_pendentes").toInt(), 1);
+        // The windows that record an outcome tell it there and then, in a box of its own.
+        dialogs.expectMsg(c.aviso);
+        nfe::AvisaLiberacoesPendentes(d);
+        dialogs.verify();
 
         // Back: the invoice window's opening releases what waited, and nothing is left to tell.
         if (c.falta == Falta::NaoEBanco) {
@@ -543,5 +565,7 @@ TEST(ImportacaoRequisicoes, ReleaseWaitsForTheCooperativeOutOfReachAndIsDoneWhen
         EXPECT_EQ(LivroOrdenado(inst), c.livro);
         EXPECT_EQ(d->Scalar("select count(*) from vinculos_pendentes").toInt(), 0);
         EXPECT_EQ(vinculos::LiberaPendentesEAvisa(d), "");
+        nfe::AvisaLiberacoesPendentes(d);  // nothing waits: no box
+        dialogs.verify();
     }
 }
