@@ -13,6 +13,7 @@
 #include "shell/variaveis.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -122,9 +123,18 @@ int main(int argc, char** argv)
             return 1;
         const QByteArray pedido = f.readAll();
         f.close();
-        // The monitor takes the request: one still lying in the send folder means the invoice
-        // waits for the authority, and the next writing would rightly be refused.
+        // The monitor takes the request and reports it not sent: a request still out (in the
+        // send folder, or handed over with no answer) means the invoice waits for the authority,
+        // and the next writing would rightly be refused.
         QFile::remove(r.caminho);
+        {
+            const QString nome = QFileInfo(r.caminho).fileName();
+            QDir().mkpath(Var.PastaRetorno);
+            QFile erro(Var.PastaRetorno + nome.left(nome.size() - 8) + QStringLiteral("-nfe.err"));
+            if (!erro.open(QIODevice::WriteOnly))
+                return 1;
+            erro.write("Rejeicao: Falha no Schema XML da NF-e\r\n");
+        }
         const auto c0 = std::chrono::steady_clock::now();
         const QString recusa = nfe::RecusaEsquema(pedido);
         conferencia.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - c0).count());
