@@ -16,7 +16,9 @@
 #include "nfe/esquema_pedido.h"
 #include "nfe/monitor_pastas.h"
 #include "nfe/regras_pedido.h"
+#include "nfe/entregas_nfe.h"
 #include "platform/clock.h"
+#include "platform/digesto_xml.h"
 #include "platform/dialogs.h"
 #include "platform/fs.h"
 #include "platform/text.h"
@@ -511,6 +513,16 @@ void Gerador::Grava()
             nfe::estado::DesfazEntrega(db_, *marcas);
         throw Recusa{QStringLiteral("Erro! Não foi possível gravar o arquivo ") + destino_ + QStringLiteral(" !"),
                      dlg::vbCritical, kATENCAO};
+    }
+    // The digest of what was handed over goes with its record: the tie to this request's answer
+    // holds whatever the monitor then does with its copy. Should it not be written now, the
+    // follow-up keeps the one it reads from the signed request.
+    if (marcas) {
+        try {
+            nfe::estado::GuardaDigestoEntrega(*db_, chave_,
+                                              QString::fromLatin1(digesto::DigestoElemento(saida_.bytes(), "infNFe")));
+        } catch (const db::DbError&) {
+        }
     }
     Var.CaminhoArquivo = destino_;
     Var.CaminhoArquivoSaida = fs::Folder(Var.PastaRetorno) + chave_ + QStringLiteral("-NFE.ERR");

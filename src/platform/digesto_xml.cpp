@@ -15,9 +15,12 @@ QByteArray DigestoElemento(const QByteArray& xml, const QByteArray& elemento)
 {
     if (xml.trimmed().isEmpty() || elemento.isEmpty())
         return {};
-    // No network and no DTD: nothing outside the text is read.
+    // No network and no DTD: nothing outside the text is read. The line breaks and indentation
+    // between elements go, as the monitor takes them out before it signs: the authority refuses
+    // a request that carries them (rule 588), so an answered request never has them.
     std::unique_ptr<xmlDoc, decltype(&xmlFreeDoc)> doc(
-        xmlReadMemory(xml.constData(), int(xml.size()), nullptr, nullptr, XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING),
+        xmlReadMemory(xml.constData(), int(xml.size()), nullptr, nullptr,
+                      XML_PARSE_NONET | XML_PARSE_NOBLANKS | XML_PARSE_NOERROR | XML_PARSE_NOWARNING),
         &xmlFreeDoc);
     if (!doc)
         return {};

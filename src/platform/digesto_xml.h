@@ -1,6 +1,7 @@
 // The digest a signer puts in an enveloped XML signature's Reference to one element of a
 // document (NF-e "infNFe", CT-e "infCte", MDF-e "infMDFe"): base64 of the SHA-1 of the element's
-// inclusive canonical form (XML C14N 1.0, without comments), the namespaces in scope included.
+// inclusive canonical form (XML C14N 1.0, without comments), the namespaces in scope included,
+// once the line breaks and indentation between elements are gone (as signed and accepted).
 // The authority echoes it as digVal in the protocol of the request, so the program can tell its
 // own request's answer from another request's of the same key with the digest of what it handed
 // over, whatever the monitor does with its copy.

@@ -6,6 +6,7 @@
 #include "invoice/frmsaida.h"
 #include "nfe/frmgeraxml.h"
 #include "nfe/frmnfe.h"
+#include "platform/digesto_xml.h"
 #include "platform/process.h"
 #include "platform/text.h"
 #include "shell/frmconfig.h"
@@ -78,6 +79,15 @@ TEST_F(JanelaXml, EmissionHandsTheRequestToTheMonitor)
     EXPECT_EQ(entregas[0].txtarqerr, resposta("-NFE.ERR"));
     EXPECT_EQ(entregas[0].txtpems, "");
     EXPECT_EQ(Var.CaminhoArquivo, resposta("-num-lot.xml"));
+    // The owner's record of the hand-over keeps the digest of what was handed over before the
+    // monitor has even taken it (the signer's reference to infNFe), so that this request's answer
+    // is told from an earlier one's whatever the monitor does with its copy.
+    QFile pedido(Var.PastaEnvio + kChave + "-NFE.xml");
+    ASSERT_TRUE(pedido.open(QIODevice::ReadOnly));
+    const QByteArray d = digesto::DigestoElemento(pedido.readAll(), "infNFe");
+    ASSERT_EQ(d.size(), 28);
+    EXPECT_EQ(inst.banco()->Scalar("select digesto from nf_entregas where Chave = ? and desfecho is null", {kChave}).toString(),
+              QString::fromLatin1(d));
 }
 
 TEST_F(JanelaXml, OnlyTheStaleAnswersThatExistAreDeleted)

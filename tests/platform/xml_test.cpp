@@ -1,3 +1,4 @@
+#include "platform/digesto_xml.h"
 #include "platform/xml.h"
 
 #include <gtest/gtest.h>
@@ -170,3 +171,33 @@ TEST(Xml, EscapeMakesValuesSafeInTextAndAttributes)
 }
 
 }  // namespace
+
+// The digest a signer puts in the reference to the NF-e's infNFe, as the program keeps it at the
+// hand-over: the same whether the request was written indented or on one line (the formatting
+// between elements never reaches the authority), another for any value changed, with the
+// namespace in scope; nothing for text that is no XML or lacks the element.
+TEST(DigestoXml, ElementoCanonicoSemAFormatacaoEntreOsElementos)
+{
+    const QByteArray linha =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><NFe xmlns=\"http://www.portalfiscal.inf.br/nfe\">"
+        "<infNFe versao=\"4.00\" Id=\"NFe35\"><ide><cUF>35</cUF><natOp>VENDA DE MERCADORIA</natOp></ide>"
+        "<det nItem=\"1\"><prod><xProd>PARAFUSO A B</xProd></prod></det></infNFe></NFe>";
+    const QByteArray recuado =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<NFe xmlns=\"http://www.portalfiscal.inf.br/nfe\">\r\n"
+        "  <infNFe Id=\"NFe35\" versao=\"4.00\">\r\n    <ide>\r\n      <cUF>35</cUF>\r\n"
+        "      <natOp>VENDA DE MERCADORIA</natOp>\r\n    </ide>\r\n    <det nItem=\"1\">\r\n"
+        "      <prod>\r\n        <xProd>PARAFUSO A B</xProd>\r\n      </prod>\r\n    </det>\r\n"
+        "  </infNFe>\r\n</NFe>\r\n";
+    const QByteArray d = digesto::DigestoElemento(linha, "infNFe");
+    EXPECT_EQ(d.size(), 28);  // base64 of 20 bytes
+    EXPECT_EQ(digesto::DigestoElemento(recuado, "infNFe"), d);
+    QByteArray outro = linha;
+    outro.replace("PARAFUSO A B", "PARAFUSO A  B");  // a value's own spaces count
+    EXPECT_NE(digesto::DigestoElemento(outro, "infNFe"), d);
+    QByteArray semNamespace = linha;
+    semNamespace.replace(" xmlns=\"http://www.portalfiscal.inf.br/nfe\"", "");
+    EXPECT_NE(digesto::DigestoElemento(semNamespace, "infNFe"), d);
+    EXPECT_TRUE(digesto::DigestoElemento(linha, "infCte").isEmpty());
+    EXPECT_TRUE(digesto::DigestoElemento("nao e xml", "infNFe").isEmpty());
+    EXPECT_TRUE(digesto::DigestoElemento(linha, "infNFe']").isEmpty());
+}
