@@ -5,11 +5,27 @@
 #include <libxml/c14n.h>
 #include <libxml/parser.h>
 #include <libxml/tree.h>
+#include <libxml/xmlIO.h>
 #include <libxml/xpath.h>
 
 #include <memory>
 
 namespace digesto {
+
+namespace {
+
+// Whether a node the canonical writer meets is the element, inside it, or an attribute or a
+// namespace in scope of one of those (a namespace node is told with the element that holds it).
+int DentroDoElemento(void* elemento, xmlNodePtr no, xmlNodePtr pai)
+{
+    xmlNodePtr n = !no || no->type == XML_NAMESPACE_DECL || no->type == XML_ATTRIBUTE_NODE ? pai : no;
+    for (; n; n = n->parent)
+        if (n == static_cast<xmlNodePtr>(elemento))
+            return 1;
+    return 0;
+}
+
+}  // namespace
 
 QByteArray DigestoElemento(const QByteArray& xml, const QByteArray& elemento)
 {
@@ -38,17 +54,18 @@ QByteArray DigestoElemento(const QByteArray& xml, const QByteArray& elemento)
     if (!achado || !achado->nodesetval || achado->nodesetval->nodeNr == 0)
         return {};
     // The element with its descendants, attributes and the namespaces in scope: the node set a
-    // same-document reference with the enveloped-signature transform gives.
-    ctx->node = achado->nodesetval->nodeTab[0];
-    const auto nos = avalia("(descendant-or-self::node() | descendant-or-self::*/@* | descendant-or-self::*/namespace::*)");
-    if (!nos || !nos->nodesetval || nos->nodesetval->nodeNr == 0)
+    // same-document reference with the enveloped-signature transform gives. Told node by node as
+    // the canonical writer walks the document, in one pass: an XPath union of that set costs the
+    // square of the document's size (seconds for an NF-e of a thousand items).
+    xmlNodePtr alvo = achado->nodesetval->nodeTab[0];
+    std::unique_ptr<xmlOutputBuffer, decltype(&xmlOutputBufferClose)> buffer(xmlAllocOutputBuffer(nullptr),
+                                                                              &xmlOutputBufferClose);
+    if (!buffer)
         return {};
-    xmlChar* saida = nullptr;
-    const int n = xmlC14NDocDumpMemory(doc.get(), nos->nodesetval, XML_C14N_1_0, nullptr, 0, &saida);
-    if (n < 0 || !saida)
+    if (xmlC14NExecute(doc.get(), &DentroDoElemento, alvo, XML_C14N_1_0, nullptr, 0, buffer.get()) < 0)
         return {};
-    const QByteArray canonico(reinterpret_cast<const char*>(saida), n);
-    xmlFree(saida);
+    const QByteArray canonico(reinterpret_cast<const char*>(xmlOutputBufferGetContent(buffer.get())),
+                              int(xmlOutputBufferGetSize(buffer.get())));
     return QCryptographicHash::hash(canonico, QCryptographicHash::Sha1).toBase64();
 }
 

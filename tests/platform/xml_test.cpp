@@ -189,7 +189,9 @@ TEST(DigestoXml, ElementoCanonicoSemAFormatacaoEntreOsElementos)
         "      <prod>\r\n        <xProd>PARAFUSO A B</xProd>\r\n      </prod>\r\n    </det>\r\n"
         "  </infNFe>\r\n</NFe>\r\n";
     const QByteArray d = digesto::DigestoElemento(linha, "infNFe");
-    EXPECT_EQ(d.size(), 28);  // base64 of 20 bytes
+    // SHA-1 of <infNFe xmlns="http://www.portalfiscal.inf.br/nfe" Id="NFe35" versao="4.00">...
+    // as the canonical form writes it: the namespace in scope first, the attributes in order.
+    EXPECT_EQ(d, "dAjhHk7qm2b7gD0jhHOes48LraY=");
     EXPECT_EQ(digesto::DigestoElemento(recuado, "infNFe"), d);
     QByteArray outro = linha;
     outro.replace("PARAFUSO A B", "PARAFUSO A  B");  // a value's own spaces count
