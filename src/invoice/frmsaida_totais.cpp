@@ -398,6 +398,7 @@ bool Espalha(db::Recordset& rs, const char* coluna, const char* naBase, double v
 
     auto banco = saida::BancoDados();
     db::Transaction tr(banco);
+    const auto contexto = saida::ContextoDaNota(*banco, serie, nfnr);
     size_t i = 0;
     for (rs.MoveFirst(); !rs.Eof(); rs.MoveNext(), ++i) {
         if (rs["tipoprod"].toString().compare(QStringLiteral("P"), Qt::CaseInsensitive) != 0)
@@ -405,7 +406,7 @@ bool Espalha(db::Recordset& rs, const char* coluna, const char* naBase, double v
         rs.Edit();
         rs[coluna] = partes[i];
         rs[naBase] = destacar ? "S" : "N";
-        saida::RecalculaImpostos(rs);
+        saida::RecalculaImpostos(rs, contexto);
         rs.Update();
     }
     totais::GravaTotaisNota(*banco, serie, nfnr);
@@ -590,6 +591,7 @@ void frmsaida::Command18_Click()
     }
     try {
         db::Transaction tr(saida::BancoDados());
+        const auto contexto = saida::ContextoDaNota(*saida::BancoDados(), txtSerie->text(), txtnfnr->text());
         size_t i = 0;
         for (rs.MoveFirst(); !rs.Eof(); rs.MoveNext(), ++i) {
             if (!venda(rs))
@@ -598,7 +600,7 @@ void frmsaida::Command18_Click()
             rs["VRDESC"] = partes[i];
             // Every tax from all of the item's shares: the freight and expenses in its base stay,
             // and the IPI and the ICMS-ST follow the discount as the ICMS does.
-            saida::RecalculaImpostos(rs);
+            saida::RecalculaImpostos(rs, contexto);
             rs.Update();
         }
         totais::GravaTotaisNota(*saida::BancoDados(), txtSerie->text(), txtnfnr->text());

@@ -238,6 +238,8 @@ std::optional<ContextoNota> ContextoDaNota(db::Database& banco, const QString& s
 {
     // The header keeps the number without the zeros the window shows in front of it.
     const QString numero = nfnr.trimmed();
+    if (numero.isEmpty())
+        return std::nullopt;  // no number names no invoice
     const QString semZeros = vb::IsNumeric(numero) ? QString::number(vb::CLng(numero)) : numero;
     auto rs = banco.OpenRecordset(QStringLiteral("select uf, tpcons, RG, cpf from nf_dados where serie = ? and "
                                                  "nfnr in (?, ?) order by nfnr limit 1"),
@@ -264,9 +266,14 @@ double AliquotaDaOperacao(const ContextoNota& c, const QString& cfop, const QStr
 
 EntradaImpostosItem EntradaDaLinha(db::Recordset& rs, db::Database& banco)
 {
+    return EntradaDaLinha(rs, banco, ContextoDaNota(banco, rs["serie"].toString(), rs["nfnr"].toString()));
+}
+
+EntradaImpostosItem EntradaDaLinha(db::Recordset& rs, db::Database& banco, const std::optional<ContextoNota>& c)
+{
     EntradaImpostosItem e = EntradaDaLinha(rs);
     const QString cfop = rs["cfop"].toString().trimmed();
-    if (const auto c = ContextoDaNota(banco, rs["serie"].toString(), rs["nfnr"].toString())) {
+    if (c) {
         e.ipiNaBaseIcms = c->consumidorFinal;
         e.aliqInterestadual = AliquotaDaOperacao(*c, cfop, rs["origem"].toString());
     }
@@ -319,15 +326,22 @@ void RecalculaImpostos(db::Recordset& rs)
                   Imposto::Icms | Imposto::Ipi | Imposto::St | Imposto::PisCofins | Imposto::CreditoSN);
 }
 
+void RecalculaImpostos(db::Recordset& rs, const std::optional<ContextoNota>& contexto)
+{
+    GravaImpostos(rs, CalculaImpostosItem(EntradaDaLinha(rs, *BancoDados(), contexto)),
+                  Imposto::Icms | Imposto::Ipi | Imposto::St | Imposto::PisCofins | Imposto::CreditoSN);
+}
+
 int RecalculaItensDaNota(db::Database& banco, const QString& serie, const QString& nfnr)
 {
     int itens = 0;
     db::Transaction t(banco.shared_from_this());
     auto rs = banco.OpenRecordset(QStringLiteral("select * from nf_corpo where serie = ? and nfnr = ? and tipoprod = 'P'"),
                                   {serie, nfnr});
+    const auto contexto = ContextoDaNota(banco, serie, nfnr);
     for (; !rs.Eof(); rs.MoveNext()) {
         rs.Edit();
-        GravaImpostos(rs, CalculaImpostosItem(EntradaDaLinha(rs, banco)),
+        GravaImpostos(rs, CalculaImpostosItem(EntradaDaLinha(rs, banco, contexto)),
                       Imposto::Icms | Imposto::Ipi | Imposto::St | Imposto::PisCofins | Imposto::CreditoSN);
         rs.Update();
         ++itens;

@@ -222,6 +222,8 @@ double AliquotaDaOperacao(const ContextoNota& c, const QString& cfop, const QStr
 // declaration (nf_importacao of the item's code and number: customs value, import tax, customs
 // expenses, IOF and AFRMM).
 EntradaImpostosItem EntradaDaLinha(db::Recordset& rs, db::Database& banco);
+// The same with the invoice's header already read (ContextoDaNota), for a loop over its items.
+EntradaImpostosItem EntradaDaLinha(db::Recordset& rs, db::Database& banco, const std::optional<ContextoNota>& contexto);
 
 // Which columns GravaImpostos writes.
 namespace Imposto {
@@ -245,6 +247,8 @@ void GravaImpostos(db::Recordset& rs, const ImpostosItem& t, unsigned quais = Im
 // the data folder's database) and written into it. The approximate tax stays on the item's own
 // value.
 void RecalculaImpostos(db::Recordset& rs);
+// The same with the invoice's header read once (ContextoDaNota) for a loop over its items.
+void RecalculaImpostos(db::Recordset& rs, const std::optional<ContextoNota>& contexto);
 
 // Every product item of the invoice taxed again, as RecalculaImpostos taxes one: after its header
 // (the recipient, the final consumer) changed. One transaction. Returns how many there are.
