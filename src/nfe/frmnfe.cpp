@@ -882,8 +882,13 @@ void frmnfe::concluiRegistro()
     }
     if (autorizada)
         Var.NfeProcessada = QStringLiteral("S");
-    if (gravado.gravado && !autorizada)
-        nfe::AvisaLiberacoesPendentes(db::OpenDatabase(settings::CaminhoDados()));
+    if (gravado.gravado && !autorizada) {
+        try {
+            nfe::AvisaLiberacoesPendentes(db::OpenDatabase(settings::CaminhoDados()));
+        } catch (const db::DbError&) {
+            // The data file just written cannot be opened again: the start names what waits.
+        }
+    }
     if (gravado.gravado && !gravado.controleEncontrado)
         dlg::MsgBox(QStringLiteral("Atenção! A %1 foi gravada como %2, mas o seu número não foi encontrado no controle "
                                    "de numeração.")
