@@ -4,6 +4,7 @@
 #include "fiscalfiles/conferencia_arquivo.h"
 #include "fiscalfiles/efd_registro.h"
 #include "invoice/impostos_item.h"
+#include "invoice/totais_nota.h"
 #include "nfe/estado_nfe.h"
 #include "platform/db_cursor.h"
 #include "platform/dialogs.h"
@@ -922,38 +923,47 @@ void Gerador::servicos(const db::Cursor& nota, const QList<ItemNota>& doc, const
     servicos_.append(d);
 }
 
-// An import with a credit (CFOP of group 3 under a code of 50 to 56) names the declaration it
+// An import with a credit (CFOP of group 3 under a code of 50 to 56) names the declarations it
 // was cleared under: one C120 for each declaration of the invoice's items, with the PIS and
-// COFINS the items paid on it.
+// COFINS paid on that declaration's goods. An item goes with the declaration rows of its code
+// and number; one cleared under several shares its values by their customs values, to the cent.
 void Gerador::importacao(const QList<ItemNota>& doc, const QVariant& serie, const QVariant& nfnr)
 {
-    double pis = 0, cofins = 0;
-    bool credito = false;
-    for (const ItemNota& i : doc) {
-        if (!i.produto || !i.cfop.startsWith(u'3'))
-            continue;
-        auto comCredito = [this](const QString& cst, double aliquota) {
-            const int c = CodigoCstEntrada(CodigoCst(cst), aliquota, cumulativo());
-            return c >= 50 && c <= 56;
-        };
-        if (comCredito(i.cstpis, i.ppis) || comCredito(i.cstcf, i.pcofins)) {
-            credito = true;
-            pis += Centavos(i.pis);
-            cofins += Centavos(i.cofins);
-        }
-    }
-    if (!credito)
+    auto comCredito = [this](const QString& cst, double aliquota) {
+        const int c = CodigoCstEntrada(CodigoCst(cst), aliquota, cumulativo());
+        return c >= 50 && c <= 56;
+    };
+    QList<const ItemNota*> creditos;
+    for (const ItemNota& i : doc)
+        if (i.produto && i.cfop.startsWith(u'3') && (comCredito(i.cstpis, i.ppis) || comCredito(i.cstcf, i.pcofins)))
+            creditos << &i;
+    if (creditos.isEmpty())
         return;
     if (!leDeclaracoes_)
         leDeclaracoes_.emplace(db::OpenCursor(
-            db_, QStringLiteral("select NrDocImp from nf_importacao where Serie = ? and NfNr = ? order by rowid"),
+            db_, QStringLiteral("select NrDocImp, CdPro, IdPro, bcimp from nf_importacao where Serie = ? and NfNr = ? "
+                                "order by rowid"),
             {QVariant(), QVariant()}));
     leDeclaracoes_->Rebind({serie, nfnr});
+    struct Adicao {
+        int declaracao;
+        QString produto;
+        QVariant item;
+        double aduaneiro;
+    };
+    QList<Adicao> linhas;
     QStringList declaracoes;
     while (leDeclaracoes_->Next()) {
         const QString d = vb::Trim(Campo(Texto(leDeclaracoes_->value(0))));
-        if (!d.isEmpty() && !declaracoes.contains(d, Qt::CaseInsensitive))
+        if (d.isEmpty())
+            continue;
+        qsizetype k = 0;
+        while (k < declaracoes.size() && declaracoes[k].compare(d, Qt::CaseInsensitive) != 0)
+            ++k;
+        if (k == declaracoes.size())
             declaracoes << d;
+        linhas.append({int(k), vb::Trim(Texto(leDeclaracoes_->value(1))).toLower(), leDeclaracoes_->value(2),
+                       leDeclaracoes_->toDouble(3)});
     }
     if (declaracoes.isEmpty())
         throw Interrompido{{QStringLiteral("Erro! A ") + docAtual_ +
@@ -961,11 +971,46 @@ void Gerador::importacao(const QList<ItemNota>& doc, const QVariant& serie, cons
                                                "sem o número da declaração de importação nos seus itens.\r\nO registro "
                                                "C120 o exige. Informe a DI da nota e gere novamente!"),
                             dlg::vbExclamation, Parada::Grade::Nenhuma, {}, {}}};
-    // The values paid go with the first declaration; the others name theirs.
+
+    std::vector<double> pis(size_t(declaracoes.size()), 0.0), cofins(size_t(declaracoes.size()), 0.0);
+    for (const ItemNota* i : creditos) {
+        const QString produto = vb::Trim(i->cdbarra).toLower();
+        auto doItem = [&](bool peloNumero) {
+            QList<const Adicao*> r;
+            for (const Adicao& l : linhas)
+                if (l.produto == produto &&
+                    (!peloNumero || (!l.item.isNull() && !i->ordem.isNull() && l.item.toDouble() == i->ordem.toDouble())))
+                    r << &l;
+            return r;
+        };
+        // An item written before its declaration row kept its number is found by its code; one
+        // found by neither goes with the invoice's first declaration.
+        QList<const Adicao*> suas = doItem(true);
+        if (suas.isEmpty())
+            suas = doItem(false);
+        std::vector<double> pesos;
+        for (const Adicao* l : suas)
+            pesos.push_back(l->aduaneiro);
+        if (std::none_of(pesos.begin(), pesos.end(), [](double p) { return p > 0; }))
+            std::fill(pesos.begin(), pesos.end(), 1.0);
+        if (suas.isEmpty()) {
+            pis[0] += comCredito(i->cstpis, i->ppis) ? Centavos(i->pis) : 0.0;
+            cofins[0] += comCredito(i->cstcf, i->pcofins) ? Centavos(i->cofins) : 0.0;
+            continue;
+        }
+        // Each contribution of the goods whose code gives its credit.
+        const std::vector<double> partesPis = totais::Rateia(comCredito(i->cstpis, i->ppis) ? i->pis : 0.0, pesos);
+        const std::vector<double> partesCofins =
+            totais::Rateia(comCredito(i->cstcf, i->pcofins) ? i->cofins : 0.0, pesos);
+        for (qsizetype k = 0; k < suas.size(); ++k) {
+            pis[size_t(suas[k]->declaracao)] += partesPis[size_t(k)];
+            cofins[size_t(suas[k]->declaracao)] += partesCofins[size_t(k)];
+        }
+    }
     for (qsizetype k = 0; k < declaracoes.size(); ++k)
         arq_.escreve(QStringLiteral("C120"),
-                     {QStringLiteral("0"), declaracoes[k], Valor(k == 0 ? Centavos(pis) : 0.0, QStringLiteral("0.00")),
-                      Valor(k == 0 ? Centavos(cofins) : 0.0, QStringLiteral("0.00")), QString()});
+                     {QStringLiteral("0"), declaracoes[k], Valor(Centavos(pis[size_t(k)]), QStringLiteral("0.00")),
+                      Valor(Centavos(cofins[size_t(k)]), QStringLiteral("0.00")), QString()});
 }
 
 void Gerador::GeraBlocoC()

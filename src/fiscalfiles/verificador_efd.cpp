@@ -863,6 +863,10 @@ void Verificador::contribuicoes(const QList<Linha>& ls)
     // names its declaration of import in a C120 under its C100.
     int declaracoesDoc = 0;
     bool importacaoComCredito = false;
+    // The guide's C120 rules: no two of one document with the same NUM_DOC_IMP and NUM_ACDRAW,
+    // and the values paid they declare are those the import's items with credit carry.
+    QSet<QPair<QString, QString>> declaracoesVistas;
+    double pagoDeclarado[2] = {0, 0}, pagoItens[2] = {0, 0};  // PIS, COFINS
     // CHV_NFE is the NF-e's (model 55) 44-character key; a model 01 invoice has none.
     auto chave = [&](const Linha& l, bool exigida) {
         const QString modelo = l.campo(4), c = l.campo(8);
@@ -971,6 +975,14 @@ void Verificador::contribuicoes(const QList<Linha>& ls)
             erro(*doc, "documento regular (COD_SIT 00) sem nenhum C170");
         if (doc && importacaoComCredito && declaracoesDoc == 0)
             erro(*doc, "importação com crédito (C170 de CFOP 3 e CST 50 a 56) sem o C120 da declaração de importação");
+        if (doc && importacaoComCredito && declaracoesDoc > 0)
+            for (int k = 0; k < 2; ++k)
+                if (std::fabs(pagoDeclarado[k] - pagoItens[k]) > 0.005)
+                    erro(*doc, QString("os C120 declaram %1 de %2 pago na importação; os C170 da importação com "
+                                       "crédito (CFOP 3 e CST 50 a 56) somam %3")
+                                   .arg(QString::number(pagoDeclarado[k], 'f', 2).replace('.', ','),
+                                        k == 0 ? "PIS" : "COFINS",
+                                        QString::number(pagoItens[k], 'f', 2).replace('.', ',')));
         // The goods' value is the sum of the items' values, to the cent.
         if (doc && itensDoc > 0 && std::fabs(Num(doc->campo(15)) - somaItensDoc) > 0.005)
             erro(*doc, QString("VL_MERC %1; os VL_ITEM dos seus C170 somam %2")
@@ -987,6 +999,8 @@ void Verificador::contribuicoes(const QList<Linha>& ls)
             somaItensDoc = 0;
             declaracoesDoc = 0;
             importacaoComCredito = false;
+            declaracoesVistas.clear();
+            pagoDeclarado[0] = pagoDeclarado[1] = pagoItens[0] = pagoItens[1] = 0;
             // A document of another's issue is an incoming one.
             if (l.campo(2) == "1" && l.campo(1) != "0")
                 erro(l, "IND_EMIT 1 (terceiros) com IND_OPER \"" + l.campo(1) + "\": o documento de terceiros é de entrada");
@@ -1029,6 +1043,12 @@ void Verificador::contribuicoes(const QList<Linha>& ls)
             ++declaracoesDoc;
             if (doc->campo(1) != "0")
                 erro(l, "declaração de importação num documento de saída (IND_OPER " + doc->campo(1) + ")");
+            if (declaracoesVistas.contains({l.campo(2), l.campo(5)}))
+                erro(l, "dois C120 do mesmo documento com o mesmo NUM_DOC_IMP (\"" + l.campo(2) + "\") e NUM_ACDRAW (\"" +
+                            l.campo(5) + "\")");
+            declaracoesVistas.insert({l.campo(2), l.campo(5)});
+            pagoDeclarado[0] += Num(l.campo(3));
+            pagoDeclarado[1] += Num(l.campo(4));
         } else if (l.reg == "C170" && doc) {
             itemDoDocumento(l, itensDoc);
             somaItensDoc += Num(l.campo(6));
@@ -1067,8 +1087,10 @@ void Verificador::contribuicoes(const QList<Linha>& ls)
             const bool regular = doc->campo(5) == "00" || doc->campo(5) == "06";
             for (int c : {24, 30}) {
                 const int n = l.campo(c).toInt();
-                if (regular && cfop.startsWith('3') && n >= 50 && n <= 56 && l.campo(c).size() == 2)
+                if (regular && cfop.startsWith('3') && n >= 50 && n <= 56 && l.campo(c).size() == 2) {
                     importacaoComCredito = true;
+                    pagoItens[c == 24 ? 0 : 1] += Num(l.campo(c == 24 ? 29 : 35));
+                }
             }
             const bool devolucao = l.campo(10).size() == 4 && finaisDevolucao.contains(l.campo(10).mid(1));
             for (int c : {24, 30}) {

@@ -10,6 +10,32 @@
 
 namespace importacoes {
 
+namespace {
+
+// A reclassification moves goods inside the company: no revenue and no acquisition. Its
+// PIS/COFINS code says so by direction, so that the contributions file leaves it out of the
+// revenue and the credits: 49 (other exits) on the raw materials that leave, 98 (other
+// entries) on the kit that enters; 99 is the code of the other operations of either direction,
+// and an entry has its own.
+QString CstPisCofinsOrdem(const QString& cfop)
+{
+    return cfop.startsWith(u'1') ? QStringLiteral("98") : QStringLiteral("49");
+}
+
+bool CfopDeEntrada(const QString& cfop)
+{
+    const QString c = cfop.trimmed();
+    return c.startsWith(u'1') || c.startsWith(u'2') || c.startsWith(u'3');
+}
+
+bool CfopDeSaida(const QString& cfop)
+{
+    const QString c = cfop.trimmed();
+    return c.startsWith(u'5') || c.startsWith(u'6') || c.startsWith(u'7');
+}
+
+}  // namespace
+
 CargaOrdem CarregaOrdemProducao(db::Database& trabalho, db::Database& vendas, db::Database& dados,
                                 const QString& tipo, const QString& nrop, bool simplesNacional)
 {
@@ -57,9 +83,9 @@ CargaOrdem CarregaOrdemProducao(db::Database& trabalho, db::Database& vendas, db
         rs["Icms"] = 0;
         rs["rbc"] = 0;
         rs["iva"] = 0;
-        rs["cstpis"] = 6;
+        rs["cstpis"] = CstPisCofinsOrdem(tipo);
         rs["pis"] = 0;
-        rs["cstcf"] = 6;
+        rs["cstcf"] = CstPisCofinsOrdem(tipo);
         rs["cofins"] = 0;
         rs["ipi"] = 0;
         rs["cfop"] = tipo;
@@ -114,10 +140,41 @@ ResultadoOrdem GravaOrdemProducao(db::Database& trabalho, const pedidos::NotaAbe
         for (; !rs.Eof(); rs.MoveNext())
             anteriores << rs["NrItemNF"].toDouble();
     }
+    const bool entrada = tipo == QLatin1String("1926");
+
+    // The rows keep the CFOP of the type they were loaded with; written under another type they
+    // would move the stock against their CFOP.
+    {
+        auto rs = trabalho.OpenRecordset(QStringLiteral("select distinct trim(cfop) from corponf where trim(cfop) <> ?"),
+                                         {tipo});
+        if (!rs.Eof()) {
+            r.recusa = QStringLiteral("Erro! Os itens da OP foram carregados com o tipo %1, e o tipo escolhido é %2. "
+                                      "Clique em Importar com o tipo escolhido e conclua de novo.")
+                           .arg(rs[0].toString(), tipo);
+            return r;
+        }
+    }
+    // An NF-e is an entry or an exit as a whole: the authority refuses an entry CFOP in an exit
+    // (518) and an exit CFOP in an entry (519). The raw materials and the kit go in two invoices.
+    {
+        auto rs = dados.OpenRecordset(QStringLiteral("select trim(cfop) from nf_corpo where serie = ? and nfnr = ? and "
+                                                     "upper(tipoprod) in ('P', 'S') order by NrItemNF"),
+                                      {nota.serie, nota.nfnr});
+        for (; !rs.Eof(); rs.MoveNext()) {
+            const QString cfop = rs[0].toString();
+            if (entrada ? CfopDeSaida(cfop) : CfopDeEntrada(cfop)) {
+                r.recusa = QStringLiteral("Erro! A nota já tem item de %1 (CFOP %2), e a OP tipo %3 lança itens de %4. "
+                                          "Uma NF-e é só de entrada ou só de saída: lance esta OP em outra nota.")
+                               .arg(entrada ? QStringLiteral("saída") : QStringLiteral("entrada"), cfop, tipo,
+                                    entrada ? QStringLiteral("entrada") : QStringLiteral("saída"));
+                return r;
+            }
+        }
+    }
+
     for (double nr : anteriores)
         saida::ExcluiItemProduto(nota.serie, nota.nfnr, nr);
 
-    const bool entrada = tipo == QLatin1String("1926");
     auto w = trabalho.OpenRecordset(QStringLiteral("select * from corponf order by dspro, rowid"));
     for (; !w.Eof(); w.MoveNext()) {
         const QString codigo = w["cdpro"].toString();
@@ -135,9 +192,9 @@ ResultadoOrdem GravaOrdemProducao(db::Database& trabalho, const pedidos::NotaAbe
         item.preenche = [&](db::Recordset& rs) {
             rs["cf"] = QStringLiteral("1 - SIM");
             rs["cdgtin"] = w["cdgtin"].value();
-            rs["cstpis"] = 6;
+            rs["cstpis"] = CstPisCofinsOrdem(tipo);
             rs["PPIS"] = 0;
-            rs["cstcf"] = 6;
+            rs["cstcf"] = CstPisCofinsOrdem(tipo);
             rs["PCOFINS"] = 0;
             rs["pis"] = 0;
             rs["cofins"] = 0;

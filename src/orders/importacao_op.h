@@ -49,7 +49,9 @@ struct ResultadoOrdem {
 // numbered on after the invoice's last item and marked with the order number. The items the
 // same order wrote of the same type before are replaced, their stock given back; another
 // order's items and items keyed by hand stay. An NF-e handed over or settled takes nothing
-// (recusa). Throws db::DbError with nothing written.
+// (recusa), nor does an invoice holding an item of the other direction, nor rows loaded under
+// another type. The items carry PIS/COFINS 49 (an exit) or 98 (an entry): a reclassification is
+// no revenue and gives no credit. Throws db::DbError with nothing written.
 ResultadoOrdem GravaOrdemProducao(db::Database& trabalho, const pedidos::NotaAberta& nota, const QString& tipo,
                                   const QString& nrop);
 

@@ -2,7 +2,11 @@
 // the run with its progress, the stop on a missing unit, and a second click during a run.
 #include "efd_fixture.h"
 #include "fiscalfiles/frmspedpis.h"
+#include "invoice/declaracao_importacao.h"
 #include "invoice/impostos_item.h"
+#include "orders/importacao_op.h"
+#include "orders/pedido_trabalho.h"
+#include "nfe/estado_nfe.h"
 #include "platform/clock.h"
 #include "platform/fs.h"
 #include "platform/text.h"
@@ -424,14 +428,16 @@ TEST_F(Frmspedpis, IpiComAliquotaSemOValorNaoEConcluido)
 }
 
 // An item row taxed by the value owner, as every road that writes an item taxes it: the
-// inputs keyed, then its PIS, COFINS and ICMS computed from them.
+// inputs keyed, then its PIS, COFINS and ICMS computed from them (the invoice's last item).
 void ItemTaxadoPeloDono(const EfdInstall& inst, const QString& nfnr, const QVariantMap& colunas)
 {
     QVariantMap c = {{"calcicms", "1"}, {"calcst", "0"}, {"calcipi", "0"}};
     for (auto it = colunas.begin(); it != colunas.end(); ++it)
         c[it.key()] = it.value();
     inst.item(nfnr, c);
-    auto rs = inst.banco()->OpenRecordset("select * from nf_corpo where serie = '1' and nfnr = ?", {nfnr});
+    auto rs = inst.banco()->OpenRecordset("select * from nf_corpo where serie = '1' and nfnr = ? order by rowid desc "
+                                          "limit 1",
+                                          {nfnr});
     rs.Edit();
     saida::RecalculaImpostos(rs);
     rs.Update();
@@ -482,9 +488,144 @@ TEST_F(Frmspedpis, MesComItemPorUnidadeCst49EImportacaoComCredito)
     EXPECT_EQ(linhas("|M105|").join("").section('|', 1, 3), "M105|01|50");
 }
 
+// An import declaration of the customs value given, as the declaration window collects it and
+// the item save writes it, under the item's code and number.
+void DeclaraImportacao(const EfdInstall& inst, const QString& nfnr, const QString& produto, int numero,
+                       const QString& declaracao, double aduaneiro, double impostoImportacao = 0)
+{
+    saida::DeclaracaoImportacao d;
+    d.nDI = declaracao;
+    d.dtDI = QDate(2024, 3, 5);
+    d.locDesemb = "SANTOS";
+    d.ufDesemb = "SP";
+    d.dtDesemb = QDate(2024, 3, 6);
+    d.tpVia = "01";
+    d.tpimp = "1";
+    d.cdexp = "DELTA";
+    d.bcimp = aduaneiro;
+    d.vrimp = impostoImportacao;
+    saida::GravaDeclaracaoImportacao(*inst.banco(), d, "1", nfnr, produto, numero);
+}
+
+// An import invoice of the company from its foreign supplier, authorised.
+void NotaDeImportacao(const EfdInstall& inst, const QString& nfnr)
+{
+    inst.nota({{"nfnr", nfnr}, {"tipop", "1"}, {"cdcli", 9}, {"nmcli", "Delta Inc"}, {"cpf", "EXTERIOR"}, {"RG", ""},
+               {"CDpais", "2496"}, {"cdUF", "99"}, {"CDCIDADE", "99999"}});
+}
+
+// An import entry of 12.400,00 cleared under two declarations, the same product in both (told
+// apart by its item number), under the first and last of the codes with credit (50, 56): 5.200,00
+// under the first, 7.200,00 under the second.
+void EntradaComDuasDeclaracoes(const EfdInstall& inst, const QString& nfnr)
+{
+    NotaDeImportacao(inst, nfnr);
+    struct Item {
+        const char* produto;
+        int numero;
+        const char* cst;
+        double qtde;
+        const char* declaracao;
+    };
+    for (const Item& i : {Item{"P001", 1, "50", 52, "2410000001"}, Item{"P001", 2, "56", 40, "2410000002"},
+                          Item{"P002", 3, "56", 32, "2410000002"}}) {
+        DeclaraImportacao(inst, nfnr, i.produto, i.numero, i.declaracao, i.qtde * 100);
+        ItemTaxadoPeloDono(inst, nfnr, {{"tipop", "1"}, {"cdbarra", i.produto}, {"NrItemNF", i.numero},
+                                        {"cfop", "3102"}, {"calcicms", "0"}, {"bcicms", 0}, {"vricms", 0},
+                                        {"cstpis", i.cst}, {"PPIS", 2.1}, {"cstcf", i.cst}, {"PCOFINS", 9.65},
+                                        {"qtde", i.qtde}, {"vru", 100}, {"vrt", i.qtde * 100}});
+    }
+}
+
+// Each C120 carries what its own declaration's goods paid, and the two together what the items
+// carry.
+TEST_F(Frmspedpis, ImportacaoComDuasDeclaracoesTemOPagoDeCadaUmaNoSeuC120)
+{
+    inst.insere("cfops", {{"cfop", "3102"}, {"natop", "COMPRA DO EXTERIOR"}});
+    EntradaComDuasDeclaracoes(inst, "301");
+
+    frmspedpis w;
+    w.Load();
+    geraNaoCumulativo(w);
+    const QStringList l = text::ReadAllLines(arquivo()).value_or(QStringList());
+    EXPECT_EQ(l.filter(QRegularExpression("^\\|C120\\|")),
+              QStringList({"|C120|0|2410000001|109,20|501,80||", "|C120|0|2410000002|151,20|694,80||"}));
+}
+
+// A manufacturer's month: an import of goods with IPI, a production order (the raw materials out
+// under 5926 on one invoice, the kit in under 1926 on another, each concluded as the clerk
+// concludes it) and an import under two declarations. The program writes the month and its own
+// check passes it: the reclassification is neither revenue nor credit, and asks for no nature of
+// revenue.
+TEST_F(Frmspedpis, MesDeFabricanteComImportacaoComIpiOrdemDeProducaoEDuasDeclaracoes)
+{
+    inst.insere("cfops", {{"cfop", "3102"}, {"natop", "COMPRA DO EXTERIOR"}});
+    inst.insere("cfops", {{"cfop", "5926"}, {"natop", "RECLASSIFICACAO SAIDA"}});
+    inst.insere("cfops", {{"cfop", "1926"}, {"natop", "RECLASSIFICACAO ENTRADA"}});
+    inst.banco()->Execute("update produtos set qtde = 100");
+
+    // The import with IPI: customs value 1.000,00, import tax 160,00, IPI 10 %.
+    NotaDeImportacao(inst, "101");
+    DeclaraImportacao(inst, "101", "P002", 1, "2410000009", 1000, 160);
+    ItemTaxadoPeloDono(inst, "101", {{"tipop", "1"}, {"cdbarra", "P002"}, {"un", "KG"}, {"NrItemNF", 1},
+                                     {"cfop", "3102"}, {"calcicms", "0"}, {"bcicms", 0}, {"vricms", 0},
+                                     {"calcipi", "1"}, {"ipi", 10}, {"cstpis", "50"}, {"PPIS", 2.1},
+                                     {"cstcf", "50"}, {"PCOFINS", 9.65}, {"qtde", 10}, {"vru", 100}, {"vrt", 1000}});
+    ASSERT_DOUBLE_EQ(inst.banco()->Scalar("select vripi from nf_corpo where nfnr = '101'").toDouble(), 116);
+
+    // The production order 77: kit P001 made of 6 of P002 at 129,00.
+    {
+        const QString papel = inst.programa() + "papel.mdb";
+        db::Database::CreateFromSchema(papel, "CREATE TABLE opdados (nrop INTEGER, cdpro TEXT, dspro TEXT, qtprod "
+                                              "REAL, custo REAL); CREATE TABLE opcorpo (nrop INTEGER, cdpro TEXT, "
+                                              "dspro TEXT, qt REAL, vru REAL);");
+        auto vendas = db::OpenDatabase(papel);
+        vendas->Execute("INSERT INTO opdados VALUES (77, 'P001', 'PARAFUSO', 2, 387)");
+        vendas->Execute("INSERT INTO opcorpo VALUES (77, 'P002', 'ARRUELA', 6, 129)");
+        auto trabalho = pedidos::BancoTrabalho();
+        auto dados = pedidos::BancoDados();
+        for (const auto& [nfnr, tipo] : {std::pair<QString, QString>{"201", "5926"}, {"202", "1926"}}) {
+            SCOPED_TRACE(tipo.toStdString());
+            // Typed in the invoice window, the order concluded into it, then authorised.
+            inst.nota({{"nfnr", nfnr}, {"tipop", tipo == "1926" ? "1" : "0"}, {"ok", "N"}, {"processada", ""}});
+            ASSERT_EQ(importacoes::CarregaOrdemProducao(*trabalho, *vendas, *dados, tipo, "77", false).linhas, 1);
+            pedidos::NotaAberta nota;
+            nota.serie = "1";
+            nota.nfnr = nfnr;
+            nota.dte = QDate(2024, 3, 10);
+            nota.dts = QDate(2024, 3, 11);
+            ASSERT_EQ(importacoes::GravaOrdemProducao(*trabalho, nota, tipo, "77").recusa, QString());
+            desfecho_nfe::Registra(inst.banco(), "1", nfnr,
+                                   inst.banco()->Scalar("select Chave from nf_dados where nfnr = ?", {nfnr}).toString());
+        }
+    }
+
+    EntradaComDuasDeclaracoes(inst, "301");
+
+    frmspedpis w;
+    w.Load();
+    geraNaoCumulativo(w);
+    const QStringList l = text::ReadAllLines(arquivo()).value_or(QStringList());
+    ASSERT_FALSE(l.isEmpty());
+    auto linhas = [&l](const QString& inicio) { return l.filter(QRegularExpression("^" + QRegularExpression::escape(inicio))); };
+    // The reclassification: other exit (49) and other entry (98), nothing of it in block M.
+    EXPECT_EQ(linhas("|C170|").filter("|5926|5926|").join("").section('|', 25, 37),
+              "49|0,00|0,00|||0,00|49|0,00|0,00|||0,00|");
+    EXPECT_EQ(linhas("|C170|").filter("|1926|1926|").join("").section('|', 25, 37),
+              "98|774,00|0,00|||0,00|98|774,00|0,00|||0,00|");
+    EXPECT_EQ(linhas("|M400|") + linhas("|M410|") + linhas("|M800|") + linhas("|M810|"), QStringList());
+    // The import's IPI falls on the customs value plus the import tax (RIPI, Decreto 7.212/2010,
+    // art. 190 I a): the base the item stores and the file carries is 1.160,00, not the goods'
+    // 1.000,00. Until that base is stored, the check above refuses the month on this line.
+    EXPECT_EQ(linhas("|C170|").filter("|3102|3102|").filter("|P002|").first().section('|', 22, 24),
+              "1160,00|10,00|116,00");
+    EXPECT_EQ(linhas("|C120|"), QStringList({"|C120|0|2410000009|21,00|96,50||", "|C120|0|2410000001|109,20|501,80||",
+                                             "|C120|0|2410000002|151,20|694,80||"}));
+}
+
 // An invoice handed over and still waiting for the authority's answer is no document of the
-// month yet; the clerk is told which, before the file is called done. One settled, or never
-// handed over, is not named.
+// month yet, nor is one signed in contingency and not yet transmitted; the clerk is told which,
+// before the file is called done. One settled, or never handed over, is not named.
 TEST_F(Frmspedpis, NotaAguardandoRespostaENomeadaAntesDoConcluido)
 {
     const QString envioAntes = Var.PastaEnvio;
@@ -504,15 +645,23 @@ TEST_F(Frmspedpis, NotaAguardandoRespostaENomeadaAntesDoConcluido)
     // Typed and never sent.
     inst.banco()->Execute("insert into nf_dados (serie, nfnr, ok, dte, cdcli, nmcli) values "
                           "('1', '3', 'N', '2024-03-12', 1, 'CLIENTE')");
+    // Signed in contingency, its DANFE with the goods, and not yet transmitted: a sale all the same.
+    inst.nota({{"nfnr", "4"}, {"ok", "N"}, {"processada", "N"}});
+    inst.item("4", {});
+    ASSERT_TRUE(nfe::estado::RegistraEntrega(inst.banco(), "1", "4", 2,
+                                             inst.banco()->Scalar("select Chave from nf_dados where nfnr = '4'").toString()));
+    ASSERT_EQ(nfe::estado::LeSituacao(inst.banco(), "1", "4").estado, nfe::estado::Estado::EmContingencia);
     frmspedpis w;
     w.Load();
     preenche(w);
-    s.expectMsg(Q("Atenção! NF-e do período aguardando a resposta da SEFAZ, fora do arquivo:\r\nNF 2 série 1\r\n"));
+    s.expectMsg(Q("Atenção! NF-e do período aguardando a resposta da SEFAZ, fora do arquivo:\r\nNF 2 série 1\r\n"
+                  "NF 4 série 1\r\n"));
     s.expectMsg(Q("Concluído!"));
     w.Command1->click();
     s.verify();
     EXPECT_EQ(s.messages()[0].buttons, dlg::vbExclamation);
     EXPECT_TRUE(lista(w).contains(Q("NF 2 série 1: aguardando a resposta da SEFAZ, fora do arquivo")));
+    EXPECT_TRUE(lista(w).contains(Q("NF 4 série 1: aguardando a resposta da SEFAZ, fora do arquivo")));
     EXPECT_FALSE(lista(w).join("\n").contains(Q("NF 3 série 1")));
     EXPECT_EQ(text::ReadAllLines(arquivo()).value_or(QStringList()).filter(QRegularExpression("^\\|C100\\|")).size(), 1);
     Var.PastaEnvio = envioAntes;

@@ -508,6 +508,14 @@ QStringList ArquivoComImportacao(bool comDeclaracao)
     return l;
 }
 
+// The import above cleared under the two declarations given (C120 lines from COD_DOC_IMP on).
+QStringList ArquivoComDuasDeclaracoes(const QString& primeira, const QString& segunda)
+{
+    QStringList l = TrocaTrecho(ArquivoComImportacao(true), "|C120|0|2412345678|0,66|3,04||", "|C120|" + primeira);
+    l.insert(l.indexOf("|C120|" + primeira) + 1, "|C120|" + segunda);
+    return TrocaTrecho(l, "|C990|12|", "|C990|13|");
+}
+
 // The first item taxed by its unit, 10 units at 0,1650 and 0,7600 a unit, its month worked out
 // by quantity.
 QStringList ArquivoPorUnidade()
@@ -537,6 +545,50 @@ QStringList ArquivoComServicoDe(const QString& dia)
 // period's last day, an import with credit and its declaration, an item taxed by its unit
 // judged by quantity x rate, the own key of the establishment and not of another branch of the
 // same company; block K's quantities of three decimals and a registration of right check digits.
+// The guide's rules on the declarations of an import with credit: what the C120 of one document
+// declare as paid is what its items with credit carry, shared in any way among the declarations
+// (not repeated in each); no two of them with the same declaration and the same drawback act.
+TEST(VerificadorEfd, DeclaracoesDaImportacaoSomamOPagoSemRepetir)
+{
+    struct Caso {
+        const char *primeira, *segunda;
+        const char* erro;  // "" when the file passes
+    };
+    const Caso casos[] = {
+        {"0|2412345678|0,30|1,40||", "0|2412345679|0,36|1,64||", ""},
+        {"0|2412345678|0,65|3,03||", "1|2412345679|0,01|0,01||", ""},
+        {"0|2412345678|0,66|3,04||", "0|2412345679|0,66|3,04||",
+         "C100: os C120 declaram 1,32 de PIS pago na importação; os C170 da importação com crédito (CFOP 3 e CST 50 a 56) "
+         "somam 0,66"},
+        {"0|2412345678|0,66|3,04||", "0|2412345679|0,00|0,01||", "os C120 declaram 3,05 de COFINS"},
+        {"0|2412345678|0,30|1,40||", "0|2412345678|0,36|1,64||",
+         "C120: dois C120 do mesmo documento com o mesmo NUM_DOC_IMP (\"2412345678\") e NUM_ACDRAW (\"\")"},
+        {"0|2412345678|0,30|1,40|20240000001|", "0|2412345678|0,36|1,64|20240000002|", ""},
+        {"0|2412345678|0,30|1,40|20240000001|", "0|2412345678|0,36|1,64|20240000001|",
+         "mesmo NUM_DOC_IMP (\"2412345678\") e NUM_ACDRAW (\"20240000001\")"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(std::string(c.primeira) + " / " + c.segunda);
+        const QStringList erros = verificaefd::ConfereBytes(
+            BytesCrLf(ComBloco9Contado(ArquivoComDuasDeclaracoes(c.primeira, c.segunda))),
+            verificaefd::Arquivo::Contribuicoes);
+        if (*c.erro)
+            EXPECT_TRUE(TemErro(erros, QString::fromUtf8(c.erro))) << erros.join("\n").toStdString();
+        else
+            EXPECT_EQ(erros, QStringList());
+    }
+    // Every code with credit asks for the declaration; the entries without credit do not.
+    for (const char* cst : {"50", "51", "52", "53", "54", "55", "56", "60", "70", "98"}) {
+        SCOPED_TRACE(cst);
+        const QStringList l = TrocaTrecho(ArquivoComImportacao(false), "|0,00|50|40,00|1,65|||0,66|50|",
+                                          QString("|0,00|%1|40,00|1,65|||0,66|%1|").arg(cst));
+        const QStringList erros =
+            verificaefd::ConfereBytes(BytesCrLf(ComBloco9Contado(l)), verificaefd::Arquivo::Contribuicoes);
+        EXPECT_EQ(TemErro(erros, "sem o C120 da declaração de importação"), QString(cst) < "57")
+            << erros.join("\n").toStdString();
+    }
+}
+
 TEST(VerificadorEfd, PlantasQueOGuiaRecusaEBordasQuePassam)
 {
     const QString nome100 = QString(100, 'E');

@@ -85,25 +85,30 @@ TEST(ImportacaoOP, MateriasPrimasSaemEProdutoEntraComNotaCitada)
     EXPECT_EQ(inst.linhasTrabalho(), 0);
     EXPECT_EQ(w.txtvrtlprod->text(), vb::Format(18.0, "Currency"));
 
-    // The finished product: the cited invoice is required, then taken as typed.
+    // A reclassification is no revenue: the raw materials leave as other exits.
+    EXPECT_EQ(inst.banco()->Scalar("select group_concat(distinct cstpis || '/' || cstcf) from nf_corpo").toString(),
+              "49/49");
+
+    // The finished product cannot enter on the same invoice: an NF-e is an entry or an exit.
     dialogs.onModal<frmImportaOP>([&](frmImportaOP& o) {
         OrdemCarrega(o, 0, "55");
-        EXPECT_TRUE(o.txtNF->isVisibleTo(&o));
-        EXPECT_EQ(o.DBGrid1->rowCount(), 1);
         o.txtNF->setText("123");
-        o.txtdte->setText("01/06/2026");
-        dialogs.expectMsg("Confirma?", dlg::vbYes).expectMsg("Erro! Preencha os campos No NF / SERIE E DTE!");
-        o.Command3->click();
         o.txtSerie->setText("1");
-        dialogs.expectMsg("Confirma?", dlg::vbYes);
+        o.txtdte->setText("01/06/2026");
+        dialogs.expectMsg("Confirma?", dlg::vbYes)
+            .expectMsg("Erro! A nota já tem item de saída (CFOP 5926), e a OP tipo 1926 lança itens de entrada. "
+                       "Uma NF-e é só de entrada ou só de saída: lance esta OP em outra nota.\rNenhum item da OP "
+                       "foi lançado na nota.");
         o.Command3->click();
+        EXPECT_FALSE(o.isUnloaded());
+        dialogs.expectMsg("Confirma o cancelamento da importação da OP?", dlg::vbYes);
+        o.Command2->click();
         return 0;
     });
     w.Command24->click();
-    EXPECT_DOUBLE_EQ(inst.estoque("7891"), 102);
-    EXPECT_TRUE(w.txtmsg2->toPlainText().endsWith("kit 7891 - KIT PARAFUSO conforme Nota Fiscal 123 de serie 1 com "
-                                                  "emissao de 01/06/2026"));
-    EXPECT_EQ(inst.itens(), 4);
+    dialogs.verify();
+    EXPECT_DOUBLE_EQ(inst.estoque("7891"), 100);
+    EXPECT_EQ(inst.itens(), 3);
 
     // The raw materials concluded a second time replace the first ones: stock moved once.
     dialogs.onModal<frmImportaOP>([&](frmImportaOP& o) {
@@ -114,10 +119,53 @@ TEST(ImportacaoOP, MateriasPrimasSaemEProdutoEntraComNotaCitada)
         return 0;
     });
     w.Command24->click();
-    EXPECT_EQ(inst.itens(), 4);
+    EXPECT_EQ(inst.itens(), 3);
     EXPECT_DOUBLE_EQ(inst.estoque("7893"), 2);
     EXPECT_DOUBLE_EQ(inst.estoque("7892"), 46);
+    EXPECT_DOUBLE_EQ(inst.estoque("7891"), 100);
+}
+
+// The finished product enters on an invoice of its own: the cited invoice is required, then
+// taken as typed, and the kit enters as another entry (98).
+// Rows loaded as raw materials are not concluded as the kit.
+TEST(ImportacaoOP, ProdutoFabricadoEntraEmNotaPropriaComoOutraEntrada)
+{
+    OrdemInstall inst;
+    DialogScript dialogs;
+    frmsaida w;
+    inst.iniciaNota(w);
+
+    dialogs.onModal<frmImportaOP>([&](frmImportaOP& o) {
+        dialogs.expectMsg("9999 SUMIDO");
+        OrdemCarrega(o, 1, "55");
+        o.Combo1->setCurrentIndex(0);
+        EXPECT_TRUE(o.txtNF->isVisibleTo(&o));
+        o.txtNF->setText("123");
+        o.txtdte->setText("01/06/2026");
+        dialogs.expectMsg("Confirma?", dlg::vbYes).expectMsg("Erro! Preencha os campos No NF / SERIE E DTE!");
+        o.Command3->click();
+        o.txtSerie->setText("1");
+        dialogs.expectMsg("Confirma?", dlg::vbYes)
+            .expectMsg("Erro! Os itens da OP foram carregados com o tipo 5926, e o tipo escolhido é 1926. Clique em "
+                       "Importar com o tipo escolhido e conclua de novo.\rNenhum item da OP foi lançado na nota.");
+        o.Command3->click();
+        EXPECT_FALSE(o.isUnloaded());
+        o.Command1->click();
+        EXPECT_EQ(o.DBGrid1->rowCount(), 1);
+        EXPECT_EQ(o.DBGrid1->texto(0, "cstpis"), "98");
+        dialogs.expectMsg("Confirma?", dlg::vbYes);
+        o.Command3->click();
+        EXPECT_TRUE(o.isUnloaded());
+        return 0;
+    });
+    w.Command24->click();
+    dialogs.verify();
+    EXPECT_EQ(inst.itensTexto(), "7891:1926:2.0:1:40");
+    EXPECT_EQ(inst.itemTexto("cstpis || '/' || cstcf", "7891"), "98/98");
     EXPECT_DOUBLE_EQ(inst.estoque("7891"), 102);
+    EXPECT_DOUBLE_EQ(inst.estoque("7893"), 10);
+    EXPECT_TRUE(w.txtmsg2->toPlainText().endsWith("kit 7891 - KIT PARAFUSO conforme Nota Fiscal 123 de serie 1 com "
+                                                  "emissao de 01/06/2026"));
 }
 
 // Two orders concluded into one invoice beside an item keyed by hand with the same CFOP: each
