@@ -73,6 +73,13 @@ protected:
         s.verify();
         EXPECT_EQ(verificaefd::Confere(arquivo(), verificaefd::Arquivo::Contribuicoes), QStringList());
     }
+    // The lines of the file written that begin as given ("|C120|").
+    QStringList linhas(const QString& inicio) const
+    {
+        return text::ReadAllLines(arquivo())
+            .value_or(QStringList())
+            .filter(QRegularExpression("^" + QRegularExpression::escape(inicio)));
+    }
     QStringList lista(const frmspedpis& w) const
     {
         QStringList l;
@@ -474,9 +481,6 @@ TEST_F(Frmspedpis, MesComItemPorUnidadeCst49EImportacaoComCredito)
     frmspedpis w;
     w.Load();
     geraNaoCumulativo(w);
-    const QStringList l = text::ReadAllLines(arquivo()).value_or(QStringList());
-    ASSERT_FALSE(l.isEmpty());
-    auto linhas = [&l](const QString& inicio) { return l.filter(QRegularExpression("^" + QRegularExpression::escape(inicio))); };
     EXPECT_EQ(linhas("|M210|"), QStringList{"|M210|03|50,00|0,00|0,00|0,00|0,00||10,000|0,1000|1,00|0,00|0,00|0,00|0,00|1,00|"});
     EXPECT_EQ(linhas("|M610|"), QStringList{"|M610|03|50,00|0,00|0,00|0,00|0,00||10,000|0,5000|5,00|0,00|0,00|0,00|0,00|5,00|"});
     EXPECT_EQ(linhas("|C170|").filter("|5102|5102|").join("").section('|', 25, 37),
@@ -547,8 +551,7 @@ TEST_F(Frmspedpis, ImportacaoComDuasDeclaracoesTemOPagoDeCadaUmaNoSeuC120)
     frmspedpis w;
     w.Load();
     geraNaoCumulativo(w);
-    const QStringList l = text::ReadAllLines(arquivo()).value_or(QStringList());
-    EXPECT_EQ(l.filter(QRegularExpression("^\\|C120\\|")),
+    EXPECT_EQ(linhas("|C120|"),
               QStringList({"|C120|0|2410000001|109,20|501,80||", "|C120|0|2410000002|151,20|694,80||"}));
 }
 
@@ -605,9 +608,7 @@ TEST_F(Frmspedpis, MesDeFabricanteComImportacaoComIpiOrdemDeProducaoEDuasDeclara
     frmspedpis w;
     w.Load();
     geraNaoCumulativo(w);
-    const QStringList l = text::ReadAllLines(arquivo()).value_or(QStringList());
-    ASSERT_FALSE(l.isEmpty());
-    auto linhas = [&l](const QString& inicio) { return l.filter(QRegularExpression("^" + QRegularExpression::escape(inicio))); };
+    ASSERT_FALSE(linhas("|0000|").isEmpty());
     // The reclassification: other exit (49) and other entry (98), nothing of it in block M.
     EXPECT_EQ(linhas("|C170|").filter("|5926|5926|").join("").section('|', 25, 37),
               "49|0,00|0,00|||0,00|49|0,00|0,00|||0,00|");
@@ -617,7 +618,7 @@ TEST_F(Frmspedpis, MesDeFabricanteComImportacaoComIpiOrdemDeProducaoEDuasDeclara
     // The import's IPI falls on the customs value plus the import tax (RIPI, Decreto 7.212/2010,
     // art. 190 I a): the base the item stores and the file carries is 1.160,00, not the goods'
     // 1.000,00. Until that base is stored, the check above refuses the month on this line.
-    EXPECT_EQ(linhas("|C170|").filter("|3102|3102|").filter("|P002|").first().section('|', 22, 24),
+    EXPECT_EQ(linhas("|C170|").filter("|3102|3102|").filter("|P002|").join("").section('|', 22, 24),
               "1160,00|10,00|116,00");
     EXPECT_EQ(linhas("|C120|"), QStringList({"|C120|0|2410000009|21,00|96,50||", "|C120|0|2410000001|109,20|501,80||",
                                              "|C120|0|2410000002|151,20|694,80||"}));

@@ -45,6 +45,14 @@ inline void OrdemCarrega(frmImportaOP& o, int tipo, const QString& nrop)
     o.Command1->click();
 }
 
+// The clerk confirms the conclusion and the window closes.
+inline void OrdemConclui(DialogScript& dialogs, frmImportaOP& o)
+{
+    dialogs.expectMsg("Confirma?", dlg::vbYes);
+    o.Command3->click();
+    EXPECT_TRUE(o.isUnloaded());
+}
+
 TEST(ImportacaoOP, MateriasPrimasSaemEProdutoEntraComNotaCitada)
 {
     OrdemInstall inst;
@@ -153,9 +161,7 @@ TEST(ImportacaoOP, ProdutoFabricadoEntraEmNotaPropriaComoOutraEntrada)
         o.Command1->click();
         EXPECT_EQ(o.DBGrid1->rowCount(), 1);
         EXPECT_EQ(o.DBGrid1->texto(0, "cstpis"), "98");
-        dialogs.expectMsg("Confirma?", dlg::vbYes);
-        o.Command3->click();
-        EXPECT_TRUE(o.isUnloaded());
+        OrdemConclui(dialogs, o);
         return 0;
     });
     w.Command24->click();
@@ -193,9 +199,7 @@ TEST(ImportacaoOP, OutraOrdemNaMesmaNotaSeSomaEARepetidaSoSubstituiAsSuas)
             if (QString(nrop) == "55")
                 dialogs.expectMsg("9999 SUMIDO");
             OrdemCarrega(o, 1, nrop);
-            dialogs.expectMsg("Confirma?", dlg::vbYes);
-            o.Command3->click();
-            EXPECT_TRUE(o.isUnloaded());
+            OrdemConclui(dialogs, o);
             return 0;
         });
         w.Command24->click();
