@@ -947,23 +947,25 @@ void Gerador::importacao(const QList<ItemNota>& doc, const QVariant& serie, cons
     leDeclaracoes_->Rebind({serie, nfnr});
     struct Adicao {
         int declaracao;
-        QString produto;
         QVariant item;
         double aduaneiro;
     };
-    QList<Adicao> linhas;
+    // The rows by product code, the declarations by number: an import of a thousand items is
+    // read once, each item finding its rows without a pass over all of them.
+    QHash<QString, QList<Adicao>> porProduto;
+    QHash<QString, int> numeros;
     QStringList declaracoes;
     while (leDeclaracoes_->Next()) {
         const QString d = vb::Trim(Campo(Texto(leDeclaracoes_->value(0))));
         if (d.isEmpty())
             continue;
-        qsizetype k = 0;
-        while (k < declaracoes.size() && declaracoes[k].compare(d, Qt::CaseInsensitive) != 0)
-            ++k;
-        if (k == declaracoes.size())
+        auto n = numeros.constFind(d.toUpper());
+        if (n == numeros.constEnd()) {
+            n = numeros.insert(d.toUpper(), int(declaracoes.size()));
             declaracoes << d;
-        linhas.append({int(k), vb::Trim(Texto(leDeclaracoes_->value(1))).toLower(), leDeclaracoes_->value(2),
-                       leDeclaracoes_->toDouble(3)});
+        }
+        porProduto[vb::Trim(Texto(leDeclaracoes_->value(1))).toLower()].append(
+            {n.value(), leDeclaracoes_->value(2), leDeclaracoes_->toDouble(3)});
     }
     if (declaracoes.isEmpty())
         throw Interrompido{{QStringLiteral("Erro! A ") + docAtual_ +
@@ -974,20 +976,16 @@ void Gerador::importacao(const QList<ItemNota>& doc, const QVariant& serie, cons
 
     std::vector<double> pis(size_t(declaracoes.size()), 0.0), cofins(size_t(declaracoes.size()), 0.0);
     for (const ItemNota* i : creditos) {
-        const QString produto = vb::Trim(i->cdbarra).toLower();
-        auto doItem = [&](bool peloNumero) {
-            QList<const Adicao*> r;
-            for (const Adicao& l : linhas)
-                if (l.produto == produto &&
-                    (!peloNumero || (!l.item.isNull() && !i->ordem.isNull() && l.item.toDouble() == i->ordem.toDouble())))
-                    r << &l;
-            return r;
-        };
+        const QList<Adicao> doProduto = porProduto.value(vb::Trim(i->cdbarra).toLower());
         // An item written before its declaration row kept its number is found by its code; one
         // found by neither goes with the invoice's first declaration.
-        QList<const Adicao*> suas = doItem(true);
+        QList<const Adicao*> suas;
+        for (const Adicao& l : doProduto)
+            if (!l.item.isNull() && !i->ordem.isNull() && l.item.toDouble() == i->ordem.toDouble())
+                suas << &l;
         if (suas.isEmpty())
-            suas = doItem(false);
+            for (const Adicao& l : doProduto)
+                suas << &l;
         std::vector<double> pesos;
         for (const Adicao* l : suas)
             pesos.push_back(l->aduaneiro);
