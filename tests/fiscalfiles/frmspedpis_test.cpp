@@ -542,17 +542,25 @@ void EntradaComDuasDeclaracoes(const EfdInstall& inst, const QString& nfnr)
 }
 
 // Each C120 carries what its own declaration's goods paid, and the two together what the items
-// carry.
+// carry. An item cleared under two declarations shares its values by their customs values, to the
+// cent: 2,10 and 9,65 of an item of 100,00 split one to two.
 TEST_F(Frmspedpis, ImportacaoComDuasDeclaracoesTemOPagoDeCadaUmaNoSeuC120)
 {
     inst.insere("cfops", {{"cfop", "3102"}, {"natop", "COMPRA DO EXTERIOR"}});
     EntradaComDuasDeclaracoes(inst, "301");
+    NotaDeImportacao(inst, "302");
+    DeclaraImportacao(inst, "302", "P002", 1, "2410000003", 100);
+    DeclaraImportacao(inst, "302", "P002", 1, "2410000004", 200);
+    ItemTaxadoPeloDono(inst, "302", {{"tipop", "1"}, {"cdbarra", "P002"}, {"un", "KG"}, {"NrItemNF", 1}, {"cfop", "3102"},
+                                     {"calcicms", "0"}, {"bcicms", 0}, {"vricms", 0}, {"cstpis", "50"}, {"PPIS", 2.1},
+                                     {"cstcf", "50"}, {"PCOFINS", 9.65}, {"qtde", 1}, {"vru", 100}, {"vrt", 100}});
 
     frmspedpis w;
     w.Load();
     geraNaoCumulativo(w);
     EXPECT_EQ(linhas("|C120|"),
-              QStringList({"|C120|0|2410000001|109,20|501,80||", "|C120|0|2410000002|151,20|694,80||"}));
+              QStringList({"|C120|0|2410000001|109,20|501,80||", "|C120|0|2410000002|151,20|694,80||",
+                           "|C120|0|2410000003|0,70|3,22||", "|C120|0|2410000004|1,40|6,43||"}));
 }
 
 // A manufacturer's month: an import of goods with IPI, a production order (the raw materials out
