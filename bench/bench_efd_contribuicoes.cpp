@@ -1,19 +1,25 @@
 // Times the contributions file of a month of 10,000 authorised invoices of 10 taxed product
 // items each (about 100,000 C170 lines and the block M they add up to), written through the
 // same routine the window runs.
+// The check of the finished file is then timed on its own, beside its floor: a plain write of
+// the same lines.
 // Usage: bench_efd_contribuicoes [invoices] [items]
+#include "fiscalfiles/conferencia_arquivo.h"
 #include "fiscalfiles/efd_contribuicoes.h"
+#include "fiscalfiles/verificador_efd.h"
 #include "invoice/chave_acesso.h"
 #include "platform/db.h"
 #include "platform/fs.h"
 #include "shell/instalacao.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <functional>
 
 int main(int argc, char** argv)
 {
@@ -95,7 +101,8 @@ int main(int argc, char** argv)
         QCoreApplication::processEvents();
     };
     obs.notas = [&](int, int) { ++chamadas; QCoreApplication::processEvents(); };
-    const auto r = efd::Gera(*d, p, inst.pastaDados + efd::NomeArquivo("12.345.678/0001-95", p.inicio), obs);
+    const QString caminho = inst.pastaDados + efd::NomeArquivo("12.345.678/0001-95", p.inicio);
+    const auto r = efd::Gera(*d, p, caminho, obs);
     const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     const double cpu = double(std::clock() - c0) / CLOCKS_PER_SEC;
     if (!r.completo) {
@@ -106,5 +113,35 @@ int main(int argc, char** argv)
                 itens, r.linhas, s, cpu, chamadas);
     for (const QString& e : etapas)
         std::printf("%s\n", qPrintable(e));
+
+    auto processador = [](const std::function<void()>& f) {
+        const std::clock_t c = std::clock();
+        f();
+        return double(std::clock() - c) / CLOCKS_PER_SEC;
+    };
+    QByteArray bytes;
+    {
+        QFile f(caminho);
+        if (f.open(QIODevice::ReadOnly))
+            bytes = f.readAll();
+    }
+    const double escrita = processador([&] {
+        QFile f(caminho + ".copia");
+        if (f.open(QIODevice::WriteOnly))
+            for (qsizetype de = 0; de < bytes.size();) {
+                const qsizetype fim = bytes.indexOf("\r\n", de);
+                const qsizetype ate = fim < 0 ? bytes.size() : fim + 2;
+                f.write(bytes.constData() + de, ate - de);
+                de = ate;
+            }
+    });
+    QStringList faltas;
+    const double conferencia =
+        processador([&] { faltas = conferencia::ConfereArquivo(conferencia::Tipo::Contribuicoes, caminho); });
+    const double guia =
+        processador([&] { verificaefd::ConfereBytes(bytes, verificaefd::Arquivo::Contribuicoes); });
+    std::printf("conferência do arquivo pronto (%lld faltas): %.2f s de processador, das quais as regras dos guias "
+                "%.2f s; piso, a escrita simples das mesmas linhas: %.2f s\n",
+                static_cast<long long>(faltas.size()), conferencia, guia, escrita);
     return 0;
 }

@@ -3,12 +3,20 @@
 // monitor's send folder, with the check against the published schema that comes before the
 // request is handed over and the authority's rules after it; the check is also timed on its own
 // (and the rules within it), so that what it adds to the writing shows.
-// Usage: bench_geraxml [runs]   (default 20; prints the best and the median run)
+// The fixed costs of one hand-over are timed apart, each beside its floor: the record's table
+// asked for, the digest of the request against its canonical form alone, the rules against one
+// reading of the request. Processor time is given beside the elapsed time: on a shared machine
+// the elapsed time also counts the waits for a processor.
+// Usage: bench_geraxml [runs] [items]   (default 20 runs of 990 items; prints the best and the
+// median run)
+#include "nfe/entregas_nfe.h"
 #include "nfe/esquema_pedido.h"
 #include "nfe/geraxml.h"
 #include "nfe/regras_pedido.h"
 #include "platform/db.h"
 #include "platform/dialogs.h"
+#include "platform/digesto_xml.h"
+#include "platform/xml.h"
 #include "shell/instalacao.h"
 #include "shell/variaveis.h"
 
@@ -21,6 +29,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
+#include <functional>
 #include <vector>
 
 namespace {
@@ -38,6 +48,26 @@ public:
     QString onSaveFile(const QString&, const QString&, const QString&, const QString&) override { return {}; }
     QString onFolder(const QString&, const QString&) override { return {}; }
 };
+
+double Processador()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
+// The median processor time of one call, in milliseconds, over n calls.
+double MedianaProcessador(int n, const std::function<void()>& f)
+{
+    std::vector<double> v;
+    for (int i = 0; i < n; ++i) {
+        const double c0 = Processador();
+        f();
+        v.push_back(Processador() - c0);
+    }
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
 
 const QString kChave = QStringLiteral("35261212345678000195550010000000271122026124");
 
@@ -93,7 +123,7 @@ int main(int argc, char** argv)
     Var.PastaValidar = m + QStringLiteral("validar/");
     Var.PastaEnviados = m + QStringLiteral("enviados/");
     Var.EmitirNfe = QStringLiteral("S");
-    const int itens = 990;
+    const int itens = argc > 2 ? std::clamp(QString::fromLocal8Bit(argv[2]).toInt(), 1, 990) : 990;
     Prepara(db::OpenDatabase(inst.pastaDados + QStringLiteral("dados.mdb")), itens);
 
     SemDialogos semDialogos;
@@ -106,12 +136,14 @@ int main(int argc, char** argv)
     tela.txtpcons = QStringLiteral("0 - Não");
     tela.txtemis = QStringLiteral("1 - Normal");
     tela.txtVrNF = QStringLiteral("R$ 12.375,00");
-    std::vector<double> ms, conferencia, regras;
+    std::vector<double> ms, cpu, conferencia, regras;
     qint64 bytes = 0;
     for (int i = 0; i < runs; ++i) {
         Var.ModoEmissao = QStringLiteral("1");
         const auto t0 = std::chrono::steady_clock::now();
+        const double p0 = Processador();
         const nfe::ResultadoXml r = nfe::GeraXmlNfe(tela);
+        cpu.push_back(Processador() - p0);
         ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
         if (!r.ok()) {
             std::fprintf(stderr, "falhou: %s\n", r.erro.toUtf8().constData());
@@ -151,7 +183,9 @@ int main(int argc, char** argv)
         }
     }
     const double primeira = ms.front();  // the writing, the schema compiled (once per process) and the check
+    const double primeiraCpu = cpu.front();
     std::sort(ms.begin(), ms.end());
+    std::sort(cpu.begin(), cpu.end());
     std::sort(conferencia.begin(), conferencia.end());
     std::sort(regras.begin(), regras.end());
     const double medianaConferencia = conferencia[conferencia.size() / 2];
@@ -161,7 +195,46 @@ int main(int argc, char** argv)
                 "mediana %.1f ms); a escrita sem ela: mediana %.1f ms\n",
                 conferencia.front(), medianaConferencia, regras[regras.size() / 2],
                 ms[ms.size() / 2] - medianaConferencia);
-    std::printf("  primeira execução (compila o esquema, uma vez por processo): %.1f ms\n", primeira);
+    std::printf("  processador: mediana %.1f ms por NF-e\n", cpu[cpu.size() / 2]);
+    std::printf("  primeira execução (compila o esquema, uma vez por processo): %.1f ms (processador %.1f ms)\n",
+                primeira, primeiraCpu);
+
+    // The fixed costs of a hand-over, each beside its floor, in processor time.
+    const QByteArray pedido = [&] {
+        Var.ModoEmissao = QStringLiteral("1");
+        const nfe::ResultadoXml r = nfe::GeraXmlNfe(tela);
+        QFile g(r.caminho);
+        return g.open(QIODevice::ReadOnly) ? g.readAll() : QByteArray();
+    }();
+    const int n = 50;
+    const auto banco = db::OpenDatabase(inst.pastaDados + QStringLiteral("dados.mdb"));
+    const double tabela = MedianaProcessador(n, [&] { nfe::estado::GaranteTabelaEntregas(*banco); });
+    const double consulta = MedianaProcessador(n, [&] {
+        banco->Scalar(QStringLiteral("select count(*) from nf_entregas where 0 = 1"));
+    });
+    std::printf("  a tabela do registro de entregas pedida: %.3f ms; piso, uma consulta a ela: %.3f ms\n", tabela,
+                consulta);
+    const double digesto = MedianaProcessador(n, [&] { digesto::DigestoElemento(pedido, "infNFe"); });
+    const double leitura = MedianaProcessador(n, [&] {
+        xml::Document d;
+        d.LoadUtf8(pedido);
+    });
+    std::printf("  o digesto de infNFe: %.3f ms\n", digesto);
+    const double todas = MedianaProcessador(n, [&] {
+        nfe::RecusaRegras(pedido);
+        nfe::PerguntasRegras(pedido);
+        nfe::AvisoRegras(pedido);
+    });
+    const double soRegras = MedianaProcessador(n, [&] {
+        xml::Document d;
+        d.LoadUtf8(pedido);
+        nfe::RecusaRegras(d.root());
+        nfe::PerguntasRegras(d.root());
+        nfe::AvisoRegras(d.root());
+    });
+    std::printf("  as regras (recusas, perguntas e avisos), cada uma lendo o pedido: %.3f ms; lido uma vez: %.3f ms; "
+                "uma leitura do pedido: %.3f ms\n",
+                todas, soRegras, leitura);
     dlg::SetHandler(nullptr);
     return 0;
 }

@@ -4,7 +4,9 @@
 // municipality are timed with every customer and every municipality chosen. Each line gives the
 // elapsed time and the processor time (the part that does not depend on other work running on
 // the machine).
-// Usage: bench_historico_nfs   (runs in a temporary installation)
+// Run with a tenth of the invoices, to see that each listing grows with the period and no faster.
+// Usage: bench_historico_nfs [invoices per month]   (default 10,000; runs in a temporary
+// installation; the customers grow with the invoices, one for each 12.5)
 #include "platform/db.h"
 #include "reports/historico_nfs.h"
 #include "shell/instalacao.h"
@@ -16,6 +18,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <functional>
 #include <vector>
@@ -24,9 +27,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr int kNotasPorMes = 10000;
+int kNotasPorMes = 10000;
 constexpr int kItens = 10;
-constexpr int kClientes = 800;
+int kClientes = 800;
 constexpr int kCidades = 40;
 
 const char* const kCfops[] = {"5102", "5405", "6102", "5949", "1202", "5933"};
@@ -67,6 +70,10 @@ void Gera(db::Database& d, int mes, int primeiro)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    if (argc > 1) {
+        kNotasPorMes = std::max(100, std::atoi(argv[1]));
+        kClientes = std::max(kCidades, kNotasPorMes * 2 / 25);
+    }
     QTemporaryDir dir;
     const auto inst = instalacao::PreparaInstalacao(dir.path());
     if (!inst.ok) {

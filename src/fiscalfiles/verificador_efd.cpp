@@ -260,6 +260,9 @@ double Num(const QString& s)
 using conferefiscal::CnpjComLetrasValido;
 using conferefiscal::CpfValido;
 
+// The fields are the file's own text, held by the checker while it runs, not copies of it: a
+// month's file has millions of fields. A field kept beyond the check (in a fault's text) is
+// written into a new string, as arg() and + do.
 struct Linha {
     int numero;       // 1-based line of the file
     QString reg;      // register code
@@ -270,6 +273,7 @@ struct Linha {
 class Verificador {
 public:
     QStringList erros;
+    QString texto_;  // the file's text, whose pieces the lines' fields are
 
     void erro(const Linha& l, const QString& texto)
     {
@@ -293,22 +297,36 @@ public:
         if (!bytes.endsWith("\r\n"))
             erroArquivo("a última linha não termina em CR LF");
         QStringDecoder dec("Windows-1252");
-        const QString texto = dec(bytes);
-        const QStringList partes = texto.split("\r\n");
-        for (int i = 0; i < partes.size(); ++i) {
-            const QString& p = partes[i];
-            if (i == partes.size() - 1 && p.isEmpty())
+        texto_ = dec(bytes);
+        const QStringView texto(texto_);
+        qsizetype de = 0;
+        for (int i = 0;; ++i) {
+            const qsizetype ate = texto.indexOf(u"\r\n", de);
+            const QStringView p = ate < 0 ? texto.sliced(de) : texto.sliced(de, ate - de);
+            if (ate < 0 && p.isEmpty())
                 break;
-            Linha l{i + 1, {}, {}};
-            if (p.contains('\n') || p.contains('\r'))
+            de = ate + 2;
+            if (p.contains(u'\n') || p.contains(u'\r'))
                 erroArquivo(QString("linha %1: quebra de linha fora de CR LF").arg(i + 1));
-            if (!p.startsWith('|') || !p.endsWith('|') || p.size() < 6) {
+            if (!p.startsWith(u'|') || !p.endsWith(u'|') || p.size() < 6) {
                 erroArquivo(QString("linha %1: não começa e termina com \"|\": %2").arg(i + 1).arg(p));
-                continue;
+            } else {
+                Linha l{i + 1, {}, {}};
+                const QStringView corpo = p.sliced(1, p.size() - 2);
+                l.f.reserve(corpo.count(u'|') + 1);
+                for (qsizetype c = 0;;) {
+                    const qsizetype barra = corpo.indexOf(u'|', c);
+                    const QStringView v = barra < 0 ? corpo.sliced(c) : corpo.sliced(c, barra - c);
+                    l.f << QString::fromRawData(v.data(), v.size());
+                    if (barra < 0)
+                        break;
+                    c = barra + 1;
+                }
+                l.reg = l.f[0];
+                linhas << std::move(l);
             }
-            l.f = p.mid(1, p.size() - 2).split('|');
-            l.reg = l.f[0];
-            linhas << l;
+            if (ate < 0)
+                break;
         }
         return linhas;
     }

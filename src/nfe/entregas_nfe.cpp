@@ -65,12 +65,16 @@ constexpr const char* kColunas = "select rowid, tipo, serie, nfnr, Chave, nseq, 
 
 void GaranteTabelaEntregas(db::Database& banco)
 {
-    const QString arquivo = QStringLiteral("dados.mdb");
+    // Built once: the statements are the program's own; each file is asked whether it has the table.
+    static const QStringList correcao = [] {
+        const QString arquivo = QStringLiteral("dados.mdb");
+        return QStringList{schema::Statement(arquivo, QStringLiteral("CREATE TABLE nf_entregas")),
+                           schema::Statement(arquivo, QStringLiteral("CREATE INDEX nf_entregas_numero")),
+                           schema::Statement(arquivo, QStringLiteral("CREATE INDEX nf_entregas_chave"))};
+    }();
     banco.EnsureSchema(QStringLiteral("select tipo, serie, nfnr, Chave, nseq, modo, digesto, lote, entregue, desfecho, "
                                       "encerrada from nf_entregas where 0 = 1"),
-                       {schema::Statement(arquivo, QStringLiteral("CREATE TABLE nf_entregas")),
-                        schema::Statement(arquivo, QStringLiteral("CREATE INDEX nf_entregas_numero")),
-                        schema::Statement(arquivo, QStringLiteral("CREATE INDEX nf_entregas_chave"))});
+                       correcao);
 }
 
 void RegistraPedidoEntregue(db::Database& banco, Pedido tipo, const QString& serie, const QString& numero,

@@ -167,6 +167,15 @@ QString RecusaEsquema(const QByteArray& xml)
     return recusa.isEmpty() ? RecusaRegras(xml) : recusa;
 }
 
+QString RecusaEsquema(const QByteArray& xml, const xml::Document& lido)
+{
+    const QString recusa = RecusaDoEsquema(xml);
+    if (!recusa.isEmpty())
+        return recusa;
+    // A text the schema's reader took and this one did not is refused as the rules refuse it.
+    return lido.root().isNull() ? RecusaRegras(xml) : RecusaRegras(lido.root());
+}
+
 bool GravaPedido(const QString& caminho, const QByteArray& xml, QString* erro)
 {
     const QString recusa = RecusaEsquema(xml);

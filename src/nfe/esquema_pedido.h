@@ -14,6 +14,8 @@
 #include <QByteArray>
 #include <QString>
 
+namespace xml { class Document; }
+
 namespace nfe {
 
 // "" when the request passes the schema and then the authority's rules (regras_pedido.h);
@@ -21,6 +23,9 @@ namespace nfe {
 // labels) with the value as written, the library's complaint or the rule's number after it as
 // detail.
 QString RecusaEsquema(const QByteArray& xml);
+// The same, the rules reading the request already read into lido (its text is xml), so that
+// the writer's questions and warnings that follow read it too instead of reading it again.
+QString RecusaEsquema(const QByteArray& xml, const xml::Document& lido);
 
 // Checks the request and, when it passes, writes it through a temporary file renamed into
 // place. A refused request leaves nothing at caminho, no temporary either. False with the

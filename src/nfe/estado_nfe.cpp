@@ -257,15 +257,20 @@ Resposta Permite(Estado estado, Acao acao)
 
 void GaranteTabelaChaves(db::Database& banco)
 {
-    const QString arquivo = QStringLiteral("dados.mdb");
-    // The trigger's body holds ";": it is taken whole, up to its END.
-    const QString sql = schema::Sql(arquivo);
-    const int de = sql.indexOf(QStringLiteral("CREATE TRIGGER nf_dados_guarda_chave"));
-    const int ate = de < 0 ? -1 : sql.indexOf(QStringLiteral("END;"), de);
-    QStringList correcao{schema::Statement(arquivo, QStringLiteral("CREATE TABLE nf_chaves")),
-                         schema::Statement(arquivo, QStringLiteral("CREATE UNIQUE INDEX nf_chaves_numero"))};
-    if (ate > de)
-        correcao << sql.mid(de, ate + 4 - de);
+    // The statements are the program's own and the same for every file: built once; whether the
+    // table is there is asked of each file on every call.
+    static const QStringList correcao = [] {
+        const QString arquivo = QStringLiteral("dados.mdb");
+        // The trigger's body holds ";": it is taken whole, up to its END.
+        const QString sql = schema::Sql(arquivo);
+        const int de = sql.indexOf(QStringLiteral("CREATE TRIGGER nf_dados_guarda_chave"));
+        const int ate = de < 0 ? -1 : sql.indexOf(QStringLiteral("END;"), de);
+        QStringList c{schema::Statement(arquivo, QStringLiteral("CREATE TABLE nf_chaves")),
+                      schema::Statement(arquivo, QStringLiteral("CREATE UNIQUE INDEX nf_chaves_numero"))};
+        if (ate > de)
+            c << sql.mid(de, ate + 4 - de);
+        return c;
+    }();
     banco.EnsureSchema(QStringLiteral("select Chave from nf_chaves where 0 = 1"), correcao);
 }
 
@@ -775,7 +780,8 @@ Registro RegistraProtocoloLido(const db::DatabasePtr& banco, const QString& seri
 }
 
 std::optional<MarcasEntrega> RegistraEntrega(const db::DatabasePtr& banco, const QString& serie, const QString& numero,
-                                             int tpems, const QString& chave, QString* recusa, bool recuperacao)
+                                             int tpems, const QString& chave, QString* recusa, bool recuperacao,
+                                             const QString& digesto)
 {
     MarcasEntrega m;
     m.serie = serie.trimmed();
@@ -812,6 +818,7 @@ std::optional<MarcasEntrega> RegistraEntrega(const db::DatabasePtr& banco, const
         // processing hands the same request over again: its record stays.
         if (!(recuperacao && EntregaAberta(*banco, Pedido::Nfe, m.serie, m.numero)))
             RegistraPedidoEntregue(*banco, Pedido::Nfe, m.serie, m.numero, m.chave, 0, tpems);
+        GuardaDigestoEntrega(*banco, m.chave, digesto);
         m.registrada = true;
         t.Commit();
         return m;

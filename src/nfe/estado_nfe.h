@@ -242,11 +242,12 @@ struct MarcasEntrega {
 // number's state is read again inside the write's transaction, so that an outcome another
 // workstation recorded after the caller asked (a voiding, an authorisation) is never marked over:
 // only a number being keyed, or signed in contingency, leaves (one still with the monitor too,
-// for the retrieval of an NF-e in processing, recuperacao). Throws db::DbError, or returns
+// for the retrieval of an NF-e in processing, recuperacao). The digest of the request, when
+// given, is kept with its record in the same transaction. Throws db::DbError, or returns
 // nullopt when the number has no invoice row or may not leave (the refusal in recusa).
 std::optional<MarcasEntrega> RegistraEntrega(const db::DatabasePtr& banco, const QString& serie, const QString& numero,
                                              int tpems, const QString& chave, QString* recusa = nullptr,
-                                             bool recuperacao = false);
+                                             bool recuperacao = false, const QString& digesto = {});
 // Puts back what RegistraEntrega wrote (the request never left).
 void DesfazEntrega(const db::DatabasePtr& banco, const MarcasEntrega& m);
 

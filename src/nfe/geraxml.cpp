@@ -470,14 +470,18 @@ void Gerador::EscolheDestino()
 
 void Gerador::Grava()
 {
+    // The rules, the questions and the warnings read the request once, together.
+    xml::Document lido;
     // A preview goes to the DANFE printer, never to the authority.
-    if (!espelho_)
-        if (const QString recusa = RecusaEsquema(saida_.bytes()); !recusa.isEmpty())
+    if (!espelho_) {
+        lido.LoadUtf8(saida_.bytes());
+        if (const QString recusa = RecusaEsquema(saida_.bytes(), lido); !recusa.isEmpty())
             throw Recusa{recusa, dlg::vbExclamation, kATENCAO};
+    }
     // What the tables cannot settle (a code only tables older than the note lack) the clerk
     // settles before anything is recorded or written: No leaves the invoice as it was.
     if (!espelho_)
-        for (const QString& pergunta : PerguntasRegras(saida_.bytes()))
+        for (const QString& pergunta : PerguntasRegras(lido.root()))
             if (dlg::MsgBox(pergunta, dlg::vbYesNo + dlg::vbQuestion + dlg::vbDefaultButton2, kATENCAO) != dlg::vbYes)
                 throw Desistencia{};
     // Handed over, the invoice carries its emission form and is marked not yet settled
@@ -489,9 +493,12 @@ void Gerador::Grava()
         try {
             // The invoice follows the key its request carries: the monitor's answers are named by it.
             QString recusa;
-            marcas = nfe::estado::RegistraEntrega(db_, Cab("serie").toString(), Cab("nfnr").toString(),
-                                                  modo_ == QLatin1String("2") ? 2 : 1, chave_, &recusa,
-                                                  modo_ == QLatin1String("3"));
+            // The digest of what is handed over goes with its record, in its transaction: the tie
+            // to this request's answer holds whatever the monitor then does with its copy.
+            marcas = nfe::estado::RegistraEntrega(
+                db_, Cab("serie").toString(), Cab("nfnr").toString(), modo_ == QLatin1String("2") ? 2 : 1, chave_,
+                &recusa, modo_ == QLatin1String("3"),
+                QString::fromLatin1(digesto::DigestoElemento(saida_.bytes(), "infNFe")));
             // Refused under the write lock: another workstation recorded an outcome after the question.
             if (!marcas && !recusa.isEmpty())
                 throw Recusa{recusa + QStringLiteral("\r\nA NF-e não foi enviada."), dlg::vbCritical, kATENCAO};
@@ -514,21 +521,11 @@ void Gerador::Grava()
         throw Recusa{QStringLiteral("Erro! Não foi possível gravar o arquivo ") + destino_ + QStringLiteral(" !"),
                      dlg::vbCritical, kATENCAO};
     }
-    // The digest of what was handed over goes with its record: the tie to this request's answer
-    // holds whatever the monitor then does with its copy. Should it not be written now, the
-    // follow-up keeps the one it reads from the signed request.
-    if (marcas) {
-        try {
-            nfe::estado::GuardaDigestoEntrega(*db_, chave_,
-                                              QString::fromLatin1(digesto::DigestoElemento(saida_.bytes(), "infNFe")));
-        } catch (const db::DbError&) {
-        }
-    }
     Var.CaminhoArquivo = destino_;
     Var.CaminhoArquivoSaida = fs::Folder(Var.PastaRetorno) + chave_ + QStringLiteral("-NFE.ERR");
     // What only some states refuse goes out, with the clerk told.
     if (!espelho_)
-        if (const QString aviso = AvisoRegras(saida_.bytes()); !aviso.isEmpty())
+        if (const QString aviso = AvisoRegras(lido.root()); !aviso.isEmpty())
             dlg::MsgBox(aviso, dlg::vbExclamation, kATENCAO);
     if (espelho_)
         Var.ModoEmissao = QStringLiteral("1");

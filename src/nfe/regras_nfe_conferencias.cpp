@@ -270,11 +270,15 @@ void AcrescentaRegrasConferenciasNfe(std::vector<RegraPedido>& regras)
 
 QString AvisoRegras(const QByteArray& xml)
 {
-    using namespace regras_nfe_conferencias;
     xml::Document doc;
     if (!doc.LoadUtf8(xml))
         return {};
-    const xml::Node r = doc.root();
+    return AvisoRegras(doc.root());
+}
+
+QString AvisoRegras(const xml::Node& r)
+{
+    using namespace regras_nfe_conferencias;
     // Rule 504 counts 30 days from the authorisation, and each state chooses whether to apply
     // it: an exit more than 30 days after the request leaves is refused where it does.
     const QDateTime saida = HoraLocal(Valor(r, QStringLiteral("infNFe/ide/dhSaiEnt")));

@@ -741,7 +741,11 @@ QStringList PerguntasRegras(const QByteArray& xml)
     xml::Document doc;
     if (!doc.LoadUtf8(xml))
         return {};
-    const xml::Node r = doc.root();
+    return PerguntasRegras(doc.root());
+}
+
+QStringList PerguntasRegras(const xml::Node& r)
+{
     QString nome = r.name();
     if (nome.mid(nome.indexOf(u':') + 1) != QLatin1String("NFe"))
         return {};

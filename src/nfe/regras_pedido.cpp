@@ -12,7 +12,11 @@ QString RecusaRegras(const QByteArray& xml)
     xml::Document doc;
     if (!doc.LoadUtf8(xml))
         return QStringLiteral("O XML gerado não pôde ser lido para a conferência (%1). Nada foi enviado.").arg(doc.errorText());
-    const xml::Node raiz = doc.root();
+    return RecusaRegras(doc.root());
+}
+
+QString RecusaRegras(const xml::Node& raiz)
+{
     QString nome = raiz.name();
     // pugixml keeps prefixes; the requests are written without them, but a prefix changes no rule.
     nome = nome.mid(nome.indexOf(u':') + 1);

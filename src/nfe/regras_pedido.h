@@ -72,6 +72,9 @@ bool CodigoPaisValido(const QString& codigo);
 // What a state may refuse and the program cannot tell (a rule each state chooses to apply):
 // the warning in the clerk's words, or "". The request is written all the same.
 QString AvisoRegras(const QByteArray& xml);
+// The same over a request already read, whose root is given: the rules, questions and warnings
+// of one request share one reading of it.
+QString AvisoRegras(const xml::Node& raiz);
 
 // The rules one item answers alone, for that walk: "" when the item keeps them. The import's
 // CNPJ or CPF (di: the item's DI group), the CFOP against the note's direction and purpose, the
@@ -103,10 +106,12 @@ bool CombustivelNaoDerivadoDePetroleo(const QString& anp);
 // request leaves (an NCM that only tables older than the note lack, rule 778). Yes to every one
 // sends it; none for a request of another root.
 QStringList PerguntasRegras(const QByteArray& xml);
+QStringList PerguntasRegras(const xml::Node& raiz);
 
 // "" when the request keeps every rule of the table for its root; otherwise the first refusal,
 // with the rule's number after it as detail.
 QString RecusaRegras(const QByteArray& xml);
+QString RecusaRegras(const xml::Node& raiz);
 
 // The refusal with the rule's number after it, as RecusaRegras gives it: for a row of the table
 // that checks several rules in one pass (its numero 0) and names the one refused.

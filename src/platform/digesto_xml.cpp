@@ -6,7 +6,6 @@
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 #include <libxml/xmlIO.h>
-#include <libxml/xpath.h>
 
 #include <memory>
 
@@ -25,6 +24,26 @@ int DentroDoElemento(void* elemento, xmlNodePtr no, xmlNodePtr pai)
     return 0;
 }
 
+// The first element of that local name in document order: the walk stops there, so that an
+// element near the top ("infNFe", the first child of the signed element) costs a few steps
+// however many items follow it.
+xmlNodePtr PrimeiroElemento(xmlNodePtr no, const xmlChar* nome)
+{
+    while (no) {
+        if (no->type == XML_ELEMENT_NODE && xmlStrEqual(no->name, nome))
+            return no;
+        if (no->type == XML_ELEMENT_NODE && no->children) {
+            no = no->children;
+            continue;
+        }
+        while (no && !no->next)
+            no = no->parent && no->parent->type == XML_ELEMENT_NODE ? no->parent : nullptr;
+        if (no)
+            no = no->next;
+    }
+    return nullptr;
+}
+
 }  // namespace
 
 QByteArray DigestoElemento(const QByteArray& xml, const QByteArray& elemento)
@@ -40,24 +59,14 @@ QByteArray DigestoElemento(const QByteArray& xml, const QByteArray& elemento)
         &xmlFreeDoc);
     if (!doc)
         return {};
-    std::unique_ptr<xmlXPathContext, decltype(&xmlXPathFreeContext)> ctx(xmlXPathNewContext(doc.get()),
-                                                                          &xmlXPathFreeContext);
-    if (!ctx)
-        return {};
-    if (elemento.contains('\'') || elemento.contains(']'))
-        return {};  // a local name, never an expression
-    auto avalia = [&ctx](const QByteArray& expr) {
-        return std::unique_ptr<xmlXPathObject, decltype(&xmlXPathFreeObject)>(
-            xmlXPathEvalExpression(reinterpret_cast<const xmlChar*>(expr.constData()), ctx.get()), &xmlXPathFreeObject);
-    };
-    const auto achado = avalia("//*[local-name()='" + elemento + "']");
-    if (!achado || !achado->nodesetval || achado->nodesetval->nodeNr == 0)
+    xmlNodePtr alvo =
+        PrimeiroElemento(xmlDocGetRootElement(doc.get()), reinterpret_cast<const xmlChar*>(elemento.constData()));
+    if (!alvo)
         return {};
     // The element with its descendants, attributes and the namespaces in scope: the node set a
     // same-document reference with the enveloped-signature transform gives. Told node by node as
     // the canonical writer walks the document, in one pass: an XPath union of that set costs the
     // square of the document's size (seconds for an NF-e of a thousand items).
-    xmlNodePtr alvo = achado->nodesetval->nodeTab[0];
     std::unique_ptr<xmlOutputBuffer, decltype(&xmlOutputBufferClose)> buffer(xmlAllocOutputBuffer(nullptr),
                                                                               &xmlOutputBufferClose);
     if (!buffer)

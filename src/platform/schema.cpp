@@ -6,7 +6,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QList>
+#include <QMutex>
 #include <QPair>
 #include <QRegularExpression>
 
@@ -39,7 +41,9 @@ QList<ShippedDatabase> ShippedDatabases()
     return out;
 }
 
-QString Sql(const QString& fileName)
+namespace {
+
+QString LeSql(const QString& fileName)
 {
     const QDir dir(":/schema");
     QString sql;
@@ -52,6 +56,21 @@ QString Sql(const QString& fileName)
             sql += "\n" + QString::fromUtf8(f.readAll());
     }
     return sql;
+}
+
+}  // namespace
+
+QString Sql(const QString& fileName)
+{
+    // The text is compiled into the program and never changes while it runs, and reading it
+    // means listing, opening and decompressing every fragment: it is read once per process.
+    static QMutex trava;
+    static QHash<QString, QString> lidos;
+    const QMutexLocker travado(&trava);
+    const auto lido = lidos.constFind(fileName);
+    if (lido != lidos.cend())
+        return *lido;
+    return *lidos.insert(fileName, LeSql(fileName));
 }
 
 QString Statement(const QString& fileName, const QString& inicio)

@@ -231,4 +231,27 @@ TEST(EntregasEstado, TheOutcomeAndTheRequestSentAgainEndTheOneBefore)
     EXPECT_EQ(b->Scalar("select desfecho from nf_entregas").toString(), "autorizada 100");
 }
 
+// The record's tables are asked of each data file: a second data folder opened in the same
+// process, its file made by a release before them, gets them (and the trigger that keeps a key
+// replaced) at its first hand-over, and the folder before it keeps its own record.
+TEST(EntregasEstado, EachDataFileGetsTheRecordTablesItLacks)
+{
+    TempInstall atual;
+    const auto a = atual.banco();
+    TempInstall anterior;  // the shared values now name this one's folders
+    const auto b = anterior.banco();
+    ASSERT_NE(a->path(), b->path());
+    b->Execute("drop trigger nf_dados_guarda_chave");
+    b->Execute("drop table nf_chaves");
+    b->Execute("drop table nf_entregas");
+    for (const auto& banco : {a, b}) {
+        nfe::estado::RegistraPedidoEntregue(*banco, Pedido::Cancelamento, "1", "123", kChave, 0);
+        EXPECT_TRUE(nfe::estado::EntregaAberta(*banco, Pedido::Cancelamento, "1", "123"));
+        nfe::estado::GuardaChave(banco, "1", "123", kChave);
+        EXPECT_TRUE(nfe::estado::ChavesDoNumero(banco, "1", "123").contains(kChave));
+    }
+    EXPECT_EQ(b->Scalar("select count(*) from sqlite_master where name = 'nf_dados_guarda_chave'").toInt(), 1);
+    EXPECT_EQ(a->Scalar("select count(*) from nf_entregas").toInt(), 1);
+}
+
 }  // namespace eventos

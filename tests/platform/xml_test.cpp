@@ -193,6 +193,14 @@ TEST(DigestoXml, ElementoCanonicoSemAFormatacaoEntreOsElementos)
     // as the canonical form writes it: the namespace in scope first, the attributes in order.
     EXPECT_EQ(d, "dAjhHk7qm2b7gD0jhHOes48LraY=");
     EXPECT_EQ(digesto::DigestoElemento(recuado, "infNFe"), d);
+    // In a batch, after another element's subtree and with the namespace declared by the batch:
+    // the same element, the same namespace in scope, the same digest.
+    QByteArray lote = linha;
+    lote.replace("<NFe xmlns=\"http://www.portalfiscal.inf.br/nfe\">",
+                 "<enviNFe xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"4.00\"><idLote><n>1</n></idLote>"
+                 "<indSinc>0</indSinc><NFe>");
+    lote.append("</enviNFe>");
+    EXPECT_EQ(digesto::DigestoElemento(lote, "infNFe"), d);
     QByteArray outro = linha;
     outro.replace("PARAFUSO A B", "PARAFUSO A  B");  // a value's own spaces count
     EXPECT_NE(digesto::DigestoElemento(outro, "infNFe"), d);
