@@ -25,19 +25,58 @@ int DentroDoElemento(void* elemento, xmlNodePtr no, xmlNodePtr pai)
     return 0;
 }
 
+// The digest of the element alvo of doc: its inclusive canonical form with the namespaces in
+// scope, hashed.
+QByteArray DigestoDoNo(xmlDocPtr doc, xmlNodePtr alvo)
+{
+    // The element with its descendants, attributes and the namespaces in scope: the node set a
+    // same-document reference with the enveloped-signature transform gives. Told node by node as
+    // the canonical writer walks the document, in one pass: an XPath union of that set costs the
+    // square of the document's size (seconds for an NF-e of a thousand items).
+    std::unique_ptr<xmlOutputBuffer, decltype(&xmlOutputBufferClose)> buffer(xmlAllocOutputBuffer(nullptr),
+                                                                              &xmlOutputBufferClose);
+    if (!buffer)
+        return {};
+    if (xmlC14NExecute(doc, &DentroDoElemento, alvo, XML_C14N_1_0, nullptr, 0, buffer.get()) < 0)
+        return {};
+    const QByteArray canonico(reinterpret_cast<const char*>(xmlOutputBufferGetContent(buffer.get())),
+                              int(xmlOutputBufferGetSize(buffer.get())));
+    return QCryptographicHash::hash(canonico, QCryptographicHash::Sha1).toBase64();
+}
+
+// The first element of that local name, the node itself or below it, in document order.
+xmlNodePtr PrimeiroElemento(xmlNodePtr no, const QByteArray& nome)
+{
+    for (; no; no = no->next) {
+        if (no->type != XML_ELEMENT_NODE)
+            continue;
+        if (nome == reinterpret_cast<const char*>(no->name))
+            return no;
+        if (xmlNodePtr achado = PrimeiroElemento(no->children, nome))
+            return achado;
+    }
+    return nullptr;
+}
+
+using DocumentoXml = std::unique_ptr<xmlDoc, decltype(&xmlFreeDoc)>;
+
+// No network and no DTD: nothing outside the text is read. The line breaks and indentation
+// between elements go, as the monitor takes them out before it signs: the authority refuses
+// a request that carries them (rule 588), so an answered request never has them.
+DocumentoXml LeDocumento(const QByteArray& xml, const char* codificacao)
+{
+    return DocumentoXml(xmlReadMemory(xml.constData(), int(xml.size()), nullptr, codificacao,
+                                      XML_PARSE_NONET | XML_PARSE_NOBLANKS | XML_PARSE_NOERROR | XML_PARSE_NOWARNING),
+                        &xmlFreeDoc);
+}
+
 }  // namespace
 
 QByteArray DigestoElemento(const QByteArray& xml, const QByteArray& elemento)
 {
     if (xml.trimmed().isEmpty() || elemento.isEmpty())
         return {};
-    // No network and no DTD: nothing outside the text is read. The line breaks and indentation
-    // between elements go, as the monitor takes them out before it signs: the authority refuses
-    // a request that carries them (rule 588), so an answered request never has them.
-    std::unique_ptr<xmlDoc, decltype(&xmlFreeDoc)> doc(
-        xmlReadMemory(xml.constData(), int(xml.size()), nullptr, nullptr,
-                      XML_PARSE_NONET | XML_PARSE_NOBLANKS | XML_PARSE_NOERROR | XML_PARSE_NOWARNING),
-        &xmlFreeDoc);
+    const DocumentoXml doc = LeDocumento(xml, nullptr);
     if (!doc)
         return {};
     std::unique_ptr<xmlXPathContext, decltype(&xmlXPathFreeContext)> ctx(xmlXPathNewContext(doc.get()),
@@ -53,20 +92,30 @@ QByteArray DigestoElemento(const QByteArray& xml, const QByteArray& elemento)
     const auto achado = avalia("//*[local-name()='" + elemento + "']");
     if (!achado || !achado->nodesetval || achado->nodesetval->nodeNr == 0)
         return {};
-    // The element with its descendants, attributes and the namespaces in scope: the node set a
-    // same-document reference with the enveloped-signature transform gives. Told node by node as
-    // the canonical writer walks the document, in one pass: an XPath union of that set costs the
-    // square of the document's size (seconds for an NF-e of a thousand items).
-    xmlNodePtr alvo = achado->nodesetval->nodeTab[0];
-    std::unique_ptr<xmlOutputBuffer, decltype(&xmlOutputBufferClose)> buffer(xmlAllocOutputBuffer(nullptr),
-                                                                              &xmlOutputBufferClose);
-    if (!buffer)
+    return DigestoDoNo(doc.get(), achado->nodesetval->nodeTab[0]);
+}
+
+QByteArray DigestoComoAssinado(const QByteArray& xmlUtf8, const QByteArray& documento, const QByteArray& elemento)
+{
+    if (xmlUtf8.trimmed().isEmpty() || documento.isEmpty() || elemento.isEmpty())
         return {};
-    if (xmlC14NExecute(doc.get(), &DentroDoElemento, alvo, XML_C14N_1_0, nullptr, 0, buffer.get()) < 0)
+    const DocumentoXml lido = LeDocumento(xmlUtf8, "UTF-8");
+    if (!lido)
         return {};
-    const QByteArray canonico(reinterpret_cast<const char*>(xmlOutputBufferGetContent(buffer.get())),
-                              int(xmlOutputBufferGetSize(buffer.get())));
-    return QCryptographicHash::hash(canonico, QCryptographicHash::Sha1).toBase64();
+    xmlNodePtr original = PrimeiroElemento(xmlDocGetRootElement(lido.get()), documento);
+    if (!original)
+        return {};
+    // The document copied alone: the copy declares the namespaces it uses and its own, never
+    // one a wrapper (a procNFe's xmlns:xsi) declared around it.
+    DocumentoXml sozinho(xmlNewDoc(reinterpret_cast<const xmlChar*>("1.0")), &xmlFreeDoc);
+    if (!sozinho)
+        return {};
+    xmlNodePtr copia = xmlDocCopyNode(original, sozinho.get(), 1);
+    if (!copia)
+        return {};
+    xmlDocSetRootElement(sozinho.get(), copia);
+    xmlNodePtr alvo = PrimeiroElemento(copia, elemento);
+    return alvo ? DigestoDoNo(sozinho.get(), alvo) : QByteArray();
 }
 
 }  // namespace digesto
