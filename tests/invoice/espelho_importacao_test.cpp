@@ -46,6 +46,15 @@ int Conta(const SaidaInstall& inst, const QString& tabela)
     return inst.banco()->Scalar("select count(*) from " + tabela).toInt();
 }
 
+// The invoice window open on invoice 9 of series 1, where the mirror window imports.
+void AbreNotaNove(frmsaida& nota)
+{
+    nota.Load();
+    QSignalBlocker a(nota.txtSerie), b(nota.txtnfnr);
+    nota.txtSerie->setText(QStringLiteral("1"));
+    nota.txtnfnr->setText(QStringLiteral("9"));
+}
+
 }  // namespace
 
 TEST(EspelhoLeitor, LinhasDeUmElementoCadaUma)
@@ -264,12 +273,7 @@ TEST(EspelhoImportacao, JanelaImportaNaNotaAbertaEFecha)
     SaidaInstall inst;
     DialogScript dialogs;
     frmsaida nota;
-    nota.Load();
-    {
-        QSignalBlocker a(nota.txtSerie), b(nota.txtnfnr);
-        nota.txtSerie->setText(QStringLiteral("1"));
-        nota.txtnfnr->setText(QStringLiteral("9"));
-    }
+    AbreNotaNove(nota);
     frmNfeImpEspelho w;
     w.Load();
     EXPECT_EQ(w.txtNF->text(), QStringLiteral("9"));
@@ -314,12 +318,7 @@ TEST(EspelhoImportacao, EspelhoAlteradoDepoisDeAssinadoNaoEImportado)
     SaidaInstall inst;
     DialogScript dialogs;
     frmsaida nota;
-    nota.Load();
-    {
-        QSignalBlocker a(nota.txtSerie), b(nota.txtnfnr);
-        nota.txtSerie->setText(QStringLiteral("1"));
-        nota.txtnfnr->setText(QStringLiteral("9"));
-    }
+    AbreNotaNove(nota);
     QFile f(Fixture(QStringLiteral("espelho_assinado.xml")));
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     QString texto = QString::fromUtf8(f.readAll());
@@ -403,12 +402,7 @@ TEST(EspelhoImportacao, NotaDoEspelhoSomaOQueOEspelhoDeclara)
 
     DialogScript dialogs;
     frmsaida nota;
-    nota.Load();
-    {
-        QSignalBlocker a(nota.txtSerie), b(nota.txtnfnr);
-        nota.txtSerie->setText(QStringLiteral("1"));
-        nota.txtnfnr->setText(QStringLiteral("9"));
-    }
+    AbreNotaNove(nota);
     frmNfeImpEspelho w;
     w.Load();
     dialogs.queueFile(arquivo);
