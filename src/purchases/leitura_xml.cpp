@@ -230,8 +230,8 @@ QString RecusaConteudoAlterado(const QStringList& pecas)
     // The pieces joined again are the file without the blanks between its tags, which the
     // signer took out too; the digest is taken over the NF-e alone, as it was signed.
     const QString texto = QStringLiteral("<") + pecas.join(QStringLiteral("><")) + QStringLiteral(">");
-    const QString calculado =
-        QString::fromLatin1(digesto::DigestoComoAssinado(texto.toUtf8(), QByteArrayLiteral("NFe"), QByteArrayLiteral("infNFe")));
+    const QString calculado = QString::fromLatin1(
+        digesto::DigestoComoAssinado(texto.toUtf8(), QByteArrayLiteral("NFe"), QByteArrayLiteral("infNFe")));
     if (calculado == esperado)
         return {};
     const QString nota = p.chaveNota.isEmpty() ? QString() : QStringLiteral(" ") + p.chaveNota;

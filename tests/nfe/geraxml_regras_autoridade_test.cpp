@@ -641,7 +641,8 @@ TEST_F(RegrasAutoridade, NcmContraANomenclaturaPublicadaSemTabelaIbpt)
 // (by either table, while that table still runs) or not yet in force is refused; a code a table
 // not older than the note lacks does not exist; one that only older tables lack is a question
 // naming their dates. A stale IBPT row lets no ended code out; an undated row (imported before
-// the dates were kept) still vouches for its code.
+// the dates were kept) and one whose validity ends before it starts (imported before such a file
+// was refused) still vouch for their code.
 TEST_F(RegrasAutoridade, Regra778PelasDatasDaEdicaoEDaTabelaIbpt)
 {
     using P = tabela_ncm::Parecer;
@@ -679,6 +680,8 @@ TEST_F(RegrasAutoridade, Regra778PelasDatasDaEdicaoEDaTabelaIbpt)
         {"linha IBPT encerrada com a tabela vigente", "99999902", QDate(2026, 2, 1), true, P::Extinto, QDate(2026, 1, 31),
          "tabela IBPT"},
         {"linha IBPT sem datas", "99999903", QDate(2026, 12, 12), true, P::Conhecido},
+        {"linha IBPT que termina antes de comecar", "99999904", QDate(2026, 2, 15), true, P::Conhecido, {},
+         "tabela IBPT"},
         {"codigo da tabela com a IBPT vencida", "84713012", QDate(2026, 12, 12), true, P::Conhecido, {}, "tabela de NCM"},
     };
     for (const Caso& c : casos) {
@@ -689,6 +692,9 @@ TEST_F(RegrasAutoridade, Regra778PelasDatasDaEdicaoEDaTabelaIbpt)
                 insere("indibt", {{"ncm", ncm}, {"tribnac", 13.45}, {"vigenciainicio", "2026-01-01"}, {"vigenciafim", "2026-03-31"}});
             insere("indibt", {{"ncm", "99999902"}, {"tribnac", 13.45}, {"vigenciainicio", "2026-01-01"}, {"vigenciafim", "2026-01-31"}});
             insere("indibt", {{"ncm", "99999903"}, {"tribnac", 13.45}});
+            // As an import that took any validity wrote it.
+            insere("indibt",
+                   {{"ncm", "99999904"}, {"tribnac", 13.45}, {"vigenciainicio", "2026-11-01"}, {"vigenciafim", "2025-12-31"}});
         }
         tabela_ncm::ConsultaNcm consulta(inst.banco(), c.dia);
         const P p = consulta.Confere(c.ncm);
