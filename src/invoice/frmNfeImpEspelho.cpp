@@ -120,7 +120,8 @@ void frmNfeImpEspelho::Command1_Click()
                     dlg::vbExclamation, QStringLiteral("ATENÇÃO"));
         return;
     case espelho::ResultadoImportacao::Recusada:
-        dlg::MsgBox(erro + QStringLiteral("\r\nNada foi importado."), dlg::vbExclamation, QStringLiteral("ATENÇÃO"));
+        dlg::MsgBox(erro + QStringLiteral("\r\nArquivo: ") + Arquivo + QStringLiteral("\r\nNada foi importado."),
+                    dlg::vbExclamation, QStringLiteral("ATENÇÃO"));
         return;
     case espelho::ResultadoImportacao::Erro:
         dlg::MsgBox(QStringLiteral("--- ERRO --- NÃO FOI POSSÍVEL GRAVAR A IMPORTAÇÃO! Nada foi "

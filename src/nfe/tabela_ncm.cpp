@@ -121,7 +121,9 @@ QList<ConsultaNcm::LinhaIbpt> ConsultaNcm::LinhasIbpt(const QString& ncm)
             LinhaIbpt l;
             l.inicio = DataIso(rs[0].toString());
             l.fim = DataIso(rs[1].toString());
-            l.datada = l.inicio.isValid() && l.fim.isValid();
+            // A row that ends before it starts came from a damaged file the import once let in:
+            // it tells that the code existed, as an undated row does, not when.
+            l.datada = l.inicio.isValid() && l.fim.isValid() && l.inicio <= l.fim;
             linhas.append(l);
         }
     } catch (const db::DbError&) {

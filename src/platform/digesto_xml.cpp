@@ -44,25 +44,10 @@ xmlNodePtr PrimeiroElemento(xmlNodePtr no, const xmlChar* nome)
     return nullptr;
 }
 
-}  // namespace
-
-QByteArray DigestoElemento(const QByteArray& xml, const QByteArray& elemento)
+// The digest of the element alvo of doc: its inclusive canonical form with the namespaces in
+// scope, hashed.
+QByteArray DigestoDoNo(xmlDocPtr doc, xmlNodePtr alvo)
 {
-    if (xml.trimmed().isEmpty() || elemento.isEmpty())
-        return {};
-    // No network and no DTD: nothing outside the text is read. The line breaks and indentation
-    // between elements go, as the monitor takes them out before it signs: the authority refuses
-    // a request that carries them (rule 588), so an answered request never has them.
-    std::unique_ptr<xmlDoc, decltype(&xmlFreeDoc)> doc(
-        xmlReadMemory(xml.constData(), int(xml.size()), nullptr, nullptr,
-                      XML_PARSE_NONET | XML_PARSE_NOBLANKS | XML_PARSE_NOERROR | XML_PARSE_NOWARNING),
-        &xmlFreeDoc);
-    if (!doc)
-        return {};
-    xmlNodePtr alvo =
-        PrimeiroElemento(xmlDocGetRootElement(doc.get()), reinterpret_cast<const xmlChar*>(elemento.constData()));
-    if (!alvo)
-        return {};
     // The element with its descendants, attributes and the namespaces in scope: the node set a
     // same-document reference with the enveloped-signature transform gives. Told node by node as
     // the canonical writer walks the document, in one pass: an XPath union of that set costs the
@@ -71,11 +56,62 @@ QByteArray DigestoElemento(const QByteArray& xml, const QByteArray& elemento)
                                                                               &xmlOutputBufferClose);
     if (!buffer)
         return {};
-    if (xmlC14NExecute(doc.get(), &DentroDoElemento, alvo, XML_C14N_1_0, nullptr, 0, buffer.get()) < 0)
+    if (xmlC14NExecute(doc, &DentroDoElemento, alvo, XML_C14N_1_0, nullptr, 0, buffer.get()) < 0)
         return {};
     const QByteArray canonico(reinterpret_cast<const char*>(xmlOutputBufferGetContent(buffer.get())),
                               int(xmlOutputBufferGetSize(buffer.get())));
     return QCryptographicHash::hash(canonico, QCryptographicHash::Sha1).toBase64();
+}
+
+using DocumentoXml = std::unique_ptr<xmlDoc, decltype(&xmlFreeDoc)>;
+
+// No network and no DTD: nothing outside the text is read. The line breaks and indentation
+// between elements go, as the monitor takes them out before it signs: the authority refuses
+// a request that carries them (rule 588), so an answered request never has them.
+DocumentoXml LeDocumento(const QByteArray& xml, const char* codificacao)
+{
+    return DocumentoXml(xmlReadMemory(xml.constData(), int(xml.size()), nullptr, codificacao,
+                                      XML_PARSE_NONET | XML_PARSE_NOBLANKS | XML_PARSE_NOERROR | XML_PARSE_NOWARNING),
+                        &xmlFreeDoc);
+}
+
+}  // namespace
+
+QByteArray DigestoElemento(const QByteArray& xml, const QByteArray& elemento)
+{
+    if (xml.trimmed().isEmpty() || elemento.isEmpty())
+        return {};
+    const DocumentoXml doc = LeDocumento(xml, nullptr);
+    if (!doc)
+        return {};
+    xmlNodePtr alvo =
+        PrimeiroElemento(xmlDocGetRootElement(doc.get()), reinterpret_cast<const xmlChar*>(elemento.constData()));
+    if (!alvo)
+        return {};
+    return DigestoDoNo(doc.get(), alvo);
+}
+
+QByteArray DigestoComoAssinado(const QByteArray& xmlUtf8, const QByteArray& documento, const QByteArray& elemento)
+{
+    if (xmlUtf8.trimmed().isEmpty() || documento.isEmpty() || elemento.isEmpty())
+        return {};
+    const DocumentoXml lido = LeDocumento(xmlUtf8, "UTF-8");
+    if (!lido)
+        return {};
+    xmlNodePtr original = PrimeiroElemento(xmlDocGetRootElement(lido.get()), reinterpret_cast<const xmlChar*>(documento.constData()));
+    if (!original)
+        return {};
+    // The document copied alone: the copy declares the namespaces it uses and its own, never
+    // one a wrapper (a procNFe's xmlns:xsi) declared around it.
+    DocumentoXml sozinho(xmlNewDoc(reinterpret_cast<const xmlChar*>("1.0")), &xmlFreeDoc);
+    if (!sozinho)
+        return {};
+    xmlNodePtr copia = xmlDocCopyNode(original, sozinho.get(), 1);
+    if (!copia)
+        return {};
+    xmlDocSetRootElement(sozinho.get(), copia);
+    xmlNodePtr alvo = PrimeiroElemento(copia, reinterpret_cast<const xmlChar*>(elemento.constData()));
+    return alvo ? DigestoDoNo(sozinho.get(), alvo) : QByteArray();
 }
 
 }  // namespace digesto

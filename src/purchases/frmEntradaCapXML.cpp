@@ -446,7 +446,8 @@ void frmEntradaCapXML::Command1_Click()
         const QString naoAutorizada = compras::RecusaArquivoNfe(*pecas);
         if (!naoAutorizada.isEmpty()) {
             TerminaCaptura();
-            dlg::MsgBox(QStringLiteral("--- ERRO --- ") + naoAutorizada, dlg::vbCritical, dlg::kAtencao);
+            dlg::MsgBox(QStringLiteral("--- ERRO --- ") + naoAutorizada + QStringLiteral("\r\nArquivo --> ") + ArquivoXml,
+                        dlg::vbCritical, dlg::kAtencao);
             Unload();
             return;
         }

@@ -1,5 +1,6 @@
 #include "purchases/leitura_xml.h"
 
+#include "platform/digesto_xml.h"
 #include "shell/rotinas.h"
 #include "shell/xml_texto.h"
 
@@ -217,10 +218,42 @@ QString RecusaOutroDocumento(const QStringList& pecas, bool aceitaCupom, bool so
     return QStringLiteral("O arquivo não tem nenhum documento XML: somente NF-e é importada aqui.");
 }
 
+QString RecusaConteudoAlterado(const QStringList& pecas)
+{
+    const ProtocoloXml p = LeProtocoloXml(pecas);
+    // What the emitter signed, else what the authority says it received: a note that carries
+    // neither (a draft, an unsigned mirror) has no digest to hold its content against.
+    const bool daAssinatura = !p.digestNota.isEmpty();
+    const QString esperado = daAssinatura ? p.digestNota : p.digest;
+    if (esperado.isEmpty())
+        return {};
+    // The pieces joined again are the file without the blanks between its tags, which the
+    // signer took out too; the digest is taken over the NF-e alone, as it was signed.
+    const QString texto = QStringLiteral("<") + pecas.join(QStringLiteral("><")) + QStringLiteral(">");
+    const QString calculado = QString::fromLatin1(
+        digesto::DigestoComoAssinado(texto.toUtf8(), QByteArrayLiteral("NFe"), QByteArrayLiteral("infNFe")));
+    if (calculado == esperado)
+        return {};
+    const QString nota = p.chaveNota.isEmpty() ? QString() : QStringLiteral(" ") + p.chaveNota;
+    const QString origem = daAssinatura ? QStringLiteral("o DigestValue %1 da assinatura").arg(esperado)
+                                        : QStringLiteral("o resumo digVal %1 do protocolo").arg(esperado);
+    if (calculado.isEmpty())
+        return QStringLiteral("O arquivo traz %1, mas não tem o grupo infNFe de uma NF-e para conferir com ele: "
+                              "a nota do arquivo não é a que foi assinada e não é importada.")
+            .arg(origem);
+    return QStringLiteral("O conteúdo da NF-e%1 foi alterado depois de assinado: o resumo do grupo infNFe calculado "
+                          "do arquivo (%2) difere d%3. A nota do arquivo não é a que foi assinada e autorizada e não "
+                          "é importada.")
+        .arg(nota, calculado, origem);
+}
+
 QString RecusaArquivoNfe(const QStringList& pecas, bool aceitaCupom, bool soConhecidos)
 {
-    const QString outro = RecusaOutroDocumento(pecas, aceitaCupom, soConhecidos);
-    return outro.isEmpty() ? RecusaProtocoloXml(pecas) : outro;
+    if (QString outro = RecusaOutroDocumento(pecas, aceitaCupom, soConhecidos); !outro.isEmpty())
+        return outro;
+    if (QString protocolo = RecusaProtocoloXml(pecas); !protocolo.isEmpty())
+        return protocolo;
+    return RecusaConteudoAlterado(pecas);
 }
 
 bool GtinXml(const QString& texto)

@@ -79,8 +79,16 @@ QString RecusaProtocoloXml(const QStringList& pecas);
 // NF-e the invoice's mirror reader is given) is left to the reader.
 QString RecusaOutroDocumento(const QStringList& pecas, bool aceitaCupom = false, bool soConhecidos = false);
 
+// Whether the NF-e's content is what was signed: the digest of its infNFe, taken as the signer
+// took it (the NF-e alone, without the blanks between elements), against the DigestValue of its
+// signature, or the protocol's digVal when it carries no signature. "" when they agree or the file
+// carries neither; otherwise the message naming both digests: a file changed after it was signed
+// (an item's value keyed over) is no invoice that was issued.
+QString RecusaConteudoAlterado(const QStringList& pecas);
+
 // What every import of a supplier's file asks before it reads it: another kind of document
-// (RecusaOutroDocumento), then the protocol (RecusaProtocoloXml); "" when it may be read.
+// (RecusaOutroDocumento), then the protocol (RecusaProtocoloXml), then the content against its
+// digest (RecusaConteudoAlterado); "" when it may be read.
 QString RecusaArquivoNfe(const QStringList& pecas, bool aceitaCupom = false, bool soConhecidos = false);
 
 // The members of the item-parser family.

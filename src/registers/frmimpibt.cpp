@@ -200,7 +200,7 @@ void frmimpibt::importa()
     if (!listaOk || !marcaOk)
         fiscal::MostraErro(QStringLiteral("A tabela foi importada, mas não foi possível gravar %1 na pasta de dados.")
                                .arg(!listaOk ? QStringLiteral("NcmValidos.txt") : QStringLiteral("UPIBPT.TXT")));
-    dlg::MsgBox(QStringLiteral("Concuído!\r\n%1 linha(s) de produtos (NCM) importada(s); "
+    dlg::MsgBox(QStringLiteral("Concluído!\r\n%1 linha(s) de produtos (NCM) importada(s); "
                                "%2 linha(s) de serviços (NBS e LC 116) deixada(s) de fora.")
                     .arg(leitura.linhas.size())
                     .arg(leitura.servicos),

@@ -192,6 +192,15 @@ LeituraIbpt LeArquivo(const QString& caminho, const Progresso& progresso)
                 return r;
             }
         }
+        // A row that ends before it starts would read as a code ended since its first day, and
+        // rule 778 would refuse a code in force: the download is damaged and refused whole.
+        if (l.inicio.isValid() && l.fim.isValid() && l.fim < l.inicio) {
+            r.erro = QStringLiteral("Linha %1 (código %2): a vigência termina em %3, antes de começar em %4.")
+                         .arg(numero)
+                         .arg(campos.value(0), l.fim.toString(QStringLiteral("dd/MM/yyyy")),
+                              l.inicio.toString(QStringLiteral("dd/MM/yyyy")));
+            return r;
+        }
         r.linhas.push_back(l);
     }
     // The table is replaced by what was read: a file read in part would lose the rest, and

@@ -56,8 +56,9 @@ bool LinhaDeProduto(const QStringList& campos);
 // Reads the file: line 1 is a header, each further line that is not blank is a row. A line
 // whose code is no number is passed over without a word (ignoradas); service rows are counted
 // and left out. A row short of the 13 published fields, a product row whose code is not 1 to
-// 8 digits or a rate that is not a number refuses the whole file, naming the line, as does a
-// file without even a header line, one without any product row, or one whose last line is cut.
+// 8 digits, a rate that is not a number or a validity that ends before it starts refuses the
+// whole file, naming the line, as does a file without even a header line, one without any
+// product row, or one whose last line is cut.
 LeituraIbpt LeArquivo(const QString& caminho, const Progresso& progresso = {});
 
 // Replaces every row of indibt with the rows, in one transaction (all or nothing).

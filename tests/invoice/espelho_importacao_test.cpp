@@ -46,6 +46,15 @@ int Conta(const SaidaInstall& inst, const QString& tabela)
     return inst.banco()->Scalar("select count(*) from " + tabela).toInt();
 }
 
+// The invoice window open on invoice 9 of series 1, where the mirror window imports.
+void AbreNotaNove(frmsaida& nota)
+{
+    nota.Load();
+    QSignalBlocker a(nota.txtSerie), b(nota.txtnfnr);
+    nota.txtSerie->setText(QStringLiteral("1"));
+    nota.txtnfnr->setText(QStringLiteral("9"));
+}
+
 }  // namespace
 
 TEST(EspelhoLeitor, LinhasDeUmElementoCadaUma)
@@ -264,12 +273,7 @@ TEST(EspelhoImportacao, JanelaImportaNaNotaAbertaEFecha)
     SaidaInstall inst;
     DialogScript dialogs;
     frmsaida nota;
-    nota.Load();
-    {
-        QSignalBlocker a(nota.txtSerie), b(nota.txtnfnr);
-        nota.txtSerie->setText(QStringLiteral("1"));
-        nota.txtnfnr->setText(QStringLiteral("9"));
-    }
+    AbreNotaNove(nota);
     frmNfeImpEspelho w;
     w.Load();
     EXPECT_EQ(w.txtNF->text(), QStringLiteral("9"));
@@ -303,6 +307,48 @@ TEST(EspelhoImportacao, JanelaImportaNaNotaAbertaEFecha)
     EXPECT_EQ(dialogs.paths().back().title, QStringLiteral("XML da NFe de Importação"));
     EXPECT_EQ(Conta(inst, "nf_corpo"), 1);
     EXPECT_EQ(inst.banco()->Scalar("select nfnr from nf_importacao").toString(), QStringLiteral("9"));
+}
+
+// A signed and authorised mirror (a procNFe that declares the schema instance's namespaces
+// around the NF-e, its lines ended with CR LF) is imported; the same file with the first item's
+// unit price keyed over after the signature is refused naming the file and both digests, and
+// nothing is written.
+TEST(EspelhoImportacao, EspelhoAlteradoDepoisDeAssinadoNaoEImportado)
+{
+    SaidaInstall inst;
+    DialogScript dialogs;
+    frmsaida nota;
+    AbreNotaNove(nota);
+    QFile f(Fixture(QStringLiteral("espelho_assinado.xml")));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    QString texto = QString::fromUtf8(f.readAll());
+    ASSERT_TRUE(texto.contains(QStringLiteral("<vUnCom>10.5000</vUnCom>")));
+    const QString alterado = GravaEspelhoTeste(
+        inst.root() + QStringLiteral("espelho_alterado.xml"),
+        texto.replace(QStringLiteral("<vUnCom>10.5000</vUnCom>"), QStringLiteral("<vUnCom>01.5000</vUnCom>")));
+
+    frmNfeImpEspelho w;
+    w.Load();
+    dialogs.queueFile(alterado).expectMsg(
+        QStringLiteral("--- ERRO --- O conteúdo da NF-e 35240112345678000195550010000000011000000019 foi alterado "
+                       "depois de assinado"));
+    w.Command1_Click();
+    dialogs.verify();
+    const QString recusa = dialogs.messages().back().prompt;
+    EXPECT_TRUE(recusa.contains(QStringLiteral("difere do DigestValue FXZb9SHIU1eY9vKd14r9H2hPVAo= da assinatura")))
+        << recusa.toStdString();
+    EXPECT_TRUE(recusa.contains(QStringLiteral("Arquivo: ") + alterado)) << recusa.toStdString();
+    EXPECT_FALSE(w.isUnloaded());
+    EXPECT_EQ(Conta(inst, "nf_dados"), 0);
+    EXPECT_EQ(Conta(inst, "nf_corpo"), 0);
+    EXPECT_EQ(Conta(inst, "nf_importacao"), 0);
+
+    dialogs.queueFile(Fixture(QStringLiteral("espelho_assinado.xml")));
+    w.Command1_Click();
+    dialogs.verify();
+    EXPECT_TRUE(w.isUnloaded());
+    EXPECT_EQ(Conta(inst, "nf_corpo"), 1);
+    EXPECT_DOUBLE_EQ(inst.banco()->Scalar("select vru from nf_corpo").toDouble(), 10.5);
 }
 
 // A mirror of an import on the issuer's own account (tpIntermedio 1, no buyer on order named)
@@ -356,12 +402,7 @@ TEST(EspelhoImportacao, NotaDoEspelhoSomaOQueOEspelhoDeclara)
 
     DialogScript dialogs;
     frmsaida nota;
-    nota.Load();
-    {
-        QSignalBlocker a(nota.txtSerie), b(nota.txtnfnr);
-        nota.txtSerie->setText(QStringLiteral("1"));
-        nota.txtnfnr->setText(QStringLiteral("9"));
-    }
+    AbreNotaNove(nota);
     frmNfeImpEspelho w;
     w.Load();
     dialogs.queueFile(arquivo);

@@ -594,7 +594,7 @@ TEST_F(AtualizacaoJanelas, IbptWindowImportsTheDownloadedTable)
         a.Command1->click();
         return 0;
     });
-    dialogos.expectMsg(Q("Download Concluído!")).expectMsg("Confirma?", dlg::vbYes).expectMsg(Q("Concuído!"));
+    dialogos.expectMsg(Q("Download Concluído!")).expectMsg("Confirma?", dlg::vbYes).expectMsg(Q("Concluído!"));
     frmimpibt w;
     w.Load();
     w.Command3_Click();

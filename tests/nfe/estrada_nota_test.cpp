@@ -4,7 +4,9 @@
 // recording the invoice as authorised and printing it.
 #include "estrada_janela.h"
 
+#include "nfe/frmgeraxml.h"
 #include "nfe/monitor_pastas.h"
+#include "registers/ibpt.h"
 #include "platform/xml.h"
 #include "support/xsd_check.h"
 
@@ -63,6 +65,40 @@ TEST(EstradaNota, DaDigitacaoAoXmlAutorizado)
     // The request the monitor took validates against the authority's schema.
     ASSERT_FALSE(pedido.isEmpty());
     EXPECT_TRUE(xsdcheck::Valida({pedido}));
+}
+
+// A firemen's helmet still registered under 6506.10.00, which the nomenclature ended on
+// 31 January 2026 when it split it in two, sold on 1 June 2026 with an IBPT table of that half
+// year that still lists the old code: "Transmitir" is refused where the request leaves (rule
+// 778), naming the code and its last day, and nothing is handed to the monitor, though the
+// clerk went on past the warning the item was keyed with.
+TEST(EstradaNota, NcmQueANomenclaturaExtinguiuNaoSai)
+{
+    EstradaJanela e(0);
+    ibpt::LinhaIbpt capacete;
+    capacete.ncm = QStringLiteral("65061000");
+    capacete.pfederal = 13.45;
+    capacete.inicio = QDate(2026, 1, 1);
+    capacete.fim = QDate(2026, 6, 30);
+    ibpt::SubstituiTabela(e.inst.banco(), {capacete});
+    e.inst.banco()->Execute("update produtos set ncm = '65061000' where cdbarra = '7891'");
+    DialogScript d;
+    frmsaida w;
+    // Keyed, the item is questioned; the clerk goes on all the same.
+    d.expectMsg("NCM INFORMADO INVALIDO E/OU EXTINTO!\r\n(extinto em 31/01/2026", dlg::vbYes);
+    e.digita(w);
+    d.verify();
+    d.queueInput("1");
+    d.onModal<frmgeraxml>([](frmgeraxml&) { return 0; });
+    d.expectMsg("Regra 778");
+    w.Command6->click();
+    d.verify();
+    const QString recusa = d.messages().back().prompt;
+    for (const char* t : {"NCM 65061000 do item 1", "extinto em 31/01/2026"})
+        EXPECT_TRUE(recusa.contains(QString::fromUtf8(t))) << recusa.toStdString();
+    EXPECT_TRUE(QDir(e.pastas.envio).entryList(QDir::Files).isEmpty());
+    EXPECT_TRUE(QDir(e.pastas.validar).entryList(QDir::Files).isEmpty());
+    EXPECT_EQ(e.nota("ok || '/' || coalesce(processada, 'NULL') || '/' || coalesce(tpems, 'NULL')"), "N/NULL/NULL");
 }
 
 // A product saved with "Código Barras" left empty, sold in the first two invoices of a new

@@ -556,9 +556,10 @@ TEST_F(RegrasAutoridade, ValoresQueAAutoridadeConfereSaoRecusadosNaGeracao)
 // A new installation has imported no IBPT table: the NCM is held against the published
 // nomenclature shipped with the program (rule 778), from its first code to its last, on the
 // note's day (12/12/2026, after the edition of 02/11/2025): the code split on 1 February 2026
-// and its successor as the authority has them; a code the edition lacks (extinct before it, or
-// never published) may have been created since, so the clerk is asked, naming the edition's
-// date: No writes nothing, Yes sends it; a code the installation's IBPT table has goes.
+// and its successor as the authority has them; a code the earlier editions ended is refused with
+// its last day; a code no edition knows may have been created since, so the clerk is asked,
+// naming the edition's date: No writes nothing, Yes sends it; a code the installation's IBPT
+// table has goes.
 TEST_F(RegrasAutoridade, NcmContraANomenclaturaPublicadaSemTabelaIbpt)
 {
     struct Caso {
@@ -578,7 +579,8 @@ TEST_F(RegrasAutoridade, NcmContraANomenclaturaPublicadaSemTabelaIbpt)
         {"o tubo soldado de 2026", "73063090", false, {}},
         {"778 o tubo soldado extinto em 31/01/2026", "73063000", false,
          {"NCM 73063000 do item 2", "tabela de NCM em vigor", "extinto em 31/01/2026", "campo NCM", "Regra 778"}},
-        {"frango inteiro congelado, extinto em 2023", "02071200", false, {}, duvida},
+        {"778 frango inteiro congelado, extinto em 31/03/2023", "02071200", false,
+         {"NCM 02071200 do item 2", "extinto em 31/03/2023", "Regra 778"}},
         {"codigo nunca publicado", "84713099", false, {}, duvida},
         {"codigo que so a tabela IBPT da instalacao tem", "84713099", true, {}},
     };
@@ -639,7 +641,8 @@ TEST_F(RegrasAutoridade, NcmContraANomenclaturaPublicadaSemTabelaIbpt)
 // (by either table, while that table still runs) or not yet in force is refused; a code a table
 // not older than the note lacks does not exist; one that only older tables lack is a question
 // naming their dates. A stale IBPT row lets no ended code out; an undated row (imported before
-// the dates were kept) still vouches for its code.
+// the dates were kept) and one whose validity ends before it starts (imported before such a file
+// was refused) still vouch for their code.
 TEST_F(RegrasAutoridade, Regra778PelasDatasDaEdicaoEDaTabelaIbpt)
 {
     using P = tabela_ncm::Parecer;
@@ -677,6 +680,8 @@ TEST_F(RegrasAutoridade, Regra778PelasDatasDaEdicaoEDaTabelaIbpt)
         {"linha IBPT encerrada com a tabela vigente", "99999902", QDate(2026, 2, 1), true, P::Extinto, QDate(2026, 1, 31),
          "tabela IBPT"},
         {"linha IBPT sem datas", "99999903", QDate(2026, 12, 12), true, P::Conhecido},
+        {"linha IBPT que termina antes de comecar", "99999904", QDate(2026, 2, 15), true, P::Conhecido, {},
+         "tabela IBPT"},
         {"codigo da tabela com a IBPT vencida", "84713012", QDate(2026, 12, 12), true, P::Conhecido, {}, "tabela de NCM"},
     };
     for (const Caso& c : casos) {
@@ -687,12 +692,93 @@ TEST_F(RegrasAutoridade, Regra778PelasDatasDaEdicaoEDaTabelaIbpt)
                 insere("indibt", {{"ncm", ncm}, {"tribnac", 13.45}, {"vigenciainicio", "2026-01-01"}, {"vigenciafim", "2026-03-31"}});
             insere("indibt", {{"ncm", "99999902"}, {"tribnac", 13.45}, {"vigenciainicio", "2026-01-01"}, {"vigenciafim", "2026-01-31"}});
             insere("indibt", {{"ncm", "99999903"}, {"tribnac", 13.45}});
+            // As an import that took any validity wrote it.
+            insere("indibt",
+                   {{"ncm", "99999904"}, {"tribnac", 13.45}, {"vigenciainicio", "2026-11-01"}, {"vigenciafim", "2025-12-31"}});
         }
         tabela_ncm::ConsultaNcm consulta(inst.banco(), c.dia);
         const P p = consulta.Confere(c.ncm);
         EXPECT_EQ(p.tipo, c.tipo);
         EXPECT_EQ(p.data, c.data);
         EXPECT_TRUE(p.tabela.contains(c.tabela)) << p.tabela.toStdString();
+    }
+}
+
+// Rule 778 by each act that changed the nomenclature from the first edition of the 2022 system
+// to the acts in force from 1 February 2026, the whole of each: on the day before the act a code
+// it ends is in force and one it creates is not yet; on its first day the ended code is refused
+// with its last day and the created one is in force; the codes it split from and kept, and a
+// code only redescribed, stay in force on both days.
+TEST_F(RegrasAutoridade, Regra778PorCadaAtoDaNomenclatura)
+{
+    using P = tabela_ncm::Parecer;
+    struct Ato {
+        const char* nome;
+        QDate vigor;  // its first day
+        QStringList extintos, criados, mantidos = {};
+    };
+    const std::vector<Ato> atos{
+        {"Resolução Camex 321/2022", QDate(2022, 7, 1), {"15132110", "15132910", "33029090", "87051010"},
+         {"15132111", "15132119", "15132911", "15132919", "33029091", "33029099", "87051020", "87051030"}, {"39202012"}},
+        {"Resolução Camex 371/2022", QDate(2022, 9, 1), {"39239000", "94032000"},
+         {"39239010", "39239090", "94032010", "94032090", "90183925"}},
+        {"Resoluções Camex 412 e 413/2022", QDate(2023, 1, 1),
+         {"39081024", "40022090", "47032100", "87149310", "87149600", "90183924"},
+         {"39081025", "39081026", "40022091", "40022099", "47032110", "47032190", "87149311", "87149319", "87149611",
+          "87149612", "87149619", "87149690", "87149920", "90183926", "39074020", "76061230", "76071120"}},
+        {"Resolução Camex 440/2022", QDate(2023, 4, 1), {"02071200", "03029100", "03039100", "03052000"},
+         {"02071210", "02071220", "03029110", "03029190", "03039110", "03039190", "03052010", "03052090"}},
+        {"Resolução Camex 499/2023, novembro", QDate(2023, 11, 1), {}, {"30049098"}, {"21069030", "30063017", "84194020",
+         "84433299"}},
+        {"Resolução Camex 499/2023, janeiro", QDate(2024, 1, 1), {"19012000"}, {"19012010", "19012020", "19012090"}},
+        {"Resolução Camex 547/2023, abril", QDate(2024, 4, 1),
+         {"27109100", "28201000", "28273998", "29299021", "29299022", "29299029", "29314930", "29398000", "30024993",
+          "39072990", "39172200", "48119010", "74094010", "85059010", "85441910", "90029000"},
+         {"27109110", "27109120", "27109190", "28201010", "28201090", "28273931", "28273939", "28439040", "29299031",
+          "29299039", "29299040", "29299050", "29299060", "29314931", "29314932", "29314939", "29315995", "29315996",
+          "29315998", "29333936", "29333941", "29333942", "29398010", "29398090", "38249961", "38249962", "38249969",
+          "39072991", "39072999", "39172210", "39172290", "48119011", "48119019", "74094011", "74094019", "84502020",
+          "85043193", "85059011", "85059019", "85441911", "85441919", "90029010", "90029090"},
+         {"29038910", "29309051", "29309097", "30063012", "38249988"}},
+        {"Resolução Camex 561/2024", QDate(2024, 7, 1), {"85045000"}, {"85045010", "85045090", "48119020"},
+         {"30039078", "30049068"}},
+        {"Resolução Camex 547/2023, agosto", QDate(2024, 8, 1), {"02071400"},
+         {"02071411", "02071412", "02071413", "02071419", "02071421", "02071422", "02071423", "02071424", "02071429",
+          "02071431", "02071432", "02071433", "02071434", "02071439"}},
+        {"Resolução Camex 607/2024", QDate(2024, 10, 1),
+         {"32071010", "39069041", "39069042", "39069043", "39069044", "39069045", "39069046", "39069047", "39069048",
+          "39069049", "73151100"},
+         {"32071020", "32071030", "39069051", "39069052", "39069053", "39069054", "39069059", "39069061", "39069062",
+          "39069063", "39069064", "39069065", "39069069", "73151110", "73151190"}},
+        {"Resolução Camex 641/2024", QDate(2025, 1, 1), {"07129010"}, {"07129020"}},
+        {"Resolução Camex 771/2025", QDate(2025, 10, 1), {}, {"23099070", "76129020", "90189097"}},
+        {"Resolução Gecex 812/2025", QDate(2026, 2, 1), {"59039000", "65061000", "73063000", "74061000"},
+         {"26011220", "29159070", "39072992", "59039010", "59039090", "65061010", "65061090", "73063010", "73063090",
+          "74061010", "74061020", "74061090", "85177120"},
+         {"26011290", "29159090", "29309051", "29309059", "39072999", "85177110", "85177190"}},
+    };
+    sql("delete from indibt");
+    for (const Ato& a : atos) {
+        const QDate vespera = a.vigor.addDays(-1);
+        const auto confere = [&](const QString& ncm, const QDate& dia, P::Tipo tipo, const QDate& data) {
+            SCOPED_TRACE(QString("%1, %2 em %3").arg(a.nome, ncm, dia.toString("dd/MM/yyyy")).toStdString());
+            tabela_ncm::ConsultaNcm consulta(inst.banco(), dia);
+            const P p = consulta.Confere(ncm);
+            EXPECT_EQ(p.tipo, tipo);
+            EXPECT_EQ(p.data, data);
+        };
+        for (const QString& ncm : a.extintos) {
+            confere(ncm, vespera, P::Conhecido, {});
+            confere(ncm, a.vigor, P::Extinto, vespera);
+        }
+        for (const QString& ncm : a.criados) {
+            confere(ncm, vespera, P::AindaNao, a.vigor);
+            confere(ncm, a.vigor, P::Conhecido, {});
+        }
+        for (const QString& ncm : a.mantidos) {
+            confere(ncm, vespera, P::Conhecido, {});
+            confere(ncm, a.vigor, P::Conhecido, {});
+        }
     }
 }
 

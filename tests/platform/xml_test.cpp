@@ -211,3 +211,37 @@ TEST(DigestoXml, ElementoCanonicoSemAFormatacaoEntreOsElementos)
     EXPECT_TRUE(digesto::DigestoElemento("nao e xml", "infNFe").isEmpty());
     EXPECT_TRUE(digesto::DigestoElemento(linha, "infNFe']").isEmpty());
 }
+
+// The digest of infNFe as its signer took it, over the NF-e alone: a procNFe around it that
+// declares the schema instance's namespaces (as some programs keep the authorised note), with
+// CR LF and indentation between its elements, gives the digest of the bare note, where the
+// element read inside the wrapper would take those namespaces in; a declaration that names
+// another encoding changes nothing in text given as UTF-8.
+TEST(DigestoXml, ComoAssinadoSobreANotaSozinha)
+{
+    const QByteArray nota =
+        "<NFe xmlns=\"http://www.portalfiscal.inf.br/nfe\"><infNFe versao=\"4.00\" Id=\"NFe35\"><ide><cUF>35</cUF>"
+        "<natOp>VENDA DE MERCADORIA</natOp></ide><det nItem=\"1\"><prod><xProd>PARAFUSO A B</xProd></prod></det>"
+        "</infNFe></NFe>";
+    const QByteArray d = "dAjhHk7qm2b7gD0jhHOes48LraY=";  // the bare note's, above
+    EXPECT_EQ(digesto::DigestoComoAssinado("<?xml version=\"1.0\"?>" + nota, "NFe", "infNFe"), d);
+    QByteArray envolto = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\r\n<nfeProc xmlns=\"http://www.portalfiscal.inf.br/nfe\" "
+                         "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
+                         "xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\" versao=\"4.00\">\r\n  " +
+                         nota + "\r\n  <protNFe versao=\"4.00\"><infProt><cStat>100</cStat></infProt></protNFe>\r\n</nfeProc>\r\n";
+    envolto.replace("<ide>", "\r\n\t<ide>\r\n\t\t").replace("</ide>", "</ide>\r\n");
+    EXPECT_EQ(digesto::DigestoComoAssinado(envolto, "NFe", "infNFe"), d);
+    EXPECT_NE(digesto::DigestoElemento(envolto, "infNFe"), d);
+    QByteArray acentuado = envolto;
+    acentuado.replace("PARAFUSO A B", "PARAFUSO AÇO B");
+    QByteArray acentuadoSozinho = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + nota;
+    acentuadoSozinho.replace("PARAFUSO A B", "PARAFUSO AÇO B");
+    EXPECT_EQ(digesto::DigestoComoAssinado(acentuado, "NFe", "infNFe"),
+              digesto::DigestoElemento(acentuadoSozinho, "infNFe"));
+    QByteArray alterado = envolto;
+    alterado.replace("<cUF>35</cUF>", "<cUF>33</cUF>");
+    EXPECT_NE(digesto::DigestoComoAssinado(alterado, "NFe", "infNFe"), d);
+    EXPECT_TRUE(digesto::DigestoComoAssinado(envolto, "CTe", "infNFe").isEmpty());
+    EXPECT_TRUE(digesto::DigestoComoAssinado(envolto, "NFe", "infCte").isEmpty());
+    EXPECT_TRUE(digesto::DigestoComoAssinado("nao e xml", "NFe", "infNFe").isEmpty());
+}

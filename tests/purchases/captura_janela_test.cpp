@@ -382,9 +382,10 @@ TEST_F(CapturaXmlJanela, SoNotaAutorizadaOuSemProtocoloECapturada)
 }
 
 // An authorisation proves the NF-e it was given to: a file whose protocol carries another
-// note's key, or another digest than its signature's, is not captured or posted, nor is a file
-// of another kind (a CT-e, an MDF-e, an event), each named; the protocol without a digest and
-// the authorised file itself are captured.
+// note's key, or another digest than its signature's, or whose item was changed after it was
+// signed, is not captured or posted, nor is a file of another kind (a CT-e, an MDF-e, an event),
+// each named with its file; the protocol without a digest, the authorised file itself and the
+// same file in a wrapper that declares more namespaces are captured.
 TEST_F(CapturaXmlJanela, ProtocoloDeOutraNotaEOutrosDocumentosNaoSaoCapturados)
 {
     QByteArray original;
@@ -394,7 +395,7 @@ TEST_F(CapturaXmlJanela, ProtocoloDeOutraNotaEOutrosDocumentosNaoSaoCapturados)
         original = f.readAll();
     }
     const double estoqueAntes = inst.estoque("7891");
-    for (const auto& caso : outros_documentos::Casos(original, chave.toLatin1(), "AAAAAAAAAAAAAAAAAAAAAAAAAAA=")) {
+    for (const auto& caso : outros_documentos::Casos(original, chave.toLatin1(), "RhLLAzMn5qso6tdgwtJ20Bjlazk=")) {
         SCOPED_TRACE(caso.nome);
         const QString caminho = inst.root() + caso.nome;
         {
@@ -406,6 +407,7 @@ TEST_F(CapturaXmlJanela, ProtocoloDeOutraNotaEOutrosDocumentosNaoSaoCapturados)
             dialogos.expectMsg(Q("--- ERRO --- ") + caso.recusa);
             captura(caminho, [](frmEntradaCapXML&) { ADD_FAILURE() << "a janela devia ter fechado"; });
             dialogos.verify();
+            EXPECT_TRUE(dialogos.messages().back().prompt.endsWith(Q("Arquivo --> ") + caminho));
             EXPECT_EQ(dialogos.messages().back().buttons, dlg::vbCritical);
             EXPECT_EQ(itensCapturados(), 0);
             EXPECT_EQ(tmp()->Scalar("select count(*) from nfdados").toInt(), 0);

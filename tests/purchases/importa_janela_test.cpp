@@ -16,6 +16,7 @@
 #include "shell/variaveis.h"
 #include "support/qt_env.h"
 
+#include <algorithm>
 #include <QApplication>
 #include <QComboBox>
 #include <QKeyEvent>
@@ -26,6 +27,7 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTimer>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 struct ImportaJanela : ::testing::Test {
@@ -537,7 +539,7 @@ TEST_F(ImportaJanela, NotaRecusadaOuDenegadaNaoECapturadaPelasImportacoes)
 }
 
 // The product and customer imports refuse what the capture refuses: a protocol of another
-// note (its key, its digest) and a document of another kind, each file named with what it is,
+// note (its key, its digest), a note changed after it was signed and a document of another kind, each file named with what it is,
 // in a folder capture and alone; a CT-e's recipient is no customer. The authorised file and
 // its protocol without a digest are read.
 TEST_F(ImportaJanela, ProtocoloDeOutraNotaEOutrosDocumentosNaoSaoImportados)
@@ -549,7 +551,7 @@ TEST_F(ImportaJanela, ProtocoloDeOutraNotaEOutrosDocumentosNaoSaoImportados)
         original = f.readAll();
     }
     const auto casos = outros_documentos::Casos(original, "35240511222333000181550010000045671123456780",
-                                                "AAAAAAAAAAAAAAAAAAAAAAAAAAA=");
+                                                "RhLLAzMn5qso6tdgwtJ20Bjlazk=");
     for (const auto& caso : casos)
         inst.escreve(caso.nome, QString::fromUtf8(caso.conteudo));
     const auto confereRecusas = [&](const QString& mensagem) {
@@ -580,7 +582,8 @@ TEST_F(ImportaJanela, ProtocoloDeOutraNotaEOutrosDocumentosNaoSaoImportados)
         w.Command6->click();
         dialogos.verify();
         confereRecusas(dialogos.messages().back().prompt);
-        EXPECT_EQ(tmp("select count(*) from nfdados"), 2);
+        EXPECT_EQ(tmp("select count(*) from nfdados"),
+                  std::count_if(casos.begin(), casos.end(), [](const auto& caso) { return caso.recusa.isEmpty(); }));
         const int linhas = w.DBGrid2->rowCount();
         EXPECT_GT(linhas, 0);
         umaASo(w, linhas);

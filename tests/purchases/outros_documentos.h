@@ -1,5 +1,6 @@
 // Files that look like a supplier's authorised NF-e and are not: the authorised file with
-// another note's protocol (its key, or its digest), and the documents of other kinds a clerk
+// another note's protocol (its key, or its digest) or with an item changed after it was signed,
+// and the documents of other kinds a clerk
 // picks from the same folder (a CT-e, an MDF-e, an event). Shared by the capture's and the
 // imports' tests, which must refuse them alike.
 #pragma once
@@ -69,6 +70,18 @@ inline std::vector<Arquivo> Casos(const QByteArray& autorizado, const QByteArray
     outroDigest.replace("<digVal>" + digest + "</digVal>", "<digVal>BBBBBBBBBBBBBBBBBBBBBBBBBBB=</digVal>");
     QByteArray semDigest = autorizado;
     semDigest.replace("<digVal>" + digest + "</digVal>", "");
+    // The first item's unit price keyed over after the signature, the signature and the
+    // protocol left as they were.
+    QByteArray alterado = autorizado;
+    const qsizetype preco = alterado.indexOf("<vUnCom>") + 8;
+    alterado.replace(preco, alterado.indexOf("</vUnCom>", preco) - preco, "58.0000000000");
+    // The same note as another program keeps it: a procNFe that declares the schema
+    // instance's namespaces, its lines ended with CR LF.
+    QByteArray envolto = autorizado;
+    envolto.replace("<nfeProc ", "<nfeProc xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
+                                 "xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\" ")
+        .replace("\r\n", "\n")
+        .replace("\n", "\r\n");
     return {
         {"a_protocolo_de_outra.xml", protocoloDeOutra,
          QStringLiteral("O protocolo de autorização do arquivo é de outra NF-e (chave %1), não da NF-e do arquivo "
@@ -83,6 +96,11 @@ inline std::vector<Arquivo> Casos(const QByteArray& autorizado, const QByteArray
         {"e_evento.xml", Evento(), QStringLiteral("O arquivo não é uma NF-e: é um evento de NF-e (procEventoNFe).")},
         {"f_protocolo_sem_digest.xml", semDigest, {}},
         {"g_autorizado.xml", autorizado, {}},
+        {"h_preco_alterado.xml", alterado,
+         QStringLiteral("O conteúdo da NF-e %1 foi alterado depois de assinado: o resumo do grupo infNFe calculado do "
+                        "arquivo (")
+             .arg(QString::fromLatin1(chave))},
+        {"i_envolto_em_mais_namespaces.xml", envolto, {}},
     };
 }
 

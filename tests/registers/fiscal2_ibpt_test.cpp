@@ -58,7 +58,7 @@ struct Fiscal2Ibpt : testing::Test {
     QString csv() const { return inst.programa() + "TabelaIbpt.csv"; }
     void poeArquivo(const QString& origem) { ASSERT_TRUE(fs::CopyFile(origem, csv())); }
     QVariant valor(const QString& sql, const QVariantList& p = {}) { return inst.banco()->Scalar(sql, p); }
-    void importa(frmimpibt& w, const char* fim = "Concuído!")
+    void importa(frmimpibt& w, const char* fim = "Concluído!")
     {
         dialogos.expectMsg("Confirma?", dlg::vbYes).expectMsg(Q(fim));
         w.Command1_Click();
@@ -140,6 +140,11 @@ TEST_F(Fiscal2Ibpt, BrokenFileKeepsTheTable)
          -1, "Linha 3 (código 22021000): data de vigência inválida \"31/02/2024\""},
         {"validity end no date", {"h", boa, "22021000;;0;y;4.20;5.10;18.00;0.00;01/01/2024;2024;A1B2C3;24.1.A;IBPT"},
          -1, "data de vigência inválida \"2024\""},
+        // A row valid for one day passes; the next, ending the day before it starts, refuses the file.
+        {"validity ends before it starts",
+         {"h", boa, "65061010;;0;capacete;0.00;0.00;18.00;0.00;01/11/2026;01/11/2026;A1B2C3;26.2.A;IBPT",
+          "65061090;;0;capacete;0.00;0.00;18.00;0.00;01/11/2026;31/10/2026;A1B2C3;26.2.A;IBPT", boa},
+         -1, "Linha 4 (código 65061090): a vigência termina em 31/10/2026, antes de começar em 01/11/2026"},
         {"empty file", {}},
         {"header only", {"codigo;ex;tipo;descricao"}, -1, "nenhum NCM"},
         {"header and blank lines", {"codigo;ex;tipo;descricao", "", "  "}, -1, "nenhum NCM"},
@@ -191,8 +196,8 @@ TEST_F(Fiscal2Ibpt, EndOfFileMarkAfterTheLastLineIsNoCut)
         const char* mensagem;     // the last message of the import
         int linhasNaTabela;
     } casos[] = {
-        {"Ctrl+Z depois do último fim de linha", "\r\n\x1A", "Concuído!", 2},
-        {"dois Ctrl+Z", "\r\n\x1A\x1A", "Concuído!", 2},
+        {"Ctrl+Z depois do último fim de linha", "\r\n\x1A", "Concluído!", 2},
+        {"dois Ctrl+Z", "\r\n\x1A\x1A", "Concluído!", 2},
         {"última linha cortada, Ctrl+Z depois", "\x1A", "a linha 3 está cortada", 1},
     };
     for (const auto& c : casos) {
@@ -203,7 +208,7 @@ TEST_F(Fiscal2Ibpt, EndOfFileMarkAfterTheLastLineIsNoCut)
         ASSERT_TRUE(text::WriteFileAtomic(csv(), bytes + c.fimDoArquivo));
         frmimpibt w;
         w.Load();
-        importa(w, c.linhasNaTabela == 1 ? "ARQUIVO DA TABELA IBPT INVÁLIDO" : "Concuído!");
+        importa(w, c.linhasNaTabela == 1 ? "ARQUIVO DA TABELA IBPT INVÁLIDO" : "Concluído!");
         EXPECT_TRUE(dialogos.messages().back().prompt.contains(Q(c.mensagem)))
             << dialogos.messages().back().prompt.toStdString();
         EXPECT_EQ(valor("select count(*) from indibt").toInt(), c.linhasNaTabela);
@@ -237,7 +242,7 @@ TEST_F(Fiscal2Ibpt, PublishedFileTakesTheProductsAndLeavesTheServices)
                 "129999999;;1;Ultimo NBS;11.00;12.00;0.00;5.00" + fim}));
     frmimpibt w;
     w.Load();
-    importa(w, "Concuído!\r\n3 linha(s) de produtos (NCM) importada(s); 4 linha(s) de serviços (NBS e LC 116)");
+    importa(w, "Concluído!\r\n3 linha(s) de produtos (NCM) importada(s); 4 linha(s) de serviços (NBS e LC 116)");
 
     EXPECT_EQ(*text::ReadAllLines(inst.dados() + "NcmValidos.txt"), (QStringList{"00000000", "01012100", "99999999"}));
     EXPECT_EQ(valor("select count(*) from indibt").toInt(), 3);
@@ -265,7 +270,7 @@ TEST_F(Fiscal2Ibpt, LineWhoseCodeIsNoNumberIsPassedOver)
                                             "22021000;;0;z;1.00;2.00;3.00;4.00" + fim}));
     frmimpibt w;
     w.Load();
-    importa(w, "Concuído!");
+    importa(w, "Concluído!");
     EXPECT_EQ(dialogos.messages().back().buttons, dlg::vbInformation);
     EXPECT_EQ(*text::ReadAllLines(inst.dados() + "NcmValidos.txt"), (QStringList{"01012100", "22021000"}));
     EXPECT_EQ(valor("select count(*) from indibt").toInt(), 2);
@@ -299,7 +304,7 @@ TEST_F(Fiscal2Ibpt, DownloadHandsOverInIbptMode)
         modo = Var.RetornoBusca.toString();
         fs::CopyFile(kFixture, csv());
     });
-    dialogos.expectMsg("Confirma?", dlg::vbYes).expectMsg(Q("Concuído!"));
+    dialogos.expectMsg("Confirma?", dlg::vbYes).expectMsg(Q("Concluído!"));
     w.Command3_Click();
     EXPECT_EQ(modo, "IBPT");
     EXPECT_EQ(Var.RetornoBusca.toString(), "");

@@ -323,9 +323,10 @@ TEST_F(ProdutosJanela, ChecagensDaGravacao)
     w.txtncm->setText("09012100");
 
     // The published nomenclature answers for a code the IBPT table lacks: a code in force
-    // (the first, the last, one in force since 01/10/2025) is not asked about; a code extinct in
-    // 2023 or never published is, and as the edition is older than today the question names its
-    // date (the code may be newer). The IPI left empty stops each save after the question.
+    // (the first, the last, one in force since 01/10/2025) is not asked about; a code extinct
+    // (in 2023 by an earlier edition, in 2026 by the act applied to it) is, naming its last day;
+    // a code never published is too, and as the edition is older than today the question names
+    // its date (the code may be newer). The IPI left empty stops each save after the question.
     struct CasoNcm {
         const char* ncm;
         bool pergunta;
@@ -334,7 +335,7 @@ TEST_F(ProdutosJanela, ChecagensDaGravacao)
     const QString edicao = " não está na tabela de NCM do programa (edição de 02/11/2025)";
     for (const CasoNcm& c : {CasoNcm{"01012100", false}, CasoNcm{"97069000", false}, CasoNcm{"23099070", false},
                              CasoNcm{"73063090", false}, CasoNcm{"73063000", true, "(extinto em 31/01/2026, tabela de NCM)"},
-                             CasoNcm{"02071200", true, "o NCM 02071200" + edicao},
+                             CasoNcm{"02071200", true, "(extinto em 31/03/2023, tabela de NCM)"},
                              CasoNcm{"84713099", true, "o NCM 84713099" + edicao}}) {
         SCOPED_TRACE(c.ncm);
         ASSERT_EQ(inst.banco()->Scalar("select count(*) from indibt where ncm = ?", {c.ncm}).toInt(), 0);

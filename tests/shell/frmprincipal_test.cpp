@@ -486,7 +486,7 @@ TEST_F(Principal, TabelaIbptLocalImportadaPeloMenuSemInternet)
                              inst.programa() + "TabelaIbpt.csv"));
     ASSERT_FALSE(rotinas::VerificarConexaoInternet()) << Var.PastaPrograma.toStdString();
     s.onModal<frmimpibt>([&](frmimpibt& j) {
-        s.expectMsg("Confirma?", dlg::vbYes).expectMsg(QString::fromUtf8("Concuído!"));
+        s.expectMsg("Confirma?", dlg::vbYes).expectMsg(QString::fromUtf8("Concluído!"));
         j.Command1_Click();
         return 0;
     });
