@@ -23,6 +23,10 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <csignal>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <sys/resource.h>
 
 namespace {
@@ -234,6 +238,123 @@ TEST_F(BackupJanela, FailuresAreReportedAndTheWindowStaysOpen)
     EXPECT_FALSE(w->isUnloaded());
     EXPECT_TRUE(w->Command3->isEnabled());
     EXPECT_FALSE(w->executando());
+}
+
+// Another program's file of the data folder, kept mapped and rewritten whole through the
+// mapping, pass after pass: every line names the pass that wrote it.
+class EscritorMapeado {
+public:
+    static constexpr int kLinha = 32;
+    static constexpr int kLinhas = (16 << 20) / kLinha;  // 16 MB: sixteen pieces of the backup
+
+    explicit EscritorMapeado(const QString& arquivo) : nome_(QFile::encodeName(arquivo))
+    {
+        fd_ = ::open(nome_.constData(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (fd_ < 0 || ::ftruncate(fd_, off_t(kLinhas) * kLinha) != 0)
+            return;
+        void* m = ::mmap(nullptr, size_t(kLinhas) * kLinha, PROT_READ | PROT_WRITE, MAP_SHARED, fd_, 0);
+        if (m != MAP_FAILED)
+            mapa_ = static_cast<char*>(m);
+    }
+    ~EscritorMapeado()
+    {
+        if (mapa_)
+            ::munmap(mapa_, size_t(kLinhas) * kLinha);
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    bool aberto() const { return mapa_ != nullptr; }
+    int passo() const { return passo_; }
+
+    // The next pass, written into the mapped pages only.
+    void escrevePasso()
+    {
+        ++passo_;
+        char linha[kLinha + 1];
+        for (int i = 0; i < kLinhas; ++i) {
+            std::snprintf(linha, sizeof linha, "passo %06d linha %07d ....\n", passo_, i);
+            std::memcpy(mapa_ + qsizetype(i) * kLinha, linha, kLinha);
+        }
+    }
+    // Its time put back some seconds, as when the last pass began a while before the backup:
+    // the pages it dirtied stay dirty, and the next writes into them do not touch the time.
+    bool envelhece(int segundos)
+    {
+        struct timespec t[2] {};
+        ::clock_gettime(CLOCK_REALTIME, &t[0]);
+        t[0].tv_sec -= segundos;
+        t[1] = t[0];
+        return ::futimens(fd_, t) == 0;
+    }
+    // The single pass the bytes were written by, -1 for bytes of more than one pass.
+    static int passoUnico(const QByteArray& bytes)
+    {
+        if (bytes.size() != qsizetype(kLinhas) * kLinha)
+            return -1;
+        const int primeiro = bytes.mid(6, 6).toInt();
+        const QByteArray marca = bytes.left(12);
+        for (qsizetype i = 0; i < bytes.size(); i += kLinha)
+            if (std::memcmp(bytes.constData() + i, marca.constData(), size_t(marca.size())) != 0)
+                return -1;
+        return primeiro;
+    }
+
+private:
+    QByteArray nome_;
+    int fd_ = -1;
+    char* mapa_ = nullptr;
+    int passo_ = 0;
+};
+
+// The file's time said it was last written 4 s before the backup opened it, yet its pages,
+// already dirty, took a whole new pass while it was read, without its size or time moving. Each
+// round of the window ends in "Backup Concluido!" with the file as it was at one moment: the
+// last pass whole, whatever piece the pass fell after, and a file rewritten in two reads in a
+// row is read a third time.
+TEST_F(BackupJanela, AFileRewrittenThroughAMappingIsArchivedAsOnePass)
+{
+    const QString arquivo = inst.dados() + "indice.dat";
+    EscritorMapeado escritor(arquivo);
+    ASSERT_TRUE(escritor.aberto());
+    struct Rodada {
+        const char* nome;
+        int depoisDoPedaco;  // of the read, 1 to 16
+        int leiturasQueMudam;
+    };
+    const Rodada rodadas[] = {
+        {"depois do 1o pedaço", 1, 1},   {"no meio", 7, 1},       {"depois do último pedaço", 16, 1},
+        {"em duas leituras seguidas", 3, 2}, {"depois do 2o pedaço", 2, 1}, {"depois do 15o pedaço", 15, 1},
+    };
+    for (const Rodada& r : rodadas) {
+        SCOPED_TRACE(r.nome);
+        escritor.escrevePasso();
+        ASSERT_TRUE(escritor.envelhece(4));
+        int pedacos = 0, leituraAtual = 0;
+        zipio::SetReadTestHook([&](const QString& lido, int leitura) {
+            if (lido != arquivo)
+                return;
+            if (leitura != leituraAtual) {
+                leituraAtual = leitura;
+                pedacos = 0;
+            }
+            if (++pedacos == r.depoisDoPedaco && leitura <= r.leiturasQueMudam)
+                escritor.escrevePasso();
+        });
+        const QString pasta = destino(QStringLiteral("rodada-%1").arg(int(&r - rodadas)));
+        ASSERT_TRUE(QDir().mkpath(pasta));
+        auto w = abre();
+        ASSERT_TRUE(w->Dir1->setPath(pasta));
+        dialogs.expectMsg("Backup Concluido! Salvo em -->" + pasta + "/bkp_05_03_2024_14_07");
+        w->Command3->click();
+        zipio::SetReadTestHook({});
+        dialogs.verify();
+
+        const QString volta = pasta + "/volta";
+        ASSERT_TRUE(zipio::ExtractAll(pasta + "/bkp_05_03_2024_14_07.zip", volta));
+        const QString dados = QDir(inst.root()).relativeFilePath(inst.dados());
+        EXPECT_EQ(EscritorMapeado::passoUnico(le(volta + "/" + dados + "/indice.dat")), escritor.passo());
+        QDir(volta).removeRecursively();
+    }
 }
 
 // The window opens at the removable drives' root (never the program's working folder) and shows
