@@ -303,10 +303,11 @@ bool frmsaida::ChecaItemDepoisDoGtin()
 {
     // 17. Stock: only what the save takes out can be missing. An entry (a customer's return,
     // an import, an own entry) puts its quantity in, whatever the stock holds.
-    const double quantidade =
-        vb::CNumeroDigitado(txtQtde->text()) * saida::FatorUnidade(txtCdPro->text(), txtunpro->text());
-    const auto variacao = saida::VariacaoEstoque(CfopTipo, quantidade);
-    if (txtmovimenta->text().startsWith(u'1') && variacao && *variacao < 0) {
+    const auto variacao = txtmovimenta->text().startsWith(u'1')
+                              ? saida::VariacaoEstoque(CfopTipo, vb::CNumeroDigitado(txtQtde->text()) *
+                                                                     saida::FatorUnidade(txtCdPro->text(), txtunpro->text()))
+                              : std::nullopt;
+    if (variacao && *variacao < 0) {
         const auto cadastro = saida::CadastroProdutos::Atual();
         if (const auto estoque = cadastro.Estoque(txtCdPro->text())) {
             QString confere = QStringLiteral("S");
