@@ -118,11 +118,7 @@ static void NotaAteOPagamento(NotaCompleta& inst, frmsaida& w)
     inst.banco()->Execute("update clientes set RG = '110042490114' where cdcli = 7");
     w.Load();
     Var.LayoutNota = "01";
-    w.Combo1->clear();
-    w.Combo1->addItem("001 NOTA FISCAL ELETRONICA");
-    w.Combo1->setCurrentIndex(0);
-    w.Combo1_Click();
-    w.Command11->click();
+    IniciaNotaNova(w);
     w.txtufemite->setText("SP");
     w.txtform->setText("3");
     w.txtCdCli->setText("7");
@@ -130,12 +126,7 @@ static void NotaAteOPagamento(NotaCompleta& inst, frmsaida& w)
     w.SSTab1->setCurrentIndex(1);
     PreencheItem(w);
     w.Command1->click();
-    w.SSTab1->setCurrentIndex(3);
-    w.txtfrete->setCurrentIndex(w.txtfrete->findText("9 - Sem Frete"));
-    w.Command5->click();
-    w.SSTab1->setCurrentIndex(5);
-    w.cboMeioPagto->setCurrentIndex(0);
-    w.Command7->click();
+    SemFreteEPagamento(w);
 }
 
 // A header box changed after the header's save (F3) is not left on the screen alone: the final
