@@ -5,8 +5,13 @@
 // start of the program, so the call that counts is the first one in a fresh process: each round
 // runs this program again for that single call, beside the others, and the best of two later
 // calls in one process is printed beside it. Wall and processor time (all threads) for each.
+// Beside it, the price of telling a file another program rewrites through a shared mapping: the
+// writeback of each file's dirty pages before it is read (what the backup pays), against reading
+// every file a second time (what reading twice each file written within the kernel's writeback
+// lag would cost, at worst), with that lag as the kernel is set.
 // Usage: bench_backup [folder] [megabytes]   (default: a temporary folder, removed at the end,
 // and 1024 MB; a folder that already holds the files is used as it is)
+#include "platform/zipio.h"
 #include "shell/modaddzip.h"
 
 #include <sqlite3.h>
@@ -199,6 +204,27 @@ void Monta(const QString& pasta, qint64 mb)
     }
 }
 
+// The seconds each file of the folder takes, opened, through f.
+double CadaArquivo(const QString& pasta, const std::function<void(int fd, qint64 tamanho)>& f)
+{
+    const auto t0 = Clock::now();
+    for (QDirIterator it(pasta, QDir::Files, QDirIterator::Subdirectories); it.hasNext();) {
+        const QByteArray nome = QFile::encodeName(it.next());
+        const int fd = ::open(nome.constData(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        f(fd, it.fileInfo().size());
+        ::close(fd);
+    }
+    return std::chrono::duration<double>(Clock::now() - t0).count();
+}
+
+int Centesimos(const char* arquivo)
+{
+    QFile f(QString::fromLatin1(arquivo));
+    return f.open(QIODevice::ReadOnly) ? f.readAll().trimmed().toInt() : -1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -232,6 +258,22 @@ int main(int argc, char** argv)
     std::printf("%lld MB in %lld files and folders; %d cores; load average at start: %s", bytes >> 20, entradas,
                 QThread::idealThreadCount(), carga.readAll().constData());
 
+    // Dirty pages left by whoever wrote the folder are written back by the first pass only.
+    int semSinal = 0;
+    const double sinalSujo = CadaArquivo(pasta, [&](int fd, qint64) { semSinal += !zipio::MappedWritesMoveTime(fd); });
+    const double sinal = CadaArquivo(pasta, [](int fd, qint64) { zipio::MappedWritesMoveTime(fd); });
+    std::vector<char> buffer(1 << 20);
+    const double segundaLeitura = CadaArquivo(pasta, [&](int fd, qint64) {
+        while (::read(fd, buffer.data(), buffer.size()) > 0) {
+        }
+    });
+    const int expira = Centesimos("/proc/sys/vm/dirty_expire_centisecs");
+    const int intervalo = Centesimos("/proc/sys/vm/dirty_writeback_centisecs");
+    std::printf("kernel writeback lag of a mapped write: up to %.1f s (dirty_expire %d + dirty_writeback %d cs)\n",
+                (expira + intervalo) / 100.0, expira, intervalo);
+    std::printf("mapped-write sign on every file:   %6.3f s first (dirty pages written), %6.3f s again%s\n", sinalSujo,
+                sinal, semSinal ? " (some files read twice instead: their file system does not tell)" : "");
+    std::printf("a second read of every file:       %6.3f s\n", segundaLeitura);
     Medida melhorZip{1e100, 0}, melhor7z{1e100, 0};
     std::vector<Medida> primeiras;
     for (int rodada = 0; rodada < 2; ++rodada) {

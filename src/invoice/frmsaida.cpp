@@ -828,48 +828,107 @@ void frmsaida::GravaMensagem(db::Recordset& rs)
     rs["msg4"] = m.msg4;
 }
 
-void frmsaida::GravaCabecalho(db::Recordset& rs)
+QList<frmsaida::CampoCabecalho> frmsaida::CamposCabecalho()
 {
     auto tira = [](const QString& s) { return vb::Trim(rotinas::TiraAcentos(vb::Trim(s))); };
-    rs["serie"] = vb::Trim(txtSerie->text());
-    rs["nfnr"] = QString::number(vb::CLng(vb::Trim(txtnfnr->text())));
-    rs["Chave"] = vb::Trim(txtchave->text());
-    rs["dte"] = QVariant(txtdte->date());
-    rs["dts"] = QVariant(txtdts->date());
-    rs["hr"] = saida::HoraGravada(txthr->text());
-    rs["tpop"] = cboIdDest->currentText().left(1);
-    rs["finemis"] = vb::CInt(txtemis->currentText().left(1));
-    rs["tpcons"] = txtpcons->currentText().left(1);
-    rs["tpatend"] = txtpatend->currentText().left(1);
+    QList<CampoCabecalho> c;
+    auto poe = [&c](const char* coluna, const char* caixa, const QVariant& valor) {
+        c.push_back({QString::fromLatin1(coluna), QString::fromUtf8(caixa), valor});
+    };
+    poe("Chave", "Chave de Acesso", vb::Trim(txtchave->text()));
+    poe("dte", "Emissão", QVariant(txtdte->date()));
+    poe("dts", "Saída", QVariant(txtdts->date()));
+    poe("hr", "Hora", saida::HoraGravada(txthr->text()));
+    poe("tpop", "Destino", cboIdDest->currentText().left(1));
+    poe("finemis", "Finalidade", vb::CInt(txtemis->currentText().left(1)));
+    poe("tpcons", "Cons. Final", txtpcons->currentText().left(1));
+    poe("tpatend", "Presença", txtpatend->currentText().left(1));
     // The intermediary only where the request carries it: a sale in person has none.
     const bool remota = saida::PresencaComIntermediador(txtpatend->currentText());
     const bool terceiros = IntermediadorTerceiros();
-    rs["indintermed"] = remota ? cboIntermed->currentText().left(1) : QString();
-    rs["cnpjintermed"] = terceiros ? rotinas::TiraMascara(vb::Trim(txtcnpjintermed->text())) : QString();
-    rs["idintermed"] = terceiros ? vb::Trim(txtidintermed->text()) : QString();
+    poe("indintermed", "Intermediador", remota ? cboIntermed->currentText().left(1) : QString());
+    poe("cnpjintermed", "CNPJ Intermediador",
+        terceiros ? rotinas::TiraMascara(vb::Trim(txtcnpjintermed->text())) : QString());
+    poe("idintermed", "Id. no Intermediador", terceiros ? vb::Trim(txtidintermed->text()) : QString());
     const QString cod = vb::Trim(txtCdCli->text());
-    rs["cdcli"] = Numerico(cod) ? QVariant(vb::CLng(cod)) : QVariant();
-    rs["nmcli"] = tira(txtNmCli->text()).left(60);
+    poe("cdcli", "Código", Numerico(cod) ? QVariant(vb::CLng(cod)) : QVariant());
+    poe("nmcli", "Nome", tira(txtNmCli->text()).left(60));
     if (vb::UCase(vb::Trim(txtufcli->text())) == QStringLiteral("EX")) {
-        rs["cpf"] = QStringLiteral("EXTERIOR");
+        poe("cpf", "CPF/CNPJ", QStringLiteral("EXTERIOR"));
     } else {
         const QString doc = vb::Trim(txtcpfcli->text());
         const rotinas::ResultadoCpfCnpj r = rotinas::ValidarCpfCnpj(doc);
-        rs["cpf"] = r.valido ? r.formatado : doc;
+        poe("cpf", "CPF/CNPJ", r.valido ? r.formatado : doc);
     }
-    rs["RG"] = vb::Trim(txtrgcli->text());
-    rs["rua"] = tira(txtruacli->text());
-    rs["NRCLI"] = tira(txtnrcli->text());
-    rs["bairro"] = tira(txtbairrocli->text());
-    rs["cidade"] = tira(txtcidadecli->text());
-    rs["uf"] = vb::Trim(txtufcli->text());
-    rs["cep"] = vb::Trim(txtcepcli->text());
-    rs["cdUF"] = vb::Trim(txtufnfe->text());
-    rs["CDCIDADE"] = vb::Trim(txtcidadenfe->text());
-    rs["CDpais"] = vb::Trim(txtpaisnfe->text());
-    rs["fone"] = vb::Trim(txtfonecli->text());
+    poe("RG", "RG/IE", vb::Trim(txtrgcli->text()));
+    poe("rua", "Endereço", tira(txtruacli->text()));
+    poe("NRCLI", "Número do endereço", tira(txtnrcli->text()));
+    poe("bairro", "Bairro", tira(txtbairrocli->text()));
+    poe("cidade", "Cidade", tira(txtcidadecli->text()));
+    poe("uf", "UF", vb::Trim(txtufcli->text()));
+    poe("cep", "CEP", vb::Trim(txtcepcli->text()));
+    poe("cdUF", "Cód. UF", vb::Trim(txtufnfe->text()));
+    poe("CDCIDADE", "Cód. Município", vb::Trim(txtcidadenfe->text()));
+    poe("CDpais", "Cód. País", vb::Trim(txtpaisnfe->text()));
+    poe("fone", "Telefone", vb::Trim(txtfonecli->text()));
+    return c;
+}
+
+void frmsaida::GravaCabecalho(db::Recordset& rs)
+{
+    rs["serie"] = vb::Trim(txtSerie->text());
+    rs["nfnr"] = QString::number(vb::CLng(vb::Trim(txtnfnr->text())));
+    for (const CampoCabecalho& c : CamposCabecalho())
+        rs[c.coluna] = c.valor;
     GravaMensagem(rs);
     GravaTransporte(rs);
+}
+
+namespace {
+
+// A value as the invoice row keeps it, to compare a box with what was stored: a date as its
+// text, a number by its value, nothing as empty text.
+QString ComoGuardado(const QVariant& v)
+{
+    if (!v.isValid() || v.isNull())
+        return {};
+    switch (v.typeId()) {
+    case QMetaType::QDate:
+        return db::DateIso(v.toDate());
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::Long:
+    case QMetaType::Double:
+        return QString::number(v.toDouble(), 'g', 15);
+    default:
+        break;
+    }
+    const QString t = v.toString();
+    bool numero = false;
+    const double d = t.toDouble(&numero);
+    return numero && !t.startsWith(u'0') ? QString::number(d, 'g', 15) : t;
+}
+
+}  // namespace
+
+QStringList frmsaida::CabecalhoAlterado()
+{
+    const QString numero = QString::number(vb::CLng(vb::Trim(txtnfnr->text())));
+    const QString serie = vb::Trim(txtSerie->text());
+    db::Recordset rs = saida::BancoDados()->OpenRecordset(
+        QStringLiteral("select * from nf_dados where nfnr = ? and serie = ?"), {numero, serie});
+    QStringList alteradas;
+    if (rs.Eof())
+        return alteradas;
+    for (const CampoCabecalho& c : CamposCabecalho()) {
+        QString guardado = ComoGuardado(rs[c.coluna].value());
+        // The box shows hours and minutes: seconds another road stored are not a change.
+        if (c.coluna == QLatin1String("hr"))
+            guardado = guardado.left(5) + c.valor.toString().mid(5);
+        if (ComoGuardado(c.valor) != guardado)
+            alteradas << c.caixa;
+    }
+    return alteradas;
 }
 
 void frmsaida::GravaTransporte(db::Recordset& rs)
@@ -901,38 +960,38 @@ void frmsaida::GravaTransporte(db::Recordset& rs)
     rs["pl"] = peso(txtpl);
 }
 
-void frmsaida::Command2_Click()
+bool frmsaida::SalvaCabecalho()
 {
     if (!NotaIniciada()) {
         dlg::MsgBox(QStringLiteral("--- ERRO --- NF NÃO INICIADA!"), dlg::vbExclamation, kATENCAO);
-        return;
+        return false;
     }
     if (notaFechada())
-        return;
+        return false;
     if (!ConfereIntermediadorTela())
-        return;
+        return false;
     // What the request would carry cut is not stored whole: the clerk shortens it first.
     if (const QString m = saida::MensagemRecusada(txtmsg2->toPlainText()); !m.isEmpty()) {
         dlg::MsgBox(m, dlg::vbExclamation, kATENCAO);
-        return;
+        return false;
     }
     // The exit date the box's own check refused is not stored, however "Emissão" came after it.
     if (!SaidaConfere())
-        return;
+        return false;
     if (!ConfereDestinatarioTela(QStringLiteral("salvar a nota fiscal")))
-        return;
+        return false;
     CompletaMunicipioDestinatario();
     // The documents the save stores, as the authority takes them; a recipient abroad has none.
     if (vb::UCase(vb::Trim(txtufcli->text())) != QStringLiteral("EX") &&
         !ConfereDocumentoTela(txtcpfcli, QStringLiteral("do destinatário"), kAbaDestinatario))
-        return;
+        return false;
     if (!ConfereDocumentoTela(txtcpftra, QStringLiteral("do transportador"), kAbaTransportador))
-        return;
+        return false;
     // The request carries the time as hh:mm:ss: what is no time is refused before anything is
     // stored.
     if (!vb::Trim(txthr->text()).isEmpty() && !campos::LeHora(txthr)) {
         txthr->setFocus();
-        return;
+        return false;
     }
     // A key that does not carry this header's date, series and number would be refused by
     // the authority; it is rebuilt while no request was handed to the monitor under it.
@@ -948,7 +1007,7 @@ void frmsaida::Command2_Click()
     // An item with an invalid GTIN stops the totals: the boxes then hold the previous run's
     // figures, which must not be stored.
     if (!CalculaTotais())
-        return;
+        return false;
 
     // Import or export: asked when the recipient is abroad.
     Var.TipoOperacaoExterior.clear();
@@ -987,12 +1046,12 @@ void frmsaida::Command2_Click()
     } catch (const std::exception& e) {
         dlg::MsgBox(QStringLiteral("--- ERRO --- FALHA AO GRAVAR A NOTA FISCAL!") + kCrLf + QString::fromUtf8(e.what()),
                     dlg::vbCritical, kATENCAO);
-        return;
+        return false;
     }
     // Told once the write lock is let go: the clerk may take a while to read it.
     if (!recusa.isEmpty()) {
         dlg::MsgBox(recusa, dlg::vbExclamation, kATENCAO);
-        return;
+        return false;
     }
     Data6.Refresh();
     ChaveNota = vb::Trim(txtchave->text());
@@ -1000,6 +1059,13 @@ void frmsaida::Command2_Click()
     AtivaAbas({1, 2, 3});
     if (retaxados > 0)
         CalculaTotais();
+    return true;
+}
+
+void frmsaida::Command2_Click()
+{
+    if (!SalvaCabecalho())
+        return;
 
     if (Var.ModoIntegracao == QStringLiteral("I")) {
         if (Var.AcaoRequisicao == QStringLiteral("N")) {
@@ -1097,6 +1163,23 @@ void frmsaida::Command6_Click()
     // An NF-e answered or waiting since this window showed it is neither saved nor sent again.
     if (notaFechada())
         return;
+    // A header box changed after the header's save shows what the request would not carry:
+    // the header is saved with the invoice, its items taxed again, or nothing is.
+    try {
+        if (const QStringList alteradas = CabecalhoAlterado(); !alteradas.isEmpty()) {
+            if (dlg::MsgBox(QStringLiteral("O cabeçalho foi alterado depois de salvo (F3): ") +
+                                alteradas.join(QStringLiteral(", ")) + QStringLiteral(".") + kCrLf +
+                                QStringLiteral("Salvar o cabeçalho com a nota fiscal?"),
+                            dlg::vbYesNo + dlg::vbQuestion, kATENCAO) != dlg::vbYes)
+                return;
+            if (!SalvaCabecalho())
+                return;
+        }
+    } catch (const std::exception& e) {
+        dlg::MsgBox(QStringLiteral("--- ERRO --- FALHA AO GRAVAR A NOTA FISCAL!") + kCrLf + QString::fromUtf8(e.what()),
+                    dlg::vbCritical, kATENCAO);
+        return;
+    }
     const QString numero = QString::number(vb::CLng(vb::Trim(txtnfnr->text())));
     const QString serie = vb::Trim(txtSerie->text());
     const bool nfe = LayoutDoNfIni() == QStringLiteral("00");

@@ -298,6 +298,17 @@ public:
     void GravaMensagem(db::Recordset& rs);
     // Writes the header columns into the current (added or edited) nf_dados row.
     void GravaCabecalho(db::Recordset& rs);
+    // A column of the invoice row that the header's save writes from a box the clerk sees.
+    struct CampoCabecalho {
+        QString coluna;
+        QString caixa;  // the caption of its box
+        QVariant valor;
+    };
+    QList<CampoCabecalho> CamposCabecalho();
+    // The captions of the header's boxes that no longer show what the invoice row holds (a box
+    // changed after the header's save); empty when the row is not there.
+    QStringList CabecalhoAlterado();
+    bool SalvaCabecalho();  // the header's save; false when it stopped
     void GravaTransporte(db::Recordset& rs);
 
     // ---- Numbering (frmsaida_numeracao.cpp) ---------------------------------------------

@@ -301,16 +301,19 @@ bool frmsaida::ChecaItemAntesDaGravacao()
 
 bool frmsaida::ChecaItemDepoisDoGtin()
 {
-    // 17. Stock.
-    if (txtmovimenta->text().startsWith(u'1')) {
+    // 17. Stock: only what the save takes out can be missing. An entry (a customer's return,
+    // an import, an own entry) puts its quantity in, whatever the stock holds.
+    const auto variacao = txtmovimenta->text().startsWith(u'1')
+                              ? saida::VariacaoEstoque(CfopTipo, vb::CNumeroDigitado(txtQtde->text()) *
+                                                                     saida::FatorUnidade(txtCdPro->text(), txtunpro->text()))
+                              : std::nullopt;
+    if (variacao && *variacao < 0) {
         const auto cadastro = saida::CadastroProdutos::Atual();
         if (const auto estoque = cadastro.Estoque(txtCdPro->text())) {
-            const double quantidade =
-                vb::CNumeroDigitado(txtQtde->text()) * saida::FatorUnidade(txtCdPro->text(), txtunpro->text());
             QString confere = QStringLiteral("S");
             if (const auto linhas = settings::Lines(Var.PastaDados, QStringLiteral("monitor.ini")))
                 confere = linhas->isEmpty() ? QString() : linhas->last().left(1);
-            if (confere == QLatin1String("S") && quantidade > *estoque) {
+            if (confere == QLatin1String("S") && -*variacao > *estoque) {
                 Recusa(QStringLiteral("Erro! Estoque insuficiente!"), dlg::vbCritical, Atencao);
                 return false;
             }

@@ -29,11 +29,13 @@
 #include <optional>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <system_error>
 #include <thread>
 #include <unistd.h>
 #include <zip.h>
 #include <zlib.h>
+#include <linux/magic.h>
 
 namespace zipio {
 
@@ -781,6 +783,43 @@ bool WrittenJustNow(const struct stat& st)
     return nowNs - mtimeNs < kFreshNs;
 }
 
+}  // namespace
+
+bool MappedWritesMoveTime(int fd)
+{
+    // A program writing through a shared mapping moves the file's time only when it touches a
+    // page the system has written back since (the page is then write-protected again). Pages
+    // already dirty take writes silently until the flusher takes them: up to
+    // vm.dirty_expire_centisecs plus vm.dirty_writeback_centisecs (35 s by default), with no
+    // bound at all when the periodic writeback is off or under load. Writing the file's dirty
+    // pages back here closes that window at the cost of a look at the page cache when none is
+    // dirty, where reading every file written in the last 35 s twice would cost a second read
+    // and still miss the other cases. Only file systems whose mapped writes go through the
+    // page-writable fault that stamps the time are trusted; on the others (tmpfs never writes
+    // back, FUSE and network file systems keep their own times) the bytes alone tell.
+    struct statfs fsInfo {};
+    if (::fstatfs(fd, &fsInfo) != 0)
+        return false;
+    switch (static_cast<unsigned long>(fsInfo.f_type)) {
+    case EXT4_SUPER_MAGIC:  // also ext2 and ext3
+    case XFS_SUPER_MAGIC:
+    case BTRFS_SUPER_MAGIC:
+        break;
+    default:
+        return false;
+    }
+    for (;;) {
+        if (::sync_file_range(fd, 0, 0,
+                              SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER)
+            == 0)
+            return true;
+        if (errno != EINTR)
+            return false;
+    }
+}
+
+namespace {
+
 // Whether the file open at fd still holds exactly the n bytes at data, read again from its start.
 bool SameBytesAgain(int fd, const char* data, qint64 n, std::vector<char>& scratch)
 {
@@ -1209,7 +1248,9 @@ bool ZipWriter::Impl::WriteArchive()
                     }
                     if (!e.copied)  // the time of what is read
                         e.Stamp(opened.st_mtim.tv_sec);
-                    readTwice = !e.copied && WrittenJustNow(opened);
+                    // The pages are written back after the time was taken: a mapped write
+                    // between the two moves it, and is read again, as one after them.
+                    readTwice = !e.copied && (WrittenJustNow(opened) || !MappedWritesMoveTime(fd));
                     readCrc = crc32_z(0, nullptr, 0);
                 }
                 readSize[order[next]] = left;

@@ -76,6 +76,11 @@ private:
     std::unique_ptr<Impl> d;
 };
 
+// Whether the time of the regular file open at fd now moves at the next write through a shared
+// mapping of it: its dirty pages are written back for that. False where the file system does not
+// tell such writes by the time, or the pages could not be written: only its bytes tell then.
+bool MappedWritesMoveTime(int fd);
+
 // Tests: called after each read of a file (its path, 1 for the first read, 2 for the next...),
 // before the backup checks whether it changed meanwhile; a file larger than a piece is read
 // in several, and the function is called after each of them. The sleep before a second read

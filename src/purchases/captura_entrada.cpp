@@ -57,6 +57,22 @@ QString ConfereCabecalho(const QString& documentoEntrada, const QString& serieEn
     return {};
 }
 
+QDate DataEmissaoCapturada(db::Database& tmp)
+{
+    return QDate::fromString(
+        tmp.Scalar(QStringLiteral("select dte from nfdados order by rowid limit 1")).toString().left(10), Qt::ISODate);
+}
+
+QString PerguntaDataEmissao(const QDate& dataXml, const QDate& dataEntrada)
+{
+    if (!dataXml.isValid() || dataXml == dataEntrada)
+        return {};
+    const QString formato = QStringLiteral("dd/MM/yyyy");
+    return QStringLiteral("--- ATENÇÃO --- Data de emissão da NF-e (") + dataXml.toString(formato) +
+           QStringLiteral(") diverge da informada no cabeçalho (") + dataEntrada.toString(formato) +
+           QStringLiteral(")!\r\nLançar os itens com a data de emissão da NF-e?");
+}
+
 QString CnpjDaChave(const QString& chave)
 {
     const QString cnpj = chave.trimmed().mid(6, 14);

@@ -34,6 +34,12 @@ QString ConfereCabecalho(const QString& documentoEntrada, const QString& serieEn
                          const QString& nfEntrada, const QString& documentoXml,
                          const QString& serieXml, const QString& nfXml);
 
+// The issue date of the captured file (its nfdados row); invalid when the file gave none.
+QDate DataEmissaoCapturada(db::Database& tmp);
+// The question put when the file's issue date is not the one typed in the purchase header: the
+// entry's date decides the period of its credit. "" when they agree or the file gave no date.
+QString PerguntaDataEmissao(const QDate& dataXml, const QDate& dataEntrada);
+
 // The CNPJ the emitter writes into an access key (digits 7 to 20), masked; "" when the key is
 // too short or they are no valid CNPJ.
 QString CnpjDaChave(const QString& chave);

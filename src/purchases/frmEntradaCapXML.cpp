@@ -521,6 +521,20 @@ void frmEntradaCapXML::Command2_Click()
         return;
     }
     compras::NotaEntrada nota;
+    try {
+        // The rows take the date the supplier issued the invoice on, or none is written: the
+        // clerk who keeps the typed one corrects the header first.
+        const QDate dataXml = compras::DataEmissaoCapturada(*tmp_);
+        if (const QString pergunta = compras::PerguntaDataEmissao(dataXml, entrada->txtdte->date());
+            !pergunta.isEmpty()) {
+            if (dlg::MsgBox(pergunta, kPerguntaCaptura, dlg::kAtencao) != dlg::vbYes)
+                return;
+            entrada->txtdte->setDate(dataXml);
+        }
+    } catch (const db::DbError& e) {
+        dlg::MsgBox(QStringLiteral("Erro ao lançar os itens: ") + e.message(), dlg::vbCritical, dlg::kAtencao);
+        return;
+    }
     nota.codigoFornecedor = compras::CodigoDaEntrada(entrada->txtcdfor->currentText());
     nota.nomeFornecedor = compras::NomeDaEntrada(entrada->txtcdfor->currentText());
     nota.nrnf = entrada->txtnfnr->text();

@@ -3,6 +3,7 @@
 #include "backup/frmbackupendrive.h"
 #include "platform/clock.h"
 #include "support/dialog_script.h"
+#include "support/escritor_mapeado.h"
 #include "support/qt_env.h"
 
 #include <QFileInfo>
@@ -217,6 +218,37 @@ TEST_F(BackupArquivoMudando, AFileOfSeveralPiecesRewrittenWhileReadIsReadAgainOr
         } else {
             ConfereQueMudouSempre(leituras, copias, log);
         }
+    }
+}
+
+// The backup program packs with the same routine: a file whose dirty pages take a new pass
+// through another program's mapping while it is read, its time 4 s old and unmoved, is read
+// again and archived as the last pass whole, whether the pass fell after its first piece or its
+// last.
+TEST_F(BackupArquivoMudando, AFileRewrittenThroughAMappingIsReadAgain)
+{
+    const QString pasta = caminho("mapeado");
+    ASSERT_TRUE(QDir().mkpath(pasta));
+    const QString arquivo = pasta + "/indice.dat";
+    EscritorMapeado escritor(arquivo);
+    ASSERT_TRUE(escritor.aberto());
+    pastas({"S|" + pasta});
+    for (const int depoisDoPedaco : {1, 16}) {
+        SCOPED_TRACE(depoisDoPedaco);
+        escritor.escrevePasso();
+        ASSERT_TRUE(escritor.envelhece(4));
+        int pedacos = 0;
+        zipio::SetReadTestHook([&](const QString& lido, int leitura) {
+            if (lido == arquivo && leitura == 1 && ++pedacos == depoisDoPedaco)
+                escritor.escrevePasso();
+        });
+        const QString destino = caminho(QStringLiteral("pendrive-mapeado-%1").arg(depoisDoPedaco));
+        ASSERT_TRUE(QDir().mkpath(destino));
+        const QStringList copias = BackupPelaJanela(destino, true);
+        ASSERT_EQ(copias.size(), 1);
+        ASSERT_TRUE(zipio::ExtractAll(destino + "/" + copias[0], caminho("volta-mapeado")));
+        EXPECT_EQ(EscritorMapeado::passoUnico(le(caminho("volta-mapeado/indice.dat"))), escritor.passo());
+        QDir(caminho("volta-mapeado")).removeRecursively();
     }
 }
 

@@ -66,11 +66,15 @@ void NotaEmDuasParcelasDe514(SaidaInstall& inst, frmsaida& w)
 {
     inst.linha("fpagto", {{"qtp", 2}, {"intervalo", "30;60"}});
     inst.linha("nf_dados", {{"nfnr", "15"}, {"serie", "1"}, {"fp", ""}});
+    inst.banco()->Execute("update empresa set cdUF = '35', cpf = '12345678000195', uf = 'SP'");
     w.Load();
     w.txtSerie->setText("1");
     w.txtnfnr->setText("15");
     w.txtdte->setDate(QDate(2024, 1, 10));
+    w.txtdts->setDate(QDate(2024, 1, 10));
     w.txtCdCli->setText("");
+    w.txtNmCli->setText("CONSUMIDOR");
+    w.Command2_Click();  // the header saved (F3), as before every final save
     w.ValorFaturar = 514.4;
     w.txtfp->setCurrentIndex(1);
     w.txtfp_Click();
@@ -619,12 +623,14 @@ TEST(FrameFinal, NotaDePapelFechaCabecalhoEFila)
     inst.linha("nf_controle", {{"nfnr", "15"}, {"serie", "1"}, {"ok", "N"}, {"nmcli", "Iniciada"}});
     inst.linha("nf_controle", {{"nfnr", "150"}, {"serie", "1"}, {"ok", "N"}});
     inst.linha("clientes", {{"tipo", "C"}, {"cdcli", 5}, {"nmcli", QString(50, 'C')}});
+    inst.banco()->Execute("update empresa set cdUF = '35', cpf = '12345678000195', uf = 'SP'");
     DialogScript dialogs;
     frmsaida w;
     w.Load();
     w.txtSerie->setText("1");
     w.txtnfnr->setText("15");
     w.txtCdCli->setText("5");
+    w.Command2_Click();  // the header saved (F3), as before every final save
     w.txtmsg2->setPlainText("OBS FINAL");
     dialogs.expectMsg("Imprimir?", dlg::vbNo);  // the model-1 print that follows
     w.Command6_Click();
@@ -647,11 +653,14 @@ TEST(FrameFinal, NfeConfereAsPlacasAntesDaEmissao)
 {
     SaidaInstall inst;
     inst.linha("nf_dados", {{"nfnr", "15"}, {"serie", "1"}});
+    inst.banco()->Execute("update empresa set cdUF = '35', cpf = '12345678000195', uf = 'SP'");
     DialogScript dialogs;
     frmsaida w;
     w.Load();
     w.txtSerie->setText("1");
     w.txtnfnr->setText("15");
+    w.txtNmCli->setText("CONSUMIDOR");
+    w.Command2_Click();  // the header saved (F3), as before every final save
     struct Caso {
         const char *placa, *uf, *reb, *ufreb, *msg;
     };

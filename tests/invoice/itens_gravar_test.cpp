@@ -174,22 +174,38 @@ TEST(ItensGravar, EstoqueMudaPorIncrementoENaoPerdeOutraEstacao)
     EXPECT_DOUBLE_EQ(inst.estoque("7891"), 48);
 }
 
+// The item's row, its stock, the GTIN and the invoice's row with the new totals are one write:
+// whichever of them fails, the clerk is told the save failed and none of them stays.
 TEST(ItensGravar, LinhaQueNaoGravaNaoMexeNoEstoqueNemNoGtin)
 {
-    ItensInstall inst;
-    inst.banco()->Execute("update produtos set cdgtin = 'velho'");
-    inst.banco()->Execute("CREATE TRIGGER recusa BEFORE INSERT ON nf_corpo BEGIN "
-                          "SELECT RAISE(ABORT, 'disco cheio'); END");
-    DialogScript dialogs;
-    auto w = AbreNota();
-    PreencheItem(*w);
-    w->txtcdgtin->setText("7891000100103");
-    dialogs.expectMsg("Erro ao gravar o item");
-    w->Command1_Click();
-    EXPECT_EQ(inst.itens(), 0);
-    EXPECT_DOUBLE_EQ(inst.estoque("7891"), 100);
-    EXPECT_EQ(inst.banco()->Scalar("select cdgtin from produtos").toString(), "velho");
-    EXPECT_EQ(w->txtCdPro->text(), "7891");  // the clerk keeps the item
+    const struct {
+        const char* nome;
+        const char* gatilho;
+    } falhas[] = {
+        {"a linha do item", "BEFORE INSERT ON nf_corpo"},
+        {"o estoque", "BEFORE UPDATE OF qtde ON produtos"},
+        {"a linha da nota, depois do item e do estoque", "BEFORE UPDATE ON nf_dados"},
+    };
+    for (const auto& f : falhas) {
+        SCOPED_TRACE(f.nome);
+        ItensInstall inst;
+        CabecalhoDaNota(inst, "SP", "SP");
+        inst.banco()->Execute("update produtos set cdgtin = 'velho'");
+        inst.banco()->Execute(QString("CREATE TRIGGER recusa %1 BEGIN SELECT RAISE(ABORT, 'disco cheio'); END")
+                                  .arg(f.gatilho));
+        DialogScript dialogs;
+        auto w = AbreNota();
+        PreencheItem(*w);
+        w->txtcdgtin->setText("7891000100103");
+        dialogs.expectMsg("Erro ao gravar o item");
+        w->Command1_Click();
+        dialogs.verify();
+        EXPECT_EQ(inst.itens(), 0);
+        EXPECT_DOUBLE_EQ(inst.estoque("7891"), 100);
+        EXPECT_EQ(inst.banco()->Scalar("select cdgtin from produtos").toString(), "velho");
+        EXPECT_EQ(w->txtCdPro->text(), "7891");  // the clerk keeps the item
+        EXPECT_EQ(w->ItemGravado, QString());
+    }
 }
 
 TEST(ItensGravar, CadaRecusaMostraUmaMensagemENaoGravaNada)
@@ -246,6 +262,70 @@ TEST(ItensGravar, CadaRecusaMostraUmaMensagemENaoGravaNada)
         EXPECT_EQ(inst.banco()->Scalar("select cdgtin from produtos").toString(), "velho");
         EXPECT_EQ(w->txtCdPro->text(), "7891");
     }
+}
+
+// An entry puts its quantity in stock: a customer's return, an entry from another state and an
+// import are saved whatever the stock holds (none, or less than none), and the stock goes up by
+// the quantity in stock units. Only an exit is held to the stock, up to all of it.
+TEST(ItensGravar, EntradaNuncaEhRecusadaPorFaltaDeEstoque)
+{
+    struct Caso {
+        const char* nome;
+        const char* cfop;
+        const char* ufcli;
+        double estoqueAntes;
+        const char* qtde;
+        const char* un;
+        double estoqueDepois;  // the stock before when the item is refused
+        bool recusa = false;
+    };
+    const Caso casos[] = {
+        {"devolução de cliente no estado, sem estoque", "1202", "SP", 0, "150", "UN", 150},
+        {"entrada de outro estado acima do estoque", "2202", "RJ", 10, "10,5", "UN", 20.5},
+        {"importação de 100 sem estoque", "3101", "EX", 0, "100", "UN", 100},
+        {"importação em caixas de 12 com estoque negativo", "3102", "EX", -5, "3", "CX", 31},
+        {"importação da menor quantidade", "3101", "EX", 0, "0,0001", "UN", 0.0001},
+        {"saída de todo o estoque", "5102", "SP", 24, "2", "CX", 0},
+        {"saída acima do estoque", "5102", "SP", 23, "2", "CX", 23, true},
+    };
+    int declaracoes = 0;
+    janelas::Registra("frmSaidaImportacao", [&] {
+        ++declaracoes;
+        frmSaidaImportacao d;
+        d.Load();
+        PreencheDeclaracao(d);
+        d.Command1_Click();
+    });
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        ItensInstall inst;
+        inst.cfop("2202", "1 - Entrada", "1 - Sim", "0 - Não", "100", "1 - Sim");
+        inst.cfop("3101", "1 - Entrada", "1 - Sim", "0 - Não", "100", "1 - Sim");
+        inst.cfop("3102", "1 - Entrada", "1 - Sim", "0 - Não", "100", "1 - Sim");
+        inst.linha("unidades", {{"cdbarra", "7891"}, {"nmun", "CX"}, {"qtuf", 1}, {"qtum", 12}, {"vr", 30}});
+        inst.banco()->Execute("update produtos set qtde = ?", {c.estoqueAntes});
+        declaracoes = 0;
+        DialogScript dialogs;
+        if (c.recusa)
+            dialogs.expectMsg("Erro! Estoque insuficiente!");
+        auto w = AbreNota();
+        // "IMPORTAÇÃO?" answered Sim at the header's save.
+        const bool importacao = QString(c.ufcli) == "EX";
+        Var.TipoOperacaoExterior = importacao ? "I" : "";
+        w->txtufcli->setText(c.ufcli);
+        PreencheItem(*w, "7891", c.cfop);
+        w->txtcstpis->setText("1");
+        w->txtunpro->setText(c.un);
+        w->txtQtde->setText(c.qtde);
+        w->txtvru_LostFocus();
+        w->Command1_Click();
+        dialogs.verify();
+        EXPECT_EQ(inst.itens(), c.recusa ? 0 : 1);
+        EXPECT_DOUBLE_EQ(inst.estoque("7891"), c.estoqueDepois);
+        EXPECT_EQ(declaracoes, importacao ? 1 : 0);
+    }
+    Var.TipoOperacaoExterior.clear();
+    janelas::Reinicia();
 }
 
 TEST(ItensGravar, CasosAceitos)

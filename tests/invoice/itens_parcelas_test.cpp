@@ -235,6 +235,7 @@ TEST(ItensParcelas, NotaReabertaComItensTrocadosRefazParcelasEBoleto)
     ItensInstall inst;
     inst.linha("fpagto", {{"qtp", 2}, {"intervalo", "30;60"}});
     inst.linha("nf_dados", {{"nfnr", "1"}, {"serie", "1"}, {"fp", ""}});
+    inst.banco()->Execute("update empresa set cdUF = '35', cpf = '12345678000195', uf = 'SP'");
     DialogScript dialogs;
     auto abre = [] {
         auto w = std::make_unique<frmsaida>();
@@ -245,6 +246,8 @@ TEST(ItensParcelas, NotaReabertaComItensTrocadosRefazParcelasEBoleto)
         w->txtform->setText("3");
         w->txtufemite->setText("SP");
         w->txtufcli->setText("SP");
+        w->txtNmCli->setText("CONSUMIDOR");
+        w->Command2_Click();  // the header saved (F3), as before every final save
         for (int i = 0; i < w->SSTab1->count(); ++i)
             w->SSTab1->setTabEnabled(i, true);
         return w;

@@ -106,6 +106,87 @@ TEST(NotaCompleta, DigitadaDoInicioAoFimEImpressaEmPapel)
     EXPECT_TRUE(impresso.join('\n').contains("PARAFUSO"));
 }
 
+// A paper invoice keyed up to its final save: recipient 7, header saved (F3), one item of
+// 2 x 2,50 with IPI 10 % whose CFOP charges it, no freight, paid in cash.
+static void NotaAteOPagamento(NotaCompleta& inst, frmsaida& w)
+{
+    inst.escreveDados("nf.ini", {"20", "01 - Modelo 1"});
+    inst.escrevePrograma("porta.ini", {inst.programa() + "impressao.txt"});
+    inst.banco()->Execute("update produtos set ipi = 10 where cdbarra = '7891'");
+    inst.banco()->Execute("update cfops set ipi = '1 - x' where cfop = '5102'");
+    // A contributor: the header's save leaves "Cons. Final" at 0.
+    inst.banco()->Execute("update clientes set RG = '110042490114' where cdcli = 7");
+    w.Load();
+    Var.LayoutNota = "01";
+    IniciaNotaNova(w);
+    w.txtufemite->setText("SP");
+    w.txtform->setText("3");
+    w.txtCdCli->setText("7");
+    w.Command2->click();
+    w.SSTab1->setCurrentIndex(1);
+    PreencheItem(w);
+    w.Command1->click();
+    SemFreteEPagamento(w);
+}
+
+// A header box changed after the header's save (F3) is not left on the screen alone: the final
+// save names it and asks. "Sim" saves the header with the invoice, the items taxed again for
+// it (a final consumer's ICMS base takes the IPI); "Não" saves and prints nothing. Every box the
+// header's save writes is held to the same rule.
+TEST(NotaCompleta, CaixaDoCabecalhoMudadaDepoisDoF3EhSalvaComANotaOuNadaSai)
+{
+    struct Caso {
+        const char* caixa;
+        std::function<void(frmsaida&)> muda;
+        const char* coluna;
+        const char* guardado;
+    };
+    const Caso casos[] = {
+        {"Cons. Final", [](frmsaida& w) { w.txtpcons->setCurrentIndex(w.txtpcons->findText("1 - Sim")); }, "tpcons", "1"},
+        // A sale at a distance also says whether an intermediary took it.
+        {"Presença, Intermediador", [](frmsaida& w) { w.txtpatend->setCurrentIndex(w.txtpatend->findText("3 - Telefone")); }, "tpatend", "3"},
+        {"Emissão", [](frmsaida& w) { w.txtdte->setDate(QDate(2026, 5, 29)); }, "dte", "2026-05-29"},
+        {"Destino", [](frmsaida& w) { w.cboIdDest->setCurrentIndex(w.cboIdDest->findText("2 - Op.Interestadual")); }, "tpop", "2"},
+        {"Saída", [](frmsaida& w) { w.txtdts->setDate(QDate(2026, 6, 3)); }, "dts", "2026-06-03"},
+        {"Hora", [](frmsaida& w) { w.txthr->setText("17:45"); }, "substr(hr, 1, 5)", "17:45"},
+        {"Nome", [](frmsaida& w) { w.txtNmCli->setText("MERCADO BOA VISTA EIRELI"); }, "nmcli", "MERCADO BOA VISTA EIRELI"},
+        {"Endereço", [](frmsaida& w) { w.txtruacli->setText("AV. PAULISTA"); }, "rua", "AV. PAULISTA"},
+        {"CEP", [](frmsaida& w) { w.txtcepcli->setText("01310-100"); }, "cep", "01310-100"},
+        {"Telefone", [](frmsaida& w) { w.txtfonecli->setText("1140041234"); }, "fone", "1140041234"},
+        // Its registration taken away, the buyer becomes a final consumer: both boxes named.
+        {"Cons. Final, RG/IE", [](frmsaida& w) { w.txtrgcli->setText("ISENTO"); }, "RG", "ISENTO"},
+    };
+    for (const Caso& c : casos) {
+        for (const bool salva : {true, false}) {
+            SCOPED_TRACE(std::string(c.caixa) + (salva ? ", Sim" : ", Não"));
+            NotaCompleta inst;
+            DialogScript dialogs;
+            frmsaida w;
+            NotaAteOPagamento(inst, w);
+            auto d = inst.banco();
+            const QString antes = d->Scalar(QString("select %1 from nf_dados where nfnr = '1'").arg(c.coluna)).toString();
+            ASSERT_NE(antes, c.guardado);
+            const double icmsAntes = d->Scalar("select vricms from nf_corpo").toDouble();
+
+            c.muda(w);
+            dialogs.expectMsg(QString::fromUtf8("O cabeçalho foi alterado depois de salvo (F3): ") + QString::fromUtf8(c.caixa) + ".",
+                              salva ? dlg::vbYes : dlg::vbNo);
+            if (salva)
+                dialogs.expectMsg("Imprimir?", dlg::vbYes);
+            w.Command6->click();
+            dialogs.verify();
+            EXPECT_EQ(d->Scalar(QString("select %1 from nf_dados where nfnr = '1'").arg(c.coluna)).toString(),
+                      salva ? QString(c.guardado) : antes);
+            EXPECT_EQ(d->Scalar("select ok from nf_dados where nfnr = '1'").toString(), salva ? "S" : "N");
+            if (QString(c.coluna) == "tpcons") {
+                // 18 % of 5,00, and of 5,50 once the consumer's base takes the IPI of 0,50.
+                EXPECT_DOUBLE_EQ(icmsAntes, 0.9);
+                EXPECT_DOUBLE_EQ(d->Scalar("select vricms from nf_corpo").toDouble(), salva ? 0.99 : 0.9);
+            }
+        }
+    }
+}
+
 // "PESQUISA MSG" opens the message picker, which appends the chosen message to the invoice's.
 TEST(NotaCompleta, PesquisaMensagemAnexaAMensagemEscolhida)
 {

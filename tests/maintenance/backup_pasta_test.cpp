@@ -10,6 +10,7 @@
 #include "shell/janelas.h"
 #include "support/arquivos_teste.h"
 #include "support/dialog_script.h"
+#include "support/escritor_mapeado.h"
 #include "support/qt_env.h"
 #include "support/temp_install.h"
 
@@ -234,6 +235,57 @@ TEST_F(BackupJanela, FailuresAreReportedAndTheWindowStaysOpen)
     EXPECT_FALSE(w->isUnloaded());
     EXPECT_TRUE(w->Command3->isEnabled());
     EXPECT_FALSE(w->executando());
+}
+
+// The file's time said it was last written 4 s before the backup opened it, yet its pages,
+// already dirty, took a whole new pass while it was read, without its size or time moving. Each
+// round of the window ends in "Backup Concluido!" with the file as it was at one moment: the
+// last pass whole, whatever piece the pass fell after, and a file rewritten in two reads in a
+// row is read a third time.
+TEST_F(BackupJanela, AFileRewrittenThroughAMappingIsArchivedAsOnePass)
+{
+    const QString arquivo = inst.dados() + "indice.dat";
+    EscritorMapeado escritor(arquivo);
+    ASSERT_TRUE(escritor.aberto());
+    struct Rodada {
+        const char* nome;
+        int depoisDoPedaco;  // of the read, 1 to 16
+        int leiturasQueMudam;
+    };
+    const Rodada rodadas[] = {
+        {"depois do 1o pedaço", 1, 1},   {"no meio", 7, 1},       {"depois do último pedaço", 16, 1},
+        {"em duas leituras seguidas", 3, 2}, {"depois do 2o pedaço", 2, 1}, {"depois do 15o pedaço", 15, 1},
+    };
+    for (const Rodada& r : rodadas) {
+        SCOPED_TRACE(r.nome);
+        escritor.escrevePasso();
+        ASSERT_TRUE(escritor.envelhece(4));
+        int pedacos = 0, leituraAtual = 0;
+        zipio::SetReadTestHook([&](const QString& lido, int leitura) {
+            if (lido != arquivo)
+                return;
+            if (leitura != leituraAtual) {
+                leituraAtual = leitura;
+                pedacos = 0;
+            }
+            if (++pedacos == r.depoisDoPedaco && leitura <= r.leiturasQueMudam)
+                escritor.escrevePasso();
+        });
+        const QString pasta = destino(QStringLiteral("rodada-%1").arg(int(&r - rodadas)));
+        ASSERT_TRUE(QDir().mkpath(pasta));
+        auto w = abre();
+        ASSERT_TRUE(w->Dir1->setPath(pasta));
+        dialogs.expectMsg("Backup Concluido! Salvo em -->" + pasta + "/bkp_05_03_2024_14_07");
+        w->Command3->click();
+        zipio::SetReadTestHook({});
+        dialogs.verify();
+
+        const QString volta = pasta + "/volta";
+        ASSERT_TRUE(zipio::ExtractAll(pasta + "/bkp_05_03_2024_14_07.zip", volta));
+        const QString dados = QDir(inst.root()).relativeFilePath(inst.dados());
+        EXPECT_EQ(EscritorMapeado::passoUnico(le(volta + "/" + dados + "/indice.dat")), escritor.passo());
+        QDir(volta).removeRecursively();
+    }
 }
 
 // The window opens at the removable drives' root (never the program's working folder) and shows

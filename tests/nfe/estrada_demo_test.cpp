@@ -453,12 +453,19 @@ TEST_F(EstradaDemo, CompraCapturadaDoXmlDoFornecedor)
             EXPECT_EQ(faltaram, QStringList({"txtvenda", "txtpl", "txtpb"}));
             EXPECT_EQ(c.DBGrid2->texto(1, "cdproi"), "7898765432104");
 
-            dialogs.expectMsg("Confirma?", dlg::vbYes);
+            // The header still shows the day the entry was opened: the supplier's issue date
+            // is taken for the rows.
+            dialogs.expectMsg("Confirma?", dlg::vbYes)
+                .expectMsg(QString::fromUtf8("Data de emissão da NF-e (28/05/2026) diverge da informada no "
+                                             "cabeçalho (01/06/2026)"),
+                           dlg::vbYes);
             c.Command2->click();
             EXPECT_TRUE(c.isUnloaded());
             return 0;
         });
         e.Command9->click();
+        EXPECT_EQ(e.txtdte->date(), QDate(2026, 5, 28));
+        EXPECT_EQ(banco->Scalar("select group_concat(distinct dte) from entrada").toString(), "2026-05-28");
         EXPECT_EQ(e.txtlitem->text(), "2");
         // The entry grid shows each product's internal code, the new one's too.
         EXPECT_EQ(e.DBGrid1->rowCount(), 2);

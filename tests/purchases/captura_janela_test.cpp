@@ -54,6 +54,8 @@ struct CapturaXmlJanela : ::testing::Test {
         w = std::make_unique<frmentrada>();
         ASSERT_TRUE(w->Load());
         cabecalhoCaptura("7", "4567", "1");
+        // The issue date printed on the supplier's invoice, as the clerk types it.
+        w->txtdte->setDate(QDate(2024, 5, 14));
     }
     void cabecalhoCaptura(const QString& fornecedor, const QString& numero, const QString& serie)
     {
@@ -231,6 +233,38 @@ TEST_F(CapturaXmlJanela, NotaDoFornecedorCapturadaELancadaComEstoqueECusto)
     });
     EXPECT_EQ(itensCapturados(), 0);
     EXPECT_EQ(inst.linhasEntrada(), 3);
+}
+
+// The header typed a day after the supplier's issue date (14/05/2024): the posting names both
+// dates and asks. "Não" posts nothing and keeps the capture; "Sim" takes the file's date into
+// the header and every row it posts, the date that places the credit in its period.
+TEST_F(CapturaXmlJanela, LancamentoLevaADataDeEmissaoDoXml)
+{
+    w->txtdte->setDate(QDate(2024, 5, 15));
+    const QString pergunta =
+        Q("--- ATENÇÃO --- Data de emissão da NF-e (14/05/2024) diverge da informada no cabeçalho (15/05/2024)!");
+    captura(arquivo, [&](frmEntradaCapXML& c) {
+        EXPECT_EQ(c.txtdte->text(), "14/05/2024");
+        escolheProduto(c, 1, "7893");
+        escolheProduto(c, 2, "7893");
+        EXPECT_EQ(w->txtdte->date(), QDate(2024, 5, 15));
+        dialogos.expectMsg("Confirma?", dlg::vbYes).expectMsg(pergunta, dlg::vbNo);
+        c.Command2->click();
+        dialogos.verify();
+        EXPECT_EQ(dialogos.messages().back().buttons, dlg::vbYesNo + dlg::vbQuestion + dlg::vbDefaultButton2);
+        EXPECT_FALSE(c.isUnloaded());
+        EXPECT_EQ(inst.linhasEntrada(), 0);
+        EXPECT_EQ(itensCapturados(), 3);
+        EXPECT_EQ(w->txtdte->date(), QDate(2024, 5, 15));
+
+        dialogos.expectMsg("Confirma?", dlg::vbYes).expectMsg(pergunta, dlg::vbYes);
+        c.Command2->click();
+        dialogos.verify();
+        EXPECT_TRUE(c.isUnloaded());
+    });
+    EXPECT_EQ(w->txtdte->date(), QDate(2024, 5, 14));
+    EXPECT_EQ(inst.linhasEntrada(), 3);
+    EXPECT_EQ(inst.banco()->Scalar("select group_concat(distinct dte) from entrada").toString(), "2024-05-14");
 }
 
 TEST_F(CapturaXmlJanela, ArquivoRecusadoPeloCabecalho)
