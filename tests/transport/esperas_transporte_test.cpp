@@ -16,6 +16,7 @@
 #include "standin_uninfe_eventos.h"
 #include "support/qt_env.h"
 #include "support/texto.h"
+#include "registers/gradeproduto.h"
 #include "transport/cte_xml.h"
 #include "transport/entregas_transporte.h"
 #include "transport/estado_cte.h"
@@ -331,9 +332,9 @@ TEST_F(EsperasManifesto, ClosingRefusedLateMayBeAskedAgain)
     EXPECT_EQ(transporte::EventoPendente(*inst.banco(), chave), "");
 }
 
-// The start and the history's list read a late refusal too: after it, nothing of the manifest
-// waits, and its closing is offered again.
-TEST_F(EsperasManifesto, ALateRefusalIsReadByTheListAndTheStart)
+// The history's list of manifests to close reads a late refusal too: nothing of the manifest
+// waits any more, and it is listed still open.
+TEST_F(EsperasManifesto, ALateRefusalIsReadByTheList)
 {
     eventos->encerramento.cStat = "215";
     eventos->encerramento.atraso = 100;
@@ -341,7 +342,11 @@ TEST_F(EsperasManifesto, ALateRefusalIsReadByTheListAndTheStart)
     relogio.Advance(100);
     monitor->Processa();
     ASSERT_EQ(transporte::EventoPendente(*inst.banco(), chave), transporte::kPedidoEncerramento);
-    EXPECT_EQ(mdfe::RegistraEventosRespondidos(*inst.banco()), 1);
+    frmMDF_Reimp w;
+    ASSERT_TRUE(w.Load());
+    dialogs.queueInput("3");
+    w.Command7_Click();  // "MDFe PENDENTE DE ENCERRAMENTO"
+    EXPECT_EQ(w.DBGrid1->rowCount(), 1);
     EXPECT_EQ(transporte::EventoPendente(*inst.banco(), chave), "");
     EXPECT_EQ(Coluna("openc"), "");
 }
