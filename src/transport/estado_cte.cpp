@@ -222,36 +222,23 @@ int RegistraRespostasDosEventosCte(db::Database& banco, const QList<transporte::
 {
     if (pedidos.isEmpty())
         return 0;
-    const QString cnpj = CnpjEmpresa();
-    int n = 0;
-    for (const transporte::Entrega& p : pedidos) {
-        const auto c = CteDaChave(banco, p.chave);
-        if (!c)
-            continue;
-        // The registered event filed by the monitor, then the answer it left in the return folder.
-        if (!Var.PastaAutorizados.isEmpty()) {
-            if (p.evento == transporte::kPedidoCancelamento)
-                RegistraCancelamentoCteArquivado(banco, *c, clk::Date());
-            else
-                EventoForaCte(banco, p.chave, c->dte);
-        }
-        if (transporte::EntregaPendente(banco, p.chave, p.evento) && !Var.PastaRetorno.isEmpty())
-            if (const auto e = transporte::LeEventoArquivo(fs::Join(Var.PastaRetorno, NomeRespostaEventoCte(p)))) {
-                switch (transporte::FimPelaResposta(*e, p, cnpj)) {
-                case transporte::FimDoEvento::Registrado:
-                    RegistraEventoRegistradoCte(banco, *c, *e);
-                    break;
-                case transporte::FimDoEvento::Recusado:
-                    transporte::EncerraEntregas(banco, p.chave, p.evento, e->status);
-                    break;
-                case transporte::FimDoEvento::Nenhum:
-                    break;
-                }
+    std::optional<CteAutorizado> c;
+    return transporte::RegistraRespostasDosEventos(
+        banco, pedidos, CnpjEmpresa(),
+        [&](const transporte::Entrega& p) {
+            c = CteDaChave(banco, p.chave);
+            if (!c)
+                return false;
+            if (!Var.PastaAutorizados.isEmpty()) {
+                if (p.evento == transporte::kPedidoCancelamento)
+                    RegistraCancelamentoCteArquivado(banco, *c, clk::Date());
+                else
+                    EventoForaCte(banco, p.chave, c->dte);
             }
-        if (!transporte::EntregaPendente(banco, p.chave, p.evento))
-            ++n;
-    }
-    return n;
+            return true;
+        },
+        NomeRespostaEventoCte,
+        [&](const transporte::Entrega&, const EventoLido& e) { RegistraEventoRegistradoCte(banco, *c, e); });
 }
 
 }  // namespace
@@ -288,14 +275,9 @@ bool RegistraConsultaSituacao(db::Database& banco, const QString& chave, const Q
         if (transporte::EventoDaEmpresa(e, k, transporte::kPedidoCancelamento, cnpj) &&
             RegistraEventoRegistradoCte(banco, *c, e) == Gravacao::Gravada)
             gravado = true;
-    for (const transporte::Entrega& p : transporte::EventosPendentes(banco, k)) {
-        const auto fim = transporte::FimPelaConsulta(arquivo, QStringLiteral("chCTe"), listados, p, cnpj,
-                                                     NomePedidoEventoCte(p));
-        if (fim == transporte::FimDoEvento::Recusado &&
-            transporte::EncerraEntregas(banco, k, p.evento, QStringLiteral("SEFAZ: evento não consta")) > 0)
-            gravado = true;
-    }
-    return gravado;
+    return transporte::EncerraEventosNaoListados(banco, k, arquivo, QStringLiteral("chCTe"), listados, cnpj,
+                                                 NomePedidoEventoCte) ||
+           gravado;
 }
 
 namespace {

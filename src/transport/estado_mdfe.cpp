@@ -237,6 +237,34 @@ FimDoEvento FimPelaResposta(const EventoLido& e, const Entrega& pedido, const QS
     return FimDoEvento::Recusado;
 }
 
+int RegistraRespostasDosEventos(db::Database& banco, const QList<Entrega>& pedidos, const QString& cnpj,
+                                const std::function<bool(const Entrega&)>& arquivado,
+                                const std::function<QString(const Entrega&)>& resposta,
+                                const std::function<void(const Entrega&, const EventoLido&)>& registra)
+{
+    int n = 0;
+    for (const Entrega& p : pedidos) {
+        if (!arquivado(p))
+            continue;
+        if (EntregaPendente(banco, p.chave, p.evento) && !Var.PastaRetorno.isEmpty())
+            if (const auto e = LeEventoArquivo(fs::Join(Var.PastaRetorno, resposta(p)))) {
+                switch (FimPelaResposta(*e, p, cnpj)) {
+                case FimDoEvento::Registrado:
+                    registra(p, *e);
+                    break;
+                case FimDoEvento::Recusado:
+                    EncerraEntregas(banco, p.chave, p.evento, e->status);
+                    break;
+                case FimDoEvento::Nenhum:
+                    break;
+                }
+            }
+        if (!EntregaPendente(banco, p.chave, p.evento))
+            ++n;
+    }
+    return n;
+}
+
 FimDoEvento FimPelaConsulta(const QString& arquivo, const QString& elementoChave, const QList<EventoLido>& listados,
                             const Entrega& pedido, const QString& cnpj, const QString& nomePedido)
 {
@@ -248,6 +276,18 @@ FimDoEvento FimPelaConsulta(const QString& arquivo, const QString& elementoChave
             return FimDoEvento::Registrado;
     // Not registered: it never reached the authority, unless the monitor may still send it.
     return nfe::PedidoNoMonitor(nomePedido) ? FimDoEvento::Nenhum : FimDoEvento::Recusado;
+}
+
+bool EncerraEventosNaoListados(db::Database& banco, const QString& chave, const QString& arquivo,
+                               const QString& elementoChave, const QList<EventoLido>& listados, const QString& cnpj,
+                               const std::function<QString(const Entrega&)>& nomePedido)
+{
+    bool encerrou = false;
+    for (const Entrega& p : EventosPendentes(banco, chave))
+        if (FimPelaConsulta(arquivo, elementoChave, listados, p, cnpj, nomePedido(p)) == FimDoEvento::Recusado &&
+            EncerraEntregas(banco, p.chave, p.evento, QStringLiteral("SEFAZ: evento não consta")) > 0)
+            encerrou = true;
+    return encerrou;
 }
 
 std::optional<EventoLido> LeEventoArquivo(const QString& caminho)
@@ -947,44 +987,26 @@ Gravacao RegistraEventoRegistrado(db::Database& banco, const Manifesto& m, const
     return Gravacao::NaoGravada;
 }
 
-// How the request's wait ends: a registered event by its recording, a refusal with its status.
-void TerminaEvento(db::Database& banco, const Manifesto& m, const transporte::Entrega& p, const EventoLido& e,
-                   transporte::FimDoEvento fim, const QString& desfecho)
-{
-    switch (fim) {
-    case transporte::FimDoEvento::Registrado:
-        RegistraEventoRegistrado(banco, m, e);
-        break;
-    case transporte::FimDoEvento::Recusado:
-        transporte::EncerraEntregas(banco, p.chave, p.evento, desfecho);
-        break;
-    case transporte::FimDoEvento::Nenhum:
-        break;
-    }
-}
-
+// The answers of the manifests' event requests still out.
 int RegistraRespostasDosEventos(db::Database& banco, const QList<transporte::Entrega>& pedidos)
 {
     if (pedidos.isEmpty())
         return 0;
-    const QString cnpj = transporte::CnpjDaEmpresa(banco);
-    int n = 0;
-    for (const transporte::Entrega& p : pedidos) {
-        const auto m = ManifestoDaChave(banco, p.chave);
-        if (!m)
-            continue;
-        // The registered event filed by the monitor, then the answer it left in the return folder.
-        if (p.evento == transporte::kPedidoCancelamento)
-            RegistraCancelamentoArquivado(banco, m->serie, m->numero, m->chave, m->dte);
-        else if (p.evento == transporte::kPedidoEncerramento)
-            RegistraEncerramentoArquivado(banco, m->serie, m->numero, m->chave, m->dte);
-        if (transporte::EntregaPendente(banco, p.chave, p.evento) && !Var.PastaRetorno.isEmpty())
-            if (const auto e = transporte::LeEventoArquivo(fs::Join(Var.PastaRetorno, ArquivoRespostaEvento(p.chave))))
-                TerminaEvento(banco, *m, p, *e, transporte::FimPelaResposta(*e, p, cnpj), e->status);
-        if (!transporte::EntregaPendente(banco, p.chave, p.evento))
-            ++n;
-    }
-    return n;
+    std::optional<Manifesto> m;
+    return transporte::RegistraRespostasDosEventos(
+        banco, pedidos, transporte::CnpjDaEmpresa(banco),
+        [&](const transporte::Entrega& p) {
+            m = ManifestoDaChave(banco, p.chave);
+            if (!m)
+                return false;
+            if (p.evento == transporte::kPedidoCancelamento)
+                RegistraCancelamentoArquivado(banco, m->serie, m->numero, m->chave, m->dte);
+            else if (p.evento == transporte::kPedidoEncerramento)
+                RegistraEncerramentoArquivado(banco, m->serie, m->numero, m->chave, m->dte);
+            return true;
+        },
+        [](const transporte::Entrega& p) { return ArquivoRespostaEvento(p.chave); },
+        [&](const transporte::Entrega&, const EventoLido& e) { RegistraEventoRegistrado(banco, *m, e); });
 }
 
 }  // namespace
@@ -1016,14 +1038,9 @@ bool RegistraConsultaSituacao(db::Database& banco, const QString& chave, const Q
         if (transporte::EventoDaEmpresa(e, c, e.tpEvento, cnpj) &&
             RegistraEventoRegistrado(banco, *m, e) == Gravacao::Gravada)
             gravado = true;
-    for (const transporte::Entrega& p : transporte::EventosPendentes(banco, c)) {
-        const auto fim = transporte::FimPelaConsulta(arquivo, QStringLiteral("chMDFe"), listados, p, cnpj,
-                                                     NomePedidoEvento(p));
-        if (fim == transporte::FimDoEvento::Recusado &&
-            transporte::EncerraEntregas(banco, c, p.evento, QStringLiteral("SEFAZ: evento não consta")) > 0)
-            gravado = true;
-    }
-    return gravado;
+    return transporte::EncerraEventosNaoListados(banco, c, arquivo, QStringLiteral("chMDFe"), listados, cnpj,
+                                                 NomePedidoEvento) ||
+           gravado;
 }
 
 std::optional<transporte::Entrega> PedidoPendente(db::Database& banco, const QString& chave)

@@ -145,6 +145,15 @@ enum class FimDoEvento {
 // folder's answer, an archive, a status query's list): a duplicate (631) leaves the wait to the
 // registered event's recording.
 FimDoEvento FimPelaResposta(const EventoLido& e, const Entrega& pedido, const QString& cnpj);
+// The event requests still out (pedidos) whose answers the monitor left after their wait, read
+// once for each: arquivado records the registered event when the monitor filed it (false: the
+// document is not kept here, and nothing is read); then the answer in the return folder (the file
+// resposta names), tied to the request, ends the wait: registra records a registered event, a
+// refusal ends it with its status. Returns how many waits ended. Throws db::DbError.
+int RegistraRespostasDosEventos(db::Database& banco, const QList<Entrega>& pedidos, const QString& cnpj,
+                                const std::function<bool(const Entrega&)>& arquivado,
+                                const std::function<QString(const Entrega&)>& resposta,
+                                const std::function<void(const Entrega&, const EventoLido&)>& registra);
 // The request still out that a status query answered: the query's answer (arquivo; elementoChave
 // "chMDFe", "chCTe") holds the document authorised, and listados the events the authority
 // registered. Registered when one of them is this request's; refused when none is and the monitor
@@ -152,6 +161,11 @@ FimDoEvento FimPelaResposta(const EventoLido& e, const Entrega& pedido, const QS
 // more; Nenhum otherwise (the document not authorised there, the request still with the monitor).
 FimDoEvento FimPelaConsulta(const QString& arquivo, const QString& elementoChave, const QList<EventoLido>& listados,
                             const Entrega& pedido, const QString& cnpj, const QString& nomePedido);
+// The key's event requests still out that such a query refuses: their wait ends ("SEFAZ: evento
+// não consta"). Whether any ended. Throws db::DbError.
+bool EncerraEventosNaoListados(db::Database& banco, const QString& chave, const QString& arquivo,
+                               const QString& elementoChave, const QList<EventoLido>& listados, const QString& cnpj,
+                               const std::function<QString(const Entrega&)>& nomePedido);
 
 // What recording an outcome did: written now; recorded already, by another road or workstation
 // (nothing is changed: the first recording's moment and reason stay); or not recorded (the

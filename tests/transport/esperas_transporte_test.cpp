@@ -362,14 +362,8 @@ TEST(EsperasTransmissao, A217WhileTheMonitorHoldsTheManifestLeavesItWaiting)
     const QString emProcessamento = e.inst.pastas.enviados + "EmProcessamento/" + chave + "-mdfe.xml";
     e.resposta->responde = false;
     e.resposta->liberaApos = 1000;
-    Var.NovoManifesto = "N";
-    Var.SerieDocumento = "1";
-    Var.NumeroDocumento = "1";
     frmMDF_EMSS w;
-    ASSERT_TRUE(w.Load());
-    e.dialogs.onModal<frmMDF_XML>([&](frmMDF_XML&) { return 0; });
-    e.dialogs.expectMsg("Tempo esgotado! Deseja Aguardar?", dlg::vbNo).expectMsg(Q("MDF-e não autorizado!"));
-    w.Command4_Click();  // "Transmitir"
+    e.TransmiteEDesiste(w);
     e.monitor->Processa();
     ASSERT_TRUE(fs::FileExists(emProcessamento));
 

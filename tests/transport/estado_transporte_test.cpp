@@ -637,6 +637,26 @@ protected:
         return cte::PermiteConhecimento(*cte::BancoCte(), "1", numeroCte, cte::Acao::Cancelar).Texto();
     }
     bool pedidoCancelamento() const { return fs::FileExists(e.inst.pastas.envio + mdfe::ArquivoPedidoCancelamento(chaveCte)); }
+    // Manifest 2 begun in the entry window, where "Incluir" adds documents.
+    static void abreManifesto2(frmMDF_EMSS& w)
+    {
+        Var.NovoManifesto = "N";
+        w.Load();
+        w.txtSerie->setText("1");
+        w.txtCtenr->setText("2");
+        ASSERT_TRUE(qtenv::showActive(&w));
+        w.txtCtenr->setFocus();
+        qtenv::keyClick(w.txtCtenr, Qt::Key_Return);
+    }
+    // "Incluir" of the CT-e in manifest 2: the message it is refused with.
+    void incluiNoManifesto2(const QString& recusa)
+    {
+        frmMDF_EMSS w;
+        abreManifesto2(w);
+        w.txtchavecte->setText(chaveCte);
+        e.dialogs.expectMsg(recusa);
+        w.Command6->click();  // "Incluir"
+    }
     // The CT-e's cancellation window opened from the list on it.
     std::unique_ptr<frmCTe_Cancela> janelaCancelamento()
     {
@@ -743,17 +763,7 @@ TEST_F(ManifestoLevaCte, CancelledCteLeavesWithNoManifest)
     EXPECT_FALSE(fs::FileExists(e.inst.pastas.envio + chaveDe("1") + "-mdfe.xml"));
     EXPECT_EQ(e.ok("mdf", "mdfnr"), "N");
 
-    Var.NovoManifesto = "N";
-    frmMDF_EMSS w;
-    w.Load();
-    w.txtSerie->setText("1");
-    w.txtCtenr->setText("2");
-    ASSERT_TRUE(qtenv::showActive(&w));
-    w.txtCtenr->setFocus();
-    qtenv::keyClick(w.txtCtenr, Qt::Key_Return);
-    w.txtchavecte->setText(chaveCte);
-    e.dialogs.expectMsg(QStringLiteral("CT-e %1 cancelado! Um CT-e cancelado não pode ser transportado.").arg(numeroCte));
-    w.Command6->click();
+    incluiNoManifesto2(QStringLiteral("CT-e %1 cancelado! Um CT-e cancelado não pode ser transportado.").arg(numeroCte));
     EXPECT_TRUE(e.dialogs.messages().back().prompt.contains("673"));
     EXPECT_EQ(e.inst.banco()->Scalar("select count(*) from MDFNF where serie = '1' and mdfnr = '2'").toInt(), 0);
 }
@@ -824,14 +834,8 @@ TEST_F(ManifestoLevaCte, IncluirRefusesACteNotYetAuthorised)
                     .permitida);
     ASSERT_TRUE(QFile::remove(pedido));
 
-    Var.NovoManifesto = "N";
     frmMDF_EMSS w;
-    w.Load();
-    w.txtSerie->setText("1");
-    w.txtCtenr->setText("2");
-    ASSERT_TRUE(qtenv::showActive(&w));
-    w.txtCtenr->setFocus();
-    qtenv::keyClick(w.txtCtenr, Qt::Key_Return);
+    abreManifesto2(w);
     for (const auto& c : casos) {
         SCOPED_TRACE(c.numero.toStdString());
         w.txtchavecte->setText(*cte::ChaveCte("35", MdfeInstall::kCnpjEmitente, QDate(2026, 5, 12), "1", c.numero));
@@ -860,20 +864,8 @@ TEST_F(ManifestoLevaCte, ACteWhoseCancellationIsOutGoesIntoNoManifest)
     const QString fora = QStringLiteral("CT-e %1: o cancelamento do CT-e foi enviado e aguarda o retorno da SEFAZ!")
                              .arg(numeroCte);
 
-    Var.NovoManifesto = "N";
-    {
-        frmMDF_EMSS w;
-        w.Load();
-        w.txtSerie->setText("1");
-        w.txtCtenr->setText("2");
-        ASSERT_TRUE(qtenv::showActive(&w));
-        w.txtCtenr->setFocus();
-        qtenv::keyClick(w.txtCtenr, Qt::Key_Return);
-        w.txtchavecte->setText(chaveCte);
-        e.dialogs.expectMsg(fora);
-        w.Command6->click();  // "Incluir"
-        e.dialogs.verify();
-    }
+    incluiNoManifesto2(fora);
+    e.dialogs.verify();
     EXPECT_EQ(e.inst.banco()->Scalar("select count(*) from MDFNF where serie = '1' and mdfnr = '2'").toInt(), 0);
 
     Var.SerieDocumento = "1";
