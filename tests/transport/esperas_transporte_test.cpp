@@ -10,6 +10,7 @@
 #include "mdfe_transmissao_apoio.h"
 #include "mdfe_xml_apoio.h"
 
+#include "invoice/controle_dados.h"
 #include "nfe/consulta_situacao.h"
 #include "platform/text.h"
 #include "standin_uninfe_cte_eventos.h"
@@ -17,6 +18,7 @@
 #include "support/qt_env.h"
 #include "support/texto.h"
 #include "registers/gradeproduto.h"
+#include "transport/cte_eventos.h"
 #include "transport/cte_xml.h"
 #include "transport/entregas_transporte.h"
 #include "transport/estado_cte.h"
@@ -292,6 +294,45 @@ TEST_F(EsperasConhecimento, CancelamentoCadaSaida)
         // A refusal read late lets the cancellation go again.
         EXPECT_EQ(cte::PermiteConhecimento(*inst.cte(), "1", n, cte::Acao::Cancelar).permitida,
                   c.termina && !c.registra);
+    }
+}
+
+// The same ways out for a CT-e's correction letter, handed over as its window hands it (the owner's
+// question under its lock, the request written where the monitor takes it): a letter registered or
+// refused after its wait ends it, and a next letter may follow; nothing else ends it.
+TEST_F(EsperasConhecimento, CartaCadaSaida)
+{
+    Monitor();
+    int numero = 40;
+    for (const Caso& c : kCasos) {
+        SCOPED_TRACE(c.nome);
+        const QString n = QString::number(++numero);
+        Autoriza(n);
+        Configura(eventos->carta, c.saida);
+        const mdfe::EmissorEvento emp = mdfe::LeEmissorEvento(*saida::BancoDados());
+        const mdfe::CabecalhoEvento cab{chave, emp.cdUF, Var.Ambiente, emp.cpf,
+                                        mdfe::DataHoraEventoMdf(clk::Now(), Var.HorarioVerao)};
+        const QByteArray pedido =
+            cte::PedidoCarta(cab, 1, {cte::ItemCarta{0, 1, "ide", "natOp", "PRESTACAO DE SERVICO DE TRANSPORTE", ""}});
+        QString erro;
+        ASSERT_TRUE(cte::EntregaSePermitida("1", n, cte::Acao::Corrigir,
+                                            transporte::EntregaDe(chave, transporte::kPedidoCarta, 1), [&] {
+                                                return mdfe::GravaPedidoEvento(
+                                                    inst.pastas.envio + cte::ArquivoPedidoCarta(chave, 1), pedido, &erro);
+                                            })
+                        .permitida)
+            << erro.toStdString();
+        monitor->Processa();
+        ASSERT_EQ(transporte::EventoPendente(*inst.cte(), chave), transporte::kPedidoCarta);
+        relogio.Advance(100);
+        monitor->Processa();
+        DepoisDaResposta(c.saida, inst.pastas.retorno + cte::ArquivoRespostaCarta(chave, 1), transporte::kPedidoCarta,
+                         transporte::kPedidoCancelamento);
+        if (PelaConsulta(c.saida))
+            Consulta();
+        EXPECT_EQ(cte::EstadoDoConhecimento(*inst.cte(), "1", n), cte::Estado::Autorizado);
+        EXPECT_EQ(transporte::EventoPendente(*inst.cte(), chave).isEmpty(), c.termina);
+        EXPECT_EQ(cte::PermiteConhecimento(*inst.cte(), "1", n, cte::Acao::Corrigir).permitida, c.termina);
     }
 }
 
