@@ -36,7 +36,16 @@ esac
 # processing folder as soon as it is sent, before the authority's answer.
 LIBERA=()
 [ "${NORDELIX_LIBERA_MONITOR:-0}" = 1 ] && LIBERA=(--libera)
-"$BUILD_DIR/standin_uninfe" --atraso "$ATRASO" "${LIBERA[@]}" "$DEMO/programa" >"$DEMO/standin_uninfe.log" 2>&1 &
+# NORDELIX_EVENTOS_MONITOR=STATUS gives every answer to a manifest's or CT-e's event (cancellation,
+# closing, letter) that status: 215 makes the authority refuse them.
+EVENTOS=()
+if [ -n "${NORDELIX_EVENTOS_MONITOR:-}" ]; then
+  case $NORDELIX_EVENTOS_MONITOR in
+    [0-9][0-9][0-9]) EVENTOS=(--eventos "$NORDELIX_EVENTOS_MONITOR") ;;
+    *) echo "NORDELIX_EVENTOS_MONITOR deve ser um status de três dígitos: $NORDELIX_EVENTOS_MONITOR" >&2; exit 1 ;;
+  esac
+fi
+"$BUILD_DIR/standin_uninfe" --atraso "$ATRASO" "${LIBERA[@]}" "${EVENTOS[@]}" "$DEMO/programa" >"$DEMO/standin_uninfe.log" 2>&1 &
 UNINFE=$!
 "$BUILD_DIR/standin_comandos" "$DEMO/programa/AcbrMonitorPlus" "$DEMO/programa/pdf" >"$DEMO/standin_comandos.log" 2>&1 &
 COMANDOS=$!

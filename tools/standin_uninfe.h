@@ -19,6 +19,7 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QList>
 #include <QObject>
 #include <QSet>
 #include <QString>
@@ -133,6 +134,14 @@ public:
     // ("1" production), else "2" (homologation).
     static QString Ambiente(const QByteArray& pedido);
 
+    // The transport events the authority registered (each as its archive, procEvento...), which
+    // the status query of their document lists, filed or not.
+    void RegistraNaAutoridade(const QString& chave, const QByteArray& procEvento)
+    {
+        registrados_[chave].append(procEvento);
+    }
+    QList<QByteArray> RegistradosNaAutoridade(const QString& chave) const { return registrados_.value(chave); }
+
     // What was picked up so far ("<folder name>/<file name>"), and files of the send folder
     // that no writer answers.
     const QStringList& atendidos() const { return atendidos_; }
@@ -169,6 +178,7 @@ private:
     std::vector<Agendado> agenda_;
     QSet<QString> vistos_;        // validate and in-processing files already taken
     QSet<QString> emAndamento_;   // keys sent through the send folder
+    QHash<QString, QList<QByteArray>> registrados_;
     QStringList atendidos_;
     QTimer timer_;
     qint64 numero_ = 0;

@@ -61,6 +61,8 @@ void eventoCte(StandInUniNfe& s, const Pedido& p, const RespostaEventoCte& r, co
     const QByteArray pedido = p.conteudo;
     s.Agenda(r.atraso, [&s, chave, nome, r, nProt, pedido] {
         const QByteArray ret = retornoEventoCte(pedido, r, nProt);
+        if (r.cStat == QLatin1String("135"))
+            s.RegistraNaAutoridade(chave, EventoCteProcessado(pedido, ret));
         if (r.cStat == QLatin1String("135") && r.arquiva)
             s.Grava(s.pastas().autorizados + nomeArquivadoCte(pedido, chave, r), EventoCteProcessado(pedido, ret));
         // On one line, as the monitor writes it.
@@ -106,8 +108,10 @@ std::shared_ptr<RespostasEventosCte> RegistraEventosCte(StandInUniNfe& s)
                             return;
                         // The status query finds the cancellation registered: its archive is filed.
                         const QString nProt = "9" + p.id.left(2) + st.ProximoNumero().right(12);
-                        st.Grava(st.pastas().autorizados + nomeArquivadoCte(p.conteudo, p.id, resposta),
-                                 EventoCteProcessado(p.conteudo, retornoEventoCte(p.conteudo, resposta, nProt)));
+                        const QByteArray proc =
+                            EventoCteProcessado(p.conteudo, retornoEventoCte(p.conteudo, resposta, nProt));
+                        st.RegistraNaAutoridade(p.id, proc);
+                        st.Grava(st.pastas().autorizados + nomeArquivadoCte(p.conteudo, p.id, resposta), proc);
                     });
     return r;
 }

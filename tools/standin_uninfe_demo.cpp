@@ -1,6 +1,8 @@
 #include "standin_uninfe_demo.h"
 
 #include "platform/clock.h"
+
+#include <QRegularExpression>
 #include "standin_uninfe_cancelamento.h"
 #include "standin_uninfe_certificado.h"
 #include "standin_uninfe_cte.h"
@@ -10,7 +12,7 @@
 
 namespace standin {
 
-void AtendeComoNaDemo(StandInUniNfe& monitor, const RespostaEmissao& padrao)
+void AtendeComoNaDemo(StandInUniNfe& monitor, const RespostaEmissao& padrao, const QString& statusEventos)
 {
     // Every answer comes after the same delay as the NF-e's.
     const int atraso = padrao.atraso;
@@ -27,11 +29,15 @@ void AtendeComoNaDemo(StandInUniNfe& monitor, const RespostaEmissao& padrao)
     mdfe->atraso = atraso;
     const auto eventosMdfe = RegistraEventosMdfe(monitor);  // their cancellation and closing
     eventosMdfe->cancelamento.atraso = eventosMdfe->encerramento.atraso = atraso;
+    if (!statusEventos.isEmpty())
+        eventosMdfe->cancelamento.cStat = eventosMdfe->encerramento.cStat = statusEventos;
     const auto cte = RegistraCte(monitor);  // transport documents, with the same status
     cte->cStat = padrao.cStat;
     cte->atraso = atraso;
     const auto eventosCte = RegistraEventosCte(monitor);  // transport documents' cancellation and letters
     eventosCte->cancelamento.atraso = eventosCte->carta.atraso = atraso;
+    if (!statusEventos.isEmpty())
+        eventosCte->cancelamento.cStat = eventosCte->carta.cStat = statusEventos;
     RegistraCertificado(monitor, clk::Now().addYears(1));  // a certificate valid for a year
 }
 
@@ -39,6 +45,16 @@ std::optional<ArgumentosDemo> LeArgumentosDemo(QStringList args, QString* erro)
 {
     ArgumentosDemo a;
     a.libera = args.removeAll(QStringLiteral("--libera")) > 0;
+    const int eventos = args.indexOf(QStringLiteral("--eventos"));
+    if (eventos >= 0) {
+        static const QRegularExpression status(QStringLiteral("^[0-9]{3}$"));
+        a.eventos = args.value(eventos + 1).trimmed();
+        if (!status.match(a.eventos).hasMatch()) {
+            *erro = QStringLiteral("--eventos espera o status de três dígitos das respostas aos eventos (135, 215...)");
+            return std::nullopt;
+        }
+        args.remove(eventos, 2);
+    }
     const int opcao = args.indexOf(QStringLiteral("--atraso"));
     if (opcao >= 0) {
         bool ok = false;
@@ -51,7 +67,7 @@ std::optional<ArgumentosDemo> LeArgumentosDemo(QStringList args, QString* erro)
         args.remove(opcao, 2);
     }
     if (args.isEmpty()) {
-        *erro = QStringLiteral("uso: standin_uninfe [--atraso SEGUNDOS] [--libera] PASTA_DO_PROGRAMA [STATUS]");
+        *erro = QStringLiteral("uso: standin_uninfe [--atraso SEGUNDOS] [--libera] [--eventos STATUS] PASTA_DO_PROGRAMA [STATUS]");
         return std::nullopt;
     }
     a.pasta = args.at(0);

@@ -7,15 +7,19 @@
 
 namespace standin {
 
-void AtendeComoNaDemo(StandInUniNfe& monitor, const RespostaEmissao& padrao = {});
+// statusEventos: the status of every answer to a manifest's or CT-e's event (cancellation,
+// closing, letter); empty: registered (135).
+void AtendeComoNaDemo(StandInUniNfe& monitor, const RespostaEmissao& padrao = {}, const QString& statusEventos = {});
 
 // The demo program's command line (its arguments after the program's name):
-// [--atraso SECONDS] [--libera] PROGRAM_FOLDER [STATUS], the options anywhere. nullopt with the
-// reason in erro when it does not read so. --libera: every NF-e and NF-e cancellation leaves the
-// processing folder as soon as it is sent, before its answer (liberaNoLote).
+// [--atraso SECONDS] [--libera] [--eventos STATUS] PROGRAM_FOLDER [STATUS], the options anywhere.
+// nullopt with the reason in erro when it does not read so. --libera: every NF-e and NF-e
+// cancellation leaves the processing folder as soon as it is sent, before its answer
+// (liberaNoLote). --eventos: the status of every transport event's answer (215 refuses them).
 struct ArgumentosDemo {
     int atraso = 0;
     bool libera = false;
+    QString eventos;  // empty: registered
     QString pasta;
     QString status = QStringLiteral("100");
 };

@@ -104,31 +104,38 @@ void situacao(StandInUniNfe& s, const Pedido& p, const RespostaEvento& r)
     const QString cStat = r.cStat.isEmpty() ? QStringLiteral("100") : r.cStat;
     const QString texto = motivo(r, MotivoPadrao(cStat));
     const QString nProt = protocolo(s);
+    // The events the authority registered for the document, listed after its protocol.
+    auto eventos = [&s, chave] {
+        QByteArray lista;
+        for (const QByteArray& proc : s.RegistradosNaAutoridade(chave))
+            lista += proc.mid(proc.startsWith("<?xml") ? proc.indexOf("?>") + 2 : 0);
+        return lista;
+    };
     if (p.conteudo.contains("<consSitMDFe")) {
         // A cargo manifest's query: the answer of the manifest layout, on one line as the
         // monitor writes it.
-        s.Agenda(r.atraso, [&s, chave, cStat, texto, nProt] {
+        s.Agenda(r.atraso, [&s, chave, cStat, texto, nProt, eventos] {
             const QByteArray xml = "<retConsSitMDFe versao=\"3.00\" xmlns=\"http://www.portalfiscal.inf.br/mdfe\">"
                                    "<tpAmb>2</tpAmb><verAplic>STANDIN-1.0</verAplic><cStat>" + cStat.toLatin1() +
                                    "</cStat><xMotivo>" + texto.toUtf8() + "</xMotivo><cUF>" + chave.left(2).toLatin1() +
                                    "</cUF><protMDFe versao=\"3.00\"><infProt><tpAmb>2</tpAmb><chMDFe>" +
                                    chave.toLatin1() + "</chMDFe><dhRecbto>" + AgoraIso() + "</dhRecbto><nProt>" +
                                    nProt.toLatin1() + "</nProt><cStat>" + cStat.toLatin1() + "</cStat><xMotivo>" +
-                                   texto.toUtf8() + "</xMotivo></infProt></protMDFe></retConsSitMDFe>";
+                                   texto.toUtf8() + "</xMotivo></infProt></protMDFe>" + eventos() + "</retConsSitMDFe>";
             s.Grava(s.Retorno(chave + "-sit.xml"), kDeclaracao + "\r\n" + xml + "\r\n");
         });
         return;
     }
     if (p.conteudo.contains("<consSitCTe")) {
         // A transport document's query: the answer of its layout, on one line.
-        s.Agenda(r.atraso, [&s, chave, cStat, texto, nProt] {
+        s.Agenda(r.atraso, [&s, chave, cStat, texto, nProt, eventos] {
             const QByteArray xml = "<retConsSitCTe versao=\"3.00\" xmlns=\"http://www.portalfiscal.inf.br/cte\">"
                                    "<tpAmb>2</tpAmb><verAplic>STANDIN-1.0</verAplic><cStat>" + cStat.toLatin1() +
                                    "</cStat><xMotivo>" + texto.toUtf8() + "</xMotivo><cUF>" + chave.left(2).toLatin1() +
                                    "</cUF><protCTe versao=\"3.00\"><infProt><tpAmb>2</tpAmb><chCTe>" +
                                    chave.toLatin1() + "</chCTe><dhRecbto>" + AgoraIso() + "</dhRecbto><nProt>" +
                                    nProt.toLatin1() + "</nProt><cStat>" + cStat.toLatin1() + "</cStat><xMotivo>" +
-                                   texto.toUtf8() + "</xMotivo></infProt></protCTe></retConsSitCTe>";
+                                   texto.toUtf8() + "</xMotivo></infProt></protCTe>" + eventos() + "</retConsSitCTe>";
             s.Grava(s.Retorno(chave + "-sit.xml"), kDeclaracao + "\r\n" + xml + "\r\n");
         });
         return;

@@ -1,14 +1,15 @@
 // The signing monitor's stand-in for the demo: watches the folders named by caminhonfe.txt of
 // a program folder and answers every NF-e, MDF-e and CT-e request, once a second.
 //
-//     standin_uninfe [--atraso SECONDS] [--libera] PROGRAM_FOLDER [STATUS]
+//     standin_uninfe [--atraso SECONDS] [--libera] [--eventos STATUS] PROGRAM_FOLDER [STATUS]
 //
 // STATUS is the status of every NF-e, MDF-e and CT-e answer: 100 (authorised, the default), 110 or 205
 // (denied), or any rejection code. --atraso makes every answer (each of an NF-e's batch, receipt
 // and result, each event's) come that many seconds after its request: longer than the program's
 // wait, it shows the late answer a clerk meets when the authority is slow. --libera lets every
 // NF-e (and NF-e cancellation) out of the processing folder as soon as it is sent, before its
-// answer, as some monitors do.
+// answer, as some monitors do. --eventos gives every answer to a manifest's or CT-e's event
+// (cancellation, closing, letter) that status: 215 refuses them.
 #include "standin_uninfe.h"
 #include "standin_uninfe_demo.h"
 
@@ -43,10 +44,12 @@ int main(int argc, char** argv)
     r.cStat = args->status;
     r.atraso = atraso;
     r.liberaNoLote = args->libera;
-    standin::AtendeComoNaDemo(monitor, r);
+    standin::AtendeComoNaDemo(monitor, r, args->eventos);
     monitor.Inicia(1000);
     out << "Monitor substituto: atendendo " << pastas->envio << " com status " << r.cStat << ", "
-        << atraso << " s após cada pedido" << (args->libera ? ", liberando o pedido no envio" : "") << "\n";
+        << atraso << " s após cada pedido" << (args->libera ? ", liberando o pedido no envio" : "")
+        << (args->eventos.isEmpty() ? QString() : QStringLiteral(", eventos de transporte com status ") + args->eventos)
+        << "\n";
     out.flush();
     return app.exec();
 }

@@ -126,6 +126,8 @@ void eventoMdfe(StandInUniNfe& s, const Pedido& p, const RespostaEventoMdfe& r)
     const QByteArray pedido = p.conteudo;
     s.Agenda(r.atraso, [&s, chave, r, nProt, pedido] {
         const QByteArray ret = retornoEvento(pedido, r, nProt);
+        if (r.cStat == QLatin1String("135"))
+            s.RegistraNaAutoridade(chave, EventoMdfeProcessado(pedido, ret));
         if (r.cStat == QLatin1String("135") && r.arquiva)
             s.Grava(s.pastas().autorizados + nomeArquivado(pedido, chave), EventoMdfeProcessado(pedido, ret));
         // On one line, as the monitor writes it.
@@ -178,8 +180,9 @@ std::shared_ptr<RespostasEventosMdfe> RegistraEventosMdfe(StandInUniNfe& s)
                             return;
                         // The status query finds the closing registered: its archive is filed.
                         const QString nProt = "9" + p.id.left(2) + st.ProximoNumero().right(12);
-                        st.Grava(st.pastas().autorizados + nomeArquivado(p.conteudo, p.id),
-                                 EventoMdfeProcessado(p.conteudo, retornoEvento(p.conteudo, resposta, nProt)));
+                        const QByteArray proc = EventoMdfeProcessado(p.conteudo, retornoEvento(p.conteudo, resposta, nProt));
+                        st.RegistraNaAutoridade(p.id, proc);
+                        st.Grava(st.pastas().autorizados + nomeArquivado(p.conteudo, p.id), proc);
                     });
     return r;
 }

@@ -329,12 +329,8 @@ QStringList MesesDoNumero(const db::DatabasePtr& banco, const QString& serie, co
 
 bool NaMaoDoMonitor(const QStringList& chaves)
 {
-    auto existe = [](const QString& pasta, const QString& resto) {
-        return !pasta.isEmpty() && fs::FileExists(pasta + resto);
-    };
     for (const QString& k : chaves)
-        if (existe(Var.PastaEnvio, k + "-nfe.xml") || existe(Var.PastaEnviados, "emprocessamento/" + k + "-nfe.xml") ||
-            existe(Var.PastaAutorizados, "emprocessamento/" + k + "-nfe.xml"))
+        if (PedidoNoMonitor(k + "-nfe.xml"))
             return true;
     return false;
 }

@@ -98,6 +98,17 @@ QString DigestoAssinatura(const QByteArray& xml, const QString& chave, const QSt
     return doc.SelectSingleNode(caminho).text().trimmed();
 }
 
+bool PedidoNoMonitor(const QString& nome)
+{
+    if (nome.trimmed().isEmpty())
+        return false;
+    auto existe = [&nome](const QString& pasta, const QString& sub) {
+        return !pasta.isEmpty() && fs::FileExists(fs::Folder(pasta) + sub + nome);
+    };
+    return existe(Var.PastaEnvio, {}) || existe(Var.PastaEnviados, QStringLiteral("emprocessamento/")) ||
+           existe(Var.PastaAutorizados, QStringLiteral("emprocessamento/"));
+}
+
 QString DigestoPedidoAssinado(const QString& chave)
 {
     return DigestoPedidoAssinado(chave, chave + QStringLiteral("-NFE.xml"), QStringLiteral("NFe"));

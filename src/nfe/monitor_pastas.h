@@ -44,6 +44,12 @@ QList<QDate> MesesDoEvento(const QString& chave, const QDate& emissao);
 std::optional<QString> ProcuraEventoArquivado(const QString& chave, const QString& nome, const QDate& emissao,
                                               const QDate& outra = {});
 
+// Whether the monitor still holds the request of that file name ("K-nfe.xml", "K-mdfe.xml",
+// "K-ped-eve.xml"...) in its send folder or in a processing folder (the sent folder's
+// emprocessamento, or the authorised folder's in older installations): the authority may still
+// receive it, so no answer that the authority does not hold it ends its wait.
+bool PedidoNoMonitor(const QString& nome);
+
 // The DigestValue of the signature the monitor put on the request of chave it holds in
 // processing (the sent folder's emprocessamento, or the authorised folder's in older
 // installations): what the authority echoes as digVal in its answer to that request. "" when no

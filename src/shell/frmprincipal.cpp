@@ -70,6 +70,24 @@ void registraCancelamentosArquivados()
     } catch (const std::exception& e) {
         falha(QStringLiteral("NF-e"), e);
     }
+    // The transport events' answers left after their wait was given up (a refusal ends the wait,
+    // so that the clerk may ask again; a registration is recorded).
+    const auto falhaEventos = [](const QString& doc, const std::exception& e) {
+        dlg::MsgBox("--- ERRO --- NÃO FOI POSSÍVEL GRAVAR O RETORNO DOS EVENTOS DE " + doc + "!\r\n" +
+                        QString::fromUtf8(e.what()),
+                    dlg::vbCritical, "ATENÇÃO");
+    };
+    try {
+        mdfe::RegistraEventosRespondidos(*saida::BancoDados());
+    } catch (const std::exception& e) {
+        falhaEventos(QStringLiteral("MDF-e"), e);
+    }
+    try {
+        if (cte::BancoCteExiste())
+            cte::RegistraEventosRespondidos(*cte::BancoCte());
+    } catch (const std::exception& e) {
+        falhaEventos(QStringLiteral("CT-e"), e);
+    }
     try {
         mdfe::RegistraCancelamentosArquivados(*saida::BancoDados(), hoje);
     } catch (const std::exception& e) {

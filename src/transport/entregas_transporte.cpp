@@ -48,6 +48,33 @@ std::optional<Entrega> EntregaPendente(db::Database& banco, const QString& chave
                    QDateTime::fromString(rs["quando"].toString(), QStringLiteral("yyyy-MM-dd HH:mm:ss"))};
 }
 
+namespace {
+
+QList<Entrega> EventosPendentesOnde(db::Database& banco, const QString& condicao, const QVariantList& params)
+{
+    QList<Entrega> out;
+    auto rs = banco.OpenRecordset(QStringLiteral("select Chave, evento, seq, digesto, lote, quando from EntregasTransporte "
+                                                 "where evento <> '' and desfecho is null and trim(Chave) <> '' ") +
+                                      condicao + QStringLiteral(" order by rowid"),
+                                  params);
+    for (; !rs.Eof(); rs.MoveNext())
+        out.append({rs["Chave"].toString().trimmed(), rs["evento"].toString(), rs["seq"].toInt(),
+                    rs["digesto"].toString(), rs["lote"].toString(),
+                    QDateTime::fromString(rs["quando"].toString(), QStringLiteral("yyyy-MM-dd HH:mm:ss"))});
+    return out;
+}
+
+}  // namespace
+
+QList<Entrega> EventosPendentes(db::Database& banco) { return EventosPendentesOnde(banco, {}, {}); }
+
+QList<Entrega> EventosPendentes(db::Database& banco, const QString& chave)
+{
+    if (chave.trimmed().isEmpty())
+        return {};
+    return EventosPendentesOnde(banco, QStringLiteral("and Chave = ?"), {chave.trimmed()});
+}
+
 QString EventoPendente(db::Database& banco, const QString& chave)
 {
     for (const QString& e : {kPedidoCancelamento, kPedidoEncerramento, kPedidoCarta})

@@ -10,6 +10,7 @@
 #include "platform/db.h"
 
 #include <QDateTime>
+#include <QList>
 #include <QString>
 #include <optional>
 
@@ -41,6 +42,10 @@ void GaranteTabelaEntregas(db::Database& banco, const QString& arquivo);
 void GravaEntrega(db::Database& banco, const Entrega& e);
 // The latest request of that kind of the key still waiting, nullopt when none. Throws db::DbError.
 std::optional<Entrega> EntregaPendente(db::Database& banco, const QString& chave, const QString& evento);
+// The event requests still waiting, of every key, and of one key (an empty key names none);
+// oldest first. Throw db::DbError.
+QList<Entrega> EventosPendentes(db::Database& banco);
+QList<Entrega> EventosPendentes(db::Database& banco, const QString& chave);
 // The first event kind of the key with a request waiting ("" none), in the order of
 // cancellation, closing, letter.
 QString EventoPendente(db::Database& banco, const QString& chave);

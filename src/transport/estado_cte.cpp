@@ -116,8 +116,13 @@ std::optional<Estado> EstadoDoConhecimento(db::Database& banco, const QString& s
         return std::nullopt;
     const CteAutorizado c{serie, numero, rs["Chave"].toString().trimmed(),
                           QDate::fromString(rs["dte"].toString().left(10), Qt::ISODate)};
-    QString ok = rs["ok"].toString().trimmed().toUpper();
     rs.Close();
+    // An event's answer left after its wait was given up is read before the state is told.
+    RegistraEventosRespondidos(banco, c.chave);
+    QString ok = banco.Scalar(QStringLiteral("select ok from cte where serie = ? and ctenr = ?"), {serie, numero})
+                     .toString()
+                     .trimmed()
+                     .toUpper();
     if (ok == QLatin1String("A") && !Var.PastaAutorizados.isEmpty() &&
         RegistraCancelamentoCteArquivado(banco, c, clk::Date()) != Gravacao::NaoGravada)
         ok = QStringLiteral("C");
@@ -170,12 +175,109 @@ QString EventoForaCte(db::Database& banco, const QString& chave, const QDate& dt
 
 }  // namespace
 
+namespace {
+
+std::optional<CteAutorizado> CteDaChave(db::Database& banco, const QString& chave)
+{
+    if (!mdfe::ChaveEvento(chave.trimmed()))
+        return std::nullopt;
+    auto rs = banco.OpenRecordset(QStringLiteral("select serie, ctenr, dte, Chave from cte where trim(Chave) = ? "
+                                                 "order by rowid limit 1"),
+                                  {chave.trimmed()});
+    if (rs.Eof())
+        return std::nullopt;
+    return CteAutorizado{rs["serie"].toString(), rs["ctenr"].toString(), rs["Chave"].toString().trimmed(),
+                         QDate::fromString(rs["dte"].toString().left(10), Qt::ISODate)};
+}
+
+// The file under which the monitor holds an event request while it may still send it, and the
+// answer it leaves in the return folder.
+QString NomePedidoEventoCte(const transporte::Entrega& p)
+{
+    return p.evento == transporte::kPedidoCarta ? ArquivoPedidoCarta(p.chave, p.seq)
+                                                : mdfe::ArquivoPedidoCancelamento(p.chave);
+}
+QString NomeRespostaEventoCte(const transporte::Entrega& p)
+{
+    return p.evento == transporte::kPedidoCarta ? ArquivoRespostaCarta(p.chave, p.seq)
+                                                : mdfe::ArquivoRespostaEvento(p.chave);
+}
+
+// The CT-e's registered event recorded as its window records it: the cancellation on the event's
+// moment with its justification; a letter's wait ended as registered.
+Gravacao RegistraEventoRegistradoCte(db::Database& banco, const CteAutorizado& c, const EventoLido& e)
+{
+    if (e.tpEvento == transporte::kPedidoCancelamento) {
+        const QDateTime quando(e.dia.isValid() ? e.dia : clk::Date(), e.hora.isValid() ? e.hora : QTime(0, 0));
+        return RegistraCancelamento(banco, c.serie, c.numero, c.chave, e, quando, e.justificativa, QString());
+    }
+    if (e.tpEvento == transporte::kPedidoCarta && transporte::EntregaPendente(banco, c.chave, transporte::kPedidoCarta)) {
+        RegistraRespostaCarta(banco, c.chave, e.status);
+        return Gravacao::Gravada;
+    }
+    return Gravacao::NaoGravada;
+}
+
+int RegistraRespostasDosEventosCte(db::Database& banco, const QList<transporte::Entrega>& pedidos)
+{
+    if (pedidos.isEmpty())
+        return 0;
+    std::optional<CteAutorizado> c;
+    return transporte::RegistraRespostasDosEventos(
+        banco, pedidos, CnpjEmpresa(),
+        [&](const transporte::Entrega& p) {
+            c = CteDaChave(banco, p.chave);
+            if (!c)
+                return false;
+            if (!Var.PastaAutorizados.isEmpty()) {
+                if (p.evento == transporte::kPedidoCancelamento)
+                    RegistraCancelamentoCteArquivado(banco, *c, clk::Date());
+                else
+                    EventoForaCte(banco, p.chave, c->dte);
+            }
+            return true;
+        },
+        NomeRespostaEventoCte,
+        [&](const transporte::Entrega&, const EventoLido& e) { RegistraEventoRegistradoCte(banco, *c, e); });
+}
+
+}  // namespace
+
+int RegistraEventosRespondidos(db::Database& banco)
+{
+    return RegistraRespostasDosEventosCte(banco, transporte::EventosPendentes(Registro(banco)));
+}
+
+int RegistraEventosRespondidos(db::Database& banco, const QString& chave)
+{
+    return RegistraRespostasDosEventosCte(banco, transporte::EventosPendentes(Registro(banco), chave));
+}
+
 bool RegistraConsultaSituacao(db::Database& banco, const QString& chave, const QString& arquivo)
 {
-    return transporte::RegistraConsultaDoDocumento(
-        Registro(banco), QStringLiteral("cte"), QStringLiteral("ctenr"), QStringLiteral("chCTe"), chave, CnpjEmpresa(),
-        arquivo,
-        [&](const QString& serie, const QString& numero) { return RegistraAutorizacao(banco, serie, numero, chave.trimmed(), arquivo); });
+    const QString k = chave.trimmed();
+    const QString cnpj = CnpjEmpresa();
+    bool gravado = transporte::RegistraConsultaDoDocumento(
+        Registro(banco), QStringLiteral("cte"), QStringLiteral("ctenr"), QStringLiteral("chCTe"), k, cnpj, arquivo,
+        ArquivoPedidoCte(k),
+        [&](const QString& serie, const QString& numero) { return RegistraAutorizacao(banco, serie, numero, k, arquivo); });
+    const auto c = CteDaChave(banco, k);
+    if (!c || !transporte::ChaveDaEmpresa(k, cnpj))
+        return gravado;
+    // The events the authority lists are its own word: each registered one is recorded.
+    const QList<EventoLido> listados = transporte::EventosDaConsulta(arquivo);
+    for (const transporte::Entrega& p : transporte::EventosPendentes(banco, k))
+        for (const EventoLido& e : listados)
+            if (transporte::RespondeAoPedido(e, p) && transporte::EventoDaEmpresa(e, k, p.evento, cnpj) &&
+                RegistraEventoRegistradoCte(banco, *c, e) == Gravacao::Gravada)
+                gravado = true;
+    for (const EventoLido& e : listados)
+        if (transporte::EventoDaEmpresa(e, k, transporte::kPedidoCancelamento, cnpj) &&
+            RegistraEventoRegistradoCte(banco, *c, e) == Gravacao::Gravada)
+            gravado = true;
+    return transporte::EncerraEventosNaoListados(banco, k, arquivo, QStringLiteral("chCTe"), listados, cnpj,
+                                                 NomePedidoEventoCte) ||
+           gravado;
 }
 
 namespace {
@@ -290,9 +392,11 @@ Permissao EntregaSePermitida(const QString& serie, const QString& numero, Acao a
                                                       transporte::EventoPendente(*banco, chave));
             !p.permitida)
             return p;
+        // Recorded before it leaves, in the transaction that leaves it: a record that cannot be
+        // written hands nothing over, and a request not written leaves no record.
+        transporte::GravaEntrega(*banco, registro);
         if (entrega())
-            transporte::GravaEntrega(*banco, registro);
-        t.Commit();
+            t.Commit();
         return {};
     });
 }
@@ -305,6 +409,14 @@ Permissao PermiteCteNoManifesto(db::Database& banco, const QString& chave)
     // The CT-e has no contingency here: only an authorised one travels.
     switch (EstadoDoConhecimento(banco, c->first, c->second).value_or(Estado::Digitacao)) {
     case Estado::Autorizado:
+        // Its cancellation handed over and not answered: the authority may cancel it at any
+        // moment, and a manifest carrying a cancelled CT-e would then stand authorised.
+        if (transporte::EntregaPendente(Registro(banco), chave.trimmed(), transporte::kPedidoCancelamento))
+            return Permissao::Recusa(
+                QStringLiteral("CT-e %1: o cancelamento do CT-e foi enviado e aguarda o retorno da SEFAZ! Ele não pode ser "
+                               "transportado enquanto o cancelamento não for respondido: consulte a situação do CT-e.")
+                    .arg(c->second),
+                QString());
         return {};
     case Estado::Cancelado:
         return Permissao::Recusa(

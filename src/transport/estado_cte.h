@@ -34,8 +34,9 @@ Permissao PermiteConhecimento(db::Database& banco, const QString& serie, const Q
 // database and the manifests', in which entrega (writing the request into the monitor's folder;
 // true once written) runs only when the action is still allowed: no other workstation records the
 // CT-e's outcome, or that of a manifest carrying it, between the answer and the hand-over. A
-// request written is recorded as handed over (registro) in the same transaction. Returns the
-// answer (allowed: entrega ran). entrega's exceptions roll back and pass on. Throws db::DbError.
+// request is recorded as handed over (registro) in the same transaction, before entrega runs: a
+// record that cannot be written hands nothing over, and a request not written leaves no record.
+// Returns the answer (allowed: entrega ran). entrega's exceptions roll back and pass on. Throws db::DbError.
 Permissao EntregaSePermitida(const QString& serie, const QString& numero, Acao acao,
                              const transporte::Entrega& registro, const std::function<bool()>& entrega);
 
@@ -50,8 +51,17 @@ void RegistraRespostaSemDesfecho(db::Database& banco, const QString& chave, cons
 // wait ends, as a later letter then takes the next sequence. Throws db::DbError.
 void RegistraRespostaCarta(db::Database& banco, const QString& chave, const QString& status);
 // The status query's answer for the company's CT-e of that key: an authorisation is recorded
-// from its protocol; "not at the authority" (217) ends the wait of its request. Throws db::DbError.
+// from its protocol; "not at the authority" (217) ends the wait of its request, unless the monitor
+// still holds it. The events it lists are the authority's: a registered cancellation is recorded,
+// a letter registered ends its wait, and an event request still out that the authorised CT-e does
+// not list ends its wait once the monitor no longer holds it. Throws db::DbError.
 bool RegistraConsultaSituacao(db::Database& banco, const QString& chave, const QString& arquivo);
+// The CT-e's event requests still out (of every key, or of one) whose answer the monitor left
+// after their wait was given up: a registered event (its archive, or the answer naming its type
+// and sequence) is recorded; a refusal naming them ends their wait. Read wherever answers are read
+// (the state's reading, the list, the start). Returns how many waits ended. Throws db::DbError.
+int RegistraEventosRespondidos(db::Database& banco);
+int RegistraEventosRespondidos(db::Database& banco, const QString& chave);
 // Whether the CT-e of that key may go into a manifest: the company's own CT-e kept here travels
 // only authorised (the CT-e has no contingency): cancelled it is refused (673), being keyed or
 // waiting for the authority's answer too; another issuer's is left to the authority.

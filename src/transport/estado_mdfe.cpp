@@ -3,6 +3,7 @@
 #include "invoice/chave_acesso.h"
 #include "invoice/controle_dados.h"
 #include "nfe/estado_nfe.h"
+#include "nfe/monitor_pastas.h"
 #include "nfe/registro_emissao.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
@@ -18,6 +19,7 @@
 #include "transport/mdfe_xml.h"
 
 #include <QListWidget>
+#include <algorithm>
 #include <QRegularExpression>
 
 namespace transporte {
@@ -120,7 +122,7 @@ bool ConsultaSemODocumento(const QString& caminho, const QString& elementoChave,
 
 bool RegistraConsultaDoDocumento(db::Database& banco, const QString& tabela, const QString& colunaNumero,
                                  const QString& elementoChave, const QString& chave, const QString& cnpj,
-                                 const QString& arquivo,
+                                 const QString& arquivo, const QString& nomePedido,
                                  const std::function<bool(const QString&, const QString&)>& registra)
 {
     const QString c = chave.trimmed();
@@ -137,20 +139,24 @@ bool RegistraConsultaDoDocumento(db::Database& banco, const QString& tabela, con
     }
     if (registra(serie, numero))
         return true;
-    // The authority does not hold the key: the request handed over never reached it.
-    return ConsultaSemODocumento(arquivo, elementoChave, c) &&
+    // The authority does not hold the key: the request handed over never reached it, unless the
+    // monitor still holds it and may yet send it.
+    return ConsultaSemODocumento(arquivo, elementoChave, c) && !nfe::PedidoNoMonitor(nomePedido) &&
            EncerraEntregas(banco, c, kPedidoDocumento, QStringLiteral("217")) > 0;
 }
 
-std::optional<EventoLido> LeEvento(const QByteArray& texto)
+namespace {
+
+// One event as the node holding it (a document's root, or one procEvento a query lists) says:
+// the answer (retEvento...) and, when the node carries it, the request (evento...).
+std::optional<EventoLido> LeEventoDoNo(const xml::Node& no)
 {
-    xml::Document d;
-    if (texto.trimmed().isEmpty() || !d.LoadUtf8(texto))
-        return std::nullopt;
-    const QString ret = QStringLiteral("//retEventoMDFe/infEvento/%1 | //retEventoCTe/infEvento/%1");
-    const QString ev = QStringLiteral("//eventoMDFe/infEvento/%1 | //eventoCTe/infEvento/%1");
-    auto valor = [&d](const QString& xpath, const QString& tag) {
-        return d.SelectSingleNode(xpath.arg(tag)).text().trimmed();
+    const QString ret = QStringLiteral("descendant-or-self::retEventoMDFe/infEvento/%1 | "
+                                       "descendant-or-self::retEventoCTe/infEvento/%1");
+    const QString ev = QStringLiteral("descendant-or-self::eventoMDFe/infEvento/%1 | "
+                                      "descendant-or-self::eventoCTe/infEvento/%1");
+    auto valor = [&no](const QString& xpath, const QString& tag) {
+        return no.SelectSingleNode(xpath.arg(tag)).text().trimmed();
     };
     EventoLido e;
     e.status = valor(ret, QStringLiteral("cStat"));
@@ -168,13 +174,120 @@ std::optional<EventoLido> LeEvento(const QByteArray& texto)
     e.tpEvento = valor(ret, QStringLiteral("tpEvento"));
     if (e.tpEvento.isEmpty())
         e.tpEvento = valor(ev, QStringLiteral("tpEvento"));
+    QString seq = valor(ret, QStringLiteral("nSeqEvento"));
+    if (seq.isEmpty())
+        seq = valor(ev, QStringLiteral("nSeqEvento"));
+    e.seq = seq.toInt();
     e.tpAmb = valor(ret, QStringLiteral("tpAmb"));
     e.cnpj = text::DocumentoSemMascara(valor(ev, QStringLiteral("CNPJ")) + valor(ev, QStringLiteral("CPF")));
     const QString dh = valor(ev, QStringLiteral("dhEvento"));
     e.dia = QDate::fromString(dh.left(10), Qt::ISODate);
     e.hora = QTime::fromString(dh.mid(11, 8), QStringLiteral("HH:mm:ss"));
-    e.justificativa = d.SelectSingleNode(QStringLiteral("//detEvento//xJust")).text().trimmed();
+    e.justificativa = no.SelectSingleNode(QStringLiteral(".//detEvento//xJust")).text().trimmed();
     return e;
+}
+
+}  // namespace
+
+std::optional<EventoLido> LeEvento(const QByteArray& texto)
+{
+    xml::Document d;
+    if (texto.trimmed().isEmpty() || !d.LoadUtf8(texto))
+        return std::nullopt;
+    return LeEventoDoNo(d.root());
+}
+
+QList<EventoLido> EventosDaConsulta(const QString& arquivo)
+{
+    QList<EventoLido> out;
+    if (arquivo.isEmpty() || !fs::FileExists(arquivo))
+        return out;
+    const auto bytes = text::ReadAllBytes(fs::Resolve(arquivo));
+    xml::Document d;
+    if (!bytes || !d.LoadUtf8(*bytes))
+        return out;
+    for (const xml::Node& proc : d.SelectNodes(QStringLiteral("//procEventoMDFe | //procEventoCTe")))
+        if (auto e = LeEventoDoNo(proc))
+            out.append(*e);
+    return out;
+}
+
+bool RespondeAoPedido(const EventoLido& e, const Entrega& pedido)
+{
+    return !pedido.evento.isEmpty() && e.chave == pedido.chave.trimmed() && e.tpEvento == pedido.evento &&
+           e.seq == std::max(pedido.seq, 1);
+}
+
+bool RespostaDaEmpresa(const EventoLido& e, const QString& cnpj)
+{
+    return ChaveDaEmpresa(e.chave, cnpj) && (e.cnpj.isEmpty() || e.cnpj == text::DocumentoSemMascara(cnpj)) &&
+           !e.tpAmb.isEmpty() && AmbienteDaEmpresa(e.tpAmb);
+}
+
+FimDoEvento FimPelaResposta(const EventoLido& e, const Entrega& pedido, const QString& cnpj)
+{
+    if (!RespondeAoPedido(e, pedido) || !RespostaDaEmpresa(e, cnpj))
+        return FimDoEvento::Nenhum;
+    if (EventoDaEmpresa(e, pedido.chave, pedido.evento, cnpj))
+        return FimDoEvento::Registrado;
+    // The authority holds an event of that sequence already: its registration is recorded when
+    // it is read (its archive, the status query), and that ends the wait.
+    if (StatusRegistrado(e.status))
+        return FimDoEvento::Nenhum;
+    return FimDoEvento::Recusado;
+}
+
+int RegistraRespostasDosEventos(db::Database& banco, const QList<Entrega>& pedidos, const QString& cnpj,
+                                const std::function<bool(const Entrega&)>& arquivado,
+                                const std::function<QString(const Entrega&)>& resposta,
+                                const std::function<void(const Entrega&, const EventoLido&)>& registra)
+{
+    int n = 0;
+    for (const Entrega& p : pedidos) {
+        if (!arquivado(p))
+            continue;
+        if (EntregaPendente(banco, p.chave, p.evento) && !Var.PastaRetorno.isEmpty())
+            if (const auto e = LeEventoArquivo(fs::Join(Var.PastaRetorno, resposta(p)))) {
+                switch (FimPelaResposta(*e, p, cnpj)) {
+                case FimDoEvento::Registrado:
+                    registra(p, *e);
+                    break;
+                case FimDoEvento::Recusado:
+                    EncerraEntregas(banco, p.chave, p.evento, e->status);
+                    break;
+                case FimDoEvento::Nenhum:
+                    break;
+                }
+            }
+        if (!EntregaPendente(banco, p.chave, p.evento))
+            ++n;
+    }
+    return n;
+}
+
+FimDoEvento FimPelaConsulta(const QString& arquivo, const QString& elementoChave, const QList<EventoLido>& listados,
+                            const Entrega& pedido, const QString& cnpj, const QString& nomePedido)
+{
+    // Only a query that finds the document authorised lists every event the authority holds.
+    if (!ProtocoloAutoriza(arquivo, elementoChave, pedido.chave, cnpj))
+        return FimDoEvento::Nenhum;
+    for (const EventoLido& e : listados)
+        if (RespondeAoPedido(e, pedido) && EventoDaEmpresa(e, pedido.chave, pedido.evento, cnpj))
+            return FimDoEvento::Registrado;
+    // Not registered: it never reached the authority, unless the monitor may still send it.
+    return nfe::PedidoNoMonitor(nomePedido) ? FimDoEvento::Nenhum : FimDoEvento::Recusado;
+}
+
+bool EncerraEventosNaoListados(db::Database& banco, const QString& chave, const QString& arquivo,
+                               const QString& elementoChave, const QList<EventoLido>& listados, const QString& cnpj,
+                               const std::function<QString(const Entrega&)>& nomePedido)
+{
+    bool encerrou = false;
+    for (const Entrega& p : EventosPendentes(banco, chave))
+        if (FimPelaConsulta(arquivo, elementoChave, listados, p, cnpj, nomePedido(p)) == FimDoEvento::Recusado &&
+            EncerraEntregas(banco, p.chave, p.evento, QStringLiteral("SEFAZ: evento não consta")) > 0)
+            encerrou = true;
+    return encerrou;
 }
 
 std::optional<EventoLido> LeEventoArquivo(const QString& caminho)
@@ -285,11 +398,15 @@ Permissao PermiteComEventoFora(const QString& doc, Acao acao, const QString& eve
     const bool mesmo = (acao == Acao::Cancelar && eventoFora == kPedidoCancelamento) ||
                        (acao == Acao::Encerrar && eventoFora == kPedidoEncerramento) ||
                        (acao == Acao::Corrigir && eventoFora == kPedidoCarta);
+    // The program's own refusal: nothing went to the authority, so it carries no rule of the
+    // authority's, and it says so, lest the clerk take it for the authority's answer.
     return Permissao::Recusa(
         nome.arg(doc) + QStringLiteral(" e aguarda o retorno da SEFAZ! ") +
             (mesmo ? QStringLiteral("Não pode ser pedido de novo.") : QStringLiteral("Nenhum outro evento pode ser pedido.")) +
-            QStringLiteral("\r\nConsulte a situação do ") + doc + QStringLiteral(" ou aguarde o retorno."),
-        mesmo ? QStringLiteral("631") : QString());
+            QStringLiteral("\r\nConsulte a situação do ") + doc + QStringLiteral(" ou aguarde o retorno.") +
+            QStringLiteral("\r\n(Recusa do sistema: nada foi enviado à SEFAZ agora.") +
+            (mesmo ? QStringLiteral(" Um segundo pedido seria recusado pela SEFAZ como duplicado.)") : QStringLiteral(")")),
+        QString());
 }
 
 Gravacao ResultadoDaGravacao(db::Database& banco, int escritas, const QString& jaGravado, const QVariantList& params)
@@ -476,9 +593,17 @@ std::optional<Estado> EstadoDoManifesto(db::Database& banco, const QString& seri
         return std::nullopt;
     const QString chave = rs["Chave"].toString().trimmed();
     const QDate dte = QDate::fromString(rs["dte"].toString().trimmed().left(10), Qt::ISODate);
-    QString ok = rs["ok"].toString().trimmed().toUpper();
-    QString openc = rs["openc"].toString().trimmed().toUpper();
     rs.Close();
+    // An event's answer left after its wait was given up is read before the state is told.
+    if (ChaveEvento(chave))
+        RegistraEventosRespondidos(banco, chave);
+    QString ok, openc;
+    {
+        auto atual = banco.OpenRecordset(QStringLiteral("select ok, openc from mdf where serie = ? and mdfnr = ?"),
+                                         {serie, numero});
+        ok = atual["ok"].toString().trimmed().toUpper();
+        openc = atual["openc"].toString().trimmed().toUpper();
+    }
     if (ok == QLatin1String("S") && ChaveEvento(chave)) {
         if (RegistraCancelamentoArquivado(banco, serie, numero, chave, dte))
             ok = QStringLiteral("C");
@@ -496,7 +621,12 @@ Permissao PermiteManifesto(db::Database& banco, const QString& serie, const QStr
     const Estado e = EstadoDoManifesto(banco, serie, numero).value_or(Estado::Digitacao);
     const QString chave =
         banco.Scalar(QStringLiteral("select Chave from mdf where serie = ? and mdfnr = ?"), {serie, numero}).toString();
-    return Permite(e, acao, transporte::EventoPendente(Registro(banco), chave));
+    const Permissao p = Permite(e, acao, transporte::EventoPendente(Registro(banco), chave));
+    // What it carries goes with it: a document cancelled, or whose cancellation is out, since it
+    // was included is refused on the way out too.
+    if (p.permitida && acao == Acao::Transmitir)
+        return PermiteDocumentosDoManifesto(banco, serie, numero);
+    return p;
 }
 
 QString MotivoManifestoFechado(db::Database& banco, const QString& serie, const QString& numero)
@@ -672,6 +802,14 @@ Permissao PermiteNfeNoManifesto(db::Database& dados, const QString& chave)
         return {};  // not issued by this program: the authority's to judge
     const nfe::estado::Situacao s = nfe::estado::SituacaoAtual(banco, nota->serie, nota->numero);
     const QString numero = QString::number(chave.mid(25, 9).toLongLong());
+    // Its cancellation handed over and not answered: the authority may cancel it at any moment,
+    // and a manifest carrying a cancelled NF-e would then stand authorised.
+    if (s.cancelamentoFora)
+        return Permissao::Recusa(
+            QStringLiteral("NF-e %1: o cancelamento da NF-e foi enviado e aguarda o retorno da SEFAZ! Ela não pode ser "
+                           "transportada enquanto o cancelamento não for respondido: consulte a situação da NF-e.")
+                .arg(numero),
+            QString());
     switch (s.estado) {
     case nfe::estado::Estado::Cancelada:
         return Permissao::Recusa(QStringLiteral("NF-e %1 cancelada! Uma NF-e cancelada não pode ser transportada.").arg(numero),
@@ -796,9 +934,12 @@ Permissao EntregaSePermitida(const db::DatabasePtr& dados, const QString& serie,
         if (const Permissao p = Permite(e, acao, recupera ? QString() : transporte::EventoPendente(*dados, chave));
             !p.permitida)
             return p;
-        if (entrega() && !recupera)
+        // Recorded before it leaves, in the transaction that leaves it: a record that cannot be
+        // written hands nothing over, and a request not written leaves no record.
+        if (!recupera)
             transporte::GravaEntrega(*dados, registro);
-        t.Commit();
+        if (entrega())
+            t.Commit();
         return {};
     });
 }
@@ -813,12 +954,93 @@ void RegistraRespostaSemDesfecho(db::Database& banco, const QString& chave, cons
     transporte::EncerraEntregas(Registro(banco), chave, evento, s.isEmpty() ? QStringLiteral("erro") : s);
 }
 
+namespace {
+
+std::optional<Manifesto> ManifestoDaChave(db::Database& banco, const QString& chave)
+{
+    if (!ChaveEvento(chave.trimmed()))
+        return std::nullopt;
+    auto rs = banco.OpenRecordset(QStringLiteral("select serie, mdfnr, dte, Chave from mdf where trim(Chave) = ? "
+                                                 "order by rowid limit 1"),
+                                  {chave.trimmed()});
+    if (rs.Eof())
+        return std::nullopt;
+    return Manifesto{rs["serie"].toString(), rs["mdfnr"].toString(), rs["Chave"].toString().trimmed(),
+                     QDate::fromString(rs["dte"].toString().left(10), Qt::ISODate)};
+}
+
+// The file under which the monitor holds an event request while it may still send it.
+QString NomePedidoEvento(const transporte::Entrega& p)
+{
+    return p.evento == transporte::kPedidoEncerramento ? ArquivoPedidoEncerramento(p.chave)
+                                                       : ArquivoPedidoCancelamento(p.chave);
+}
+
+// The manifest's registered event recorded as its window records it.
+Gravacao RegistraEventoRegistrado(db::Database& banco, const Manifesto& m, const EventoLido& e)
+{
+    if (e.tpEvento == transporte::kPedidoCancelamento)
+        return RegistraCancelamento(banco, m.serie, m.numero, m.chave, e, clk::Date(), QString());
+    if (e.tpEvento == transporte::kPedidoEncerramento)
+        return RegistraEncerramento(banco, m.serie, m.numero, m.chave, e,
+                                    e.dia.isValid() ? QDateTime(e.dia, e.hora) : clk::Now());
+    return Gravacao::NaoGravada;
+}
+
+// The answers of the manifests' event requests still out.
+int RegistraRespostasDosEventos(db::Database& banco, const QList<transporte::Entrega>& pedidos)
+{
+    if (pedidos.isEmpty())
+        return 0;
+    std::optional<Manifesto> m;
+    return transporte::RegistraRespostasDosEventos(
+        banco, pedidos, transporte::CnpjDaEmpresa(banco),
+        [&](const transporte::Entrega& p) {
+            m = ManifestoDaChave(banco, p.chave);
+            if (!m)
+                return false;
+            if (p.evento == transporte::kPedidoCancelamento)
+                RegistraCancelamentoArquivado(banco, m->serie, m->numero, m->chave, m->dte);
+            else if (p.evento == transporte::kPedidoEncerramento)
+                RegistraEncerramentoArquivado(banco, m->serie, m->numero, m->chave, m->dte);
+            return true;
+        },
+        [](const transporte::Entrega& p) { return ArquivoRespostaEvento(p.chave); },
+        [&](const transporte::Entrega&, const EventoLido& e) { RegistraEventoRegistrado(banco, *m, e); });
+}
+
+}  // namespace
+
+int RegistraEventosRespondidos(db::Database& banco)
+{
+    return RegistraRespostasDosEventos(banco, transporte::EventosPendentes(Registro(banco)));
+}
+
+int RegistraEventosRespondidos(db::Database& banco, const QString& chave)
+{
+    return RegistraRespostasDosEventos(banco, transporte::EventosPendentes(Registro(banco), chave));
+}
+
 bool RegistraConsultaSituacao(db::Database& banco, const QString& chave, const QString& arquivo)
 {
-    return transporte::RegistraConsultaDoDocumento(
-        Registro(banco), QStringLiteral("mdf"), QStringLiteral("mdfnr"), QStringLiteral("chMDFe"), chave,
-        transporte::CnpjDaEmpresa(banco), arquivo,
-        [&](const QString& serie, const QString& numero) { return RegistraAutorizacao(banco, serie, numero, chave.trimmed(), arquivo); });
+    const QString c = chave.trimmed();
+    const QString cnpj = transporte::CnpjDaEmpresa(banco);
+    bool gravado = transporte::RegistraConsultaDoDocumento(
+        Registro(banco), QStringLiteral("mdf"), QStringLiteral("mdfnr"), QStringLiteral("chMDFe"), c, cnpj, arquivo,
+        ArquivoPedido(c),
+        [&](const QString& serie, const QString& numero) { return RegistraAutorizacao(banco, serie, numero, c, arquivo); });
+    const auto m = ManifestoDaChave(banco, c);
+    if (!m || !transporte::ChaveDaEmpresa(c, cnpj))
+        return gravado;
+    // The events the authority lists are its own word: each registered one is recorded.
+    const QList<EventoLido> listados = transporte::EventosDaConsulta(arquivo);
+    for (const EventoLido& e : listados)
+        if (transporte::EventoDaEmpresa(e, c, e.tpEvento, cnpj) &&
+            RegistraEventoRegistrado(banco, *m, e) == Gravacao::Gravada)
+            gravado = true;
+    return transporte::EncerraEventosNaoListados(banco, c, arquivo, QStringLiteral("chMDFe"), listados, cnpj,
+                                                 NomePedidoEvento) ||
+           gravado;
 }
 
 std::optional<transporte::Entrega> PedidoPendente(db::Database& banco, const QString& chave)

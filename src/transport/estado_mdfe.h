@@ -17,6 +17,7 @@
 #include <QStringList>
 #include <QDate>
 #include <QDateTime>
+#include <QList>
 #include <QString>
 #include <QTime>
 #include <functional>
@@ -76,10 +77,11 @@ bool ConsultaSemODocumento(const QString& caminho, const QString& elementoChave,
 // A status query's answer (arquivo) for the company's document of that key stored in tabela
 // (its number in colunaNumero; both the owner's own names): an authorisation is recorded by
 // registra (series, number); "not at the authority" ends the wait of its request in banco's
-// record (made already). Whether anything was recorded. Throws db::DbError.
+// record (made already), unless the monitor still holds that request (nomePedido, its file's
+// name): the authority may yet receive it. Whether anything was recorded. Throws db::DbError.
 bool RegistraConsultaDoDocumento(db::Database& banco, const QString& tabela, const QString& colunaNumero,
                                  const QString& elementoChave, const QString& chave, const QString& cnpj,
-                                 const QString& arquivo,
+                                 const QString& arquivo, const QString& nomePedido,
                                  const std::function<bool(const QString&, const QString&)>& registra);
 
 // A window's question to an owner: the answer asked (a database error is shown and refuses);
@@ -115,12 +117,55 @@ struct EventoLido {
     QDate dia;             // of the event (from the request's dhEvento), or invalid
     QTime hora;
     QString justificativa; // xJust of a cancellation
+    int seq = 0;           // nSeqEvento (0 when the file carries none)
 };
 std::optional<EventoLido> LeEvento(const QByteArray& texto);
 std::optional<EventoLido> LeEventoArquivo(const QString& caminho);
+// The events a status query's answer lists (each procEventoMDFe or procEventoCTe it carries),
+// as the authority registered them; none when the file cannot be read.
+QList<EventoLido> EventosDaConsulta(const QString& arquivo);
 // Whether the event is this key's event of that type, registered (135, 155), by this company
 // and in its environment.
 bool EventoDaEmpresa(const EventoLido& e, const QString& chave, const QString& tpEvento, const QString& cnpj);
+// Whether an event's answer is the answer to that request: the monitor names it by the document
+// alone, so only its key, its event type and its sequence (1 for the events that have a single
+// one) tie it to the request; an answer that leaves one out names no request.
+bool RespondeAoPedido(const EventoLido& e, const Entrega& pedido);
+// Whether an event's answer read outside the request's own wait is of the company's key and
+// environment: the only such answers a refusal may be taken from.
+bool RespostaDaEmpresa(const EventoLido& e, const QString& cnpj);
+
+// How an event request's wait ends on what answers it (the owners record the event).
+enum class FimDoEvento {
+    Nenhum,      // nothing of this request: the wait goes on
+    Registrado,  // the authority registered the event: its owner records it, which ends the wait
+    Recusado,    // the authority refused it: the wait ends, and it may be asked again
+};
+// The event's answer to the request still out, read wherever answers are read (the return
+// folder's answer, an archive, a status query's list): a duplicate (631) leaves the wait to the
+// registered event's recording.
+FimDoEvento FimPelaResposta(const EventoLido& e, const Entrega& pedido, const QString& cnpj);
+// The event requests still out (pedidos) whose answers the monitor left after their wait, read
+// once for each: arquivado records the registered event when the monitor filed it (false: the
+// document is not kept here, and nothing is read); then the answer in the return folder (the file
+// resposta names), tied to the request, ends the wait: registra records a registered event, a
+// refusal ends it with its status. Returns how many waits ended. Throws db::DbError.
+int RegistraRespostasDosEventos(db::Database& banco, const QList<Entrega>& pedidos, const QString& cnpj,
+                                const std::function<bool(const Entrega&)>& arquivado,
+                                const std::function<QString(const Entrega&)>& resposta,
+                                const std::function<void(const Entrega&, const EventoLido&)>& registra);
+// The request still out that a status query answered: the query's answer (arquivo; elementoChave
+// "chMDFe", "chCTe") holds the document authorised, and listados the events the authority
+// registered. Registered when one of them is this request's; refused when none is and the monitor
+// no longer holds the request (nomePedido, its file's name), so it cannot reach the authority any
+// more; Nenhum otherwise (the document not authorised there, the request still with the monitor).
+FimDoEvento FimPelaConsulta(const QString& arquivo, const QString& elementoChave, const QList<EventoLido>& listados,
+                            const Entrega& pedido, const QString& cnpj, const QString& nomePedido);
+// The key's event requests still out that such a query refuses: their wait ends ("SEFAZ: evento
+// não consta"). Whether any ended. Throws db::DbError.
+bool EncerraEventosNaoListados(db::Database& banco, const QString& chave, const QString& arquivo,
+                               const QString& elementoChave, const QList<EventoLido>& listados, const QString& cnpj,
+                               const std::function<QString(const Entrega&)>& nomePedido);
 
 // What recording an outcome did: written now; recorded already, by another road or workstation
 // (nothing is changed: the first recording's moment and reason stay); or not recorded (the
@@ -228,8 +273,10 @@ std::optional<Portador> ManifestoGravadoQueSegura(db::Database& banco, const QSt
 // Asks as PermiteManifesto does, then again inside one write transaction of the manifests'
 // database in which entrega (writing the request into the monitor's folder; true once written)
 // runs only when the action is still allowed: no other workstation records an outcome of the
-// manifest between the answer and the hand-over. A request written is recorded as handed over
-// (registro: its key, kind and digest) in the same transaction. A registro without a key is a
+// manifest between the answer and the hand-over. The request is recorded as handed over
+// (registro: its key, kind and digest) in the same transaction, before entrega runs: a record
+// that cannot be written hands nothing over, and a request not written (entrega false) leaves
+// no record. A registro without a key is a
 // recovery that asks again for the outcome of a request already out: nothing is recorded, and
 // that request's wait does not refuse it. Returns the answer (allowed: entrega ran). entrega's
 // exceptions roll back and pass on. Throws db::DbError.
@@ -243,9 +290,18 @@ Permissao EntregaSePermitida(const db::DatabasePtr& dados, const QString& serie,
 void RegistraRespostaSemDesfecho(db::Database& banco, const QString& chave, const QString& evento,
                                  const QString& status);
 // The status query's answer (arquivo) for the company's manifest of that key: an authorisation
-// is recorded from its protocol; "not at the authority" (217) ends the wait of its request.
-// Whether anything was recorded. Throws db::DbError.
+// is recorded from its protocol; "not at the authority" (217) ends the wait of its request, unless
+// the monitor still holds it. The events it lists are the authority's: a cancellation or closing
+// registered is recorded, and an event request still out that the authorised manifest does not
+// list ends its wait once the monitor no longer holds it. Whether anything was recorded. Throws
+// db::DbError.
 bool RegistraConsultaSituacao(db::Database& banco, const QString& chave, const QString& arquivo);
+// The manifests' event requests still out (of every key, or of one) whose answer the monitor left
+// after their wait was given up: a registered event (its archive, or the answer naming its type and
+// sequence) is recorded; a refusal naming them ends their wait. Read wherever answers are read (the
+// state's reading, the lists, the start). Returns how many waits ended. Throws db::DbError.
+int RegistraEventosRespondidos(db::Database& banco);
+int RegistraEventosRespondidos(db::Database& banco, const QString& chave);
 // The request of the manifest still waiting for its answer, as handed over (nullopt none).
 // Throws db::DbError.
 std::optional<transporte::Entrega> PedidoPendente(db::Database& banco, const QString& chave);

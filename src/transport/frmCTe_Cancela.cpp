@@ -400,6 +400,7 @@ void frmCTe_Cancela::Command4_Click()
     const QString chave = txtchave->text();
     if (!mdfe::ChaveEvento(chave))
         return;
+    bool canceladoAntes = true;
     if (eventoArquivado().isEmpty()) {
         QString erro;
         const QByteArray bytes = pedido(&erro);
@@ -412,6 +413,13 @@ void frmCTe_Cancela::Command4_Click()
             dlg::MsgBox(QStringLiteral("--- ERRO --- ") + erro, dlg::vbCritical, dlg::kAtencao);
             return;
         }
+        // The query records the cancellation the authority lists: recorded by it, not before.
+        try {
+            canceladoAntes = cte::EstadoDoConhecimento(*cte::BancoCte(), txtSerie->text(), txtCtenr->text()) ==
+                             cte::Estado::Cancelado;
+        } catch (const db::DbError&) {
+            canceladoAntes = true;  // unknown: the recording below says only what it did
+        }
         // The transport document's own status query (the invoice's would ask for an NF-e).
         const QVariant deixado = Var.RetornoBusca2;
         Var.RetornoBusca2 = chave;
@@ -423,7 +431,8 @@ void frmCTe_Cancela::Command4_Click()
             return;
         }
     }
-    switch (registraCancelamento()) {
+    const transporte::Gravacao g = registraCancelamento();
+    switch (g == transporte::Gravacao::JaGravada && !canceladoAntes ? transporte::Gravacao::Gravada : g) {
     case transporte::Gravacao::Gravada:
         dlg::MsgBox(QStringLiteral("CTe Cancelado com sucesso!"), dlg::vbInformation, dlg::kAtencao);
         break;

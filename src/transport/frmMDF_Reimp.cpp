@@ -147,7 +147,9 @@ void frmMDF_Reimp::Recarrega()
         try {
             // A manifest authorised after its issue's wait was given up is listed authorised.
             mdfe::RegistraManifestosAutorizados(*saida::BancoDados());
-            // And cancelled or closed when the event was registered after its wait.
+            // And cancelled or closed when the event was registered after its wait; an event
+            // refused after its wait no longer waits.
+            mdfe::RegistraEventosRespondidos(*saida::BancoDados());
             mdfe::RegistraCancelamentosArquivados(*saida::BancoDados(), clk::Date());
             mdfe::RegistraEncerramentosArquivados(*saida::BancoDados(), clk::Date());
             Data1 = saida::BancoDados()->OpenRecordset(sql_, params_);

@@ -506,7 +506,9 @@ TEST_F(CteCancelamento, ASecondEventWhileTheCancellationIsOutIsRefused)
         w.txtMotivo->setText(Q("erro na emissão do conhecimento"));
         dialogs.expectMsg(fora);
         w.Command1_Click();
-        EXPECT_TRUE(dialogs.messages().back().prompt.contains(Q("Rejeição 631")));
+        // The program's own refusal: nothing was sent, and it is not shown as the authority's 631.
+        EXPECT_FALSE(dialogs.messages().back().prompt.contains(Q("Rejeição 631")));
+        EXPECT_TRUE(dialogs.messages().back().prompt.contains(Q("Recusa do sistema")));
     }
     const auto carta = cte::PermiteConhecimento(*inst.cte(), "1", "15", cte::Acao::Corrigir);
     EXPECT_TRUE(carta.mensagem.startsWith(fora)) << carta.Texto().toStdString();

@@ -10,6 +10,7 @@
 
 #include "nfe/acoes_nfe.h"
 #include "nfe/cancelamento.h"
+#include "nfe/entregas_nfe.h"
 #include "nfe/monitor_pastas.h"
 #include "nfe/registro_emissao.h"
 #include "platform/text.h"
@@ -105,7 +106,8 @@ TEST(EstadoConhecimento, CadaEstadoCadaAcao)
 TEST(EstadoTransporte, EventoEntregueSemRespostaCadaAcao)
 {
     const std::vector<Acao> acoes{Acao::Cancelar, Acao::Encerrar, Acao::Corrigir, Acao::Imprimir, Acao::Reenviar};
-    const Esperado nDup{false, "631"}, nOutro{false, ""};
+    // The program's own refusals: nothing was sent, so no rule of the authority's is named.
+    const Esperado nDup{false, ""}, nOutro{false, ""};
     struct Linha {
         const char* nome;
         std::function<transporte::Permissao(Acao)> permite;
@@ -276,7 +278,8 @@ TEST_F(EstadoManifestoJanelas, ASecondEventWhileTheCancellationIsOutIsRefused)
         w.txtMotivo->setText("CARGA DEVOLVIDA PELO CLIENTE ANTES DA SAIDA");
         e.dialogs.expectMsg(fora);
         w.Command1_Click();
-        EXPECT_TRUE(e.dialogs.messages().back().prompt.contains(QString::fromUtf8("Rejeição 631")));
+        EXPECT_FALSE(e.dialogs.messages().back().prompt.contains(QString::fromUtf8("Rejeição 631")));
+        EXPECT_TRUE(e.dialogs.messages().back().prompt.contains(QString::fromUtf8("Recusa do sistema")));
     }
     encerra({{fora, dlg::vbOK}});
     e.dialogs.verify();
@@ -577,6 +580,28 @@ TEST_F(ManifestoLevaNfe, NfeCancelledAfterIncluirDoesNotLeave)
     EXPECT_EQ(e.ok("mdf", "mdfnr"), "N");
 }
 
+// The NF-e's cancellation handed over by its owner and not answered: the NF-e goes into no
+// manifest while it is out; "Incluir" and "Transmitir" say which cancellation is out.
+TEST_F(ManifestoLevaNfe, AnNfeWhoseCancellationIsOutGoesIntoNoManifest)
+{
+    auto banco = e.inst.banco();
+    ASSERT_EQ(nfe::EntregaSePermitida(banco, "1", "20", nfe::AcaoNota::Cancelar,
+                                      [&] {
+                                          nfe::estado::RegistraPedidoEntregue(*banco, nfe::estado::Pedido::Cancelamento,
+                                                                              "1", "20", nf, 0);
+                                      }),
+              "");
+    const QString fora = "NF-e 20: o cancelamento da NF-e foi enviado e aguarda o retorno da SEFAZ!";
+    const auto p = mdfe::PermiteNfeNoManifesto(*banco, nf);
+    EXPECT_FALSE(p.permitida);
+    EXPECT_TRUE(p.mensagem.startsWith(fora)) << p.mensagem.toStdString();
+    e.dialogs.expectMsg(fora);
+    abreTransmissao();
+    e.dialogs.verify();
+    EXPECT_FALSE(fs::FileExists(e.inst.pastas.envio + chaveDe("1") + "-mdfe.xml"));
+    EXPECT_EQ(e.ok("mdf", "mdfnr"), "N");
+}
+
 // The company's CT-e, begun by "Novo CTe" and authorised from the copy the monitor filed, carried
 // by manifest 1 of the same carrier: the authority ties the CT-e to the manifest from the
 // manifest's authorisation until its cancellation, so the CT-e is cancelled only once the
@@ -612,6 +637,26 @@ protected:
         return cte::PermiteConhecimento(*cte::BancoCte(), "1", numeroCte, cte::Acao::Cancelar).Texto();
     }
     bool pedidoCancelamento() const { return fs::FileExists(e.inst.pastas.envio + mdfe::ArquivoPedidoCancelamento(chaveCte)); }
+    // Manifest 2 begun in the entry window, where "Incluir" adds documents.
+    static void abreManifesto2(frmMDF_EMSS& w)
+    {
+        Var.NovoManifesto = "N";
+        w.Load();
+        w.txtSerie->setText("1");
+        w.txtCtenr->setText("2");
+        ASSERT_TRUE(qtenv::showActive(&w));
+        w.txtCtenr->setFocus();
+        qtenv::keyClick(w.txtCtenr, Qt::Key_Return);
+    }
+    // "Incluir" of the CT-e in manifest 2: the message it is refused with.
+    void incluiNoManifesto2(const QString& recusa)
+    {
+        frmMDF_EMSS w;
+        abreManifesto2(w);
+        w.txtchavecte->setText(chaveCte);
+        e.dialogs.expectMsg(recusa);
+        w.Command6->click();  // "Incluir"
+    }
     // The CT-e's cancellation window opened from the list on it.
     std::unique_ptr<frmCTe_Cancela> janelaCancelamento()
     {
@@ -718,17 +763,7 @@ TEST_F(ManifestoLevaCte, CancelledCteLeavesWithNoManifest)
     EXPECT_FALSE(fs::FileExists(e.inst.pastas.envio + chaveDe("1") + "-mdfe.xml"));
     EXPECT_EQ(e.ok("mdf", "mdfnr"), "N");
 
-    Var.NovoManifesto = "N";
-    frmMDF_EMSS w;
-    w.Load();
-    w.txtSerie->setText("1");
-    w.txtCtenr->setText("2");
-    ASSERT_TRUE(qtenv::showActive(&w));
-    w.txtCtenr->setFocus();
-    qtenv::keyClick(w.txtCtenr, Qt::Key_Return);
-    w.txtchavecte->setText(chaveCte);
-    e.dialogs.expectMsg(QStringLiteral("CT-e %1 cancelado! Um CT-e cancelado não pode ser transportado.").arg(numeroCte));
-    w.Command6->click();
+    incluiNoManifesto2(QStringLiteral("CT-e %1 cancelado! Um CT-e cancelado não pode ser transportado.").arg(numeroCte));
     EXPECT_TRUE(e.dialogs.messages().back().prompt.contains("673"));
     EXPECT_EQ(e.inst.banco()->Scalar("select count(*) from MDFNF where serie = '1' and mdfnr = '2'").toInt(), 0);
 }
@@ -799,14 +834,8 @@ TEST_F(ManifestoLevaCte, IncluirRefusesACteNotYetAuthorised)
                     .permitida);
     ASSERT_TRUE(QFile::remove(pedido));
 
-    Var.NovoManifesto = "N";
     frmMDF_EMSS w;
-    w.Load();
-    w.txtSerie->setText("1");
-    w.txtCtenr->setText("2");
-    ASSERT_TRUE(qtenv::showActive(&w));
-    w.txtCtenr->setFocus();
-    qtenv::keyClick(w.txtCtenr, Qt::Key_Return);
+    abreManifesto2(w);
     for (const auto& c : casos) {
         SCOPED_TRACE(c.numero.toStdString());
         w.txtchavecte->setText(*cte::ChaveCte("35", MdfeInstall::kCnpjEmitente, QDate(2026, 5, 12), "1", c.numero));
@@ -817,6 +846,42 @@ TEST_F(ManifestoLevaCte, IncluirRefusesACteNotYetAuthorised)
     EXPECT_EQ(e.inst.banco()->Scalar("select count(*) from MDFNF where serie = '1' and mdfnr = '2'").toInt(), 0);
     // The authorised CT-e may go in.
     EXPECT_TRUE(cte::PermiteCteNoManifesto(*ctes, chaveCte).permitida);
+}
+
+// The CT-e's cancellation handed over from its window and the wait given up: while it is out, the
+// CT-e goes into no manifest: "Incluir" in a new one, "Salvar" and "Transmitir" of the one that
+// already carries it are refused, naming the cancellation that is out, and nothing is sent.
+TEST_F(ManifestoLevaCte, ACteWhoseCancellationIsOutGoesIntoNoManifest)
+{
+    eventosCte->cancelamento.atraso = 1000;
+    {
+        auto w = janelaCancelamento();
+        e.dialogs.expectMsg("Confirma?", dlg::vbYes).expectMsg("Tempo esgotado! Deseja Aguardar?", dlg::vbNo);
+        w->Command1_Click();
+        e.dialogs.verify();
+    }
+    ASSERT_EQ(transporte::EventoPendente(*cte::BancoCte(), chaveCte), transporte::kPedidoCancelamento);
+    const QString fora = QStringLiteral("CT-e %1: o cancelamento do CT-e foi enviado e aguarda o retorno da SEFAZ!")
+                             .arg(numeroCte);
+
+    incluiNoManifesto2(fora);
+    e.dialogs.verify();
+    EXPECT_EQ(e.inst.banco()->Scalar("select count(*) from MDFNF where serie = '1' and mdfnr = '2'").toInt(), 0);
+
+    Var.SerieDocumento = "1";
+    Var.NumeroDocumento = "1";
+    {
+        frmMDF_EMSS w;
+        ASSERT_TRUE(w.Load());
+        e.dialogs.expectMsg(fora);
+        w.Command1_Click();  // "Salvar"
+        e.dialogs.verify();
+    }
+    e.dialogs.expectMsg(fora);
+    abreTransmissao();  // "Transmitir"
+    e.dialogs.verify();
+    EXPECT_FALSE(fs::FileExists(e.inst.pastas.envio + chaveDe("1") + "-mdfe.xml"));
+    EXPECT_EQ(e.ok("mdf", "mdfnr"), "N");
 }
 
 // The authority's registered closing read by the closing window after another workstation recorded
@@ -1119,6 +1184,17 @@ TEST(EstadoStandIn, LinhaDeComandoDaDemo)
     EXPECT_FALSE(standin::LeArgumentosDemo({"--atraso", "90"}, &erro));  // no folder
     EXPECT_FALSE(standin::LeArgumentosDemo({"--atraso", "-1", "C:/Nordelix"}, &erro));
     EXPECT_FALSE(standin::LeArgumentosDemo({"--atraso", "C:/Nordelix"}, &erro));
+    // The transport events' status, anywhere on the line; three digits or nothing.
+    a = standin::LeArgumentosDemo({"C:/Nordelix", "--eventos", "215", "--atraso", "90"}, &erro);
+    ASSERT_TRUE(a);
+    EXPECT_EQ(a->eventos, "215");
+    EXPECT_EQ(a->pasta, "C:/Nordelix");
+    EXPECT_EQ(a->status, "100");
+    EXPECT_EQ(a->atraso, 90);
+    EXPECT_TRUE(standin::LeArgumentosDemo({"C:/Nordelix"}, &erro)->eventos.isEmpty());
+    for (const QStringList& errado : {QStringList{"--eventos", "C:/Nordelix"}, QStringList{"--eventos", "21", "C:/Nordelix"},
+                                      QStringList{"C:/Nordelix", "--eventos"}})
+        EXPECT_FALSE(standin::LeArgumentosDemo(errado, &erro)) << errado.join(' ').toStdString();
 }
 
 // "F12 Encerrar" takes instalments only when they add up to the CT-e's total, to the cent.

@@ -475,14 +475,8 @@ TEST_F(MdfeTransmissao, AManifestLetOutOfProcessingStillHoldsItsNfeAndRefusesCha
     e.inst.documento("1", nf, "41PR", "06902CURITIBA", 10, 1);
     e.resposta->atraso = 1000;
     e.resposta->liberaApos = 0;
-    Var.NovoManifesto = "N";
-    Var.SerieDocumento = "1";
-    Var.NumeroDocumento = "1";
     frmMDF_EMSS w;
-    ASSERT_TRUE(w.Load());
-    e.dialogs.onModal<frmMDF_XML>([&](frmMDF_XML&) { return 0; });
-    e.dialogs.expectMsg("Tempo esgotado! Deseja Aguardar?", dlg::vbNo).expectMsg(QString::fromUtf8("MDF-e não autorizado!"));
-    w.Command4_Click();  // "Transmitir"
+    e.TransmiteEDesiste(w);
     EXPECT_FALSE(fs::FileExists(e.inst.pastas.enviados + "EmProcessamento/" + chave + "-mdfe.xml"));
     EXPECT_TRUE(fs::ListFiles(e.inst.pastas.envio).isEmpty());
     ASSERT_EQ(mdfe::EstadoDoManifesto(*banco, "1", "1"), mdfe::Estado::Aguardando);

@@ -10,6 +10,7 @@
 #include "shell/janelas.h"
 #include "standin_uninfe_eventos.h"
 #include "standin_uninfe_mdfe.h"
+#include "transport/frmMDF_EMSS.h"
 #include "transport/frmMDF_XML.h"
 
 #include <QCoreApplication>
@@ -50,6 +51,19 @@ struct MdfeTransmissaoEstrada {
             QCoreApplication::processEvents();
         }
         return true;
+    }
+
+    // Manifest 1's entry window opened on it, and "Transmitir" pressed; the wait given up at its
+    // first question, the manifest is told not authorised.
+    void TransmiteEDesiste(frmMDF_EMSS& w)
+    {
+        Var.NovoManifesto = "N";
+        Var.SerieDocumento = "1";
+        Var.NumeroDocumento = "1";
+        ASSERT_TRUE(w.Load());
+        dialogs.onModal<frmMDF_XML>([](frmMDF_XML&) { return 0; });
+        dialogs.expectMsg("Tempo esgotado! Deseja Aguardar?", dlg::vbNo).expectMsg(QString::fromUtf8("MDF-e não autorizado!"));
+        w.Command4_Click();  // "Transmitir"
     }
 
     static QStringList Linhas(const QListWidget* l)

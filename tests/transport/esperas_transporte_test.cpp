@@ -1,0 +1,476 @@
+// How a transport request's wait ends, and that it ends only on what names it: the manifest's
+// closing and cancellation and the CT-e's cancellation handed over through their windows, the
+// wait given up, then each way out the monitor and the authority may give (the registration, a
+// refusal tied to the request, an error report, another event's answer, the status query with
+// and without the event, a duplicate, no answer at all), read where the program reads answers.
+// Then the documents' own status query while the monitor still holds their request, and a
+// manifest that would carry a document whose cancellation is out.
+#include "cte_fixture.h"
+#include "mdfe_eventos_apoio.h"
+#include "mdfe_transmissao_apoio.h"
+#include "mdfe_xml_apoio.h"
+
+#include "invoice/controle_dados.h"
+#include "nfe/consulta_situacao.h"
+#include "platform/text.h"
+#include "standin_uninfe_cte_eventos.h"
+#include "standin_uninfe_eventos.h"
+#include "support/qt_env.h"
+#include "support/texto.h"
+#include "registers/gradeproduto.h"
+#include "transport/cte_eventos.h"
+#include "transport/cte_xml.h"
+#include "transport/entregas_transporte.h"
+#include "transport/estado_cte.h"
+#include "transport/frmCTE_ConsultaSIT.h"
+#include "transport/frmCTe_Cancela.h"
+#include "transport/frmMDF_Cancela.h"
+#include "transport/frmMDF_Consulta.h"
+#include "transport/frmMDF_EMSS.h"
+#include "transport/frmMDF_Encerra.h"
+#include "transport/frmMDF_Reimp.h"
+#include "transport/mdfe_eventos.h"
+
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+namespace {
+
+// The way out of an event request whose wait the clerk gave up.
+enum class Saida {
+    Registrado,             // the answer says registered (the archive not filed)
+    RecusaLigada,           // the answer refuses it (215), naming its type and sequence
+    RelatorioDeErro,        // the monitor's error report, which names no request
+    RespostaDeOutroEvento,  // an answer under the same name for another event type
+    ConsultaComOEvento,     // registered, the answer lost; the status query lists the event
+    ConsultaSemOEvento,     // never answered and no longer with the monitor; the query lists none
+    ConsultaEmProcessamento,  // never answered yet, still in the monitor's processing folder
+    Duplicado,              // the authority's 631: it holds an event of that sequence already
+    SemResposta,            // nothing ever comes
+};
+
+struct Caso {
+    const char* nome;
+    Saida saida;
+    bool termina;   // the wait ends
+    bool registra;  // the event is recorded on the document
+};
+
+const std::vector<Caso> kCasos{
+    {"registrado", Saida::Registrado, true, true},
+    {"recusa ligada ao pedido", Saida::RecusaLigada, true, false},
+    {"relatorio de erro sem ligacao", Saida::RelatorioDeErro, false, false},
+    {"resposta de outro evento", Saida::RespostaDeOutroEvento, false, false},
+    {"consulta com o evento", Saida::ConsultaComOEvento, true, true},
+    {"consulta sem o evento", Saida::ConsultaSemOEvento, true, false},
+    {"consulta com o pedido em processamento", Saida::ConsultaEmProcessamento, false, false},
+    {"duplicado 631", Saida::Duplicado, false, false},
+    {"sem resposta", Saida::SemResposta, false, false},
+};
+
+// The stand-in's answer for the way out; every answer comes after the window's wait.
+template <class R>
+void Configura(R& r, Saida s)
+{
+    r = R{};
+    r.atraso = 100;
+    r.arquiva = false;
+    switch (s) {
+    case Saida::Registrado:
+    case Saida::ConsultaComOEvento:
+        break;
+    case Saida::RecusaLigada:
+    case Saida::RespostaDeOutroEvento:
+        r.cStat = "215";
+        break;
+    case Saida::RelatorioDeErro:
+        r.erro = true;
+        break;
+    case Saida::ConsultaSemOEvento:
+    case Saida::SemResposta:
+        r.responde = false;
+        break;
+    case Saida::ConsultaEmProcessamento:
+        r.responde = false;
+        r.liberaApos = 100000;
+        break;
+    case Saida::Duplicado:
+        r.cStat = "631";
+        break;
+    }
+}
+
+// What the monitor left after the answer landed, changed as the way out needs: an answer under
+// the same name for another event type, or the answer lost.
+void DepoisDaResposta(Saida s, const QString& resposta, const QString& tipo, const QString& outroTipo)
+{
+    if (s == Saida::RespostaDeOutroEvento) {
+        QByteArray texto = text::ReadAllBytes(resposta).value_or(QByteArray());
+        ASSERT_TRUE(texto.contains("<tpEvento>" + tipo.toLatin1() + "</tpEvento>"));
+        texto.replace("<tpEvento>" + tipo.toLatin1() + "</tpEvento>", "<tpEvento>" + outroTipo.toLatin1() + "</tpEvento>");
+        ASSERT_TRUE(text::WriteFileAtomic(resposta, texto));
+    } else if (s == Saida::ConsultaComOEvento) {
+        ASSERT_TRUE(fs::FileExists(resposta));
+        fs::DeleteFile(resposta);
+    }
+}
+
+bool PelaConsulta(Saida s)
+{
+    return s == Saida::ConsultaComOEvento || s == Saida::ConsultaSemOEvento || s == Saida::ConsultaEmProcessamento;
+}
+
+}  // namespace
+
+class EsperasManifesto : public MdfeEventosJanela {
+protected:
+    // The event asked for in its window, the wait given up at the first question.
+    void Solicita(const QString& tipo)
+    {
+        dialogs.expectMsg("Confirma?", dlg::vbYes).expectMsg("Tempo esgotado! Deseja Aguardar?", dlg::vbNo);
+        if (tipo == transporte::kPedidoEncerramento) {
+            frmMDF_Encerra w;
+            ASSERT_TRUE(w.Load());
+            w.txtnProt->setText("935260000054321");
+            w.Command1_Click();
+        } else {
+            frmMDF_Cancela w;
+            ASSERT_TRUE(w.Load());
+            w.txtnProt->setText("935260000054321");
+            w.txtMotivo->setText("CARGA DEVOLVIDA PELO CLIENTE ANTES DA SAIDA");
+            w.Command1_Click();
+        }
+        dialogs.verify();
+    }
+    void Consulta()
+    {
+        frmMDF_Consulta w;
+        ASSERT_TRUE(w.Load());
+        w.txtchave->setText(chave);
+        w.Command1_Click();
+    }
+    bool Registrado(const QString& tipo, const QString& numero) const
+    {
+        return tipo == transporte::kPedidoEncerramento ? Coluna("openc", numero) == "S" : Coluna("ok", numero) == "C";
+    }
+};
+
+// Each way out of the closing and of the cancellation: the wait ends on the registration or on a
+// refusal that names the request, read by the state's reading that every window and list asks
+// first, or by the status query; nothing else ends it, and while it goes on no second event is
+// handed over.
+TEST_F(EsperasManifesto, CadaEventoCadaSaida)
+{
+    const QString enc = transporte::kPedidoEncerramento, canc = transporte::kPedidoCancelamento;
+    int numero = 10;
+    for (const QString& tipo : {enc, canc}) {
+        for (const Caso& c : kCasos) {
+            SCOPED_TRACE(testing::Message() << tipo.toStdString() << " " << c.nome);
+            // A manifest of its own for each case, authorised.
+            const QString n = QString::number(++numero);
+            chave = inst.manifesto(n);
+            inst.autorizaManifesto(n, chave);
+            Var.NumeroDocumento = n;
+
+            Configura(tipo == enc ? eventos->encerramento : eventos->cancelamento, c.saida);
+            Solicita(tipo);
+            ASSERT_EQ(transporte::EventoPendente(*inst.banco(), chave), tipo);
+            relogio.Advance(100);
+            monitor->Processa();
+            DepoisDaResposta(c.saida, inst.pastas.retorno + mdfe::ArquivoRespostaEvento(chave), tipo,
+                             tipo == enc ? canc : enc);
+            if (PelaConsulta(c.saida))
+                Consulta();
+            const auto estado = mdfe::EstadoDoManifesto(*inst.banco(), "1", n);
+            EXPECT_EQ(transporte::EventoPendente(*inst.banco(), chave).isEmpty(), c.termina);
+            EXPECT_EQ(Registrado(tipo, n), c.registra);
+            EXPECT_EQ(estado, !c.registra ? mdfe::Estado::Autorizado
+                              : tipo == enc ? mdfe::Estado::Encerrado
+                                            : mdfe::Estado::Cancelado);
+            // While it waits, no event is handed over again.
+            if (!c.termina) {
+                EXPECT_FALSE(mdfe::PermiteManifesto(*inst.banco(), "1", n, mdfe::Acao::Encerrar).permitida);
+            }
+        }
+    }
+}
+
+class EsperasConhecimento : public ::testing::Test {
+protected:
+    struct Instalacao : CteInstall {
+        Instalacao() : pastas(MdfeXmlInstall::PastasDoMonitor(programa())) { Var.PastaAcbrCte = monitor(); }
+        standin::PastasUniNfe pastas;
+    };
+    EsperasConhecimento()
+    {
+        janelas::Reinicia();
+        relogio.SetFastTimers(true);
+        chave = *cte::ChaveCte("35", MdfeInstall::kCnpjEmitente, QDate(2026, 5, 12), "1", "15");
+        Var.SerieDocumento = "1";
+        Var.NumeroDocumento = "15";
+    }
+    ~EsperasConhecimento() override
+    {
+        Var.SerieDocumento.clear();
+        Var.NumeroDocumento.clear();
+        Var.RetornoBusca2 = QVariant();
+        janelas::Reinicia();
+    }
+    // CT-e numero keyed, then authorised by its owner from the copy the monitor filed; the window
+    // opens on it.
+    void Autoriza(const QString& numero)
+    {
+        chave = *cte::ChaveCte("35", MdfeInstall::kCnpjEmitente, QDate(2026, 5, 12), "1", numero);
+        inst.conhecimento("1", numero, "2026-05-12", "P", chave, "TOMADOR LTDA", "24681357000140", 1500.0);
+        const QString copia = inst.autorizado(QDate(2026, 5, 12), chave);
+        EXPECT_TRUE(cte::RegistraAutorizacao(*inst.cte(), "1", numero, chave, copia));
+        Var.RetornoBusca2 = copia;
+        Var.NumeroDocumento = numero;
+    }
+    void Monitor()
+    {
+        monitor = std::make_unique<standin::StandInUniNfe>(inst.pastas);
+        eventos = standin::RegistraEventosCte(*monitor);
+        consultas = standin::AtendeEventos(*monitor);
+        monitor->Inicia();
+    }
+    void Solicita()
+    {
+        dialogs.expectMsg("Confirma?", dlg::vbYes).expectMsg("Tempo esgotado! Deseja Aguardar?", dlg::vbNo);
+        frmCTe_Cancela w;
+        ASSERT_TRUE(w.Load());
+        w.txtnProt->setText("135260000054321");
+        w.txtMotivo->setText(Q("Tomador errado no conhecimento"));
+        w.Command1_Click();
+        dialogs.verify();
+    }
+    void Consulta()
+    {
+        Var.RetornoBusca2 = chave;
+        frmCTE_ConsultaSIT w;
+        ASSERT_TRUE(w.Load());
+        w.txtchave->setText(chave);
+        w.Command1_Click();
+    }
+    QString Coluna(const QString& coluna, const QString& numero) const
+    {
+        return inst.cte()->Scalar("select " + coluna + " from cte where serie = '1' and ctenr = ?", {numero}).toString();
+    }
+
+    Instalacao inst;
+    DialogScript dialogs;
+    clk::TestClock relogio{QDateTime(QDate(2026, 5, 12), QTime(10, 0, 0))};
+    std::unique_ptr<standin::StandInUniNfe> monitor;
+    std::shared_ptr<standin::RespostasEventosCte> eventos;
+    std::shared_ptr<standin::RespostasEventos> consultas;
+    QString chave;
+};
+
+// The same ways out for the CT-e's cancellation: a refusal read late lets it go again within its
+// hours; only what names it ends its wait.
+TEST_F(EsperasConhecimento, CancelamentoCadaSaida)
+{
+    Monitor();
+    int numero = 15;
+    for (const Caso& c : kCasos) {
+        SCOPED_TRACE(c.nome);
+        const QString n = QString::number(++numero);
+        Autoriza(n);
+        Configura(eventos->cancelamento, c.saida);
+        Solicita();
+        ASSERT_EQ(transporte::EventoPendente(*inst.cte(), chave), transporte::kPedidoCancelamento);
+        relogio.Advance(100);
+        monitor->Processa();
+        DepoisDaResposta(c.saida, inst.pastas.retorno + mdfe::ArquivoRespostaEvento(chave),
+                         transporte::kPedidoCancelamento, transporte::kPedidoCarta);
+        if (PelaConsulta(c.saida))
+            Consulta();
+        const auto estado = cte::EstadoDoConhecimento(*inst.cte(), "1", n);
+        EXPECT_EQ(transporte::EventoPendente(*inst.cte(), chave).isEmpty(), c.termina);
+        EXPECT_EQ(Coluna("ok", n), c.registra ? "C" : "A");
+        EXPECT_EQ(estado, c.registra ? cte::Estado::Cancelado : cte::Estado::Autorizado);
+        // A refusal read late lets the cancellation go again.
+        EXPECT_EQ(cte::PermiteConhecimento(*inst.cte(), "1", n, cte::Acao::Cancelar).permitida,
+                  c.termina && !c.registra);
+    }
+}
+
+// The same ways out for a CT-e's correction letter, handed over as its window hands it (the owner's
+// question under its lock, the request written where the monitor takes it): a letter registered or
+// refused after its wait ends it, and a next letter may follow; nothing else ends it.
+TEST_F(EsperasConhecimento, CartaCadaSaida)
+{
+    Monitor();
+    int numero = 40;
+    for (const Caso& c : kCasos) {
+        SCOPED_TRACE(c.nome);
+        const QString n = QString::number(++numero);
+        Autoriza(n);
+        Configura(eventos->carta, c.saida);
+        const mdfe::EmissorEvento emp = mdfe::LeEmissorEvento(*saida::BancoDados());
+        const mdfe::CabecalhoEvento cab{chave, emp.cdUF, Var.Ambiente, emp.cpf,
+                                        mdfe::DataHoraEventoMdf(clk::Now(), Var.HorarioVerao)};
+        const QByteArray pedido =
+            cte::PedidoCarta(cab, 1, {cte::ItemCarta{0, 1, "ide", "natOp", "PRESTACAO DE SERVICO DE TRANSPORTE", ""}});
+        QString erro;
+        ASSERT_TRUE(cte::EntregaSePermitida("1", n, cte::Acao::Corrigir,
+                                            transporte::EntregaDe(chave, transporte::kPedidoCarta, 1), [&] {
+                                                return mdfe::GravaPedidoEvento(
+                                                    inst.pastas.envio + cte::ArquivoPedidoCarta(chave, 1), pedido, &erro);
+                                            })
+                        .permitida)
+            << erro.toStdString();
+        monitor->Processa();
+        ASSERT_EQ(transporte::EventoPendente(*inst.cte(), chave), transporte::kPedidoCarta);
+        relogio.Advance(100);
+        monitor->Processa();
+        DepoisDaResposta(c.saida, inst.pastas.retorno + cte::ArquivoRespostaCarta(chave, 1), transporte::kPedidoCarta,
+                         transporte::kPedidoCancelamento);
+        if (PelaConsulta(c.saida))
+            Consulta();
+        EXPECT_EQ(cte::EstadoDoConhecimento(*inst.cte(), "1", n), cte::Estado::Autorizado);
+        EXPECT_EQ(transporte::EventoPendente(*inst.cte(), chave).isEmpty(), c.termina);
+        EXPECT_EQ(cte::PermiteConhecimento(*inst.cte(), "1", n, cte::Acao::Corrigir).permitida, c.termina);
+    }
+}
+
+// The clerk's road: SOLICITAR in the closing window, the wait given up, the authority's refusal
+// (215) landing after it. While nothing has come, a second closing is the program's own refusal,
+// and says so; once the refusal lands, the closing may be asked again, and this time it is
+// registered and recorded.
+TEST_F(EsperasManifesto, ClosingRefusedLateMayBeAskedAgain)
+{
+    eventos->encerramento.cStat = "215";
+    eventos->encerramento.atraso = 100;
+    Solicita(transporte::kPedidoEncerramento);
+    {
+        frmMDF_Encerra w;
+        ASSERT_TRUE(w.Load());
+        w.txtnProt->setText("935260000054321");
+        dialogs.expectMsg("O encerramento do MDF-e foi enviado e aguarda o retorno da SEFAZ!");
+        w.Command1_Click();
+        dialogs.verify();
+        const QString mostrada = dialogs.messages().back().prompt;
+        EXPECT_TRUE(mostrada.contains("Recusa do sistema: nada foi enviado à SEFAZ")) << mostrada.toStdString();
+        EXPECT_FALSE(mostrada.contains("Rejeição 631")) << mostrada.toStdString();
+    }
+    relogio.Advance(100);
+    monitor->Processa();
+    ASSERT_TRUE(fs::FileExists(inst.pastas.retorno + mdfe::ArquivoRespostaEvento(chave)));
+
+    eventos->encerramento = standin::RespostaEventoMdfe{};
+    frmMDF_Encerra w;
+    ASSERT_TRUE(w.Load());
+    EXPECT_TRUE(w.Command1->isEnabled());
+    w.txtnProt->setText("935260000054321");
+    dialogs.expectMsg("Confirma?", dlg::vbYes);
+    w.Command1_Click();
+    dialogs.verify();
+    EXPECT_TRUE(Itens(w.List1).contains("ENCERRAMENTO GRAVADO.")) << Itens(w.List1).join('|').toStdString();
+    EXPECT_EQ(Coluna("openc"), "S");
+    EXPECT_EQ(transporte::EventoPendente(*inst.banco(), chave), "");
+}
+
+// The history's list of manifests to close reads a late refusal too: nothing of the manifest
+// waits any more, and it is listed still open.
+TEST_F(EsperasManifesto, ALateRefusalIsReadByTheList)
+{
+    eventos->encerramento.cStat = "215";
+    eventos->encerramento.atraso = 100;
+    Solicita(transporte::kPedidoEncerramento);
+    relogio.Advance(100);
+    monitor->Processa();
+    ASSERT_EQ(transporte::EventoPendente(*inst.banco(), chave), transporte::kPedidoEncerramento);
+    frmMDF_Reimp w;
+    ASSERT_TRUE(w.Load());
+    dialogs.queueInput("3");
+    w.Command7_Click();  // "MDFe PENDENTE DE ENCERRAMENTO"
+    EXPECT_EQ(w.DBGrid1->rowCount(), 1);
+    EXPECT_EQ(transporte::EventoPendente(*inst.banco(), chave), "");
+    EXPECT_EQ(Coluna("openc"), "");
+}
+
+// The manifest handed over and held by the monitor in its processing folder, never answered: a
+// status query answering 217 does not end its wait (the monitor may still send it), and the
+// manifest is not changed; once the monitor lets it out, the same answer ends the wait.
+TEST(EsperasTransmissao, A217WhileTheMonitorHoldsTheManifestLeavesItWaiting)
+{
+    MdfeTransmissaoEstrada e;
+    const QString chave = e.inst.manifesto("1");
+    e.inst.documento("1", MdfeInstall::Chave("1", "20", "55"), "41PR", "06902CURITIBA", 10, 1);
+    const QString emProcessamento = e.inst.pastas.enviados + "EmProcessamento/" + chave + "-mdfe.xml";
+    e.resposta->responde = false;
+    e.resposta->liberaApos = 1000;
+    frmMDF_EMSS w;
+    e.TransmiteEDesiste(w);
+    e.monitor->Processa();
+    ASSERT_TRUE(fs::FileExists(emProcessamento));
+
+    ConsultaSituacao<frmMDF_Consulta>(*e.monitor, chave, "217");
+    EXPECT_EQ(mdfe::EstadoDoManifesto(*e.inst.banco(), "1", "1"), mdfe::Estado::Aguardando);
+    e.dialogs.expectMsg(Q("MDF-e aguardando o retorno da SEFAZ!"));
+    w.txtObs->setPlainText("CARGA FRAGIL");
+    w.Command1_Click();  // "Salvar"
+    e.dialogs.verify();
+    EXPECT_TRUE(e.inst.banco()->Scalar("select obs from mdf where mdfnr = '1'").toString().isEmpty());
+
+    e.relogio.Advance(1000);
+    e.monitor->Processa();
+    ASSERT_FALSE(fs::FileExists(emProcessamento));
+    ConsultaSituacao<frmMDF_Consulta>(*e.monitor, chave, "217");
+    EXPECT_EQ(mdfe::EstadoDoManifesto(*e.inst.banco(), "1", "1"), mdfe::Estado::Digitacao);
+}
+
+// The same for the CT-e, with its request in the monitor's send folder and then in its processing
+// folder: only once neither holds it does 217 end the wait.
+TEST_F(EsperasConhecimento, A217WhileTheMonitorHoldsTheCteLeavesItWaiting)
+{
+    inst.conhecimento("1", "15", "2026-05-12", "P", chave, "TOMADOR LTDA", "24681357000140", 1500.0);
+    Monitor();
+    const QString pedido = inst.pastas.envio + cte::ArquivoPedidoCte(chave);
+    ASSERT_TRUE(cte::EntregaSePermitida("1", "15", cte::Acao::Transmitir,
+                                        transporte::EntregaDe(chave, transporte::kPedidoDocumento),
+                                        [&] { return text::WriteFileAtomic(pedido, "<CTe/>"); })
+                    .permitida);
+    const QString emProcessamento = inst.pastas.enviados + "EmProcessamento/" + cte::ArquivoPedidoCte(chave);
+    for (const QString& onde : {pedido, emProcessamento}) {
+        SCOPED_TRACE(onde.toStdString());
+        if (onde == emProcessamento) {
+            fs::CreateFolder(inst.pastas.enviados + "EmProcessamento/", true);
+            ASSERT_TRUE(fs::MoveFile(pedido, emProcessamento));
+        }
+        ConsultaSituacao<frmCTE_ConsultaSIT>(*monitor, chave, "217");
+        EXPECT_TRUE(cte::PedidoPendente(*inst.cte(), chave).has_value());
+        EXPECT_EQ(cte::EstadoDoConhecimento(*inst.cte(), "1", "15"), cte::Estado::Aguardando);
+    }
+    fs::DeleteFile(emProcessamento);
+    ConsultaSituacao<frmCTE_ConsultaSIT>(*monitor, chave, "217");
+    EXPECT_FALSE(cte::PedidoPendente(*inst.cte(), chave).has_value());
+    EXPECT_EQ(cte::EstadoDoConhecimento(*inst.cte(), "1", "15"), cte::Estado::Digitacao);
+}
+
+// A hand-over whose record cannot be written hands nothing over: the manifest's request is
+// recorded in the same transaction, before it is written where the monitor takes it, so that no
+// workstation ever finds the request out and unrecorded.
+TEST(EsperasTransmissao, NothingLeavesWhenTheHandOverCannotBeRecorded)
+{
+    MdfeTransmissaoEstrada e;
+    const QString chave = e.inst.manifesto("1");
+    e.inst.documento("1", MdfeInstall::Chave("1", "20", "55"), "41PR", "06902CURITIBA", 10, 1);
+    e.monitor->Para();  // nothing taken up: what is handed over stays in the send folder
+    transporte::GaranteTabelaEntregas(*e.inst.banco(), "dados.mdb");
+    e.inst.banco()->Execute("create trigger trava_entrega before insert on EntregasTransporte "
+                            "begin select raise(abort, 'disco cheio'); end");
+    Var.SerieDocumento = "1";
+    Var.NumeroDocumento = "1";
+    Var.ModoGeracaoXml = "N";
+    Var.ProcessoConcluido = "N";
+    e.dialogs.onModal<frmMDF_XML>([](frmMDF_XML&) { return 0; });
+    e.dialogs.expectMsg("disco cheio");
+    janelas::Abre("frmMDF_XML");
+    e.dialogs.verify();
+    EXPECT_FALSE(fs::FileExists(e.inst.pastas.envio + chave + "-mdfe.xml"));
+    EXPECT_EQ(mdfe::EstadoDoManifesto(*e.inst.banco(), "1", "1"), mdfe::Estado::Digitacao);
+}
