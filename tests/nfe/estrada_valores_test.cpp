@@ -7,11 +7,11 @@
 // program's own rules.
 #include "estrada_janela.h"
 
-#include "fiscalfiles/efd_contribuicoes.h"
 #include "invoice/frmSaidaImportacao.h"
 #include "invoice/importacao_fixture.h"
 #include "platform/text.h"
 #include "platform/xml.h"
+#include "support/escolhas_efd.h"
 #include "support/xsd_check.h"
 
 #include <QComboBox>
@@ -129,16 +129,7 @@ TEST(EstradaValores, ImportacaoDeclaraABaseDoIpi)
                           {"JOSE CONTADOR", "123.456.789-09", "1SP123456", "01310-100", "AV PAULISTA", "1000",
                            "BELA VISTA", "1133334444", "contador@exemplo.com.br", "3550308"});
     inst.linha("cadunidade", {{"un", "UN"}, {"dsun", "UNIDADE"}});
-    efd::Parametros p;
-    p.inicio = QDate(2026, 6, 1);
-    p.fim = QDate(2026, 6, 30);
-    p.finalidade = "0 - Original";
-    p.atividade = "2 - Atividade de Comércio";
-    p.natureza = "00 - P.Juridica Geral";
-    p.tipoTributacao = "1 - Não Cumulativa";
-    p.tipoCredito = "1 - Aprop.Direta";
-    p.tipoContribuicao = "1 - Aliquota Basica";
-    p.formaApuracao = "2 - Por Registro Individualizado";
+    const efd::Parametros p = EscolhasEfdDoMes(QDate(2026, 6, 1), "1 - Não Cumulativa");
     const QString arquivo = pasta.path() + "/efd.txt";
     const efd::Resultado r = efd::Gera(*inst.banco(), p, arquivo);
     ASSERT_TRUE(r.completo) << r.erro.toStdString();
