@@ -91,7 +91,12 @@ CREATE TABLE nf_corpo (
     vfcpst REAL DEFAULT 0,
     -- The share of the operation's ICMS deferred (pDif), percent, from the item's CFOP: under
     -- CST 51 the item's vricms is the ICMS due, the operation's less the deferred part.
-    pdif REAL DEFAULT 0
+    pdif REAL DEFAULT 0,
+    -- The base the item's IPI (vripi) was computed on: the value with its shares in the base,
+    -- an import's customs value plus its import tax; what the request and the fiscal files
+    -- declare. Null on the rows of earlier releases, taxed on the value with the shares their
+    -- marks put in the base.
+    bcipi REAL
 );
 CREATE INDEX nf_corpo_nota ON nf_corpo (nfnr, serie, tipoprod);
 CREATE INDEX nf_corpo_cdbarra ON nf_corpo (cdbarra);

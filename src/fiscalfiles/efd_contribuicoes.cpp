@@ -297,7 +297,7 @@ ItemNota LeItem(const db::Cursor& c)
     p.desconto = i.desconto.toDouble();
     p.freteNaBase = saida::ParcelaNaBase(c.toString(32));
     p.outrasNaBase = saida::ParcelaNaBase(c.toString(33));
-    i.baseIpi = saida::ValorTributado(p);
+    i.baseIpi = saida::BaseIpiGravada(c.value(37), p);
     i.dspro = c.toString(34);
     i.lc = c.toString(35);
     i.vriss = c.toDouble(36);
@@ -1045,7 +1045,7 @@ void Gerador::GeraBlocoC()
         db_, QStringLiteral("select rowid, tipop, tipoprod, cdbarra, infocompl, qtde, un, vrt, VRDESC, movest, "
                             "origem, st, cfop, bcicms, Icms, vricms, bcicmsst, vricmsst, ipi, vripi, cstpis, PPIS, "
                             "pis, cstcf, PCOFINS, cofins, NrItemNF, picmsst, calcipi, VRFRETE, VRSEG, VROUT, bcfrete, bcout, "
-                            "dspro, lc, vriss from nf_corpo where serie = ? and nfnr = ?"),
+                            "dspro, lc, vriss, bcipi from nf_corpo where serie = ? and nfnr = ?"),
         {QVariant(), QVariant()});
     int feitas = 0;
     QList<ItemNota> doc;

@@ -314,6 +314,10 @@ void ImportaItem(const db::DatabasePtr& banco, const QString& serie, const QStri
     l.CarregaSubGrupo(3, QStringLiteral("IPI"));
     rs["ipi"] = Decimal(l.ValorSubGrupo(QStringLiteral("PIPI")));
     rs["vripi"] = Decimal(l.ValorSubGrupo(QStringLiteral("VIPI")));
+    // The base the mirror taxed its IPI on, which the request declares again; a mirror without
+    // one leaves the base to its value and shares.
+    if (const auto base = l.ValorSubGrupo(QStringLiteral("VBC")))
+        rs["bcipi"] = Decimal(base);
     l.CarregaSubGrupo(3, QStringLiteral("PIS"));
     rs["PPIS"] = Decimal(l.ValorSubGrupo(QStringLiteral("PPIS")));
     rs["cstpis"] = Texto(l.ValorSubGrupo(QStringLiteral("CST")));

@@ -254,7 +254,7 @@ void frmsaida::PreencheProduto(db::Recordset& rs, int layoutNumero)
     else
         txtcest->setText(Texto(rs, "cest"));
 
-    if (simples && situacao != QLatin1String("201") && situacao != QLatin1String("202"))
+    if (!saida::MantemAliquotaIcms(simples, situacao))
         txticms->setText(QStringLiteral("0"));
     else
         txticms->setText(Texto(rs, "Icms"));

@@ -343,15 +343,6 @@ void frmsaida::txtvrusrv_LostFocus()
     SetWindowColour(txtvrusrv);
 }
 
-void frmsaida::txtvrseg_LostFocus()
-{
-    FormataMoeda(txtvrseg);
-    if (!vb::IsNumeroDigitado(txtvrseg->text())) {
-        MsgBox(QStringLiteral("Valor do seguro incorreto!"), dlg::vbExclamation, kATENCAO);
-        return;
-    }
-    CalculaTotais();
-}
 
 void frmsaida::txtvrdesc_LostFocus()
 {
@@ -377,7 +368,8 @@ namespace {
 
 // Spreads an amount over the product rows of the record set in proportion to unit price
 // times quantity, into the column named, records whether the share is in the ICMS base
-// (destacar, in the column naBase), and taxes every row again from all of its shares. The shares add up to the amount: the rounding remainder goes to the last row.
+// (destacar, in the column naBase; none for a share the base always holds), and taxes every row
+// again from all of its shares. The shares add up to the amount exactly (Rateia).
 // Returns false (nothing changed) when the rows have no value to spread over.
 bool Espalha(db::Recordset& rs, const char* coluna, const char* naBase, double valor, bool destacar,
              const QString& serie, const QString& nfnr)
@@ -405,7 +397,8 @@ bool Espalha(db::Recordset& rs, const char* coluna, const char* naBase, double v
             continue;
         rs.Edit();
         rs[coluna] = partes[i];
-        rs[naBase] = destacar ? "S" : "N";
+        if (naBase)
+            rs[naBase] = destacar ? "S" : "N";
         saida::RecalculaImpostos(rs, contexto);
         rs.Update();
     }
@@ -418,6 +411,43 @@ const QString kSemBase =
     QStringLiteral("Nota sem valor de produtos! Não é possível ratear o valor informado.");
 
 }  // namespace
+
+// The insurance the buyer pays is spread over the saved items as the freight is, and is always
+// in their ICMS and IPI bases (LC 87/96 art. 13 § 1º II a; RIPI art. 190 § 1º): no question.
+void frmsaida::txtvrseg_LostFocus()
+{
+    FormataMoeda(txtvrseg);
+    if (!vb::IsNumeroDigitado(txtvrseg->text())) {
+        MsgBox(QStringLiteral("Valor do seguro incorreto!"), dlg::vbExclamation, kATENCAO);
+        return;
+    }
+    if (notaFechada())
+        return;
+    const double seguro = vb::CNumeroDigitado(txtvrseg->text());
+    try {
+        const bool linhas = Data7.Refresh();
+        // Passing through a box of zero on an invoice whose items carry no insurance changes nothing.
+        double espalhado = 0;
+        if (linhas && Data7.Recordset().RecordCount() > 0) {
+            db::Recordset& rs = Data7.Recordset();
+            for (rs.MoveFirst(); !rs.Eof(); rs.MoveNext())
+                espalhado += rs["VRSEG"].toDouble();
+        }
+        if (seguro == 0 && espalhado == 0) {
+            CalculaTotais();
+            return;
+        }
+        if (!linhas || !Espalha(Data7.Recordset(), "VRSEG", nullptr, seguro, true, txtSerie->text(), txtnfnr->text())) {
+            MsgBox(kSemBase, dlg::vbExclamation, kATENCAO);
+            return;
+        }
+    } catch (const db::DbError& e) {
+        MsgBox(QStringLiteral("Erro ao ratear o seguro: ") + e.message(), dlg::vbCritical, kATENCAO);
+    } catch (const vb::Error&) {
+        MsgBox(QStringLiteral("Valor do seguro incorreto!"), dlg::vbExclamation, kATENCAO);
+    }
+    CalculaTotais();
+}
 
 void frmsaida::txtvrfrete_LostFocus()
 {

@@ -34,6 +34,11 @@ bool ComIcmsSt(const QString& situacao)
     return codigos.contains(situacao.trimmed());
 }
 
+bool MantemAliquotaIcms(bool simplesNacional, const QString& situacao)
+{
+    return !simplesNacional || ComIcmsSt(situacao);
+}
+
 bool PisCofinsComValor(const QString& cst)
 {
     const int codigo = static_cast<int>(vb::Val(vb::Trim(cst)));
@@ -115,8 +120,10 @@ ImpostosItem CalculaImpostosItem(const EntradaImpostosItem& e)
 
     // An import's IPI falls on the customs value plus the import tax.
     const double aduaneiro = e.importacao && e.valorAduaneiro > 0 ? e.valorAduaneiro : V;
-    if (IpiCobrado(QString(flagIpi)))
-        t.vripi = Centavos((e.importacao ? aduaneiro + e.impostoImportacao : V) * (e.aliqIpi / 100));
+    if (IpiCobrado(QString(flagIpi))) {
+        t.bcipi = Centavos(e.importacao ? aduaneiro + e.impostoImportacao : V);
+        t.vripi = Centavos(t.bcipi * (e.aliqIpi / 100));
+    }
 
     // An exit to another state is taxed at most at the rate between the two states, whatever the
     // regime: it is also the own ICMS a Simples Nacional issuer deducts from the ST.
@@ -191,8 +198,14 @@ ParcelasItem ParcelasDaLinha(db::Recordset& rs)
     p.outras = rs["VROUT"].toDouble();
     p.desconto = rs["VRDESC"].toDouble();
     p.freteNaBase = naBase("bcfrete");
+    p.seguroNaBase = true;
     p.outrasNaBase = naBase("bcout");
     return p;
+}
+
+double BaseIpiGravada(const QVariant& bcipi, const ParcelasItem& p)
+{
+    return bcipi.isValid() && !bcipi.isNull() ? bcipi.toDouble() : ValorTributado(p);
 }
 
 EntradaImpostosItem EntradaDaLinha(db::Recordset& rs)
@@ -302,8 +315,10 @@ void GravaImpostos(db::Recordset& rs, const ImpostosItem& t, unsigned quais)
         rs["pfcp"] = t.pfcp;
         rs["vfcp"] = t.vfcp;
     }
-    if (quais & Imposto::Ipi)
+    if (quais & Imposto::Ipi) {
         rs["vripi"] = t.vripi;
+        rs["bcipi"] = t.bcipi;
+    }
     if (quais & Imposto::St) {
         rs["bcicmsst"] = t.bcicmsst;
         rs["vricmsst"] = t.vricmsst;

@@ -25,9 +25,11 @@
 //     the item's value less its unconditional discount (BasePisCofins), V when none is given.
 //     Under code 3 (taxed by quantity) P and C are amounts per unit: PIS = Q x P, COFINS = Q x C,
 //     Q the item's quantity.
-//   - IPI, when the third flag is a digit other than "0": V x I / 100 in cents; an import's
-//     (CFOP 3) on its customs value (the declaration's, V when none) plus the import tax II;
-//     else 0.
+//   - IPI, when the third flag is a digit other than "0": base x I / 100 in cents, the base
+//     being V (freight, insurance and other expenses in it, RIPI art. 190 II and § 1º), an
+//     import's (CFOP 3) its customs value (the declaration's, V when none) plus the import tax II
+//     (RIPI art. 190 I a); the base is stored with it, and every reader takes it from there;
+//     else both 0.
 //   - The rate A* = E where the exit to another state is bound to the rate E between the two
 //     states and A is above it, A otherwise: for every regime, so that the own ICMS a Simples
 //     Nacional item deducts from its ST is the operation's.
@@ -109,6 +111,7 @@ struct ImpostosItem {
     double bcicms = 0, vricms = 0;
     double pfcp = 0, vfcp = 0;
     double vripi = 0;
+    double bcipi = 0;  // the base vripi was computed on (0 where the operation charges no IPI)
     double bcicmsst = 0, vricmsst = 0;
     double pfcpst = 0, vfcpst = 0;  // FCP on the ST: rate and value (its base is the ST base)
     double pis = 0, cofins = 0;
@@ -140,6 +143,13 @@ bool CreditoSimples(const QString& situacao);
 // ICMS codes whose group in the NF-e carries ICMS-ST: the CSTs 10, 30, 70 and 90 and the
 // CSOSNs 201, 202, 203 and 900.
 bool ComIcmsSt(const QString& situacao);
+
+// Whether an item keeps its product's ICMS rate: any issuer's but a Simples Nacional one's, whose
+// items keep it only under a CSOSN that carries ICMS-ST (ComIcmsSt: 201, 202, 203, 900): their
+// ST is the rate on the ST base less the own ICMS the operation would carry, paid outside the
+// Simples (LC 123/2006 art. 13 § 1º XIII a), and 900 carries that own ICMS too. Under the other
+// CSOSNs the item carries no rate (0).
+bool MantemAliquotaIcms(bool simplesNacional, const QString& situacao);
 
 // PIS or COFINS situation codes whose group in the NF-e carries an amount (taxed by rate or
 // quantity, 1 to 3, and the other operations, 49 to 99); the rest (4 to 9: not taxed) carry
@@ -177,8 +187,9 @@ double QuantidadeItem(double quantidade);
 
 // The shares an item takes after it is saved, and which of them the ICMS base holds: the
 // freight and the other expenses where the clerk had them "destacado" (bcfrete, bcout "S"),
-// the discount always taken off. No window spreads insurance or asks about it: the insurance a
-// row carries (from an imported mirror) stays out of the base unless a caller says otherwise.
+// the insurance always (LC 87/96 art. 13 § 1º II a: the insurance paid by the buyer is part of
+// the value of the operation, and so of the IPI's, RIPI art. 190 § 1º), the discount always
+// taken off.
 struct ParcelasItem {
     double valor = 0, frete = 0, seguro = 0, outras = 0, desconto = 0;
     bool freteNaBase = false, seguroNaBase = false, outrasNaBase = false;
@@ -192,8 +203,14 @@ double ValorTributado(const ParcelasItem& p);
 // Whether a share is in the ICMS base by its row's mark (bcfrete, bcout): "S", any case.
 bool ParcelaNaBase(const QString& marca);
 
-// The shares of an nf_corpo row (vrt, VRFRETE, VRSEG, VROUT, VRDESC, bcfrete, bcout).
+// The shares of an nf_corpo row (vrt, VRFRETE, VRSEG, VROUT, VRDESC, bcfrete, bcout), the
+// insurance in the base.
 ParcelasItem ParcelasDaLinha(db::Recordset& rs);
+
+// The IPI base an item was issued with, as the request and the fiscal files declare it: the one
+// its row stored (bcipi); a row of an earlier release, which stored none, was taxed on its value
+// with the shares its marks put in the base (p, as the row keeps them, the insurance out).
+double BaseIpiGravada(const QVariant& bcipi, const ParcelasItem& p);
 
 // The item's inputs as an nf_corpo row stores them (rbcicms, Icms, picmsst, pfcpst, pfcp, ipi, iva, PPIS,
 // PCOFINS, peribt, calcicms + calcst + calcipi, st, rement, cstpis, cstcf, pdif, qtde, cfop), the
@@ -229,7 +246,7 @@ EntradaImpostosItem EntradaDaLinha(db::Recordset& rs, db::Database& banco, const
 namespace Imposto {
 enum : unsigned {
     Icms = 1,       // Icms (the rate taxed at), bcicms, vricms, pfcp, vfcp
-    Ipi = 2,        // vripi
+    Ipi = 2,        // vripi, bcipi
     St = 4,         // bcicmsst, vricmsst, pfcpst, vfcpst
     PisCofins = 8,  // pis, cofins
     Ibpt = 16,      // vrimp

@@ -132,7 +132,7 @@ std::vector<ItemNota> Gerador::LeItens(const QString& tipoprod)
               iVriss = c.indice("vriss"), iVrimp = c.indice("vrimp"), iPeribt = c.indice("peribt"),
               iFed = c.indice("pIbtFed"), iEst = c.indice("pIbtEstado"), iMun = c.indice("pIbtMun"),
               iPicmsst = c.indice("picmsst"), iCalcipi = c.indice("calcipi"), iBcfrete = c.indice("bcfrete"),
-              iBcout = c.indice("bcout"), iPdif = c.indice("pdif");
+              iBcout = c.indice("bcout"), iPdif = c.indice("pdif"), iBcipi = c.indice("bcipi");
     const int iPfcpst = c.indice("pfcpst"), iVfcpst = c.indice("vfcpst");
     for (; !rs.Eof(); rs.MoveNext()) {
         ItemNota it;
@@ -189,6 +189,7 @@ std::vector<ItemNota> Gerador::LeItens(const QString& tipoprod)
         it.vfcp = c.numero(iVfcp);
         it.ipi = c.numero(iIpi);
         it.vripi = c.numero(iVripi);
+        it.bcipi = c.valor(iBcipi);
         it.ppis = c.numero(iPpis);
         it.pis = c.numero(iPis);
         it.pcofins = c.numero(iPcofins);
@@ -538,7 +539,7 @@ void Gerador::GeraIpiII(const ItemNota& it)
             Numero(30, u"CST", QStringLiteral("01"));
             Linha(25, u"</IPINT>");
         } else if (saida::IpiCobrado(it.calcipi) || it.vripi != 0) {
-            // The base the item's IPI was computed on: its value with the shares in its base.
+            // The base the item's IPI was computed on, as its owner stored it.
             saida::ParcelasItem p;
             p.valor = it.vrt;
             p.frete = it.frete;
@@ -549,7 +550,7 @@ void Gerador::GeraIpiII(const ItemNota& it)
             p.outrasNaBase = saida::ParcelaNaBase(it.bcout);
             Linha(25, u"<IPITrib>");
             Numero(30, u"CST", entrada_ ? QStringLiteral("00") : QStringLiteral("50"));
-            Numero(30, u"vBC", Valor(saida::ValorTributado(p), 2));
+            Numero(30, u"vBC", Valor(saida::BaseIpiGravada(it.bcipi, p), 2));
             Numero(30, u"pIPI", Valor(it.ipi, 2));
             Soma(30, u"vIPI", it.vripi, soma_.vIPI);
             Linha(25, u"</IPITrib>");

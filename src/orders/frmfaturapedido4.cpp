@@ -1,5 +1,7 @@
 #include "orders/frmfaturapedido4.h"
 
+#include "invoice/impostos_item.h"
+
 #include "invoice/frmsaida.h"
 #include "orders/pedido_texto.h"
 #include "orders/pedido_trabalho.h"
@@ -193,7 +195,7 @@ void frmfaturapedido4::Command2_Click()
                 continue;
             }
             const QString csosn = produto["cfop"].toString();
-            const bool semIcms = simples && csosn != QLatin1String("900");
+            const bool semIcms = !saida::MantemAliquotaIcms(simples, csosn);
             pedidos::OrigemLinha o;
             o.codigo = item.ref;
             o.descricao = rotinas::TiraAcentos(produto["dspro"].toString()).left(40);

@@ -41,10 +41,10 @@ QString JuntaCamposLista(const QStringList& textos, bool cabecalho = false)
 QString NumeroLista(double v) { return vb::CStr(QVariant(v)); }
 QString MoedaLista(double v) { return vb::Format(QVariant(v), QStringLiteral("Currency")); }
 
-// A rate of the product: 0 when Null or for a Simples Nacional issuer.
-double TaxaProdutoLista(db::Recordset& p, const char* coluna, bool simples)
+// A rate of the product: 0 when Null or when the line carries none (sem).
+double TaxaProdutoLista(db::Recordset& p, const char* coluna, bool sem)
 {
-    return simples ? 0.0 : Numero(p[coluna].value());
+    return sem ? 0.0 : Numero(p[coluna].value());
 }
 
 // A column of the product as text, the default when Null.
@@ -190,18 +190,21 @@ CargaPedidoLista CarregaPedidoLista(db::Database& papel, db::Database& dados, co
         auto p = ProdutoPorCodigo(dados, l.ref);
         if (!p.Eof()) {
             l.descricao = p["dspro"].toString();
+            l.csosn = simplesNacional ? TextoProdutoLista(p, "cfop", QStringLiteral("102"))
+                                      : TextoProdutoLista(p, "st", QStringLiteral("00"));
+            // A Simples Nacional line under a CSOSN with ST keeps the rate, reduction and margin
+            // its ST is computed with.
+            const bool semIcms = !saida::MantemAliquotaIcms(simplesNacional, vb::Trim(l.csosn.left(3)));
             // Inside the state its law's rate for the goods, where it sets one apart.
-            l.icms = simplesNacional || Vazio(p["Icms"].value()) ? 0.0
-                     : !icmsEstado                               ? Numero(p["Icms"].value())
+            l.icms = semIcms || Vazio(p["Icms"].value()) ? 0.0
+                     : !icmsEstado                       ? Numero(p["Icms"].value())
                      : mesmoEstado ? saida::AliquotaInternaDestino(*icmsEstado, c.uf, p["ncm"].toString())
                                    : *icmsEstado;
-            l.rbc = TaxaProdutoLista(p, "rbcicms", simplesNacional);
-            l.iva = TaxaProdutoLista(p, "iva", simplesNacional);
+            l.rbc = TaxaProdutoLista(p, "rbcicms", semIcms);
+            l.iva = TaxaProdutoLista(p, "iva", semIcms);
             l.pis = TaxaProdutoLista(p, "pis", simplesNacional);
             l.cofins = TaxaProdutoLista(p, "cofins", simplesNacional);
             l.ipi = TaxaProdutoLista(p, "ipi", simplesNacional);
-            l.csosn = simplesNacional ? TextoProdutoLista(p, "cfop", QStringLiteral("102"))
-                                      : TextoProdutoLista(p, "st", QStringLiteral("00"));
             l.ncm = TextoProdutoLista(p, "ncm", QStringLiteral("00"));
         }
         r.linhas << l;

@@ -231,8 +231,11 @@ void AcrescentaLinha(db::Database& trabalho, db::Database& dados, db::Recordset&
     rs["dspro"] = rotinas::TiraAcentos(o.descricao.value_or(p["dspro"].toString())).left(50);
     rs["un"] = rotinas::TiraAcentos(p["un"].toString());
     rs["origem"] = origem;
-    rs["Cst"] = o.cst ? QVariant(*o.cst) : simplesNacional ? p["cfop"].value() : p["st"].value();
-    rs["Icms"] = o.icms ? *o.icms : simplesNacional ? 0.0 : Numero(p["Icms"].value());
+    const QVariant situacao = o.cst ? QVariant(*o.cst) : simplesNacional ? p["cfop"].value() : p["st"].value();
+    rs["Cst"] = situacao;
+    rs["Icms"] = o.icms                                                    ? *o.icms
+                 : saida::MantemAliquotaIcms(simplesNacional, situacao.toString()) ? Numero(p["Icms"].value())
+                                                                                    : 0.0;
     rs["rbc"] = o.rbc ? *o.rbc : Numero(p["rbcicms"].value());
     rs["iva"] = Numero(p["iva"].value());
     const QVariant cstPis = p["cstpis"].value();

@@ -14,6 +14,7 @@
 #include "fiscalfiles/verificador_efd.h"
 #include "registers/frmcadservico.h"
 #include "support/dialog_script.h"
+#include "support/escolhas_efd.h"
 
 #include <QLineEdit>
 
@@ -110,17 +111,7 @@ void UmMes(const EfdInstall& i, const QDate& mes, const QString& cstDevolucao = 
 
 efd::Parametros EscolhasDoMes(const QDate& mes, const QString& regime)
 {
-    efd::Parametros p;
-    p.inicio = QDate(mes.year(), mes.month(), 1);
-    p.fim = p.inicio.addMonths(1).addDays(-1);
-    p.finalidade = "0 - Original";
-    p.atividade = "2 - Atividade de Comércio";
-    p.natureza = "00 - P.Juridica Geral";
-    p.tipoTributacao = regime;
-    p.tipoCredito = regime.startsWith('2') ? "   - Outros" : "1 - Aprop.Direta";
-    p.tipoContribuicao = "1 - Aliquota Basica";
-    p.formaApuracao = "2 - Por Registro Individualizado";
-    return p;
+    return EscolhasEfdDoMes(QDate(mes.year(), mes.month(), 1), regime);
 }
 
 QStringList RegistrosDoMes(const QStringList& linhas, const QString& codigo)

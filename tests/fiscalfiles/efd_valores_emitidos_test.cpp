@@ -9,6 +9,7 @@
 #include "platform/fs.h"
 #include "platform/text.h"
 #include "platform/vb.h"
+#include "support/escolhas_efd.h"
 
 #include <gtest/gtest.h>
 
@@ -16,17 +17,7 @@ namespace {
 
 efd::Parametros EscolhasEmitidas(const QString& regime)
 {
-    efd::Parametros p;
-    p.inicio = QDate(2024, 3, 1);
-    p.fim = QDate(2024, 3, 31);
-    p.finalidade = "0 - Original";
-    p.atividade = "2 - Atividade de Comércio";
-    p.natureza = "00 - P.Juridica Geral";
-    p.tipoTributacao = regime;
-    p.tipoCredito = regime.startsWith('2') ? "   - Outros" : "1 - Aprop.Direta";
-    p.tipoContribuicao = "1 - Aliquota Basica";
-    p.formaApuracao = "2 - Por Registro Individualizado";
-    return p;
+    return EscolhasEfdDoMes(QDate(2024, 3, 1), regime);
 }
 
 QString LinhaDaNota(const QStringList& linhas, const QString& registro, const QString& nfnr, int depois = 0)

@@ -534,3 +534,87 @@ TEST(ItensImpostos, OQueOItemTomaDaNota)
         EXPECT_DOUBLE_EQ(CalculaImpostosItem(saida::EntradaDaLinha(rs, *inst.banco())).vfcp, f.vfcp);
     }
 }
+
+// The IPI base the owner stores with the IPI, the insurance in both bases and the Simples
+// Nacional ST, worked by hand. An import under 3102 of 10 x 100,00, IPI 10 %: its declaration's
+// customs value 1.000,00 and import tax 160,00 make the IPI base 1.160,00 and the IPI 116,00
+// (RIPI art. 190 I a); customs expenses 10,00 and AFRMM 25,00 go into the ICMS's
+// ((1.160 + 116 + 35) / 0,82 = 1.598,78), never into the IPI's. Insurance is part of the value of
+// the operation (LC 87/96 art. 13 § 1º II a; RIPI art. 190 § 1º): 1.000,00 + 30,00 makes an ICMS
+// base of 1.030,00 and an IPI of 103,00; spread over 700,00 and 3 x 111,11 it is 20,32 and 9,68,
+// to the cent. A Simples company's 1 x 1.000,00 at 18 % with a margin of 40 % under a CSOSN with
+// ST: 1.400 x 18 % - 1.000 x 18 % = 72,00, and 900 carries its own ICMS besides.
+TEST(ItensImpostos, BaseDoIpiSeguroEStDoSimples)
+{
+    SaidaInstall inst;
+    inst.linha("nf_dados", {{"serie", "001"}, {"nfnr", "9"}, {"uf", "EX"}, {"cpf", "EXTERIOR"}, {"RG", ""}});
+    inst.linha("nf_importacao", {{"Serie", "001"}, {"NfNr", "9"}, {"CdPro", "1103"}, {"IdPro", 1}, {"bcimp", 1000},
+                                 {"vrimp", 160}, {"vrad", 10}, {"vriof", 0}, {"VrAfrmm", 25}});
+    inst.linha("nf_dados", {{"serie", "001"}, {"nfnr", "10"}, {"uf", "SP"}, {"cpf", "11.222.333/0001-81"},
+                            {"RG", "110042490114"}, {"tpcons", "0"}});
+    inst.banco()->Execute("update empresa set uf = 'SP'");
+    // The insurance spread as the window spreads it, over the items' unit price times quantity.
+    const std::vector<double> seguro = totais::Rateia(30, {700, 333.33});
+    ASSERT_EQ(seguro.size(), 2u);
+    EXPECT_DOUBLE_EQ(seguro[0], 20.32);
+    EXPECT_DOUBLE_EQ(seguro[1], 9.68);
+    struct Caso {
+        const char* nome;
+        const char *nfnr, *cdbarra, *cfop;
+        double vrt, vrseg;
+        double bcicms, vricms, bcipi, vripi;
+    };
+    const Caso casos[] = {
+        {"importacao 3102", "9", "1103", "3102", 1000, 0, 1598.78, 287.78, 1160, 116},
+        {"seguro de 30,00", "10", "1", "5102", 1000, 30, 1030, 185.4, 1030, 103},
+        {"seguro rateado, item maior", "10", "2", "5102", 700, seguro[0], 720.32, 129.66, 720.32, 72.03},
+        {"seguro rateado, item menor", "10", "3", "5102", 333.33, seguro[1], 343.01, 61.74, 343.01, 34.3},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        inst.banco()->Execute("delete from nf_corpo");
+        inst.linha("nf_corpo", {{"serie", "001"}, {"nfnr", c.nfnr}, {"NrItemNF", 1}, {"tipoprod", "P"},
+                                {"cdbarra", c.cdbarra}, {"vrt", c.vrt}, {"VRSEG", c.vrseg}, {"Icms", 18}, {"ipi", 10},
+                                {"calcicms", "1"}, {"calcst", "0"}, {"calcipi", "1"}, {"st", "00"}, {"cfop", c.cfop},
+                                {"origem", "1"}});
+        auto rs = inst.banco()->OpenRecordset("select * from nf_corpo");
+        const auto t = CalculaImpostosItem(saida::EntradaDaLinha(rs, *inst.banco()));
+        EXPECT_DOUBLE_EQ(t.bcicms, c.bcicms);
+        EXPECT_DOUBLE_EQ(t.vricms, c.vricms);
+        EXPECT_DOUBLE_EQ(t.bcipi, c.bcipi);
+        EXPECT_DOUBLE_EQ(t.vripi, c.vripi);
+        // What the row stores is what the request and the fiscal files declare.
+        rs.Edit();
+        saida::GravaImpostos(rs, t, saida::Imposto::Ipi);
+        rs.Update();
+        rs.Requery();
+        EXPECT_DOUBLE_EQ(saida::BaseIpiGravada(rs["bcipi"].value(), saida::ParcelasDaLinha(rs)), c.bcipi);
+    }
+    // A row of an earlier release, which kept no base, was taxed on its value and shares in the base.
+    saida::ParcelasItem antiga{1000, 50, 30, 0, 0, true, false, false};
+    EXPECT_DOUBLE_EQ(saida::BaseIpiGravada(QVariant(), antiga), 1050);
+
+    struct Simples {
+        const char* csosn;
+        bool mantem;
+        double bcicms, vricms, bcicmsst, vricmsst;
+    };
+    const Simples simples[] = {
+        {"101", false, 0, 0, 0, 0}, {"102", false, 0, 0, 0, 0},       {"103", false, 0, 0, 0, 0},
+        {"201", true, 0, 0, 1400, 72}, {"202", true, 0, 0, 1400, 72}, {"203", true, 0, 0, 1400, 72},
+        {"300", false, 0, 0, 0, 0}, {"400", false, 0, 0, 0, 0},       {"500", false, 0, 0, 0, 0},
+        {"900", true, 1000, 180, 1400, 72},
+    };
+    for (const Simples& s : simples) {
+        SCOPED_TRACE(s.csosn);
+        EXPECT_EQ(saida::MantemAliquotaIcms(true, s.csosn), s.mantem);
+        EXPECT_TRUE(saida::MantemAliquotaIcms(false, s.csosn));
+        auto e = EntradaDoItem(1000, saida::MantemAliquotaIcms(true, s.csosn) ? 18 : 0, 0, "110", s.csosn);
+        e.iva = 40;
+        const auto t = CalculaImpostosItem(e);
+        EXPECT_DOUBLE_EQ(t.bcicms, s.bcicms);
+        EXPECT_DOUBLE_EQ(t.vricms, s.vricms);
+        EXPECT_DOUBLE_EQ(t.bcicmsst, s.bcicmsst);
+        EXPECT_DOUBLE_EQ(t.vricmsst, s.vricmsst);
+    }
+}

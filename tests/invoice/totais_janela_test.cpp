@@ -293,10 +293,12 @@ TEST(TotaisJanela, SeguroEDescontoDaNotaVoltamComASomaDasLinhas)
     frmsaida w;
     w.Load();
     AbreNota(w);
+    // The insurance typed goes to the rows, whose sum the box then shows.
     w.txtvrseg->setText(QStringLiteral("10"));
     w.txtvrseg_LostFocus();
-    EXPECT_EQ(w.txtvrseg->text(), QStringLiteral("R$ 0,00"));
-    EXPECT_EQ(w.txtVrNF->text(), QStringLiteral("R$ 100,00"));
+    EXPECT_EQ(w.txtvrseg->text(), QStringLiteral("R$ 10,00"));
+    EXPECT_EQ(w.txtVrNF->text(), QStringLiteral("R$ 110,00"));
+    EXPECT_DOUBLE_EQ(inst.banco()->Scalar("select VRSEG from nf_corpo").toDouble(), 10);
     dialogs.expectMsg(QStringLiteral("Valor do desconto incorreto!"));
     w.txtvrdesc->clear();
     w.txtVrNF->setText(QStringLiteral("antes"));

@@ -14,9 +14,10 @@ namespace emissao {
 
 // "SALVAR NOTA FISCAL" of w: emission mode 1, the request handed to the emission monitor, the
 // monitor followed until pronto() holds and the authorisation is listed, the monitor closed
-// and the e-mail declined. Returns where a copy of the request was kept (in pastaCopia).
+// and the e-mail declined; the writer's own questions (the country of an import) answered in
+// turn by respostas. Returns where a copy of the request was kept (in pastaCopia).
 inline QString SalvaEEmite(frmsaida& w, DialogScript& dialogs, const QString& chave, const QString& pastaCopia,
-                           const std::function<bool(frmnfe&)>& pronto)
+                           const std::function<bool(frmnfe&)>& pronto, const QStringList& respostas = {})
 {
     QString pedido;
     frmgeraxml::AbreMonitor() = [&](const nfe::EntregaMonitor& e) {
@@ -26,6 +27,8 @@ inline QString SalvaEEmite(frmsaida& w, DialogScript& dialogs, const QString& ch
         nfe::AbreMonitorEmissao(e);
     };
     dialogs.queueInput("1");
+    for (const QString& r : respostas)
+        dialogs.queueInput(r);
     dialogs.onModal<frmgeraxml>([](frmgeraxml&) { return 0; });
     dialogs.onModal<frmnfe>([&](frmnfe& m) {
         EXPECT_TRUE(esperaAte([&] { return !m.Acompanhando() && pronto(m); }));

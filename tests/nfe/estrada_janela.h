@@ -135,10 +135,11 @@ public:
     }
 
     // "SALVAR NOTA FISCAL" of w: the invoice authorised and printed; the request the monitor took,
-    // copied into pasta.
-    QString autoriza(frmsaida& w, DialogScript& dialogs, const QString& pasta)
+    // copied into pasta. The writer's questions are answered by respostas.
+    QString autoriza(frmsaida& w, DialogScript& dialogs, const QString& pasta, const QStringList& respostas = {})
     {
-        const QString pedido = SalvaEEmite(w, dialogs, w.txtchave->text(), pasta, [&](frmnfe&) { return impressoes > 0; });
+        const QString pedido =
+            SalvaEEmite(w, dialogs, w.txtchave->text(), pasta, [&](frmnfe&) { return impressoes > 0; }, respostas);
         impressoes = 0;
         return pedido;
     }

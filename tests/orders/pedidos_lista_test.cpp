@@ -326,8 +326,9 @@ TEST(PedidoLista, ClienteDoPedidoPelosDigitosENuncaSemDocumento)
     EXPECT_EQ(inst.carrega("303", "5102").codigoCliente.value_or(""), "82");
 }
 
-// The product rows by regime: the state's ICMS rate or the product's, every rate 0 and the
-// CSOSN under the Simples Nacional, a reference not in the register with blank data.
+// The product rows by regime: the state's ICMS rate or the product's, the CSOSN and every rate
+// 0 under the Simples Nacional but the ICMS and margin of a CSOSN with ST, a reference not in the
+// register with blank data.
 TEST(PedidoLista, LinhasDoPedidoPeloRegime)
 {
     ListaPedidoInstall inst;
@@ -349,10 +350,15 @@ TEST(PedidoLista, LinhasDoPedidoPeloRegime)
     inst.banco()->Execute("delete from Icms_Partilha where uf = 'SP'");
     EXPECT_DOUBLE_EQ(ListaLinhaDaRef(inst.carrega("300", "5403"), "7893")->icms, 12);
 
+    // Under the Simples Nacional a CSOSN with ST (7894's 201) keeps the rate and margin its ST
+    // is computed with; the contributions and the IPI are the Simples's.
     const auto simples = inst.carrega("300", "5403", true);
     for (const auto& l : simples.linhas) {
         SCOPED_TRACE(l.ref.toStdString());
-        EXPECT_DOUBLE_EQ(l.icms + l.rbc + l.iva + l.pis + l.cofins + l.ipi, 0);
+        const bool comSt = l.ref == "7894";
+        EXPECT_DOUBLE_EQ(l.icms, comSt ? 18 : 0);
+        EXPECT_DOUBLE_EQ(l.iva, comSt ? 40 : 0);
+        EXPECT_DOUBLE_EQ(l.rbc + l.pis + l.cofins + l.ipi, 0);
     }
     EXPECT_EQ(ListaLinhaDaRef(simples, "7892")->csosn, "500");
     inst.banco()->Execute("update produtos set cfop = null where cdbarra = '7893'");
