@@ -75,7 +75,8 @@ TEST(EstadoInutilizacao, EveryStateAgainstEveryAction)
             }
             EXPECT_TRUE(r.contains(QString::fromUtf8(c.texto))) << r.toStdString();
             EXPECT_TRUE(r.startsWith("NF 1/999999999: ")) << r.toStdString();
-            EXPECT_TRUE(r.endsWith(QString("(SEFAZ: rejeição %1)").arg(c.regra))) << r.toStdString();
+            EXPECT_TRUE(r.endsWith(QString("(recusado pelo sistema, nada foi enviado; na SEFAZ: rejeição %1)").arg(c.regra)))
+                << r.toStdString();
         }
 }
 
