@@ -460,6 +460,7 @@ void frmcartacorr::AguardaRetornoCce(const Carta& c)
             LeCartas();
         } else if (nfe::estado::DesfechoDoStatus(nfe::estado::Pedido::CartaCorrecao, status) ==
                    nfe::estado::Desfecho::JaRegistrado) {
+            List1->addItem(QStringLiteral("Erro! Carta de Correção Não Homologada"));
             List1->addItems(nfe::cce::LinhasResposta(caminho));
             cartaJaRegistrada(c, status);
         } else {

@@ -193,10 +193,9 @@ void frminutilizanfe::Command1_Click()
     esperando_ = false;
     if (!chegou) {
         Command1->setEnabled(true);
-        List1->addItem(QStringLiteral("Abortado"));
         // The request stays with the monitor, and the number held, until an answer comes: the
         // same voiding sent again is answered by the authority whatever became of the first.
-        List1->addItem(QStringLiteral("Sem resposta: solicite novamente a inutilização deste número."));
+        List1->addItem(QStringLiteral("Abortado"));
     } else if (achado == erro) {
         List1->addItem(QStringLiteral("Erro! Confira os dados digitados e tente novamente...."));
         leResposta();

@@ -176,7 +176,10 @@ TEST(EstradaEntregas, AVoidingOutHoldsTheNfeOfItsNumber)
             d.expectMsg("Tempo limite esgotado! Aguardar?", dlg::vbNo);
             outraVez.v.Command1_Click();
         }
-        EXPECT_EQ(e.monitor->atendidos().count("envio/" + kIdInutilizacao + "-ped-inu.xml"), 2);
+        // Handed over again: taken by the monitor, or lying in its send folder while it is stopped.
+        EXPECT_EQ(e.monitor->atendidos().count("envio/" + kIdInutilizacao + "-ped-inu.xml") +
+                      int(fs::FileExists(nfe::inut::ArquivoPedido(kIdInutilizacao))),
+                  2);
         EXPECT_EQ(e.nota("ok || coalesce(processada, '')"), "N");
         if (outra)
             continue;
