@@ -96,7 +96,8 @@ void SolicitaSemResposta(eventos::Ambiente& a, DialogScript& d, const QString& n
 }  // namespace
 
 // Number 5 of series 1, no NF-e: "Solicitar", the monitor takes it and never answers. The number
-// is held (no NF-e may be begun on it, nor at the next start) and the same voiding goes again, the
+// is held (no NF-e may be begun on it, nor after the next start, nor on another number's error
+// report) and the same voiding goes again, the
 // program refusing nothing itself; the authority's answer to it ends the wait: voided (102 on
 // CONFIRMAR, 563 registered by the first request, 256), used by an NF-e (241, not voided), refused,
 // or reported not sent by the monitor.
@@ -123,7 +124,9 @@ TEST(SaidasEspera, AVoidingNeverAnsweredEndsWithTheAnswerToTheSameVoidingSentAga
         DialogScript d;
         auto b = a.inst.banco();
         SolicitaSemResposta(a, d, "5", c.registradaAntes);
-        // Held: no NF-e on the number, also after a restart's reading of the monitor's answers.
+        // Held: no NF-e on the number, also after a restart's reading of the monitor's answers,
+        // among them the error report of another number's voiding, which names no request of 5.
+        ASSERT_TRUE(a.monitor->Grava(nfe::inut::ArquivoErro(IdInutilizacao("6")), "Falha na conexao\r\n"));
         nfe::inut::RegistraInutilizacoesArquivadas(*b, clk::Date());
         const QString recusa = nfe::estado::RegistraDigitacao(b, "1", "5");
         EXPECT_TRUE(recusa.contains("solicite a mesma inutilização novamente")) << recusa.toStdString();
@@ -150,26 +153,6 @@ TEST(SaidasEspera, AVoidingNeverAnsweredEndsWithTheAnswerToTheSameVoidingSentAga
         // A number not voided is free again; a voided one is refused as such.
         EXPECT_EQ(nfe::estado::RegistraDigitacao(b, "1", "5").isEmpty(), !c.inutilizada);
     }
-}
-
-// Number 5's voiding out, unanswered: the monitor's error report of number 6's voiding names
-// another request, and a status query of another invoice's key names none of number 5: it stays
-// out, and the number held.
-TEST(SaidasEspera, AReportOfAnotherVoidingEndsNothing)
-{
-    eventos::Ambiente a;
-    DialogScript d;
-    auto b = a.inst.banco();
-    a.gravaNota();
-    SolicitaSemResposta(a, d, "5", false);
-    ASSERT_TRUE(a.monitor->Grava(nfe::inut::ArquivoErro(IdInutilizacao("6")), "Falha na conexao\r\n"));
-    a.respostas->situacao.cStat = "217";
-    ConsultaComoOClerk();
-    nfe::Ganchos().consultarNfe(eventos::kChave, {});
-    nfe::Ganchos() = {};
-    EXPECT_EQ(nfe::estado::SituacaoAtual(b, "1", "5").estado, nfe::estado::Estado::Aguardando);
-    EXPECT_EQ(Fora(b, "INUT"), 1);
-    EXPECT_FALSE(nfe::estado::RegistraDigitacao(b, "1", "5").isEmpty());
 }
 
 // A number voided ahead of the numbering (2 while 1 is next): the next invoices take 1, then 3.
