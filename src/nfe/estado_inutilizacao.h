@@ -26,8 +26,8 @@ enum class Acao {
 };
 
 // "" when allowed; otherwise the refusal in the clerk's words with the authority's rule (241:
-// a number already used, or that may be; 256: one already voided; 563: its voiding already out),
-// as the NF-e's owner words it.
+// a number already used, or that may be; 256: one already voided), as the NF-e's owner words it.
+// A number whose own voiding is out may be asked again: the authority answers the duplicate.
 QString Permite(Situacao s, Acao a, const QString& serie, const QString& numero);
 
 // The number's state read afresh: an answer filed meanwhile for its invoice is recorded first.
