@@ -123,6 +123,11 @@ public:
     void GravaAosPoucos(const QString& caminho, const QByteArray& bytes, int primeiros);
     // The return folder + name.
     QString Retorno(const QString& nome) const { return pastas_.retorno + nome; }
+    // What the authority registered, whether or not its answer ever reaches the return folder
+    // (a hidden folder of the authorised one, which the program never reads): each event as its
+    // procEventoNFe (K_TTTTTT_NN.xml) and each voiding (I-inu.txt, its protocol). A request sent
+    // again is answered from it as a duplicate, and the status query lists the key's events.
+    QString BaseSefaz(const QString& nome) const { return pastas_.autorizados + ".sefaz/" + nome; }
     // Month folder M (two-digit month, four-digit year) of an NF-e: from its <dhEmi>, else
     // from the key's year and month.
     static QString AnoMes(const QByteArray& nfe, const QString& chave);

@@ -42,15 +42,28 @@ QByteArray ProcEventoCancelamento(const QByteArray& pedido, const QString& cStat
 void RegistraCancelamento(StandInUniNfe& monitor, const RespostaCancelamento& r)
 {
     monitor.Registra(QStringLiteral("-env-canc.xml"), [r](StandInUniNfe& s, const Pedido& p) {
+        const QString chave = p.id;
+        const QString base = s.BaseSefaz(chave + "_110111_01.xml");
+        const bool jaRegistrado = fs::FileExists(base);
+        const bool registra = r.cStat == QLatin1String("135") || r.cStat == QLatin1String("155");
+        // The authority registers the event as it receives it, once.
+        if (registra && !jaRegistrado && (r.modo == RespostaCancelamento::Modo::Resposta || r.registraSemResposta))
+            s.Grava(base, ProcEventoCancelamento(p.conteudo, r.cStat, QStringLiteral("1") + chave.left(2) +
+                                                                          s.ProximoNumero().right(12)));
         if (r.modo == RespostaCancelamento::Modo::Nenhuma)
             return;
-        const QString chave = p.id;
+        // The same event sent again: a duplicate of the one it holds.
+        RespostaCancelamento resposta = r;
+        if (jaRegistrado && registra) {
+            resposta.cStat = QStringLiteral("573");
+            resposta.xMotivo = QStringLiteral("Rejeicao: Duplicidade de evento");
+        }
         const QByteArray pedido = p.conteudo;
         const QString emProcessamento =
             s.pastas().enviados.isEmpty() ? QString() : s.pastas().enviados + "EmProcessamento/" + p.nome;
         if (!r.liberaNoLote && !emProcessamento.isEmpty())
             s.Grava(emProcessamento, pedido);
-        s.Agenda(r.atraso, [&s, r, chave, pedido, emProcessamento] {
+        s.Agenda(r.atraso, [&s, r = resposta, chave, pedido, emProcessamento] {
             // Only this request: another one of the key, sent meanwhile, stays there.
             if (!emProcessamento.isEmpty() && fs::FileExists(emProcessamento) &&
                 text::ReadAllBytes(fs::Resolve(emProcessamento)) == std::optional<QByteArray>(pedido))

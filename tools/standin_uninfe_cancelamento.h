@@ -15,7 +15,7 @@ struct RespostaCancelamento {
         Resposta,      // K-ret-env-canc.txt
         ErroPedido,    // K-env-canc.err (refused before sending)
         ErroResposta,  // K-ret-env-canc.err
-        Nenhuma,       // never answers
+        Nenhuma,       // never answers (registered all the same with registraSemResposta)
     };
     Modo modo = Modo::Resposta;
     QString cStat = QStringLiteral("135");  // "135"/"155" registered; anything else refused
@@ -27,6 +27,8 @@ struct RespostaCancelamento {
     // it, and leaves it with its answer; with liberaNoLote it leaves as soon as it is sent, before
     // the answer comes (as the emission's liberaNoLote).
     bool liberaNoLote = false;
+    // Modo::Nenhuma: the authority registered the event, and no answer of it ever comes.
+    bool registraSemResposta = false;
 };
 
 // Registers the answer writer for "-env-canc.xml" on the stand-in (replacing an earlier one).

@@ -1,6 +1,7 @@
 #include "standin_uninfe_eventos.h"
 
 #include "platform/clock.h"
+#include "platform/fs.h"
 #include "platform/text.h"
 
 #include <QDateTime>
@@ -30,24 +31,40 @@ void cartaCorrecao(StandInUniNfe& s, const Pedido& p, const RespostaEvento& r)
         s.Agenda(r.atraso, [&s, nome, r] { s.Grava(s.Retorno(nome + ".err"), text::EncodeCp1252(r.textoErro + "\r\n")); });
         return;
     }
-    const QString cStat = r.cStat.isEmpty() ? QStringLiteral("135") : r.cStat;
     const QByteArray chave = ValorTag(p.conteudo, "chNFe");
     const QByteArray dh = ValorTag(p.conteudo, "dhEvento");
     const QByteArray seq = ValorTag(p.conteudo, "nSeqEvento");
+    // The authority takes a sequence once: sent again, it is a duplicate of the text it holds.
+    const QString base = s.BaseSefaz(QString::fromLatin1(chave) + "_110110_" + id.right(2) + ".xml");
+    const bool jaRegistrada = fs::FileExists(base);
+    const QString cStat = !r.cStat.isEmpty() ? r.cStat : jaRegistrada ? QStringLiteral("573") : QStringLiteral("135");
     const QString mes = !r.anoMes.isEmpty() ? r.anoMes : QString::fromLatin1(dh.mid(5, 2) + dh.left(4));
+    RespostaEvento comStatus = r;
+    comStatus.cStat = cStat;
     const QString nProt = protocolo(s);
     const QByteArray ret = "<retEnvEvento versao=\"1.00\" xmlns=\"" + kNs +
                            "\"><idLote>1</idLote><tpAmb>2</tpAmb><verAplic>STANDIN-1.0</verAplic><cOrgao>" +
                            chave.left(2) + "</cOrgao><cStat>128</cStat><xMotivo>Lote de Evento Processado</xMotivo>"
                            "<retEvento versao=\"1.00\"><infEvento><tpAmb>2</tpAmb><verAplic>STANDIN-1.0</verAplic>"
                            "<cOrgao>" + chave.left(2) + "</cOrgao><cStat>" + cStat.toLatin1() + "</cStat><xMotivo>" +
-                           motivo(r, QStringLiteral("Evento registrado e vinculado a NF-e")).toUtf8() +
+                           motivo(comStatus, QStringLiteral("Evento registrado e vinculado a NF-e")).toUtf8() +
                            "</xMotivo><chNFe>" + chave + "</chNFe><tpEvento>110110</tpEvento>"
                            "<xEvento>Carta de Correcao</xEvento><nSeqEvento>" + seq + "</nSeqEvento><dhRegEvento>" +
                            AgoraIso() + "</dhRegEvento><nProt>" + nProt.toLatin1() + "</nProt></infEvento></retEvento>"
                            "</retEnvEvento>";
     const bool registrado = cStat == QLatin1String("135") || cStat == QLatin1String("136");
     const QByteArray conteudo = p.conteudo;
+    if (registrado && !jaRegistrada) {
+        const int i = conteudo.indexOf("<evento");
+        const int j = conteudo.indexOf("</evento>");
+        const int k = ret.indexOf("<retEvento ");
+        const int l = ret.indexOf("</retEvento>");
+        s.Grava(base, kDeclaracao + "<procEventoNFe versao=\"1.00\" xmlns=\"" + kNs + "\">" +
+                          (i >= 0 && j > i ? conteudo.mid(i, j + 9 - i) : QByteArray()) + ret.mid(k, l + 12 - k) +
+                          "</procEventoNFe>");
+    }
+    if (!r.responde)
+        return;
     s.Agenda(r.atraso, [&s, nome, ret, registrado, r, mes, id, conteudo] {
         if (registrado && r.arquiva) {
             QByteArray evento = conteudo;
@@ -69,12 +86,22 @@ void inutilizacao(StandInUniNfe& s, const Pedido& p, const RespostaEvento& r)
         s.Agenda(r.atraso, [&s, id, r] { s.Grava(s.Retorno(id + "-inu.err"), text::EncodeCp1252(r.textoErro + "\r\n")); });
         return;
     }
-    const QString cStat = r.cStat.isEmpty() ? QStringLiteral("102") : r.cStat;
+    // A range the authority voided before: sent again, a duplicate naming the earlier protocol.
+    const QString base = s.BaseSefaz(id + "-inu.txt");
+    const std::optional<QByteArray> anterior = text::ReadAllBytes(base);
+    const QString cStat = !r.cStat.isEmpty() ? r.cStat : anterior ? QStringLiteral("563") : QStringLiteral("102");
+    const QString nProt = anterior ? QString::fromLatin1(anterior->trimmed()) : protocolo(s);
     const QString texto = !r.xMotivo.isEmpty() ? r.xMotivo
                           : cStat == QLatin1String("102") ? QStringLiteral("Inutilizacao de numero homologado")
-                                                          : MotivoPadrao(cStat);
-    const QString nProt = protocolo(s);
+                          : cStat == QLatin1String("563")
+                              ? QStringLiteral("Rejeicao: Ja existe pedido de Inutilizacao com a mesma faixa de "
+                                               "inutilizacao [nProt:") + nProt + "]"
+                              : MotivoPadrao(cStat);
     const QByteArray conteudo = p.conteudo;
+    if (cStat == QLatin1String("102") && !anterior)
+        s.Grava(base, nProt.toLatin1());
+    if (!r.responde)
+        return;
     s.Agenda(r.atraso, [&s, id, cStat, texto, nProt, r, conteudo] {
         const QString mes = r.anoMes.isEmpty() ? clk::Now().toString(QStringLiteral("MMyyyy")) : r.anoMes;
         if (cStat == QLatin1String("102") && r.arquiva) {
@@ -141,7 +168,13 @@ void situacao(StandInUniNfe& s, const Pedido& p, const RespostaEvento& r)
         return;
     }
     const QByteArray tpAmb = StandInUniNfe::Ambiente(p.conteudo).toLatin1();
-    s.Agenda(r.atraso, [&s, chave, cStat, texto, nProt, tpAmb] {
+    // The events the authority registered for the key, as the answer lists them after the protocol.
+    QByteArray eventos;
+    const QString base = s.BaseSefaz(QString());
+    for (const QString& nome : fs::ListFiles(base, chave + "_*.xml"))
+        if (const auto e = text::ReadAllBytes(fs::Join(base, nome)))
+            eventos += e->mid(e->indexOf("<procEventoNFe"));
+    s.Agenda(r.atraso, [&s, chave, cStat, texto, nProt, tpAmb, eventos] {
         const QByteArray xml = "<retConsSitNFe versao=\"4.00\" xmlns=\"" + kNs +
                                "\"><tpAmb>2</tpAmb><verAplic>STANDIN-1.0</verAplic><cStat>" + cStat.toLatin1() +
                                "</cStat><xMotivo>" + texto.toUtf8() + "</xMotivo><cUF>" + chave.left(2).toLatin1() +
@@ -149,7 +182,7 @@ void situacao(StandInUniNfe& s, const Pedido& p, const RespostaEvento& r)
                                "</chNFe><protNFe versao=\"4.00\"><infProt><tpAmb>" + tpAmb + "</tpAmb><chNFe>" + chave.toLatin1() +
                                "</chNFe><dhRecbto>" + AgoraIso() + "</dhRecbto><nProt>" + nProt.toLatin1() +
                                "</nProt><cStat>" + cStat.toLatin1() + "</cStat><xMotivo>" + texto.toUtf8() +
-                               "</xMotivo></infProt></protNFe></retConsSitNFe>";
+                               "</xMotivo></infProt></protNFe>" + eventos + "</retConsSitNFe>";
         s.Grava(s.Retorno(chave + "-sit.xml"), kDeclaracao + "\r\n" + xml + "\r\n");
     });
 }
@@ -183,7 +216,9 @@ std::shared_ptr<RespostasEventos> AtendeEventos(StandInUniNfe& s)
                             void (*escreve)(StandInUniNfe&, const Pedido&, const RespostaEvento&)) {
         s.Registra(sufixo, [r, qual, escreve](StandInUniNfe& st, const Pedido& p) {
             const RespostaEvento resposta = (*r).*qual;
-            if (resposta.responde)
+            // A letter or a voiding not answered may still be registered by the authority.
+            if (resposta.responde || (resposta.registraSemResposta && (qual == &RespostasEventos::cce ||
+                                                                       qual == &RespostasEventos::inutilizacao)))
                 escreve(st, p, resposta);
         });
     };

@@ -160,6 +160,23 @@ std::optional<Resposta> LeResposta(const QString& caminho)
 
 bool RespostaCompleta(const QString& caminho) { return fs::EndsWith(caminho, "\n", false); }
 
+namespace {
+QStringList& CopiasDeRecuperacao()
+{
+    static QStringList copias;
+    return copias;
+}
+}  // namespace
+
+CopiaDeRecuperacao::CopiaDeRecuperacao(const QString& caminho) : caminho_(fs::Resolve(caminho))
+{
+    CopiasDeRecuperacao().append(caminho_);
+}
+
+CopiaDeRecuperacao::~CopiaDeRecuperacao() { CopiasDeRecuperacao().removeOne(caminho_); }
+
+bool CopiaDeRecuperacao::Guardada(const QString& caminho) { return CopiasDeRecuperacao().contains(fs::Resolve(caminho)); }
+
 QString ProtocoloDoArquivo(const QString& caminho)
 {
     QFile f(fs::Resolve(caminho));
@@ -321,6 +338,16 @@ bool RegistraCancelamentoArquivado(db::Database& dados, const saida::CadastroPro
         return false;
     const QString evento = ProcuraEvento(chave, c->dte);
     return !evento.isEmpty() && GravaEventoArquivadoCanc(dados, cadastro, *c, evento, chave, hoje);
+}
+
+bool RegistraCancelamentoConsultado(db::Database& dados, const saida::CadastroProdutos& cadastro, const QString& serie,
+                                    const QString& nfnr, const QString& motivo, const QDate& dia, const QDate& hoje)
+{
+    auto c = CopiaAutorizadaArquivo(dados, QStringLiteral("serie = ? and nfnr = ?"), {serie, nfnr});
+    if (!c)
+        return false;
+    c->motivo = motivo;
+    return Grava(dados, cadastro, *c, dia.isValid() ? dia : hoje).registro == Registro::Gravado;
 }
 
 }  // namespace nfe::cancelamento

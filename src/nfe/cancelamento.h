@@ -113,6 +113,21 @@ std::optional<EventoArquivado> LeEventoArquivado(const QString& caminho);
 // The monitor writes the answer in place: it counts once its last line is ended.
 bool RespostaCompleta(const QString& caminho);
 
+// The request copy the cancellation window puts in processing for the monitor's recovery while
+// its status query is open (ArquivoPedidoEmProcessamento): the program's own, no request the
+// authority may still receive. Kept while the object lives.
+class CopiaDeRecuperacao {
+public:
+    explicit CopiaDeRecuperacao(const QString& caminho);
+    ~CopiaDeRecuperacao();
+    CopiaDeRecuperacao(const CopiaDeRecuperacao&) = delete;
+    CopiaDeRecuperacao& operator=(const CopiaDeRecuperacao&) = delete;
+    static bool Guardada(const QString& caminho);
+
+private:
+    QString caminho_;
+};
+
 // The authorization protocol of an authorised NF-e archive: the 15 characters after the
 // last "<nProt>" of the file ("" when it holds none or cannot be read).
 QString ProtocoloDoArquivo(const QString& caminho);
@@ -142,5 +157,12 @@ int RegistraCancelamentosArquivados(db::Database& dados, const saida::CadastroPr
 // from its emission's month on: whether it was recorded now.
 bool RegistraCancelamentoArquivado(db::Database& dados, const saida::CadastroProdutos& cadastro, const QString& serie,
                                    const QString& nfnr, const QDate& hoje);
+
+// The cancellation a status query lists as registered for the invoice of that series and number
+// (nfnr as its row stores it), recorded as RegistraCancelamentoArquivado records a filed one:
+// the reason and the day the event carries (hoje without one). Only an invoice still authorised
+// ("S") takes it: whether it was recorded now. Throws db::DbError.
+bool RegistraCancelamentoConsultado(db::Database& dados, const saida::CadastroProdutos& cadastro, const QString& serie,
+                                    const QString& nfnr, const QString& motivo, const QDate& dia, const QDate& hoje);
 
 }  // namespace nfe::cancelamento

@@ -1,7 +1,11 @@
 #include "nfe/entregas_nfe.h"
 
+#include "nfe/registro_emissao.h"
 #include "platform/clock.h"
 #include "platform/schema.h"
+
+#include <algorithm>
+#include <initializer_list>
 
 namespace nfe::estado {
 
@@ -167,6 +171,36 @@ bool StatusDuplicidade(const QString& status)
 {
     const QString s = status.trimmed();
     return s == QLatin1String("204") || s == QLatin1String("563") || s == QLatin1String("573");
+}
+
+Desfecho DesfechoDoStatus(Pedido tipo, const QString& status)
+{
+    const QString s = status.trimmed();
+    if (s.size() != 3 || !std::all_of(s.begin(), s.end(), [](QChar c) { return c >= u'0' && c <= u'9'; }))
+        return Desfecho::Continua;
+    auto um = [&s](std::initializer_list<const char*> codigos) {
+        return std::any_of(codigos.begin(), codigos.end(), [&s](const char* c) { return s == QLatin1String(c); });
+    };
+    switch (tipo) {
+    case Pedido::Nfe:
+        if (um({"204"}))
+            return Desfecho::JaRegistrado;
+        // Authorised or denied: either is the NF-e's outcome.
+        return StatusAutorizada(s) || StatusDenegada(s) ? Desfecho::Registra : Desfecho::Encerra;
+    case Pedido::Inutilizacao:
+        if (um({"102"}))
+            return Desfecho::Registra;
+        return um({"563", "256"}) ? Desfecho::JaRegistrado : Desfecho::Encerra;
+    case Pedido::Cancelamento:
+        if (um({"135", "155"}))
+            return Desfecho::Registra;
+        return um({"573", "101"}) ? Desfecho::JaRegistrado : Desfecho::Encerra;
+    case Pedido::CartaCorrecao:
+        if (um({"135", "136"}))
+            return Desfecho::Registra;
+        return um({"573"}) ? Desfecho::JaRegistrado : Desfecho::Encerra;
+    }
+    return Desfecho::Continua;
 }
 
 }  // namespace nfe::estado

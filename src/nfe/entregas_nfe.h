@@ -70,4 +70,20 @@ void GuardaLoteEntrega(db::Database& banco, const QString& chave, const QString&
 // the protocol or the archive.
 bool StatusDuplicidade(const QString& status);
 
+// What the authority's status in an answer of a request (or in a status query about it) does to
+// that request: the owners' one table of ways out, kind by kind.
+enum class Desfecho {
+    Continua,      // no status of the authority: the request stays out
+    Registra,      // what the request asked for was done: its outcome is recorded
+    JaRegistrado,  // the authority holds an earlier request of the same (a duplicate answer): that
+                   // one's outcome is recorded, or the status query that lists it records it
+    Encerra,       // refused, or about another request: out no longer, nothing recorded
+};
+// Voiding: 102 voided; 563 (a voiding of the range already registered) and 256 (the number
+// already voided) voided all the same; 241 (the number used by an NF-e) and any other code end
+// the wait. Cancellation: 135, 155, and 101 from a status query, registered; 573 the first
+// request registered. Letter: 135, 136 registered; 573 the sequence registered with the first
+// text. Anything that is not a three-digit code changes nothing.
+Desfecho DesfechoDoStatus(Pedido tipo, const QString& status);
+
 }  // namespace nfe::estado

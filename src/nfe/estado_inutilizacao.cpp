@@ -6,6 +6,7 @@
 #include "nfe/inutilizacao.h"
 #include "nfe/estado_nfe.h"
 #include "orders/vinculos_nota.h"
+#include "platform/fs.h"
 #include "platform/text.h"
 #include "shell/variaveis.h"
 
@@ -58,16 +59,13 @@ Situacao DoEstado(db::Database& dados, const estado::Situacao& nota)
 
 }  // namespace
 
-QString Permite(Situacao s, Acao a, const QString& serie, const QString& numero)
+// The request and its recording are answered alike: what may be asked may be recorded.
+QString Permite(Situacao s, [[maybe_unused]] Acao a, const QString& serie, const QString& numero)
 {
-    // Its own request out: the answer is recorded when it comes; a second one would only be
-    // refused as a duplicate.
+    // Its own request out: the same voiding may go again, and the authority's answer to it
+    // (voided, 563 already registered, 241 used) ends the wait that no answer ended.
     if (s == Situacao::Solicitada)
-        return a == Acao::Registrar ? QString()
-                                    : QStringLiteral("NF ") + serie + u'/' + numero +
-                                          QStringLiteral(": a inutilização deste número já foi enviada à SEFAZ e "
-                                                         "aguarda o retorno. Confirme a inutilização quando o "
-                                                         "retorno chegar. (SEFAZ: rejeição 563)");
+        return {};
     // The authority voids only a number it never received: what it holds (authorised,
     // cancelled, denied) or may be holding (a request still out) is refused, and recording it
     // voided would hide the real outcome and give the stock back.
@@ -88,11 +86,11 @@ QString Recusa(const db::DatabasePtr& banco, Acao a, const QString& serie, const
     return Permite(SituacaoDoNumero(banco, serie, numero), a, serie, numero);
 }
 
-QString Registra(const db::DatabasePtr& banco, const QString& serie, const QString& numero, const QDate& hoje)
+// Registra's writing, the state asked again inside its transaction only (the reader of the
+// voiding's answers runs while the state is read afresh).
+static QString GravaInutilizada(const db::DatabasePtr& banco, const QString& serie, const QString& numero,
+                                const QDate& hoje)
 {
-    const Situacao antes = SituacaoDoNumero(banco, serie, numero);
-    if (const QString r = Permite(antes, Acao::Registrar, serie, numero); !r.isEmpty())
-        return r;
     db::Database& dados = *banco;
     // The register and the cooperative are attached before the transaction, which cannot
     // attach a file.
@@ -129,6 +127,91 @@ QString Registra(const db::DatabasePtr& banco, const QString& serie, const QStri
     return {};
 }
 
+QString Registra(const db::DatabasePtr& banco, const QString& serie, const QString& numero, const QDate& hoje)
+{
+    const Situacao antes = SituacaoDoNumero(banco, serie, numero);
+    if (const QString r = Permite(antes, Acao::Registrar, serie, numero); !r.isEmpty())
+        return r;
+    return GravaInutilizada(banco, serie, numero, hoje);
+}
+
+namespace {
+
+// The authority's status in the voiding's text answer ("" when there is none).
+QString StatusDaResposta(const QString& id)
+{
+    const QString resposta = ArquivoResposta(id);
+    if (id.isEmpty() || Var.PastaRetorno.isEmpty() || !fs::FileExists(resposta))
+        return {};
+    return LinhasResposta(fs::Resolve(resposta)).value(0).trimmed();
+}
+
+bool ErroDoMonitor(const QString& id)
+{
+    return !id.isEmpty() && !Var.PastaRetorno.isEmpty() && fs::FileExists(ArquivoErro(id));
+}
+
+// The accepted voiding of the request filed by the monitor under the month it was handed over
+// in, or today's.
+QString Aceitacao(const estado::Entrega& e, const QDate& hoje)
+{
+    if (e.chave.isEmpty() || Var.PastaAutorizados.isEmpty())
+        return {};
+    const QDate entregue = QDate::fromString(e.entregue.left(10), Qt::ISODate);
+    for (const QDate& dia : {hoje, entregue})
+        if (dia.isValid() && fs::FileExists(ArquivoConfirmacao(dia, e.chave)))
+            return fs::Resolve(ArquivoConfirmacao(dia, e.chave));
+    return {};
+}
+
+}  // namespace
+
+estado::Desfecho DesfechoDaResposta(const estado::Entrega& e)
+{
+    const estado::Desfecho d = estado::DesfechoDoStatus(estado::Pedido::Inutilizacao, StatusDaResposta(e.chave));
+    if (d == estado::Desfecho::Continua && ErroDoMonitor(e.chave))
+        return estado::Desfecho::Encerra;
+    return d;
+}
+
+RespostaLida RegistraResposta(const db::DatabasePtr& banco, const QString& serie, const QString& numero,
+                              const QDate& hoje)
+{
+    RespostaLida lida;
+    const auto e = estado::EntregaAberta(*banco, estado::Pedido::Inutilizacao, serie, numero);
+    if (!e)
+        return lida;
+    auto empresa = banco->OpenRecordset(QStringLiteral("select cpf from empresa"));
+    const QString cnpj = empresa.Eof() ? QString() : text::DocumentoSemMascara(empresa["cpf"].toString());
+    empresa.Close();
+    if (const QString aceita = Aceitacao(*e, hoje);
+        !aceita.isEmpty() && InutilizacaoArquivadaAceita(aceita, cnpj, serie, numero, Var.Ambiente)) {
+        lida.status = QStringLiteral("102");
+        lida.desfecho = estado::Desfecho::Registra;
+        lida.gravada = db::Repete(banco, [&] { return GravaInutilizada(banco, serie, numero, hoje); }).isEmpty();
+        return lida;
+    }
+    lida.status = StatusDaResposta(e->chave);
+    lida.desfecho = DesfechoDaResposta(*e);
+    switch (lida.desfecho) {
+    case estado::Desfecho::JaRegistrado:
+        // The authority holds a voiding of the number (563, with the earlier one's protocol) or
+        // holds it voided (256): the number is voided, whichever request did it.
+        lida.gravada = db::Repete(banco, [&] { return GravaInutilizada(banco, serie, numero, hoje); }).isEmpty();
+        break;
+    case estado::Desfecho::Encerra:
+        db::Repete(banco, [&] {
+            estado::EncerraEntregas(*banco, estado::Pedido::Inutilizacao, serie, numero,
+                                    lida.status.isEmpty() ? QStringLiteral("erro do monitor")
+                                                          : QStringLiteral("SEFAZ: rejeição ") + lida.status);
+        });
+        break;
+    case estado::Desfecho::Registra:  // accepted, its archive not filed yet: it records the number
+    case estado::Desfecho::Continua: break;
+    }
+    return lida;
+}
+
 QString Entrega(const db::DatabasePtr& banco, const QString& serie, const QString& numero, const QString& id,
                 const std::function<QString()>& grava)
 {
@@ -147,9 +230,21 @@ QString Entrega(const db::DatabasePtr& banco, const QString& serie, const QStrin
     });
 }
 
-void RegistraRecusa(const db::DatabasePtr& banco, const QString& serie, const QString& numero, const QString& desfecho)
+int RegistraRespostas(const db::DatabasePtr& banco, const QDate& hoje)
 {
-    db::Repete(banco, [&] { estado::EncerraEntregas(*banco, estado::Pedido::Inutilizacao, serie, numero, desfecho); });
+    QList<std::pair<QString, QString>> fora;
+    {
+        estado::GaranteTabelaEntregas(*banco);
+        auto rs = banco->OpenRecordset(
+            QStringLiteral("select distinct serie, nfnr from nf_entregas where desfecho is null and tipo = 'INUT'"));
+        for (; !rs.Eof(); rs.MoveNext())
+            fora.append({rs["serie"].toString(), rs["nfnr"].toString()});
+    }
+    int n = 0;
+    for (const auto& [serie, numero] : fora)
+        if (RegistraResposta(banco, serie, numero, hoje).gravada)
+            ++n;
+    return n;
 }
 
 QString RegistraArquivada(const db::DatabasePtr& banco, const QString& caminho, const QString& serie,

@@ -4,6 +4,7 @@
 // links the number held given back in the same transaction.
 #pragma once
 
+#include "nfe/entregas_nfe.h"
 #include "platform/db.h"
 
 #include <QDate>
@@ -25,8 +26,8 @@ enum class Acao {
 };
 
 // "" when allowed; otherwise the refusal in the clerk's words with the authority's rule (241:
-// a number already used, or that may be; 256: one already voided; 563: its voiding already out),
-// as the NF-e's owner words it.
+// a number already used, or that may be; 256: one already voided), as the NF-e's owner words it.
+// A number whose own voiding is out may be asked again: the authority answers the duplicate.
 QString Permite(Situacao s, Acao a, const QString& serie, const QString& numero);
 
 // The number's state read afresh: an answer filed meanwhile for its invoice is recorded first.
@@ -43,9 +44,29 @@ QString Recusa(const db::DatabasePtr& banco, Acao a, const QString& serie, const
 // grava's failure ("" when handed over). Throws db::DbError.
 QString Entrega(const db::DatabasePtr& banco, const QString& serie, const QString& numero, const QString& id,
                 const std::function<QString()>& grava);
-// The voiding's answer read by its window that voids nothing (an error report, a refusal): the
-// request is no longer out. Throws db::DbError.
-void RegistraRecusa(const db::DatabasePtr& banco, const QString& serie, const QString& numero, const QString& desfecho);
+
+// The answers the monitor filed for the voiding request e (the owner's record of it), as the
+// owners' table reads their status (estado::DesfechoDoStatus): Continua while there is none; an
+// error report ends it, unless an answer of the authority says the number is voided.
+estado::Desfecho DesfechoDaResposta(const estado::Entrega& e);
+
+// What the answers of the number's voiding still out did.
+struct RespostaLida {
+    estado::Desfecho desfecho = estado::Desfecho::Continua;
+    QString status;        // the authority's code ("" for an error report, or nothing read)
+    bool gravada = false;  // the number recorded voided now
+};
+// Reads the answers of the number's voiding still out and does what they say: the accepted
+// voiding filed (102), or an answer that the number is voided already (563: a voiding of the
+// range registered; 256: the number voided), records the number voided, as Registra does; an
+// error report, 241 (the number used by an NF-e, not voided) or any other code ends the wait.
+// Throws db::DbError.
+RespostaLida RegistraResposta(const db::DatabasePtr& banco, const QString& serie, const QString& numero,
+                              const QDate& hoje);
+
+// RegistraResposta for every voiding still out, as the start and the pending list read them.
+// Returns how many numbers were recorded voided. Throws db::DbError.
+int RegistraRespostas(const db::DatabasePtr& banco, const QDate& hoje);
 
 // Records the number as voided when its state allows it (Recusa ... Registrar), in one
 // transaction: the invoice row marked voided (ok and processada "I", motivo "NF Inutilizada"), or

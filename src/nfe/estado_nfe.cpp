@@ -55,7 +55,9 @@ Resposta Nega(const QString& texto, int regra = 0)
     Resposta r;
     r.permitida = false;
     r.regra = regra;
-    r.recusa = regra ? texto + QStringLiteral(" (SEFAZ: rejeição %1)").arg(regra) : texto;
+    // The program's own refusal: nothing went to the authority, whose rule it names.
+    r.recusa = regra ? texto + QStringLiteral(" (recusado pelo sistema, nada foi enviado; na SEFAZ: rejeição %1)").arg(regra)
+                     : texto;
     return r;
 }
 
@@ -359,20 +361,11 @@ static bool EntregaNfeRespondida(const Entrega& e)
     return false;
 }
 
-// The same for the voiding: its error report, or its answer with a status that neither voids
-// the number nor says the voiding is registered already.
+// The same for the voiding: its error report, or its answer with a status that ends it without
+// voiding the number. One that says the number is voided holds it until it is recorded.
 static bool EntregaInutilizacaoRespondida(const Entrega& e)
 {
-    if (e.chave.isEmpty() || Var.PastaRetorno.isEmpty())
-        return false;
-    if (fs::FileExists(inut::ArquivoErro(e.chave)))
-        return true;
-    const QString resposta = inut::ArquivoResposta(e.chave);
-    if (!fs::FileExists(resposta))
-        return false;
-    const QString status = inut::LinhasResposta(fs::Resolve(resposta)).value(0).trimmed();
-    static const QRegularExpression codigo(QStringLiteral("^\\d{3}$"));
-    return codigo.match(status).hasMatch() && status != QLatin1String("102") && !StatusDuplicidade(status);
+    return inut::DesfechoDaResposta(e) == Desfecho::Encerra;
 }
 
 // The cancellation: an error report, or an answer that neither registers it nor says it is
@@ -388,7 +381,7 @@ static bool EntregaCancelamentoRespondida(const Entrega& e)
     if (!cancelamento::RespostaCompleta(resposta))
         return false;
     const auto r = cancelamento::LeResposta(resposta);
-    return r && !r->registrado && !StatusDuplicidade(r->status);
+    return r && DesfechoDoStatus(Pedido::Cancelamento, r->status) == Desfecho::Encerra;
 }
 
 static std::optional<Entrega> Fora(db::Database& banco, Pedido tipo, const QString& serie, const QString& numero,
@@ -456,19 +449,20 @@ Situacao LeSituacao(const db::DatabasePtr& banco, const QString& serie, const QS
 Resposta PermiteSituacao(const Situacao& s, Acao acao)
 {
     if (s.inutilizacaoFora) {
+        // The same voiding may go again: the authority's answer to it ends the wait.
         if (acao == Acao::Inutilizar)
-            return Nega(QStringLiteral("A inutilização do número %1/%2 já foi enviada à SEFAZ e aguarda o retorno.")
-                            .arg(s.serie, s.numero),
-                        563);
+            return {};
         return Nega(QStringLiteral("A inutilização do número %1/%2 foi enviada à SEFAZ e aguarda o retorno: a NF-e "
-                                   "deste número não pode ser alterada nem transmitida. Confirme a inutilização (ou a "
-                                   "sua rejeição) antes.")
+                                   "deste número não pode ser alterada nem transmitida. Aguarde o retorno, ou solicite "
+                                   "a mesma inutilização novamente: a resposta da SEFAZ encerra a espera.")
                         .arg(s.serie, s.numero),
                     206);
     }
     if (acao == Acao::Cancelar && s.cancelamentoFora)
         return Nega(QStringLiteral("O cancelamento desta NF-e já foi enviado à SEFAZ e aguarda o retorno: um segundo "
-                                   "pedido não é enviado. Use RECUPERAR PROTOCOLO DE CANCELAMENTO ou aguarde o retorno."),
+                                   "pedido não é enviado. Use RECUPERAR PROTOCOLO DE CANCELAMENTO: a consulta da "
+                                   "situação grava o cancelamento que a SEFAZ registrou, ou encerra a espera de um "
+                                   "pedido que não chegou a ela."),
                     573);
     return Permite(s.estado, acao);
 }
@@ -478,8 +472,9 @@ Resposta PermiteSituacao(const Situacao& s, Acao acao)
 // again removes the earlier one's).
 static void EncerraRespondidas(const db::DatabasePtr& banco, const QString& serie, const QString& numero)
 {
+    // The voiding's answers are read by its own owner, which records a number voided too.
+    inut::RegistraResposta(banco, serie, numero, clk::Date());
     const std::pair<Pedido, bool (*)(const Entrega&)> tipos[] = {{Pedido::Nfe, EntregaNfeRespondida},
-                                                                 {Pedido::Inutilizacao, EntregaInutilizacaoRespondida},
                                                                  {Pedido::Cancelamento, EntregaCancelamentoRespondida}};
     for (const auto& [tipo, respondida] : tipos)
         if (const auto e = EntregaAberta(*banco, tipo, serie, numero); e && respondida(*e))
@@ -504,7 +499,8 @@ Situacao SituacaoAtual(const db::DatabasePtr& banco, const QString& serie, const
 
 int RegistraDesfechosPendentes(const db::DatabasePtr& banco, QStringList* ilegiveis)
 {
-    const int n = RegistraDesfechosArquivados(banco, ilegiveis);
+    int n = RegistraDesfechosArquivados(banco, ilegiveis);
+    n += inut::RegistraRespostas(banco, clk::Date());
     return n + cancelamento::RegistraCancelamentosArquivados(*banco, saida::CadastroProdutos::Atual(), clk::Date());
 }
 

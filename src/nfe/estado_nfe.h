@@ -107,7 +107,7 @@ struct Situacao {
 };
 
 // Permite for a number as read, with the requests it has out: a voiding out refuses the NF-e of
-// the number (206) and a second voiding (563), a cancellation out a second one (573).
+// the number (206) but not the same voiding again, a cancellation out a second one (573).
 Resposta PermiteSituacao(const Situacao& s, Acao acao);
 
 // The number's state from its stored row and the owners' record of its hand-overs: an NF-e

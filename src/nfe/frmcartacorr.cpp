@@ -7,6 +7,7 @@
 #include "nfe/cartacorrecao.h"
 #include "nfe/danfe.h"
 #include "nfe/evento_xml.h"
+#include "nfe/frmnfe.h"
 #include "nfe/monitor_pastas.h"
 #include "output/email_comum.h"
 #include "output/frmenviaemail.h"
@@ -457,6 +458,11 @@ void frmcartacorr::AguardaRetornoCce(const Carta& c)
                             dlg::vbCritical, kAtencao);
             }
             LeCartas();
+        } else if (nfe::estado::DesfechoDoStatus(nfe::estado::Pedido::CartaCorrecao, status) ==
+                   nfe::estado::Desfecho::JaRegistrado) {
+            List1->addItem(QStringLiteral("Erro! Carta de Correção Não Homologada"));
+            List1->addItems(nfe::cce::LinhasResposta(caminho));
+            cartaJaRegistrada(c, status);
         } else {
             List1->addItem(QStringLiteral("Erro! Carta de Correção Não Homologada"));
             List1->addItems(nfe::cce::LinhasResposta(caminho));
@@ -473,6 +479,26 @@ void frmcartacorr::AguardaRetornoCce(const Carta& c)
     List1->addItem(QStringLiteral("Termino da transmissão"));
     Command2->setEnabled(true);
     Command5->setEnabled(true);
+}
+
+void frmcartacorr::cartaJaRegistrada(const Carta& c, const QString& status)
+{
+    // The authority holds this sequence with the text of an earlier request, not this one's: the
+    // status query lists that text, and records it.
+    const QString aviso = QStringLiteral("A SEFAZ já tem a carta de correção nº %1 desta NF registrada (retorno %2), "
+                                         "com o texto de um envio anterior: este texto não foi registrado.")
+                              .arg(c.nSeq)
+                              .arg(status);
+    List1->addItem(aviso);
+    if (dlg::MsgBox(aviso + QStringLiteral("\r\nDeseja consultar agora a situação da NF-e? A consulta grava a carta "
+                                           "com o texto registrado na SEFAZ."),
+                    dlg::vbYesNo + dlg::vbQuestion, kAtencao) != dlg::vbYes) {
+        List1->addItem(QStringLiteral("Consulte a situação da NF-e para gravar a carta registrada."));
+        return;
+    }
+    if (const auto& consulta = nfe::Ganchos().consultarNfe)
+        consulta(c.chave, {});
+    LeCartas();
 }
 
 void frmcartacorr::encerraPedido(const Carta& c, const QString& desfecho)

@@ -80,6 +80,9 @@ private:
         QDate data;
     };
     void AguardaRetornoCce(const Carta& carta);
+    // The authority answered that the sequence is registered already (573): the text to record
+    // is the one it holds, which the status query lists.
+    void cartaJaRegistrada(const Carta& carta, const QString& status);
     // The letter's answer read refuses it: its request is out no longer.
     void encerraPedido(const Carta& carta, const QString& desfecho);
     bool notaCarregada();

@@ -2,6 +2,7 @@
 
 #include "nfe/consulta_situacao.h"
 #include "nfe/esquema_pedido.h"
+#include "nfe/eventos_consultados.h"
 #include "nfe/monitor_pastas.h"
 #include "nfe/registro_emissao.h"
 #include "output/monitor_acbr.h"
@@ -90,6 +91,18 @@ void frmconsitnfe::Command1_Click()
     if (terminou) {
         List1->addItem(QString());
         List1->addItem(QStringLiteral("Termino da Consulta."));
+    }
+}
+
+void frmconsitnfe::registraEventos(const QString& chave, const QString& caminho)
+{
+    // The events the answer lists are what the authority holds: the cancellation and the
+    // letters waiting for an answer are recorded or ended from them.
+    try {
+        List1->addItems(
+            nfe::estado::RegistraEventosConsultados(db::OpenDatabase(settings::CaminhoDados()), chave, caminho).Linhas());
+    } catch (const db::DbError& e) {
+        List1->addItem(QStringLiteral("Erro! Os eventos não foram gravados na nota fiscal: ") + e.message());
     }
 }
 
@@ -189,6 +202,8 @@ bool frmconsitnfe::consulta(const QString& chave)
                 List1->addItem(QStringLiteral("Erro! O resultado não foi gravado na nota fiscal: ") + e.message());
             }
         }
+        if (doc_ == Documento::Nfe)
+            registraEventos(chave, fs::Resolve(caminhoXml_));
         registraSituacao(chave, fs::Resolve(caminhoXml_));
         if (!fs::DeleteFile(fs::Resolve(caminhoXml_)))
             return falha(QStringLiteral("75 Não foi possível apagar ") + caminhoXml_);

@@ -5,7 +5,10 @@
 
 #include "nfe/esquema_pedido.h"
 #include "nfe/estado_inutilizacao.h"
+#include "nfe/estado_nfe.h"
+#include "nfe/frmnfe.h"
 #include "nfe/inutilizacao.h"
+#include "nfe/monitor_pastas.h"
 #include "output/monitor_acbr.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
@@ -190,28 +193,68 @@ void frminutilizanfe::Command1_Click()
     esperando_ = false;
     if (!chegou) {
         Command1->setEnabled(true);
+        // The request stays with the monitor, and the number held, until an answer comes: the
+        // same voiding sent again is answered by the authority whatever became of the first.
         List1->addItem(QStringLiteral("Abortado"));
     } else if (achado == erro) {
         List1->addItem(QStringLiteral("Erro! Confira os dados digitados e tente novamente...."));
-        registraRecusa(QStringLiteral("erro do monitor"));
+        leResposta();
         Command1->setEnabled(true);
     } else {
-        const QStringList linhas = nfe::inut::LinhasResposta(fs::Resolve(resposta));
-        List1->addItems(linhas);
-        // A refusal ends the request; an acceptance is recorded from the filed answer (CONFIRMAR).
-        const QString status = linhas.value(0).trimmed();
-        if (status.size() == 3 && status != QLatin1String("102") && !nfe::estado::StatusDuplicidade(status))
-            registraRecusa(QStringLiteral("rejeição ") + status);
+        List1->addItems(nfe::inut::LinhasResposta(fs::Resolve(resposta)));
+        leResposta();
     }
     QCoreApplication::processEvents();
 }
 
-void frminutilizanfe::registraRecusa(const QString& desfecho)
+void frminutilizanfe::leResposta()
 {
+    // The acceptance is recorded from the archive the monitor files, on CONFIRMAR.
+    if (nfe::estado::DesfechoDoStatus(nfe::estado::Pedido::Inutilizacao,
+                                      nfe::inut::LinhasResposta(fs::Resolve(nfe::inut::ArquivoResposta(IdInutilizacao)))
+                                          .value(0)) == nfe::estado::Desfecho::Registra)
+        return;
+    nfe::inut::RespostaLida lida;
+    QString chave;
     try {
-        nfe::inut::RegistraRecusa(db_, SerieSolicitada, NumeroSolicitado, desfecho);
+        lida = nfe::inut::RegistraResposta(db_, SerieSolicitada, NumeroSolicitado, clk::Date());
+        if (lida.status == QLatin1String("241"))
+            chave = nfe::estado::ChavesDoNumero(db_, SerieSolicitada, NumeroSolicitado).value(0);
     } catch (const db::DbError& e) {
         dlg::MsgBox(e.message(), dlg::vbCritical, kAtencao);
+        return;
+    }
+    const QString nf = SerieSolicitada + u'/' + NumeroSolicitado;
+    if (lida.gravada) {
+        // Accepted now or before (563, 256): either way the number is voided at the authority.
+        LeInutilizadas();
+        nfe::AvisaLiberacoesPendentes(db_);
+        const QString antes = lida.desfecho == nfe::estado::Desfecho::JaRegistrado
+                                  ? QStringLiteral("A SEFAZ já tinha o número %1 inutilizado (retorno %2): a "
+                                                   "inutilização foi gravada.\r\n")
+                                        .arg(nf, lida.status)
+                                  : QString();
+        dlg::MsgBox(antes + QStringLiteral("Inutilização Concluída Com Sucesso!"), dlg::vbInformation,
+                    QStringLiteral("Atençãp"));
+        Unload();
+        return;
+    }
+    if (lida.status != QLatin1String("241"))
+        return;
+    // Used by an NF-e: the number is not voided, and what the authority holds is that NF-e.
+    const QString usado = QStringLiteral("A SEFAZ informa que o número %1 já foi utilizado por uma NF-e (rejeição "
+                                         "241): o número não foi inutilizado.")
+                              .arg(nf);
+    if (!nfe::ChaveValida(chave)) {
+        dlg::MsgBox(usado + QStringLiteral("\r\nNenhuma NF-e deste número foi gravada neste sistema: confira a "
+                                           "numeração da série com a SEFAZ."),
+                    dlg::vbExclamation, kAtencao);
+        return;
+    }
+    if (dlg::MsgBox(usado + QStringLiteral("\r\nDeseja consultar agora a situação da NF-e deste número na SEFAZ?"),
+                    dlg::vbYesNo + dlg::vbQuestion, kAtencao) == dlg::vbYes) {
+        if (const auto& consulta = nfe::Ganchos().consultarNfe)
+            consulta(chave, {});
     }
 }
 
@@ -229,7 +272,9 @@ void frminutilizanfe::Command2_Click()
         const QString recusa =
             nfe::inut::RegistraArquivada(db_, fs::Resolve(nfe::inut::ArquivoConfirmacao(hoje, IdInutilizacao)),
                                          SerieSolicitada, NumeroSolicitado, hoje);
-        if (!recusa.isEmpty()) {
+        // Another road may have recorded this very acceptance first.
+        if (!recusa.isEmpty() && nfe::inut::SituacaoDoNumero(db_, SerieSolicitada, NumeroSolicitado) !=
+                                     nfe::inut::Situacao::Inutilizada) {
             dlg::MsgBox(QStringLiteral("Erro! ") + recusa, dlg::vbCritical, kAtencao);
             return;
         }

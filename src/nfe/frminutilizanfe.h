@@ -46,7 +46,8 @@ protected:
 
 private:
     void LeInutilizadas();
-    void registraRecusa(const QString& desfecho);
+    // What the answer of the request says, done by the voiding's owner and told to the clerk.
+    void leResposta();
 
     db::DatabasePtr db_;
     db::Recordset Data2;

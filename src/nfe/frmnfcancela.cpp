@@ -630,8 +630,12 @@ void frmnfcancela::aguardaResposta(const QString& chave)
     File1->Refresh();
 
     if (!respondeu) {
+        // A second request is refused while this one is out: the status query is the way out,
+        // recording what the authority registered or ending the wait of what never reached it.
         List1->addItem(QStringLiteral("SEM RESPOSTA DO MONITOR DE NFe!"));
-        List1->addItem(QStringLiteral("USE RECUPERAR PROTOCOLO DE CANCELAMENTO OU SOLICITE NOVAMENTE."));
+        List1->addItem(QStringLiteral("USE RECUPERAR PROTOCOLO DE CANCELAMENTO: A CONSULTA GRAVA O CANCELAMENTO "
+                                      "REGISTRADO NA SEFAZ OU LIBERA UM NOVO PEDIDO."));
+        Command2->setEnabled(nfe::ChaveValida(chaveNota_));
         return;
     }
     if (canc::RespostaCompleta(resposta)) {
@@ -653,10 +657,20 @@ void frmnfcancela::aguardaResposta(const QString& chave)
             }
             List1->addItem(QStringLiteral("CANCELAMENTO NÃO GRAVADO!"));
             List1->addItem(QStringLiteral("CLIQUE NO BOTÃO CONFIRMAR CANCELAMENTO!"));
+        } else if (r && nfe::estado::DesfechoDoStatus(nfe::estado::Pedido::Cancelamento, r->status) ==
+                                nfe::estado::Desfecho::JaRegistrado) {
+            // The authority holds an earlier request of this cancellation: the status query lists
+            // it, with its own reason and day, and records it.
+            Command6->setEnabled(false);
+            List1->addItem(QStringLiteral("A SEFAZ JÁ TEM UM CANCELAMENTO DESTA NF-e REGISTRADO (%1).").arg(r->status));
+            List1->addItem(QStringLiteral("CLIQUE EM RECUPERAR PROTOCOLO DE CANCELAMENTO: A CONSULTA GRAVA O "
+                                          "CANCELAMENTO REGISTRADO."));
+            Command2->setEnabled(nfe::ChaveValida(chaveNota_));
         } else {
             List1->addItem(QStringLiteral("CANCELAMENTO NAO AUTORIZADO"));
             Command6->setEnabled(false);
-            if (r && !nfe::estado::StatusDuplicidade(r->status))
+            if (r && nfe::estado::DesfechoDoStatus(nfe::estado::Pedido::Cancelamento, r->status) ==
+                         nfe::estado::Desfecho::Encerra)
                 encerraPedido(QStringLiteral("rejeição ") + r->status);
         }
         return;
@@ -780,6 +794,9 @@ void frmnfcancela::Command2_Click()
     }
     const QString caminho = canc::ArquivoPedidoEmProcessamento(chave);
     Var.CaminhoArquivo = caminho;
+    // A request the monitor still holds there may still reach the authority: the copy put in
+    // its place is that request, not the program's own.
+    const bool doMonitor = fs::FileExists(caminho);
     if (fs::FileExists(caminho))
         fs::DeleteFile(fs::Resolve(caminho));
     const QString pasta = caminho.left(caminho.lastIndexOf(u'/') + 1);
@@ -805,12 +822,34 @@ void frmnfcancela::Command2_Click()
         return;
     }
     ++aguardando_;
-    if (const auto& consulta = nfe::Ganchos().consultarNfe)
-        consulta(chave, {});
+    {
+        std::optional<canc::CopiaDeRecuperacao> copia;
+        if (!doMonitor)
+            copia.emplace(caminho);
+        if (const auto& consulta = nfe::Ganchos().consultarNfe)
+            consulta(chave, {});
+    }
     --aguardando_;
     if (fs::FileExists(caminho))
         fs::DeleteFile(fs::Resolve(caminho));
     Command6->setEnabled(true);
+    // What the query recorded: the cancellation registered, or the request out no longer.
+    try {
+        const auto s = nfe::estado::LeSituacao(dados_, nfe::SerieDaNotaDigitada(txtSerie->text()), txtnfnr->text());
+        if (s.estado == nfe::estado::Estado::Cancelada && SituacaoNota != QLatin1String("C")) {
+            SituacaoNota = QStringLiteral("C");
+            Data12.Refresh();
+            Command9->setEnabled(false);
+            Command6->setEnabled(false);
+            mostraEspera({QStringLiteral("CANCELAMENTO REGISTRADO PELA SEFAZ: CANCELAMENTO GRAVADO!")});
+            nfe::AvisaLiberacoesPendentes(dados_);
+            encerraCancelamento();
+        } else if (s.estado == nfe::estado::Estado::Autorizada && !s.cancelamentoFora) {
+            Command9->setEnabled(true);
+        }
+    } catch (const db::DbError& e) {
+        dlg::MsgBox("--- ERRO --- " + e.message(), dlg::vbCritical, kATENCAO);
+    }
 }
 
 void frmnfcancela::ImprimeCancelamento()

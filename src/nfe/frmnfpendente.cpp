@@ -1,5 +1,7 @@
 #include "nfe/frmnfpendente.h"
 
+#include "nfe/inutilizacao.h"
+
 #include "nfe/acoes_nfe.h"
 #include "nfe/cancelamento.h"
 #include "invoice/item_nota.h"
@@ -126,6 +128,8 @@ void frmnfpendente::CarregaLista()
         // A cancellation registered after its wait is recorded with them: the invoice leaves
         // the authorised, its stock comes back.
         gravados += nfe::cancelamento::RegistraCancelamentosArquivados(*db_, saida::CadastroProdutos::Atual(), clk::Date());
+        // So is a voiding the authority answered after its window stopped waiting.
+        gravados += nfe::inut::RegistraInutilizacoesArquivadas(*db_, clk::Date());
         if (gravados > 0)
             nfe::AvisaLiberacoesPendentes(db_);
     } catch (const db::DbError& e) {

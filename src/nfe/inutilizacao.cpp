@@ -119,12 +119,15 @@ bool InutilizacaoArquivadaAceita(const QString& caminho, const QString& cnpj, co
 
 int RegistraInutilizacoesArquivadas(db::Database& dados, const QDate& hoje)
 {
+    // The voidings out first: an answer that the number is voided already (563, 256) is filed
+    // nowhere else.
+    const int respondidas = RegistraRespostas(dados.shared_from_this(), hoje);
     if (Var.PastaAutorizados.isEmpty())
-        return 0;
+        return respondidas;
     auto empresa = dados.OpenRecordset(QStringLiteral("select cpf from empresa"));
     const QString cnpj = empresa.Eof() ? QString() : text::DocumentoSemMascara(empresa["cpf"].toString());
     if (cnpj.size() != 14)
-        return 0;
+        return respondidas;
     // State, year, CNPJ, model 55, series, first and last number: the identifier the request
     // was named after. The window voids one number at a time.
     static const QRegularExpression nome(QStringLiteral("^\\d{4}([0-9A-Z]{12}\\d{2})55(\\d{3})(\\d{9})(\\d{9})-ProcInutNfe\\.xml$"),
@@ -155,7 +158,7 @@ int RegistraInutilizacoesArquivadas(db::Database& dados, const QDate& hoje)
                 ++n;
         }
     }
-    return n;
+    return respondidas + n;
 }
 
 }  // namespace nfe::inut

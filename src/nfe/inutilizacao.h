@@ -44,7 +44,8 @@ QStringList LinhasResposta(const QString& caminho);
 // Records (as the voiding's owner does, dated hoje) every voiding of the company's numbers filed in a month
 // folder of the authorised folder (I-ProcInutNfe.xml) whose invoice row is not yet voided: a
 // voiding the authority accepted after the window's wait was given up, or never confirmed in
-// the window. Returns how many. Throws db::DbError.
+// the window; before them, what the authority answered the voidings still out (RegistraRespostas).
+// Returns how many. Throws db::DbError.
 int RegistraInutilizacoesArquivadas(db::Database& dados, const QDate& hoje);
 // Whether the filed voiding at caminho is the authority's acceptance (its answer, retInutNFe,
 // with status 102) of the voiding of that number of the company: every identification it

@@ -355,7 +355,8 @@ TEST(CancelamentoJanela, RefusedAndFailedRequestsShowTheMonitorsLines)
         bool confirmacao;       // Command6 after the wait
     };
     const std::vector<Caso> casos = {
-        {Modo::Resposta, "573", {"573", "CANCELAMENTO NAO AUTORIZADO"}, false},
+        // A duplicate: the authority holds an earlier one, which the status query records.
+        {Modo::Resposta, "573", {"573", "A SEFAZ JÁ TEM UM CANCELAMENTO DESTA NF-e REGISTRADO (573)."}, false},
         {Modo::ErroPedido, "", {"ERRO!", "POSSIVEIS CAUSAS", "CARACTERE INVALIDO NA JUSTIFICATIVA OU NO PROTOCOLO",
                                 "Falha na conexao com a SEFAZ"}, false},
         {Modo::ErroResposta, "", {"Falha na conexao com a SEFAZ"}, false},

@@ -88,7 +88,8 @@ TEST(EntregasEstado, EachKindHandedOverAndNotAnsweredAgainstEveryAction)
     } linhas[] = {
         {Fora::Nfe, "NF-e", {P, P, P, P, 580, 580, 241, P, P, P, L}, 241, 241},
         {Fora::NfeContingencia, "NF-e em contingência", {P, P, L, L, 217, 217, 241, L, L, P, L}, 241, 241},
-        {Fora::Inutilizacao, "inutilização", {206, 206, 206, 206, 206, 206, 563, 206, 206, 206, 206}, 563, L},
+        // The same voiding may go again: the authority's answer to it ends the wait.
+        {Fora::Inutilizacao, "inutilização", {206, 206, 206, 206, 206, 206, L, 206, 206, 206, 206}, L, L},
         {Fora::Cancelamento, "cancelamento", {P, 204, 204, L, 573, L, 241, L, L, P, P}, 241, 241},
         {Fora::Carta, "carta de correção", {P, 204, 204, L, L, L, 241, L, L, P, P}, 241, 241},
     };
@@ -116,7 +117,9 @@ TEST(EntregasEstado, EachKindHandedOverAndNotAnsweredAgainstEveryAction)
             if (regra == L)
                 EXPECT_EQ(r, "");
             else
-                EXPECT_TRUE(r.endsWith(QStringLiteral("(SEFAZ: rejeição %1)").arg(regra))) << r.toStdString();
+                EXPECT_TRUE(r.endsWith(QStringLiteral("(recusado pelo sistema, nada foi enviado; na SEFAZ: rejeição %1)")
+                                           .arg(regra)))
+                    << r.toStdString();
         }
         // The letter's sequence out is not offered nor sent again; the next one is.
         EXPECT_EQ(nfe::cce::SequenciaFora(*a.inst.banco(), "1", "123", kChave, 1), l.fora == Fora::Carta);

@@ -133,8 +133,8 @@ TEST(EntregaEstacaoFilha, DISABLED_EntregaInutilizacao)
 
 // Inutilização of number 1 (a keyed invoice), its answer late, No: "SALVAR NOTA FISCAL" of 1/1
 // is refused as the authority would refuse the second of the two (206), nothing handed over;
-// the same when the voiding was handed over by another workstation. The acceptance that then
-// comes is confirmed and gives the stock back.
+// the same when the voiding was handed over by another workstation. The voiding asked again
+// goes. The acceptance that then comes is confirmed and gives the stock back.
 TEST(EstradaEntregas, AVoidingOutHoldsTheNfeOfItsNumber)
 {
     for (const bool outra : {false, true}) {
@@ -169,12 +169,18 @@ TEST(EstradaEntregas, AVoidingOutHoldsTheNfeOfItsNumber)
         EXPECT_EQ(e.monitor->atendidos().size(), pedidos);
         EXPECT_FALSE(fs::FileExists(Var.PastaEnvio + chave + "-nfe.xml"));
         EXPECT_EQ(e.nota("ok || coalesce(processada, '')"), "N");
-        // The reverse road: the voiding asked again is refused as already out.
+        // The reverse road: the same voiding asked again goes (the authority answers it), and
+        // the number stays held while no answer comes.
         {
             Inutilizacao outraVez("1");
-            d.expectMsg("rejeição 563");
+            d.expectMsg("Tempo limite esgotado! Aguardar?", dlg::vbNo);
             outraVez.v.Command1_Click();
         }
+        // Handed over again: taken by the monitor, or lying in its send folder while it is stopped.
+        EXPECT_EQ(e.monitor->atendidos().count("envio/" + kIdInutilizacao + "-ped-inu.xml") +
+                      int(fs::FileExists(nfe::inut::ArquivoPedido(kIdInutilizacao))),
+                  2);
+        EXPECT_EQ(e.nota("ok || coalesce(processada, '')"), "N");
         if (outra)
             continue;
         e.relogio.Advance(210);

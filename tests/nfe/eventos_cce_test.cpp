@@ -261,6 +261,9 @@ TEST(EventosCce, OnlyLettersTheAuthorityRegistersAreRecorded)
         Janela j(a);
         j.escreve(kTexto);
         d.expectMsg("Confirma", dlg::vbYes);
+        // A duplicate: the authority holds an earlier text, which the status query would record.
+        if (QByteArray(c.cStat) == "573")
+            d.expectMsg("A SEFAZ já tem a carta de correção nº 1 desta NF registrada (retorno 573)", dlg::vbNo);
         j.w.Command1_Click();
         const QStringList l = itens(j.w.List1);
         ASSERT_GE(l.size(), 3);

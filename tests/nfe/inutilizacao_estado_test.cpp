@@ -75,7 +75,8 @@ TEST(EstadoInutilizacao, EveryStateAgainstEveryAction)
             }
             EXPECT_TRUE(r.contains(QString::fromUtf8(c.texto))) << r.toStdString();
             EXPECT_TRUE(r.startsWith("NF 1/999999999: ")) << r.toStdString();
-            EXPECT_TRUE(r.endsWith(QString("(SEFAZ: rejeição %1)").arg(c.regra))) << r.toStdString();
+            EXPECT_TRUE(r.endsWith(QString("(recusado pelo sistema, nada foi enviado; na SEFAZ: rejeição %1)").arg(c.regra)))
+                << r.toStdString();
         }
 }
 
@@ -181,6 +182,8 @@ TEST(EstadoInutilizacao, ConfirmarRecordsOnlyTheAuthoritysAcceptance)
     ASSERT_EQ(e.inst.estoque("7891"), 98);
     e.respostas->inutilizacao.cStat = "241";
     Janela j("1");
+    // The number is used, not voided: the status query of its NF-e is offered.
+    d.expectMsg("já foi utilizado por uma NF-e (rejeição 241): o número não foi inutilizado", dlg::vbNo);
     j.v.Command1_Click();
     ASSERT_TRUE(esperaAte([&] { return j.v.List1->count() > 2; }));
     EXPECT_EQ(j.v.List1->item(2)->text(), "241");

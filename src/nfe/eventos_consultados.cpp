@@ -1,0 +1,140 @@
+#include "nfe/eventos_consultados.h"
+
+#include "invoice/estoque_item.h"
+#include "nfe/cancelamento.h"
+#include "nfe/cartacorrecao.h"
+#include "nfe/entregas_nfe.h"
+#include "nfe/estado_nfe.h"
+#include "nfe/monitor_pastas.h"
+#include "platform/clock.h"
+#include "platform/fs.h"
+#include "platform/xml.h"
+#include "shell/variaveis.h"
+
+#include <QFileInfo>
+
+namespace nfe::estado {
+
+namespace {
+
+// An event the answer lists as registered.
+struct Evento {
+    QString tipo;   // tpEvento
+    int nSeq = 0;
+    QString dhEvento;
+    QString detalhe;  // xJust of a cancellation, xCorrecao of a letter
+};
+
+// Whether the monitor holds the request (the file name given) in its send folder or in its
+// processing folder, where it may still send it. The cancellation window's own recovery copy
+// is no request of the authority's.
+bool NoMonitor(const QString& nome)
+{
+    const QString envio = Var.PastaEnvio.isEmpty() ? QString() : Var.PastaEnvio + nome;
+    const QString processando =
+        Var.PastaEnviados.isEmpty() ? QString() : Var.PastaEnviados + QStringLiteral("emprocessamento/") + nome;
+    return (!envio.isEmpty() && fs::FileExists(envio)) ||
+           (!processando.isEmpty() && fs::FileExists(processando) &&
+            !cancelamento::CopiaDeRecuperacao::Guardada(processando));
+}
+
+}  // namespace
+
+QStringList EventosConsultados::Linhas() const
+{
+    QStringList l;
+    if (cancelamentoGravado)
+        l << QStringLiteral("CANCELAMENTO REGISTRADO NA SEFAZ: cancelamento gravado na nota fiscal.");
+    if (cancelamentoEncerrado)
+        l << QStringLiteral("CANCELAMENTO NÃO CONSTA NA SEFAZ: o pedido não chegou a ela; o cancelamento pode ser "
+                            "solicitado novamente.");
+    for (const int n : cartasGravadas)
+        l << QStringLiteral("CARTA DE CORREÇÃO Nº %1 REGISTRADA NA SEFAZ: gravada com o texto registrado.").arg(n);
+    for (const int n : cartasEncerradas)
+        l << QStringLiteral("CARTA DE CORREÇÃO Nº %1 NÃO CONSTA NA SEFAZ: o pedido não chegou a ela; a carta pode "
+                            "ser enviada novamente.")
+                 .arg(n);
+    return l;
+}
+
+EventosConsultados RegistraEventosConsultados(const db::DatabasePtr& banco, const QString& chave,
+                                              const QString& resposta)
+{
+    EventosConsultados feito;
+    const auto numero = NumeroDaChave(banco, chave);
+    if (!numero)
+        return feito;
+    xml::Document doc;
+    if (!doc.LoadFile(fs::Resolve(resposta)))
+        return feito;
+    const xml::Node raiz = doc.SelectSingleNode(QStringLiteral("//retConsSitNFe"));
+    const QString status = raiz.child(QStringLiteral("cStat")).text().trimmed();
+    if (status.isEmpty() || !RecusaEmpresa(*banco, chave.trimmed(), raiz.child(QStringLiteral("tpAmb")).text().trimmed())
+                                 .isEmpty())
+        return feito;
+    // The events registered for one of the number's keys in the company's environment.
+    const QStringList chaves = ChavesDoNumero(banco, numero->serie, numero->numero);
+    QList<Evento> eventos;
+    for (const xml::Node& proc : doc.SelectNodes(QStringLiteral("//procEventoNFe"))) {
+        const xml::Node inf = proc.SelectSingleNode(QStringLiteral("evento/infEvento"));
+        const xml::Node ret = proc.SelectSingleNode(QStringLiteral("retEvento/infEvento"));
+        const QString st = ret.child(QStringLiteral("cStat")).text().trimmed();
+        const QString tipo = inf.child(QStringLiteral("tpEvento")).text().trimmed();
+        if (tipo != QLatin1String("110110") && tipo != QLatin1String("110111") && tipo != QLatin1String("110112"))
+            continue;
+        const Pedido pedido = tipo == QLatin1String("110110") ? Pedido::CartaCorrecao : Pedido::Cancelamento;
+        if (!chaves.contains(inf.child(QStringLiteral("chNFe")).text().trimmed()) ||
+            !RecusaEmpresa(*banco, chave.trimmed(), ret.child(QStringLiteral("tpAmb")).text().trimmed()).isEmpty() ||
+            DesfechoDoStatus(pedido, st) != Desfecho::Registra)
+            continue;
+        const xml::Node det = inf.child(QStringLiteral("detEvento"));
+        eventos.append({tipo, inf.child(QStringLiteral("nSeqEvento")).text().trimmed().toInt(),
+                        inf.child(QStringLiteral("dhEvento")).text().trimmed(),
+                        det.child(tipo == QLatin1String("110110") ? QStringLiteral("xCorrecao") : QStringLiteral("xJust"))
+                            .text()});
+    }
+    const Situacao s = LeSituacao(banco, numero->serie, numero->numero);
+    const bool autorizada = s.estado == Estado::Autorizada;
+
+    // The cancellation: its event (or cancellation by substitution), or the status 101.
+    const Evento* canc = nullptr;
+    for (const Evento& e : eventos)
+        if (e.tipo == QLatin1String("110111") || e.tipo == QLatin1String("110112"))
+            canc = &e;
+    if (autorizada && (canc || DesfechoDoStatus(Pedido::Cancelamento, status) == Desfecho::JaRegistrado)) {
+        const QDate dia = canc ? QDate::fromString(canc->dhEvento.left(10), Qt::ISODate) : QDate();
+        feito.cancelamentoGravado = cancelamento::RegistraCancelamentoConsultado(
+            *banco, saida::CadastroProdutos::Atual(), s.serie, s.numero,
+            canc ? canc->detalhe.trimmed() : QStringLiteral("Cancelamento registrado na SEFAZ"), dia, clk::Date());
+    } else if (autorizada && StatusAutorizada(status) && s.cancelamentoFora &&
+               !NoMonitor(QFileInfo(cancelamento::ArquivoPedido(chave)).fileName())) {
+        feito.cancelamentoEncerrado =
+            db::Repete(banco, [&] {
+                return EncerraEntregas(*banco, Pedido::Cancelamento, s.serie, s.numero,
+                                       QStringLiteral("SEFAZ: cancelamento não consta (consulta)"));
+            }) > 0;
+    }
+
+    // The letters: each listed one recorded with the text the authority holds, each one out and
+    // not listed ended once the monitor no longer holds it.
+    for (const Evento& e : eventos)
+        if (e.tipo == QLatin1String("110110") && e.nSeq >= 1 && e.nSeq <= cce::kSequenciaMaxima &&
+            !cce::CartaGravada(*banco, s.serie, s.numero, e.nSeq) &&
+            cce::GravaCarta(*banco, s.serie, s.numero, e.nSeq, QDate::fromString(e.dhEvento.left(10), Qt::ISODate),
+                            e.dhEvento.mid(11, 8), e.detalhe))
+            feito.cartasGravadas << e.nSeq;
+    if (StatusAutorizada(status) || DesfechoDoStatus(Pedido::Cancelamento, status) == Desfecho::JaRegistrado)
+        for (int n = 1; n <= cce::kSequenciaMaxima; ++n) {
+            const auto fora = EntregaAberta(*banco, Pedido::CartaCorrecao, s.serie, s.numero, n);
+            if (!fora || NoMonitor(QFileInfo(cce::ArquivoPedido(fora->chave, n)).fileName()))
+                continue;
+            if (db::Repete(banco, [&] {
+                    return EncerraEntregas(*banco, Pedido::CartaCorrecao, s.serie, s.numero,
+                                           QStringLiteral("SEFAZ: carta não consta (consulta)"), n);
+                }) > 0)
+                feito.cartasEncerradas << n;
+        }
+    return feito;
+}
+
+}  // namespace nfe::estado

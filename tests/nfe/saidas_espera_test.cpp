@@ -1,0 +1,412 @@
+// How the wait of a voiding, a cancellation and a correction letter ends, each way out through
+// the clerk's own windows against the signing monitor's stand-in: the authority's answer to the
+// request (or to the same request sent again), the monitor's error report of it, and the status
+// query that lists the events the authority registered. A request nothing answers keeps what it
+// holds; each way out ends only the request it names.
+#include "cancelamento_apoio.h"
+#include "eventos_apoio.h"
+
+#include "invoice/numeracao_nota.h"
+#include "nfe/cartacorrecao.h"
+#include "nfe/entregas_nfe.h"
+#include "nfe/frmcartacorr.h"
+#include "nfe/frmconsitnfe.h"
+#include "nfe/frminutilizanfe.h"
+#include "nfe/frmnfe.h"
+
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+namespace saidas {
+
+namespace {
+
+using nfe::estado::Pedido;
+
+int Fora(const db::DatabasePtr& banco, const char* tipo)
+{
+    return banco->Scalar("select count(*) from nf_entregas where desfecho is null and tipo = ?", {tipo}).toInt();
+}
+
+// The status query the cancellation and letter windows open, run as the clerk runs it.
+void ConsultaComoOClerk()
+{
+    nfe::Ganchos().consultarNfe = [](const QString& chave, const QStringList&) {
+        frmconsitnfe w;
+        w.Load();
+        w.txtchave->setText(chave);
+        w.Command1_Click();
+    };
+}
+
+// What the authority registered while its answer never came: the event as the status query
+// lists it (a procEventoNFe), kept where the stand-in keeps the authority's events.
+void RegistradoNaSefaz(standin::StandInUniNfe& m, const QString& nome, const QByteArray& evento)
+{
+    ASSERT_TRUE(m.Grava(m.BaseSefaz(nome), evento));
+}
+
+QByteArray Evento(const QString& chave, const char* tipo, int nSeq, const QString& detalhe)
+{
+    const QByteArray det = QByteArray(tipo) == "110110" ? "<xCorrecao>" + detalhe.toUtf8() + "</xCorrecao>"
+                                                        : "<nProt>135240000012345</nProt><xJust>" + detalhe.toUtf8() +
+                                                              "</xJust>";
+    return "<procEventoNFe versao=\"1.00\" xmlns=\"http://www.portalfiscal.inf.br/nfe\"><evento><infEvento>"
+           "<tpAmb>2</tpAmb><chNFe>" + chave.toLatin1() + "</chNFe><dhEvento>2024-05-06T09:30:00-03:00</dhEvento>"
+           "<tpEvento>" + QByteArray(tipo) + "</tpEvento><nSeqEvento>" + QByteArray::number(nSeq) +
+           "</nSeqEvento><detEvento>" + det + "</detEvento></infEvento></evento><retEvento><infEvento>"
+           "<tpAmb>2</tpAmb><cStat>135</cStat><chNFe>" + chave.toLatin1() + "</chNFe><tpEvento>" + QByteArray(tipo) +
+           "</tpEvento><nSeqEvento>" + QByteArray::number(nSeq) + "</nSeqEvento><nProt>135240000099999</nProt>"
+           "</infEvento></retEvento></procEventoNFe>";
+}
+
+// ---- The voiding ----------------------------------------------------------------------------
+
+// This company's voiding of number n of series 1 in May 2024.
+QString IdInutilizacao(const QString& n)
+{
+    return "3524" + eventos::kCnpj + "55" "001" + n.rightJustified(9, u'0') + n.rightJustified(9, u'0');
+}
+
+struct Inutiliza {
+    explicit Inutiliza(const QString& numero)
+    {
+        v.Load();
+        v.txtSerie->setText("1");
+        v.txtnfi->setText(numero);
+    }
+    frminutilizanfe v;
+};
+
+// "Solicitar" for number n; the monitor takes the request and no answer comes: No to the wait.
+// The authority registered it (registrada) or not.
+void SolicitaSemResposta(eventos::Ambiente& a, DialogScript& d, const QString& n, bool registrada)
+{
+    a.respostas->inutilizacao.responde = false;
+    a.respostas->inutilizacao.registraSemResposta = registrada;
+    Inutiliza i(n);
+    d.expectMsg("Tempo limite esgotado! Aguardar?", dlg::vbNo);
+    i.v.Command1_Click();
+    EXPECT_TRUE(eventos::itens(i.v.List1).contains("Abortado"));
+    EXPECT_FALSE(fs::FileExists(nfe::inut::ArquivoPedido(IdInutilizacao(n))));  // taken by the monitor
+    a.respostas->inutilizacao = {};
+}
+
+}  // namespace
+
+// Number 5 of series 1, no NF-e: "Solicitar", the monitor takes it and never answers. The number
+// is held (no NF-e may be begun on it, nor after the next start, nor on another number's error
+// report) and the same voiding goes again, the
+// program refusing nothing itself; the authority's answer to it ends the wait: voided (102 on
+// CONFIRMAR, 563 registered by the first request, 256), used by an NF-e (241, not voided), refused,
+// or reported not sent by the monitor.
+TEST(SaidasEspera, AVoidingNeverAnsweredEndsWithTheAnswerToTheSameVoidingSentAgain)
+{
+    struct Caso {
+        const char* nome;
+        bool registradaAntes;  // the authority registered the first request
+        const char* cStat;     // its answer to the second ("": the stand-in's own)
+        bool erro;             // the monitor's error report instead
+        const char* mensagem;  // what the clerk is told ("": nothing)
+        bool inutilizada;      // the number recorded voided
+    } casos[] = {
+        {"102", false, "", false, "", true},
+        {"563", true, "", false, "A SEFAZ já tinha o número 1/5 inutilizado (retorno 563)", true},
+        {"256", false, "256", false, "A SEFAZ já tinha o número 1/5 inutilizado (retorno 256)", true},
+        {"241", false, "241", false, "já foi utilizado por uma NF-e (rejeição 241): o número não foi inutilizado", false},
+        {"252", false, "252", false, "", false},
+        {"erro", false, "", true, "", false},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        eventos::Ambiente a;
+        DialogScript d;
+        auto b = a.inst.banco();
+        SolicitaSemResposta(a, d, "5", c.registradaAntes);
+        // Held: no NF-e on the number, also after a restart's reading of the monitor's answers,
+        // among them the error report of another number's voiding, which names no request of 5.
+        ASSERT_TRUE(a.monitor->Grava(nfe::inut::ArquivoErro(IdInutilizacao("6")), "Falha na conexao\r\n"));
+        nfe::inut::RegistraInutilizacoesArquivadas(*b, clk::Date());
+        const QString recusa = nfe::estado::RegistraDigitacao(b, "1", "5");
+        EXPECT_TRUE(recusa.contains("solicite a mesma inutilização novamente")) << recusa.toStdString();
+        EXPECT_TRUE(recusa.contains("recusado pelo sistema, nada foi enviado")) << recusa.toStdString();
+        EXPECT_EQ(Fora(b, "INUT"), 1);
+
+        a.respostas->inutilizacao.cStat = QString::fromLatin1(c.cStat);
+        a.respostas->inutilizacao.erro = c.erro;
+        {
+            Inutiliza i("5");
+            if (*c.mensagem)
+                d.expectMsg(QString::fromUtf8(c.mensagem));
+            i.v.Command1_Click();
+            EXPECT_EQ(a.monitor->atendidos().count("envio/" + IdInutilizacao("5") + "-ped-inu.xml"), 2);
+            if (QByteArray(c.nome) == "102") {
+                d.expectMsg("Inutilização Concluída Com Sucesso!");
+                i.v.Command2_Click();
+            }
+        }
+        d.verify();
+        EXPECT_EQ(Fora(b, "INUT"), 0);
+        EXPECT_EQ(b->Scalar("select count(*) from nf_dados where serie = '1' and nfnr = '5' and ok = 'I'").toInt(),
+                  c.inutilizada ? 1 : 0);
+        // A number not voided is free again; a voided one is refused as such.
+        EXPECT_EQ(nfe::estado::RegistraDigitacao(b, "1", "5").isEmpty(), !c.inutilizada);
+    }
+}
+
+// A number voided ahead of the numbering (2 while 1 is next): the next invoices take 1, then 3.
+TEST(SaidasEspera, ANumberVoidedAheadIsSkippedWhenTheNumbersReachIt)
+{
+    eventos::Ambiente a;
+    DialogScript d;
+    {
+        Inutiliza i("2");
+        i.v.Command1_Click();
+        d.expectMsg("Inutilização Concluída Com Sucesso!");
+        i.v.Command2_Click();
+    }
+    d.verify();
+    saida::NovoNumero n;
+    n.serie = "1";
+    n.dte = QDate(2024, 5, 6);
+    n.hora = QTime(10, 0);
+    n.nmcli = "Iniciada...Emitindo...";
+    n.operador = "MARIA";
+    n.tipo = "NOTA FISCAL ELETRONICA";
+    EXPECT_EQ(nfe::estado::AbreNumero(a.inst.banco(), n), 1);
+    EXPECT_EQ(nfe::estado::AbreNumero(a.inst.banco(), n), 3);
+}
+
+// ---- The cancellation -----------------------------------------------------------------------
+
+namespace {
+
+struct Cancela : cancela::Base {
+    Cancela()
+    {
+        respostas = standin::AtendeEventos(*e.monitor);
+        notaAutorizada();
+        ConsultaComoOClerk();
+    }
+    ~Cancela() { nfe::Ganchos() = {}; }
+
+    // SOLICITAR CANCELAMENTO, Sim; the monitor answers as r says, after the minute the window
+    // waits: No. Then depois on the window still open.
+    void solicitaSemResposta(DialogScript& d, standin::RespostaCancelamento r,
+                             const std::function<void(frmnfcancela&)>& depois = {})
+    {
+        r.atraso = 3600;
+        standin::RegistraCancelamento(*e.monitor, r);
+        e.monitor->Inicia();
+        frmnfcancela w;
+        w.Load();
+        cancela::abreNota(w);
+        w.txtMotivo->setText(cancela::kJustificativa);
+        d.expectMsg("Confirma Cancelamento da NFe ?", dlg::vbYes)
+            .expectMsg("Tempo limite esgotado! Deseja Aguardar....", dlg::vbNo);
+        w.Command9->click();
+        EXPECT_TRUE(emissao::temLinha(w.List1, "USE RECUPERAR PROTOCOLO DE CANCELAMENTO: A CONSULTA GRAVA O "
+                                               "CANCELAMENTO REGISTRADO NA SEFAZ OU LIBERA UM NOVO PEDIDO."));
+        if (depois)
+            depois(w);
+    }
+    // A new window on the NF-e, the monitor answering a cancellation as r says at once.
+    void solicita(standin::RespostaCancelamento r, const std::function<void(frmnfcancela&)>& depois)
+    {
+        standin::RegistraCancelamento(*e.monitor, r);
+        frmnfcancela w;
+        w.Load();
+        cancela::abreNota(w);
+        w.txtMotivo->setText("SEGUNDO PEDIDO DE CANCELAMENTO");
+        depois(w);
+    }
+    std::shared_ptr<standin::RespostasEventos> respostas;
+};
+
+}  // namespace
+
+// F6, NF-e 1/123, SOLICITAR; no answer comes. RECUPERAR PROTOCOLO DE CANCELAMENTO: the status
+// query lists what the authority holds. A cancellation event listed (or the status 101) is
+// recorded with the reason it carries; the NF-e authorised with no event, the request let out
+// of the monitor's folders, ends the wait and the cancellation goes again; the request still in
+// processing keeps it out, and a second one is refused as the program's own refusal.
+TEST(SaidasEspera, TheStatusQueryRecordsOrEndsACancellationNeverAnswered)
+{
+    enum Fim { Gravado, Encerrado, Aguarda };
+    struct Caso {
+        const char* nome;
+        bool registrada;         // the authority registered the first request
+        bool libera;             // the monitor let it out of processing at once
+        const char* situacao;    // the status query's status
+        Fim fim;
+        const char* motivo;      // the reason recorded
+    } casos[] = {
+        // The reason as the request carried it, without accents.
+        {"evento listado", true, true, "100", Gravado, "ERRO NA DIGITACAO DO CLIENTE"},
+        {"101", false, true, "101", Gravado, "Cancelamento registrado na SEFAZ"},
+        {"sem evento, fora do monitor", false, true, "100", Encerrado, ""},
+        {"sem evento, em processamento", false, false, "100", Aguarda, ""},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        Cancela b;
+        DialogScript d;
+        auto banco = b.e.inst.banco();
+        standin::RespostaCancelamento r;
+        r.modo = c.libera ? standin::RespostaCancelamento::Modo::Nenhuma : standin::RespostaCancelamento::Modo::Resposta;
+        r.registraSemResposta = c.registrada;
+        // Kept in processing, it has not reached the authority yet (which will refuse it).
+        if (!c.libera)
+            r.cStat = "501";
+        b.respostas->situacao.cStat = QString::fromLatin1(c.situacao);
+        b.solicitaSemResposta(d, r, [&](frmnfcancela& w) {
+            EXPECT_TRUE(w.Command2->isEnabled());
+            if (c.fim == Gravado)
+                d.expectMsg("Deseja imprimir?", dlg::vbNo);
+            w.Command2->click();
+            EXPECT_EQ(w.isUnloaded(), c.fim == Gravado);
+            EXPECT_EQ(w.Command9->isEnabled(), c.fim == Encerrado);
+        });
+        d.verify();
+        EXPECT_EQ(b.e.campo("nf_dados", "ok"), c.fim == Gravado ? "C" : "S");
+        EXPECT_EQ(Fora(banco, "CANC"), c.fim == Aguarda ? 1 : 0);
+        if (c.fim == Gravado) {
+            EXPECT_EQ(b.e.campo("nf_dados", "motivo"), QString::fromUtf8(c.motivo));
+            EXPECT_EQ(b.canceladas(), 1);
+            EXPECT_EQ(b.estoque("A1"), 34);
+            continue;
+        }
+        // The cancellation again: it goes and is registered once the first wait ended; refused by
+        // the program itself, nothing sent, while the first is out.
+        b.solicita({}, [&](frmnfcancela& w) {
+            if (c.fim == Aguarda) {
+                d.expectMsg("recusado pelo sistema, nada foi enviado; na SEFAZ: rejeição 573");
+                w.Command9->click();
+                EXPECT_EQ(b.e.monitor->atendidos().count("envio/" + cancela::kChave + "-env-canc.xml"), 1);
+                return;
+            }
+            d.expectMsg("Confirma Cancelamento da NFe ?", dlg::vbYes).expectMsg("Deseja imprimir?", dlg::vbNo);
+            w.Command9->click();
+        });
+        d.verify();
+        EXPECT_EQ(b.e.campo("nf_dados", "ok"), c.fim == Aguarda ? "S" : "C");
+    }
+}
+
+// The first cancellation never answered, ended by the status query (not registered then); the
+// authority registers it after all, and the second one sent is answered 573. The window says the
+// authority holds an earlier one, and RECUPERAR PROTOCOLO DE CANCELAMENTO records that one, with
+// its own reason.
+TEST(SaidasEspera, ADuplicateCancellationIsRecordedAsTheFirstThroughTheStatusQuery)
+{
+    Cancela b;
+    DialogScript d;
+    standin::RespostaCancelamento r;
+    r.modo = standin::RespostaCancelamento::Modo::Nenhuma;
+    b.solicitaSemResposta(d, r, [&](frmnfcancela& w) { w.Command2->click(); });
+    ASSERT_EQ(Fora(b.e.inst.banco(), "CANC"), 0);
+    RegistradoNaSefaz(*b.e.monitor, cancela::kChave + "_110111_01.xml",
+                      Evento(cancela::kChave, "110111", 1, cancela::kJustificativa));
+    b.solicita({}, [&](frmnfcancela& w) {
+        d.expectMsg("Confirma Cancelamento da NFe ?", dlg::vbYes);
+        w.Command9->click();
+        EXPECT_TRUE(emissao::temLinha(w.List1, "A SEFAZ JÁ TEM UM CANCELAMENTO DESTA NF-e REGISTRADO (573)."));
+        EXPECT_EQ(b.e.campo("nf_dados", "ok"), "S");
+        d.expectMsg("Deseja imprimir?", dlg::vbNo);
+        w.Command2->click();
+    });
+    d.verify();
+    EXPECT_EQ(b.e.campo("nf_dados", "ok"), "C");
+    EXPECT_EQ(b.e.campo("nf_dados", "motivo"), cancela::kJustificativa);
+    EXPECT_EQ(b.canceladas(), 1);
+    EXPECT_EQ(Fora(b.e.inst.banco(), "CANC"), 0);
+}
+
+// ---- The correction letter ------------------------------------------------------------------
+
+namespace {
+
+struct Carta {
+    explicit Carta(const QString& texto)
+    {
+        w.Load();
+        w.txtSerie->setText("1");
+        w.txtNF->setText("123");
+        w.txtNF_LostFocus();
+        w.txtexto->setPlainText(texto);
+        w.txtexto_LostFocus();
+    }
+    frmcartacorr w;
+};
+
+const QString kTextoA = QStringLiteral("ONDE SE LE PESO BRUTO 10 KG LEIA-SE 12 KG");
+const QString kTextoB = QStringLiteral("ONDE SE LE PESO LIQUIDO 8 KG LEIA-SE 9 KG");
+
+QString TextoGravado(const db::DatabasePtr& banco, int nSeq)
+{
+    return banco->Scalar("select texto from CartaCorr where serie = '1' and nf = '123' and nrev = ?", {nSeq}).toString();
+}
+
+}  // namespace
+
+// Letter 1 of NF-e 1/123 sent, no answer comes ("Tempo esgotado! Deseja Abortar?" Yes). The status
+// query lists the letters the authority holds: letter 1 listed is recorded with its text, and
+// sequence 2 is the next; not listed, its wait ends and sequence 1 is offered again.
+TEST(SaidasEspera, TheStatusQueryRecordsOrEndsALetterNeverAnswered)
+{
+    for (const bool registrada : {true, false}) {
+        SCOPED_TRACE(registrada ? "registrada" : "não chegou");
+        Cancela b;
+        DialogScript d;
+        auto banco = b.e.inst.banco();
+        b.e.monitor->Inicia();
+        b.respostas->cce.responde = false;
+        b.respostas->cce.registraSemResposta = registrada;
+        {
+            Carta j(kTextoA);
+            d.expectMsg("Confirma", dlg::vbYes).expectMsg("Tempo esgotado! Deseja Abortar?", dlg::vbYes);
+            j.w.Command1_Click();
+        }
+        ASSERT_EQ(Fora(banco, "CCE"), 1);
+        nfe::Ganchos().consultarNfe(cancela::kChave, {});
+        d.verify();
+        EXPECT_EQ(Fora(banco, "CCE"), 0);
+        EXPECT_EQ(TextoGravado(banco, 1), registrada ? kTextoA : QString());
+        Carta outra(kTextoB);
+        EXPECT_EQ(outra.w.txtnrev->text(), registrada ? "2" : "1");
+    }
+}
+
+// Letter 1 (text A) ended by the status query before the authority registered it; it registers
+// it after all, and letter 1 sent again with text B is answered 573. Text A is the one the
+// authority holds: the status query the window opens records it, never text B.
+TEST(SaidasEspera, ADuplicateLetterRecordsTheTextTheAuthorityHolds)
+{
+    Cancela b;
+    DialogScript d;
+    auto banco = b.e.inst.banco();
+    b.e.monitor->Inicia();
+    b.respostas->cce.responde = false;
+    {
+        Carta j(kTextoA);
+        d.expectMsg("Confirma", dlg::vbYes).expectMsg("Tempo esgotado! Deseja Abortar?", dlg::vbYes);
+        j.w.Command1_Click();
+    }
+    nfe::Ganchos().consultarNfe(cancela::kChave, {});
+    ASSERT_EQ(Fora(banco, "CCE"), 0);
+    RegistradoNaSefaz(*b.e.monitor, cancela::kChave + "_110110_01.xml", Evento(cancela::kChave, "110110", 1, kTextoA));
+    b.respostas->cce = {};
+    {
+        Carta j(kTextoB);
+        ASSERT_EQ(j.w.txtnrev->text(), "1");
+        d.expectMsg("Confirma", dlg::vbYes)
+            .expectMsg("A SEFAZ já tem a carta de correção nº 1 desta NF registrada (retorno 573)", dlg::vbYes);
+        j.w.Command1_Click();
+    }
+    d.verify();
+    EXPECT_EQ(TextoGravado(banco, 1), kTextoA);
+    EXPECT_EQ(Fora(banco, "CCE"), 0);
+}
+
+}  // namespace saidas
