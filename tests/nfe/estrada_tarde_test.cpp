@@ -587,8 +587,9 @@ TEST(EstradaTarde, AnEarlierRequestsLateAnswerUnderTheSameBatchNumberIsNotTakenF
         q.Load();
         q.txtchave->setText(chave);
         q.Command1_Click();
-        EXPECT_TRUE(temLinha(q.List1, QString::fromUtf8("NF-e NÃO CONSTA NA SEFAZ: o envio não chegou à SEFAZ; a nota "
-                                                         "fiscal pode ser corrigida e enviada novamente.")));
+        EXPECT_TRUE(temLinha(q.List1, QString::fromUtf8("NF-e NÃO CONSTA NA SEFAZ: a SEFAZ não tem esta chave no "
+                                                         "momento da consulta; a nota fiscal pode ser corrigida e "
+                                                         "enviada novamente.")));
     }
     const auto mensagens = d.messages().size();
     w.Command2->click();
