@@ -910,6 +910,9 @@ void GaranteTabelaAvisos(db::Database& banco)
 QStringList AvisosNaoMostrados(const db::DatabasePtr& banco)
 {
     GaranteTabelaAvisos(*banco);
+    // Asked before every action: with nothing to tell, dados.mdb is only read, never locked.
+    if (banco->Scalar(QStringLiteral("select count(*) from nf_avisos where mostrado is null")).toInt() == 0)
+        return {};
     return db::Repete(banco, [&] {
         db::Transaction t(banco);
         QStringList avisos;

@@ -4,7 +4,6 @@
 #include "estrada_janela.h"
 
 #include "invoice/chave_acesso.h"
-#include "nfe/frmconsitnfe.h"
 #include "nfe/frmnfpendente.h"
 #include "nfe/monitor_pastas.h"
 
@@ -54,18 +53,7 @@ TEST(EstradaSaidas, ARequestAuthorisedAfterA217PutsTheInvoiceBackToWhatWasAuthor
         const QString chave = EnviadaELiberada(e, w, d);
         const QString vrnf = e.nota("vrnf");
         ASSERT_EQ(e.inst.estoque("7891"), 98);
-        e.respostas->situacao.cStat = "217";
-        {
-            frmconsitnfe q;
-            q.Load();
-            q.txtchave->setText(chave);
-            q.Command1_Click();
-            EXPECT_TRUE(temLinha(q.List1, QString::fromUtf8("NF-e NÃO CONSTA NA SEFAZ: a SEFAZ não tem esta chave no "
-                                                             "momento da consulta; a nota fiscal pode ser corrigida e "
-                                                             "enviada novamente.")));
-            for (int i = 0; i < q.List1->count(); ++i)
-                EXPECT_FALSE(q.List1->item(i)->text().contains(QString::fromUtf8("não chegou")));
-        }
+        e.naoConsta(chave);
         PesoBruto(w, "9,000");
         w.SSTab1->setTabEnabled(1, true);
         w.SSTab1->setCurrentIndex(1);
