@@ -371,6 +371,14 @@ void GuardaCopiaEntrega(db::Database& banco, qint64 entrega, const QString& seri
                           {entrega, QString::fromLatin1(t.tabela), Compacto(o)});
 }
 
+void EsqueceCopiasEntregas(db::Database& banco, const QString& serie, const QString& numero)
+{
+    GaranteTabelaEntregas(banco);
+    banco.Execute(QStringLiteral("delete from nf_entregas_copia where entrega in (select rowid from nf_entregas where "
+                                 "serie = ? and nfnr = ? and tipo = 'NFE')"),
+                  {serie.trimmed(), Numero(numero)});
+}
+
 std::optional<QStringList> RepoeCopiaEntrega(db::Database& banco, qint64 entrega, const QString& serie,
                                              const QString& nfnr, bool* itens)
 {

@@ -102,5 +102,8 @@ void GuardaCopiaEntrega(db::Database& banco, qint64 entrega, const QString& seri
 // written); nullopt when no copy was kept. itens tells whether the items differed.
 std::optional<QStringList> RepoeCopiaEntrega(db::Database& banco, qint64 entrega, const QString& serie,
                                              const QString& nfnr, bool* itens = nullptr);
+// Forgets the copies kept with the NF-e requests of the number, once its outcome is recorded: no
+// later answer changes it any more.
+void EsqueceCopiasEntregas(db::Database& banco, const QString& serie, const QString& numero);
 
 }  // namespace nfe::estado

@@ -772,6 +772,7 @@ static Registro GravaUmaVez(const db::DatabasePtr& banco, const QString& serie, 
     } else {
         EncerraEntregas(*banco, Pedido::Nfe, serie, numero, desfecho);
     }
+    EsqueceCopiasEntregas(*banco, serie, numero);
     if (!avisos.isEmpty()) {
         const QString inicio =
             tardia ? QStringLiteral("NF-e %1 série %2 (chave %3): a SEFAZ %4 o envio de %5, cuja espera tinha sido "

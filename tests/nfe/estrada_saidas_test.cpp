@@ -113,6 +113,8 @@ TEST(EstradaSaidas, ARequestAuthorisedAfterA217PutsTheInvoiceBackToWhatWasAuthor
                 QString::fromUtf8("SEFAZ: rejeição 539")));
         }
         EXPECT_EQ(b->Scalar("select count(*) from nf_entregas where desfecho is null").toInt(), 0);
+        // The invoice settled, what its requests were written from is kept no longer.
+        EXPECT_EQ(b->Scalar("select count(*) from nf_entregas_copia").toInt(), 0);
         // Told once: the next look at the pending list says nothing more.
         frmnfpendente outra;
         outra.Load();
