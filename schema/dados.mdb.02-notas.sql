@@ -126,6 +126,29 @@ CREATE TABLE nf_entregas (
 CREATE INDEX nf_entregas_numero ON nf_entregas (serie, nfnr, tipo);
 CREATE INDEX nf_entregas_chave ON nf_entregas (Chave);
 
+-- The invoice as an NF-e request was written from it, kept with the request (entrega: the rowid of
+-- its nf_entregas row): one row per row of each of the invoice's tables (tabela), its columns and
+-- values as JSON (linha). Should the authority authorise a request whose wait was ended early,
+-- the invoice is put back to what was authorised from here.
+CREATE TABLE nf_entregas_copia (
+    entrega INTEGER,
+    tabela TEXT COLLATE NOCASE,
+    linha TEXT
+);
+CREATE INDEX nf_entregas_copia_entrega ON nf_entregas_copia (entrega);
+
+-- What the NF-e's owner put back on an invoice when a late answer settled it otherwise than the
+-- clerk had left it, kept until a window has told the clerk (mostrado).
+CREATE TABLE nf_avisos (
+    serie TEXT COLLATE NOCASE,
+    nfnr TEXT COLLATE NOCASE,
+    Chave TEXT COLLATE NOCASE,
+    texto TEXT,
+    gravado TEXT,
+    mostrado TEXT
+);
+CREATE INDEX nf_avisos_mostrado ON nf_avisos (mostrado);
+
 -- Numbering box: one row per number taken; ok "N" while the invoice is open, "S" when done.
 -- nmcli doubles as a status text while an emission runs; estacao names the program (workstation
 -- and process) whose invoice window holds the open invoice, empty when none does.

@@ -77,9 +77,12 @@ bool frmsaida::registraDesfechoArquivado(QStringList* ilegiveis)
 {
     try {
         const QString nr = txtnfnr->text().trimmed();
-        return nfe::RegistraDesfechoArquivado(saida::BancoDados(), txtSerie->text().trimmed(),
-                                              vb::IsNumeric(nr) ? QString::number(vb::CLng(nr)) : nr, ilegiveis)
-            .has_value();
+        const bool gravado = nfe::RegistraDesfechoArquivado(saida::BancoDados(), txtSerie->text().trimmed(),
+                                                            vb::IsNumeric(nr) ? QString::number(vb::CLng(nr)) : nr,
+                                                            ilegiveis)
+                                 .has_value();
+        nfe::AvisaDesfechosTardios(saida::BancoDados());
+        return gravado;
     } catch (const db::DbError& e) {
         dlg::MsgBox("--- ERRO --- " + e.message(), dlg::vbCritical, "ATENÇÃO");
         return false;

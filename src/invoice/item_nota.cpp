@@ -164,8 +164,9 @@ ProdutosDaNota::ProdutosDaNota(db::Database& dados, const CadastroProdutos& cada
     }
 }
 
-QStringList DevolveEstoqueDaNota(db::Database& dados, const CadastroProdutos& cadastro, const ProdutosDaNota& produtos,
-                                 const QString& serie, const QString& nfnr)
+static QStringList MovimentaEstoqueDaNota(db::Database& dados, const CadastroProdutos& cadastro,
+                                          const ProdutosDaNota& produtos, const QString& serie, const QString& nfnr,
+                                          double sentido)
 {
     struct Item {
         QString codigo, movest, tipop, un;
@@ -192,9 +193,21 @@ QStringList DevolveEstoqueDaNota(db::Database& dados, const CadastroProdutos& ca
             continue;
         }
         if (const auto delta = DevolucaoEstoqueItem(i.movest, i.tipop, i.qtde, i.qtum, i.codigo, i.un))
-            dados.Execute(movimenta, {*delta, i.codigo});
+            dados.Execute(movimenta, {sentido * *delta, i.codigo});
     }
     return semProduto;
+}
+
+QStringList DevolveEstoqueDaNota(db::Database& dados, const CadastroProdutos& cadastro, const ProdutosDaNota& produtos,
+                                 const QString& serie, const QString& nfnr)
+{
+    return MovimentaEstoqueDaNota(dados, cadastro, produtos, serie, nfnr, 1);
+}
+
+QStringList RetomaEstoqueDaNota(db::Database& dados, const CadastroProdutos& cadastro, const ProdutosDaNota& produtos,
+                                const QString& serie, const QString& nfnr)
+{
+    return MovimentaEstoqueDaNota(dados, cadastro, produtos, serie, nfnr, -1);
 }
 
 }  // namespace saida

@@ -61,6 +61,10 @@ private:
 // whose product is not in the register (their stock could not be given back).
 QStringList DevolveEstoqueDaNota(db::Database& dados, const CadastroProdutos& cadastro, const ProdutosDaNota& produtos,
                                  const QString& serie, const QString& nfnr);
+// The reverse: takes again what the saves of the invoice's product items took, as rows put back
+// whose stock was given back. Returns the same codes.
+QStringList RetomaEstoqueDaNota(db::Database& dados, const CadastroProdutos& cadastro, const ProdutosDaNota& produtos,
+                                const QString& serie, const QString& nfnr);
 
 struct ItemExcluido {
     bool excluido = false;      // false: the row was no longer there (another workstation)

@@ -98,6 +98,7 @@ bool AcaoRecusada(const db::DatabasePtr& banco, const QString& serie, const QStr
         dlg::MsgBox("--- ERRO --- " + e.message(), dlg::vbCritical, QStringLiteral("ATENÇÃO"));
         return true;
     }
+    AvisaDesfechosTardios(banco);
     if (motivo.isEmpty())
         return false;
     dlg::MsgBox(motivo, dlg::vbCritical, QStringLiteral("ATENÇÃO"));
@@ -139,6 +140,18 @@ QString RecusaCancelamentoPorManifesto(db::Database& banco, const QStringList& c
         break;
     }
     return {};
+}
+
+void AvisaDesfechosTardios(const db::DatabasePtr& banco)
+{
+    QStringList avisos;
+    try {
+        avisos = estado::AvisosNaoMostrados(banco);
+    } catch (const db::DbError&) {
+        return;  // kept for the next window that looks
+    }
+    for (const QString& aviso : avisos)
+        dlg::MsgBox(aviso, dlg::vbExclamation, QStringLiteral("ATENÇÃO"));
 }
 
 void AvisaLiberacoesPendentes(const db::DatabasePtr& banco)

@@ -68,4 +68,9 @@ QString RecusaCancelamentoPorManifesto(db::Database& banco, const QStringList& c
 // it and are named to the clerk (nothing when none waits). Never throws.
 void AvisaLiberacoesPendentes(const db::DatabasePtr& banco);
 
+// Told wherever an outcome may have been recorded: an invoice the owner put back to what the
+// authority answered after its wait was ended, and the later requests of its number that this
+// ended, each told once (estado::AvisosNaoMostrados). Never throws.
+void AvisaDesfechosTardios(const db::DatabasePtr& banco);
+
 }  // namespace nfe

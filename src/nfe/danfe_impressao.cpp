@@ -2,6 +2,7 @@
 // file, and the DANFE through the DANFE printer (with a PDF copy saved first) or through the
 // command-file monitor.
 #include "nfe/danfe.h"
+#include "nfe/acoes_nfe.h"
 #include "nfe/danfe_interno.h"
 #include "nfe/danfe_monitor.h"
 #include "nfe/estado_nfe.h"
@@ -175,6 +176,8 @@ bool registraAutorizada(frmnfe& w, const nfe::JanelaNota& j, QString* recusa)
         cliente = nfe::estado::Cliente{j.txtCdCli, j.txtNmCli};
     const auto r = nfe::estado::RegistraProtocolo(db::OpenDatabase(settings::CaminhoDados()), serie, numero, arquivo,
                                                   cliente);
+    if (!r.aviso.isEmpty())
+        nfe::AvisaDesfechosTardios(db::OpenDatabase(settings::CaminhoDados()));
     if (!r.notaEncontrada)
         return false;
     if (!r.recusa.isEmpty())

@@ -4,6 +4,10 @@
 #include "platform/clock.h"
 #include "platform/schema.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QSet>
 #include <algorithm>
 #include <initializer_list>
 
@@ -59,11 +63,14 @@ std::optional<Entrega> Le(db::Recordset& rs)
     e.digesto = rs["digesto"].toString().trimmed();
     e.lote = rs["lote"].toString().trimmed();
     e.entregue = rs["entregue"].toString();
+    e.desfecho = rs["desfecho"].toString();
     return e;
 }
 
-constexpr const char* kColunas = "select rowid, tipo, serie, nfnr, Chave, nseq, modo, digesto, lote, entregue "
-                                 "from nf_entregas where desfecho is null ";
+#define NF_ENTREGAS_CAMPOS "select rowid, tipo, serie, nfnr, Chave, nseq, modo, digesto, lote, entregue, desfecho from nf_entregas "
+constexpr const char* kCampos = NF_ENTREGAS_CAMPOS;
+constexpr const char* kColunas = NF_ENTREGAS_CAMPOS "where desfecho is null ";
+#undef NF_ENTREGAS_CAMPOS
 
 }  // namespace
 
@@ -79,6 +86,12 @@ void GaranteTabelaEntregas(db::Database& banco)
     banco.EnsureSchema(QStringLiteral("select tipo, serie, nfnr, Chave, nseq, modo, digesto, lote, entregue, desfecho, "
                                       "encerrada from nf_entregas where 0 = 1"),
                        correcao);
+    static const QStringList copia = [] {
+        const QString arquivo = QStringLiteral("dados.mdb");
+        return QStringList{schema::Statement(arquivo, QStringLiteral("CREATE TABLE nf_entregas_copia")),
+                           schema::Statement(arquivo, QStringLiteral("CREATE INDEX nf_entregas_copia_entrega"))};
+    }();
+    banco.EnsureSchema(QStringLiteral("select entrega, tabela, linha from nf_entregas_copia where 0 = 1"), copia);
 }
 
 void RegistraPedidoEntregue(db::Database& banco, Pedido tipo, const QString& serie, const QString& numero,
@@ -167,6 +180,22 @@ void GuardaLoteEntrega(db::Database& banco, const QString& chave, const QString&
                   {lote.trimmed(), chave.trimmed()});
 }
 
+bool RelatorioDaEntrega(const Entrega& e, const QByteArray& relatorio, bool numerada)
+{
+    if (!numerada && e.lote.trimmed().isEmpty())
+        return true;
+    if (!e.digesto.isEmpty() && relatorio.contains(e.digesto.toLatin1()))
+        return true;
+    const QString lote = e.lote.trimmed();
+    if (lote.isEmpty())
+        return false;
+    // The batch number as a number named as the batch: a bare "1" elsewhere names nothing.
+    const QRegularExpression doLote(
+        QStringLiteral("lote\\D{0,20}(?<!\\d)0*%1(?!\\d)").arg(QRegularExpression::escape(QString::number(lote.toLongLong()))),
+        QRegularExpression::CaseInsensitiveOption);
+    return doLote.match(QString::fromLatin1(relatorio)).hasMatch();
+}
+
 bool StatusDuplicidade(const QString& status)
 {
     const QString s = status.trimmed();
@@ -201,6 +230,275 @@ Desfecho DesfechoDoStatus(Pedido tipo, const QString& status)
         return um({"573"}) ? Desfecho::JaRegistrado : Desfecho::Encerra;
     }
     return Desfecho::Continua;
+}
+
+std::optional<Entrega> EntregaDoDigesto(db::Database& banco, const QString& serie, const QString& numero,
+                                        const QString& digesto)
+{
+    if (digesto.trimmed().isEmpty())
+        return std::nullopt;
+    GaranteTabelaEntregas(banco);
+    auto rs = banco.OpenRecordset(QString::fromLatin1(kCampos) +
+                                      QStringLiteral("where serie = ? and nfnr = ? and tipo = 'NFE' and digesto = ? "
+                                                     "order by rowid desc limit 1"),
+                                  {serie.trimmed(), Numero(numero), digesto.trimmed()});
+    return Le(rs);
+}
+
+QList<Entrega> EntregasAbertas(db::Database& banco, Pedido tipo, const QString& serie, const QString& numero)
+{
+    GaranteTabelaEntregas(banco);
+    auto rs = banco.OpenRecordset(QString::fromLatin1(kColunas) +
+                                      QStringLiteral("and serie = ? and nfnr = ? and tipo = ? order by rowid"),
+                                  {serie.trimmed(), Numero(numero), Tipo(tipo)});
+    QList<Entrega> out;
+    for (; !rs.Eof(); rs.MoveNext())
+        out << *Le(rs);
+    return out;
+}
+
+void EncerraEntrega(db::Database& banco, qint64 id, const QString& desfecho)
+{
+    GaranteTabelaEntregas(banco);
+    banco.Execute(QStringLiteral("update nf_entregas set desfecho = ?, encerrada = ? where rowid = ?"),
+                  {desfecho.left(100), Agora(), id});
+}
+
+namespace {
+
+// The invoice's tables a request is written from, each with the columns that name the invoice.
+struct TabelaNota {
+    const char* tabela;
+    const char* serie;
+    const char* nfnr;
+    const char* rotulo;  // how the clerk calls its rows ("" for the header)
+};
+constexpr TabelaNota kTabelasNota[] = {
+    {"nf_dados", "serie", "nfnr", ""},
+    {"nf_corpo", "serie", "nfnr", "itens"},
+    {"faturas", "serie", "nfnr", "parcelas"},
+    {"Nf_MP", "Serie", "NfNr", "meios de pagamento"},
+    {"nfref", "serienf", "nrnf", "documentos referenciados"},
+    {"nf_importacao", "Serie", "NfNr", "declarações de importação"},
+};
+
+// The header's columns the owner alone writes for the state, left as the outcome writes them.
+bool ColunaDoEstado(const QString& coluna)
+{
+    static const QSet<QString> estado = {"ok", "processada", "st", "idnf", "chave", "motivo"};
+    return estado.contains(coluna.toLower());
+}
+
+// A value as kept: its kind with it, so that it goes back as it was read (a whole number is not
+// made a fraction, a text of digits is not made a number).
+QJsonValue Guarda(const QVariant& v)
+{
+    if (!v.isValid() || v.isNull())
+        return QJsonValue::Null;
+    switch (v.typeId()) {
+    case QMetaType::LongLong:
+    case QMetaType::Int:
+    case QMetaType::ULongLong:
+    case QMetaType::UInt:
+    case QMetaType::Bool: return QStringLiteral("i:") + QString::number(v.toLongLong());
+    case QMetaType::Double:
+    case QMetaType::Float: return QStringLiteral("r:") + QString::number(v.toDouble(), 'g', 17);
+    case QMetaType::QByteArray: return QStringLiteral("b:") + QString::fromLatin1(v.toByteArray().toBase64());
+    default: return QStringLiteral("s:") + v.toString();
+    }
+}
+
+QVariant Volta(const QJsonValue& j)
+{
+    if (!j.isString())
+        return QVariant();
+    const QString t = j.toString();
+    const QString resto = t.mid(2);
+    if (t.startsWith(QLatin1String("i:")))
+        return QVariant(resto.toLongLong());
+    if (t.startsWith(QLatin1String("r:")))
+        return QVariant(resto.toDouble());
+    if (t.startsWith(QLatin1String("b:")))
+        return QVariant(QByteArray::fromBase64(resto.toLatin1()));
+    return QVariant(resto);
+}
+
+// Two values of a column are the same: a number typed again ("3" over 3.0) is no change.
+bool Igual(const QJsonValue& a, const QJsonValue& b)
+{
+    if (a == b)
+        return true;
+    const QVariant va = Volta(a), vb = Volta(b);
+    if (va.isNull() != vb.isNull())
+        return false;
+    bool oka = false, okb = false;
+    const double da = va.toString().replace(u',', u'.').toDouble(&oka);
+    const double db_ = vb.toString().replace(u',', u'.').toDouble(&okb);
+    return oka && okb && da == db_;
+}
+
+// As the clerk reads a value: a number with the decimal comma, a date as typed.
+QString Mostra(const QJsonValue& j)
+{
+    const QVariant v = Volta(j);
+    if (v.isNull())
+        return QStringLiteral("(vazio)");
+    if (v.typeId() == QMetaType::Double)
+        return QString::number(v.toDouble(), 'f', 4).remove(QRegularExpression(QStringLiteral("\\.?0+$"))).replace(u'.', u',');
+    const QString t = v.toString().trimmed();
+    if (t.isEmpty())
+        return QStringLiteral("(vazio)");
+    // A number the writers keep as text with a decimal point ("3.000") as the clerk typed it.
+    static const QRegularExpression ponto(QStringLiteral("^-?\\d+\\.\\d+$"));
+    return ponto.match(t).hasMatch() ? QString(t).replace(u'.', u',') : t;
+}
+
+QString Rotulo(const QString& coluna)
+{
+    static const QHash<QString, QString> rotulos = {
+        {"pb", "peso bruto"},         {"pl", "peso líquido"},        {"qtdev", "quantidade de volumes"},
+        {"especie", "espécie"},       {"marca", "marca"},            {"vrnf", "valor da nota"},
+        {"natop", "natureza da operação"}, {"cdcli", "cliente"},     {"nmcli", "nome do cliente"},
+        {"dte", "data de emissão"},   {"dts", "data de saída"},      {"hrs", "hora de saída"},
+        {"cfop", "CFOP"},             {"vrfrete", "frete"},          {"vrseguro", "seguro"},
+        {"vrdesc", "desconto"},       {"msg1", "mensagem"},          {"msg2", "mensagem"},
+        {"tpems", "forma de emissão"}, {"bcicms", "base do ICMS"},   {"vricms", "ICMS"},
+        {"vpis", "PIS"},              {"vcofins", "COFINS"},         {"vrtlprod", "total dos produtos"},
+        {"vripi", "IPI"},             {"bcicmsst", "base do ICMS-ST"}, {"vricmsst", "ICMS-ST"},
+    };
+    return rotulos.value(coluna.toLower(), coluna);
+}
+
+// The invoice's rows of one table as kept: each row's columns and values (rowid left out).
+QList<QJsonObject> LinhasDaNota(db::Database& banco, const TabelaNota& t, const QString& serie, const QString& nfnr)
+{
+    auto rs = banco.OpenRecordset(QStringLiteral("select * from %1 where %2 = ? and %3 = ? order by rowid")
+                                      .arg(QLatin1String(t.tabela), QLatin1String(t.serie), QLatin1String(t.nfnr)),
+                                  {serie.trimmed(), nfnr.trimmed()});
+    QList<QJsonObject> linhas;
+    for (; !rs.Eof(); rs.MoveNext()) {
+        QJsonObject o;
+        for (int i = 0; i < rs.FieldCount(); ++i)
+            o.insert(rs.FieldName(i), Guarda(rs[i].value()));
+        linhas << o;
+        if (QLatin1String(t.tabela) == QLatin1String("nf_dados"))
+            break;  // the invoice's own row: the first, as every reader takes it
+    }
+    return linhas;
+}
+
+// The columns the table has now: a kept row is written back into those only.
+QSet<QString> ColunasDe(db::Database& banco, const char* tabela)
+{
+    auto rs = banco.OpenRecordset(QStringLiteral("select * from %1 where 0 = 1").arg(QLatin1String(tabela)));
+    QSet<QString> c;
+    for (int i = 0; i < rs.FieldCount(); ++i)
+        c.insert(rs.FieldName(i).toLower());
+    return c;
+}
+
+QString Compacto(const QJsonObject& o) { return QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact)); }
+
+}  // namespace
+
+void GuardaCopiaEntrega(db::Database& banco, qint64 entrega, const QString& serie, const QString& nfnr)
+{
+    GaranteTabelaEntregas(banco);
+    for (const TabelaNota& t : kTabelasNota)
+        for (const QJsonObject& o : LinhasDaNota(banco, t, serie, nfnr))
+            banco.Execute(QStringLiteral("insert into nf_entregas_copia (entrega, tabela, linha) values (?, ?, ?)"),
+                          {entrega, QString::fromLatin1(t.tabela), Compacto(o)});
+}
+
+void EsqueceCopiasEntregas(db::Database& banco, const QString& serie, const QString& numero)
+{
+    GaranteTabelaEntregas(banco);
+    banco.Execute(QStringLiteral("delete from nf_entregas_copia where entrega in (select rowid from nf_entregas where "
+                                 "serie = ? and nfnr = ? and tipo = 'NFE')"),
+                  {serie.trimmed(), Numero(numero)});
+}
+
+std::optional<QStringList> RepoeCopiaEntrega(db::Database& banco, qint64 entrega, const QString& serie,
+                                             const QString& nfnr, bool* itens)
+{
+    GaranteTabelaEntregas(banco);
+    QHash<QString, QList<QJsonObject>> copia;
+    {
+        auto rs = banco.OpenRecordset(
+            QStringLiteral("select tabela, linha from nf_entregas_copia where entrega = ? order by rowid"), {entrega});
+        for (; !rs.Eof(); rs.MoveNext())
+            copia[rs["tabela"].toString().toLower()] << QJsonDocument::fromJson(rs["linha"].toString().toUtf8()).object();
+    }
+    if (!copia.contains(QStringLiteral("nf_dados")))
+        return std::nullopt;
+    if (itens)
+        *itens = false;
+    QStringList desfeito;
+    for (const TabelaNota& t : kTabelasNota) {
+        const QString tabela = QString::fromLatin1(t.tabela);
+        const QList<QJsonObject> antes = copia.value(tabela.toLower());
+        const QList<QJsonObject> agora = LinhasDaNota(banco, t, serie, nfnr);
+        const QSet<QString> colunas = ColunasDe(banco, t.tabela);
+        if (tabela == QLatin1String("nf_dados")) {
+            if (agora.isEmpty())
+                continue;
+            const QJsonObject& a = antes.front();
+            QStringList nomes;
+            QVariantList valores;
+            for (auto it = a.begin(); it != a.end(); ++it) {
+                if (ColunaDoEstado(it.key()) || !colunas.contains(it.key().toLower()))
+                    continue;
+                const QJsonValue atual = agora.front().value(it.key());
+                if (Igual(atual, it.value()))
+                    continue;
+                desfeito << QStringLiteral("%1: %2 → %3").arg(Rotulo(it.key()), Mostra(atual), Mostra(it.value()));
+                nomes << QStringLiteral("\"%1\" = ?").arg(it.key());
+                valores << Volta(it.value());
+            }
+            if (!nomes.isEmpty()) {
+                valores << serie.trimmed() << nfnr.trimmed();
+                banco.Execute(QStringLiteral("update nf_dados set %1 where rowid = (select rowid from nf_dados where "
+                                             "serie = ? and nfnr = ? order by rowid limit 1)")
+                                  .arg(nomes.join(QStringLiteral(", "))),
+                              valores);
+            }
+            continue;
+        }
+        QStringList ja, sera;
+        for (const QJsonObject& o : agora)
+            ja << Compacto(o);
+        for (const QJsonObject& o : antes)
+            sera << Compacto(o);
+        std::sort(ja.begin(), ja.end());
+        std::sort(sera.begin(), sera.end());
+        if (ja == sera)
+            continue;
+        if (itens && tabela == QLatin1String("nf_corpo"))
+            *itens = true;
+        desfeito << QStringLiteral("%1: %2 gravado(s) depois do envio → %3 do envio autorizado")
+                        .arg(QString::fromUtf8(t.rotulo))
+                        .arg(agora.size())
+                        .arg(antes.size());
+        banco.Execute(QStringLiteral("delete from %1 where %2 = ? and %3 = ?")
+                          .arg(tabela, QLatin1String(t.serie), QLatin1String(t.nfnr)),
+                      {serie.trimmed(), nfnr.trimmed()});
+        for (const QJsonObject& o : antes) {
+            QStringList nomes, marcas;
+            QVariantList valores;
+            for (auto it = o.begin(); it != o.end(); ++it) {
+                if (!colunas.contains(it.key().toLower()))
+                    continue;
+                nomes << QStringLiteral("\"%1\"").arg(it.key());
+                marcas << QStringLiteral("?");
+                valores << Volta(it.value());
+            }
+            if (!nomes.isEmpty())
+                banco.Execute(QStringLiteral("insert into %1 (%2) values (%3)")
+                                  .arg(tabela, nomes.join(QStringLiteral(", ")), marcas.join(QStringLiteral(", "))),
+                              valores);
+        }
+    }
+    return desfeito;
 }
 
 }  // namespace nfe::estado

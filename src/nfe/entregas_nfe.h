@@ -31,6 +31,7 @@ struct Entrega {
     QString digesto; // the signed request's digest, once known
     QString lote;    // the batch number the monitor gave it, once known
     QString entregue;
+    QString desfecho;  // how it ended ("" while it is out)
 };
 
 // Creates the record's table in an older data file. Throws db::DbError.
@@ -65,6 +66,13 @@ void DesfazPedidoEntregue(db::Database& banco, Pedido tipo, const QString& serie
 void GuardaDigestoEntrega(db::Database& banco, const QString& chave, const QString& digesto);
 void GuardaLoteEntrega(db::Database& banco, const QString& chave, const QString& lote);
 
+// Whether the monitor's error report under the request's key (its text) is about this request:
+// it names the request's digest or its batch number, or the request was never numbered
+// (numerada false: no batch number kept nor filed for it), when the report can only answer the
+// file handed over, the key's earlier reports having gone as it left. A report that names
+// nothing of a request numbered may be about another request of the key and ends no wait.
+bool RelatorioDaEntrega(const Entrega& e, const QByteArray& relatorio, bool numerada);
+
 // The status codes that say the authority registered the request (a duplicate of one it holds):
 // 204 (NF-e), 563 (voiding), 573 (event). Such an answer ends no wait: the outcome comes with
 // the protocol or the archive.
@@ -85,5 +93,33 @@ enum class Desfecho {
 // request registered. Letter: 135, 136 registered; 573 the sequence registered with the first
 // text. Anything that is not a three-digit code changes nothing.
 Desfecho DesfechoDoStatus(Pedido tipo, const QString& status);
+
+// ---- The requests of an NF-e one by one --------------------------------------------------------
+
+// The latest NF-e request of the number whose signed request had that digest, out or ended;
+// nullopt for an empty digest.
+std::optional<Entrega> EntregaDoDigesto(db::Database& banco, const QString& serie, const QString& numero,
+                                        const QString& digesto);
+// The requests of that kind of the number still out, oldest first.
+QList<Entrega> EntregasAbertas(db::Database& banco, Pedido tipo, const QString& serie, const QString& numero);
+// Says how that one request ended; also one whose wait was ended before its outcome came.
+void EncerraEntrega(db::Database& banco, qint64 id, const QString& desfecho);
+
+// ---- The invoice as its request was written ------------------------------------------------------
+
+// Keeps with the NF-e request entrega, in the caller's transaction, the invoice's rows as they
+// are now (its header, items, instalments, payment means, references and import declarations):
+// what the request handed over was written from. nfnr as the invoice row stores it.
+void GuardaCopiaEntrega(db::Database& banco, qint64 entrega, const QString& serie, const QString& nfnr);
+// Puts the invoice's rows back, in the caller's transaction, to the copy kept with the request
+// entrega: the header's columns but those the owner writes for the state (ok, processada, st,
+// idnf, Chave, motivo), the other tables' rows whole. Returns what differed, one line each in the
+// clerk's words, what was written then and what is put back (empty: nothing differed, nothing
+// written); nullopt when no copy was kept. itens tells whether the items differed.
+std::optional<QStringList> RepoeCopiaEntrega(db::Database& banco, qint64 entrega, const QString& serie,
+                                             const QString& nfnr, bool* itens = nullptr);
+// Forgets the copies kept with the NF-e requests of the number, once its outcome is recorded: no
+// later answer changes it any more.
+void EsqueceCopiasEntregas(db::Database& banco, const QString& serie, const QString& numero);
 
 }  // namespace nfe::estado

@@ -344,8 +344,17 @@ static bool EntregaNfeRespondida(const Entrega& e)
 {
     if (!ChaveValida(e.chave) || Var.PastaRetorno.isEmpty())
         return false;
-    if (fs::FileExists(ArquivoErroNfe(e.chave)))
-        return true;
+    if (fs::FileExists(ArquivoErroNfe(e.chave))) {
+        // Only a report of this request: one that names nothing of a request numbered may be
+        // about another request of the key, and the authority may still answer this one.
+        Entrega numerada = e;
+        if (numerada.lote.isEmpty())
+            if (const auto linha = UltimaLinha(ArquivoLote(e.chave)))
+                numerada.lote = CampoLote(*linha);
+        const auto relatorio = text::ReadAllBytes(fs::Resolve(ArquivoErroNfe(e.chave)));
+        if (relatorio && RelatorioDaEntrega(numerada, *relatorio, !numerada.lote.isEmpty()))
+            return true;
+    }
     // The answers of the key's own batch answer (written after this hand-over, which removed the
     // earlier ones), told from an earlier request's under a batch number given again by the
     // digest kept; without one (the signed request never seen) they are taken as this request's,
@@ -662,12 +671,20 @@ static Registro GravaUmaVez(const db::DatabasePtr& banco, const QString& serie, 
     // A denial gives back the stock the items took: the register is attached before the
     // transaction, which cannot attach a file.
     const auto cadastro = saida::CadastroProdutos::Atual();
+    // The request the protocol answers, told by the digest it echoes. One whose wait was ended
+    // before (the authority did not hold the key then, a report was taken for its refusal) is
+    // what the authority holds now: the invoice goes back to what that request was written from,
+    // its stock with it.
+    GaranteTabelaEntregas(*banco);
+    GaranteTabelaAvisos(*banco);
+    const auto respondida = EntregaDoDigesto(*banco, serie, numero, p.digVal);
+    const bool tardia = respondida && !respondida->desfecho.isEmpty();
     std::optional<saida::ProdutosDaNota> produtos;
     std::optional<vinculos::VinculosDaNota> vinculos;  // the requisitions and orders it took
-    if (!autorizada) {
+    if (!autorizada || tardia)
         produtos.emplace(*banco, cadastro);
+    if (!autorizada)
         vinculos.emplace(*banco);
-    }
     db::Transaction t(banco);
     QVariant linha, cdcli;
     QString nmcli, chaveAntes;
@@ -700,12 +717,72 @@ static Registro GravaUmaVez(const db::DatabasePtr& banco, const QString& serie, 
     // The invoice follows the key its answer names (its contingency twin, an earlier key).
     if (p.chave != chaveAntes)
         banco->Execute(QStringLiteral("update nf_dados set Chave = ? where rowid = ?"), {p.chave, linha});
+    QStringList avisos;
+    if (tardia) {
+        // What the items written since took is given back, the answered request's items take theirs.
+        saida::DevolveEstoqueDaNota(*banco, cadastro, *produtos, serie, numero);
+        bool itens = false;
+        const auto desfeito = RepoeCopiaEntrega(*banco, respondida->id, serie, numero, &itens);
+        saida::RetomaEstoqueDaNota(*banco, cadastro, *produtos, serie, numero);
+        if (!desfeito)
+            avisos << QStringLiteral("A nota fiscal gravada pode não ser a que a SEFAZ respondeu (o envio não guardou "
+                                     "a nota como foi escrita): confira-a com o XML da SEFAZ.");
+        else if (!desfeito->isEmpty())
+            avisos << QStringLiteral("A nota fiscal voltou a ser a do envio respondido; foi desfeito o que foi gravado "
+                                     "depois dele:") +
+                          QStringLiteral("\r\n- ") + desfeito->join(QStringLiteral("\r\n- ")) +
+                          (itens ? QStringLiteral("\r\n- o estoque voltou a ser o dos itens do envio respondido.")
+                                 : QString());
+        // The numbering row names the customer of the document answered, not the one keyed since.
+        auto nota = banco->OpenRecordset(QStringLiteral("select cdcli, nmcli from nf_dados where rowid = ?"), {linha});
+        if (!nota.Eof()) {
+            cdcli = nota["cdcli"].value();
+            nmcli = nota["nmcli"].toString();
+        }
+    }
     if (!autorizada) {
         saida::DevolveEstoqueDaNota(*banco, cadastro, *produtos, serie, numero);
         vinculos->LiberaNota(serie, numero);
     }
-    EncerraEntregas(*banco, Pedido::Nfe, serie, numero,
-                    (autorizada ? QStringLiteral("autorizada ") : QStringLiteral("denegada ")) + p.status);
+    const QString desfecho = (autorizada ? QStringLiteral("autorizada ") : QStringLiteral("denegada ")) + p.status;
+    if (respondida) {
+        EncerraEntrega(*banco, respondida->id,
+                       tardia ? desfecho + QStringLiteral(" (antes: ") + respondida->desfecho + QStringLiteral(")")
+                              : desfecho);
+        // Any other request of the number still out is one the authority refuses: the same key
+        // as a duplicate (204), or as denied (205); another key of the number as a duplicate
+        // with a different key (539).
+        for (const Entrega& outra : EntregasAbertas(*banco, Pedido::Nfe, serie, numero)) {
+            const bool mesma = outra.chave == p.chave;
+            const int regra = !mesma ? 539 : autorizada ? 204 : 205;
+            EncerraEntrega(*banco, outra.id, QStringLiteral("SEFAZ: rejeição %1 (o número já foi %2)")
+                                                 .arg(regra)
+                                                 .arg(autorizada ? QStringLiteral("autorizado") : QStringLiteral("denegado")));
+            avisos << QStringLiteral("O envio %1da chave %2, que aguardava o retorno, será rejeitado pela SEFAZ (rejeição "
+                                     "%3: %4): a espera dele foi encerrada.")
+                          .arg(outra.modo == 2 ? QStringLiteral("em contingência ") : QString(), outra.chave)
+                          .arg(regra)
+                          .arg(regra == 539 ? QStringLiteral("duplicidade de NF-e com diferença na chave de acesso")
+                               : regra == 204 ? QStringLiteral("duplicidade de NF-e")
+                                              : QStringLiteral("NF-e denegada na base de dados da SEFAZ"));
+        }
+    } else {
+        EncerraEntregas(*banco, Pedido::Nfe, serie, numero, desfecho);
+    }
+    EsqueceCopiasEntregas(*banco, serie, numero);
+    if (!avisos.isEmpty()) {
+        const QString inicio =
+            tardia ? QStringLiteral("NF-e %1 série %2 (chave %3): a SEFAZ %4 o envio de %5, cuja espera tinha sido "
+                                    "encerrada (%6).")
+                         .arg(numero, serie, p.chave, autorizada ? QStringLiteral("autorizou") : QStringLiteral("denegou"),
+                              respondida->entregue, respondida->desfecho)
+                   : QStringLiteral("NF-e %1 série %2 (chave %3) %4 pela SEFAZ.")
+                         .arg(numero, serie, p.chave,
+                              autorizada ? QStringLiteral("autorizada") : QStringLiteral("denegada"));
+        r.aviso = (QStringList{inicio} + avisos).join(QStringLiteral("\r\n"));
+        banco->Execute(QStringLiteral("insert into nf_avisos (serie, nfnr, Chave, texto, gravado) values (?, ?, ?, ?, ?)"),
+                       {serie, numero, p.chave, r.aviso, db::DateTimeIso(clk::Now())});
+    }
     auto controle = banco->OpenRecordset(QStringLiteral("select * from nf_controle where serie = ? and nfnr = ?"),
                                          {serie, NumeroGravado(numero)});
     if (!controle.Eof()) {
@@ -808,12 +885,55 @@ std::optional<MarcasEntrega> RegistraEntrega(const db::DatabasePtr& banco, const
         // The owner's own record of the hand-over, with its marks: the request is out until it is
         // answered, whatever the monitor does with its file. The retrieval of a request in
         // processing hands the same request over again: its record stays.
-        if (!(recuperacao && EntregaAberta(*banco, Pedido::Nfe, m.serie, m.numero)))
+        if (!(recuperacao && EntregaAberta(*banco, Pedido::Nfe, m.serie, m.numero))) {
             RegistraPedidoEntregue(*banco, Pedido::Nfe, m.serie, m.numero, m.chave, 0, tpems);
+            // The invoice as the request is written from it: should the authority answer it
+            // after its wait is ended and the invoice changed, it is put back to this.
+            if (const auto e = EntregaAberta(*banco, Pedido::Nfe, m.serie, m.numero))
+                GuardaCopiaEntrega(*banco, e->id, m.serie, m.numero);
+        }
         GuardaDigestoEntrega(*banco, m.chave, digesto);
         m.registrada = true;
         t.Commit();
         return m;
+    });
+}
+
+void GaranteTabelaAvisos(db::Database& banco)
+{
+    // Asked before every action: the statements are built once, each file asked for the table.
+    static const QStringList correcao = [] {
+        const QString arquivo = QStringLiteral("dados.mdb");
+        return QStringList{schema::Statement(arquivo, QStringLiteral("CREATE TABLE nf_avisos")),
+                           schema::Statement(arquivo, QStringLiteral("CREATE INDEX nf_avisos_mostrado"))};
+    }();
+    banco.EnsureSchema(QStringLiteral("select serie, nfnr, Chave, texto, gravado, mostrado from nf_avisos where 0 = 1"),
+                       correcao);
+}
+
+QStringList AvisosNaoMostrados(const db::DatabasePtr& banco)
+{
+    GaranteTabelaAvisos(*banco);
+    // Asked before every action: with nothing to tell, dados.mdb is only read, never locked.
+    if (banco->Scalar(QStringLiteral("select count(*) from nf_avisos where mostrado is null")).toInt() == 0)
+        return {};
+    return db::Repete(banco, [&] {
+        db::Transaction t(banco);
+        QStringList avisos;
+        QVariantList linhas;
+        {
+            auto rs = banco->OpenRecordset(
+                QStringLiteral("select rowid as rid, texto from nf_avisos where mostrado is null order by rowid"));
+            for (; !rs.Eof(); rs.MoveNext()) {
+                avisos << rs["texto"].toString();
+                linhas << rs["rid"].value();
+            }
+        }
+        for (const QVariant& l : linhas)
+            banco->Execute(QStringLiteral("update nf_avisos set mostrado = ? where rowid = ?"),
+                           {db::DateTimeIso(clk::Now()), l});
+        t.Commit();
+        return avisos;
     });
 }
 

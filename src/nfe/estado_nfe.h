@@ -212,6 +212,10 @@ struct Registro {
     Estado estado = Estado::SemNota; // the number's state afterwards
     std::optional<Protocolo> protocolo;
     QString recusa;                  // why nothing was written ("" when written or already so)
+    // What recording the outcome of a request whose wait had been ended put back on the invoice
+    // (to what the authority answered) and which later requests of the number it ended, in the
+    // clerk's words ("" when nothing): also kept for the windows to tell (AvisosNaoMostrados).
+    QString aviso;
 };
 
 // Records the authorisation or denial the protocol in arquivo (an authorised XML, a denied copy,
@@ -229,6 +233,13 @@ Registro RegistraProtocoloLido(const db::DatabasePtr& banco, const QString& seri
                                const QByteArray& xml, const QString& nomeArquivo,
                                const std::optional<Cliente>& cliente = std::nullopt,
                                const QString& digestoPedido = {});
+
+// The notices of the recorders not yet shown to the clerk (an invoice put back to what the
+// authority answered after its wait was ended, the later requests this ended), oldest first;
+// once returned they are marked shown. Throws db::DbError.
+QStringList AvisosNaoMostrados(const db::DatabasePtr& banco);
+// Creates the table of the notices in an older data file. Throws db::DbError.
+void GaranteTabelaAvisos(db::Database& banco);
 
 // The marks a hand-over wrote, to be put back when the request cannot be written.
 struct MarcasEntrega {

@@ -1,5 +1,6 @@
 #include "nfe/frmconsitnfe.h"
 
+#include "nfe/acoes_nfe.h"
 #include "nfe/consulta_situacao.h"
 #include "nfe/esquema_pedido.h"
 #include "nfe/eventos_consultados.h"
@@ -196,10 +197,16 @@ bool frmconsitnfe::consulta(const QString& chave)
                     List1->addItem(nfe::StatusAutorizada(*st) ? QStringLiteral("NF-e AUTORIZADA: resultado gravado na nota fiscal.")
                                    : nfe::StatusDenegada(*st)
                                        ? QStringLiteral("NF-e DENEGADA: resultado gravado na nota fiscal.")
-                                       : QStringLiteral("NF-e NÃO CONSTA NA SEFAZ: o envio não chegou à SEFAZ; a nota "
-                                                        "fiscal pode ser corrigida e enviada novamente."));
+                                       : QStringLiteral("NF-e NÃO CONSTA NA SEFAZ: a SEFAZ não tem esta chave no momento "
+                                                        "da consulta; a nota fiscal pode ser corrigida e enviada "
+                                                        "novamente."));
             } catch (const db::DbError& e) {
                 List1->addItem(QStringLiteral("Erro! O resultado não foi gravado na nota fiscal: ") + e.message());
+            }
+            try {
+                nfe::AvisaDesfechosTardios(db::OpenDatabase(settings::CaminhoDados()));
+            } catch (const db::DbError&) {
+                // Kept for the next window that looks.
             }
         }
         if (doc_ == Documento::Nfe)

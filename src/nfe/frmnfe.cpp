@@ -551,9 +551,25 @@ void frmnfe::passoLote()
     const QString erro = nfe::ArquivoErroNfe(chave);
     const QString lote = nfe::ArquivoLote(chave);
     if (fs::FileExists(erro)) {  // the error answer wins over a batch answer
-        // The monitor never sent the request: it is out no longer.
-        encerraEntrega(QStringLiteral("erro do monitor"));
+        // A report of this request (the monitor never sent it) ends its wait; one that names
+        // nothing of a request already numbered may be about another one, and ends nothing.
+        const auto relatorio = text::ReadAllBytes(fs::Resolve(erro));
+        const bool numerada = !NumeroLote.isEmpty() || fs::FileExists(lote);
+        const bool deste = relatorio && NoRegistro([&](db::Database& b) {
+                               auto e = nfe::estado::EntregaAbertaDaChave(b, chave);
+                               if (!e)
+                                   return false;
+                               if (e->lote.isEmpty() && fs::FileExists(lote))
+                                   if (const auto l = nfe::UltimaLinha(lote))
+                                       e->lote = nfe::CampoLote(*l);
+                               return nfe::estado::RelatorioDaEntrega(*e, *relatorio, numerada);
+                           });
+        if (deste)
+            encerraEntrega(QStringLiteral("erro do monitor"));
         visualizaErro(erro, true);
+        if (!deste)
+            List1->addItem(QStringLiteral("O relatório de erro não traz o lote nem o digesto deste envio: a NF-e continua "
+                                          "aguardando o retorno da SEFAZ. Consulte a situação (CONSULTAR NFe)."));
         return;
     }
     // The signed request is read as soon as the monitor holds it: it may let it out of its
@@ -882,6 +898,13 @@ void frmnfe::concluiRegistro()
     }
     if (autorizada)
         Var.NfeProcessada = QStringLiteral("S");
+    if (!gravado.aviso.isEmpty()) {
+        try {
+            nfe::AvisaDesfechosTardios(db::OpenDatabase(settings::CaminhoDados()));
+        } catch (const db::DbError&) {
+            // Kept for the next window that looks.
+        }
+    }
     if (gravado.gravado && !autorizada) {
         try {
             nfe::AvisaLiberacoesPendentes(db::OpenDatabase(settings::CaminhoDados()));

@@ -136,6 +136,8 @@ void frmnfpendente::CarregaLista()
         dlg::MsgBox(QStringLiteral("Erro! Não foi possível gravar o resultado de uma NF-e pendente: ") + e.message(),
                     dlg::vbCritical, kAtencao);
     }
+    // An invoice put back to what the authority answered after its wait was ended is told.
+    nfe::AvisaDesfechosTardios(db_);
     // A filed file that says no outcome of its invoice is named here, where the clerk looks
     // for that invoice; the invoice stays listed.
     if (!ilegiveis.isEmpty())

@@ -191,12 +191,48 @@ void SegueGrupos(QStringList& grupos, QStringView texto)
     }
 }
 
+// The name of a tag standing alone on a line ("<vol>", "</vol>"): fecha tells which; empty for
+// anything else (a tag with attributes, text, more than one tag).
+QString TagSozinha(QStringView texto, bool& fecha)
+{
+    const QStringView t = texto.trimmed();
+    fecha = t.startsWith(u"</");
+    const qsizetype de = fecha ? 2 : 1;
+    if (t.size() <= de + 1 || t.front() != u'<' || t.back() != u'>')
+        return {};
+    const QStringView nome = t.mid(de, t.size() - de - 1);
+    for (const QChar c : nome)
+        if (!(c.isLetterOrNumber() || c == u'_' || c == u'-' || c == u'.' || c == u':'))
+            return {};
+    return nome.toString();
+}
+
 }  // namespace
+
+void LinhasXml::escreveConteudo()
+{
+    for (Aberto& a : abertos_)
+        a.vazio = false;
+}
 
 void LinhasXml::Linha(int col, QStringView texto)
 {
     if (leiaute_)
         SegueGrupos(grupos_, texto);
+    bool fecha = false;
+    const QString tag = TagSozinha(texto, fecha);
+    if (!tag.isEmpty() && fecha && !abertos_.isEmpty() && abertos_.back().nome == tag) {
+        const Aberto a = abertos_.takeLast();
+        if (a.vazio) {
+            saida_.truncate(a.inicio);
+            return;
+        }
+    } else if (!tag.isEmpty() && !fecha) {
+        // Its parent holds something only once this group does.
+        abertos_.append(Aberto{tag, saida_.size(), true});
+    } else {
+        escreveConteudo();
+    }
     Recuo(saida_, col);
     AnexaUtf8(saida_, texto);
     saida_.append("\r\n", 2);
@@ -221,6 +257,7 @@ bool LinhasXml::Texto(int col, QStringView tag, const QString& valor)
 
 void LinhasXml::Elemento(int col, QStringView tag, QStringView escapado)
 {
+    escreveConteudo();
     Recuo(saida_, col);
     saida_.append('<');
     AnexaUtf8(saida_, tag);

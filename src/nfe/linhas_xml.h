@@ -40,7 +40,10 @@ public:
     explicit LinhasXml(Leiaute leiaute) : leiaute_(leiaute) {}
 
     // The text starting at column col (col - 1 blanks), ended by CR LF. Start and end tags in
-    // it open and close the group the following elements are written in.
+    // it open and close the group the following elements are written in. A group opened alone
+    // on its line (no attributes) and closed with nothing written in it is left out whole: its
+    // content would be only the line break and indentation, which a signer may keep or drop,
+    // so the digest kept would not be the one the authority echoes.
     void Linha(int col, QStringView texto);
     // <tag>escapado</tag> at column col; the value is already escaped.
     void Elemento(int col, QStringView tag, QStringView escapado);
@@ -59,9 +62,19 @@ public:
     const QByteArray& bytes() const { return saida_; }
 
 private:
+    // A group opened on a line of its own, where its line starts and whether anything was
+    // written in it yet.
+    struct Aberto {
+        QString nome;
+        qsizetype inicio = 0;
+        bool vazio = true;
+    };
+    void escreveConteudo();
+
     QByteArray saida_;
     std::optional<Leiaute> leiaute_;
     QStringList grupos_;
+    QList<Aberto> abertos_;
 };
 
 }  // namespace nfe

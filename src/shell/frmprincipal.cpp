@@ -5,6 +5,7 @@
 #include "nfe/cancelamento.h"
 #include "nfe/inutilizacao.h"
 #include "nfe/estado_inutilizacao.h"
+#include "nfe/acoes_nfe.h"
 #include "nfe/registro_emissao.h"
 #include "orders/vinculos_nota.h"
 
@@ -280,6 +281,7 @@ void frmprincipal::inicializa()
     // given up) are recorded before anything reads the invoices.
     try {
         nfe::RegistraDesfechosArquivados(db::OpenDatabase(settings::CaminhoDados()));
+        nfe::AvisaDesfechosTardios(db::OpenDatabase(settings::CaminhoDados()));
     } catch (const std::exception& e) {
         dlg::MsgBox("--- ERRO --- NÃO FOI POSSÍVEL GRAVAR O RESULTADO DAS NF-e PENDENTES!\r\n" + QString::fromUtf8(e.what()),
                     dlg::vbCritical, "ATENÇÃO");

@@ -6,6 +6,7 @@
 #include "estrada_apoio.h"
 
 #include "invoice/itens_fixture.h"
+#include "nfe/frmconsitnfe.h"
 #include "orders/gravador_itens.h"
 #include "shell/frmprincipal.h"
 #include "shell/usuarios.h"
@@ -202,6 +203,22 @@ public:
         frmprincipal p;
         IniciaPrincipal(p);
         ASSERT_TRUE(p.inicializado());
+    }
+
+    // "CONSULTAR NFe" of chave, the authority answering that it does not hold the key (217): the
+    // window says so, and only so (not that the request never reached it).
+    void naoConsta(const QString& chave)
+    {
+        respostas->situacao.cStat = "217";
+        frmconsitnfe q;
+        q.Load();
+        q.txtchave->setText(chave);
+        q.Command1_Click();
+        EXPECT_TRUE(temLinha(q.List1, QString::fromUtf8("NF-e NÃO CONSTA NA SEFAZ: a SEFAZ não tem esta chave no momento "
+                                                         "da consulta; a nota fiscal pode ser corrigida e enviada "
+                                                         "novamente.")));
+        for (int i = 0; i < q.List1->count(); ++i)
+            EXPECT_FALSE(q.List1->item(i)->text().contains(QString::fromUtf8("não chegou")));
     }
 
     QString nota(const QString& colunas, const QString& numero = QStringLiteral("1"))

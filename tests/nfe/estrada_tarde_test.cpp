@@ -581,15 +581,7 @@ TEST(EstradaTarde, AnEarlierRequestsLateAnswerUnderTheSameBatchNumberIsNotTakenF
     d.expectMsg("Nota Fiscal aguardando o retorno da SEFAZ!");
     w.Command2->click();
     // "CONSULTAR NFe": the authority does not hold the key.
-    e.respostas->situacao.cStat = "217";
-    {
-        frmconsitnfe q;
-        q.Load();
-        q.txtchave->setText(chave);
-        q.Command1_Click();
-        EXPECT_TRUE(temLinha(q.List1, QString::fromUtf8("NF-e NÃO CONSTA NA SEFAZ: o envio não chegou à SEFAZ; a nota "
-                                                         "fiscal pode ser corrigida e enviada novamente.")));
-    }
+    e.naoConsta(chave);
     const auto mensagens = d.messages().size();
     w.Command2->click();
     EXPECT_EQ(d.messages().size(), mensagens);

@@ -8,6 +8,7 @@
 
 #include <QHash>
 #include <QRegularExpression>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -191,6 +192,50 @@ TEST(FormaXml, OGrupoDecideAForma)
     livre.Linha(1, u"<enderEmit>");
     EXPECT_TRUE(livre.Texto(1, u"CEP", "40301-155"));
     EXPECT_TRUE(QString::fromUtf8(livre.bytes()).contains("<CEP>40301-155</CEP>"));
+}
+
+// A group opened on a line of its own and closed with nothing written in it is left out whole,
+// also when what it held was itself such a group: its content would be blanks alone. A group that holds an element, or carries attributes, stays.
+TEST(FormaXml, UmGrupoSemNadaDentroFicaDeFora)
+{
+    struct Caso {
+        const char* nome;
+        std::function<void(nfe::LinhasXml&)> escreve;
+        const char* esperado;  // what the lines written inside <transp> leave, formatting out
+    } casos[] = {
+        {"vazio", [](nfe::LinhasXml& x) { x.Linha(20, u"<vol>"); x.Linha(25, u"</vol>"); }, ""},
+        {"grupos vazios um dentro do outro",
+         [](nfe::LinhasXml& x) {
+             x.Linha(20, u"<vol>");
+             x.Linha(25, u"<lacres>");
+             x.Linha(25, u"</lacres>");
+             x.Linha(25, u"</vol>");
+         },
+         ""},
+        {"com um elemento",
+         [](nfe::LinhasXml& x) {
+             x.Linha(20, u"<vol>");
+             x.Linha(25, u"<lacres>");
+             x.Linha(25, u"</lacres>");
+             x.Texto(25, u"pesoB", QStringLiteral("3.000"));
+             x.Linha(25, u"</vol>");
+         },
+         "<vol><pesoB>3.000</pesoB></vol>"},
+        {"com atributos", [](nfe::LinhasXml& x) { x.Linha(1, u"<obsCont xCampo=\"placa\">"); x.Linha(1, u"</obsCont>"); },
+         "<obsCont xCampo=\"placa\"></obsCont>"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        nfe::LinhasXml x(Leiaute::NFe);
+        x.Linha(15, u"<transp>");
+        x.Texto(20, u"modFrete", QStringLiteral("9"));
+        c.escreve(x);
+        x.Linha(15, u"</transp>");
+        const QString texto =
+            QString::fromUtf8(x.bytes()).replace(QRegularExpression(QStringLiteral(">\\s+<")), QStringLiteral("><")).trimmed();
+        EXPECT_EQ(texto, QString("<transp><modFrete>9</modFrete>") + c.esperado + "</transp>");
+        EXPECT_EQ(x.Grupo(), "");
+    }
 }
 
 // ---- The table against the authorities' schemas ---------------------------------------------

@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QRegularExpression>
 #include <QSignalBlocker>
 
 namespace geraxml_teste {
@@ -88,6 +89,28 @@ TEST_F(JanelaXml, EmissionHandsTheRequestToTheMonitor)
     ASSERT_EQ(d.size(), 28);
     EXPECT_EQ(inst.banco()->Scalar("select digesto from nf_entregas where Chave = ? and desfecho is null", {kChave}).toString(),
               QString::fromLatin1(d));
+}
+
+// A one-item invoice with the volume boxes left empty: its request carries no <vol>, nor any
+// other element holding only the line break and indentation, so the digest kept with its hand-over
+// is the one of the request without formatting, as the signer signs it. Worked out on its own:
+// the request's line breaks and indentation between elements taken out, infNFe with the namespace
+// it inherits put through xmllint --exc-c14n, its SHA-1 in base64 (openssl dgst -sha1 -binary |
+// base64).
+TEST_F(JanelaXml, TheDigestKeptForARequestWithoutVolumesIsTheOneOfItsUnformattedForm)
+{
+    const auto r = abre(tela);
+    ASSERT_TRUE(r.ok()) << r.erro.toStdString();
+    QFile arquivo(Var.PastaEnvio + kChave + "-NFE.xml");
+    ASSERT_TRUE(arquivo.open(QIODevice::ReadOnly));
+    const QString pedido = QString::fromUtf8(arquivo.readAll());
+    EXPECT_FALSE(pedido.contains("<vol>"));
+    EXPECT_TRUE(pedido.contains("<modFrete>9</modFrete>"));
+    static const QRegularExpression soBrancos(QStringLiteral(R"(<([A-Za-z]\w*)>\s+</\1>)"));
+    const auto vazio = soBrancos.match(pedido);
+    EXPECT_FALSE(vazio.hasMatch()) << vazio.captured(0).toStdString();
+    EXPECT_EQ(inst.banco()->Scalar("select digesto from nf_entregas where Chave = ? and desfecho is null", {kChave}).toString(),
+              "ihVkuAnXiZbDdcC9u+2Y+QDNQW0=");
 }
 
 TEST_F(JanelaXml, OnlyTheStaleAnswersThatExistAreDeleted)

@@ -245,12 +245,12 @@ TEST_F(Partes, TransportGroup)
         const char* nome;
         Colunas cabecalho;
         QString cfop;
-        QStringList transp;  // children of transp
+        QStringList transp;  // children of transp (no vol when no volume box was filled)
         QStringList transporta;
         QStringList vol;
     };
     const std::vector<Caso> casos = {
-        {"sem frete", {}, "5102", {"modFrete", "vol"}, {}, {}},
+        {"sem frete", {}, "5102", {"modFrete"}, {}, {}},
         {"transportadora cnpj",
          {{"tipofrete", "1 - Destina"}, {"nmtra", "TRANSPORTES RAPIDO LTDA"}, {"cpftra", "11222333000181"},
           {"rgtra", "110042490114"}, {"ruatra", "RUA A, 10"}, {"cidadetra", "CAMPINAS"}, {"uftra", "SP"},
@@ -265,15 +265,15 @@ TEST_F(Partes, TransportGroup)
          {{"tipofrete", "0 - Remeten"}, {"nmtra", "JOSE TRANSPORTADOR"}, {"cpftra", "12345678909"}, {"uftra", "SP"},
           {"pl", "0"}, {"pb", "abc"}},
          "5102",
-         {"modFrete", "transporta", "vol"},
+         {"modFrete", "transporta"},
          {"CPF", "xNome"},
          {}},
         // Only a trailer plate: only reboque.
-        {"so reboque", {{"placareb", "XYZ9876"}, {"ufreb", "MG"}}, "5102", {"modFrete", "reboque", "vol"}, {}, {}},
+        {"so reboque", {{"placareb", "XYZ9876"}, {"ufreb", "MG"}}, "5102", {"modFrete", "reboque"}, {}, {}},
         // Out of the state: the plate goes to the additional information.
         {"interestadual", {{"placa", "ABC1D23"}, {"ufplaca", "SP"}, {"placareb", "XYZ9876"}, {"ufreb", "MG"},
                            {"tpop", "2"}, {"uf", "RJ"}, {"RG", "99999993"}, {"cdUF", "33"}, {"CDCIDADE", "04557"}},
-         "6102", {"modFrete", "vol"}, {}, {}},
+         "6102", {"modFrete"}, {}, {}},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);

@@ -1,0 +1,152 @@
+// The ways a wait ends, on the clerk's road with a monitor that lets the request out of its
+// processing folder once it numbers the batch: a status query's 217 followed by the authorisation
+// of that very request, and an error report that names no request.
+#include "estrada_janela.h"
+
+#include "invoice/chave_acesso.h"
+#include "nfe/frmnfpendente.h"
+#include "nfe/monitor_pastas.h"
+
+namespace emissao {
+
+namespace {
+
+// The invoice keyed and sent, the follow-up given up once the batch is numbered; the monitor
+// lets the request out with the batch answer and answers the authority's result late.
+QString EnviadaELiberada(EstradaJanela& e, frmsaida& w, DialogScript& d)
+{
+    standin::RespostaEmissao r;
+    r.atraso = 40;
+    r.liberaNoLote = true;
+    e.monitor->DefinePadrao(r);
+    const QString chave = e.digita(w);
+    e.enviaEDesiste(w, d);
+    EXPECT_FALSE(fs::FileExists(nfe::ArquivoEmProcessamento(chave)));
+    EXPECT_FALSE(fs::FileExists(nfe::ArquivoRecibo("1")));  // nothing of the authority yet
+    return chave;
+}
+
+// The gross weight typed on the carrier tab and saved there (its own save button).
+void PesoBruto(frmsaida& w, const char* peso)
+{
+    w.SSTab1->setTabEnabled(3, true);
+    w.SSTab1->setCurrentIndex(3);
+    w.txtpb->setText(QString::fromLatin1(peso));
+    w.Command5->click();
+}
+
+}  // namespace
+
+// Sent, let out, the wait given up. "CONSULTAR NFe" answers 217: the window says only that the
+// authority does not hold the key now. The clerk saves gross weight 9,000 and a second item (2
+// more of 7891) and, in the second case, sends the invoice again in contingency under the twin
+// key. The first request is then authorised: "NF Pendentes" records the NF-e as the authority
+// authorised it (weight 3, one item, 98 in stock, its value), tells the clerk what was undone,
+// and ends the contingency request, which the authority refuses with 539.
+TEST(EstradaSaidas, ARequestAuthorisedAfterA217PutsTheInvoiceBackToWhatWasAuthorised)
+{
+    for (const bool contingencia : {false, true}) {
+        SCOPED_TRACE(contingencia ? "reenviada em contingencia" : "so alterada");
+        EstradaJanela e;
+        DialogScript d;
+        frmsaida w;
+        const QString chave = EnviadaELiberada(e, w, d);
+        const QString vrnf = e.nota("vrnf");
+        ASSERT_EQ(e.inst.estoque("7891"), 98);
+        e.naoConsta(chave);
+        PesoBruto(w, "9,000");
+        w.SSTab1->setTabEnabled(1, true);
+        w.SSTab1->setCurrentIndex(1);
+        PreencheItem(w);
+        w.Command1->click();
+        ASSERT_EQ(e.nota("pb").toDouble(), 9.0);
+        ASSERT_EQ(e.inst.itens(), 2);
+        ASSERT_EQ(e.inst.estoque("7891"), 96);
+        const QString gemea = saida::ChaveComTipoEmissao(chave, "2");
+        if (contingencia) {
+            // The second item changed the total: the payment is made the invoice's value again.
+            d.expectMsg("Deseja refazer o meio de pagamento com o valor da nota?", dlg::vbYes);
+            d.expectMsg("Meio de pagamento refeito com o valor da nota.");
+            w.Command6->setEnabled(true);
+            w.Command6->click();
+            d.queueInput("2");
+            d.onModal<frmgeraxml>([](frmgeraxml&) { return 0; });
+            d.onModal<frmnfe>([&](frmnfe& m) {
+                EXPECT_TRUE(esperaAte([&] { return !m.Acompanhando(); }));
+                m.Command4->click();
+                return 0;
+            });
+            e.semEmail(d);
+            w.Command6->setEnabled(true);
+            w.Command6->click();
+            ASSERT_EQ(e.nota("Chave"), gemea);
+        }
+        // The first request's authorisation, filed late.
+        ASSERT_TRUE(e.respondeDepois(nfe::ArquivoAutorizado("062026", chave)));
+        d.expectMsg(QString::fromUtf8("peso bruto: 9,000 → 3,000"));
+        {
+            frmnfpendente p;
+            p.Load();
+            EXPECT_EQ(p.DBGrid1->rowCount(), 0);
+        }
+        d.verify();
+        const QString aviso = d.messages().back().prompt;
+        EXPECT_TRUE(aviso.contains(chave)) << aviso.toStdString();
+        EXPECT_TRUE(aviso.contains(QString::fromUtf8("itens: 2 gravado(s) depois do envio → 1 do envio autorizado")))
+            << aviso.toStdString();
+        EXPECT_EQ(aviso.contains(QStringLiteral("rejeição 539")), contingencia) << aviso.toStdString();
+        EXPECT_EQ(aviso.contains(gemea), contingencia) << aviso.toStdString();
+        EXPECT_EQ(e.nota("ok || processada || st"), "SS100");
+        EXPECT_EQ(e.nota("Chave"), chave);
+        EXPECT_EQ(e.nota("pb").toDouble(), 3.0);
+        EXPECT_EQ(e.nota("tpems"), "1");
+        EXPECT_EQ(e.nota("vrnf"), vrnf);
+        EXPECT_EQ(e.inst.itens(), 1);
+        EXPECT_EQ(e.inst.estoque("7891"), 98);
+        // The record says what the authority holds: the first request authorised, the
+        // contingency one refused; nothing is out.
+        const auto b = e.inst.banco();
+        EXPECT_TRUE(b->Scalar("select desfecho from nf_entregas where Chave = ?", {chave}).toString().startsWith(
+            "autorizada 100"));
+        if (contingencia) {
+            EXPECT_TRUE(b->Scalar("select desfecho from nf_entregas where Chave = ?", {gemea}).toString().startsWith(
+                QString::fromUtf8("SEFAZ: rejeição 539")));
+        }
+        EXPECT_EQ(b->Scalar("select count(*) from nf_entregas where desfecho is null").toInt(), 0);
+        // The invoice settled, what its requests were written from is kept no longer.
+        EXPECT_EQ(b->Scalar("select count(*) from nf_entregas_copia").toInt(), 0);
+        // Told once: the next look at the pending list says nothing more.
+        frmnfpendente outra;
+        outra.Load();
+        d.verify();
+    }
+}
+
+// Sent, let out with its batch numbered, the wait given up. The monitor then files an error
+// report under the key that names neither the batch nor the request's digest: the wait goes on
+// (the clerk's change of the gross weight is refused), and the authorisation that comes is
+// recorded on the invoice as it was sent.
+TEST(EstradaSaidas, AnErrorReportThatNamesNoRequestDoesNotEndTheWait)
+{
+    EstradaJanela e;
+    DialogScript d;
+    frmsaida w;
+    const QString chave = EnviadaELiberada(e, w, d);
+    ASSERT_TRUE(e.monitor->Grava(nfe::ArquivoErroNfe(chave), "Rejeicao: Falha no Schema XML da NF-e\r\n"));
+    const auto antes = d.messages().size();
+    d.expectMsg("Nota Fiscal aguardando o retorno da SEFAZ!");
+    PesoBruto(w, "9,000");
+    EXPECT_EQ(d.messages().size(), antes + 1);
+    EXPECT_EQ(e.nota("pb").toDouble(), 3.0);
+    EXPECT_EQ(e.inst.banco()->Scalar("select count(*) from nf_entregas where desfecho is null").toInt(), 1);
+
+    ASSERT_TRUE(e.respondeDepois(nfe::ArquivoAutorizado("062026", chave)));
+    frmnfpendente p;
+    p.Load();
+    d.verify();
+    EXPECT_EQ(e.nota("ok || processada || st"), "SS100");
+    EXPECT_EQ(e.nota("pb").toDouble(), 3.0);
+    EXPECT_EQ(e.inst.banco()->Scalar("select desfecho from nf_entregas").toString(), "autorizada 100");
+}
+
+}  // namespace emissao
