@@ -531,3 +531,25 @@ void StandInUniNfe::atendeEmProcessamento()
 }
 
 }  // namespace standin
+
+namespace standin {
+
+void StandInUniNfe::RegistraNaAutoridade(const QString& chave, const QByteArray& procEvento)
+{
+    const QByteArray seq = ValorTag(procEvento, "nSeqEvento");
+    Grava(BaseSefaz(chave + u'_' + QString::fromLatin1(ValorTag(procEvento, "tpEvento")) + u'_' +
+                    QString::fromLatin1(seq).rightJustified(2, u'0') + QStringLiteral(".xml")),
+          procEvento);
+}
+
+QList<QByteArray> StandInUniNfe::RegistradosNaAutoridade(const QString& chave) const
+{
+    QList<QByteArray> lista;
+    const QString base = BaseSefaz(QString());
+    for (const QString& nome : fs::ListFiles(base, chave + QStringLiteral("_*.xml")))
+        if (const auto e = text::ReadAllBytes(fs::Join(base, nome)))
+            lista << (e->startsWith("<?xml") ? e->mid(e->indexOf("?>") + 2).trimmed() : e->trimmed());
+    return lista;
+}
+
+}  // namespace standin

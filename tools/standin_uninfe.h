@@ -139,13 +139,11 @@ public:
     // ("1" production), else "2" (homologation).
     static QString Ambiente(const QByteArray& pedido);
 
-    // The transport events the authority registered (each as its archive, procEvento...), which
-    // the status query of their document lists, filed or not.
-    void RegistraNaAutoridade(const QString& chave, const QByteArray& procEvento)
-    {
-        registrados_[chave].append(procEvento);
-    }
-    QList<QByteArray> RegistradosNaAutoridade(const QString& chave) const { return registrados_.value(chave); }
+    // An event the authority registered (its archive, procEvento...), kept where the authority's
+    // events are (K_TTTTTT_NN.xml), which the status query of its document lists, filed or not.
+    void RegistraNaAutoridade(const QString& chave, const QByteArray& procEvento);
+    // The events registered for a key, in type and sequence order, without their XML declaration.
+    QList<QByteArray> RegistradosNaAutoridade(const QString& chave) const;
 
     // What was picked up so far ("<folder name>/<file name>"), and files of the send folder
     // that no writer answers.
@@ -183,7 +181,6 @@ private:
     std::vector<Agendado> agenda_;
     QSet<QString> vistos_;        // validate and in-processing files already taken
     QSet<QString> emAndamento_;   // keys sent through the send folder
-    QHash<QString, QList<QByteArray>> registrados_;
     QStringList atendidos_;
     QTimer timer_;
     qint64 numero_ = 0;

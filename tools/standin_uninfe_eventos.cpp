@@ -169,11 +169,6 @@ void situacao(StandInUniNfe& s, const Pedido& p, const RespostaEvento& r)
     }
     const QByteArray tpAmb = StandInUniNfe::Ambiente(p.conteudo).toLatin1();
     // The events the authority registered for the key, as the answer lists them after the protocol.
-    QByteArray eventos;
-    const QString base = s.BaseSefaz(QString());
-    for (const QString& nome : fs::ListFiles(base, chave + "_*.xml"))
-        if (const auto e = text::ReadAllBytes(fs::Join(base, nome)))
-            eventos += e->mid(e->indexOf("<procEventoNFe"));
     s.Agenda(r.atraso, [&s, chave, cStat, texto, nProt, tpAmb, eventos] {
         const QByteArray xml = "<retConsSitNFe versao=\"4.00\" xmlns=\"" + kNs +
                                "\"><tpAmb>2</tpAmb><verAplic>STANDIN-1.0</verAplic><cStat>" + cStat.toLatin1() +
@@ -182,7 +177,7 @@ void situacao(StandInUniNfe& s, const Pedido& p, const RespostaEvento& r)
                                "</chNFe><protNFe versao=\"4.00\"><infProt><tpAmb>" + tpAmb + "</tpAmb><chNFe>" + chave.toLatin1() +
                                "</chNFe><dhRecbto>" + AgoraIso() + "</dhRecbto><nProt>" + nProt.toLatin1() +
                                "</nProt><cStat>" + cStat.toLatin1() + "</cStat><xMotivo>" + texto.toUtf8() +
-                               "</xMotivo></infProt></protNFe>" + eventos + "</retConsSitNFe>";
+                               "</xMotivo></infProt></protNFe>" + eventos() + "</retConsSitNFe>";
         s.Grava(s.Retorno(chave + "-sit.xml"), kDeclaracao + "\r\n" + xml + "\r\n");
     });
 }
