@@ -5,8 +5,9 @@
 // elapsed time and the processor time (the part that does not depend on other work running on
 // the machine).
 // Run with a tenth of the invoices, to see that each listing grows with the period and no faster.
-// Usage: bench_historico_nfs [invoices per month]   (default 10,000; runs in a temporary
-// installation; the customers grow with the invoices, one for each 12.5)
+// Usage: bench_historico_nfs [invoices per month [listing code]]   (default 10,000; runs in a
+// temporary installation; the customers grow with the invoices, one for each 12.5; a code such
+// as 9 times only the listings whose name starts with it, for a profiler)
 #include "platform/db.h"
 #include "reports/historico_nfs.h"
 #include "shell/instalacao.h"
@@ -126,9 +127,12 @@ int main(int argc, char** argv)
         {"A todos os municípios", [&] { return histnfs::ListaNotasPorMunicipio(b, marco, cidades); }},
         {"D por mês", [&] { return histnfs::ResumoFaturadoPorMes(b, marco); }},
     };
+    const QByteArray so = argc > 2 ? QByteArray(argv[2]) : QByteArray();
     double pior = 0;
     const char* qual = "";
     for (const auto& l : listagens) {
+        if (!QByteArray(l.nome).startsWith(so))
+            continue;
         const auto t0 = Clock::now();
         const std::clock_t c0 = std::clock();
         const QStringList linhas = l.lista();

@@ -17,6 +17,7 @@
 #include <QStringDecoder>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <functional>
 
@@ -243,17 +244,48 @@ bool Digitos(const QString& s)
     return true;
 }
 
+// Digits with an optional minus and decimal comma, as ^-?[0-9]+(,[0-9]+)?$ says, read without a
+// regular expression: a month's file has millions of values.
 bool DecimalValido(const QString& s, int casas)
 {
-    static const QRegularExpression re("^-?[0-9]+(,[0-9]+)?$");
-    if (!re.match(s).hasMatch())
+    qsizetype i = s.startsWith(u'-') ? 1 : 0, virgula = -1;
+    const qsizetype inicio = i;
+    for (; i < s.size(); ++i) {
+        const QChar c = s[i];
+        if (c == u',' && virgula < 0 && i > inicio)
+            virgula = i;
+        else if (c < u'0' || c > u'9')
+            return false;
+    }
+    if (s.size() == inicio || virgula == s.size() - 1)
         return false;
-    const int virgula = int(s.indexOf(','));
     return virgula < 0 || s.size() - virgula - 1 <= casas;
 }
 
 double Num(const QString& s)
 {
+    // A plain value (digits, a minus, a decimal comma) is read in place; anything else as
+    // QString reads it, spaces, exponent and all.
+    char buf[64];
+    const qsizetype n = s.size();
+    bool simples = n > 0 && n < qsizetype(sizeof buf);
+    for (qsizetype i = 0; simples && i < n; ++i) {
+        const char16_t c = s[i].unicode();
+        if (c >= u'0' && c <= u'9')
+            buf[i] = char(c);
+        else if (c == u',' || c == u'.')
+            buf[i] = '.';
+        else if (c == u'-' && i == 0)
+            buf[i] = '-';
+        else
+            simples = false;
+    }
+    if (simples) {
+        double v = 0;
+        const auto [fim, ec] = std::from_chars(buf, buf + n, v);
+        if (ec == std::errc() && fim == buf + n)
+            return v;
+    }
     return QString(s).replace(',', '.').toDouble();
 }
 

@@ -1,9 +1,13 @@
 #include "purchases/captura_xml.h"
 
+#include "platform/db_cursor.h"
 #include "platform/schema.h"
 #include "shell/rotinas.h"
 #include "shell/variaveis.h"
 #include "shell/xml_texto.h"
+
+#include <memory>
+#include <optional>
 
 namespace compras {
 
@@ -91,16 +95,31 @@ BuscaProduto BuscaNoCadastro(const db::DatabasePtr& dados, LeitorItens leitor)
     const bool captura = leitor == LeitorItens::LeItensV2 || leitor == LeitorItens::LeItensV3;
     const QString ordem = captura ? QStringLiteral(" order by cdgtin, rowid limit 1")
                                   : QStringLiteral(" order by cdbarra, rowid limit 1");
-    return [dados, ordem](bool porGtin, const QString& valor) -> std::optional<ProdutoDoCadastro> {
+    // A note of thousands of items looks up as many products: each column's query is prepared
+    // once for all of them.
+    struct Consultas {
+        std::optional<db::Cursor> porGtin, porCodigo;
+    };
+    auto consultas = std::make_shared<Consultas>();
+    return [dados, ordem, consultas](bool porGtin, const QString& valor) -> std::optional<ProdutoDoCadastro> {
         // An item without a GTIN or a code is no product's, least of all the first without one.
         if (rotinas::SemChave(valor))
             return std::nullopt;
-        const QString coluna = porGtin ? QStringLiteral("cdgtin") : QStringLiteral("cdbarra");
-        db::Recordset rs = dados->OpenRecordset(
-            "select cdbarra, venda from produtos where " + coluna + " = ?" + ordem, {valor});
-        if (rs.Eof())
+        std::optional<db::Cursor>& c = porGtin ? consultas->porGtin : consultas->porCodigo;
+        if (c)
+            c->Rebind({valor});
+        else
+            c = db::OpenCursor(*dados,
+                               QStringLiteral("select cdbarra, venda from produtos where ") +
+                                   (porGtin ? QStringLiteral("cdgtin") : QStringLiteral("cdbarra")) +
+                                   QStringLiteral(" = ?") + ordem,
+                               {valor});
+        if (!c->Next())
             return std::nullopt;
-        return ProdutoDoCadastro{rs["cdbarra"].toString(), rs["venda"].toDouble()};
+        ProdutoDoCadastro p{c->toString(0), c->toDouble(1)};
+        // Read to its end, the statement lets go of the file between two items.
+        c->Next();
+        return p;
     };
 }
 

@@ -58,9 +58,16 @@ void GradeLista::Preenche(db::Recordset& rs)
             rid = i;
     if (!(rs.Bof() && rs.Eof()))
         rs.MoveFirst();
-    while (!rs.Eof()) {
-        const int r = rowCount();
-        insertRow(r);
+    // The rows are made at once and sorted once: a note of 20,000 items made one by one, each
+    // told to the view and sorted into place, takes longer than reading it.
+    const bool ordena = isSortingEnabled();
+    setSortingEnabled(false);
+    setRowCount(rs.RecordCount());
+    int r = 0;
+    for (; !rs.Eof(); ++r) {
+        // A table another workstation writes meanwhile may give other rows than it counted.
+        if (r >= rowCount())
+            setRowCount(r + 1);
         for (size_t c = 0; c < colunas_.size(); ++c) {
             const QVariant v = indices[c] >= 0 ? rs[indices[c]].value() : QVariant();
             auto* item = new QTableWidgetItem(TextoValor(v, colunas_[c].formato));
@@ -72,6 +79,8 @@ void GradeLista::Preenche(db::Recordset& rs)
         }
         rs.MoveNext();
     }
+    setRowCount(r);
+    setSortingEnabled(ordena);
     setUpdatesEnabled(true);
     if (rowCount() > 0)
         setCurrentCell(qBound(0, antes, rowCount() - 1), 0);

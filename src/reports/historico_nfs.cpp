@@ -53,8 +53,11 @@ namespace {
 
 const QString kNoPeriodo = QStringLiteral(" nf_dados.dte >= ? and nf_dados.dte < ? ");
 
+// The invoices lead: the period and the recipients are theirs, and each invoice's items are
+// found by its key. Left to choose, SQLite may read every item ever written to find those of an
+// item's CFOP or direction.
 const QString kJuncaoItens = QStringLiteral(
-    " from nf_dados inner join nf_corpo on nf_dados.serie = nf_corpo.serie and nf_dados.nfnr = nf_corpo.nfnr ");
+    " from nf_dados cross join nf_corpo on nf_dados.serie = nf_corpo.serie and nf_dados.nfnr = nf_corpo.nfnr ");
 
 // What one item adds to its invoice's total, by the totals' own rule, and the item's value where
 // its invoice's total carries it.
@@ -509,13 +512,15 @@ QStringList ListaVendasPorDestinatario(db::Database& banco, const Periodo& p, bo
         if (vb::Trim(padrao).isEmpty())
             padrao = QStringLiteral("*");
         out << Junta({Texto("CLIENTE", 42), Texto("CNPJ/CPF", 18), Texto("VR TOTAL", 20)}) << Regua('-', 88);
-        // The name is the first one the invoices carry for that CPF/CNPJ, in any period.
+        // The name is the first one the invoices carry for that CPF/CNPJ, in any period. The
+        // period's invoices are found by their date: grouped through the CPF index, SQLite would
+        // read every invoice ever issued to spare a sort of the period's few recipients.
         db::Recordset rs = banco.OpenRecordset(
             QStringLiteral("select g.cpf as cpf, g.VRNF as VRNF,"
                            " (select min(d.nmcli) from nf_dados d where d.cpf = g.cpf) as nmcli"
                            " from (select nf_dados.cpf as cpf, ") +
                 kValorFaturado + QStringLiteral(" as VRNF") + kJuncaoItens + venda +
-                QStringLiteral("and jetlike(nf_dados.cpf, ?) group by nf_dados.cpf) g order by g.cpf"),
+                QStringLiteral("and jetlike(nf_dados.cpf, ?) group by +nf_dados.cpf) g order by g.cpf"),
             Mais(Limites(p), {padrao}));
         for (; !rs.Eof(); rs.MoveNext()) {
             const double v = rs["VRNF"].toDouble();
