@@ -20,6 +20,7 @@
 #include <charconv>
 #include <cmath>
 #include <functional>
+#include <vector>
 
 namespace verificaefd {
 
@@ -292,20 +293,45 @@ double Num(const QString& s)
 using conferefiscal::CnpjComLetrasValido;
 using conferefiscal::CpfValido;
 
-// The fields are the file's own text, held by the checker while it runs, not copies of it: a
-// month's file has millions of fields. A field kept beyond the check (in a fault's text) is
-// written into a new string, as arg() and + do.
+// A field of the file: the file's own text in place, not a copy of it, as a month's file has
+// millions of fields. One kept beyond the check (in a fault's text) is written into a new
+// string, as arg() and + do.
+class Campo : public QString {
+public:
+    Campo() = default;
+    explicit Campo(QStringView v) : QString(QString::fromRawData(v.data(), v.size())) {}
+    // The layouts' codes are ASCII literals, compared in place rather than converted from UTF-8
+    // at each of the millions of comparisons; any other literal as QString compares it.
+    bool operator==(const char* s) const
+    {
+        const QString& t = *this;
+        qsizetype i = 0;
+        for (; s[i]; ++i) {
+            if (static_cast<unsigned char>(s[i]) >= 0x80)
+                return t == QString::fromUtf8(s);
+            if (i >= t.size() || t[i].unicode() != char16_t(s[i]))
+                return false;
+        }
+        return i == t.size();
+    }
+    bool operator!=(const char* s) const { return !(*this == s); }
+};
+
+// A line of the file: its register and its fields, which live in the checker's one list of
+// every field of the file.
 struct Linha {
     int numero;       // 1-based line of the file
-    QString reg;      // register code
-    QStringList f;    // f[1] is the first field after REG (f[0] is REG)
-    QString campo(int i) const { return i < f.size() ? f[i] : QString(); }
+    Campo reg;        // register code
+    const Campo* f;   // f[1] is the first field after REG (f[0] is REG)
+    qsizetype n;      // fields, REG included
+    Campo campo(qsizetype i) const { return i < n ? f[i] : Campo(); }
 };
 
 class Verificador {
 public:
     QStringList erros;
-    QString texto_;  // the file's text, whose pieces the lines' fields are
+    QString texto_;                // the file's text, whose pieces the lines' fields are
+    std::vector<Campo> campos_;    // every field of the file, line after line
 
     void erro(const Linha& l, const QString& texto)
     {
@@ -331,6 +357,7 @@ public:
         QStringDecoder dec("Windows-1252");
         texto_ = dec(bytes);
         const QStringView texto(texto_);
+        campos_.reserve(texto.count(u'|'));
         qsizetype de = 0;
         for (int i = 0;; ++i) {
             const qsizetype ate = texto.indexOf(u"\r\n", de);
@@ -343,22 +370,29 @@ public:
             if (!p.startsWith(u'|') || !p.endsWith(u'|') || p.size() < 6) {
                 erroArquivo(QString("linha %1: não começa e termina com \"|\": %2").arg(i + 1).arg(p));
             } else {
-                Linha l{i + 1, {}, {}};
+                Linha l{i + 1, {}, nullptr, 0};
+                // Where the line's fields start: the list grows, so the line points into it
+                // once it is whole.
+                l.n = campos_.size();
                 const QStringView corpo = p.sliced(1, p.size() - 2);
-                l.f.reserve(corpo.count(u'|') + 1);
                 for (qsizetype c = 0;;) {
                     const qsizetype barra = corpo.indexOf(u'|', c);
-                    const QStringView v = barra < 0 ? corpo.sliced(c) : corpo.sliced(c, barra - c);
-                    l.f << QString::fromRawData(v.data(), v.size());
+                    campos_.emplace_back(barra < 0 ? corpo.sliced(c) : corpo.sliced(c, barra - c));
                     if (barra < 0)
                         break;
                     c = barra + 1;
                 }
-                l.reg = l.f[0];
                 linhas << std::move(l);
             }
             if (ate < 0)
                 break;
+        }
+        for (qsizetype k = 0; k < linhas.size(); ++k) {
+            Linha& l = linhas[k];
+            const qsizetype primeiro = l.n;
+            l.n = (k + 1 < linhas.size() ? linhas[k + 1].n : qsizetype(campos_.size())) - primeiro;
+            l.f = campos_.data() + primeiro;
+            l.reg = l.f[0];
         }
         return linhas;
     }
@@ -369,12 +403,12 @@ public:
             erro(l, "registro desconhecido");
             return;
         }
-        if (l.f.size() - 1 != forma.size()) {
-            erro(l, QString("%1 campos, o leiaute tem %2").arg(l.f.size() - 1).arg(forma.size()));
+        if (l.n - 1 != forma.size()) {
+            erro(l, QString("%1 campos, o leiaute tem %2").arg(l.n - 1).arg(forma.size()));
             return;
         }
         for (int i = 0; i < forma.size(); ++i) {
-            const QString& v = l.f[i + 1];
+            const Campo& v = l.f[i + 1];
             if (v.isEmpty() && i < obrigatorios.size() && obrigatorios[i] == 'S')
                 erro(l, QString("campo %1 obrigatório vazio").arg(i + 2, 2, 10, QChar('0')));
             if (v.isEmpty())
@@ -537,7 +571,7 @@ void Verificador::dominiosContribuicoes(const QList<Linha>& ls, const QString& v
     const QStringList zeroUm = {"0", "1"};
     QString ufArquivo;
     for (const Linha& l : ls) {
-        const QString& r = l.reg;
+        const Campo& r = l.reg;
         if (r == "0000") {
             tamanho(l, 7, "NOME", 100);
             dominio(l, 3, "IND_SIT_ESP", {"0", "1", "2", "3", "4"}, true);
