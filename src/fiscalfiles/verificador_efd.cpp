@@ -232,9 +232,25 @@ bool CfopDaTabelaVerif(const QString& codigo)
     return tabela.contains(codigo);
 }
 
+// A date of the files (ddmmyyyy): eight digits are read in place, as the format would read
+// them; anything else as QDate reads that format.
+QDate Data(const QString& s)
+{
+    if (s.size() == 8 && std::all_of(s.cbegin(), s.cend(), [](QChar c) { return c >= u'0' && c <= u'9'; })) {
+        auto n = [&](int de, int ate) {
+            int v = 0;
+            for (int i = de; i < ate; ++i)
+                v = v * 10 + (s[i].unicode() - u'0');
+            return v;
+        };
+        return QDate(n(4, 8), n(2, 4), n(0, 2));
+    }
+    return QDate::fromString(s, "ddMMyyyy");
+}
+
 bool DataValida(const QString& s)
 {
-    return s.size() == 8 && QDate::fromString(s, "ddMMyyyy").isValid();
+    return s.size() == 8 && Data(s).isValid();
 }
 
 bool Digitos(const QString& s)
@@ -317,21 +333,25 @@ public:
     bool operator!=(const char* s) const { return !(*this == s); }
 };
 
-// A line of the file: its register and its fields, which live in the checker's one list of
-// every field of the file.
+// A line of the file: its register and where its fields start in the file's text (the
+// checker's one list of every field's start, with the line's end after its last field).
 struct Linha {
-    int numero;       // 1-based line of the file
-    Campo reg;        // register code
-    const Campo* f;   // f[1] is the first field after REG (f[0] is REG)
-    qsizetype n;      // fields, REG included
-    Campo campo(qsizetype i) const { return i < n ? f[i] : Campo(); }
+    int numero;             // 1-based line of the file
+    Campo reg;              // register code
+    const QChar* texto;     // the file's text
+    const qsizetype* ini;   // ini[0] is REG's start, ini[1] the first field's after it; ini[n] is one past the line's last '|'
+    qsizetype n;            // fields, REG included
+    Campo campo(qsizetype i) const
+    {
+        return i < n ? Campo(QStringView(texto + ini[i], ini[i + 1] - 1 - ini[i])) : Campo();
+    }
 };
 
 class Verificador {
 public:
     QStringList erros;
     QString texto_;                // the file's text, whose pieces the lines' fields are
-    std::vector<Campo> campos_;    // every field of the file, line after line
+    std::vector<qsizetype> inicios_;  // where every field of the file starts, line after line
 
     void erro(const Linha& l, const QString& texto)
     {
@@ -357,7 +377,8 @@ public:
         QStringDecoder dec("Windows-1252");
         texto_ = dec(bytes);
         const QStringView texto(texto_);
-        campos_.reserve(texto.count(u'|'));
+        inicios_.reserve(texto.count(u'|'));
+        linhas.reserve(texto.count(u"\r\n") + 1);
         qsizetype de = 0;
         for (int i = 0;; ++i) {
             const qsizetype ate = texto.indexOf(u"\r\n", de);
@@ -370,17 +391,20 @@ public:
             if (!p.startsWith(u'|') || !p.endsWith(u'|') || p.size() < 6) {
                 erroArquivo(QString("linha %1: não começa e termina com \"|\": %2").arg(i + 1).arg(p));
             } else {
-                Linha l{i + 1, {}, nullptr, 0};
+                Linha l{i + 1, {}, nullptr, nullptr, 0};
                 // Where the line's fields start: the list grows, so the line points into it
                 // once it is whole.
-                l.n = campos_.size();
-                const QStringView corpo = p.sliced(1, p.size() - 2);
-                for (qsizetype c = 0;;) {
-                    const qsizetype barra = corpo.indexOf(u'|', c);
-                    campos_.emplace_back(barra < 0 ? corpo.sliced(c) : corpo.sliced(c, barra - c));
-                    if (barra < 0)
-                        break;
+                l.n = inicios_.size();
+                const qsizetype inicio = p.data() - texto.data(), fimCorpo = inicio + p.size() - 1;
+                for (qsizetype c = inicio + 1;;) {
+                    inicios_.push_back(c);
+                    const qsizetype barra = texto.indexOf(u'|', c);
                     c = barra + 1;
+                    if (barra >= fimCorpo) {
+                        // The closing '|': the start a next field would have.
+                        inicios_.push_back(c);
+                        break;
+                    }
                 }
                 linhas << std::move(l);
             }
@@ -390,9 +414,10 @@ public:
         for (qsizetype k = 0; k < linhas.size(); ++k) {
             Linha& l = linhas[k];
             const qsizetype primeiro = l.n;
-            l.n = (k + 1 < linhas.size() ? linhas[k + 1].n : qsizetype(campos_.size())) - primeiro;
-            l.f = campos_.data() + primeiro;
-            l.reg = l.f[0];
+            l.n = (k + 1 < linhas.size() ? linhas[k + 1].n : qsizetype(inicios_.size())) - primeiro - 1;
+            l.texto = texto_.constData();
+            l.ini = inicios_.data() + primeiro;
+            l.reg = l.campo(0);
         }
         return linhas;
     }
@@ -408,7 +433,7 @@ public:
             return;
         }
         for (int i = 0; i < forma.size(); ++i) {
-            const Campo& v = l.f[i + 1];
+            const Campo v = l.campo(i + 1);
             if (v.isEmpty() && i < obrigatorios.size() && obrigatorios[i] == 'S')
                 erro(l, QString("campo %1 obrigatório vazio").arg(i + 2, 2, 10, QChar('0')));
             if (v.isEmpty())
@@ -553,8 +578,8 @@ public:
 // cuts it.
 void PeriodoDoMes(Verificador& v, const Linha& l, int campoIni, int campoFim, bool situacaoEspecial)
 {
-    const QDate ini = QDate::fromString(l.campo(campoIni), "ddMMyyyy");
-    const QDate fim = QDate::fromString(l.campo(campoFim), "ddMMyyyy");
+    const QDate ini = Data(l.campo(campoIni));
+    const QDate fim = Data(l.campo(campoFim));
     if (situacaoEspecial)
         return;
     if (ini.isValid() && ini.day() != 1)
@@ -695,8 +720,8 @@ void Verificador::contribuicoes(const QList<Linha>& ls)
         return;
     }
     const Linha& abertura = ls.first();
-    const QDate ini = QDate::fromString(abertura.campo(5), "ddMMyyyy");
-    const QDate fim = QDate::fromString(abertura.campo(6), "ddMMyyyy");
+    const QDate ini = Data(abertura.campo(5));
+    const QDate fim = Data(abertura.campo(6));
     const QString versao = abertura.campo(1);
     // A rectifying file names the 41-character receipt of the file it replaces; an original none.
     static const QRegularExpression recibo("^([0-9A-F]{2}\\.){13}[0-9A-F]{2}$");
@@ -1113,7 +1138,7 @@ void Verificador::contribuicoes(const QList<Linha>& ls)
                 const QString pg = l.campo(12);
                 if (pagamentoNovo ? (pg != "0" && pg != "1" && pg != "2") : (pg != "0" && pg != "1" && pg != "9"))
                     erro(l, "IND_PGTO " + pg + " fora dos valores do período");
-                if (DataValida(l.campo(9)) && fim.isValid() && QDate::fromString(l.campo(9), "ddMMyyyy") > fim)
+                if (DataValida(l.campo(9)) && fim.isValid() && Data(l.campo(9)) > fim)
                     erro(l, "data do documento depois do fim do período");
             } else {
                 erro(l, "COD_SIT " + sit + " desconhecido");
@@ -1219,7 +1244,7 @@ void Verificador::contribuicoes(const QList<Linha>& ls)
             if (!l.campo(3).isEmpty() && !participantes.contains(l.campo(3)))
                 erro(l, "participante " + l.campo(3) + " sem 0150");
             // As a C100's: the document of the period is issued by its last day.
-            if (DataValida(l.campo(9)) && fim.isValid() && QDate::fromString(l.campo(9), "ddMMyyyy") > fim)
+            if (DataValida(l.campo(9)) && fim.isValid() && Data(l.campo(9)) > fim)
                 erro(l, "data do documento (DT_DOC " + l.campo(9) + ") depois do fim do período");
         } else if (l.reg == "A170" && docA) {
             itemDoDocumento(l, itensA);
@@ -1508,7 +1533,7 @@ void Verificador::blocoK(const QList<Linha>& ls)
     if (ls[2].campo(1) != "0")
         erro(ls[2], "IND_MOV \"" + ls[2].campo(1) + "\" num bloco com registros (o K100 e os seus K200)");
     const Linha& abertura = ls.first();
-    const QDate ini = QDate::fromString(abertura.campo(3), "ddMMyyyy");
+    const QDate ini = Data(abertura.campo(3));
     if (ini.isValid() && abertura.campo(1) != VersaoIcmsIpi(ini.year(), ini.month()))
         erro(abertura, QString("versão %1; o período pede %2").arg(abertura.campo(1), VersaoIcmsIpi(ini.year(), ini.month())));
     documento(abertura, 6, false);
@@ -1526,9 +1551,9 @@ void Verificador::blocoK(const QList<Linha>& ls)
     dominio(abertura, 13, "IND_PERFIL", {"A", "B", "C"});
     dominio(abertura, 14, "IND_ATIV", {"0", "1"});
     // The stock's period lies within the file's.
-    const QDate fim = QDate::fromString(abertura.campo(4), "ddMMyyyy");
+    const QDate fim = Data(abertura.campo(4));
     const Linha& k100 = ls[3];
-    const QDate kIni = QDate::fromString(k100.campo(1), "ddMMyyyy"), kFim = QDate::fromString(k100.campo(2), "ddMMyyyy");
+    const QDate kIni = Data(k100.campo(1)), kFim = Data(k100.campo(2));
     if (ini.isValid() && kIni.isValid() && kIni < ini)
         erro(k100, "DT_INI " + k100.campo(1) + " antes do início do período do arquivo (" + abertura.campo(3) + ")");
     if (fim.isValid() && kFim.isValid() && kFim > fim)
