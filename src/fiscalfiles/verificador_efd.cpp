@@ -48,11 +48,35 @@ QString VersaoIcmsIpi(int ano, int mes)
 
 namespace {
 
+// A field of the file: the file's own text in place, not a copy of it, as a month's file has
+// millions of fields. One kept beyond the check (in a fault's text) is written into a new
+// string, as arg() and + do.
+class Campo : public QString {
+public:
+    Campo() = default;
+    explicit Campo(QStringView v) : QString(QString::fromRawData(v.data(), v.size())) {}
+    // The layouts' codes are ASCII literals, compared in place rather than converted from UTF-8
+    // at each of the millions of comparisons; any other literal as QString compares it.
+    bool operator==(const char* s) const
+    {
+        const QString& t = *this;
+        qsizetype i = 0;
+        for (; s[i]; ++i) {
+            if (static_cast<unsigned char>(s[i]) >= 0x80)
+                return t == QString::fromUtf8(s);
+            if (i >= t.size() || t[i].unicode() != char16_t(s[i]))
+                return false;
+        }
+        return i == t.size();
+    }
+    bool operator!=(const char* s) const { return !(*this == s); }
+};
+
 // Field forms after REG: C text, N digits, D date ddmmyyyy, V amount (2 decimals at most),
 // A rate (4), Q quantity (5), 3 a quantity of 3 decimals at most, J a CNPJ (12 digits or capital letters, then 2 digits: the
 // Receita issues it with letters since July 2026), K an access key (44 digits, but for the
 // issuer's CNPJ within it, which may carry letters).
-QString FormaContribuicoes(const QString& reg, const QString& versao)
+QString FormaContribuicoes(const Campo& reg, const QString& versao)
 {
     static const QHash<QString, QString> formas = {
         {"0000", "NNNCDDCJCNCNN"},
@@ -107,7 +131,7 @@ QString FormaContribuicoes(const QString& reg, const QString& versao)
 // The fields the layout requires ("Obrig." S in the EFD-Contribuições practical guide), after
 // REG, one character per field as in the forms: S required, N not. Conditional fields are
 // checked apart.
-QString ObrigatoriosContribuicoes(const QString& reg, const QString& versao)
+QString ObrigatoriosContribuicoes(const Campo& reg, const QString& versao)
 {
     static const QHash<QString, QString> obrigatorios = {
         // COD_VER, TIPO_ESCRIT, DT_INI, DT_FIN, NOME, CNPJ, UF, COD_MUN, IND_ATIV
@@ -309,30 +333,6 @@ double Num(const QString& s)
 using conferefiscal::CnpjComLetrasValido;
 using conferefiscal::CpfValido;
 
-// A field of the file: the file's own text in place, not a copy of it, as a month's file has
-// millions of fields. One kept beyond the check (in a fault's text) is written into a new
-// string, as arg() and + do.
-class Campo : public QString {
-public:
-    Campo() = default;
-    explicit Campo(QStringView v) : QString(QString::fromRawData(v.data(), v.size())) {}
-    // The layouts' codes are ASCII literals, compared in place rather than converted from UTF-8
-    // at each of the millions of comparisons; any other literal as QString compares it.
-    bool operator==(const char* s) const
-    {
-        const QString& t = *this;
-        qsizetype i = 0;
-        for (; s[i]; ++i) {
-            if (static_cast<unsigned char>(s[i]) >= 0x80)
-                return t == QString::fromUtf8(s);
-            if (i >= t.size() || t[i].unicode() != char16_t(s[i]))
-                return false;
-        }
-        return i == t.size();
-    }
-    bool operator!=(const char* s) const { return !(*this == s); }
-};
-
 // A line of the file: its register and where its fields start in the file's text (the
 // checker's one list of every field's start, with the line's end after its last field).
 struct Linha {
@@ -377,14 +377,28 @@ public:
         QStringDecoder dec("Windows-1252");
         texto_ = dec(bytes);
         const QStringView texto(texto_);
-        inicios_.reserve(texto.count(u'|'));
-        linhas.reserve(texto.count(u"\r\n") + 1);
+        const QChar* const d = texto.data();
+        // The lists at their final size at once: a month's file has millions of fields.
+        qsizetype barras = 0, quebras = 0;
+        for (const QChar c : texto) {
+            barras += c == u'|';
+            quebras += c == u'\n';
+        }
+        inicios_.reserve(barras);
+        linhas.reserve(quebras + 1);
         qsizetype de = 0;
         for (int i = 0;; ++i) {
-            const qsizetype ate = texto.indexOf(u"\r\n", de);
+            // The next CR LF: a lone LF on the way is the line's fault, found below.
+            qsizetype ate = -1;
+            for (qsizetype lf = texto.indexOf(u'\n', de); lf >= 0; lf = texto.indexOf(u'\n', lf + 1))
+                if (lf > de && d[lf - 1] == u'\r') {
+                    ate = lf - 1;
+                    break;
+                }
             const QStringView p = ate < 0 ? texto.sliced(de) : texto.sliced(de, ate - de);
             if (ate < 0 && p.isEmpty())
                 break;
+            const qsizetype inicio = de;
             de = ate + 2;
             if (p.contains(u'\n') || p.contains(u'\r'))
                 erroArquivo(QString("linha %1: quebra de linha fora de CR LF").arg(i + 1));
@@ -393,19 +407,13 @@ public:
             } else {
                 Linha l{i + 1, {}, nullptr, nullptr, 0};
                 // Where the line's fields start: the list grows, so the line points into it
-                // once it is whole.
+                // once it is whole. The closing '|' gives the start a next field would have.
                 l.n = inicios_.size();
-                const qsizetype inicio = p.data() - texto.data(), fimCorpo = inicio + p.size() - 1;
-                for (qsizetype c = inicio + 1;;) {
-                    inicios_.push_back(c);
-                    const qsizetype barra = texto.indexOf(u'|', c);
-                    c = barra + 1;
-                    if (barra >= fimCorpo) {
-                        // The closing '|': the start a next field would have.
-                        inicios_.push_back(c);
-                        break;
-                    }
-                }
+                inicios_.push_back(inicio + 1);
+                const qsizetype fim = inicio + p.size();
+                for (qsizetype c = inicio + 1; c < fim; ++c)
+                    if (d[c] == u'|')
+                        inicios_.push_back(c + 1);
                 linhas << std::move(l);
             }
             if (ate < 0)
