@@ -14,7 +14,6 @@
 #include <QMap>
 #include <QRegularExpression>
 #include <QSet>
-#include <QStringDecoder>
 
 #include <algorithm>
 #include <charconv>
@@ -374,8 +373,7 @@ public:
         }
         if (!bytes.endsWith("\r\n"))
             erroArquivo("a última linha não termina em CR LF");
-        QStringDecoder dec("Windows-1252");
-        texto_ = dec(bytes);
+        texto_ = text::DecodeCp1252(bytes);
         const QStringView texto(texto_);
         const QChar* const d = texto.data();
         // The lists at their final size at once: a month's file has millions of fields.
