@@ -19,6 +19,7 @@
 #include <charconv>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <vector>
 
 namespace verificaefd {
@@ -337,8 +338,8 @@ using conferefiscal::CpfValido;
 struct Linha {
     int numero;             // 1-based line of the file
     Campo reg;              // register code
-    const QChar* texto;     // the file's text
-    const qsizetype* ini;   // ini[0] is REG's start, ini[1] the first field's after it; ini[n] is one past the line's last '|'
+    const QChar* texto;     // the line's text in the file's
+    const quint32* ini;     // ini[0] is REG's start in it, ini[1] the first field's after it; ini[n] is one past its last '|'
     qsizetype n;            // fields, REG included
     Campo campo(qsizetype i) const
     {
@@ -350,7 +351,7 @@ class Verificador {
 public:
     QStringList erros;
     QString texto_;                // the file's text, whose pieces the lines' fields are
-    std::vector<qsizetype> inicios_;  // where every field of the file starts, line after line
+    std::vector<quint32> inicios_;  // where every field starts in its line, line after line
 
     void erro(const Linha& l, const QString& texto)
     {
@@ -400,18 +401,19 @@ public:
             de = ate + 2;
             if (p.contains(u'\n') || p.contains(u'\r'))
                 erroArquivo(QString("linha %1: quebra de linha fora de CR LF").arg(i + 1));
-            if (!p.startsWith(u'|') || !p.endsWith(u'|') || p.size() < 6) {
+            if (p.size() >= std::numeric_limits<quint32>::max()) {
+                erroArquivo(QString("linha %1: longa demais").arg(i + 1));
+            } else if (!p.startsWith(u'|') || !p.endsWith(u'|') || p.size() < 6) {
                 erroArquivo(QString("linha %1: não começa e termina com \"|\": %2").arg(i + 1).arg(p));
             } else {
-                Linha l{i + 1, {}, nullptr, nullptr, 0};
+                Linha l{i + 1, {}, d + inicio, nullptr, 0};
                 // Where the line's fields start: the list grows, so the line points into it
                 // once it is whole. The closing '|' gives the start a next field would have.
                 l.n = inicios_.size();
-                inicios_.push_back(inicio + 1);
-                const qsizetype fim = inicio + p.size();
-                for (qsizetype c = inicio + 1; c < fim; ++c)
-                    if (d[c] == u'|')
-                        inicios_.push_back(c + 1);
+                inicios_.push_back(1);
+                for (qsizetype c = 1; c < p.size(); ++c)
+                    if (p[c] == u'|')
+                        inicios_.push_back(quint32(c + 1));
                 linhas << std::move(l);
             }
             if (ate < 0)
@@ -421,7 +423,6 @@ public:
             Linha& l = linhas[k];
             const qsizetype primeiro = l.n;
             l.n = (k + 1 < linhas.size() ? linhas[k + 1].n : qsizetype(inicios_.size())) - primeiro - 1;
-            l.texto = texto_.constData();
             l.ini = inicios_.data() + primeiro;
             l.reg = l.campo(0);
         }
