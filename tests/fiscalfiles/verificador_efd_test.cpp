@@ -152,6 +152,9 @@ TEST(VerificadorEfd, CadaFalhaEApontada)
         // The fields the guide's "Obrig." column requires, left empty.
         {"0000 sem TIPO_ESCRIT", [](QStringList l) { return TrocaTrecho(l, "|0000|006|0|", "|0000|006||"); },
          "linha 1 0000: campo 03 obrigatório vazio"},
+        // A value that starts with a code is not that code.
+        {"TIPO_ESCRIT 00", [](QStringList l) { return TrocaTrecho(l, "|0000|006|0|", "|0000|006|00|"); },
+         "TIPO_ESCRIT 00"},
         {"0000 sem IND_ATIV", [](QStringList l) { return TrocaTrecho(l, "||00|2|", "||00||"); },
          "0000: campo 14 obrigatório vazio"},
         {"0000 sem UF", [](QStringList l) { return TrocaTrecho(l, "|12345678000195|SP|3550308||00|", "|12345678000195||3550308||00|"); },
