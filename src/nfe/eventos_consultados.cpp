@@ -25,19 +25,6 @@ struct Evento {
     QString detalhe;  // xJust of a cancellation, xCorrecao of a letter
 };
 
-// Whether the monitor holds the request (the file name given) in its send folder or in its
-// processing folder, where it may still send it. The cancellation window's own recovery copy
-// is no request of the authority's.
-bool NoMonitor(const QString& nome)
-{
-    const QString envio = Var.PastaEnvio.isEmpty() ? QString() : Var.PastaEnvio + nome;
-    const QString processando =
-        Var.PastaEnviados.isEmpty() ? QString() : Var.PastaEnviados + QStringLiteral("emprocessamento/") + nome;
-    return (!envio.isEmpty() && fs::FileExists(envio)) ||
-           (!processando.isEmpty() && fs::FileExists(processando) &&
-            !cancelamento::CopiaDeRecuperacao::Guardada(processando));
-}
-
 }  // namespace
 
 QStringList EventosConsultados::Linhas() const
@@ -107,7 +94,8 @@ EventosConsultados RegistraEventosConsultados(const db::DatabasePtr& banco, cons
             *banco, saida::CadastroProdutos::Atual(), s.serie, s.numero,
             canc ? canc->detalhe.trimmed() : QStringLiteral("Cancelamento registrado na SEFAZ"), dia, clk::Date());
     } else if (autorizada && StatusAutorizada(status) && s.cancelamentoFora &&
-               !NoMonitor(QFileInfo(cancelamento::ArquivoPedido(chave)).fileName())) {
+               !nfe::PedidoNoMonitor(QFileInfo(cancelamento::ArquivoPedido(chave)).fileName(),
+                                    &cancelamento::CopiaDeRecuperacao::Guardada)) {
         feito.cancelamentoEncerrado =
             db::Repete(banco, [&] {
                 return EncerraEntregas(*banco, Pedido::Cancelamento, s.serie, s.numero,
@@ -126,7 +114,8 @@ EventosConsultados RegistraEventosConsultados(const db::DatabasePtr& banco, cons
     if (StatusAutorizada(status) || DesfechoDoStatus(Pedido::Cancelamento, status) == Desfecho::JaRegistrado)
         for (int n = 1; n <= cce::kSequenciaMaxima; ++n) {
             const auto fora = EntregaAberta(*banco, Pedido::CartaCorrecao, s.serie, s.numero, n);
-            if (!fora || NoMonitor(QFileInfo(cce::ArquivoPedido(fora->chave, n)).fileName()))
+            if (!fora || nfe::PedidoNoMonitor(QFileInfo(cce::ArquivoPedido(fora->chave, n)).fileName(),
+                                                &cancelamento::CopiaDeRecuperacao::Guardada))
                 continue;
             if (db::Repete(banco, [&] {
                     return EncerraEntregas(*banco, Pedido::CartaCorrecao, s.serie, s.numero,

@@ -98,12 +98,15 @@ QString DigestoAssinatura(const QByteArray& xml, const QString& chave, const QSt
     return doc.SelectSingleNode(caminho).text().trimmed();
 }
 
-bool PedidoNoMonitor(const QString& nome)
+bool PedidoNoMonitor(const QString& nome, bool (*doPrograma)(const QString& caminho))
 {
     if (nome.trimmed().isEmpty())
         return false;
-    auto existe = [&nome](const QString& pasta, const QString& sub) {
-        return !pasta.isEmpty() && fs::FileExists(fs::Folder(pasta) + sub + nome);
+    auto existe = [&nome, doPrograma](const QString& pasta, const QString& sub) {
+        if (pasta.isEmpty())
+            return false;
+        const QString caminho = fs::Folder(pasta) + sub + nome;
+        return fs::FileExists(caminho) && !(doPrograma && doPrograma(caminho));
     };
     return existe(Var.PastaEnvio, {}) || existe(Var.PastaEnviados, QStringLiteral("emprocessamento/")) ||
            existe(Var.PastaAutorizados, QStringLiteral("emprocessamento/"));

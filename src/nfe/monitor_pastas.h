@@ -48,7 +48,9 @@ std::optional<QString> ProcuraEventoArquivado(const QString& chave, const QStrin
 // "K-ped-eve.xml"...) in its send folder or in a processing folder (the sent folder's
 // emprocessamento, or the authorised folder's in older installations): the authority may still
 // receive it, so no answer that the authority does not hold it ends its wait.
-bool PedidoNoMonitor(const QString& nome);
+// doPrograma tells a file the program itself put there (the cancellation window's recovery copy),
+// which is no request the authority may receive.
+bool PedidoNoMonitor(const QString& nome, bool (*doPrograma)(const QString& caminho) = nullptr);
 
 // The DigestValue of the signature the monitor put on the request of chave it holds in
 // processing (the sent folder's emprocessamento, or the authorised folder's in older
