@@ -34,7 +34,7 @@ QVariantList frmNfRefProd::modelos() const
 
 void frmNfRefProd::Command1_Click()
 {
-    if (!camposCompletos())
+    if (ReferenciaRecusada(QStringLiteral("refNFP")) || !camposCompletos())
         return;
     if (vb::Trim(txtmesano->text()).size() != 4) {
         dlg::MsgBox(QStringLiteral("Erro! Ano e mês informado no formato incorreto!"), dlg::vbCritical,

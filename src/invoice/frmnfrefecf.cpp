@@ -34,6 +34,8 @@ QVariantList frmnfrefecf::modelos() const
 
 void frmnfrefecf::Command1_Click()
 {
+    if (ReferenciaRecusada(QStringLiteral("refECF")))
+        return;
     if (!Grava({{"modelo", txtmodelo->currentText()}, {"nrecf", txtnrecf->text()}, {"nrcoo", txtnrcoo->text()}}))
         return;
     txtnrecf->clear();

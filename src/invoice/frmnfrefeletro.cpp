@@ -3,6 +3,7 @@
 #include "invoice/frmNfEletroBuscaChave.h"
 #include "invoice/referencias.h"
 #include "invoice/regras_nota.h"
+#include "nfe/regras_pedido.h"
 #include "platform/dialogs.h"
 #include "platform/vb.h"
 #include "shell/variaveis.h"
@@ -59,6 +60,15 @@ void frmnfrefeletro::Command1_Click()
                         QStringLiteral(": a referência da NF-e aceita aqui a chave de uma NF-e (55), NFC-e (65) ou "
                                        "CF-e SAT (59)."),
                     dlg::vbExclamation, QStringLiteral("ATENÇÃO"));
+        txtchave->setFocus();
+        return;
+    }
+    // A consumer's document (an NFC-e, a CF-e SAT) only where the authority still takes it on
+    // the invoice's day.
+    int regra = 0;
+    if (const QString recusa = nfe::RecusaDocumentoDeConsumidor(saida::NotaParaReferencia(nota()), chave.mid(20, 2), &regra);
+        !recusa.isEmpty()) {
+        dlg::MsgBox(nfe::ComRegra(recusa, regra), dlg::vbExclamation, QStringLiteral("ATENÇÃO"));
         txtchave->setFocus();
         return;
     }

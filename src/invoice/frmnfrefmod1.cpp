@@ -72,7 +72,7 @@ QString frmnfrefmod1::codigoUF() const
 
 void frmnfrefmod1::Command1_Click()
 {
-    if (!camposCompletos())
+    if (ReferenciaRecusada(QStringLiteral("refNF")) || !camposCompletos())
         return;
     if (!Grava({{"uf", codigoUF()},
                 {"dt", txtmesano->text()},

@@ -9,12 +9,15 @@
 #include "invoice/numeracao_nota.h"
 #include "invoice/chave_acesso.h"
 #include "invoice/impostos_item.h"
+#include "invoice/nfref_dialogo.h"
 #include "invoice/regras_nota.h"
 #include "invoice/saida_quadro.h"
 #include "invoice/totais_nota.h"
 #include "nfe/acoes_nfe.h"
 #include "nfe/estado_nfe.h"
 #include "nfe/frmnfe.h"
+#include "nfe/regras_pedido.h"
+#include "nfe/vigencia_regras.h"
 #include "orders/vinculos_nota.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
@@ -1579,6 +1582,15 @@ void frmsaida::Command13_Click()
     static const char* const janelasRef[] = {"frmnfrefeletro", "frmnfrefmod1", "frmNfRefProd", "frmnfrefecf"};
     const QString c = Combo3->currentText().left(1);
     if (c.size() == 1 && c[0] >= QLatin1Char('0') && c[0] <= QLatin1Char('3')) {
+        // The paper, producer's and fiscal printer's notes the authority no longer takes on the
+        // invoice's day are not offered.
+        static const char* const tags[] = {nullptr, "refNF", "refNFP", "refECF"};
+        if (const char* tag = tags[c[0].unicode() - '0']) {
+            if (const QString recusa = saida::RecusaReferenciaNaData(this, QString::fromLatin1(tag)); !recusa.isEmpty()) {
+                dlg::MsgBox(recusa, dlg::vbExclamation, kATENCAO);
+                return;
+            }
+        }
         janelas::Abre(QString::fromLatin1(janelasRef[c[0].unicode() - '0']));
         Data13.Refresh();
         return;
@@ -1755,6 +1767,22 @@ void frmsaida::ImportaCupom()
         return;
     }
 
+    // From the day the authority refuses an exit NF-e that references a consumer's document
+    // (and the coupon's CFOP with an NFC-e), this road can no longer make the note.
+    {
+        const bool mesmaUfCupom = vb::Trim(txtufemite->text()) == vb::Trim(txtufcli->text());
+        const QStringList cfopsCupom{tipo == QStringLiteral("0") ? (mesmaUfCupom ? QStringLiteral("5929") : QStringLiteral("6929"))
+                                                                 : QString()};
+        int regra = 0;
+        if (const QString recusa = nfe::RecusaDocumentoDeConsumidor(saida::NotaParaReferencia(this, cfopsCupom),
+                                                                    chaveCupom.mid(20, 2), &regra);
+            !recusa.isEmpty()) {
+            dlg::MsgBox(QStringLiteral("A importação do cupom não pode mais fazer esta NF-e. Nenhum item foi importado.") +
+                            kCrLf + kCrLf + nfe::ComRegra(recusa, regra),
+                        dlg::vbExclamation, kATENCAO);
+            return;
+        }
+    }
     Frame3->setVisible(true);
     Label11->setText(QStringLiteral("Aguarde... importando cupom..."));
     struct Item {

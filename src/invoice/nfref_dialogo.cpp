@@ -4,6 +4,8 @@
 #include "invoice/frmsaida.h"
 #include "invoice/referencias.h"
 #include "nfe/acoes_nfe.h"
+#include "nfe/regras_pedido.h"
+#include "platform/clock.h"
 #include "platform/dialogs.h"
 #include "platform/fs.h"
 #include "platform/vb.h"
@@ -11,6 +13,7 @@
 #include "shell/variaveis.h"
 
 #include <QComboBox>
+#include <QDateEdit>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -19,6 +22,51 @@
 #include <QVBoxLayout>
 
 namespace saida {
+
+nfe::NotaReferenciando NotaParaReferencia(frmsaida* nota, const QStringList& cfopsAVir)
+{
+    nfe::NotaReferenciando r;
+    r.tpNF = QStringLiteral("1");
+    r.cfops = cfopsAVir;
+    r.quando.tpAmb = nfe::AmbienteConfigurado();
+    if (!nota) {
+        r.quando.dia = clk::Date();
+        return r;
+    }
+    r.quando.dia = nota->txtdte->date();
+    r.quando.uf = vb::Trim(nota->txtufemite->text());
+    r.finNFe = vb::Left(nota->txtemis->currentText(), 1);
+    try {
+        db::Recordset rs = BancoDados()->OpenRecordset(
+            QStringLiteral("select cfop from nf_corpo where serie = ? and nfnr = ? order by NrItemNF"),
+            {nota->txtSerie->text(), nota->txtnfnr->text()});
+        for (; !rs.Eof(); rs.MoveNext())
+            r.cfops << vb::Trim(rs["cfop"].toString());
+    } catch (const db::DbError&) {
+        // No items to read: the invoice is taken as the exit it is by default.
+    }
+    // A CFOP of 1, 2 or 3 is an entry's (Convênio s/nº de 1970, Tabela de CFOP).
+    for (const QString& c : r.cfops)
+        if (!c.isEmpty() && c[0] >= u'1' && c[0] <= u'3')
+            r.tpNF = QStringLiteral("0");
+    return r;
+}
+
+QString RecusaReferenciaNaData(frmsaida* nota, const QString& tag)
+{
+    int regra = 0;
+    const QString recusa = nfe::RecusaReferenciaProibida(tag, NotaParaReferencia(nota).quando, &regra);
+    return recusa.isEmpty() ? recusa : nfe::ComRegra(recusa, regra);
+}
+
+bool DialogoReferencia::ReferenciaRecusada(const QString& tag)
+{
+    const QString recusa = RecusaReferenciaNaData(nota(), tag);
+    if (recusa.isEmpty())
+        return false;
+    dlg::MsgBox(recusa, dlg::vbExclamation, QStringLiteral("ATENÇÃO"));
+    return true;
+}
 
 DialogoReferencia::DialogoReferencia(QWidget* parent) : Form(parent)
 {

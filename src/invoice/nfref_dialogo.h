@@ -7,6 +7,7 @@
 // window that opens the dialog, or else the open invoice window.
 #pragma once
 
+#include "nfe/vigencia_regras.h"
 #include "platform/db.h"
 #include "platform/forms.h"
 #include "registers/gradeproduto.h"
@@ -23,6 +24,15 @@ class QPushButton;
 class frmsaida;
 
 namespace saida {
+
+// The invoice of the window as the reference rules read it: its emission day, the company's
+// environment and state, its purpose, and its direction and CFOPs from its saved items (an
+// invoice with no entry item is an exit); cfopsAVir are the CFOPs an import is about to add.
+nfe::NotaReferenciando NotaParaReferencia(frmsaida* nota, const QStringList& cfopsAVir = {});
+
+// The refusal, naming the rule, of a reference the authority no longer takes on the invoice's
+// day (tag "refNF", "refNFP", "refECF"): "" while it takes it.
+QString RecusaReferenciaNaData(frmsaida* nota, const QString& tag);
 
 class DialogoReferencia : public Form {
     Q_OBJECT
@@ -57,6 +67,8 @@ protected:
     virtual QString condicaoModelo() const = 0;
     virtual QVariantList modelos() const = 0;
     virtual bool dialogoProdutor() const { return false; }
+    // Shows the refusal of a reference of that kind on the invoice's day: true when refused.
+    bool ReferenciaRecusada(const QString& tag);
 
     QString serieNota() const;
     QString numeroNota() const;

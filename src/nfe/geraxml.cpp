@@ -16,6 +16,7 @@
 #include "nfe/esquema_pedido.h"
 #include "nfe/monitor_pastas.h"
 #include "nfe/regras_pedido.h"
+#include "nfe/vigencia_regras.h"
 #include "nfe/entregas_nfe.h"
 #include "platform/clock.h"
 #include "platform/digesto_xml.h"
@@ -718,8 +719,24 @@ void Gerador::GeraNFref()
     auto t = [&rs](const char* c) { return vb::Trim(rs[c].toString()); };
     auto ie = [](const QString& v) { return v.toUpper() == QLatin1String("ISENTO") ? v.toUpper() : Digitos(v); };
     int referencias = 0;
+    // The paper and producer's notes (and a state's fiscal printer coupons) the authority no
+    // longer takes on the note's day are not written: an older note keeps them.
+    const DiaDoDocumento dia{DataDe(Cab("dte")), ambiente_, Emp("uf")};
+    const auto aceita = [&dia](const char* tag) { return ReferenciaAceita(QString::fromLatin1(tag), dia); };
+    QStringList omitidas;
     for (; !rs.Eof(); rs.MoveNext()) {
         const QString modelo = t("modelo");
+        const char* tagPapel = modelo == QLatin1String("1") ? "refNF"
+                               : modelo == QLatin1String("01") || modelo == QLatin1String("04") ? "refNFP"
+                               : modelo == QLatin1String("2B") || modelo == QLatin1String("2C") || modelo == QLatin1String("2D")
+                                   ? "refECF"
+                                   : nullptr;
+        if (tagPapel && !aceita(tagPapel)) {
+            int regra = 0;
+            const QString recusa = RecusaReferenciaProibida(QString::fromLatin1(tagPapel), dia, &regra);
+            omitidas << ComRegra(recusa, regra);
+            continue;
+        }
         if (modelo == QLatin1String("55")) {
             Linha(20, u"<NFref>");
             ++referencias;
@@ -765,6 +782,9 @@ void Gerador::GeraNFref()
     }
     // The authority refuses a return (rule 321) or a complementary invoice (rule 254) that
     // names no document it returns or complements.
+    // A return or complement left with no reference but the ones no longer taken says why.
+    if (referencias == 0 && !omitidas.isEmpty() && (finalidade_ == QLatin1String("4") || finalidade_ == QLatin1String("2")))
+        throw Recusa{omitidas.front(), dlg::vbCritical, kATENCAO};
     if (referencias == 0 && (finalidade_ == QLatin1String("4") || finalidade_ == QLatin1String("2")))
         throw Recusa{finalidade_ == QLatin1String("4")
                          ? QStringLiteral("Erro! Nota de devolução (Finalidade 4 - Devolução) sem documento "

@@ -524,6 +524,7 @@ std::vector<RegraPedido> MontaRegras()
     AcrescentaRegrasValoresNfe(regras);
     AcrescentaRegrasConferenciasNfe(regras);
     AcrescentaRegrasOperacaoNfe(regras);
+    AcrescentaRegrasReferenciasNfe(regras);
     return regras;
 }
 

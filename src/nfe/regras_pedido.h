@@ -6,7 +6,8 @@
 // checks; this is the net.
 //
 // One table of rules by the number the authority gives each: the NF-e side's in
-// regras_nfe.cpp, the transport side's (CT-e, MDF-e) in regras_transporte.cpp.
+// regras_nfe.cpp, the transport side's (CT-e, MDF-e) in regras_transporte.cpp. A rule a later
+// act switched on is checked from its day (vigencia_regras.h).
 #pragma once
 
 #include "platform/xml.h"
@@ -24,6 +25,10 @@ struct RegraPedido {
     // "" when the request keeps the rule; otherwise the refusal in the clerk's words, naming the
     // box (and the item, party or row) at fault.
     std::function<QString(const xml::Node& raiz)> confere;
+    // The rule's field identifier in the act that switched it on ("BA02-35"), when that act gave
+    // it a day of its own (data/regras-vigencia.tsv): the rule is then checked only on a request
+    // whose day, environment and issuer's state the table puts in force. "": always checked.
+    QString codigo = {};
 };
 
 const std::vector<RegraPedido>& RegrasNfe();
@@ -44,6 +49,11 @@ void AcrescentaRegrasSomasNfe(std::vector<RegraPedido>& regras);
 // (regras_nfe_conferencias.cpp): every party's state registration, every country code against
 // the authority's table, an emission too old (228) and an export item taxed (527).
 void AcrescentaRegrasConferenciasNfe(std::vector<RegraPedido>& regras);
+
+// The references the technical notes closed from a day (regras_nfe_referencias.cpp): a
+// consumer's document referenced by an exit note (679, 375), a paper, producer's or fiscal
+// printer's note (681, 682, 924).
+void AcrescentaRegrasReferenciasNfe(std::vector<RegraPedido>& regras);
 
 // The rules of the operation as a whole (regras_nfe_operacao.cpp): the ICMS code an item may
 // carry to a recipient who pays no ICMS or is exempt, the services without the issuer's

@@ -1,5 +1,6 @@
 #include "nfe/regras_pedido.h"
 #include "nfe/regras_transporte.h"
+#include "nfe/vigencia_regras.h"
 
 #include "nfe/geraxml_interno.h"
 
@@ -929,6 +930,8 @@ const std::vector<RegraPedido>& RegrasTransporte()
         // MDF-e: the issuer, the road group's parties, the insurance, the documents, the road.
         Documento(207, "MDFe", ".//emit", "CNPJ", Fixa(kEmitente)),
         Documento(210, "MDFe", ".//emit", "CPF", Fixa(kEmitente)),
+        // The CIOT of a carrier's manifest, from its day (NT MDF-e 2026.001).
+        {684, QStringLiteral("MDFe"), RecusaManifestoSemCiot, QStringLiteral("infCIOT")},
         Documento(716, "MDFe", ".//infCIOT", "CNPJ", Fixa(QStringLiteral("\"Cpf/Cnpj Resp. CIOT\" do pagamento"))),
         Documento(716, "MDFe", ".//infCIOT", "CPF", Fixa(QStringLiteral("\"Cpf/Cnpj Resp. CIOT\" do pagamento"))),
         Documento(732, "MDFe", ".//valePed/disp", "CNPJForn", Fixa(QStringLiteral("\"Fornecedor VP\""))),
@@ -1183,6 +1186,33 @@ const std::vector<RegraPedido>& RegrasTransporte()
         Chaves(236, "consSitMDFe", ".//chMDFe", QStringLiteral("58"), CaixaFixa(QStringLiteral("\"Chave de Acesso\" do MDF-e consultado"))),
     };
     return regras;
+}
+
+QString RecusaManifestoSemCiot(const xml::Node& raiz)
+{
+    const xml::Node inf = raiz.child(QStringLiteral("infMDFe"));
+    const xml::Node ide = inf.child(QStringLiteral("ide"));
+    if (ide.child(QStringLiteral("modal")).text() != QLatin1String("1"))
+        return {};
+    const QString tpEmit = ide.child(QStringLiteral("tpEmit")).text();
+    const bool exige = tpEmit == QLatin1String("1") || tpEmit == QLatin1String("3") ||
+                       (tpEmit == QLatin1String("2") && !ide.child(QStringLiteral("tpTransp")).isNull());
+    if (!exige || !raiz.SelectSingleNode(QStringLiteral(".//rodo/infANTT/infCIOT")).isNull())
+        return {};
+    return QStringLiteral("Erro! O MDF-e rodoviário %1 deve informar o CIOT: a SEFAZ recusa o manifesto sem ele em "
+                          "documentos de %2 em diante (%3). Informe o CIOT e o CPF/CNPJ de quem o gerou ao transmitir, "
+                          "ou no Pagamento do Frete, e transmita novamente.")
+        .arg(tpEmit == QLatin1String("2") ? QStringLiteral("de carga própria em veículo de terceiro (tpTransp informado)")
+                                          : QStringLiteral("de emitente tipo %1").arg(tpEmit),
+             InicioDaRegra(QStringLiteral("MDFe"), QStringLiteral("infCIOT"), DiaDoPedido(raiz))
+                 .toString(QStringLiteral("dd/MM/yyyy")),
+             FonteDaRegra(QStringLiteral("MDFe"), QStringLiteral("infCIOT")).section(u':', 0, 0).trimmed());
+}
+
+bool ManifestoPedeCiot(const xml::Node& raiz)
+{
+    return RegraEmVigor(QStringLiteral("MDFe"), QStringLiteral("infCIOT"), DiaDoPedido(raiz)) &&
+           !RecusaManifestoSemCiot(raiz).isEmpty();
 }
 
 }  // namespace nfe

@@ -77,6 +77,14 @@ QString RepeteDigitos(const QStringList& valores);
 // The states bordering uf (two capital letters), none for anything else.
 const QStringList& UfsVizinhas(const QString& uf);
 
+// A road manifest the authority refuses without its CIOT (rule 684, from the day
+// data/regras-vigencia.tsv gives it): a carrier's (tpEmit 1), a global CT-e issuer's (3), or its
+// own cargo's (2) in a third party's vehicle (tpTransp given), with no infCIOT. The refusal names
+// the way out, or "".
+QString RecusaManifestoSemCiot(const xml::Node& raiz);
+// The same judgement on the manifest's day: true when the window must ask for the CIOT before it
+// transmits.
+bool ManifestoPedeCiot(const xml::Node& raiz);
 // The road of a manifest in order (the loading state, each state of the route, the unloading
 // state): each state must border the next one, or be the same (rule 663). "EX" (abroad) and
 // blanks are not checked against their neighbours.

@@ -2,6 +2,10 @@
 #include "transport/frmMDF_EMSS.h"
 
 #include "invoice/controle_dados.h"
+#include "nfe/regras_transporte.h"
+#include "nfe/vigencia_regras.h"
+#include "platform/clock.h"
+#include "platform/xml.h"
 #include "platform/dialogs.h"
 #include "registers/fiscal_comum.h"
 #include "registers/frmtabibge.h"
@@ -10,6 +14,8 @@
 #include "shell/variaveis.h"
 #include "transport/frmCte_EMSS_Prop.h"
 #include "transport/frmMDF_Pag.h"
+#include "transport/mdfe_pagamento.h"
+#include "transport/mdfe_xml.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -382,6 +388,8 @@ void frmMDF_EMSS::Command4_Click()
         fiscal::MostraErro(e);
         return;
     }
+    if (!PedeCiot())
+        return;
     Var.SerieDocumento = serie();
     Var.NumeroDocumento = numero();
     Var.ModoGeracaoXml = QStringLiteral("N");
@@ -402,6 +410,60 @@ void frmMDF_EMSS::Command4_Click()
     }
     // The transmission window recorded what the protocol said: nothing is marked here.
     FechaTela();
+}
+
+bool frmMDF_EMSS::PedeCiot()
+{
+    // The manifest as it would leave: the authority refuses a road manifest of a carrier (or of
+    // its own cargo in a third party's vehicle) without its CIOT from the rule's day on.
+    mdfe::PedidoMdfe p;
+    p.serie = serie();
+    p.numero = numero();
+    p.modo = QStringLiteral("S");
+    p.ambiente = nfe::AmbienteConfigurado();
+    p.horarioVerao = Var.HorarioVerao;
+    p.agora = clk::Time();
+    std::optional<QByteArray> pedido;
+    try {
+        pedido = mdfe::MontaXmlMdfe(*saida::BancoDados(), p, nullptr);
+    } catch (const db::DbError& e) {
+        fiscal::MostraErro(e);
+        return false;
+    }
+    // A manifest refused for another reason is told so by the transmission.
+    xml::Document doc;
+    if (!pedido || !doc.LoadUtf8(*pedido) || !nfe::ManifestoPedeCiot(doc.root()))
+        return true;
+    const QString titulo = QStringLiteral("CIOT do MDF-e");
+    const QString motivo = nfe::RecusaManifestoSemCiot(doc.root());
+    QString ciot, documento;
+    for (QString erro;;) {
+        const auto c = dlg::InputBoxEx((erro.isEmpty() ? QString() : erro + QStringLiteral("\n\n")) + motivo + QStringLiteral("\n\n") +
+                                           QStringLiteral("Informe o CIOT (12 dígitos):"),
+                                       titulo, ciot);
+        if (!c)
+            break;
+        ciot = c->trimmed();
+        const auto d = dlg::InputBoxEx(QStringLiteral("Informe o CPF ou CNPJ de quem gerou o CIOT ") + ciot + u':', titulo,
+                                       documento);
+        if (!d)
+            break;
+        documento = d->trimmed();
+        erro = mdfe::RecusaCiot(ciot, documento);
+        if (!erro.isEmpty())
+            continue;
+        try {
+            mdfe::GravaCiot(saida::BancoDados(), serie(), numero(), ciot, documento);
+        } catch (const db::DbError& e) {
+            fiscal::MostraErro(e);
+            return false;
+        }
+        return true;
+    }
+    dlg::MsgBox(QStringLiteral("MDF-e não transmitido: sem o CIOT e o CPF/CNPJ de quem o gerou a SEFAZ recusa o manifesto "
+                               "(regra 684). Informe-os ao transmitir, ou no Pagamento do Frete."),
+                dlg::vbExclamation, dlg::kAtencao);
+    return false;
 }
 
 void frmMDF_EMSS::Command7_Click()

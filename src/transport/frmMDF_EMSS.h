@@ -142,6 +142,9 @@ protected:
     void Form_Load() override;
 
 private:
+    // Before the transmission: asks for the CIOT and who generated it when the authority refuses
+    // the manifest without them on its day, and keeps them for the request. False: nothing is sent.
+    bool PedeCiot();
     void montaTela();
     void conecta();
     // The header controls from the stored row, or as for a new manifest.

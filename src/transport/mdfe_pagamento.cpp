@@ -208,13 +208,46 @@ std::optional<Recusa> ConferePagamento(const Pagamento& p)
         return PagRecusa(QStringLiteral("CNPJ da Instituição de Pagamento inválido!"));
     if (pix && (p.pix.trimmed().size() < 2 || p.pix.trimmed().size() > 60))
         return PagRecusa(QStringLiteral("Chave PIX incorreta (de 2 a 60 caracteres)!"));
-    if (!p.ciot.trimmed().isEmpty() && !rotinas::SoDigitos(p.ciot.trimmed(), 12))
-        return PagRecusa(QStringLiteral("CIOT incorreto: são 12 dígitos!"));
-    if (!p.ciot.trimmed().isEmpty() && p.docCiot.trimmed().isEmpty())
-        return PagRecusa(QStringLiteral("Informe o CPF/CNPJ do responsável pelo CIOT!"));
+    if (!p.ciot.trimmed().isEmpty())
+        if (const QString r = RecusaCiot(p.ciot, p.docCiot); !r.isEmpty())
+            return PagRecusa(r);
     if (!p.docCiot.trimmed().isEmpty() && !PagDocumentoValido(p.docCiot))
         return PagRecusa(QStringLiteral("CPF/CNPJ do responsável pelo CIOT inválido!"));
     return std::nullopt;
+}
+
+void GravaCiot(const db::DatabasePtr& banco, const QString& serie, const QString& numero, const QString& ciot,
+               const QString& documento)
+{
+    GaranteTabelasPagamento(*banco);
+    const QString doc = rotinas::TiraMascara(documento.trimmed());
+    db::Repete(banco, [&] {
+        db::Transaction t(banco);
+        if (banco->Scalar(QStringLiteral("select 1 from MDFPag where serie = ? and mdfnr = ?"), {serie, numero}).isValid())
+            banco->Execute(QStringLiteral("update MDFPag set CIOT = ?, docCIOT = ? where serie = ? and mdfnr = ?"),
+                           {ciot.trimmed(), doc, serie, numero});
+        else
+            banco->Execute(QStringLiteral("insert into MDFPag (serie, mdfnr, CIOT, docCIOT) values (?, ?, ?, ?)"),
+                           {serie, numero, ciot.trimmed(), doc});
+        t.Commit();
+        return 0;
+    });
+}
+
+bool PagamentoInformado(const Pagamento& p)
+{
+    return !p.documento.trimmed().isEmpty();
+}
+
+QString RecusaCiot(const QString& ciot, const QString& documento)
+{
+    if (!rotinas::SoDigitos(ciot.trimmed(), 12))
+        return QStringLiteral("CIOT incorreto: são 12 dígitos!");
+    if (documento.trimmed().isEmpty())
+        return QStringLiteral("Informe o CPF/CNPJ do responsável pelo CIOT!");
+    if (!PagDocumentoValido(documento))
+        return QStringLiteral("CPF/CNPJ do responsável pelo CIOT inválido!");
+    return {};
 }
 
 bool VeiculoDeTac(db::Database& banco, const QString& serie, const QString& numero, const QVariantMap& cab)

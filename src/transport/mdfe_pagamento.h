@@ -45,6 +45,16 @@ std::optional<Pagamento> LePagamento(db::Database& banco, const QString& serie, 
 // Replaces what is stored (in one write transaction). Throws db::DbError.
 void GravaPagamento(const db::DatabasePtr& banco, const QString& serie, const QString& numero, const Pagamento& p);
 void RemovePagamento(const db::DatabasePtr& banco, const QString& serie, const QString& numero);
+// Keeps the manifest's CIOT and the CPF or CNPJ of who generated it (digits only) where the
+// writer reads infCIOT: on the payment stored, or alone when none was keyed (a row whose payer is
+// blank, which the writer takes for no payment). Throws db::DbError.
+void GravaCiot(const db::DatabasePtr& banco, const QString& serie, const QString& numero, const QString& ciot,
+               const QString& documento);
+// A payment keyed (its payer given), not a row that only keeps the CIOT.
+bool PagamentoInformado(const Pagamento& p);
+// The CIOT and who generated it as typed: 12 digits, a CPF or CNPJ with its check digits. The
+// refusal names the box, or "".
+QString RecusaCiot(const QString& ciot, const QString& documento);
 
 // The payment as keyed: a valid payer, at least one component, the contract equal to the
 // components and, in instalments, to the instalments; exactly one way of payment. The refusal

@@ -102,7 +102,9 @@ void EscritorMdfe::GeraRodo()
     x_.Linha(10, u"<rodo>");
     const bool valePedagio = !Vazio(Cab("cnpjfvp"));
     const bool ciot = pagamento_ && !pagamento_->docCiot.isEmpty();
-    if (!rntrc.isEmpty() || valePedagio || pagamento_) {
+    // A stored row may keep only the CIOT asked at the transmission: no payment is written then.
+    const bool pago = pagamento_ && PagamentoInformado(*pagamento_);
+    if (!rntrc.isEmpty() || valePedagio || pago || ciot) {
         x_.Linha(15, u"<infANTT>");
         if (!rntrc.isEmpty())
             x_.Texto(20, u"RNTRC", rntrc);
@@ -138,7 +140,7 @@ void EscritorMdfe::GeraRodo()
             x_.Texto(25, x_.NaForma(u"CPF", contratante) ? u"CPF" : u"CNPJ", contratante);
             x_.Linha(20, u"</infContratante>");
         }
-        if (pagamento_)
+        if (pago)
             GeraPagamento();
         x_.Linha(15, u"</infANTT>");
     }

@@ -2,6 +2,7 @@
 // request tests share: XPath over the request, its lines, and the authority's schema.
 #pragma once
 
+#include "invoice/chave_acesso.h"
 #include "nfe/geraxml.h"
 #include "platform/clock.h"
 #include "platform/fs.h"
@@ -29,6 +30,13 @@ using Colunas = QMap<QString, QVariant>;
 
 // State 35, 12/12/2026, CNPJ 12345678000195, series 1, number 27, emission type 1.
 inline const QString kChave = QStringLiteral("35261212345678000195550010000000271122026124");
+
+// The fixture's key for a note issued in another month (yyMM): the key names its month.
+inline QString ChaveDoMes(const char* aamm)
+{
+    const QString c = QString("35") + aamm + "12345678000195" + "55" + "001" + "000000027" + "1" + "12202612";
+    return c + QString::number(saida::DigitoVerificadorChave(c));
+}
 
 // Validates the files with the authority's schema shipped in the checkout.
 inline void ConfereXsd(const QStringList& arquivos) { EXPECT_TRUE(xsdcheck::Valida(arquivos)); }

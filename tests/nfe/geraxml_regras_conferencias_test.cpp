@@ -37,13 +37,6 @@ void Confere(const char* nome, const QByteArray& pedido, const QStringList& recu
         EXPECT_TRUE(r.contains(t)) << r.toStdString() << " / " << t.toStdString();
 }
 
-// The fixture's key for a note issued in another month (yyMM): the key names its month.
-QString ChaveDoMes(const char* aamm)
-{
-    const QString c = QString("35") + aamm + "12345678000195" + "55" + "001" + "000000027" + "1" + "12202612";
-    return c + QString::number(saida::DigitoVerificadorChave(c));
-}
-
 struct Caso {
     const char* nome;
     QString ide, corpo;

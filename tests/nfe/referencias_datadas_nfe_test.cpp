@@ -1,0 +1,62 @@
+// The writer and the references the authority closed from a day: a paper note (refNF) and a
+// producer's note (refNFP) stored with an invoice are written on a note issued before
+// 05/10/2026 and left out of one issued on that day or later; a return left with no other
+// reference is refused saying why.
+#include "geraxml_fixture.h"
+#include "nfe/regras_pedido.h"
+
+namespace geraxml_teste {
+
+namespace {
+
+struct ReferenciasDatadasNfe : NotaXml {
+    // The invoice issued on that day, the clock on it, with a model 1 note, a producer's note
+    // and (comNfe) an NF-e's key among its references.
+    void notaDoDia(const QDate& dia, const char* finalidade, bool comNfe)
+    {
+        for (const char* t : {"nf_dados", "nf_corpo", "nfref"})
+            sql(QString("delete from ") + t);
+        relogio.reset();
+        relogio = std::make_unique<clk::TestClock>(QDateTime(dia, QTime(10, 20, 30)));
+        tela.txtchave = ChaveDoMes(dia.toString("yyMM").toLatin1().constData());
+        tela.txtemis = finalidade;
+        const QString d = dia.toString(Qt::ISODate);
+        cabecalho({{"dte", d}, {"dts", d}, {"Chave", tela.txtchave}, {"finemis", QString(finalidade).left(1).toInt()}});
+        item({{"dte", d}, {"cfop", QString(finalidade).startsWith("4") ? "5202" : "5102"}});
+        auto ref = [this](const Colunas& c) { insere("nfref", junta({{"nrnf", "27"}, {"serienf", "1"}}, c)); };
+        ref({{"modelo", "1"}, {"uf", "35"}, {"dt", "2609"}, {"cpf", "11222333000181"}, {"serie", "1"}, {"nf", "10"}});
+        ref({{"modelo", "04"}, {"uf", "35"}, {"dt", "2609"}, {"cpf", "52998224725"}, {"inscest", "ISENTO"}, {"serie", "0"},
+             {"nf", "5"}});
+        if (comNfe) {
+            const QString c = QStringLiteral("35260911222333000181550010000001231000000120");
+            ref({{"modelo", "55"}, {"Chave", c.left(43) + QString::number(saida::DigitoVerificadorChave(c.left(43)))}});
+        }
+    }
+};
+
+}  // namespace
+
+TEST_F(ReferenciasDatadasNfe, GeradorNaoEscreveRefNFNemRefNFP)
+{
+    struct Caso {
+        QDate dia;
+        bool escritas;
+    };
+    for (const Caso& c : {Caso{QDate(2026, 10, 4), true}, Caso{QDate(2026, 10, 5), false}, Caso{QDate(2027, 1, 4), false}}) {
+        SCOPED_TRACE(c.dia.toString(Qt::ISODate).toStdString());
+        notaDoDia(c.dia, "1 - Normal", true);
+        geraOk(c.dia.toString(Qt::ISODate));
+        EXPECT_EQ(conta("//NFref/refNF"), c.escritas ? 1 : 0);
+        EXPECT_EQ(conta("//NFref/refNFP"), c.escritas ? 1 : 0);
+        EXPECT_EQ(conta("//NFref/refNFe"), 1);
+        // The rows stay with the invoice: an older note written again keeps them.
+        EXPECT_EQ(inst.banco()->Scalar("select count(*) from nfref").toInt(), 3);
+    }
+    confereGuardados();
+
+    // A return whose only references the authority no longer takes: refused naming the rule.
+    notaDoDia(QDate(2026, 10, 5), "4 - Devolução", false);
+    recusado({"nota fiscal de produtor", "05/10/2026", "Regra 682"});
+}
+
+}  // namespace geraxml_teste

@@ -1,0 +1,187 @@
+// The MDF-e's CIOT (rule 684, from 23/11/2026): a road manifest of a carrier (tpEmit 1), or of a
+// shop's own cargo in a third party's vehicle (tpTransp written), is refused without infCIOT on
+// and after that day, in production and in homologation; the entry window asks for the CIOT and
+// who generated it before it transmits, keeps them, and the request carries them.
+#include "mdfe_xml_apoio.h"
+
+#include "nfe/regras_pedido.h"
+#include "platform/clock.h"
+#include "platform/xml.h"
+#include "shell/janelas.h"
+#include "support/dialog_script.h"
+#include "support/qt_env.h"
+#include "support/xsd_check.h"
+#include "transport/frmMDF_EMSS.h"
+#include "transport/mdfe_pagamento.h"
+#include "transport/mdfe_xml.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace {
+
+const QDate kDia684(2026, 11, 23);
+
+// The manifests the rule reads: a carrier's full load of one CT-e, a shop's own cargo in a
+// third party's tractor (tpTransp 2), and its own tractor (no tpTransp).
+enum class Manifesto { Prestador, CargaPropriaDeTerceiro, CargaPropriaPropria };
+
+void Monta(MdfeXmlInstall& i, const QString& n, Manifesto m, const QDate& dia, const QString& docCiot = {})
+{
+    const QVariantMap datas{{"dte", dia.toString(Qt::ISODate)}, {"dtv", dia.addDays(1).toString(Qt::ISODate)}};
+    if (m == Manifesto::Prestador) {
+        QVariantMap c = MdfeXmlInstall::Seguro();
+        c.insert(datas);
+        c.insert({{"tpemit", "1"}, {"RNTRC", "12345678"}, {"NCM", "12019000"}, {"vrcarga", 10.0}, {"peso", 1.0}});
+        i.manifesto(n, c);
+        i.documento(n, MdfeInstall::Chave("1", QString::number(70 + n.toInt()), "57"), "41PR", "06902CURITIBA", 10, 1);
+        i.pagamento(n, MdfeXmlInstall::Pagamento(false, docCiot));
+        return;
+    }
+    QVariantMap c = datas;
+    c.insert({{"tpemit", "2"}, {"vrcarga", 10.0}, {"peso", 1.0}, {"ncm", "12019000"}});
+    if (m == Manifesto::CargaPropriaDeTerceiro) {
+        c.insert("tptransp", "2");
+        i.manifesto(n, c);
+        i.proprietario(n, QString::fromUtf8("Tração"), "24681357000140", "123456", "2 - Outros");
+    } else {
+        i.manifesto(n, c);
+    }
+    i.documento(n, MdfeInstall::Chave("1", QString::number(70 + n.toInt()), "55"), "41PR", "06902CURITIBA", 10, 1);
+    if (!docCiot.isEmpty())
+        mdfe::GravaCiot(i.banco(), "1", n, "123456789012", docCiot);
+}
+
+}  // namespace
+
+// Each manifest the rule reads, the day before 23/11/2026 and that day, in each environment:
+// written before, refused on the day naming the rule; with its CIOT, or of its own tractor, written.
+TEST(MdfeCiot, Regra684NoDiaAnteriorENoDia)
+{
+    MdfeXmlInstall inst;
+    struct Caso {
+        const char* nome;
+        Manifesto m;
+        QString docCiot;
+        bool recusadaNoDia;
+    };
+    const std::vector<Caso> casos{
+        {"prestador sem CIOT", Manifesto::Prestador, {}, true},
+        {"carga propria em veiculo de terceiro sem CIOT", Manifesto::CargaPropriaDeTerceiro, {}, true},
+        {"prestador com CIOT", Manifesto::Prestador, "529.982.247-25", false},
+        {"carga propria de terceiro com CIOT de CNPJ", Manifesto::CargaPropriaDeTerceiro, "24681357000140", false},
+        {"carga propria em veiculo proprio", Manifesto::CargaPropriaPropria, {}, false},
+    };
+    QTemporaryDir copias;
+    QStringList validos;
+    int n = 0;
+    for (const Caso& c : casos) {
+        for (const char* ambiente : {"1", "2"}) {
+            for (const QDate& dia : {kDia684.addDays(-1), kDia684}) {
+                SCOPED_TRACE(std::string(c.nome) + " tpAmb " + ambiente + " " + dia.toString(Qt::ISODate).toStdString());
+                clk::TestClock relogio(QDateTime(dia, QTime(9, 0)));
+                const QString numero = QString::number(++n);
+                Monta(inst, numero, c.m, dia, c.docCiot);
+                const mdfe::PedidoMdfe p{"1", numero, "N", ambiente, "0", QTime(8, 30)};
+                const auto r = mdfe::GeraXmlMdfe(*inst.banco(), p);
+                if (c.recusadaNoDia && dia == kDia684) {
+                    EXPECT_FALSE(r.ok);
+                    for (const char* t : {"CIOT", "23/11/2026", "NT MDF-e 2026.001", "Regra 684"})
+                        EXPECT_TRUE(r.erro.contains(QString::fromUtf8(t))) << r.erro.toStdString() << " / " << t;
+                    continue;
+                }
+                ASSERT_TRUE(r.ok) << r.erro.toStdString();
+                const QString texto = MdfeXmlInstall::Le(r.caminho);
+                EXPECT_EQ(texto.contains("<infCIOT>"), !c.docCiot.isEmpty());
+                const QString copia = copias.path() + "/" + numero + ".xml";
+                ASSERT_TRUE(QFile::copy(fs::Resolve(r.caminho), copia));
+                validos << copia;
+            }
+        }
+    }
+    EXPECT_TRUE(xsdcheck::Valida(validos));
+}
+
+// "Transmitir" on a manifest the authority refuses without its CIOT: the window asks for the CIOT
+// and who generated it, refusing a code that is not 12 digits and a document whose check digits
+// do not match, keeps them, and the request handed over carries them and meets the schema; the
+// clerk who gives up sends nothing. The day before, nothing is asked.
+TEST(MdfeCiot, JanelaPedeCiotETransmiteComInfCiot)
+{
+    struct Caso {
+        const char* nome;
+        QDate dia;
+        bool pergunta, desiste;
+    };
+    const std::vector<Caso> casos{
+        {"vespera", kDia684.addDays(-1), false, false},
+        {"no dia", kDia684, true, false},
+        {"no dia, desistindo", kDia684, true, true},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        MdfeXmlInstall inst;
+        clk::TestClock relogio(QDateTime(c.dia, QTime(9, 0)));
+        Monta(inst, "5", Manifesto::CargaPropriaDeTerceiro, c.dia);
+        // The transmission window writes the request as it does and reports it not authorised.
+        QString pedido;
+        janelas::Registra("frmMDF_XML", [&pedido, &inst] {
+            const mdfe::PedidoMdfe p{Var.SerieDocumento, Var.NumeroDocumento, Var.ModoGeracaoXml, Var.Ambiente, "0",
+                                     QTime(8, 30)};
+            const auto r = mdfe::GeraXmlMdfe(*inst.banco(), p);
+            EXPECT_TRUE(r.ok) << r.erro.toStdString();
+            pedido = r.caminho;
+        });
+        DialogScript dialogs;
+        Var.NovoManifesto = "N";
+        frmMDF_EMSS w;
+        w.Load();
+        w.txtSerie->setText("1");
+        w.txtCtenr->setText("5");
+        ASSERT_TRUE(qtenv::showActive(&w));
+        w.txtCtenr->setFocus();
+        qtenv::keyClick(w.txtCtenr, Qt::Key_Return);
+        if (c.pergunta && c.desiste) {
+            dialogs.queueInputCancel();
+            dialogs.expectMsg("MDF-e não transmitido");
+        } else if (c.pergunta) {
+            // 11 digits, then a CPF whose check digits do not match, then the right ones.
+            dialogs.queueInput("12345678901").queueInput("529.982.247-25");
+            dialogs.queueInput("123456789012").queueInput("529.982.247-52");
+            dialogs.queueInput("123456789012").queueInput("529.982.247-25");
+            dialogs.expectMsg("MDF-e não autorizado!");
+        } else {
+            dialogs.expectMsg("MDF-e não autorizado!");
+        }
+        w.Command4->click();
+        dialogs.verify();
+        if (c.pergunta) {
+            ASSERT_GE(dialogs.inputs().size(), 1u);
+            const QString primeira = dialogs.inputs().front().prompt;
+            for (const char* t : {"CIOT", "23/11/2026", "NT MDF-e 2026.001", "12 dígitos"})
+                EXPECT_TRUE(primeira.contains(QString::fromUtf8(t))) << primeira.toStdString() << " / " << t;
+        }
+        if (c.desiste) {
+            EXPECT_TRUE(pedido.isEmpty());
+            EXPECT_FALSE(inst.banco()->Scalar("select 1 from MDFPag").isValid());
+            continue;
+        }
+        ASSERT_FALSE(pedido.isEmpty());
+        xml::Document d;
+        ASSERT_TRUE(d.LoadFile(pedido));
+        if (!c.pergunta) {
+            EXPECT_TRUE(d.SelectSingleNode("//infCIOT").isNull());
+        } else {
+            EXPECT_EQ(dialogs.inputs().size(), 6u);
+            EXPECT_TRUE(dialogs.inputs()[2].prompt.contains("12 dígitos"));
+            EXPECT_TRUE(dialogs.inputs()[4].prompt.contains("inválido"));
+            EXPECT_EQ(d.SelectSingleNode("//infCIOT/CIOT").text(), "123456789012");
+            EXPECT_EQ(d.SelectSingleNode("//infCIOT/CPF").text(), "52998224725");
+            // Kept where the writer reads it, and no payment written for it.
+            EXPECT_EQ(inst.banco()->Scalar("select docCIOT from MDFPag where mdfnr = '5'").toString(), "52998224725");
+            EXPECT_TRUE(d.SelectSingleNode("//infPag").isNull());
+        }
+        EXPECT_TRUE(xsdcheck::Valida({pedido}));
+        janelas::Retira("frmMDF_XML");
+    }
+}
