@@ -1771,8 +1771,9 @@ void frmsaida::ImportaCupom()
     // (and the coupon's CFOP with an NFC-e), this road can no longer make the note.
     {
         const bool mesmaUfCupom = vb::Trim(txtufemite->text()) == vb::Trim(txtufcli->text());
-        const QStringList cfopsCupom{tipo == QStringLiteral("0") ? (mesmaUfCupom ? QStringLiteral("5929") : QStringLiteral("6929"))
-                                                                 : QString()};
+        QStringList cfopsCupom;
+        if (tipo == QStringLiteral("0"))
+            cfopsCupom << (mesmaUfCupom ? QStringLiteral("5929") : QStringLiteral("6929"));
         int regra = 0;
         if (const QString recusa = nfe::RecusaDocumentoDeConsumidor(saida::NotaParaReferencia(this, cfopsCupom),
                                                                     chaveCupom.mid(20, 2), &regra);

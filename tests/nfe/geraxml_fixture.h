@@ -132,6 +132,16 @@ protected:
                       {"natop", "VENDA DE MERCADORIA"}},
                      outras));
     }
+    // The saved invoice issued on another day, the clock on it (the emission is not late): its
+    // header's dates and key, and its items' date.
+    void emitidaEm(const QDate& dia)
+    {
+        relogio->Set(QDateTime(dia, QTime(10, 20, 30)));
+        tela.txtchave = ChaveDoMes(dia.toString("yyMM").toLatin1().constData());
+        const QString d = dia.toString(Qt::ISODate);
+        sql("update nf_dados set dte = ?, dts = ?, Chave = ?", {d, d, tela.txtchave});
+        sql("update nf_corpo set dte = ?", {d});
+    }
     // A product row: one unit at 100.00, CST 00 at 18%, PIS and COFINS taxed by rate.
     void item(const Colunas& outras = {})
     {

@@ -196,6 +196,8 @@ TEST_F(Partes, ForeignBuyersNumberFromEitherBoxIsItsIdEstrangeiro)
 
 TEST_F(Partes, ReferencedDocumentsInTheOrderOfTheirModel)
 {
+    // A note of a day the authority still took every kind of reference.
+    emitidaEm(QDate(2026, 10, 4));
     auto ref = [this](const Colunas& c) { insere("nfref", junta({{"nrnf", "27"}, {"serienf", "1"}}, c)); };
     ref({{"modelo", "55"}, {"Chave", "35240112345678000195550010000000011000000019"}});
     ref({{"modelo", "1"}, {"uf", "35"}, {"dt", "2403"}, {"cpf", "12.345.678/0001-95"}, {"serie", "1"}, {"nf", "123"}});
@@ -317,6 +319,7 @@ TEST_F(Partes, CodesFromTheRegistersAreEscapedLikeTexts)
     sql("delete from nf_dados");
     // (A consumer served in person: an internal sale whatever the recipient's state says.)
     cabecalho({{"uf", "S<P"}, {"placa", "ABC1D23"}, {"ufplaca", "M>G"}, {"tpcons", "1"}});
+    emitidaEm(QDate(2026, 10, 4));  // a paper note's reference is still written
     sql("insert into nfref (nrnf, serienf, Chave, modelo, uf, dt, cpf, serie, nf) values "
         "('27', '1', '', '1', '3<5', '2612', '11222333000181', '1', '5')");
     recusado({"O campo UF da nota referenciada (3<5) não está no formato aceito pela SEFAZ"});

@@ -101,6 +101,9 @@ TEST_F(RegrasAutoridade, CpfECnpjDeCadaParteConferidos)
         sql("update empresa set cpf = ?", {c.empresa.isEmpty() ? QString("12345678000195") : c.empresa});
         cabecalho(c.cabecalho);
         item();
+        // A paper or producer's note is referenced on a note issued before 05/10/2026, when the
+        // authority still took them.
+        emitidaEm(c.referencia.isEmpty() ? QDate(2026, 12, 12) : QDate(2026, 10, 4));
         if (!c.referencia.isEmpty())
             referencia(c.referencia);
         if (!c.recusa.isEmpty()) {
@@ -111,6 +114,8 @@ TEST_F(RegrasAutoridade, CpfECnpjDeCadaParteConferidos)
     }
 
     // Abroad: no document at all, and none refused.
+    relogio->Set(QDateTime(QDate(2026, 12, 12), QTime(10, 20, 30)));
+    tela.txtchave = kChave;
     limpa();
     sql("update empresa set cpf = '12345678000195'");
     cabecalho({{"cpf", "EXTERIOR"}, {"RG", ""}, {"uf", "EX"}, {"cdUF", "99"}, {"CDCIDADE", "99999"},
@@ -1205,6 +1210,9 @@ TEST_F(RegrasAutoridade, CadaParteEEnderecoDaNotaConferidos)
 // an import on another's account without that buyer (331, 333).
 TEST_F(RegrasAutoridade, ReferenciasTransporteEItensConferidos)
 {
+    // The requests carry no emission and are read on the clock's day: one before 05/10/2026, when
+    // the authority still took a paper and a producer's note.
+    relogio->Set(QDateTime(QDate(2026, 10, 4), QTime(10, 20, 30)));
     auto doc = [](const QString& tag, const QString& v) { return "<" + tag + ">" + v + "</" + tag + ">"; };
     auto chaveDe = [](const QString& uf, const QString& emitente, const char* modelo = "55") {
         const QString c = uf + "2612" + emitente + modelo + "001000000123100000012";

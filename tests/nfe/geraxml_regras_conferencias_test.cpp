@@ -87,8 +87,12 @@ TEST_F(NotaXml, InscricaoEstadualDeCadaParteConferida)
          {"nota de produtor referenciada (o 2º informado) (1234567851)", "UF PR", "aba NF Referênciada", "Regra 551"}},
         {"transportador no exterior", "", transporta("123", "EX"), {}},
     };
+    // The requests carry no emission and are read on the clock's day: one before 05/10/2026, when
+    // the authority still took a producer's note.
+    relogio->Set(QDateTime(QDate(2026, 10, 4), QTime(10, 20, 30)));
     for (const Caso& c : casos)
         Confere(c.nome, Nota(c.ide, c.corpo), c.recusa);
+    relogio->Set(QDateTime(QDate(2026, 12, 12), QTime(10, 20, 30)));
 
     // Through the writer: a customer's registration as stored, refused before the monitor's
     // folder; the same customer with SP's example goes.
@@ -309,8 +313,9 @@ TEST_F(NotaXml, PartilhaPeloAnoDaEmissao)
             {"partilha do item 1 (789100) é 80,00%", "emitida em 2026", "100,00%", "Regra 699"});
     confere("699 2016 com 60", "2016-12-31T23:59:00-03:00", "60.00", {"emitida em 2016", "40,00%", "Regra 699"});
     // A note that is not a normal one follows the year of the note it references.
-    auto referente = [&nota](const char* finNFe, const char* parte, const QString& referencia) {
-        return QByteArray(nota("2026-12-12T10:00:00-03:00", parte))
+    auto referente = [&nota](const char* finNFe, const char* parte, const QString& referencia,
+                             const char* dhEmi = "2026-12-12T10:00:00-03:00") {
+        return QByteArray(nota(dhEmi, parte))
             .replace("<idDest>", QByteArray("<finNFe>") + finNFe + "</finNFe><NFref>" + referencia.toUtf8() + "</NFref><idDest>")
             .replace("</ide>", "</ide><emit><CNPJ>12345678000195</CNPJ><enderEmit><UF>SP</UF></enderEmit></emit>");
     };
@@ -321,7 +326,10 @@ TEST_F(NotaXml, PartilhaPeloAnoDaEmissao)
     Confere("complementar de uma nota de 2018 com 80", referente("2", "80.00", Doc("refNFe", chave2018)), {});
     Confere("699 complementar de uma nota de 2018 com tudo", referente("2", "100.00", Doc("refNFe", chave2018)),
             {"que referencia uma de 2018", "80,00%", "Regra 699"});
-    Confere("complementar de uma nota modelo 1 de 2017 com 60", referente("2", "60.00", refNF2017), {});
+    // A paper note's reference, on a note of a day the authority still took it.
+    relogio->Set(QDateTime(QDate(2026, 10, 2), QTime(10, 20, 30)));
+    Confere("complementar de uma nota modelo 1 de 2017 com 60", referente("2", "60.00", refNF2017, "2026-10-02T10:00:00-03:00"), {});
+    relogio->Set(QDateTime(QDate(2026, 12, 12), QTime(10, 20, 30)));
     Confere("699 normal que referencia uma de 2018 com 80", referente("1", "80.00", Doc("refNFe", chave2018)),
             {"emitida em 2026", "Regra 699"});
 

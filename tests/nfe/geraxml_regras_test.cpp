@@ -105,7 +105,9 @@ TEST_F(Regras, DevolucaoEComplementarSemReferenciaSaoRecusadas)
         {"devolução de modelo que não vai", 4, desconhecido, {"Devolução", "NF Referênciada"}},
         {"complementar sem referência", 2, {}, {"Complementar", "NF Referênciada", "chave de acesso"}},
         {"devolução de NF-e", 4, nfe, {}},
-        {"devolução de nota modelo 1", 4, modelo1, {}},
+        // From 05/10/2026 the authority takes no paper note's reference: a return of one alone
+        // is refused saying so (the fixture's note is of 12/12/2026).
+        {"devolução de nota modelo 1", 4, modelo1, {"nota fiscal modelo 1, 1A ou 2", "Regra 681"}},
         {"devolução de cupom", 4, cupom, {}},
         {"complementar de NF-e", 2, nfe, {}},
         {"normal sem referência", 1, {}, {}},

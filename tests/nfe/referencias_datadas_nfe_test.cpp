@@ -16,13 +16,10 @@ struct ReferenciasDatadasNfe : NotaXml {
     {
         for (const char* t : {"nf_dados", "nf_corpo", "nfref"})
             sql(QString("delete from ") + t);
-        relogio.reset();
-        relogio = std::make_unique<clk::TestClock>(QDateTime(dia, QTime(10, 20, 30)));
-        tela.txtchave = ChaveDoMes(dia.toString("yyMM").toLatin1().constData());
         tela.txtemis = finalidade;
-        const QString d = dia.toString(Qt::ISODate);
-        cabecalho({{"dte", d}, {"dts", d}, {"Chave", tela.txtchave}, {"finemis", QString(finalidade).left(1).toInt()}});
-        item({{"dte", d}, {"cfop", QString(finalidade).startsWith("4") ? "5202" : "5102"}});
+        cabecalho({{"finemis", QString(finalidade).left(1).toInt()}});
+        item({{"cfop", QString(finalidade).startsWith("4") ? "5202" : "5102"}});
+        emitidaEm(dia);
         auto ref = [this](const Colunas& c) { insere("nfref", junta({{"nrnf", "27"}, {"serienf", "1"}}, c)); };
         ref({{"modelo", "1"}, {"uf", "35"}, {"dt", "2609"}, {"cpf", "11222333000181"}, {"serie", "1"}, {"nf", "10"}});
         ref({{"modelo", "04"}, {"uf", "35"}, {"dt", "2609"}, {"cpf", "52998224725"}, {"inscest", "ISENTO"}, {"serie", "0"},

@@ -11,6 +11,7 @@
 #include "support/qt_env.h"
 
 #include <QComboBox>
+#include <QDateEdit>
 
 struct CupomInstall : ItensInstall {
     QString cupom = root() + "pdv/cfe.mdb";
@@ -30,11 +31,20 @@ struct CupomInstall : ItensInstall {
     }
 };
 
+// The invoice window on a sale of 13/12/2026, the last day the authority took an exit NF-e that
+// references the coupon it bills.
+std::unique_ptr<frmsaida> AbreNotaDoCupom()
+{
+    auto w = AbreNota();
+    w->txtdte->setDate(QDate(2026, 12, 13));
+    return w;
+}
+
 TEST(ImportacaoCupom, BalconistaEscolheCupomEItensEntramNaNota)
 {
     CupomInstall inst;
     DialogScript dialogs;
-    auto w = AbreNota();
+    auto w = AbreNotaDoCupom();
     w->show();
     dialogs.onModal<frmFaturaCupom>([&](frmFaturaCupom& c) {
         EXPECT_EQ(c.cboTipo->currentIndex(), 0);
@@ -73,7 +83,7 @@ TEST(ImportacaoCupom, EscSemCupomEBancoAusente)
 {
     CupomInstall inst;
     DialogScript dialogs;
-    auto w = AbreNota();
+    auto w = AbreNotaDoCupom();
     w->show();
     // Esc after a search hands nothing over: no item comes in.
     dialogs.onModal<frmFaturaCupom>([&](frmFaturaCupom& c) {
@@ -132,7 +142,7 @@ TEST(ImportacaoCupom, ChaveDoCupomConferidaAntesDeImportar)
         CupomInstall inst;
         db::OpenDatabase(inst.cupom)->Execute("update cfecab set Chave = ? where cfenr = 45", {QString(c.chave)});
         DialogScript dialogs;
-        auto w = AbreNota();
+        auto w = AbreNotaDoCupom();
         dialogs.onModal<frmFaturaCupom>([&](frmFaturaCupom& f) {
             f.cboTipo->setCurrentIndex(1);
             f.txtSerie->setText("900001");
@@ -178,7 +188,7 @@ TEST(ImportacaoCupom, CupomRecusadoNaoDeixaMetadeNaNota)
         dialogs.queueInput("0");
         w.Command26->click();
     };
-    auto w = AbreNota();
+    auto w = AbreNotaDoCupom();
     w->show();
     auto d = inst.banco();
     {
@@ -211,7 +221,7 @@ TEST(ImportacaoCupom, ItensDoCupomComoARotinaDoItem)
 {
     CupomInstall inst;
     DialogScript dialogs;
-    auto w = AbreNota();
+    auto w = AbreNotaDoCupom();
     dialogs.onModal<frmFaturaCupom>([&](frmFaturaCupom& f) {
         f.cboTipo->setCurrentIndex(1);
         f.txtSerie->setText("900001");
