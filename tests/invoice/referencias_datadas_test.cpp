@@ -80,7 +80,7 @@ TEST(ReferenciasDatadas, AbaRecusaNfceNaSaidaAceitaNaDevolucao)
         d.Command1->click();
         dialogs.verify();
         if (c.recusada) {
-            const QString m = dialogs.messages().back().text;
+            const QString m = dialogs.messages().back().prompt;
             for (const char* t : {"14/12/2026", "NT 2026.002 v1.11", "aba NF Referênciada", "cancele o cupom", "Regra 679"})
                 EXPECT_TRUE(m.contains(QString::fromUtf8(t))) << m.toStdString() << " / " << t;
             EXPECT_EQ(d.txtchave->text(), chave);  // kept for the clerk
@@ -122,8 +122,9 @@ TEST(ReferenciasDatadas, AbaNaoOfereceNotaEmPapelNemDeProdutor)
         w.Command13_Click();
         dialogs.verify();
         EXPECT_EQ(abertas.size(), c.recusada ? 0 : 1);
-        if (c.recusada)
-            EXPECT_TRUE(dialogs.messages().back().text.contains("0 - Nota Fiscal Eletrônica"));
+        if (c.recusada) {
+            EXPECT_TRUE(dialogs.messages().back().prompt.contains("0 - Nota Fiscal Eletrônica"));
+        }
         janelas::Reinicia();
     }
 
@@ -197,7 +198,7 @@ TEST(ReferenciasDatadas, ImportacaoDoCupomDizPorqueNaoFazANota)
         w.Command26->click();
         dialogs.verify();
         if (*c.regra) {
-            const QString m = dialogs.messages().back().text;
+            const QString m = dialogs.messages().back().prompt;
             for (const char* t : {c.regra, "14/12/2026", "Nenhum item foi importado", "cancele"})
                 EXPECT_TRUE(m.contains(QString::fromUtf8(t))) << m.toStdString() << " / " << t;
             EXPECT_EQ(inst.referencias(), 0);

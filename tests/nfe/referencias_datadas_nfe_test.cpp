@@ -7,8 +7,6 @@
 
 namespace geraxml_teste {
 
-namespace {
-
 struct ReferenciasDatadasNfe : NotaXml {
     // The invoice issued on that day, the clock on it, with a model 1 note, a producer's note
     // and (comNfe) an NF-e's key among its references.
@@ -30,8 +28,6 @@ struct ReferenciasDatadasNfe : NotaXml {
         }
     }
 };
-
-}  // namespace
 
 TEST_F(ReferenciasDatadasNfe, GeradorNaoEscreveRefNFNemRefNFP)
 {

@@ -21,10 +21,11 @@ QString Tag(const QString& tag, const QString& v)
     return "<" + tag + ">" + v + "</" + tag + ">";
 }
 
-// A key of another issuer of this model, with its check digit.
-QString ChaveDoModelo(const char* modelo)
+// A key of the issuer's own document of this model and number, with its check digit (a
+// complement complements the issuer's own document).
+QString ChaveDoModelo(const char* modelo, const char* numero = "000000123")
 {
-    const QString c = QStringLiteral("35261211222333000181") + modelo + "001000000123100000012";
+    const QString c = QStringLiteral("35261212345678000195") + modelo + "001" + numero + "100000012";
     return c + QString::number(saida::DigitoVerificadorChave(c));
 }
 
@@ -91,11 +92,12 @@ TEST(VigenciaRegras, CadaRegraNoDiaAnteriorENoDia)
          {"finalidade 3", "Regra 679"}},
         // The second of three references is the consumer's document, and it is the one named.
         {"679 segunda de tres referencias", d14dez, d14dez,
-         Ide("1", "1", Ref("refNFe", ChaveDoModelo("55")) + Ref("refNFe", ChaveDoModelo("65")) + Ref("refNFe", ChaveDoModelo("55"))),
+         Ide("1", "1", Ref("refNFe", ChaveDoModelo("55", "000000001")) + Ref("refNFe", ChaveDoModelo("65")) +
+                           Ref("refNFe", ChaveDoModelo("55", "000000003"))),
          Item("5102"), {"Referência 2", ChaveDoModelo("65"), "Regra 679"}},
         {"VC02-40 item com NFC-e", d14dez, d14dez, Ide("1", "1", ""), Item("5102", ChaveDoModelo("65")),
          {"Item 1", "NFC-e", "Regra 679"}},
-        {"375 cfop 5929 com NFC-e numa devolucao", d14dez, d14dez, Ide("1", "4", Ref("refNFe", ChaveDoModelo("65"))), Item("5929"),
+        {"375 cfop 5929 com NFC-e numa de ajuste", d14dez, d14dez, Ide("1", "3", Ref("refNFe", ChaveDoModelo("65"))), Item("5929"),
          {"CFOP 5929", "NFC-e", "14/12/2026", "Regra 375"}},
         {"375 cfop 6929 com NFC-e numa complementar", d14dez, d14dez, Ide("1", "2", Ref("refNFe", ChaveDoModelo("65"))),
          Item("6929"), {"CFOP 6929", "Regra 375"}},
@@ -119,7 +121,7 @@ TEST(VigenciaRegras, CadaRegraNoDiaAnteriorENoDia)
 
 // What the rules still let through on and after their day: an entry of any purpose, a complement
 // or a return referencing a consumer's document (but never under 5929/6929 with an NFC-e), a CF-e
-// SAT under 5929 on a return, an NF-e's key, and a fiscal printer's coupon (924 is off: no
+// SAT under 5929 on a complement, an NF-e's key, and a fiscal printer's coupon (924 is off: no
 // state's act switches it on).
 TEST(VigenciaRegras, DocumentosQueARegraAindaAceita)
 {
@@ -135,7 +137,7 @@ TEST(VigenciaRegras, DocumentosQueARegraAindaAceita)
         {"entrada de ajuste com NFC-e", Ide("0", "3", nfce), Item("1102")},
         {"saida complementar com NFC-e", Ide("1", "2", nfce), Item("5102")},
         {"saida de devolucao com NFC-e", Ide("1", "4", nfce), Item("5202")},
-        {"saida de devolucao com CF-e SAT em 5929", Ide("1", "4", sat), Item("5929")},
+        {"saida complementar com CF-e SAT em 5929", Ide("1", "2", sat), Item("5929")},
         {"item de devolucao com NFC-e", Ide("1", "4", ""), Item("5202", ChaveDoModelo("65"))},
         {"saida normal com NF-e", Ide("1", "1", Ref("refNFe", ChaveDoModelo("55"))), Item("5102")},
         {"saida normal com cupom de ECF", Ide("1", "1", kRefECF), Item("5929")},

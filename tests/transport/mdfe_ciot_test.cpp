@@ -22,20 +22,30 @@ namespace {
 
 const QDate kDia684(2026, 11, 23);
 
-// The manifests the rule reads: a carrier's full load of one CT-e, a shop's own cargo in a
-// third party's tractor (tpTransp 2), and its own tractor (no tpTransp).
-enum class Manifesto { Prestador, CargaPropriaDeTerceiro, CargaPropriaPropria };
+// The manifests the rule reads: a carrier's full load of one CT-e (paid), a carrier's load of
+// two CT-e (no payment asked), a shop's own cargo in a third party's tractor (tpTransp 2, paid),
+// and in its own tractor (no tpTransp).
+enum class Manifesto { Prestador, PrestadorDeDoisCte, CargaPropriaDeTerceiro, CargaPropriaPropria };
 
 void Monta(MdfeXmlInstall& i, const QString& n, Manifesto m, const QDate& dia, const QString& docCiot = {})
 {
-    const QVariantMap datas{{"dte", dia.toString(Qt::ISODate)}, {"dtv", dia.addDays(1).toString(Qt::ISODate)}};
-    if (m == Manifesto::Prestador) {
+    // The key names the month of issue.
+    const QVariantMap datas{{"dte", dia.toString(Qt::ISODate)}, {"dtv", dia.addDays(1).toString(Qt::ISODate)},
+                            {"Chave", *mdfe::ChaveMdf("35", MdfeInstall::kCnpjEmitente, dia, "1", n)}};
+    if (m == Manifesto::Prestador || m == Manifesto::PrestadorDeDoisCte) {
         QVariantMap c = MdfeXmlInstall::Seguro();
         c.insert(datas);
-        c.insert({{"tpemit", "1"}, {"RNTRC", "12345678"}, {"NCM", "12019000"}, {"vrcarga", 10.0}, {"peso", 1.0}});
+        c.insert({{"tpemit", "1"}, {"RNTRC", "12345678"}, {"NCM", "12019000"}, {"vrcarga", m == Manifesto::Prestador ? 10.0 : 20.0},
+                   {"peso", m == Manifesto::Prestador ? 1.0 : 2.0}});
         i.manifesto(n, c);
-        i.documento(n, MdfeInstall::Chave("1", QString::number(70 + n.toInt()), "57"), "41PR", "06902CURITIBA", 10, 1);
-        i.pagamento(n, MdfeXmlInstall::Pagamento(false, docCiot));
+        i.documento(n, MdfeInstall::Chave("1", QString::number(100 + n.toInt()), "57"), "41PR", "06902CURITIBA", 10, 1);
+        if (m == Manifesto::Prestador) {
+            i.pagamento(n, MdfeXmlInstall::Pagamento(false, docCiot));
+            return;
+        }
+        i.documento(n, MdfeInstall::Chave("1", QString::number(200 + n.toInt()), "57"), "41PR", "06902CURITIBA", 10, 1);
+        if (!docCiot.isEmpty())
+            mdfe::GravaCiot(i.banco(), "1", n, "123456789012", docCiot);
         return;
     }
     QVariantMap c = datas;
@@ -47,9 +57,9 @@ void Monta(MdfeXmlInstall& i, const QString& n, Manifesto m, const QDate& dia, c
     } else {
         i.manifesto(n, c);
     }
-    i.documento(n, MdfeInstall::Chave("1", QString::number(70 + n.toInt()), "55"), "41PR", "06902CURITIBA", 10, 1);
-    if (!docCiot.isEmpty())
-        mdfe::GravaCiot(i.banco(), "1", n, "123456789012", docCiot);
+    i.documento(n, MdfeInstall::Chave("1", QString::number(100 + n.toInt()), "55"), "41PR", "06902CURITIBA", 10, 1);
+    if (m == Manifesto::CargaPropriaDeTerceiro)
+        i.pagamento(n, MdfeXmlInstall::Pagamento(false, docCiot));
 }
 
 }  // namespace
@@ -68,7 +78,9 @@ TEST(MdfeCiot, Regra684NoDiaAnteriorENoDia)
     const std::vector<Caso> casos{
         {"prestador sem CIOT", Manifesto::Prestador, {}, true},
         {"carga propria em veiculo de terceiro sem CIOT", Manifesto::CargaPropriaDeTerceiro, {}, true},
+        {"prestador de dois CT-e sem CIOT", Manifesto::PrestadorDeDoisCte, {}, true},
         {"prestador com CIOT", Manifesto::Prestador, "529.982.247-25", false},
+        {"prestador de dois CT-e com o CIOT pedido", Manifesto::PrestadorDeDoisCte, "529.982.247-25", false},
         {"carga propria de terceiro com CIOT de CNPJ", Manifesto::CargaPropriaDeTerceiro, "24681357000140", false},
         {"carga propria em veiculo proprio", Manifesto::CargaPropriaPropria, {}, false},
     };
@@ -122,7 +134,7 @@ TEST(MdfeCiot, JanelaPedeCiotETransmiteComInfCiot)
         SCOPED_TRACE(c.nome);
         MdfeXmlInstall inst;
         clk::TestClock relogio(QDateTime(c.dia, QTime(9, 0)));
-        Monta(inst, "5", Manifesto::CargaPropriaDeTerceiro, c.dia);
+        Monta(inst, "5", Manifesto::PrestadorDeDoisCte, c.dia);
         // The transmission window writes the request as it does and reports it not authorised.
         QString pedido;
         janelas::Registra("frmMDF_XML", [&pedido, &inst] {
