@@ -178,16 +178,6 @@ QString CstIcms(const QString& origem, const QString& st)
     return cst.size() == 3 && Digitos(cst) == cst ? cst : QString();
 }
 
-// A customer's return of goods sold (1.201, 2.202, 1.410...): the last three digits of the CFOP.
-bool DevolucaoDeVenda(const QString& cfop)
-{
-    static const QSet<QString> finais = {QStringLiteral("201"), QStringLiteral("202"), QStringLiteral("203"),
-                                         QStringLiteral("204"), QStringLiteral("410"), QStringLiteral("411"),
-                                         QStringLiteral("660"), QStringLiteral("661"), QStringLiteral("662")};
-    const QString c = Digitos(cfop);
-    return c.size() == 4 && finais.contains(c.mid(1));
-}
-
 // The nature of a credit's base (the authority's table of credit bases) by the CFOP of the
 // incoming item: goods for resale, inputs, a customer's return; anything else is "other
 // operations with credit", which the file then describes.
@@ -200,7 +190,7 @@ QString NaturezaCredito(const QString& cfop)
                                          QStringLiteral("120"), QStringLiteral("122"), QStringLiteral("401"),
                                          QStringLiteral("651")};
     const QString fim = Digitos(cfop).mid(1);
-    if (DevolucaoDeVenda(cfop))
+    if (saida::DevolucaoDeVenda(cfop))
         return QStringLiteral("12");
     if (revenda.contains(fim))
         return QStringLiteral("01");
@@ -837,7 +827,7 @@ void Gerador::entrada(Apuracao& a, int codigo, const QString& cfop, double base,
 {
     // The cumulative regime has no credits: a customer's return comes off the taxed revenue.
     if (cumulativo()) {
-        if (DevolucaoDeVenda(cfop))
+        if (saida::DevolucaoDeVenda(cfop))
             a.devolucoes[aliquota] += base;
         return;
     }

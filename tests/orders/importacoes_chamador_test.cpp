@@ -427,3 +427,45 @@ TEST(ImportacaoChamador, Cst51SemPercentualDeDiferimentoRecusa)
         EXPECT_DOUBLE_EQ(inst.estoque("7891"), aceito ? estoque - 2 : estoque);
     }
 }
+
+// The calling program's order taxes its items as the invoice window does: a bonus (5910, which
+// the register marks as no sale) goes under PIS/COFINS 49 with no contribution, whatever the code
+// the order brought; CST 30 deducts no own ICMS (1.000,00 at 18 %, margin 40 %: 252,00).
+TEST(ImportacaoChamador, BonificacaoECst30ComoNaJanela)
+{
+    JanelaPedidoInstall inst;
+    Var.SistemaChamador = "MS";
+    inst.cfop("5910", "0 - Saída", "0 - Não", "0 - Não", "110", "1 - Sim");
+    inst.cfop("5403", "0 - Saída", "0 - Não", "1 - Sim", "110", "1 - Sim");
+    auto item = [](const QString& codigo, const QString& cfop, const QString& st, double iva) {
+        importacoes::ItemChamador it;
+        it.codigo = codigo;
+        it.un = "UN";
+        it.ncm = "73181500";
+        it.cfop = cfop;
+        it.st = st;
+        it.icms = 18;
+        it.iva = iva;
+        it.cstpis = it.cstcf = "1";
+        it.pis = 1.65;
+        it.cofins = 7.6;
+        it.qtde = 10;
+        it.vru = 100;
+        it.vrt = 1000;
+        return it;
+    };
+    pedidos::NotaAberta nota{"1", "1", QDate(2026, 6, 1), QDate(2026, 6, 1), 0, "SP", "SP"};
+    ASSERT_EQ(importacoes::GravaPedidoChamador(nota, "56", {item("7891", "5910", "00", 0), item("7893", "5403", "30", 40)},
+                                               0.0)
+                  .itens,
+              2);
+    EXPECT_EQ(inst.itemTexto("cstpis", "7891"), "49");
+    EXPECT_EQ(inst.itemTexto("cstcf", "7891"), "49");
+    EXPECT_DOUBLE_EQ(inst.item("pis", "7891"), 0);
+    EXPECT_DOUBLE_EQ(inst.item("cofins", "7891"), 0);
+    EXPECT_DOUBLE_EQ(inst.item("vricms", "7891"), 180);
+    EXPECT_EQ(inst.itemTexto("cstpis", "7893"), "1");
+    EXPECT_DOUBLE_EQ(inst.item("pis", "7893"), 16.5);
+    EXPECT_DOUBLE_EQ(inst.item("bcicmsst", "7893"), 1400);
+    EXPECT_DOUBLE_EQ(inst.item("vricmsst", "7893"), 252);
+}
