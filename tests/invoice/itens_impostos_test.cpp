@@ -712,14 +712,7 @@ TEST(ItensImpostos, OperacaoQueNaoEVendaNaoPagaPisCofins)
     EXPECT_EQ(saida::CstPisCofinsDaOperacao(*inst.banco(), "5910", "1"), "49");
     EXPECT_EQ(saida::CstPisCofinsDaOperacao(*inst.banco(), "5102", "1"), "1");
     EXPECT_EQ(saida::CstPisCofinsDaOperacao(*inst.banco(), "5911", "1"), "1");
-    // Under 49 the item owes nothing, whatever rates its product keeps.
-    auto e = EntradaDoItem(1000, 18, 0, "100", "00");
-    e.cstPis = e.cstCofins = saida::CstPisCofinsDaOperacao("0 - Não", "5910", "1");
-    e.aliqPis = 1.65;
-    e.aliqCofins = 7.6;
-    const auto t = CalculaImpostosItem(e);
-    EXPECT_DOUBLE_EQ(t.pis, 0);
-    EXPECT_DOUBLE_EQ(t.cofins, 0);
+    // Under 49 the item owes nothing, whatever rates its product keeps (PisCofinsSoOndeOCodigoLevaValor).
 }
 
 // Rio Grande do Norte's fund (2 %) on the goods its law lists, by the NCM as the clerk types it:

@@ -40,6 +40,27 @@ struct ChamadorInstall : JanelaPedidoInstall {
     }
 };
 
+// An item of the calling program's order: 10 x 100,00 of the product, taxed PIS/COFINS 01.
+static importacoes::ItemChamador ItemDoChamador(const QString& codigo, const QString& ncm, const QString& cfop,
+                                        const QString& st, double icms, double iva)
+{
+    importacoes::ItemChamador it;
+    it.codigo = codigo;
+    it.un = "UN";
+    it.ncm = ncm;
+    it.cfop = cfop;
+    it.st = st;
+    it.icms = icms;
+    it.iva = iva;
+    it.cstpis = it.cstcf = "1";
+    it.pis = 1.65;
+    it.cofins = 7.6;
+    it.qtde = 10;
+    it.vru = 100;
+    it.vrt = 1000;
+    return it;
+}
+
 TEST(ImportacaoChamador, SalvarCabecalhoImportaPedidoComFreteEReimportaSemDobrar)
 {
     ChamadorInstall inst;
@@ -363,22 +384,9 @@ TEST(ImportacaoChamador, PneuParaORjComoNaJanela)
     JanelaPedidoInstall inst;
     Var.SistemaChamador = "MS";
     inst.cfop("6101", "0 - Saída", "1 - Sim", "1 - Sim", "111", "1 - Sim");
-    importacoes::ItemChamador it;
-    it.codigo = "7891";
-    it.un = "UN";
-    it.ncm = "40111000";
-    it.cfop = "6101";
-    it.st = "10";
-    it.icms = 12;
-    it.iva = 54;
+    importacoes::ItemChamador it = ItemDoChamador("7891", "40111000", "6101", "10", 12, 54);
     it.ipi = 10;
     it.pfcp = 2;
-    it.cstpis = it.cstcf = "1";
-    it.pis = 1.65;
-    it.cofins = 7.6;
-    it.qtde = 10;
-    it.vru = 100;
-    it.vrt = 1000;
     pedidos::NotaAberta nota{"1", "1", QDate(2026, 6, 1), QDate(2026, 6, 1), 0, "MG", "RJ"};
     ASSERT_EQ(importacoes::GravaPedidoChamador(nota, "56", {it}, 0.0).itens, 1);
     const struct {
@@ -438,21 +446,7 @@ TEST(ImportacaoChamador, BonificacaoECst30ComoNaJanela)
     inst.cfop("5910", "0 - Saída", "0 - Não", "0 - Não", "110", "1 - Sim");
     inst.cfop("5403", "0 - Saída", "0 - Não", "1 - Sim", "110", "1 - Sim");
     auto item = [](const QString& codigo, const QString& cfop, const QString& st, double iva) {
-        importacoes::ItemChamador it;
-        it.codigo = codigo;
-        it.un = "UN";
-        it.ncm = "73181500";
-        it.cfop = cfop;
-        it.st = st;
-        it.icms = 18;
-        it.iva = iva;
-        it.cstpis = it.cstcf = "1";
-        it.pis = 1.65;
-        it.cofins = 7.6;
-        it.qtde = 10;
-        it.vru = 100;
-        it.vrt = 1000;
-        return it;
+        return ItemDoChamador(codigo, "73181500", cfop, st, 18, iva);
     };
     pedidos::NotaAberta nota{"1", "1", QDate(2026, 6, 1), QDate(2026, 6, 1), 0, "SP", "SP"};
     ASSERT_EQ(importacoes::GravaPedidoChamador(nota, "56", {item("7891", "5910", "00", 0), item("7893", "5403", "30", 40)},
