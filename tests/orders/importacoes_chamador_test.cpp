@@ -42,7 +42,7 @@ struct ChamadorInstall : JanelaPedidoInstall {
 
 // An item of the calling program's order: 10 x 100,00 of the product, taxed PIS/COFINS 01.
 static importacoes::ItemChamador ItemDoChamador(const QString& codigo, const QString& ncm, const QString& cfop,
-                                        const QString& st, double icms, double iva)
+                                               const QString& st, double icms, double iva)
 {
     importacoes::ItemChamador it;
     it.codigo = codigo;
