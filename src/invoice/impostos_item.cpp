@@ -62,17 +62,33 @@ bool DevolucaoDeVenda(const QString& cfop)
     return c.size() == 4 && (c[0] == u'1' || c[0] == u'2' || c[0] == u'3') && finais.contains(c.mid(1));
 }
 
+bool EntradaSemAquisicao(const QString& cfop)
+{
+    const QString c = cfop.trimmed();
+    if (c.size() != 4 || !(c[0] == u'1' || c[0] == u'2' || c[0] == u'3'))
+        return false;
+    bool ok = false;
+    const int n = c.mid(1).toInt(&ok);
+    if (!ok)
+        return false;
+    // Transfers (x.151-x.159, x.408, x.409, x.552, x.557, x.658, x.659) and the other entries
+    // (x.901-x.949), but the billing of a purchase for later delivery or of a sale to order.
+    return (n >= 151 && n <= 159) || n == 408 || n == 409 || n == 552 || n == 557 || n == 658 || n == 659 ||
+           (n >= 901 && n <= 949 && n != 922 && n != 923);
+}
+
 QString CstPisCofinsDaOperacao(const QString& venda, const QString& cfop, const QString& cst)
 {
     const QString c = cfop.trimmed();
     if (venda.trimmed().left(1) != QLatin1String("0") || c.isEmpty())
         return cst;
     // The contributions fall on revenue (Lei 10.637/2002 and Lei 10.833/2003, art. 1º): an
-    // operation that is no sale bears none. A customer's return keeps its sale's code: the
-    // month's file takes it in as the credit of a return.
+    // exit that is no sale bears none. On the way in a transfer, a bonus or a shipment is no
+    // acquisition and gives no credit; a purchase and a customer's return keep their codes, the
+    // month's file taking them in as credits.
     if (c[0] == u'5' || c[0] == u'6' || c[0] == u'7')
         return QStringLiteral("49");
-    if ((c[0] == u'1' || c[0] == u'2' || c[0] == u'3') && !DevolucaoDeVenda(c))
+    if (EntradaSemAquisicao(c))
         return QStringLiteral("98");
     return cst;
 }

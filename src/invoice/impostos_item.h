@@ -172,12 +172,17 @@ std::optional<QString> CstPisCofins(const QString& digitado);
 // whose last three digits are 201, 202, 203, 204, 410, 411, 660, 661 or 662.
 bool DevolucaoDeVenda(const QString& cfop);
 
+// An entry that is no acquisition: a transfer (x.151-x.159, x.408, x.409, x.552, x.557, x.658,
+// x.659) or one of the other entries of group x.900 (a bonus, a shipment, a return of one), but
+// the billings of a purchase for later delivery and of a sale to order (x.922, x.923).
+bool EntradaSemAquisicao(const QString& cfop);
+
 // The PIS and COFINS code of an item of the CFOP whose product (or the clerk) gave it cst, venda
 // being the CFOP register's "Venda?" switch. An operation the register marks as no sale ("0") is
 // no revenue, and bears no contribution: an exit (a transfer, a bonus, a shipment, a return to a
-// supplier) goes under 49, an entry (a transfer, a bonus, a shipment coming in) under 98. A
-// customer's return (DevolucaoDeVenda) keeps its code, the credit of a return; so does a CFOP
-// the register marks as a sale, or does not hold.
+// supplier) goes under 49, an entry that is no acquisition (EntradaSemAquisicao) under 98. A
+// purchase and a customer's return (DevolucaoDeVenda) keep their codes, the credits the month's
+// file takes them in as; so does a CFOP the register marks as a sale, or does not hold.
 QString CstPisCofinsDaOperacao(const QString& venda, const QString& cfop, const QString& cst);
 // The same with the switch read from the register (cfops).
 QString CstPisCofinsDaOperacao(db::Database& banco, const QString& cfop, const QString& cst);

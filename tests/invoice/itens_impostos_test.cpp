@@ -681,8 +681,9 @@ TEST(ItensImpostos, Cst30NaoDeduzIcmsQueAOperacaoNaoSuporta)
 }
 
 // An operation the CFOP register marks as no sale is no revenue (Lei 10.637/2002 and Lei
-// 10.833/2003, art. 1º): its exits go under 49 and its entries under 98, whatever the product's
-// code, but a customer's return, which keeps its code and enters as the credit of a return.
+// 10.833/2003, art. 1º): its exits go under 49 and its transfers, bonuses and shipments coming in
+// under 98, whatever the product's code; a purchase and a customer's return keep their codes, the
+// credits the month's file takes them in as. Each bound of the ranges and its neighbours.
 TEST(ItensImpostos, OperacaoQueNaoEVendaNaoPagaPisCofins)
 {
     struct Caso {
@@ -697,6 +698,11 @@ TEST(ItensImpostos, OperacaoQueNaoEVendaNaoPagaPisCofins)
         {"0 - Não", "5926", "1", "49"},  {"0 - Não", "5202", "1", "49"}, {"0 - Não", "6411", "5", "49"},
         {"0 - Não", "7949", "1", "49"},  {"0", "5949", "6", "49"},       {"0 - Não", "1152", "1", "98"},
         {"0 - Não", "2910", "1", "98"},  {"0 - Não", "1901", "1", "98"}, {"0 - Não", "3949", "1", "98"},
+        {"0 - Não", "1151", "1", "98"},  {"0 - Não", "2159", "1", "98"}, {"0 - Não", "1949", "1", "98"},
+        {"0 - Não", "1409", "5", "98"},  {"0 - Não", "1557", "1", "98"}, {"0 - Não", "2659", "1", "98"},
+        {"0 - Não", "1102", "1", "1"},   {"0 - Não", "3102", "1", "1"},  {"0 - Não", "1150", "1", "1"},
+        {"0 - Não", "1160", "1", "1"},   {"0 - Não", "1900", "1", "1"},  {"0 - Não", "1950", "1", "1"},
+        {"0 - Não", "1922", "1", "1"},   {"0 - Não", "2923", "1", "1"},  {"0 - Não", "1556", "1", "1"},
         {"0 - Não", "1202", "1", "1"},   {"0 - Não", "2202", "1", "1"},  {"0 - Não", "1411", "5", "5"},
         {"0 - Não", "3201", "1", "1"},   {"0 - Não", "1.202", "1", "1"}, {"1 - Sim", "5102", "1", "1"},
         {"1 - Sim", "5910", "1", "1"},   {"", "5910", "1", "1"},         {"0 - Não", "", "1", "1"},
