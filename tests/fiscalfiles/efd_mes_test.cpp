@@ -988,11 +988,14 @@ TEST(EfdMes, SubstituicaoTributariaVaiAoM210ComOCodigo31)
 }
 
 // A month of a non-cumulative company with a sale, a bonus, transfers both ways, a shipment, a
-// return to a supplier and a customer's return, each item coded and taxed by the item routine
-// from its product's code (01, 1,65 % and 7,6 %) and the CFOP register's "Venda?" switch, as the
-// item save and F7 do. Only the sale is revenue: M210/M610 declare 1.000,00 (16,50 and 76,00),
-// the exits go under 49 without contribution, the transfer and the bonus coming in under 98
-// without credit, and the customer's return is the one credit (base 100,00, nature 12).
+// return to a supplier, a customer's return and a purchase, each item coded and taxed by the item
+// routine from its product's code (01, 1,65 % and 7,6 %) and the CFOP register's "Venda?" switch
+// ("0 - Não" on all but the sale), as the item save and F7 do. Only the sale is revenue: M210/M610
+// declare 1.000,00 (16,50 and 76,00); the exits go under 49 without contribution, the transfer
+// and the bonus coming in under 98 without credit. The purchase (1.000,00, nature 01) and the
+// customer's return (100,00, nature 12) are the credits: 18,15 and 83,60, less what the return to
+// the supplier reverses of its purchase's credit, 300,00 x 1,65 % = 4,95 and x 7,6 % = 22,80
+// (M110/M510, code 06): 13,20 and 60,80 discounted, 3,30 and 15,20 to pay.
 TEST(EfdMes, DevolucoesTransferenciasEBonificacoesNaoSaoReceita)
 {
     EfdInstall i;
@@ -1013,6 +1016,7 @@ TEST(EfdMes, DevolucoesTransferenciasEBonificacoesNaoSaoReceita)
         {"1152", "TRANSFERENCIA RECEBIDA", "0 - Não", 800, "98"},
         {"1910", "BONIFICACAO RECEBIDA", "0 - Não", 200, "98"},
         {"1202", "DEVOLUCAO DE VENDA", "0 - Não", 100, "1"},
+        {"1102", "COMPRA PARA COMERCIALIZACAO", "0 - Não", 1000, "1"},
     };
     int numero = 200;
     for (const Operacao& o : operacoes) {
@@ -1041,10 +1045,20 @@ TEST(EfdMes, DevolucoesTransferenciasEBonificacoesNaoSaoReceita)
     EXPECT_EQ(RegistrosDoMes(l, "M610"),
               QStringList{"|M610|01|1000,00|1000,00|0,00|0,00|1000,00|7,6000|||76,00|0,00|0,00|0,00|0,00|76,00|"});
     EXPECT_EQ(RegistrosDoMes(l, "M100"),
-              QStringList{"|M100|101|0|100,00|1,6500|||1,65|0,00|0,00|0,00|1,65|0|1,65|0,00|"});
-    EXPECT_EQ(RegistrosDoMes(l, "M105"), QStringList{"|M105|12|50|100,00|0,00|100,00|100,00||||"});
+              QStringList{"|M100|101|0|1100,00|1,6500|||18,15|0,00|4,95|0,00|13,20|0|13,20|0,00|"});
+    EXPECT_EQ(RegistrosDoMes(l, "M105"), (QStringList{"|M105|01|50|1000,00|0,00|1000,00|1000,00||||",
+                                                      "|M105|12|50|100,00|0,00|100,00|100,00||||"}));
+    EXPECT_EQ(RegistrosDoMes(l, "M110"), QStringList{"|M110|0|4,95|06|205|Devolução de compra|31032024|"});
     EXPECT_EQ(RegistrosDoMes(l, "M200"),
-              QStringList{"|M200|16,50|1,65|0,00|14,85|0,00|0,00|14,85|0,00|0,00|0,00|0,00|14,85|"});
+              QStringList{"|M200|16,50|13,20|0,00|3,30|0,00|0,00|3,30|0,00|0,00|0,00|0,00|3,30|"});
+    EXPECT_EQ(RegistrosDoMes(l, "M500"),
+              QStringList{"|M500|101|0|1100,00|7,6000|||83,60|0,00|22,80|0,00|60,80|0|60,80|0,00|"});
+    EXPECT_EQ(RegistrosDoMes(l, "M510"), QStringList{"|M510|0|22,80|06|205|Devolução de compra|31032024|"});
+    EXPECT_EQ(RegistrosDoMes(l, "M600"),
+              QStringList{"|M600|76,00|60,80|0,00|15,20|0,00|0,00|15,20|0,00|0,00|0,00|0,00|15,20|"});
+    // The adjustment comes under its credit, after the credit's bases.
+    EXPECT_EQ(l.indexOf(RegistrosDoMes(l, "M110").first()), l.indexOf(RegistrosDoMes(l, "M105").last()) + 1);
+    EXPECT_TRUE(r.avisos.isEmpty()) << r.avisos.join('\n').toStdString();
     EXPECT_TRUE(RegistrosDoMes(l, "M400").isEmpty());
     // Each document's item under the code the routine gave it.
     numero = 200;
