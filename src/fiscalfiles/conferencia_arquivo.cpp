@@ -208,6 +208,8 @@ const RegrasEfd kContribuicoes = {
         {"M500", {{1, "COD_CRED"}, {7, "VL_CRED"}, {11, "VL_CRED_DISP"}, {12, "IND_DESC_CRED"}, {14, "SLD_CRED"}}},
         {"M105", {{1, "NAT_BC_CRED"}, {2, "CST"}}},
         {"M505", {{1, "NAT_BC_CRED"}, {2, "CST"}}},
+        {"M110", {{1, "IND_AJ"}, {2, "VL_AJ"}, {3, "COD_AJ"}}},
+        {"M510", {{1, "IND_AJ"}, {2, "VL_AJ"}, {3, "COD_AJ"}}},
         {"M200", {{1, "VL_TOT_CONT_NC_PER"}, {4, "VL_CONT_NC_REC"}, {12, "VL_TOT_CONT_REC"}}},
         {"M600", {{1, "VL_TOT_CONT_NC_PER"}, {4, "VL_CONT_NC_REC"}, {12, "VL_TOT_CONT_REC"}}},
         {"M205", {{1, "NUM_CAMPO"}, {2, "COD_REC"}, {3, "VL_DEBITO"}}},

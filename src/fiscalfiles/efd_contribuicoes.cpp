@@ -178,16 +178,6 @@ QString CstIcms(const QString& origem, const QString& st)
     return cst.size() == 3 && Digitos(cst) == cst ? cst : QString();
 }
 
-// A customer's return of goods sold (1.201, 2.202, 1.410...): the last three digits of the CFOP.
-bool DevolucaoDeVenda(const QString& cfop)
-{
-    static const QSet<QString> finais = {QStringLiteral("201"), QStringLiteral("202"), QStringLiteral("203"),
-                                         QStringLiteral("204"), QStringLiteral("410"), QStringLiteral("411"),
-                                         QStringLiteral("660"), QStringLiteral("661"), QStringLiteral("662")};
-    const QString c = Digitos(cfop);
-    return c.size() == 4 && finais.contains(c.mid(1));
-}
-
 // The nature of a credit's base (the authority's table of credit bases) by the CFOP of the
 // incoming item: goods for resale, inputs, a customer's return; anything else is "other
 // operations with credit", which the file then describes.
@@ -200,7 +190,7 @@ QString NaturezaCredito(const QString& cfop)
                                          QStringLiteral("120"), QStringLiteral("122"), QStringLiteral("401"),
                                          QStringLiteral("651")};
     const QString fim = Digitos(cfop).mid(1);
-    if (DevolucaoDeVenda(cfop))
+    if (saida::DevolucaoDeVenda(cfop))
         return QStringLiteral("12");
     if (revenda.contains(fim))
         return QStringLiteral("01");
@@ -340,7 +330,22 @@ struct Apuracao {
     QMap<std::tuple<int, QString, double, bool>, double> creditos;
     // Customers' returns in the cumulative regime: the rate the returned item carried -> value
     QMap<double, double> devolucoes;
+    // Returns to suppliers in the non-cumulative regime, whose purchase's credit is reversed:
+    // the rate the item kept -> invoice number -> base
+    QMap<double, QMap<QString, double>> estornos;
 };
+
+// A return of goods bought to their supplier (5.201, 6.202, 5.411, 7.553...): an exit CFOP whose
+// last three digits are 201, 202, 210, 410 to 413, 553, 556 or 660 to 662.
+bool DevolucaoDeCompraEfd(const QString& cfop)
+{
+    static const QSet<QString> finais = {QStringLiteral("201"), QStringLiteral("202"), QStringLiteral("210"),
+                                         QStringLiteral("410"), QStringLiteral("411"), QStringLiteral("412"),
+                                         QStringLiteral("413"), QStringLiteral("553"), QStringLiteral("556"),
+                                         QStringLiteral("660"), QStringLiteral("661"), QStringLiteral("662")};
+    const QString c = Digitos(cfop);
+    return c.size() == 4 && (c[0] == u'5' || c[0] == u'6' || c[0] == u'7') && finais.contains(c.mid(1));
+}
 
 class Gerador {
 public:
@@ -456,6 +461,7 @@ private:
     // The document whose items are being summed ("série 1, NF 112"), named where one of its
     // services lacks the nature of its revenue.
     QString docAtual_;
+    QString numeroAtual_;  // the number of the invoice docAtual_ names
     QStringList servicosSemNatureza_;
     // Products (as the items carry them) whose revenue without contribution has no nature,
     // each once, with the situation code it came under first.
@@ -837,7 +843,7 @@ void Gerador::entrada(Apuracao& a, int codigo, const QString& cfop, double base,
 {
     // The cumulative regime has no credits: a customer's return comes off the taxed revenue.
     if (cumulativo()) {
-        if (DevolucaoDeVenda(cfop))
+        if (saida::DevolucaoDeVenda(cfop))
             a.devolucoes[aliquota] += base;
         return;
     }
@@ -872,6 +878,11 @@ QStringList Gerador::contribuicao(const ItemNota& i, bool saida, QString cst, do
         c << Valor(base, QStringLiteral("####0.00")) << Valor(aliquota, QStringLiteral("####0.00")) << QString()
           << QString() << Valor(valor, QStringLiteral("#####0.00"));
     const double receita = Centavos(i.vrt);
+    // A return to the supplier goes out under 49; the credit its purchase took is reversed
+    // (Guia Prático da EFD-Contribuições: devoluções de compras, ajuste de redução em M110/M510).
+    if (saida && !cumulativo() && codigo != 3 && aliquota > 0 && !saida::PisCofinsDevido(cst) &&
+        DevolucaoDeCompraEfd(i.cfop))
+        apuracao.estornos[aliquota][numeroAtual_] += saida::BasePisCofins(i.vrt, i.desconto.toDouble());
     if (saida)
         soma(apuracao, cst, receita, Centavos(base), aliquota, i.qtde, i.cfop.startsWith(u'7'), i.cdbarra, i.servico);
     else
@@ -1086,6 +1097,7 @@ void Gerador::GeraBlocoC()
         const QVariant serie = notas.value(serieN);
         const QVariant nfnr = notas.value(nfnrN);
         docAtual_ = QStringLiteral("NF %1 série %2").arg(Texto(nfnr), Texto(serie));
+        numeroAtual_ = Texto(nfnr);
         QString tipop;
         if (!doc.isEmpty())
             tipop = doc.first().tipop;
@@ -1337,8 +1349,16 @@ void Gerador::GeraApuracao(const Apuracao& a, bool cofins)
                 creditos[{g[k] * 100 + tipo, aliquota}].append({natureza, cst, total, parte});
         }
     }
+    // The credit each return to a supplier reverses, by the rate its item kept: its base at that
+    // rate, to the cent.
+    QMap<double, QList<QPair<QString, double>>> aEstornar;
+    for (auto it = a.estornos.cbegin(); it != a.estornos.cend(); ++it)
+        for (auto d = it.value().cbegin(); d != it.value().cend(); ++d)
+            aEstornar[it.key()].append({d.key(), Centavos(Centavos(d.value()) * it.key() / 100)});
+
     // The credits discount the non-cumulative contribution, those of taxed revenue first; what
-    // is left stays as the balance for later periods.
+    // is left stays as the balance for later periods. A credit of the rate a return to a
+    // supplier carried is reduced by what that return reverses (M110/M510, code 06, estorno).
     double restante = naoCumulativa, descontado = 0;
     for (auto it = creditos.cbegin(); it != creditos.cend(); ++it) {
         double base = 0;
@@ -1346,19 +1366,42 @@ void Gerador::GeraApuracao(const Apuracao& a, bool cofins)
             base += p.parte;
         base = Centavos(base);
         const double credito = Centavos(base * it.key().second / 100);
-        const double usado = std::min(credito, restante);
+        double reducao = 0;
+        QList<QPair<QString, double>> ajustes;
+        for (auto& [numero, valor] : aEstornar[it.key().second]) {
+            const double tira = std::min(valor, Centavos(credito - reducao));
+            if (tira <= 0)
+                continue;
+            ajustes.append({numero, tira});
+            reducao = Centavos(reducao + tira);
+            valor = Centavos(valor - tira);
+        }
+        const double disponivel = Centavos(credito - reducao);
+        const double usado = std::min(disponivel, restante);
         restante = Centavos(restante - usado);
         descontado = Centavos(descontado + usado);
         arq_.escreve(reg("M100", "M500"),
                      {QString::number(it.key().first), QStringLiteral("0"), v(base),
-                      Valor(it.key().second, QStringLiteral("0.0000")), QString(), QString(), v(credito), z, z, z,
-                      v(credito), usado == credito ? QStringLiteral("0") : QStringLiteral("1"), v(usado),
-                      v(credito - usado)});
+                      Valor(it.key().second, QStringLiteral("0.0000")), QString(), QString(), v(credito), z,
+                      v(reducao), z, v(disponivel), usado == disponivel ? QStringLiteral("0") : QStringLiteral("1"),
+                      v(usado), v(disponivel - usado)});
         for (const Parte& p : it.value())
             arq_.escreve(reg("M105", "M505"),
                          {p.natureza, DoisDigitos(p.cst), v(p.total), z, v(p.total), v(p.parte), QString(), QString(),
                           p.natureza == u"13" ? QStringLiteral("Outras operações com direito a crédito") : QString()});
+        for (const auto& [numero, valor] : ajustes)
+            arq_.escreve(reg("M110", "M510"), {QStringLiteral("0"), v(valor), QStringLiteral("06"), numero,
+                                               QStringLiteral("Devolução de compra"), Data(p_.fim)});
     }
+    // A return whose purchase's credit no credit of the period can take is told.
+    double semCredito = 0;
+    for (const auto& docs : aEstornar)
+        for (const auto& d : docs)
+            semCredito = Centavos(semCredito + d.second);
+    if (semCredito > 0)
+        avisos_ << QStringLiteral("Devoluções de compras com crédito de R$ ") + v(semCredito) +
+                       QStringLiteral(" d") + (cofins ? QStringLiteral("a COFINS") : QStringLiteral("o PIS")) +
+                       QStringLiteral(" a estornar sem crédito no período: informe o estorno no período seguinte.");
 
     const double devida = Centavos(naoCumulativa - descontado);
     arq_.escreve(reg("M200", "M600"), {v(naoCumulativa), v(descontado), z, v(devida), z, z, v(devida),

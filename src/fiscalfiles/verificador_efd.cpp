@@ -103,6 +103,8 @@ QString FormaContribuicoes(const Campo& reg, const QString& versao)
         {"M105", "NNVVVVQQC"},
         {"M500", "NNVAQAVVVVVNVV"},
         {"M505", "NNVVVVQQC"},
+        {"M110", "NVNCCD"},
+        {"M510", "NVNCCD"},
         {"M220", "NVNCCD"},
         {"M620", "NVNCCD"},
         {"M200", "VVVVVVVVVVVV"},
@@ -175,6 +177,8 @@ QString ObrigatoriosContribuicoes(const Campo& reg, const QString& versao)
         {"M205", "SSS"},
         {"M605", "SSS"},
         // IND_AJ, VL_AJ, COD_AJ
+        {"M110", "SSSNNN"},
+        {"M510", "SSSNNN"},
         {"M220", "SSSNNN"},
         {"M620", "SSSNNN"},
         // CST, VL_TOT_REC
@@ -709,7 +713,7 @@ void Verificador::dominiosContribuicoes(const QList<Linha>& ls, const QString& v
             dominio(l, 1, "IND_AJ_BC", zeroUm);
             dominio(l, 3, "COD_AJ_BC", {"01", "02", "03", "04", "05", "06", "07", "08", "09", "10", "11", "12", "13",
                                         "99"});
-        } else if (r == "M220" || r == "M620") {
+        } else if (r == "M220" || r == "M620" || r == "M110" || r == "M510") {
             dominio(l, 1, "IND_AJ", zeroUm);
             dominio(l, 3, "COD_AJ", {"01", "02", "03", "04", "05", "06", "99"});
         } else if (r == "M400" || r == "M800") {
@@ -810,7 +814,7 @@ void Verificador::contribuicoes(const QList<Linha>& ls)
         {"0190", "0140"}, {"0200", "0140"}, {"0400", "0140"}, {"0450", "0140"}, {"A010", "A001"},
         {"A100", "A010"}, {"A170", "A100"}, {"C010", "C001"},
         {"C100", "C010"}, {"C110", "C100"}, {"C120", "C100"}, {"C170", "C100"}, {"M100", "M001"}, {"M105", "M100"},
-        {"M500", "M001"}, {"M505", "M500"}, {"M215", "M210"}, {"M220", "M210"}, {"M615", "M610"},
+        {"M110", "M100"}, {"M500", "M001"}, {"M505", "M500"}, {"M510", "M500"}, {"M215", "M210"}, {"M220", "M210"}, {"M615", "M610"},
         {"M620", "M610"}, {"M200", "M001"}, {"M205", "M200"},
         {"M210", "M200"}, {"M400", "M001"}, {"M410", "M400"}, {"M600", "M001"}, {"M605", "M600"},
         {"M610", "M600"}, {"M800", "M001"}, {"M810", "M800"}, {"9900", "9001"},
@@ -818,7 +822,7 @@ void Verificador::contribuicoes(const QList<Linha>& ls)
     static const QHash<QString, int> nivel = {
         {"0000", 0}, {"0001", 1}, {"0100", 2}, {"0110", 2}, {"0111", 3}, {"0140", 2}, {"0150", 3}, {"0190", 3}, {"0200", 3},
         {"0400", 3}, {"0450", 3}, {"A010", 2}, {"A100", 3}, {"A170", 4}, {"C010", 2}, {"C100", 3}, {"C110", 4}, {"C120", 4}, {"C170", 4}, {"M100", 2}, {"M105", 3},
-        {"M500", 2}, {"M505", 3}, {"M215", 4}, {"M220", 4}, {"M615", 4}, {"M620", 4}, {"M200", 2}, {"M205", 3},
+        {"M110", 3}, {"M500", 2}, {"M505", 3}, {"M510", 3}, {"M215", 4}, {"M220", 4}, {"M615", 4}, {"M620", 4}, {"M200", 2}, {"M205", 3},
         {"M210", 3}, {"M400", 2}, {"M410", 3}, {"M600", 2}, {"M605", 3}, {"M610", 3}, {"M800", 2}, {"M810", 3},
         {"9900", 2},
     };
@@ -1406,16 +1410,24 @@ void Verificador::contribuicoes(const QList<Linha>& ls)
         QMap<QString, double> creditoNoArquivo;
         double descontado = 0, devolucaoNoArquivo = 0;
         const Linha* cred = nullptr;
-        double baseFilhos = 0;
+        const QString rCredAj = cofins ? "M510" : "M110";
+        double baseFilhos = 0, acrescimos = 0, reducoes = 0;
         auto fechaCred = [&] {
             if (cred && std::fabs(baseFilhos - Num(cred->campo(3))) > 0.005)
                 erro(*cred, QString("base %1; os %2 somam %3").arg(cred->campo(3), rCredDet).arg(baseFilhos, 0, 'f', 2));
+            // The adjustments the credit declares are its M110 (M510): additions and reductions.
+            if (cred && (std::fabs(acrescimos - Num(cred->campo(8))) > 0.005 ||
+                         std::fabs(reducoes - Num(cred->campo(9))) > 0.005))
+                erro(*cred, QString("ajustes %1 e %2; os %3 somam %4 e %5")
+                                .arg(cred->campo(8), cred->campo(9), rCredAj)
+                                .arg(acrescimos, 0, 'f', 2)
+                                .arg(reducoes, 0, 'f', 2));
         };
         for (const Linha& l : ls) {
             if (l.reg == rCred) {
                 fechaCred();
                 cred = &l;
-                baseFilhos = 0;
+                baseFilhos = acrescimos = reducoes = 0;
                 if (regime == "2")
                     erro(l, "crédito no regime exclusivamente cumulativo");
                 produto(l, 3, 4, 7, rCred);
@@ -1434,6 +1446,8 @@ void Verificador::contribuicoes(const QList<Linha>& ls)
                 if (tipo == "02" && std::fabs(Num(l.campo(4)) - basica) < 0.00001)
                     erro(l, "crédito de alíquota diferenciada à alíquota básica");
                 descontado += Num(l.campo(13));
+            } else if (l.reg == rCredAj) {
+                (l.campo(1) == "1" ? acrescimos : reducoes) += Num(l.campo(2));
             } else if (l.reg == rCredDet) {
                 baseFilhos += Num(l.campo(6));
                 creditoNoArquivo[l.campo(2)] += Num(l.campo(6));

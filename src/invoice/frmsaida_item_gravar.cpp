@@ -167,13 +167,19 @@ bool frmsaida::ChecaItemAntesDaGravacao()
         return false;
     }
     // 8, 9. PIS and COFINS codes: every code of their table, "01" as "1"; kept as the rows keep
-    // them.
+    // them. An operation that is no sale takes the code of its kind in place of the product's,
+    // unless the clerk typed one.
+    for (QLineEdit* c : {txtcstpis, txtcstcf})
+        if (!c->isModified())
+            c->setText(saida::CstPisCofinsDaOperacao(CfopVenda, cfop, c->text()));
+    const bool pisDigitado = txtcstpis->isModified(), cofinsDigitado = txtcstcf->isModified();
     const auto cstPis = saida::CstPisCofins(txtcstpis->text());
     if (!cstPis) {
         Recusa(QStringLiteral("Erro! CST Pis informado incorreto!"), dlg::vbCritical, Atencao);
         return false;
     }
     txtcstpis->setText(*cstPis);
+    txtcstpis->setModified(pisDigitado);
     dlg::Beep();
     const auto cstCofins = saida::CstPisCofins(txtcstcf->text());
     if (!cstCofins) {
@@ -181,6 +187,7 @@ bool frmsaida::ChecaItemAntesDaGravacao()
         return false;
     }
     txtcstcf->setText(*cstCofins);
+    txtcstcf->setModified(cofinsDigitado);
     dlg::Beep();
 
     // 11. CFOP against the states: without a recipient there is no state to hold it to.

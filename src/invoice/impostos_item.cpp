@@ -50,6 +50,56 @@ bool PisCofinsDevido(const QString& cst)
     return PisCofinsComValor(cst) && static_cast<int>(vb::Val(vb::Trim(cst))) != 49;
 }
 
+bool DevolucaoDeVenda(const QString& cfop)
+{
+    static const QStringList finais = {QStringLiteral("201"), QStringLiteral("202"), QStringLiteral("203"),
+                                       QStringLiteral("204"), QStringLiteral("410"), QStringLiteral("411"),
+                                       QStringLiteral("660"), QStringLiteral("661"), QStringLiteral("662")};
+    QString c;
+    for (QChar d : cfop)
+        if (d.isDigit())
+            c += d;
+    return c.size() == 4 && (c[0] == u'1' || c[0] == u'2' || c[0] == u'3') && finais.contains(c.mid(1));
+}
+
+bool EntradaSemAquisicao(const QString& cfop)
+{
+    const QString c = cfop.trimmed();
+    if (c.size() != 4 || !(c[0] == u'1' || c[0] == u'2' || c[0] == u'3'))
+        return false;
+    bool ok = false;
+    const int n = c.mid(1).toInt(&ok);
+    if (!ok)
+        return false;
+    // Transfers (x.151-x.159, x.408, x.409, x.552, x.557, x.658, x.659) and the other entries
+    // (x.901-x.949), but the billing of a purchase for later delivery or of a sale to order.
+    return (n >= 151 && n <= 159) || n == 408 || n == 409 || n == 552 || n == 557 || n == 658 || n == 659 ||
+           (n >= 901 && n <= 949 && n != 922 && n != 923);
+}
+
+QString CstPisCofinsDaOperacao(const QString& venda, const QString& cfop, const QString& cst)
+{
+    const QString c = cfop.trimmed();
+    if (venda.trimmed().left(1) != QLatin1String("0") || c.isEmpty())
+        return cst;
+    // The contributions fall on revenue (Lei 10.637/2002 and Lei 10.833/2003, art. 1º): an
+    // exit that is no sale bears none. On the way in a transfer, a bonus or a shipment is no
+    // acquisition and gives no credit; a purchase and a customer's return keep their codes, the
+    // month's file taking them in as credits.
+    if (c[0] == u'5' || c[0] == u'6' || c[0] == u'7')
+        return QStringLiteral("49");
+    if (EntradaSemAquisicao(c))
+        return QStringLiteral("98");
+    return cst;
+}
+
+QString CstPisCofinsDaOperacao(db::Database& banco, const QString& cfop, const QString& cst)
+{
+    const QVariant v =
+        banco.Scalar(QStringLiteral("select venda from cfops where cfop = ? order by cfop limit 1"), {cfop.trimmed()});
+    return CstPisCofinsDaOperacao(v.isValid() && !v.isNull() ? v.toString() : QString(), cfop, cst);
+}
+
 bool IpiCobrado(const QString& flagIpi)
 {
     const QString f = flagIpi.trimmed().left(1);
@@ -136,7 +186,10 @@ ImpostosItem CalculaImpostosItem(const EntradaImpostosItem& e)
         if (e.importacao && A < 100)
             VB = (aduaneiro + e.impostoImportacao + t.vripi + e.despesasAduaneiras + t.pis + t.cofins) / (1 - A / 100);
         t.baseReduzida = ValorMoeda(VB - VB * e.reducao / 100);
-        t.icmsProprio = A * t.baseReduzida / 100;
+        // The ST is the rate on the ST base less the ICMS due on the sender's own operation
+        // (LC 87/96 art. 8º § 5º). Under CST 30 that operation is exempt or not taxed: nothing
+        // is due on it, and so nothing is deducted.
+        t.icmsProprio = e.situacao.trimmed() == QLatin1String("30") ? 0.0 : A * t.baseReduzida / 100;
         if (!SemIcmsProprio(e.situacao)) {
             t.bcicms = Centavos(e.reducao == 0 ? VB : VB - VB * e.reducao / 100);
             t.vricms = e.situacao.trimmed() == QLatin1String("51") ? Diferimento(t.bcicms, A, e.pDif).devido

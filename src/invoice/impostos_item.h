@@ -38,7 +38,8 @@
 //     (customs value + II + IPI + customs expenses and other duties + PIS + COFINS) / (1 - A*/100),
 //     the ICMS inside its own base;
 //       B (reduced base) = VB - VB x R / 100, as a currency value (four decimals);
-//       O (own ICMS, deducted from ST) = A* x B / 100;
+//       O (own ICMS, deducted from ST) = A* x B / 100, but 0 under CST 30, whose own operation
+//       is exempt or not taxed (LC 87/96 art. 8º § 5º: only the tax due on it is deducted);
 //       codes that carry no own ICMS (SemIcmsProprio): base, value, FCP rate and FCP value
 //       0, but O stays (a Simples Nacional item with ST still deducts it);
 //       otherwise base = VB - VB x R / 100 in cents, value = base x A* / 100 in cents, FCP
@@ -166,6 +167,25 @@ bool PisCofinsDevido(const QString& cst);
 // 99), however it is typed ("1", "01", " 01"): the code as the item rows keep it, a number
 // without leading zeros ("1", "49"); nullopt for anything else.
 std::optional<QString> CstPisCofins(const QString& digitado);
+
+// A customer's return of goods sold coming in (1.201, 2.202, 1.410, 3.201...): an entry CFOP
+// whose last three digits are 201, 202, 203, 204, 410, 411, 660, 661 or 662.
+bool DevolucaoDeVenda(const QString& cfop);
+
+// An entry that is no acquisition: a transfer (x.151-x.159, x.408, x.409, x.552, x.557, x.658,
+// x.659) or one of the other entries of group x.900 (a bonus, a shipment, a return of one), but
+// the billings of a purchase for later delivery and of a sale to order (x.922, x.923).
+bool EntradaSemAquisicao(const QString& cfop);
+
+// The PIS and COFINS code of an item of the CFOP whose product (or the clerk) gave it cst, venda
+// being the CFOP register's "Venda?" switch. An operation the register marks as no sale ("0") is
+// no revenue, and bears no contribution: an exit (a transfer, a bonus, a shipment, a return to a
+// supplier) goes under 49, an entry that is no acquisition (EntradaSemAquisicao) under 98. A
+// purchase and a customer's return (DevolucaoDeVenda) keep their codes, the credits the month's
+// file takes them in as; so does a CFOP the register marks as a sale, or does not hold.
+QString CstPisCofinsDaOperacao(const QString& venda, const QString& cfop, const QString& cst);
+// The same with the switch read from the register (cfops).
+QString CstPisCofinsDaOperacao(db::Database& banco, const QString& cfop, const QString& cst);
 
 // Whether an item of the CFOP leaves for (or comes from) another state: CFOPs of group 2 and 6.
 bool OperacaoInterestadual(const QString& cfop);

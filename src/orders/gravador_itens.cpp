@@ -97,6 +97,9 @@ ResultadoGravacao GravaLinhas(const QList<LinhaFatura>& linhas, db::Database& da
             pPis = vb::Val(Var.PPisMono);
             pCofins = vb::Val(Var.PCofinsMono);
         }
+        // An operation that is no sale bears no contribution, whatever its product's code.
+        cstPis = saida::CstPisCofinsDaOperacao(Chave(chaves, kVenda), l.cfop, cstPis);
+        cstCofins = saida::CstPisCofinsDaOperacao(Chave(chaves, kVenda), l.cfop, cstCofins);
 
         saida::EntradaImpostosItem e;
         e.valor = saida::Centavos(l.vrtl);

@@ -43,8 +43,12 @@ saida::ItemNovo ItemDaEntrada(frmsaida& w, const LinhaInventario& l, const QStri
     // freight or discount taxes the row again.
     const QString semOpcao = QStringLiteral("0 - NAO");
     e.reduzBaseSt = semOpcao;
-    e.cstPis = w.txtcstpis->text();
-    e.cstCofins = w.txtcstcf->text();
+    // An operation that is no sale bears no contribution, unless the clerk typed the code.
+    auto codigo = [&](const QLineEdit* c) {
+        return c->isModified() ? c->text() : saida::CstPisCofinsDaOperacao(*saida::BancoDados(), cfop, c->text());
+    };
+    e.cstPis = codigo(w.txtcstpis);
+    e.cstCofins = codigo(w.txtcstcf);
     e.pDif = saida::DiferimentoDoCfop(*saida::BancoDados(), cfop);
     const saida::ImpostosItem t = saida::CalculaImpostosItem(e);
     const double pDif = e.pDif;
@@ -57,7 +61,7 @@ saida::ItemNovo ItemDaEntrada(frmsaida& w, const LinhaInventario& l, const QStri
     };
     const Campos c{vb::Trim(w.txtxNPed->text()), vb::Trim(w.txtxnItPed->text()), vb::Trim(w.txtcest->text()),
                    vb::Trim(w.txtcdanp->text()), vb::Trim(w.txtufanp->text()), vb::Trim(w.txtcdgtin->text()),
-                   w.txtcstpis->text(), w.txtcstcf->text(), w.txtncm->text(), w.txtST->text(),
+                   e.cstPis, e.cstCofins, w.txtncm->text(), w.txtST->text(),
                    w.Combo2->currentText().left(1), w.CdProItem, vb::Trim(w.txtDsPro->text()),
                    w.txtunpro->text(), w.txtcalc->text(), e.aliqPis, e.aliqCofins, e.aliqIcms, e.reducao, e.iva,
                    e.aliqIpi, e.percIbpt, w.PercIbptEstado, w.PercIbptFederal, w.PercIbptMunicipal,

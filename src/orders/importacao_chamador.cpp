@@ -284,8 +284,12 @@ ResultadoChamador GravaPedidoChamador(const pedidos::NotaAberta& nota, const QSt
             throw vb::Error(0, QStringLiteral("Produto ") + i.codigo + QStringLiteral(": ") + m);
         e.aliqIcmsSt = pedidos::AliquotaIcmsStDaLinha(dados, nota, e.calculo.mid(1, 1), i.iva, i.st, i.ncm);
         e.aliqFcpSt = saida::AliquotaFcpSt(nota.ufDestino, i.ncm);
-        e.cstPis = i.cstpis;
-        e.cstCofins = i.cstcf;
+        // An operation that is no sale (a bonus) bears no contribution, whatever its product's code.
+        const QString venda = pedidos::Chave(chaves, pedidos::kVenda);
+        const QString cstPis = saida::CstPisCofinsDaOperacao(venda, i.cfop, i.cstpis);
+        const QString cstCofins = saida::CstPisCofinsDaOperacao(venda, i.cfop, i.cstcf);
+        e.cstPis = cstPis;
+        e.cstCofins = cstCofins;
         const saida::ImpostosItem tx = saida::CalculaImpostosItem(e);
         // ICMS, IPI and ST on the value after the item's discount, as the invoice window taxes
         // an item from all of its shares (the freight handed over stays out of the base): the
@@ -312,8 +316,8 @@ ResultadoChamador GravaPedidoChamador(const pedidos::NotaAberta& nota, const QSt
             rs["cdgtin"] = i.cdgtin;
             rs["PPIS"] = i.pis;
             rs["PCOFINS"] = i.cofins;
-            rs["cstpis"] = i.cstpis;
-            rs["cstcf"] = i.cstcf;
+            rs["cstpis"] = cstPis;
+            rs["cstcf"] = cstCofins;
             rs["ok"] = QStringLiteral("N");
             rs["icmSN"] = 0;
             rs["vrcred"] = 0;

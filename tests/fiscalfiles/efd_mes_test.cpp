@@ -12,6 +12,7 @@
 #include "platform/text.h"
 #include "platform/vb.h"
 #include "fiscalfiles/verificador_efd.h"
+#include "invoice/impostos_item.h"
 #include "registers/frmcadservico.h"
 #include "support/dialog_script.h"
 #include "support/escolhas_efd.h"
@@ -983,6 +984,91 @@ TEST(EfdMes, SubstituicaoTributariaVaiAoM210ComOCodigo31)
         // Only the revenue at rate zero stays without contribution.
         EXPECT_EQ(RegistrosDoMes(l, "M400"), QStringList{"|M400|06|20,00|||"});
         EXPECT_EQ(RegistrosDoMes(l, "M800"), QStringList{"|M800|06|20,00|||"});
+    }
+}
+
+// A month of a non-cumulative company with a sale, a bonus, transfers both ways, a shipment, a
+// return to a supplier, a customer's return and a purchase, each item coded and taxed by the item
+// routine from its product's code (01, 1,65 % and 7,6 %) and the CFOP register's "Venda?" switch
+// ("0 - Não" on all but the sale), as the item save and F7 do. Only the sale is revenue: M210/M610
+// declare 1.000,00 (16,50 and 76,00); the exits go under 49 without contribution, the transfer
+// and the bonus coming in under 98 without credit. The purchase (1.000,00, nature 01) and the
+// customer's return (100,00, nature 12) are the credits: 18,15 and 83,60, less what the return to
+// the supplier reverses of its purchase's credit, 300,00 x 1,65 % = 4,95 and x 7,6 % = 22,80
+// (M110/M510, code 06): 13,20 and 60,80 discounted, 3,30 and 15,20 to pay.
+TEST(EfdMes, DevolucoesTransferenciasEBonificacoesNaoSaoReceita)
+{
+    EfdInstall i;
+    const QDate mes(2024, 3, 1);
+    struct Operacao {
+        const char* cfop;
+        const char* nat;
+        const char* venda;
+        double valor;
+        const char* cst;  // as the routine codes it
+    };
+    const Operacao operacoes[] = {
+        {"5102", "VENDA", "1 - Sim", 1000, "1"},
+        {"5910", "REMESSA EM BONIFICACAO", "0 - Não", 500, "49"},
+        {"5152", "TRANSFERENCIA", "0 - Não", 2000, "49"},
+        {"5915", "REMESSA PARA CONSERTO", "0 - Não", 150, "49"},
+        {"5202", "DEVOLUCAO DE COMPRA", "0 - Não", 300, "49"},
+        {"1152", "TRANSFERENCIA RECEBIDA", "0 - Não", 800, "98"},
+        {"1910", "BONIFICACAO RECEBIDA", "0 - Não", 200, "98"},
+        {"1202", "DEVOLUCAO DE VENDA", "0 - Não", 100, "1"},
+        {"1102", "COMPRA PARA COMERCIALIZACAO", "0 - Não", 1000, "1"},
+    };
+    int numero = 200;
+    for (const Operacao& o : operacoes) {
+        SCOPED_TRACE(o.cfop);
+        i.insere("cfops", {{"cfop", o.cfop}, {"natop", o.nat}, {"venda", QString::fromUtf8(o.venda)}});
+        const QString nfnr = QString::number(++numero);
+        const bool entrada = QString(o.cfop).startsWith('1');
+        i.nota({{"nfnr", nfnr}, {"vrnf", o.valor}, {"tipop", entrada ? "1" : "0"}, {"finemis", QString(o.cfop).endsWith("202") ? 4 : 1},
+                {"dte", "2024-03-10"}});
+        const QString cst = saida::CstPisCofinsDaOperacao(*i.banco(), o.cfop, "1");
+        EXPECT_EQ(cst, o.cst);
+        i.item(nfnr, {{"cfop", o.cfop}, {"tipop", entrada ? "1" : "0"}, {"qtde", 1}, {"vru", o.valor}, {"vrt", o.valor},
+                      {"cstpis", cst}, {"cstcf", saida::CstPisCofinsDaOperacao(*i.banco(), o.cfop, "1")},
+                      {"PPIS", 1.65}, {"PCOFINS", 7.6}, {"calcicms", "1"}, {"calcst", "0"}, {"calcipi", "0"}});
+        EXPECT_EQ(saida::RecalculaItensDaNota(*i.banco(), "1", nfnr), 1);
+    }
+    EXPECT_DOUBLE_EQ(i.banco()->Scalar("select sum(pis) from nf_corpo where cstpis = '49'").toDouble(), 0);
+    fs::CreateFolder(i.dados() + "sped");
+    const QString arquivo = i.dados() + "sped/x.txt";
+    const auto r = efd::Gera(*i.banco(), EscolhasDoMes(mes, "1 - Não Cumulativa"), arquivo);
+    ASSERT_TRUE(r.completo) << r.erro.toStdString();
+    EXPECT_EQ(verificaefd::Confere(arquivo, verificaefd::Arquivo::Contribuicoes), QStringList());
+    const QStringList l = text::ReadAllLines(arquivo).value_or(QStringList());
+    EXPECT_EQ(RegistrosDoMes(l, "M210"),
+              QStringList{"|M210|01|1000,00|1000,00|0,00|0,00|1000,00|1,6500|||16,50|0,00|0,00|0,00|0,00|16,50|"});
+    EXPECT_EQ(RegistrosDoMes(l, "M610"),
+              QStringList{"|M610|01|1000,00|1000,00|0,00|0,00|1000,00|7,6000|||76,00|0,00|0,00|0,00|0,00|76,00|"});
+    EXPECT_EQ(RegistrosDoMes(l, "M100"),
+              QStringList{"|M100|101|0|1100,00|1,6500|||18,15|0,00|4,95|0,00|13,20|0|13,20|0,00|"});
+    EXPECT_EQ(RegistrosDoMes(l, "M105"), (QStringList{"|M105|01|50|1000,00|0,00|1000,00|1000,00||||",
+                                                      "|M105|12|50|100,00|0,00|100,00|100,00||||"}));
+    EXPECT_EQ(RegistrosDoMes(l, "M110"), QStringList{"|M110|0|4,95|06|205|Devolução de compra|31032024|"});
+    EXPECT_EQ(RegistrosDoMes(l, "M200"),
+              QStringList{"|M200|16,50|13,20|0,00|3,30|0,00|0,00|3,30|0,00|0,00|0,00|0,00|3,30|"});
+    EXPECT_EQ(RegistrosDoMes(l, "M500"),
+              QStringList{"|M500|101|0|1100,00|7,6000|||83,60|0,00|22,80|0,00|60,80|0|60,80|0,00|"});
+    EXPECT_EQ(RegistrosDoMes(l, "M510"), QStringList{"|M510|0|22,80|06|205|Devolução de compra|31032024|"});
+    EXPECT_EQ(RegistrosDoMes(l, "M600"),
+              QStringList{"|M600|76,00|60,80|0,00|15,20|0,00|0,00|15,20|0,00|0,00|0,00|0,00|15,20|"});
+    // The adjustment comes under its credit, after the credit's bases.
+    EXPECT_EQ(l.indexOf(RegistrosDoMes(l, "M110").first()), l.indexOf(RegistrosDoMes(l, "M105").last()) + 1);
+    EXPECT_TRUE(r.avisos.isEmpty()) << r.avisos.join('\n').toStdString();
+    EXPECT_TRUE(RegistrosDoMes(l, "M400").isEmpty());
+    // Each document's item under the code the routine gave it.
+    numero = 200;
+    for (const Operacao& o : operacoes) {
+        const QStringList c170 = ItensDoMes(l, C100DoMes(l, "1", QString::number(++numero)));
+        ASSERT_EQ(c170.size(), 1) << o.cfop;
+        const QString esperado = QString(o.cst) == "1" ? (QString(o.cfop).startsWith('1') ? "50" : "01")
+                                                       : QString(o.cst);
+        EXPECT_EQ(c170[0].section('|', 25, 25), esperado) << o.cfop;
+        EXPECT_EQ(c170[0].section('|', 31, 31), esperado) << o.cfop;
     }
 }
 

@@ -376,7 +376,9 @@ TEST(ItensBusca, CodigoDeZerosPropoeSituacoesEGravaOItem)
         EXPECT_TRUE(dialogs.messages().empty());
         EXPECT_EQ(inst.itens(), ++itens);
     }
-    EXPECT_EQ(inst.banco()->Scalar("select group_concat(cstpis || cstcf, ',') from nf_corpo").toString(), "66,66,66");
+    // 5949 is no sale in the register: the codes the window proposed give way to 49, other exits.
+    EXPECT_EQ(inst.banco()->Scalar("select group_concat(cstpis || cstcf, ',') from nf_corpo").toString(),
+              "4949,4949,4949");
 }
 
 // A code that names nothing ("0", blanks) is no product's: the item takes nothing from the

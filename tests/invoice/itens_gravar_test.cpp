@@ -5,6 +5,7 @@
 #include "itens_fixture.h"
 #include "shell/frmpergunta.h"
 #include "shell/janelas.h"
+#include "support/qt_env.h"
 #include "support/texto.h"
 
 #include <QCoreApplication>
@@ -1158,4 +1159,80 @@ TEST(ItensGravar, ImportacaoTributadaPelaDeclaracao)
     EXPECT_DOUBLE_EQ(r["bcicms"].toDouble(), 1568.29);
     EXPECT_DOUBLE_EQ(r["vricms"].toDouble(), 282.29);
     Var.TipoOperacaoExterior.clear();
+}
+
+// An item under a CFOP the register marks as no sale (a bonus, a transfer, a return to a
+// supplier, a 5926 keyed by hand) goes under PIS/COFINS 49, an entry of a transfer or a bonus
+// under 98, with no contribution, whatever the product's code (1, 1,65 % and 7,6 %); a
+// customer's return keeps the sale's code. A code the clerk types holds.
+TEST(ItensGravar, OperacaoQueNaoEVendaSemPisCofins)
+{
+    const struct {
+        const char* cfop;
+        const char* tipo;
+        const char* digitado;  // typed by the clerk over the product's code; empty: none
+        const char* cst;
+        double valor;  // PIS on 5,00
+    } casos[] = {
+        {"5910", "0 - Saída", "", "49", 0},   {"5152", "0 - Saída", "", "49", 0},
+        {"5901", "0 - Saída", "", "49", 0},   {"5926", "0 - Saída", "", "49", 0},
+        {"5202", "0 - Saída", "", "49", 0},   {"1152", "1 - Entrada", "", "98", 0.08},
+        {"1202", "1 - Entrada", "", "1", 0.08}, {"5910", "0 - Saída", "01", "1", 0.08},
+        {"5102", "0 - Saída", "", "1", 0.08},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(std::string(c.cfop) + " " + c.digitado);
+        ItensInstall inst;
+        for (const char* cfop : {"5910", "5152", "5901", "5926", "5202", "1152"})
+            inst.cfop(cfop, QString(cfop).startsWith('1') ? "1 - Entrada" : "0 - Saída", "0 - Não", "0 - Não", "100",
+                      "1 - Sim");
+        auto w = AbreNota();
+        PreencheItem(*w, "7891", c.cfop);
+        ASSERT_EQ(w->txtcstpis->text(), "1");  // the product's
+        if (*c.digitado) {
+            w->show();
+            for (QLineEdit* campo : {w->txtcstpis, w->txtcstcf}) {
+                campo->setFocus();
+                campo->selectAll();
+                qtenv::keyClicks(campo, c.digitado);
+            }
+        }
+        DialogScript dialogs;
+        w->Command1_Click();
+        EXPECT_TRUE(dialogs.messages().empty());
+        ASSERT_EQ(inst.itens(), 1);
+        const QVariantMap l = Linha(inst);
+        EXPECT_EQ(l["cstpis"].toString(), c.cst);
+        EXPECT_EQ(l["cstcf"].toString(), c.cst);
+        EXPECT_DOUBLE_EQ(l["pis"].toDouble(), c.valor);
+        EXPECT_DOUBLE_EQ(l["cofins"].toDouble(), c.valor == 0 ? 0 : 0.38);  // 7,6 % of 5,00
+        // F7 taxes the row again from what it stored: the code holds.
+        EXPECT_EQ(saida::RecalculaItensDaNota(*inst.banco(), "001", "000123"), 1);
+        EXPECT_DOUBLE_EQ(Linha(inst)["pis"].toDouble(), c.valor);
+    }
+}
+
+// CST 30 entered in the window: 1 x 1.000,00 under 5403, 18 %, margin 40 %: ST base 1.400,00 and
+// the whole 18 % of it, 252,00, the own operation bearing no ICMS to deduct.
+TEST(ItensGravar, Cst30PelaJanelaSemDeduzirIcmsProprio)
+{
+    ItensInstall inst;
+    inst.cfop("5403", "0 - Saída", "0 - Não", "1 - Sim", "110", "1 - Sim");
+    CabecalhoDaNota(inst, "SP", "SP");
+    auto w = AbreNota();
+    PreencheItem(*w, "7891", "5403");
+    w->txtST->setText("30");
+    w->txtiva->setText("40");
+    w->txtQtde->setText("1");
+    w->txtvru->setText("1000,00");
+    w->txtvrt->setText("1000,00");
+    DialogScript dialogs;
+    w->Command1_Click();
+    EXPECT_TRUE(dialogs.messages().empty());
+    ASSERT_EQ(inst.itens(), 1);
+    const QVariantMap l = Linha(inst);
+    EXPECT_DOUBLE_EQ(l["bcicms"].toDouble(), 0);
+    EXPECT_DOUBLE_EQ(l["vricms"].toDouble(), 0);
+    EXPECT_DOUBLE_EQ(l["bcicmsst"].toDouble(), 1400);
+    EXPECT_DOUBLE_EQ(l["vricmsst"].toDouble(), 252);
 }

@@ -1,3 +1,4 @@
+#include "invoice/aliquotas_estados.h"
 #include "invoice/impostos_item.h"
 #include "invoice/totais_nota.h"
 #include "saida_fixture.h"
@@ -142,7 +143,8 @@ TEST(ItensImpostos, PisCofinsSoOndeOCodigoLevaValor)
 }
 
 // The ICMS of the item's own operation and its ICMS-ST only under the codes whose NF-e group
-// carries them; the own ICMS is still deducted from the ST of a code without it. Every CST and
+// carries them; the own ICMS is still deducted from the ST of a code without it (a Simples
+// Nacional one), but for CST 30, whose own operation is exempt or not taxed. Every CST and
 // CSOSN, and the numbers just beside the codes without own ICMS, which are no such code.
 TEST(ItensImpostos, IcmsProprioEStSoOndeOCodigoOsLeva)
 {
@@ -164,7 +166,8 @@ TEST(ItensImpostos, IcmsProprioEStSoOndeOCodigoOsLeva)
         EXPECT_DOUBLE_EQ(t.vricms, leva ? 18 : 0);
         EXPECT_DOUBLE_EQ(t.vfcp, leva ? 2 : 0);
         EXPECT_DOUBLE_EQ(t.bcicmsst, comSt.contains(st) ? 140 : 0);
-        EXPECT_DOUBLE_EQ(t.vricmsst, comSt.contains(st) ? 7.2 : 0);  // 140 x 18 % - 18
+        // 140 x 18 % - 18; under CST 30 the own operation bears no ICMS, and nothing is deducted.
+        EXPECT_DOUBLE_EQ(t.vricmsst, !comSt.contains(st) ? 0 : st == "30" ? 25.2 : 7.2);
         EXPECT_EQ(saida::SemIcmsProprio(st), !leva);
         EXPECT_EQ(saida::ComIcmsSt(st), comSt.contains(st));
     }
@@ -616,5 +619,138 @@ TEST(ItensImpostos, BaseDoIpiSeguroEStDoSimples)
         EXPECT_DOUBLE_EQ(t.vricms, s.vricms);
         EXPECT_DOUBLE_EQ(t.bcicmsst, s.bcicmsst);
         EXPECT_DOUBLE_EQ(t.vricmsst, s.vricmsst);
+    }
+}
+
+// CST 30: the ST is the rate on the ST base less the ICMS due on the sender's own operation (LC
+// 87/96 art. 8º § 5º), and that operation, exempt or not taxed, owes none. Three items of 100, 300
+// and 500 under 5403 (18 %, margin 40 %) with freight 30,00 and other expenses 8,00 in the base,
+// insurance 10,00 and a discount of 6,03, each spread 1:3:5 as the window spreads it:
+//   freight 3,33 / 10,00 / 16,67; insurance 1,11 / 3,33 / 5,56; other 0,89 / 2,67 / 4,44;
+//   discount 0,67 / 2,01 / 3,35; the value taxed 104,66 / 313,99 / 523,32.
+//   ST base = S + S x 40 %: 146,52 / 439,59 / 732,65; ST = base x 18 %: 26,37 / 79,13 / 131,88.
+// The same items under CST 10 deduct their own ICMS (18,84 / 56,52 / 94,20): 7,53 / 22,61 / 37,68.
+TEST(ItensImpostos, Cst30NaoDeduzIcmsQueAOperacaoNaoSuporta)
+{
+    SaidaInstall inst;
+    inst.banco()->Execute("update empresa set uf = 'SP'");
+    inst.linha("nf_dados", {{"serie", "001"}, {"nfnr", "30"}, {"uf", "SP"}, {"cpf", "11.222.333/0001-81"},
+                            {"RG", "110042490114"}, {"tpcons", "0"}});
+    const std::vector<double> pesos{100, 300, 500};
+    const auto frete = totais::Rateia(30, pesos), seguro = totais::Rateia(10, pesos),
+               outras = totais::Rateia(8, pesos), desconto = totais::Rateia(6.03, pesos);
+    EXPECT_EQ(frete, (std::vector<double>{3.33, 10, 16.67}));
+    EXPECT_EQ(seguro, (std::vector<double>{1.11, 3.33, 5.56}));
+    EXPECT_EQ(outras, (std::vector<double>{0.89, 2.67, 4.44}));
+    EXPECT_EQ(desconto, (std::vector<double>{0.67, 2.01, 3.35}));
+    struct Caso {
+        const char* st;
+        double bcicms[3], vricms[3], bcst[3], vst[3];
+    };
+    const Caso casos[] = {
+        {"30", {0, 0, 0}, {0, 0, 0}, {146.52, 439.59, 732.65}, {26.37, 79.13, 131.88}},
+        {"10", {104.66, 313.99, 523.32}, {18.84, 56.52, 94.2}, {146.52, 439.59, 732.65}, {7.53, 22.61, 37.68}},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.st);
+        inst.banco()->Execute("delete from nf_corpo");
+        for (size_t i = 0; i < 3; ++i)
+            inst.linha("nf_corpo", {{"serie", "001"}, {"nfnr", "30"}, {"NrItemNF", int(i) + 1}, {"tipoprod", "P"},
+                                    {"cdbarra", "1230"}, {"vrt", pesos[i]}, {"VRFRETE", frete[i]}, {"bcfrete", "S"},
+                                    {"VRSEG", seguro[i]}, {"VROUT", outras[i]}, {"bcout", "S"}, {"VRDESC", desconto[i]},
+                                    {"Icms", 18}, {"iva", 40}, {"calcicms", "1"}, {"calcst", "1"}, {"calcipi", "0"},
+                                    {"st", c.st}, {"rement", "0"}, {"cfop", "5403"}, {"origem", "0"}});
+        EXPECT_EQ(saida::RecalculaItensDaNota(*inst.banco(), "001", "30"), 3);
+        auto rs = inst.banco()->OpenRecordset("select * from nf_corpo order by NrItemNF");
+        for (size_t i = 0; i < 3; ++i, rs.MoveNext()) {
+            SCOPED_TRACE(i);
+            ASSERT_FALSE(rs.Eof());
+            EXPECT_DOUBLE_EQ(rs["bcicms"].toDouble(), c.bcicms[i]);
+            EXPECT_DOUBLE_EQ(rs["vricms"].toDouble(), c.vricms[i]);
+            EXPECT_DOUBLE_EQ(rs["bcicmsst"].toDouble(), c.bcst[i]);
+            EXPECT_DOUBLE_EQ(rs["vricmsst"].toDouble(), c.vst[i]);
+        }
+    }
+    // A Simples Nacional item with ST still deducts the own ICMS its operation would bear.
+    auto simples = EntradaDoItem(1000, 18, 0, "110", "201");
+    simples.iva = 40;
+    EXPECT_DOUBLE_EQ(CalculaImpostosItem(simples).vricmsst, 72);
+    auto cst30 = EntradaDoItem(1000, 18, 0, "110", "30");
+    cst30.iva = 40;
+    EXPECT_DOUBLE_EQ(CalculaImpostosItem(cst30).vricmsst, 252);  // 1.400,00 x 18 %
+}
+
+// An operation the CFOP register marks as no sale is no revenue (Lei 10.637/2002 and Lei
+// 10.833/2003, art. 1º): its exits go under 49 and its transfers, bonuses and shipments coming in
+// under 98, whatever the product's code; a purchase and a customer's return keep their codes, the
+// credits the month's file takes them in as. Each bound of the ranges and its neighbours.
+TEST(ItensImpostos, OperacaoQueNaoEVendaNaoPagaPisCofins)
+{
+    struct Caso {
+        const char* venda;
+        const char* cfop;
+        const char* produto;
+        const char* esperado;
+    };
+    const Caso casos[] = {
+        {"0 - Não", "5910", "1", "49"},  {"0 - Não", "6910", "1", "49"}, {"0 - Não", "5152", "1", "49"},
+        {"0 - Não", "6152", "2", "49"},  {"0 - Não", "5901", "1", "49"}, {"0 - Não", "5915", "1", "49"},
+        {"0 - Não", "5926", "1", "49"},  {"0 - Não", "5202", "1", "49"}, {"0 - Não", "6411", "5", "49"},
+        {"0 - Não", "7949", "1", "49"},  {"0", "5949", "6", "49"},       {"0 - Não", "1152", "1", "98"},
+        {"0 - Não", "2910", "1", "98"},  {"0 - Não", "1901", "1", "98"}, {"0 - Não", "3949", "1", "98"},
+        {"0 - Não", "1151", "1", "98"},  {"0 - Não", "2159", "1", "98"}, {"0 - Não", "1949", "1", "98"},
+        {"0 - Não", "1409", "5", "98"},  {"0 - Não", "1557", "1", "98"}, {"0 - Não", "2659", "1", "98"},
+        {"0 - Não", "1102", "1", "1"},   {"0 - Não", "3102", "1", "1"},  {"0 - Não", "1150", "1", "1"},
+        {"0 - Não", "1160", "1", "1"},   {"0 - Não", "1900", "1", "1"},  {"0 - Não", "1950", "1", "1"},
+        {"0 - Não", "1922", "1", "1"},   {"0 - Não", "2923", "1", "1"},  {"0 - Não", "1556", "1", "1"},
+        {"0 - Não", "1202", "1", "1"},   {"0 - Não", "2202", "1", "1"},  {"0 - Não", "1411", "5", "5"},
+        {"0 - Não", "3201", "1", "1"},   {"0 - Não", "1.202", "1", "1"}, {"1 - Sim", "5102", "1", "1"},
+        {"1 - Sim", "5910", "1", "1"},   {"", "5910", "1", "1"},         {"0 - Não", "", "1", "1"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(std::string(c.venda) + " " + c.cfop);
+        EXPECT_EQ(saida::CstPisCofinsDaOperacao(c.venda, c.cfop, c.produto), QString(c.esperado));
+    }
+    // The register read by the CFOP; a CFOP it lacks keeps the product's code.
+    SaidaInstall inst;
+    inst.linha("cfops", {{"cfop", "5910"}, {"venda", "0 - Não"}});
+    inst.linha("cfops", {{"cfop", "5102"}, {"venda", "1 - Sim"}});
+    EXPECT_EQ(saida::CstPisCofinsDaOperacao(*inst.banco(), "5910", "1"), "49");
+    EXPECT_EQ(saida::CstPisCofinsDaOperacao(*inst.banco(), "5102", "1"), "1");
+    EXPECT_EQ(saida::CstPisCofinsDaOperacao(*inst.banco(), "5911", "1"), "1");
+    // Under 49 the item owes nothing, whatever rates its product keeps (PisCofinsSoOndeOCodigoLevaValor).
+}
+
+// Rio Grande do Norte's fund (2 %) on the goods its law lists, by the NCM as the clerk types it:
+// alcoholic drinks but cane spirit, tobacco with lighters and pipes, arms and ammunition but their
+// parts, fireworks, boats, jewels but goldsmiths' wares; none on a good the list does not name.
+// On an exit to RN under CST 10 (1.000,00, margin 40 %) the fund falls on the whole ST base:
+// 1.400,00 x 2 % = 28,00.
+TEST(ItensImpostos, FundoDoRioGrandeDoNorteNasMercadoriasDaLei)
+{
+    const struct {
+        const char* ncm;
+        double fcp;
+    } casos[] = {
+        {"2203.00.00", 2}, {"2208.30.20", 2}, {"2208.40.00", 0}, {"2208.90.00", 2}, {"2207.10.10", 0},
+        {"2202.10.00", 0}, {"2401.10.10", 2}, {"2402.20.00", 2}, {"9613.10.00", 2}, {"9614.00.00", 2},
+        {"9615.11.00", 0}, {"9301.10.00", 2}, {"9306.30.00", 2}, {"9305.10.00", 0}, {"3604.10.00", 2},
+        {"3604.90.00", 0}, {"8903.99.00", 2}, {"8902.00.10", 0}, {"7113.19.00", 2}, {"7114.11.00", 0},
+        {"8801.00.00", 2}, {"3303.00.20", 0}, {"7318.15.00", 0},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.ncm);
+        EXPECT_DOUBLE_EQ(saida::AliquotaFcpSt("RN", c.ncm), c.fcp);
+        EXPECT_DOUBLE_EQ(saida::FcpDaMercadoria("24", c.ncm), c.fcp);
+    }
+    for (const char* ncm : {"22083020", "73181500"}) {
+        auto e = EntradaDoItem(1000, 12, 0, "110", "10");
+        e.iva = 40;
+        e.interestadual = true;
+        e.aliqIcmsSt = 20;
+        e.aliqFcpSt = saida::AliquotaFcpSt("RN", ncm);
+        const auto t = CalculaImpostosItem(e);
+        EXPECT_DOUBLE_EQ(t.vfcpst, QString(ncm) == "22083020" ? 28 : 0) << ncm;
+        EXPECT_DOUBLE_EQ(t.vricmsst, 160);  // 1.400,00 x 20 % - 120,00
     }
 }

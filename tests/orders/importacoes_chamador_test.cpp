@@ -40,6 +40,27 @@ struct ChamadorInstall : JanelaPedidoInstall {
     }
 };
 
+// An item of the calling program's order: 10 x 100,00 of the product, taxed PIS/COFINS 01.
+static importacoes::ItemChamador ItemDoChamador(const QString& codigo, const QString& ncm, const QString& cfop,
+                                               const QString& st, double icms, double iva)
+{
+    importacoes::ItemChamador it;
+    it.codigo = codigo;
+    it.un = "UN";
+    it.ncm = ncm;
+    it.cfop = cfop;
+    it.st = st;
+    it.icms = icms;
+    it.iva = iva;
+    it.cstpis = it.cstcf = "1";
+    it.pis = 1.65;
+    it.cofins = 7.6;
+    it.qtde = 10;
+    it.vru = 100;
+    it.vrt = 1000;
+    return it;
+}
+
 TEST(ImportacaoChamador, SalvarCabecalhoImportaPedidoComFreteEReimportaSemDobrar)
 {
     ChamadorInstall inst;
@@ -363,22 +384,9 @@ TEST(ImportacaoChamador, PneuParaORjComoNaJanela)
     JanelaPedidoInstall inst;
     Var.SistemaChamador = "MS";
     inst.cfop("6101", "0 - Saída", "1 - Sim", "1 - Sim", "111", "1 - Sim");
-    importacoes::ItemChamador it;
-    it.codigo = "7891";
-    it.un = "UN";
-    it.ncm = "40111000";
-    it.cfop = "6101";
-    it.st = "10";
-    it.icms = 12;
-    it.iva = 54;
+    importacoes::ItemChamador it = ItemDoChamador("7891", "40111000", "6101", "10", 12, 54);
     it.ipi = 10;
     it.pfcp = 2;
-    it.cstpis = it.cstcf = "1";
-    it.pis = 1.65;
-    it.cofins = 7.6;
-    it.qtde = 10;
-    it.vru = 100;
-    it.vrt = 1000;
     pedidos::NotaAberta nota{"1", "1", QDate(2026, 6, 1), QDate(2026, 6, 1), 0, "MG", "RJ"};
     ASSERT_EQ(importacoes::GravaPedidoChamador(nota, "56", {it}, 0.0).itens, 1);
     const struct {
@@ -426,4 +434,32 @@ TEST(ImportacaoChamador, Cst51SemPercentualDeDiferimentoRecusa)
         EXPECT_EQ(inst.itens(), aceito ? 2 : 0);
         EXPECT_DOUBLE_EQ(inst.estoque("7891"), aceito ? estoque - 2 : estoque);
     }
+}
+
+// The calling program's order taxes its items as the invoice window does: a bonus (5910, which
+// the register marks as no sale) goes under PIS/COFINS 49 with no contribution, whatever the code
+// the order brought; CST 30 deducts no own ICMS (1.000,00 at 18 %, margin 40 %: 252,00).
+TEST(ImportacaoChamador, BonificacaoECst30ComoNaJanela)
+{
+    JanelaPedidoInstall inst;
+    Var.SistemaChamador = "MS";
+    inst.cfop("5910", "0 - Saída", "0 - Não", "0 - Não", "110", "1 - Sim");
+    inst.cfop("5403", "0 - Saída", "0 - Não", "1 - Sim", "110", "1 - Sim");
+    auto item = [](const QString& codigo, const QString& cfop, const QString& st, double iva) {
+        return ItemDoChamador(codigo, "73181500", cfop, st, 18, iva);
+    };
+    pedidos::NotaAberta nota{"1", "1", QDate(2026, 6, 1), QDate(2026, 6, 1), 0, "SP", "SP"};
+    ASSERT_EQ(importacoes::GravaPedidoChamador(nota, "56", {item("7891", "5910", "00", 0), item("7893", "5403", "30", 40)},
+                                               0.0)
+                  .itens,
+              2);
+    EXPECT_EQ(inst.itemTexto("cstpis", "7891"), "49");
+    EXPECT_EQ(inst.itemTexto("cstcf", "7891"), "49");
+    EXPECT_DOUBLE_EQ(inst.item("pis", "7891"), 0);
+    EXPECT_DOUBLE_EQ(inst.item("cofins", "7891"), 0);
+    EXPECT_DOUBLE_EQ(inst.item("vricms", "7891"), 180);
+    EXPECT_EQ(inst.itemTexto("cstpis", "7893"), "1");
+    EXPECT_DOUBLE_EQ(inst.item("pis", "7893"), 16.5);
+    EXPECT_DOUBLE_EQ(inst.item("bcicmsst", "7893"), 1400);
+    EXPECT_DOUBLE_EQ(inst.item("vricmsst", "7893"), 252);
 }

@@ -48,7 +48,7 @@ struct GravadorInstall : PedidosInstall {
 
 // Every layout bills the same taxes as the invoice window: the ST base is the value (with its IPI)
 // where the CFOP does not reduce it, whatever the line's own ICMS base; the own ICMS, where there
-// is one, is deducted from the ST.
+// is one, is deducted from the ST (none under CST 30, whose own operation bears none).
 TEST(PedidosGravador, ImpostosDaLinhaPelaRotinaDoItem)
 {
     struct Caso {
@@ -65,7 +65,7 @@ TEST(PedidosGravador, ImpostosDaLinhaPelaRotinaDoItem)
         {"5403", "70", 18, 100, 40, 0, 0, 140, 25.2},             // the whole base taken off
         {"5401", "10", 18, 0, 40, 0, 0, 140, 25.2},               // the CFOP computes no ICMS
         {"5403", "10", 0, 0, 40, 0, 0, 140, 0},                   // ICMS rate 0
-        {"5403", "30", 18, 0, 40, 0, 0, 140, 7.2},               // no own ICMS, still deducted from ST
+        {"5403", "30", 18, 0, 40, 0, 0, 140, 25.2},              // an own operation exempt: nothing to deduct
         {"5102", "00", 18, 0, 0, 100, 18, 0, 0},
         {"5102", "00", 0, 0, 0, 0, 0, 0, 0},
         {"5405", "60", 18, 0, 40, 0, 0, 0, 0},
@@ -365,5 +365,35 @@ TEST(PedidosGravador, PneuParaORjComoNaJanela)
         EXPECT_DOUBLE_EQ(inst.col("bcicmsst"), 1694);
         EXPECT_DOUBLE_EQ(inst.col("vricmsst"), 218.8);
         EXPECT_DOUBLE_EQ(inst.col("vfcpst"), 33.88);
+    }
+}
+
+// The order roads tax an item as the invoice window does: CST 30 deducts no own ICMS (1.000,00 at
+// 18 %, margin 40 %: 252,00), and an operation the CFOP register marks as no sale (a bonus, a
+// transfer, a shipment) goes under PIS/COFINS 49 with no contribution, whatever the product's code.
+TEST(PedidosGravador, Cst30EOperacaoQueNaoEVendaComoNaJanela)
+{
+    for (const auto& config : {pedidos::ConfigGravador::Layout1(), pedidos::ConfigGravador::Layout2(),
+                               pedidos::ConfigGravador::Layout3(), pedidos::ConfigGravador::Layout4(),
+                               pedidos::ConfigGravador::Layout5(), pedidos::ConfigGravador::Layout6()}) {
+        GravadorInstall inst;
+        for (const char* cfop : {"5910", "5152", "5915"})
+            inst.cfop(cfop, "0 - Saída", "0 - Não", "0 - Não", "100", "1 - Sim");
+        inst.linhaTrabalho({{"cfop", "5403"}, {"Cst", "30"}, {"iva", 40}, {"qtde", 10}, {"vrtl", 1000}});
+        for (const char* cfop : {"5910", "5152", "5915", "5102"})
+            inst.linhaTrabalho({{"cfop", cfop}});
+        pedidos::Faturamento f = inst.faturamento();
+        f.config = config;
+        ASSERT_TRUE(pedidos::FaturaTrabalho(*inst.t, f).ok());
+        EXPECT_DOUBLE_EQ(inst.col("bcicmsst", 1), 1400);
+        EXPECT_DOUBLE_EQ(inst.col("vricmsst", 1), 252);
+        for (int nr = 2; nr <= 5; ++nr) {
+            SCOPED_TRACE(nr);
+            const bool venda = nr == 5;
+            EXPECT_EQ(inst.txt("cstpis", nr), venda ? "1" : "49");
+            EXPECT_EQ(inst.txt("cstcf", nr), venda ? "1" : "49");
+            EXPECT_DOUBLE_EQ(inst.col("pis", nr), venda ? 1.65 : 0);
+            EXPECT_DOUBLE_EQ(inst.col("cofins", nr), venda ? 7.6 : 0);
+        }
     }
 }
