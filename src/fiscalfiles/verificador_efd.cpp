@@ -298,15 +298,12 @@ QString ObrigatoriosBlocoK(const QString& reg)
     return obrigatorios.value(reg);
 }
 
-QString FormaBlocoK(const QString& reg, const QString& versao)
+QString FormaBlocoK(const QString& reg)
 {
     static const QHash<QString, QString> formas = {
         // K200's QTD: three decimals in the EFD ICMS/IPI guide.
         {"0000", "NNDDCJNCCNCCCN"}, {"0001", "N"}, {"K001", "N"}, {"K100", "DD"}, {"K200", "DC3NC"}, {"K990", "N"},
     };
-    // 0000's CNPJ is numeric up to layout "020"; "021" makes it a text for the CNPJ with letters.
-    if (reg == "0000" && versao < "021")
-        return QStringLiteral("NNDDCNNCCNCCCN");
     return formas.value(reg);
 }
 
@@ -1636,6 +1633,12 @@ void Verificador::blocoK(const QList<Linha>& ls)
         erro(abertura, QString("versão %1; o período pede %2").arg(abertura.campo(1), VersaoIcmsIpi(ini.year(), ini.month())));
     documento(abertura, 6, false);
     documento(abertura, 7, true);
+    // 0000's CNPJ is a number up to layout "020"; "021" (NT 2026.001) makes it a text, for the
+    // CNPJ with letters.
+    if (abertura.campo(1) < "021" && !Digitos(abertura.campo(6)))
+        erro(abertura, "CNPJ \"" + abertura.campo(6) + "\" com letras: o leiaute " + abertura.campo(1) +
+                           " só aceita o CNPJ numérico; o de letras vale do leiaute 021 em diante (períodos a partir "
+                           "de 01/2027)");
     if (abertura.campo(6).isEmpty() == abertura.campo(7).isEmpty())
         erro(abertura, "CNPJ e CPF: um dos dois, e só um, é obrigatório");
     if (!Digitos(abertura.campo(9)))
@@ -1660,7 +1663,7 @@ void Verificador::blocoK(const QList<Linha>& ls)
     int k = 0;
     QSet<QString> codigos;
     for (const Linha& l : ls) {
-        formas(l, FormaBlocoK(l.reg, abertura.campo(1)), ObrigatoriosBlocoK(l.reg), TamanhosBlocoK());
+        formas(l, FormaBlocoK(l.reg), ObrigatoriosBlocoK(l.reg), TamanhosBlocoK());
         if (l.reg.startsWith('K'))
             ++k;
         if (l.reg == "K200") {

@@ -332,7 +332,7 @@ TEST(VerificadorEfd, BlocoK)
         {"0000 sem nome", TrocaTrecho(certo, "|LOJA|", "||"), "0000: campo 06 obrigatório vazio"},
         {"0000 sem CNPJ nem CPF", TrocaTrecho(certo, "|12345678000195||", "|||"), "CNPJ e CPF"},
         {"0000 sem perfil", TrocaTrecho(certo, "|||A|1|", "||||1|"), "0000: campo 14 obrigatório vazio"},
-        {"CNPJ com máscara", TrocaTrecho(certo, "|12345678000195|", "|12.345.678/0001-95|"), "fora da forma N"},
+        {"CNPJ com máscara", TrocaTrecho(certo, "|12345678000195|", "|12.345.678/0001-95|"), "fora da forma J"},
         {"versão de 2018", TrocaTrecho(certo, "|0000|018|", "|0000|012|"), "versão 012; o período pede 018"},
         {"K990", TrocaTrecho(certo, "|K990|5|", "|K990|4|"), "conta 4 linhas; o bloco K tem 5"},
         {"data do estoque", TrocaTrecho(certo, "|K200|31032024|A1|", "|K200|30032024|A1|"), "data do estoque"},
@@ -734,8 +734,9 @@ TEST(VerificadorEfd, TamanhosECaracteresDoGuia)
                 TrocaTrecho(ArquivoComImportacao(true), "|C120|0|2412345678|", QString("|C120|0|%1|").arg(numero)))),
             verificaefd::Arquivo::Contribuicoes);
         EXPECT_EQ(TemErro(erros, "NUM_DOC_IMP \""), !passa) << erros.join("\n").toStdString();
-        if (passa)
+        if (passa) {
             EXPECT_EQ(erros, QStringList());
+        }
     }
 
     // Block K's file by the EFD ICMS/IPI guide.
@@ -768,8 +769,9 @@ TEST(VerificadorEfd, TamanhosECaracteresDoGuia)
                 BytesCrLf(ComBloco9Contado(ComCampo(ArquivoCertoContribuicoes(), linha, campo, texto))),
                 verificaefd::Arquivo::Contribuicoes);
             EXPECT_EQ(TemErro(erros, QString(nome) + " " + erro), recusa) << erros.join("\n").toStdString();
-            if (!recusa)
+            if (!recusa) {
                 EXPECT_EQ(erros, QStringList());
+            }
         }
         const QStringList erros =
             verificaefd::ConfereBytes(BytesCrLf(ComCampo(k, "|K200|", 2, texto)), verificaefd::Arquivo::BlocoK);
@@ -804,5 +806,5 @@ TEST(VerificadorEfd, VersaoIcmsIpiPorData)
               QStringList());
     EXPECT_TRUE(TemErro(verificaefd::ConfereBytes(BytesCrLf(arquivo("020", "122026", "12ABC34501DE35")),
                                                   verificaefd::Arquivo::BlocoK),
-                        "fora da forma N"));
+                        "CNPJ \"12ABC34501DE35\" com letras: o leiaute 020 só aceita o CNPJ numérico"));
 }
