@@ -563,6 +563,17 @@ TEST_F(Frmspedpis, ImportacaoComDuasDeclaracoesTemOPagoDeCadaUmaNoSeuC120)
                            "|C120|0|2410000003|0,70|3,22||", "|C120|0|2410000004|1,40|6,43||"}));
 }
 
+// Item numero of P001 on import entry nfnr, one unit of the value given, bought for resale with
+// credit (CST 50: 2,10 % and 9,65 %) under the declaration given, of the customs value given.
+void ItemImportadoComCredito(const EfdInstall& inst, const QString& nfnr, int numero, const QString& declaracao,
+                             double aduaneiro, double valor)
+{
+    DeclaraImportacao(inst, nfnr, "P001", numero, declaracao, aduaneiro);
+    ItemTaxadoPeloDono(inst, nfnr, {{"tipop", "1"}, {"NrItemNF", numero}, {"cfop", "3102"}, {"calcicms", "0"},
+                                    {"bcicms", 0}, {"vricms", 0}, {"cstpis", "50"}, {"PPIS", 2.1}, {"cstcf", "50"},
+                                    {"PCOFINS", 9.65}, {"qtde", 1}, {"vru", valor}, {"vrt", valor}});
+}
+
 // One declaration named by two import entries of the month: each entry declares it in its own
 // C120 with what its own goods paid (a C120 repeated is one repeated within one document), and
 // the month passes its own check.
@@ -571,10 +582,7 @@ TEST_F(Frmspedpis, UmaDeclaracaoEmDuasEntradasTemUmC120EmCada)
     inst.insere("cfops", {{"cfop", "3102"}, {"natop", "COMPRA DO EXTERIOR"}});
     for (const auto& [nfnr, valor] : {std::pair{"401", 400.0}, {"402", 100.0}}) {
         NotaDeImportacao(inst, nfnr);
-        DeclaraImportacao(inst, nfnr, "P001", 1, "2410000005", valor);
-        ItemTaxadoPeloDono(inst, nfnr, {{"tipop", "1"}, {"NrItemNF", 1}, {"cfop", "3102"}, {"calcicms", "0"},
-                                        {"bcicms", 0}, {"vricms", 0}, {"cstpis", "50"}, {"PPIS", 2.1}, {"cstcf", "50"},
-                                        {"PCOFINS", 9.65}, {"qtde", 1}, {"vru", valor}, {"vrt", valor}});
+        ItemImportadoComCredito(inst, nfnr, 1, "2410000005", valor, valor);
     }
     frmspedpis w;
     w.Load();
@@ -590,13 +598,8 @@ TEST_F(Frmspedpis, DoisItensDoMesmoProdutoPagamCadaUmNaSuaDeclaracao)
 {
     inst.insere("cfops", {{"cfop", "3102"}, {"natop", "COMPRA DO EXTERIOR"}});
     NotaDeImportacao(inst, "501");
-    for (const auto& [numero, declaracao, aduaneiro, valor] :
-         {std::tuple{1, "2410000006", 300.0, 400.0}, std::tuple{2, "2410000007", 150.0, 100.0}}) {
-        DeclaraImportacao(inst, "501", "P001", numero, declaracao, aduaneiro);
-        ItemTaxadoPeloDono(inst, "501", {{"tipop", "1"}, {"NrItemNF", numero}, {"cfop", "3102"}, {"calcicms", "0"},
-                                         {"bcicms", 0}, {"vricms", 0}, {"cstpis", "50"}, {"PPIS", 2.1}, {"cstcf", "50"},
-                                         {"PCOFINS", 9.65}, {"qtde", 1}, {"vru", valor}, {"vrt", valor}});
-    }
+    ItemImportadoComCredito(inst, "501", 1, "2410000006", 300, 400);
+    ItemImportadoComCredito(inst, "501", 2, "2410000007", 150, 100);
     frmspedpis w;
     w.Load();
     geraNaoCumulativo(w);
@@ -610,10 +613,7 @@ TEST_F(Frmspedpis, DeclaracaoQueOC120NaoComportaParaOMesSemCortar)
 {
     inst.insere("cfops", {{"cfop", "3102"}, {"natop", "COMPRA DO EXTERIOR"}});
     NotaDeImportacao(inst, "601");
-    DeclaraImportacao(inst, "601", "P001", 1, "24/1234567-8", 400);
-    ItemTaxadoPeloDono(inst, "601", {{"tipop", "1"}, {"NrItemNF", 1}, {"cfop", "3102"}, {"calcicms", "0"}, {"bcicms", 0},
-                                     {"vricms", 0}, {"cstpis", "50"}, {"PPIS", 2.1}, {"cstcf", "50"}, {"PCOFINS", 9.65},
-                                     {"qtde", 1}, {"vru", 400}, {"vrt", 400}});
+    ItemImportadoComCredito(inst, "601", 1, "24/1234567-8", 400, 400);
     {
         frmspedpis w;
         w.Load();

@@ -315,12 +315,12 @@ TEST_F(ProdutosJanela, DescricaoColadaComTabulacaoFicaSemOCaractere)
     Preenche(w);
     w.Combo2->setCurrentIndex(2);
     w.txtDsPro->clear();
-    QGuiApplication::clipboard()->setText(QString("CANETA\tAZUL") + QChar(27));
+    QGuiApplication::clipboard()->setText(QString("CANETA\tAZUL") + QChar(27) + "2");
     w.txtDsPro->setFocus();
     w.txtDsPro->paste();
-    EXPECT_EQ(w.txtDsPro->text(), "CANETA AZUL ");
+    EXPECT_EQ(w.txtDsPro->text(), "CANETA AZUL 2");
     w.Command1_Click();
-    EXPECT_EQ(inst.banco()->Scalar("select dspro from produtos where cdbarra = 'NOVO1'").toString(), "CANETA AZUL");
+    EXPECT_EQ(inst.banco()->Scalar("select dspro from produtos where cdbarra = 'NOVO1'").toString(), "CANETA AZUL 2");
 }
 
 TEST_F(ProdutosJanela, ChecagensDaGravacao)
