@@ -593,7 +593,7 @@ TEST_F(Frmspedpis, UmaDeclaracaoEmDuasEntradasTemUmC120EmCada)
 // Two items of one product on one import entry, each cleared under a declaration of its own
 // (told apart by the item number), the customs values (300,00 and 150,00) not in the items'
 // proportion: each declaration declares what its own item paid, 8,40/38,60 and 2,10/9,65, not
-// the two items' sum spread over both by customs value (7,00/32,17 and 3,50/16,08).
+// the two items' sum spread over both by customs value (7,00/32,16 and 3,50/16,09).
 TEST_F(Frmspedpis, DoisItensDoMesmoProdutoPagamCadaUmNaSuaDeclaracao)
 {
     inst.insere("cfops", {{"cfop", "3102"}, {"natop", "COMPRA DO EXTERIOR"}});
