@@ -290,12 +290,16 @@ TEST_F(EfdContribuicoes, NotaComMensagensEItens)
 // What the guide's fields cannot hold: a description kept with a pasted tab goes with a blank in
 // its place (no character 00 to 31 in any field), and a complement of 299 characters typed in
 // the item's box (the NF-e takes 500) is cut at the 255 of DESCR_COMPL, the run's list saying
-// so; one of 255 goes whole, and the file passes the layout's check.
+// so; one of 255 goes whole, a long message whole in 0450, and the file passes the layout's
+// check.
 TEST_F(EfdContribuicoes, CamposNoTamanhoENosCaracteresDoGuia)
 {
     inst.banco()->Execute("update produtos set dspro = ? where cdbarra = 'P001'", {QString("Parafuso\tSextavado\x1b")});
     const QString complemento = QString(250, u'C') + "FIM45" + QString(44, u'X');  // 299
-    inst.nota({{"nfnr", "30"}, {"vrnf", 30}});
+    // A message of 300 characters: 0450 takes its free text whole; C110's complement (255) does
+    // not repeat it rather than cut it.
+    const QString mensagem = QString(299, u'M') + "Z";
+    inst.nota({{"nfnr", "30"}, {"vrnf", 30}, {"MSG1", mensagem}});
     inst.item("30", {{"vrt", 15}, {"infocompl", complemento}});
     inst.item("30", {{"vrt", 15}, {"infocompl", QString(255, u'D')}});
     const efd::Resultado r = gera();
@@ -305,6 +309,8 @@ TEST_F(EfdContribuicoes, CamposNoTamanhoENosCaracteresDoGuia)
     ASSERT_EQ(c170.size(), 2);
     EXPECT_EQ(c170[0].section('|', 4, 4), QString(250, u'C') + "FIM45");
     EXPECT_EQ(c170[1].section('|', 4, 4), QString(255, u'D'));
+    EXPECT_EQ(registros("0450"), QStringList{"|0450|1|" + mensagem + "|"});
+    EXPECT_EQ(registros("C110"), QStringList{"|C110|1||"});
     EXPECT_EQ(r.avisos.filter("DESCR_COMPL"),
               QStringList{"DESCR_COMPL do item 1 da NF 30 série 1: 299 caracteres cortados em 255 (o tamanho do leiaute)"});
     // No byte of the file is a control character but the line ends.
