@@ -7,11 +7,37 @@
 
 namespace blocok {
 
+namespace {
+
+// The layout versions of the EFD ICMS/IPI (table 3.1.1 of the layout's manual), each from the
+// first day of the periods it takes, in the order they came. A new layout is a new row with
+// its act.
+struct VersaoBlocoK {
+    QDate desde;
+    const char* codigo;
+};
+const VersaoBlocoK kVersoesBlocoK[] = {
+    // Block K came with "010" (Ato COTEPE/ICMS 44/2015), one layout a year after it.
+    {QDate(2016, 1, 1), "010"}, {QDate(2017, 1, 1), "011"}, {QDate(2018, 1, 1), "012"},
+    {QDate(2019, 1, 1), "013"}, {QDate(2020, 1, 1), "014"}, {QDate(2021, 1, 1), "015"},
+    {QDate(2022, 1, 1), "016"}, {QDate(2023, 1, 1), "017"}, {QDate(2024, 1, 1), "018"},
+    {QDate(2025, 1, 1), "019"},
+    // NT EFD ICMS IPI 2025.001, Ato COTEPE/ICMS 79/2025.
+    {QDate(2026, 1, 1), "020"},
+    // NT EFD ICMS IPI 2026.001 v1.0, Ato COTEPE/ICMS 69/2026: valid from 01/01/2027.
+    {QDate(2027, 1, 1), "021"},
+};
+
+}  // namespace
+
 QString VersaoLeiaute(const QDate& inicio)
 {
-    // Block K came with "010" (2016); the latest version this system knows is 2026's "020".
-    const int ano = std::clamp(inicio.year(), 2016, 2026);
-    return QStringLiteral("%1").arg(10 + ano - 2016, 3, 10, QLatin1Char('0'));
+    // A period before block K is written in its first layout.
+    const VersaoBlocoK* v = &kVersoesBlocoK[0];
+    for (const VersaoBlocoK& linha : kVersoesBlocoK)
+        if (inicio >= linha.desde)
+            v = &linha;
+    return QString::fromLatin1(v->codigo);
 }
 
 QStringList CamposSemValor(const Cabecalho& c)

@@ -20,7 +20,8 @@ struct Cabecalho {
     QString nome, cnpj, uf, ie, codMun;
 };
 
-// The EFD ICMS/IPI layout version in force for a period ("012" for 2018, one more a year).
+// The EFD ICMS/IPI layout version in force for a period starting on inicio, from the dated
+// table of the layouts ("020" for 2026, "021" from 01/01/2027).
 QString VersaoLeiaute(const QDate& inicio);
 
 // The labels of the window's fields that fill a field of 0000 the layout requires and stand

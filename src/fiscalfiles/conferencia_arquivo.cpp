@@ -498,6 +498,7 @@ private:
     };
     void documento(const LinhaEfd& l, const Campos& c);
     void linha(const LinhaEfd& l);
+    void caracteres(const LinhaEfd& l);
     void estrutura(const LinhaEfd& l);
     void fechaBloco();
     void data(const LinhaEfd& l, int campo, const char* nome);
@@ -603,6 +604,20 @@ void ConfereEfd::linha(const LinhaEfd& l)
                  !novo)
             ++p->second.outras;
     }
+}
+
+// Section 2.3 of the guide: no field holds the non-printable characters 00 to 31 (a tab pasted
+// into a description, a NUL); the first one of the line is named by its field, REG being 01.
+void ConfereEfd::caracteres(const LinhaEfd& l)
+{
+    const auto c = std::find_if(l.texto.begin(), l.texto.end(), [](char x) { return uchar(x) < 0x20; });
+    if (c == l.texto.end())
+        return;
+    const qsizetype campo = std::count(l.texto.begin(), c, '|') + 1;
+    falta(l, QStringLiteral("campo %1 com o caractere de controle %2 (os caracteres 00 a 31 da tabela ASCII ficam fora "
+                            "de todo campo)")
+                 .arg(campo, 2, 10, QChar('0'))
+                 .arg(int(uchar(*c)), 2, 10, QChar('0')));
 }
 
 // A date field the guide gives as ddmmyyyy; an empty one is the rule of its register's
@@ -725,6 +740,10 @@ QStringList ConfereEfd::confere(QIODevice& in)
             fechamentos_.push_back({n, std::string(Sv(reg)), std::string(Sv(c[1])), std::string(Sv(c[2]))});
         }
         linha(l);
+        // The files whose every field the guides' checker does not read (the fiscal printer's,
+        // passed on as read but for the lines reworked).
+        if (tipo_ == Tipo::IcmsIpiEcf)
+            caracteres(l);
         if (regras_.ordemBlocos)
             estrutura(l);
     });

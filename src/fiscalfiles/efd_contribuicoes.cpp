@@ -347,6 +347,13 @@ bool DevolucaoDeCompraEfd(const QString& cfop)
     return c.size() == 4 && (c[0] == u'5' || c[0] == u'6' || c[0] == u'7') && finais.contains(c.mid(1));
 }
 
+// The sizes of the text fields in the practical guide (section 2.3: 255 unless the field's
+// table says otherwise): names of 100, addresses of 60, and 0450's free text.
+constexpr int kTamanhoTexto = 255;
+constexpr int kTamanhoNome = 100;
+constexpr int kTamanhoEndereco = 60;
+constexpr int kTamanhoTextoInformacao = 65536;
+
 class Gerador {
 public:
     Gerador(db::Database& dados, const Parametros& p, const Observador& obs)
@@ -365,6 +372,20 @@ private:
             obs_.progresso(linha);
     }
     QString E(const char* coluna) const { return Texto(empresa_.value(QString::fromLatin1(coluna).toLower())); }
+    // A text field at the size the practical guide gives it (255 unless its table says
+    // otherwise). A name, an address or a description is cut, never silently: the run's list
+    // names what was cut and where. Codes are not cut (two would become one): the layout's
+    // check refuses them.
+    QString cabe(const QString& texto, int tamanho, const QString& campo, const QString& onde)
+    {
+        if (texto.size() <= tamanho)
+            return texto;
+        avisos_ << QStringLiteral("%1 %2: %3 caracteres cortados em %4 (o tamanho do leiaute)")
+                       .arg(campo, onde)
+                       .arg(texto.size())
+                       .arg(tamanho);
+        return CortaCampo(texto, tamanho);
+    }
     void leEmpresa();
     void confereContador();
     // The distinct codes, units and CFOPs of the period's product items, each in its order.
@@ -585,11 +606,13 @@ void Gerador::participante(const db::Cursor& c, int primeira)
     if (pais.isEmpty())
         pais = QStringLiteral("1058");
     // The state registration by its digits: "ISENTO" and a non-contributor have none.
-    participantes_.append({codigo, Texto(c.value(primeira + 1)), pais, cpf ? QString() : doc, cpf ? doc : QString(),
-                           Digitos(Texto(c.value(primeira + 4))),
+    const QString onde = QStringLiteral("do participante ") + codigo;
+    participantes_.append({codigo, cabe(Texto(c.value(primeira + 1)), kTamanhoNome, QStringLiteral("NOME"), onde), pais,
+                           cpf ? QString() : doc, cpf ? doc : QString(), Digitos(Texto(c.value(primeira + 4))),
                            exterior ? QString() : Texto(c.value(primeira + 5)) + Texto(c.value(primeira + 6)),
-                           QString(), Texto(c.value(primeira + 7)), Texto(c.value(primeira + 8)), QString(),
-                           Texto(c.value(primeira + 9))});
+                           QString(), cabe(Texto(c.value(primeira + 7)), kTamanhoEndereco, QStringLiteral("END"), onde),
+                           cabe(Texto(c.value(primeira + 8)), kTamanhoTexto, QStringLiteral("NUM"), onde), QString(),
+                           cabe(Texto(c.value(primeira + 9)), kTamanhoEndereco, QStringLiteral("BAIRRO"), onde)});
 }
 
 void Gerador::GeraBloco0()
@@ -600,13 +623,21 @@ void Gerador::GeraBloco0()
     arq_.escreve(QStringLiteral("0000"),
                  {versao_, Primeiro(p_.finalidade), Primeiro(p_.situacao),
                   retifica ? ReciboAnterior(p_.reciboAnterior) : QString(), Data(p_.inicio),
-                  Data(p_.fim), vb::UCase(E("nmemp")), Documento(E("cpf")), vb::UCase(E("uf")), munEmpresa,
+                  Data(p_.fim), cabe(vb::UCase(E("nmemp")), kTamanhoNome, QStringLiteral("NOME"), QStringLiteral("da empresa")),
+                  Documento(E("cpf")), vb::UCase(E("uf")), munEmpresa,
                   QString(), p_.natureza.left(2), Primeiro(p_.atividade)});
     arq_.escreve(QStringLiteral("0001"), {QStringLiteral("0")});
+    const QString contador = QStringLiteral("do contabilista");
     arq_.escreve(QStringLiteral("0100"),
-                 {E("nmcont"), Digitos(E("cpfcont")), E("crc"), Documento(E("cnpjcont")), Digitos(E("cepcont")),
-                  E("ruacont"), E("nrcont"), E("compl"), E("bairrocont"), E("fonecont"), QString(),
-                  vb::LCase(E("email")), E("cdcidcont")});
+                 {cabe(E("nmcont"), kTamanhoNome, QStringLiteral("NOME"), contador), Digitos(E("cpfcont")), E("crc"),
+                  Documento(E("cnpjcont")), Digitos(E("cepcont")),
+                  cabe(E("ruacont"), kTamanhoEndereco, QStringLiteral("END"), contador),
+                  cabe(E("nrcont"), kTamanhoTexto, QStringLiteral("NUM"), contador),
+                  cabe(E("compl"), kTamanhoEndereco, QStringLiteral("COMPL"), contador),
+                  cabe(E("bairrocont"), kTamanhoEndereco, QStringLiteral("BAIRRO"), contador),
+                  // DDD and number, as the field's eleven characters take them.
+                  Digitos(E("fonecont")), QString(),
+                  cabe(vb::LCase(E("email")), kTamanhoTexto, QStringLiteral("EMAIL"), contador), E("cdcidcont")});
     // The cumulative regime says how its revenue is kept: document by document here ("9").
     arq_.escreve(QStringLiteral("0110"), {vb::Trim(Primeiro(p_.tipoTributacao)), vb::Trim(Primeiro(p_.tipoCredito)),
                                           vb::Trim(Primeiro(p_.tipoContribuicao)),
@@ -629,7 +660,9 @@ void Gerador::declaraBloco0()
         const auto& r = receitaBruta_;
         l.append({QStringLiteral("0111"), {v(r[0]), v(r[1]), v(r[2]), v(r[3]), v(Centavos(r[0] + r[1] + r[2] + r[3]))}});
     }
-    l.append({QStringLiteral("0140"), {E("cpf"), vb::UCase(E("nmemp")), Documento(E("cpf")), vb::UCase(E("uf")),
+    l.append({QStringLiteral("0140"), {E("cpf"), cabe(vb::UCase(E("nmemp")), kTamanhoNome, QStringLiteral("NOME"),
+                                                       QStringLiteral("do estabelecimento (0140)")),
+                                       Documento(E("cpf")), vb::UCase(E("uf")),
                                        Digitos(E("RG")), E("cdUF") + E("CDcid"), E("inscmun"), QString()}});
 
     // Participants: the recipients of block C's documents, each code once.
@@ -681,7 +714,10 @@ void Gerador::declaraBloco0()
             // The NCM by its digits: a code kept with its points ("7318.15.00") is the same code.
             const QString ncm = Digitos(Texto(produto.value(0)));
             const QString un = Texto(produto.value(1));
-            produtos.append({{vb::Trim(Campo(codigo)), Texto(produto.value(2)), Texto(produto.value(3)), QString(),
+            const QString onde = QStringLiteral("do produto ") + vb::Trim(Campo(codigo));
+            produtos.append({{vb::Trim(Campo(codigo)),
+                              cabe(Texto(produto.value(2)), kTamanhoTexto, QStringLiteral("DESCR_ITEM"), onde),
+                              cabe(Texto(produto.value(3)), kTamanhoTexto, QStringLiteral("COD_BARRA"), onde), QString(),
                               un, QStringLiteral("00"), ncm, QString(), ncm.left(2), QString(),
                               Valor(produto.value(4), QStringLiteral("#0"))},
                              un});
@@ -705,7 +741,8 @@ void Gerador::declaraBloco0()
                 throw semUnidade(un, unidades);
             const QString codigo = Texto(rs["un"].value());
             if (!codigo.isEmpty())
-                l.append({QStringLiteral("0190"), {codigo, Texto(rs["dsun"].value())}});
+                l.append({QStringLiteral("0190"), {codigo, cabe(Texto(rs["dsun"].value()), kTamanhoTexto,
+                                                                QStringLiteral("DESCR"), QStringLiteral("da unidade ") + codigo)}});
         }
     }
 
@@ -738,7 +775,10 @@ void Gerador::declaraBloco0()
                 descricao = QStringLiteral("SERVIÇO ") + codigo;
             const QString lista = ListaServicos(!listaDoItem.isEmpty() || !registrado ? listaDoItem
                                                                                      : Texto(cadastro.value(1)));
-            l.append({QStringLiteral("0200"), {codigo, descricao, QString(), QString(), QString(), QStringLiteral("09"),
+            l.append({QStringLiteral("0200"), {codigo,
+                                               cabe(descricao, kTamanhoTexto, QStringLiteral("DESCR_ITEM"),
+                                                    QStringLiteral("do serviço ") + codigo),
+                                               QString(), QString(), QString(), QStringLiteral("09"),
                                                QString(), QString(), QString(), lista, QString()}});
         }
     }
@@ -749,7 +789,9 @@ void Gerador::declaraBloco0()
         if (rs.Eof())
             throw Interrompido{{QStringLiteral("Erro! CFOP não encontrado!\r\nCódigo ->") + cfop, dlg::vbCritical,
                                 Parada::Grade::Nenhuma, {}, cfop}};
-        l.append({QStringLiteral("0400"), {Texto(rs["cfop"].value()), Texto(rs["natop"].value())}});
+        l.append({QStringLiteral("0400"), {Texto(rs["cfop"].value()),
+                                           cabe(Texto(rs["natop"].value()), kTamanhoTexto, QStringLiteral("DESCR_NAT"),
+                                                QStringLiteral("do CFOP ") + cfop)}});
     }
 
     // Each text has the code C110 gave it, numbered in the file: the invoice number would
@@ -919,7 +961,9 @@ void Gerador::servicos(const db::Cursor& nota, const QList<ItemNota>& doc, const
         // A service taken in with credit: an input, acquired in the country.
         const int cst = p[0].toInt();
         const bool credito = !saida && cst >= 50 && cst <= 66;
-        d.a170.append({QString::number(d.a170.size() + 1), i.cdbarra, Texto(i.infocompl),
+        d.a170.append({QString::number(d.a170.size() + 1), i.cdbarra,
+                       cabe(Texto(i.infocompl), kTamanhoTexto, QStringLiteral("DESCR_COMPL"),
+                            QStringLiteral("do item %1 (serviço) da %2").arg(i.ordem.toString(), docAtual_)),
                        Valor(i.vrt, QStringLiteral("0.00")), v(desc),
                        credito ? QStringLiteral("03") : QString(), credito ? QStringLiteral("0") : QString(), p[0],
                        p[1], p[2], p[5], c[0], c[1], c[2], c[5], QString(), QString()});
@@ -932,6 +976,30 @@ void Gerador::servicos(const db::Cursor& nota, const QList<ItemNota>& doc, const
               v(Centavos(basePis)), v(Centavos(pis)), v(Centavos(baseCofins)), v(Centavos(cofins)),
               QStringLiteral("0,00"), QStringLiteral("0,00"), v(Centavos(iss))};
     servicos_.append(d);
+}
+
+// The number of an import declaration as C120's NUM_DOC_IMP takes it. The practical guide in
+// force gives the field 10 characters and its COD_DOC_IMP the DI (0) and the DSI (1) only: a DI
+// kept with its mask ("26/1234567-8") goes by its ten digits; a number the field cannot hold (a
+// DUIMP's 15 characters, "26BR00000000015") stops the month's file, named, rather than go cut.
+QString NumeroDeclaracaoC120(const QString& numero, const QString& documento)
+{
+    constexpr int kTamanhoNumDocImp = 10;
+    if (numero.size() <= kTamanhoNumDocImp)
+        return numero;
+    static const QRegularExpression diComMascara(QStringLiteral("^[0-9./ -]+$"));
+    if (const QString digitos = Digitos(numero);
+        digitos.size() == kTamanhoNumDocImp && diComMascara.match(numero).hasMatch())
+        return digitos;
+    throw Interrompido{{QStringLiteral("Erro! A ") + documento + QStringLiteral(" foi desembaraçada pela declaração ") +
+                            numero + QStringLiteral(" (%1 caracteres).\r\nO registro C120 da EFD-Contribuições, no "
+                                                    "leiaute em vigor, aceita só a DI e a DSI, de até 10 caracteres "
+                                                    "(campo NUM_DOC_IMP): o número não cabe nele e não será cortado.\r\n"
+                                                    "O arquivo não foi gerado. Confira o número no documento de "
+                                                    "importação da nota; uma DUIMP só pode ser declarada quando o "
+                                                    "leiaute da EFD-Contribuições a aceitar.")
+                                             .arg(numero.size()),
+                        dlg::vbExclamation, Parada::Grade::Nenhuma, {}, {}}};
 }
 
 // An import with a credit (CFOP of group 3 under a code of 50 to 56) names the declarations it
@@ -1018,7 +1086,8 @@ void Gerador::importacao(const QList<ItemNota>& doc, const QVariant& serie, cons
     }
     for (qsizetype k = 0; k < declaracoes.size(); ++k)
         arq_.escreve(QStringLiteral("C120"),
-                     {QStringLiteral("0"), declaracoes[k], Valor(Centavos(pis[size_t(k)]), QStringLiteral("0.00")),
+                     {QStringLiteral("0"), NumeroDeclaracaoC120(declaracoes[k], docAtual_),
+                      Valor(Centavos(pis[size_t(k)]), QStringLiteral("0.00")),
                       Valor(Centavos(cofins[size_t(k)]), QStringLiteral("0.00")), QString()});
 }
 
@@ -1190,9 +1259,13 @@ void Gerador::GeraBlocoC()
         const QString texto = TextoMensagens(notas, MSG1N);
         if (!texto.isEmpty())
         {
-            // Its text gets the next code of 0450, which declares it.
-            textos_.append({QString::number(textos_.size() + 1), texto});
-            arq_.escreve(QStringLiteral("C110"), textos_.last());
+            // Its text gets the next code of 0450, which declares it whole. C110's complement
+            // repeats it when it fits its field; a longer one is left to 0450 rather than cut.
+            textos_.append({QString::number(textos_.size() + 1),
+                            cabe(texto, kTamanhoTextoInformacao, QStringLiteral("TXT"), QStringLiteral("da ") + docAtual_)});
+            arq_.escreve(QStringLiteral("C110"), {textos_.last().first(),
+                                                  textos_.last().last().size() <= kTamanhoTexto ? textos_.last().last()
+                                                                                                : QString()});
         }
 
         const bool saida = indOper == u"1";
@@ -1209,7 +1282,9 @@ void Gerador::GeraBlocoC()
             // An item whose operation did not charge the IPI goes as not taxed, without a rate.
             const QString cstIpi = !i.ipiCobrado ? (saida ? QStringLiteral("53") : QStringLiteral("03"))
                                                  : (saida ? QStringLiteral("50") : QStringLiteral("00"));
-            QStringList c170 = {QString::number(numero), Texto(i.cdbarra), Texto(i.infocompl),
+            QStringList c170 = {QString::number(numero), Texto(i.cdbarra),
+                                cabe(Texto(i.infocompl), kTamanhoTexto, QStringLiteral("DESCR_COMPL"),
+                                     QStringLiteral("do item %1 da %2").arg(numero).arg(docAtual_)),
                                 Quantidade(i.qtde), Texto(i.un),
                                 Valor(i.vrt, QStringLiteral("##############0.00")),
                                 Valor(i.desconto, QStringLiteral("##########0.00")),

@@ -14,7 +14,7 @@ QString Campo(const QString& texto)
 {
     bool limpo = true;
     for (const QChar c : texto)
-        if (c == u'|' || c == u'\r' || c == u'\n') {
+        if (ForaDoCampo(c.unicode())) {
             limpo = false;
             break;
         }
@@ -23,7 +23,7 @@ QString Campo(const QString& texto)
     QString s = texto;
     s.replace(QLatin1String("\r\n"), QLatin1String(" "));
     for (QChar& c : s)
-        if (c == u'|' || c == u'\r' || c == u'\n')
+        if (ForaDoCampo(c.unicode()))
             c = u' ';
     return s;
 }
@@ -35,10 +35,18 @@ QString Texto(const QVariant& valor)
     return vb::Trim(Campo(valor.toString()));
 }
 
+QString CortaCampo(const QString& texto, int tamanho)
+{
+    if (texto.size() <= tamanho)
+        return texto;
+    return vb::RTrim(texto.left(tamanho));
+}
+
 namespace {
 
-// The bytes of a field made a field as Campo makes a text one ('|', CR and LF are one byte
-// each in the code page, and no other character becomes one of them); returns its new size.
+// The bytes of a field made a field as Campo makes a text one ('|' and the control characters
+// are one byte each in the code page, and no other character becomes one of them); returns its
+// new size.
 qsizetype LimpaCampo(char* d, qsizetype n)
 {
     qsizetype w = 0;
@@ -47,7 +55,7 @@ qsizetype LimpaCampo(char* d, qsizetype n)
         if (c == '\r' && r + 1 < n && d[r + 1] == '\n') {
             ++r;  // CR LF is one blank
             c = ' ';
-        } else if (c == '|' || c == '\r' || c == '\n') {
+        } else if (ForaDoCampo(static_cast<unsigned char>(c))) {
             c = ' ';
         }
         d[w++] = c;
@@ -72,14 +80,14 @@ void MontaLinha(QByteArray& linha, const QString& codigo, const QStringList& cam
         const char16_t* p = reinterpret_cast<const char16_t*>(t.constData());
         const char16_t* const fim = p + t.size();
         for (; p < fim && *p < 0x80; ++p) {
-            especial |= *p == u'|' || *p == u'\r' || *p == u'\n';
+            especial |= ForaDoCampo(*p);
             *o++ = char(*p);
         }
         if (p < fim) {
             // Beyond ASCII: the code page's own encoding of the whole text.
             const QByteArray b = text::EncodeCp1252(t);
             o = std::copy(b.cbegin(), b.cend(), inicio);
-            especial = b.contains('|') || b.contains('\r') || b.contains('\n');
+            especial = std::any_of(b.cbegin(), b.cend(), [](char c) { return ForaDoCampo(static_cast<unsigned char>(c)); });
         }
         if (campo && especial)
             o = inicio + LimpaCampo(inicio, o - inicio);

@@ -14,9 +14,17 @@
 
 namespace efd {
 
-// A field as the line carries it: "|" and line breaks inside a text would split the register,
-// so each becomes a blank.
+// What no field may hold: "|" splits the register, and the guides leave the non-printable
+// characters (00 to 31 of the ASCII table: tab, line breaks, NUL, ESC...) out of every field.
+constexpr bool ForaDoCampo(char16_t c)
+{
+    return c < 0x20 || c == u'|';
+}
+// A field as the line carries it: each character ForaDoCampo names becomes a blank (CR LF one).
 QString Campo(const QString& texto);
+// A text cut to the size its field has in the layout, trimmed of the blanks the cut leaves at
+// its end; the text as it is when it fits.
+QString CortaCampo(const QString& texto, int tamanho);
 // A text column, made a field and trimmed of blanks (Null gives "").
 QString Texto(const QVariant& valor);
 // The line of one register (without its line end), as the file carries it: a character

@@ -40,10 +40,19 @@ QString VersaoContribuicoes(int ano, int mes)
 
 QString VersaoIcmsIpi(int ano, int mes)
 {
-    (void)mes;
-    // One version a year from 2016 ("010") on; "012" is 2018's.
-    const int a = std::max(2016, std::min(ano, 2026));
-    return QString("%1").arg(10 + (a - 2016), 3, 10, QChar('0'));
+    // Table 3.1.1 of the EFD ICMS/IPI layout manual, by the first month each code takes: one a
+    // year from block K's "010" (2016); "020" from 2026 (NT 2025.001, Ato COTEPE/ICMS 79/2025),
+    // "021" from 01/2027 (NT 2026.001 v1.0, Ato COTEPE/ICMS 69/2026).
+    static const std::pair<int, const char*> tabela[] = {
+        {201601, "010"}, {201701, "011"}, {201801, "012"}, {201901, "013"}, {202001, "014"}, {202101, "015"},
+        {202201, "016"}, {202301, "017"}, {202401, "018"}, {202501, "019"}, {202601, "020"}, {202701, "021"},
+    };
+    const int m = ano * 100 + mes;
+    const char* codigo = tabela[0].second;
+    for (const auto& [desde, c] : tabela)
+        if (m >= desde)
+            codigo = c;
+    return QString::fromLatin1(codigo);
 }
 
 namespace {
@@ -128,6 +137,82 @@ QString FormaContribuicoes(const Campo& reg, const QString& versao)
     if (reg.endsWith("001") || reg.endsWith("990") || reg == "9990" || reg == "9999")
         return "N";
     return {};
+}
+
+// The size of a text field (form C) whose table in the guide gives it one; every other text
+// field has the 255 characters of the guide's section 2.3. Field numbers as campo() counts them
+// (1 is the first after REG).
+struct TamanhoTexto {
+    int campo;
+    const char* nome;
+    int maximo;
+};
+using TabelaTamanhos = QHash<QString, QList<TamanhoTexto>>;
+constexpr int kTextoPadrao = 255;
+
+// The EFD-Contribuições practical guide's tables, register by register, for the registers the
+// system writes (and the layout versions it writes them in).
+const TabelaTamanhos& TamanhosContribuicoes()
+{
+    static const TabelaTamanhos t = {
+        {"0000", {{4, "NUM_REC_ANTERIOR", 41}, {7, "NOME", 100}, {9, "UF", 2}, {11, "SUFRAMA", 9}}},
+        {"0100",
+         {{1, "NOME", 100}, {3, "CRC", 15}, {6, "END", 60}, {7, "NUM", 255}, {8, "COMPL", 60}, {9, "BAIRRO", 60},
+          {10, "FONE", 11}, {11, "FAX", 11}, {12, "EMAIL", 255}}},
+        {"0140",
+         {{1, "COD_EST", 60}, {2, "NOME", 100}, {4, "UF", 2}, {5, "IE", 14}, {7, "IM", 255}, {8, "SUFRAMA", 9}}},
+        {"0150",
+         {{1, "COD_PART", 60}, {2, "NOME", 100}, {6, "IE", 14}, {8, "SUFRAMA", 9}, {9, "END", 60}, {10, "NUM", 255},
+          {11, "COMPL", 60}, {12, "BAIRRO", 60}}},
+        {"0190", {{1, "UNID", 6}, {2, "DESCR", 255}}},
+        {"0200",
+         {{1, "COD_ITEM", 60}, {2, "DESCR_ITEM", 255}, {3, "COD_BARRA", 255}, {4, "COD_ANT_ITEM", 60},
+          {5, "UNID_INV", 6}, {7, "COD_NCM", 8}, {8, "EX_IPI", 3}, {10, "COD_LST", 5}}},
+        {"0400", {{1, "COD_NAT", 10}, {2, "DESCR_NAT", 255}}},
+        // The free text of a complementary information is the one field the guide gives more.
+        {"0450", {{1, "COD_INF", 6}, {2, "TXT", 65536}}},
+        {"A100",
+         {{3, "COD_PART", 60}, {5, "SER", 20}, {6, "SUB", 20}, {7, "NUM_DOC", 255}, {8, "CHV_NFSE", 60}}},
+        {"A170",
+         {{2, "COD_ITEM", 60}, {3, "DESCR_COMPL", 255}, {6, "NAT_BC_CRED", 2}, {16, "COD_CTA", 255},
+          {17, "COD_CCUS", 255}}},
+        {"C100", {{3, "COD_PART", 60}, {4, "COD_MOD", 2}, {6, "SER", 3}}},
+        {"C110", {{1, "COD_INF", 6}, {2, "TXT_COMPL", 255}}},
+        // A declaration's number: 10 characters, the DI's (the guide names the DI and the DSI only).
+        {"C120", {{2, "NUM_DOC_IMP", 10}, {5, "NUM_ACDRAW", 20}}},
+        {"C170",
+         {{2, "COD_ITEM", 60}, {3, "DESCR_COMPL", 255}, {5, "UNID", 6}, {11, "COD_NAT", 10}, {20, "COD_ENQ", 3},
+          {36, "COD_CTA", 255}}},
+        {"M205", {{1, "NUM_CAMPO", 2}, {2, "COD_REC", 6}}},
+        {"M605", {{1, "NUM_CAMPO", 2}, {2, "COD_REC", 6}}},
+        {"M210", {{1, "COD_CONT", 2}}},
+        {"M610", {{1, "COD_CONT", 2}}},
+        {"M215",
+         {{3, "COD_AJ_BC", 2}, {4, "NUM_DOC", 255}, {5, "DESCR_AJ_BC", 255}, {7, "COD_CTA", 255},
+          {9, "INFO_COMPL", 255}}},
+        {"M615",
+         {{3, "COD_AJ_BC", 2}, {4, "NUM_DOC", 255}, {5, "DESCR_AJ_BC", 255}, {7, "COD_CTA", 255},
+          {9, "INFO_COMPL", 255}}},
+        {"M220", {{3, "COD_AJ", 2}, {4, "NUM_DOC", 255}, {5, "DESCR_AJ", 255}}},
+        {"M620", {{3, "COD_AJ", 2}, {4, "NUM_DOC", 255}, {5, "DESCR_AJ", 255}}},
+        {"M400", {{3, "COD_CTA", 255}, {4, "DESC_COMPL", 255}}},
+        {"M800", {{3, "COD_CTA", 255}, {4, "DESC_COMPL", 255}}},
+        {"M410", {{1, "NAT_REC", 3}, {3, "COD_CTA", 255}, {4, "DESC_COMPL", 255}}},
+        {"M810", {{1, "NAT_REC", 3}, {3, "COD_CTA", 255}, {4, "DESC_COMPL", 255}}},
+        {"9900", {{1, "REG_BLC", 4}}},
+    };
+    return t;
+}
+
+// The same from the EFD ICMS/IPI practical guide, for the registers of the block K file.
+const TabelaTamanhos& TamanhosBlocoK()
+{
+    static const TabelaTamanhos t = {
+        {"0000",
+         {{5, "NOME", 100}, {8, "UF", 2}, {9, "IE", 14}, {11, "IM", 255}, {12, "SUFRAMA", 9}, {13, "IND_PERFIL", 1}}},
+        {"K200", {{2, "COD_ITEM", 60}, {4, "IND_EST", 1}, {5, "COD_PART", 60}}},
+    };
+    return t;
 }
 
 // The fields the layout requires ("Obrig." S in the EFD-Contribuições practical guide), after
@@ -433,7 +518,7 @@ public:
         return linhas;
     }
 
-    void formas(const Linha& l, const QString& forma, const QString& obrigatorios = {})
+    void formas(const Linha& l, const QString& forma, const QString& obrigatorios, const TabelaTamanhos& tamanhos)
     {
         if (forma.isEmpty()) {
             erro(l, "registro desconhecido");
@@ -443,6 +528,7 @@ public:
             erro(l, QString("%1 campos, o leiaute tem %2").arg(l.n - 1).arg(forma.size()));
             return;
         }
+        const QList<TamanhoTexto> textos = tamanhos.value(l.reg);
         for (int i = 0; i < forma.size(); ++i) {
             const Campo v = l.campo(i + 1);
             if (v.isEmpty() && i < obrigatorios.size() && obrigatorios[i] == 'S')
@@ -450,6 +536,23 @@ public:
             if (v.isEmpty())
                 continue;
             const QChar t = forma[i];
+            // Section 2.3 of the guides: no field holds the non-printable characters 00 to 31.
+            if (const auto c = std::find_if(v.cbegin(), v.cend(), [](QChar x) { return x.unicode() < 0x20; });
+                c != v.cend())
+                erro(l, QString("%1 com o caractere de controle %2 (os caracteres 00 a 31 da tabela ASCII ficam "
+                                "fora de todo campo)")
+                            .arg(NomeDoTexto(l.reg, i + 1, textos))
+                            .arg(int(c->unicode()), 2, 10, QChar('0')));
+            if (t == 'C') {
+                int maximo = kTextoPadrao;
+                for (const TamanhoTexto& x : textos)
+                    if (x.campo == i + 1)
+                        maximo = x.maximo;
+                if (v.size() > maximo)
+                    erro(l, QString("%1 \"%2\" com mais de %3 caracteres")
+                                .arg(NomeDoTexto(l.reg, i + 1, textos), v)
+                                .arg(maximo));
+            }
             bool bom = true;
             if (t == 'N')
                 bom = Digitos(v);
@@ -475,6 +578,14 @@ public:
                 erro(l, QString("%1 \"%2\" negativo: o leiaute não admite valor negativo")
                             .arg(NomeCampoEfdVerif(l.reg, i + 1), v));
         }
+    }
+
+    static QString NomeDoTexto(const QString& reg, int campo, const QList<TamanhoTexto>& textos)
+    {
+        for (const TamanhoTexto& x : textos)
+            if (x.campo == campo)
+                return QString::fromLatin1(x.nome);
+        return NomeCampoEfdVerif(reg, campo);
     }
 
     void documento(const Linha& l, int campo, bool cpf)
@@ -559,12 +670,6 @@ public:
                                         "PB", "PE", "PI", "PR", "RJ", "RN", "RO", "RR", "RS", "SC", "SE", "SP", "TO"};
         dominio(l, campo, nome, ufs);
     }
-    // A text field no longer than the layout's size.
-    void tamanho(const Linha& l, int campo, const char* nome, int maximo)
-    {
-        if (l.campo(campo).size() > maximo)
-            erro(l, QString("%1 \"%2\" com mais de %3 caracteres").arg(nome, l.campo(campo)).arg(maximo));
-    }
     // A state registration against its state's rule (length, prefix, check digits); an empty
     // one is the required fields' rule, and one of a state the file does not name is not judged.
     void inscricao(const Linha& l, int campo, const QString& uf)
@@ -609,7 +714,6 @@ void Verificador::dominiosContribuicoes(const QList<Linha>& ls, const QString& v
     for (const Linha& l : ls) {
         const Campo& r = l.reg;
         if (r == "0000") {
-            tamanho(l, 7, "NOME", 100);
             dominio(l, 3, "IND_SIT_ESP", {"0", "1", "2", "3", "4"}, true);
             PeriodoDoMes(*this, l, 5, 6, !l.campo(3).isEmpty());
             uf(l, 9, "UF");
@@ -621,8 +725,6 @@ void Verificador::dominiosContribuicoes(const QList<Linha>& ls, const QString& v
                     true);
             dominio(l, 13, "IND_ATIV", {"0", "1", "2", "3", "4", "9"});
         } else if (r == "0100") {
-            tamanho(l, 1, "NOME", 100);
-            tamanho(l, 3, "CRC", 15);
             digitos(l, 5, "CEP", 8);
             if (!l.campo(12).isEmpty() && !l.campo(12).contains('@'))
                 erro(l, "EMAIL \"" + l.campo(12) + "\" não é um endereço de correio eletrônico");
@@ -633,26 +735,19 @@ void Verificador::dominiosContribuicoes(const QList<Linha>& ls, const QString& v
             dominio(l, 3, "COD_TIPO_CONT", {"1", "2"}, true);
             dominio(l, 4, "IND_REG_CUM", {"1", "2", "9"}, true);
         } else if (r == "0140") {
-            tamanho(l, 1, "COD_EST", 60);
-            tamanho(l, 2, "NOME", 100);
             uf(l, 4, "UF");
             municipio(l, 6, "COD_MUN", l.campo(4));
             digitos(l, 8, "SUFRAMA", 9);
         } else if (r == "0150") {
-            tamanho(l, 1, "COD_PART", 60);
-            tamanho(l, 2, "NOME", 100);
             if (!l.campo(3).isEmpty() && (l.campo(3).size() < 4 || l.campo(3).size() > 5 || !Digitos(l.campo(3))))
                 erro(l, "COD_PAIS \"" + l.campo(3) + "\" não é um código de país de 4 ou 5 dígitos");
             if (l.campo(3).toInt() == 1058)
                 municipio(l, 7, "COD_MUN");
             digitos(l, 8, "SUFRAMA", 9);
         } else if (r == "0190") {
-            tamanho(l, 1, "UNID", 6);
         } else if (r == "0200") {
-            tamanho(l, 1, "COD_ITEM", 60);
             dominio(l, 6, "TIPO_ITEM", {"00", "01", "02", "03", "04", "05", "06", "07", "08", "09", "10", "99"});
             digitos(l, 7, "COD_NCM", 8);
-            tamanho(l, 8, "EX_IPI", 3);
             digitos(l, 9, "COD_GEN", 2);
             if (l.campo(7).size() == 8 && !l.campo(9).isEmpty() && l.campo(9) != l.campo(7).left(2))
                 erro(l, "COD_GEN \"" + l.campo(9) + "\" não é o capítulo do NCM " + l.campo(7));
@@ -660,16 +755,11 @@ void Verificador::dominiosContribuicoes(const QList<Linha>& ls, const QString& v
             if (!l.campo(10).isEmpty() && !lista.match(l.campo(10)).hasMatch())
                 erro(l, "COD_LST \"" + l.campo(10) + "\" não é um item da lista de serviços (nn.nn)");
         } else if (r == "0400") {
-            tamanho(l, 1, "COD_NAT", 10);
         } else if (r == "0450") {
-            tamanho(l, 1, "COD_INF", 6);
         } else if (r == "A100") {
             dominio(l, 1, "IND_OPER", zeroUm);
             dominio(l, 2, "IND_EMIT", zeroUm);
             dominio(l, 4, "COD_SIT", {"00", "02"});
-            tamanho(l, 5, "SER", 20);
-            tamanho(l, 6, "SUB", 20);
-            tamanho(l, 8, "CHV_NFSE", 60);
             dominio(l, 12, "IND_PGTO", {"0", "1", "9"}, l.campo(4) == "02");
         } else if (r == "A170") {
             dominio(l, 6, "NAT_BC_CRED", {"01", "02", "03", "04", "05", "06", "07", "08", "09", "10", "11", "12", "13",
@@ -684,7 +774,6 @@ void Verificador::dominiosContribuicoes(const QList<Linha>& ls, const QString& v
         } else if (r == "C100") {
             dominio(l, 2, "IND_EMIT", zeroUm);
             dominio(l, 4, "COD_MOD", {"01", "1B", "04", "55", "65"});
-            tamanho(l, 6, "SER", 3);
             if (!l.campo(7).isEmpty() && (l.campo(7).size() > 9 || !Digitos(l.campo(7)) || l.campo(7).toLongLong() == 0))
                 erro(l, "NUM_DOC \"" + l.campo(7) + "\" não é um número de 1 a 9 dígitos maior que zero");
             dominio(l, 16, "IND_FRT", {"0", "1", "2", "3", "4", "9"}, true);
@@ -695,7 +784,6 @@ void Verificador::dominiosContribuicoes(const QList<Linha>& ls, const QString& v
                 erro(l, "CST_ICMS \"" + cst + "\" fora da tabela do leiaute (origem 0 a 8 e tributação)");
             digitos(l, 10, "CFOP", 4);
             dominio(l, 18, "IND_APUR", zeroUm, true);
-            tamanho(l, 20, "COD_ENQ", 3);
         } else if (r == "M100" || r == "M500") {
             // The group of revenue (1 to 3) and the kind of credit (01 to 09, 99).
             static const QRegularExpression codigo("^[1-3](0[1-9]|99)$");
@@ -755,7 +843,7 @@ void Verificador::contribuicoes(const QList<Linha>& ls)
 
     // Forms and field counts.
     for (const Linha& l : ls)
-        formas(l, FormaContribuicoes(l.reg, versao), ObrigatoriosContribuicoes(l.reg, versao));
+        formas(l, FormaContribuicoes(l.reg, versao), ObrigatoriosContribuicoes(l.reg, versao), TamanhosContribuicoes());
     dominiosContribuicoes(ls, versao);
 
     // Blocks in their order, each opened and closed once, their counts and indicators.
@@ -1559,13 +1647,18 @@ void Verificador::blocoK(const QList<Linha>& ls)
         erro(abertura, QString("versão %1; o período pede %2").arg(abertura.campo(1), VersaoIcmsIpi(ini.year(), ini.month())));
     documento(abertura, 6, false);
     documento(abertura, 7, true);
+    // 0000's CNPJ is a number up to layout "020"; "021" (NT 2026.001) makes it a text, for the
+    // CNPJ with letters.
+    if (abertura.campo(1) < "021" && !Digitos(abertura.campo(6)))
+        erro(abertura, "CNPJ \"" + abertura.campo(6) + "\" com letras: o leiaute " + abertura.campo(1) +
+                           " só aceita o CNPJ numérico; o de letras vale do leiaute 021 em diante (períodos a partir "
+                           "de 01/2027)");
     if (abertura.campo(6).isEmpty() == abertura.campo(7).isEmpty())
         erro(abertura, "CNPJ e CPF: um dos dois, e só um, é obrigatório");
     if (!Digitos(abertura.campo(9)))
         erro(abertura, "inscrição estadual \"" + abertura.campo(9) + "\" não é só de dígitos");
     else
         inscricao(abertura, 9, abertura.campo(8));
-    tamanho(abertura, 5, "NOME", 100);
     dominio(abertura, 2, "COD_FIN", {"0", "1"});
     uf(abertura, 8, "UF");
     municipio(abertura, 10, "COD_MUN", abertura.campo(8));
@@ -1584,7 +1677,7 @@ void Verificador::blocoK(const QList<Linha>& ls)
     int k = 0;
     QSet<QString> codigos;
     for (const Linha& l : ls) {
-        formas(l, FormaBlocoK(l.reg), ObrigatoriosBlocoK(l.reg));
+        formas(l, FormaBlocoK(l.reg), ObrigatoriosBlocoK(l.reg), TamanhosBlocoK());
         if (l.reg.startsWith('K'))
             ++k;
         if (l.reg == "K200") {

@@ -1,6 +1,7 @@
 // The checker of the EFD files the system writes, built from the public layouts
 // (the EFD-Contribuições practical guide and the EFD ICMS/IPI guide whose document rules it
-// adopts): every register's field count in the file's version, the form of each field, its
+// adopts): every register's field count in the file's version, the form of each field, the size
+// of each text field and the characters no field may hold (section 2.3 of the guides), its
 // domain in the guides' tables (the IBGE municipalities, the month's first and last day, the codes
 // of each table) and the fields the guides' "Obrig." column requires,
 // register order and hierarchy, the mandatory registers, the block opening indicators and

@@ -12,6 +12,9 @@ class Database;
 
 namespace saida {
 
+// The longest number of an import document the NF-e's nDI takes (DI, DSI, DIRE, DUImp).
+inline constexpr int kTamanhoNumeroDeclaracao = 15;
+
 struct DeclaracaoImportacao {
     QString nve, nDI;
     QDate dtDI;

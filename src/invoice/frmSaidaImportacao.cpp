@@ -27,7 +27,9 @@ frmSaidaImportacao::frmSaidaImportacao(QWidget* parent) : Form(parent)
     setWindowTitle(QStringLiteral("NFe de Importação - Dados da Importação"));
     auto* g = new QGridLayout(this);
     txtNVE = Caixa(this, "txtNVE", 6);
-    txtnDI = Caixa(this, "txtnDI", 12);
+    // The NF-e's nDI takes the number of a DI, DSI, DIRE or DUImp, up to 15 characters; a longer
+    // one is refused at the save, never cut as it is typed or pasted.
+    txtnDI = Caixa(this, "txtnDI");
     txtdtDI = Caixa(this, "txtdtDI", 10);
     txtLocDesemb = Caixa(this, "txtLocDesemb", 60);
     txtufDesemb = Caixa(this, "txtufDesemb", 2);
@@ -130,6 +132,16 @@ void frmSaidaImportacao::Command1_Click()
                     QStringLiteral("ATENÇÃO"));
         return;
     }
+    if (const QString nDI = vb::Trim(txtnDI->text()); nDI.size() > saida::kTamanhoNumeroDeclaracao) {
+        dlg::MsgBox(QStringLiteral("O No Documento de Importação \"%1\" tem %2 caracteres: a NF-e aceita até %3 "
+                                   "(DI, DSI, DIRE ou DUImp). Confira o número no documento.")
+                        .arg(nDI)
+                        .arg(nDI.size())
+                        .arg(saida::kTamanhoNumeroDeclaracao),
+                    dlg::vbExclamation, QStringLiteral("ATENÇÃO"));
+        txtnDI->setFocus();
+        return;
+    }
     const auto dtDI = campos::LeData(txtdtDI);
     const auto dtDesemb = dtDI ? campos::LeData(txtdtDesemb) : std::nullopt;
     if (!dtDesemb)
@@ -142,7 +154,7 @@ void frmSaidaImportacao::Command1_Click()
     // transaction, under the number the item takes there.
     saida::DeclaracaoImportacao d;
     d.nve = txtNVE->text();
-    d.nDI = txtnDI->text();
+    d.nDI = vb::Trim(txtnDI->text());
     d.dtDI = *dtDI;
     d.locDesemb = txtLocDesemb->text();
     d.ufDesemb = txtufDesemb->text();

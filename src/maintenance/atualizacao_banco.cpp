@@ -140,7 +140,7 @@ std::vector<Passo> MontaPassos()
     v.push_back(CriaTabela(
         "Command26", "CRIA TABELA PARA NF DE IMPORTAÇÃO", "nf_importacao", "select * from Nf_Importacao",
         "CREATE TABLE Nf_Importacao (Serie text(3), NfNr text(10), CdPro text(13), IdPro single, nve text(6), "
-        "NrDocImp text(12), DtDocImp date, LocDesemb text(60), ufDesemb text(2), DtDesemb date, TpVia text(2), "
+        "NrDocImp text(15), DtDocImp date, LocDesemb text(60), ufDesemb text(2), DtDesemb date, TpVia text(2), "
         "VrAfrmm currency, tpimp text(1), cnpjimp text(14), ufimp text(2), cdexp text(60), bcimp currency, "
         "vrad currency, vrimp currency, vriof currency, cdfab text(60))"));
     v.push_back(Sondado("Command27", "Cria Varial ICMS MonoFasico do GLP", false, "produtos",

@@ -601,6 +601,41 @@ void Fone(QLineEdit* caixa)
     caixa->setValidator(new QRegularExpressionValidator(fone, caixa));
 }
 
+namespace {
+
+// Takes what is typed or pasted into a text box but its control characters, each of which
+// becomes a blank (a pasted tab stays a gap between words).
+class SemControleValidator : public QValidator {
+public:
+    using QValidator::QValidator;
+    State validate(QString& texto, int&) const override
+    {
+        for (QChar& c : texto)
+            if (c.unicode() < 0x20)
+                c = u' ';
+        return Acceptable;
+    }
+};
+
+}  // namespace
+
+void SemControle(QLineEdit* caixa)
+{
+    if (caixa && !caixa->validator())
+        caixa->setValidator(new SemControleValidator(caixa));
+}
+
+void SemControleEmTodas(QWidget* janela)
+{
+    for (QLineEdit* c : janela->findChildren<QLineEdit*>()) {
+        // A list's or a number box's own editor keeps the rule of its box.
+        if (qobject_cast<QComboBox*>(c->parentWidget()) || qobject_cast<QAbstractSpinBox*>(c->parentWidget()))
+            continue;
+        if (c->inputMask().isEmpty())
+            SemControle(c);
+    }
+}
+
 QDateEdit* Data(QWidget* pai, const char* nome)
 {
     FormKeyFilter::ensureInstalled();  // a whole date typed into it is taken in any window

@@ -103,6 +103,12 @@ QPushButton* BotaoPadrao(QWidget* pai, const char* nome, const QString& titulo);
 // them), with the marks a clerk types around them ("(11) 98765-4321", "+55 11 98765-4321").
 inline constexpr int kDigitosFone = 14;
 void Fone(QLineEdit* caixa);
+// A text box that takes no control character (tab, line breaks, NUL, ESC...), which the fiscal
+// files cannot carry: one typed or pasted becomes a blank. A box with a validator of its own
+// keeps it.
+void SemControle(QLineEdit* caixa);
+// The same for every text box of a window (a list's or a number box's editor aside).
+void SemControleEmTodas(QWidget* janela);
 // A date box with its calendar, shown as the clerk types dates (dd/MM/yyyy).
 QDateEdit* Data(QWidget* pai, const char* nome);
 // A date typed into a text box as the date boxes take it ("151226", "15/12", "15122026"),

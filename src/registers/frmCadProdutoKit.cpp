@@ -125,6 +125,8 @@ frmCadProdutoKit::frmCadProdutoKit(QWidget* parent) : Form(parent)
     for (size_t i = 1; i < std::size(ordem); ++i)
         setTabOrder(ordem[i - 1], ordem[i]);
     markFocusAll();
+    // What the registers keep reaches the fiscal files, whose fields hold no control character.
+    campos::SemControleEmTodas(this);
 
     onLostFocus(txtIdKit, [this] { txtIdKit_LostFocus(); });
     onLostFocus(txtCbar, [this] { txtCbar_LostFocus(); });

@@ -105,6 +105,8 @@ JanelaCfop::JanelaCfop(bool entrada, QWidget* parent)
     setEscCloses();
     setUpperCaseAll();
     markFocusAll();
+    // What the registers keep reaches the fiscal files, whose fields hold no control character.
+    campos::SemControleEmTodas(this);
 
     onChange(txtcfop, [this] { txtcfop_Change(); });
     connect(DBGrid1, &QTableWidget::cellDoubleClicked, this, [this] { DBGrid1_DblClick(); });

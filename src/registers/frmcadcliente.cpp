@@ -119,6 +119,8 @@ frmcadcliente::frmcadcliente(QWidget* parent) : frmcadparte(QStringLiteral("C"),
     onLostFocus(txtcpf, [this] { txtcpf_LostFocus(); });
     onGotFocus(txtnmfant, [this] { txtnmfant_GotFocus(); });
     markFocusAll();
+    // What the registers keep reaches the fiscal files, whose fields hold no control character.
+    campos::SemControleEmTodas(this);
 }
 
 void frmcadcliente::Form_Load()

@@ -160,6 +160,8 @@ frmcadempresa::frmcadempresa(QWidget* parent) : Form(parent)
     setEscCloses();
     setUpperCaseAll();
     markFocusAll();
+    // What the registers keep reaches the fiscal files, whose fields hold no control character.
+    campos::SemControleEmTodas(this);
 }
 
 void frmcadempresa::Form_Load()

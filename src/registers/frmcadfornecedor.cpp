@@ -58,6 +58,8 @@ frmcadfornecedor::frmcadfornecedor(QWidget* parent) : frmcadparte(QStringLiteral
     connect(Command1, &QPushButton::clicked, this, [this] { Command1_Click(); });
     onLostFocus(txtcpf, [this] { txtcpf_LostFocus(); });
     markFocusAll();
+    // What the registers keep reaches the fiscal files, whose fields hold no control character.
+    campos::SemControleEmTodas(this);
 }
 
 void frmcadfornecedor::Command1_Click()

@@ -77,6 +77,8 @@ frmcadservico::frmcadservico(QWidget* parent) : Form(parent)
     setEscCloses();
     setUpperCaseAll();
     markFocusAll();
+    // What the registers keep reaches the fiscal files, whose fields hold no control character.
+    campos::SemControleEmTodas(this);
 
     onChange(txtcdsrv, [this] { txtcdsrv_Change(); });
     connect(DBGrid1, &QTableWidget::cellDoubleClicked, this, [this] { DBGrid1_DblClick(); });

@@ -56,6 +56,8 @@ frmcadtransportadora::frmcadtransportadora(QWidget* parent) : frmcadparte(QStrin
     connect(Command1, &QPushButton::clicked, this, [this] { Command1_Click(); });
     onLostFocus(txtcpf, [this] { txtcpf_LostFocus(); });
     markFocusAll();
+    // What the registers keep reaches the fiscal files, whose fields hold no control character.
+    campos::SemControleEmTodas(this);
 }
 
 void frmcadtransportadora::Command1_Click()

@@ -83,6 +83,8 @@ frmcadunidades::frmcadunidades(QWidget* parent) : Form(parent)
     for (size_t i = 1; i < std::size(ordem); ++i)
         setTabOrder(ordem[i - 1], ordem[i]);
     markFocusAll();
+    // What the registers keep reaches the fiscal files, whose fields hold no control character.
+    campos::SemControleEmTodas(this);
 
     onChange(txtcdbarra, [this] { txtcdbarra_Change(); });
     onLostFocus(txtvrun, [this] { txtvrun_LostFocus(); });

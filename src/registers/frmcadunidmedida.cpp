@@ -66,6 +66,8 @@ frmcadunidmedida::frmcadunidmedida(QWidget* parent) : Form(parent)
     for (size_t i = 1; i < std::size(ordem); ++i)
         setTabOrder(ordem[i - 1], ordem[i]);
     markFocusAll();
+    // What the registers keep reaches the fiscal files, whose fields hold no control character.
+    campos::SemControleEmTodas(this);
 
     onChange(txtUn, [this] { txtUn_Change(); });
     connect(Command1, &QPushButton::clicked, this, [this] { Command1_Click(); });

@@ -3,6 +3,7 @@
 #include "efd_fixture.h"
 #include "fiscalfiles/bloco_k.h"
 #include "fiscalfiles/conferencia_arquivo.h"
+#include "fiscalfiles/efd_registro.h"
 #include "fiscalfiles/frmSpedBlocoK.h"
 #include "output/frmenviaemail.h"
 #include "output/frmenvioemail2.h"
@@ -233,6 +234,43 @@ TEST_F(BlocoK, SalvaComUmESubstitui)
     s.expectMsg("Processado com sucesso!").queueInput("1").expectMsg(Q("Arquivo gravado em "));
     w.Command1->click();
     EXPECT_EQ(text::ReadAllLines(arquivo()).value_or(QStringList()).size(), 7);
+}
+
+// The layout by the period's first day, from its dated table: December 2026 is written in
+// "020", January 2027 in "021" (NT EFD ICMS IPI 2026.001), in the window's box and in the file,
+// which passes the check of its version.
+TEST_F(BlocoK, VersaoDoLeiautePelaDataDoPeriodo)
+{
+    EXPECT_EQ(blocok::VersaoLeiaute({2015, 6, 1}), "010");
+    EXPECT_EQ(blocok::VersaoLeiaute({2016, 1, 1}), "010");
+    EXPECT_EQ(blocok::VersaoLeiaute({2026, 12, 31}), "020");
+    EXPECT_EQ(blocok::VersaoLeiaute({2027, 1, 1}), "021");
+    EXPECT_EQ(blocok::VersaoLeiaute({2027, 12, 1}), "021");
+    produto("A1", 3);
+    relogio.Set(QDateTime(QDate(2027, 1, 20), QTime(9, 0)));
+    frmSpedBlocoK w;
+    w.Load();
+    const struct {
+        QDate inicio, fim;
+        const char* versao;
+        const char* nome;
+    } casos[] = {{{2026, 12, 1}, {2026, 12, 31}, "020", "12345678000195_122026_K.txt"},
+                 {{2027, 1, 1}, {2027, 1, 20}, "021", "12345678000195_012027_K.txt"}};
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.versao);
+        w.txtDTi->setDate(c.inicio);
+        w.txtDTf->setDate(c.fim);
+        EXPECT_EQ(w.txtVersao->text(), c.versao);
+        s.expectMsg("Processado com sucesso!").queueInput("1").expectMsg(Q("Arquivo gravado em "));
+        w.Command1->click();
+        s.verify();
+        const QString caminho = inst.dados() + "SPED/" + c.nome;
+        const QStringList linhas = text::ReadAllLines(caminho).value_or(QStringList());
+        ASSERT_FALSE(linhas.isEmpty());
+        EXPECT_TRUE(linhas.first().startsWith(QString("|0000|%1|0|%2|").arg(c.versao, efd::Data(c.inicio))))
+            << linhas.first().toStdString();
+        EXPECT_EQ(verificaefd::Confere(caminho, verificaefd::Arquivo::BlocoK), QStringList());
+    }
 }
 
 TEST_F(BlocoK, EmailPelaJanelaSmtpOuPeloProgramaDeEmail)

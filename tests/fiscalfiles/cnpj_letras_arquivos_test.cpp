@@ -125,9 +125,20 @@ TEST_F(ArquivosCnpjLetras, BlocoKLevaOCnpjComLetras)
                           {kEmpresaLetras, "062307904.00-81", "LOJA LETRAS", "MG"});
     inst.banco()->Execute("update empresa set cdUF = '31', CDcid = '06200'");
     inst.banco()->Execute("insert into produtos (cdbarra, dspro, qtde) values ('A1', 'X', 3)");
-    const QString arquivo = inst.dados() + "SPED/MG7K2P9Q000199_042024_K.txt";
+    // The layout takes the CNPJ with letters from "021", the periods of 2027 (NT EFD ICMS IPI
+    // 2026.001); "020" and the layouts before it take the CNPJ as a number.
+    relogio.Set(QDateTime(QDate(2027, 1, 20), QTime(9, 0)));
+    const QString arquivo = inst.dados() + "SPED/MG7K2P9Q000199_012027_K.txt";
     frmSpedBlocoK w;
     w.Load();
+    w.txtDTi->setDate({2026, 12, 1});
+    w.txtDTf->setDate({2026, 12, 31});
+    s.expectMsg(Q("linha 1 0000: CNPJ \"MG7K2P9Q000199\" com letras: o leiaute 020 só aceita o CNPJ numérico"));
+    w.Command1->click();
+    s.verify();
+    EXPECT_FALSE(fs::FileExists(inst.dados() + "SPED/MG7K2P9Q000199_122026_K.txt"));
+    w.txtDTi->setDate({2027, 1, 1});
+    w.txtDTf->setDate({2027, 1, 20});
     s.expectMsg("Processado com sucesso!").queueInput("1").expectMsg(Q("Arquivo gravado em ") + arquivo);
     w.Command1->click();
     s.verify();

@@ -287,6 +287,37 @@ TEST_F(EfdContribuicoes, NotaComMensagensEItens)
               "31032024|1234547,89|1|0,50|0,00|1234500,00|0|10,00|0,00|0,00|1000,00|180,00|0,00|0,00|12,50|1,65|7,60|0,00|0,00");
 }
 
+// What the guide's fields cannot hold: a description kept with a pasted tab goes with a blank in
+// its place (no character 00 to 31 in any field), and a complement of 299 characters typed in
+// the item's box (the NF-e takes 500) is cut at the 255 of DESCR_COMPL, the run's list saying
+// so; one of 255 goes whole, a long message whole in 0450, and the file passes the layout's
+// check.
+TEST_F(EfdContribuicoes, CamposNoTamanhoENosCaracteresDoGuia)
+{
+    inst.banco()->Execute("update produtos set dspro = ? where cdbarra = 'P001'", {QString("Parafuso\tSextavado\x1b")});
+    const QString complemento = QString(250, u'C') + "FIM45" + QString(44, u'X');  // 299
+    // A message of 300 characters: 0450 takes its free text whole; C110's complement (255) does
+    // not repeat it rather than cut it.
+    const QString mensagem = QString(299, u'M') + "Z";
+    inst.nota({{"nfnr", "30"}, {"vrnf", 30}, {"MSG1", mensagem}});
+    inst.item("30", {{"vrt", 15}, {"infocompl", complemento}});
+    inst.item("30", {{"vrt", 15}, {"infocompl", QString(255, u'D')}});
+    const efd::Resultado r = gera();
+    ASSERT_TRUE(r.completo) << r.erro.toStdString();
+    EXPECT_EQ(registros("0200")[0].section('|', 2, 3), "P001|Parafuso Sextavado");
+    const QStringList c170 = registros("C170");
+    ASSERT_EQ(c170.size(), 2);
+    EXPECT_EQ(c170[0].section('|', 4, 4), QString(250, u'C') + "FIM45");
+    EXPECT_EQ(c170[1].section('|', 4, 4), QString(255, u'D'));
+    EXPECT_EQ(registros("0450"), QStringList{"|0450|1|" + mensagem + "|"});
+    EXPECT_EQ(registros("C110"), QStringList{"|C110|1||"});
+    EXPECT_EQ(r.avisos.filter("DESCR_COMPL"),
+              QStringList{"DESCR_COMPL do item 1 da NF 30 série 1: 299 caracteres cortados em 255 (o tamanho do leiaute)"});
+    // No byte of the file is a control character but the line ends.
+    for (const char c : Le(caminho()))
+        EXPECT_TRUE(static_cast<unsigned char>(c) >= 0x20 || c == '\r' || c == '\n') << int(c);
+}
+
 // An item of 1.000,00 with the F7 discount of 50,00: PIS and COFINS are declared on 950,00, as
 // the NF-e based them (the discount is outside their base); the revenue stays 1.000,00.
 // 950,00 x 1,65 % = 15,675 -> 15,68 and x 7,60 % = 72,20.
@@ -448,6 +479,13 @@ TEST(EfdNome, CnpjSoDigitosEMesDoInicio)
 TEST(EfdCampos, TextosEValores)
 {
     EXPECT_EQ(efd::Registro("C110", {"1", "a|b\r\nc\nd\re"}), "|C110|1|a b c d e|");
+    // Every character 00 to 31 is a blank, also beside accented letters; 32 and over stay.
+    EXPECT_EQ(efd::Registro("0200", {QString("a\tb") + QChar(0) + "c" + QChar(27) + "d" + QChar(31) + "e f~"}),
+              "|0200|a b c d e f~|");
+    EXPECT_EQ(efd::Registro("0200", {QString::fromUtf8("Ação\tSão") + QChar(1)}), QString::fromUtf8("|0200|Ação São |"));
+    EXPECT_EQ(efd::Texto(QString("\tPARAFUSO\t")), "PARAFUSO");
+    EXPECT_EQ(efd::CortaCampo(QString(254, u'a') + " b", 255), QString(254, u'a'));
+    EXPECT_EQ(efd::CortaCampo("abc", 3), "abc");
     EXPECT_EQ(efd::Registro("0001", {"0"}), "|0001|0|");
     EXPECT_EQ(efd::Registro("X", {"", ""}), "|X|||");
     // Accented and pasted texts: the code page's letters stay, a line break or bar among them

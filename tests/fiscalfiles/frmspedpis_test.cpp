@@ -563,6 +563,87 @@ TEST_F(Frmspedpis, ImportacaoComDuasDeclaracoesTemOPagoDeCadaUmaNoSeuC120)
                            "|C120|0|2410000003|0,70|3,22||", "|C120|0|2410000004|1,40|6,43||"}));
 }
 
+// Item numero of P001 on import entry nfnr, one unit of the value given, bought for resale with
+// credit (CST 50: 2,10 % and 9,65 %) under the declaration given, of the customs value given.
+void ItemImportadoComCredito(const EfdInstall& inst, const QString& nfnr, int numero, const QString& declaracao,
+                             double aduaneiro, double valor)
+{
+    DeclaraImportacao(inst, nfnr, "P001", numero, declaracao, aduaneiro);
+    ItemTaxadoPeloDono(inst, nfnr, {{"tipop", "1"}, {"NrItemNF", numero}, {"cfop", "3102"}, {"calcicms", "0"},
+                                    {"bcicms", 0}, {"vricms", 0}, {"cstpis", "50"}, {"PPIS", 2.1}, {"cstcf", "50"},
+                                    {"PCOFINS", 9.65}, {"qtde", 1}, {"vru", valor}, {"vrt", valor}});
+}
+
+// One declaration named by two import entries of the month: each entry declares it in its own
+// C120 with what its own goods paid (a C120 repeated is one repeated within one document), and
+// the month passes its own check.
+TEST_F(Frmspedpis, UmaDeclaracaoEmDuasEntradasTemUmC120EmCada)
+{
+    inst.insere("cfops", {{"cfop", "3102"}, {"natop", "COMPRA DO EXTERIOR"}});
+    for (const auto& [nfnr, valor] : {std::pair{"401", 400.0}, {"402", 100.0}}) {
+        NotaDeImportacao(inst, nfnr);
+        ItemImportadoComCredito(inst, nfnr, 1, "2410000005", valor, valor);
+    }
+    frmspedpis w;
+    w.Load();
+    geraNaoCumulativo(w);
+    EXPECT_EQ(linhas("|C120|"), QStringList({"|C120|0|2410000005|8,40|38,60||", "|C120|0|2410000005|2,10|9,65||"}));
+}
+
+// Two items of one product on one import entry, each cleared under a declaration of its own
+// (told apart by the item number), the customs values (300,00 and 150,00) not in the items'
+// proportion: each declaration declares what its own item paid, 8,40/38,60 and 2,10/9,65, not
+// the two items' sum spread over both by customs value (7,00/32,16 and 3,50/16,09).
+TEST_F(Frmspedpis, DoisItensDoMesmoProdutoPagamCadaUmNaSuaDeclaracao)
+{
+    inst.insere("cfops", {{"cfop", "3102"}, {"natop", "COMPRA DO EXTERIOR"}});
+    NotaDeImportacao(inst, "501");
+    ItemImportadoComCredito(inst, "501", 1, "2410000006", 300, 400);
+    ItemImportadoComCredito(inst, "501", 2, "2410000007", 150, 100);
+    frmspedpis w;
+    w.Load();
+    geraNaoCumulativo(w);
+    EXPECT_EQ(linhas("|C120|"), QStringList({"|C120|0|2410000006|8,40|38,60||", "|C120|0|2410000007|2,10|9,65||"}));
+}
+
+// A DUIMP's number (15 characters) does not fit C120's NUM_DOC_IMP of the guide in force (the
+// DI's 10): the month is not written and the clerk is told which invoice and number, before
+// any "Concluído!"; a DI typed with its mask goes by its ten digits.
+TEST_F(Frmspedpis, DeclaracaoQueOC120NaoComportaParaOMesSemCortar)
+{
+    inst.insere("cfops", {{"cfop", "3102"}, {"natop", "COMPRA DO EXTERIOR"}});
+    NotaDeImportacao(inst, "601");
+    ItemImportadoComCredito(inst, "601", 1, "24/1234567-8", 400, 400);
+    {
+        frmspedpis w;
+        w.Load();
+        geraNaoCumulativo(w);
+        EXPECT_EQ(linhas("|C120|"), QStringList{"|C120|0|2412345678|8,40|38,60||"});
+    }
+    inst.banco()->Execute("update nf_importacao set NrDocImp = '26BR00000000015'");
+    const auto bytes = [this] {
+        QFile f(arquivo());
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const QByteArray antes = bytes();
+    ASSERT_FALSE(antes.isEmpty());
+    frmspedpis w;
+    w.Load();
+    preenche(w);
+    escolhe(w.txtptrib, "1 - Não Cumulativa");
+    escolhe(w.txtpcred, "1 - Aprop.Direta");
+    s.expectMsg(Q("Erro! A NF 601 série 1 foi desembaraçada pela declaração 26BR00000000015 (15 caracteres).\r\n"
+                  "O registro C120 da EFD-Contribuições, no leiaute em vigor, aceita só a DI e a DSI, de até 10 "
+                  "caracteres (campo NUM_DOC_IMP): o número não cabe nele e não será cortado.\r\nO arquivo não foi "
+                  "gerado. Confira o número no documento de importação da nota; uma DUIMP só pode ser declarada "
+                  "quando o leiaute da EFD-Contribuições a aceitar."))
+        .expectMsg(Q("Processo interrompido! O arquivo ") + arquivo() + Q(" não foi gerado."));
+    w.Command1->click();
+    s.verify();
+    // The month written before stays as it was.
+    EXPECT_EQ(bytes(), antes);
+}
+
 // A manufacturer's month: an import of goods with IPI, a production order (the raw materials out
 // under 5926 on one invoice, the kit in under 1926 on another, each concluded as the clerk
 // concludes it) and an import under two declarations. The program writes the month and its own

@@ -303,6 +303,25 @@ TEST(ConferenciaEcf, ValorDeDuasVirgulasRecusado)
     }
 }
 
+// The guide's characters (section 2.3): a control character in any field of the reworked file,
+// one the printer's program wrote in a line passed on as read among them, is named by its line
+// and field; the characters from the blank on pass. A line the rework writes itself carries a
+// blank in its place.
+TEST(ConferenciaEcf, CaractereDeControleRecusadoEmQualquerCampo)
+{
+    for (const int codigo : {0, 9, 27, 31, 32}) {
+        SCOPED_TRACE(codigo);
+        const QByteArray arquivo = "|0000|012|0|01012024|31122024|LOJA" + QByteArray(1, char(codigo)) +
+                                   "|12345678000195||SP|110042490114|3550308|||A|1|\r\n|C001|0|\r\n"
+                                   "|C470|X1|1|0|UN|10,00|060|5102|18,00|0,17|0,76|\r\n|C990|3|\r\n";
+        const QString falta = Q("linha 1, registro 0000: campo 06 com o caractere de controle %1").arg(codigo, 2, 10, QChar('0'));
+        EXPECT_EQ(conferencia::Confere(conferencia::Tipo::IcmsIpiEcf, arquivo).join('\n').contains(falta), codigo < 32);
+    }
+    ecf::Contexto ctx;
+    ctx.produto = [](const QString&) { return std::optional<ecf::Produto>(); };
+    EXPECT_EQ(ecf::ReescreveLinha("|0200|X1|CAFE\tTORRADO|||UN|00|", ctx).section('|', 2, 3), "X1|CAFE TORRADO");
+}
+
 // The product table and the totalizer table of an installation.
 class SpedEcfBanco : public ::testing::Test {
 protected:

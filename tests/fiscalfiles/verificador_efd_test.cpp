@@ -656,3 +656,155 @@ TEST(VerificadorEfd, PlantasQueOGuiaRecusaEBordasQuePassam)
             EXPECT_EQ(erros, QStringList());
     }
 }
+
+namespace {
+
+// The small file with the field numbered campo (after REG) of the first line starting with
+// linha set to valor.
+QStringList ComCampo(QStringList l, const QString& linha, int campo, const QString& valor)
+{
+    for (QString& x : l)
+        if (x.startsWith(linha)) {
+            QStringList c = x.split(u'|');
+            c[campo + 1] = valor;
+            x = c.join(u'|');
+            return l;
+        }
+    ADD_FAILURE() << "sem " << linha.toStdString();
+    return l;
+}
+
+}  // namespace
+
+// The sizes of the guides' tables and their rule of characters (section 2.3: no character 00
+// to 31 in any field), each kind of text field at its largest size and one over it: a name of
+// 100, an address of 60, a code of 60, a text of 255 (the guide's size for a field whose table
+// gives none), 0450's free text of 65536 and an import declaration of 10; then the control
+// characters at both ends of the range beside the blank that is allowed.
+TEST(VerificadorEfd, TamanhosECaracteresDoGuia)
+{
+    struct Caso {
+        const char* nome;
+        const char* linha;
+        int campo;
+        int tamanho;
+        const char* erro;
+    };
+    const Caso casos[] = {
+        {"0000 NOME", "|0000|", 7, 100, "NOME"},
+        {"0100 NOME", "|0100|", 1, 100, "NOME"},
+        {"0100 END", "|0100|", 6, 60, "END"},
+        {"0100 COMPL", "|0100|", 8, 60, "COMPL"},
+        {"0100 BAIRRO", "|0100|", 9, 60, "BAIRRO"},
+        {"0140 NOME", "|0140|", 2, 100, "NOME"},
+        {"0150 NOME", "|0150|1|", 2, 100, "NOME"},
+        {"0150 END", "|0150|1|", 9, 60, "END"},
+        {"0150 NUM", "|0150|1|", 10, 255, "NUM"},
+        {"0150 COMPL", "|0150|1|", 11, 60, "COMPL"},
+        {"0150 BAIRRO", "|0150|1|", 12, 60, "BAIRRO"},
+        {"0190 DESCR", "|0190|", 2, 255, "DESCR"},
+        {"0200 DESCR_ITEM", "|0200|", 2, 255, "DESCR_ITEM"},
+        {"0200 COD_BARRA", "|0200|", 3, 255, "COD_BARRA"},
+        {"0200 COD_ANT_ITEM", "|0200|", 4, 60, "COD_ANT_ITEM"},
+        {"0400 DESCR_NAT", "|0400|", 2, 255, "DESCR_NAT"},
+        {"0450 TXT", "|0450|", 2, 65536, "TXT"},
+        {"C110 TXT_COMPL", "|C110|", 2, 255, "TXT_COMPL"},
+        {"C170 DESCR_COMPL", "|C170|1|", 3, 255, "DESCR_COMPL"},
+        {"C170 COD_CTA", "|C170|1|", 36, 255, "COD_CTA"},
+        {"M400 DESC_COMPL", "|M400|", 4, 255, "DESC_COMPL"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        const auto confere = [&](int n) {
+            return verificaefd::ConfereBytes(
+                BytesCrLf(ComBloco9Contado(ComCampo(ArquivoCertoContribuicoes(), c.linha, c.campo, QString(n, u'A')))),
+                verificaefd::Arquivo::Contribuicoes);
+        };
+        EXPECT_EQ(confere(c.tamanho), QStringList());
+        const QStringList erros = confere(c.tamanho + 1);
+        EXPECT_TRUE(TemErro(erros, QString("%1 \"").arg(c.erro)) &&
+                    TemErro(erros, QString("com mais de %1 caracteres").arg(c.tamanho)))
+            << erros.join("\n").toStdString();
+    }
+    // The declaration of an import: the DI's 10 characters, not a DUIMP's 15.
+    for (const auto& [numero, passa] : {std::pair{"2412345678", true}, {"24123456789", false}, {"26BR00000000015", false}}) {
+        SCOPED_TRACE(numero);
+        const QStringList erros = verificaefd::ConfereBytes(
+            BytesCrLf(ComBloco9Contado(
+                TrocaTrecho(ArquivoComImportacao(true), "|C120|0|2412345678|", QString("|C120|0|%1|").arg(numero)))),
+            verificaefd::Arquivo::Contribuicoes);
+        EXPECT_EQ(TemErro(erros, "NUM_DOC_IMP \""), !passa) << erros.join("\n").toStdString();
+        if (passa) {
+            EXPECT_EQ(erros, QStringList());
+        }
+    }
+
+    // Block K's file by the EFD ICMS/IPI guide.
+    const QStringList k = {"|0000|018|0|01032024|31032024|LOJA|12345678000195||SP|110042490114|3550308|||A|1|",
+                           "|0001|0|", "|K001|0|", "|K100|01032024|31032024|", "|K200|31032024|A1|0,00|0||",
+                           "|K990|4|"};
+    for (const auto& [linha, campo, tamanho, nome] :
+         {std::tuple{"|0000|", 5, 100, "NOME"}, std::tuple{"|K200|", 2, 60, "COD_ITEM"}}) {
+        SCOPED_TRACE(nome);
+        EXPECT_EQ(verificaefd::ConfereBytes(BytesCrLf(ComCampo(k, linha, campo, QString(tamanho, u'A'))),
+                                            verificaefd::Arquivo::BlocoK),
+                  QStringList());
+        EXPECT_TRUE(TemErro(verificaefd::ConfereBytes(BytesCrLf(ComCampo(k, linha, campo, QString(tamanho + 1, u'A'))),
+                                                      verificaefd::Arquivo::BlocoK),
+                            QString("%1 \"").arg(nome)));
+    }
+
+    // The characters: 00 (NUL), 09 (tab), 27 (ESC) and 31 refused in a name, a description and
+    // block K's item; 32 (the blank) taken.
+    for (const int codigo : {0, 9, 27, 31, 32}) {
+        SCOPED_TRACE(codigo);
+        const QString texto = QString("AB") + QChar(char16_t(codigo)) + "CD";
+        const bool recusa = codigo < 32;
+        const QString erro = QString("com o caractere de controle %1").arg(codigo, 2, 10, QChar('0'));
+        for (const auto& [linha, campo, nome] :
+             {std::tuple{"|0150|1|", 2, "NOME"}, std::tuple{"|0200|", 2, "DESCR_ITEM"}, std::tuple{"|C170|1|", 3, "DESCR_COMPL"},
+              std::tuple{"|0000|", 7, "NOME"}}) {
+            SCOPED_TRACE(nome);
+            const QStringList erros = verificaefd::ConfereBytes(
+                BytesCrLf(ComBloco9Contado(ComCampo(ArquivoCertoContribuicoes(), linha, campo, texto))),
+                verificaefd::Arquivo::Contribuicoes);
+            EXPECT_EQ(TemErro(erros, QString(nome) + " " + erro), recusa) << erros.join("\n").toStdString();
+            if (!recusa) {
+                EXPECT_EQ(erros, QStringList());
+            }
+        }
+        const QStringList erros =
+            verificaefd::ConfereBytes(BytesCrLf(ComCampo(k, "|K200|", 2, texto)), verificaefd::Arquivo::BlocoK);
+        EXPECT_EQ(TemErro(erros, "COD_ITEM " + erro), recusa) << erros.join("\n").toStdString();
+    }
+}
+
+// The layout version of a block K file by its period: "020" through December 2026, "021" from
+// January 2027 (NT EFD ICMS IPI 2026.001), whose 0000 takes the CNPJ with letters.
+TEST(VerificadorEfd, VersaoIcmsIpiPorData)
+{
+    EXPECT_EQ(verificaefd::VersaoIcmsIpi(2015, 12), "010");
+    EXPECT_EQ(verificaefd::VersaoIcmsIpi(2018, 1), "012");
+    EXPECT_EQ(verificaefd::VersaoIcmsIpi(2026, 12), "020");
+    EXPECT_EQ(verificaefd::VersaoIcmsIpi(2027, 1), "021");
+    EXPECT_EQ(verificaefd::VersaoIcmsIpi(2027, 12), "021");
+    const auto arquivo = [](const QString& versao, const QString& mes, const QString& cnpj) {
+        return QStringList{"|0000|" + versao + "|0|01" + mes + "|31" + mes + "|LOJA|" + cnpj +
+                               "||SP|110042490114|3550308|||A|1|",
+                           "|0001|0|", "|K001|0|", "|K100|01" + mes + "|31" + mes + "|",
+                           "|K200|31" + mes + "|A1|0,00|0||", "|K990|4|"};
+    };
+    EXPECT_EQ(verificaefd::ConfereBytes(BytesCrLf(arquivo("021", "012027", "12345678000195")), verificaefd::Arquivo::BlocoK),
+              QStringList());
+    EXPECT_TRUE(TemErro(verificaefd::ConfereBytes(BytesCrLf(arquivo("020", "012027", "12345678000195")),
+                                                  verificaefd::Arquivo::BlocoK),
+                        "versão 020; o período pede 021"));
+    EXPECT_EQ(verificaefd::ConfereBytes(BytesCrLf(arquivo("020", "122026", "12345678000195")), verificaefd::Arquivo::BlocoK),
+              QStringList());
+    // A CNPJ with letters (12ABC34501DE35, check digits of the Receita's rule) only from 021.
+    EXPECT_EQ(verificaefd::ConfereBytes(BytesCrLf(arquivo("021", "012027", "12ABC34501DE35")), verificaefd::Arquivo::BlocoK),
+              QStringList());
+    EXPECT_TRUE(TemErro(verificaefd::ConfereBytes(BytesCrLf(arquivo("020", "122026", "12ABC34501DE35")),
+                                                  verificaefd::Arquivo::BlocoK),
+                        "CNPJ \"12ABC34501DE35\" com letras: o leiaute 020 só aceita o CNPJ numérico"));
+}

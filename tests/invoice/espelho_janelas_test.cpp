@@ -137,3 +137,34 @@ TEST(EspelhoJanelas, DeclaracaoDeImportacaoVaiParaONotaComOItem)
     EXPECT_DOUBLE_EQ(rs["bcimp"].toDouble(), 1000.5);
     EXPECT_DOUBLE_EQ(rs["VrAfrmm"].toDouble(), 12.34);
 }
+
+// The document's number as the NF-e's nDI takes it, up to 15 characters: a DUIMP's
+// "26BR00000000015" goes whole to the item and its stored declaration; one of 16 is refused by
+// the save, naming it, and nothing goes to the item.
+TEST(EspelhoJanelas, NumeroDaDuimpInteiro)
+{
+    SaidaInstall inst;
+    DialogScript dialogs;
+    frmsaida nota;
+    nota.Load();
+    Var.RetornoBusca2 = 3;
+    frmSaidaImportacao w;
+    w.Load();
+    PreencheDeclaracao(w);
+    w.txtnDI->setText(QStringLiteral("26BR000000000150"));
+    EXPECT_EQ(w.txtnDI->text(), QStringLiteral("26BR000000000150"));
+    dialogs.expectMsg(QString::fromUtf8("O No Documento de Importação \"26BR000000000150\" tem 16 caracteres: a NF-e "
+                                        "aceita até 15 (DI, DSI, DIRE ou DUImp). Confira o número no documento."));
+    w.Command1_Click();
+    dialogs.verify();
+    EXPECT_FALSE(w.isUnloaded());
+    EXPECT_FALSE(nota.DeclaracaoItem.has_value());
+
+    w.txtnDI->setText(QStringLiteral("26BR00000000015"));
+    w.Command1_Click();
+    EXPECT_TRUE(w.isUnloaded());
+    ASSERT_TRUE(nota.DeclaracaoItem.has_value());
+    EXPECT_EQ(nota.DeclaracaoItem->nDI, QStringLiteral("26BR00000000015"));
+    saida::GravaDeclaracaoImportacao(*inst.banco(), *nota.DeclaracaoItem, "1", "7", "P1", 1);
+    EXPECT_EQ(inst.banco()->Scalar("select NrDocImp from nf_importacao").toString(), QStringLiteral("26BR00000000015"));
+}

@@ -13,7 +13,9 @@
 #include "testpaths.h"
 #include "support/texto.h"
 
+#include <QClipboard>
 #include <QDir>
+#include <QGuiApplication>
 #include <QFile>
 #include <QLineEdit>
 #include <QTableWidget>
@@ -109,6 +111,32 @@ TEST_F(PartesJanelas, ClientSaveAddsThenEditsTheRow)
     EXPECT_EQ(conta("C"), 1);
     EXPECT_EQ(coluna(cd, "outinf").toString(), Q("PAGA EM DIA"));
     EXPECT_EQ(coluna(cd, "tipo").toString(), Q("C"));
+}
+
+// Names and addresses reach the fiscal files: each box of the three windows takes a pasted tab
+// or line break as a blank, and what is saved has none.
+TEST_F(PartesJanelas, PastedControlCharactersBecomeBlanks)
+{
+    const auto cola = [](QLineEdit* caixa, const QString& texto) {
+        caixa->clear();
+        QGuiApplication::clipboard()->setText(texto);
+        caixa->paste();
+    };
+    frmcadcliente cliente;
+    frmcadfornecedor fornecedor;
+    frmcadtransportadora transportadora;
+    for (frmcadparte* w : std::initializer_list<frmcadparte*>{&cliente, &fornecedor, &transportadora})
+        for (QLineEdit* caixa : {w->txtNmCli, w->txtRua, w->txtBairro, w->txtNr}) {
+            SCOPED_TRACE(w->objectName().toStdString() + " " + caixa->objectName().toStdString());
+            cola(caixa, QString("A\tB") + QChar(0) + "C" + QChar(31));
+            EXPECT_EQ(caixa->text(), "A B C ");
+        }
+    cliente.Load();
+    preenche(cliente);
+    preencheCodigos(cliente);
+    cola(cliente.txtNmCli, "LOJA\tDO ZE");
+    cliente.Command1_Click();
+    EXPECT_EQ(banco->Scalar("select nmcli from clientes where tipo = 'C'").toString(), "LOJA DO ZE");
 }
 
 TEST_F(PartesJanelas, ClientSaveRefusesIncompleteEntries)

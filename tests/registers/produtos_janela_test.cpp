@@ -13,6 +13,8 @@
 #include "testpaths.h"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -300,6 +302,25 @@ TEST_F(ProdutosJanela, SalvaNovoProdutoELimpaAJanela)
     EXPECT_EQ(w.txtQtde->text(), "0");
     EXPECT_EQ(w.DBGrid1->rowCount(), 1);
     EXPECT_FALSE(w.Command10->isEnabled());
+}
+
+// A description pasted from a spreadsheet brings its tab: the box takes the text with a blank
+// in its place, and the register keeps no control character for the fiscal files to carry.
+TEST_F(ProdutosJanela, DescricaoColadaComTabulacaoFicaSemOCaractere)
+{
+    frmcadproduto w;
+    w.Load();
+    w.Combo2->setCurrentIndex(2);
+    w.txtCdPro_LostFocus();
+    Preenche(w);
+    w.Combo2->setCurrentIndex(2);
+    w.txtDsPro->clear();
+    QGuiApplication::clipboard()->setText(QString("CANETA\tAZUL") + QChar(27) + "2");
+    w.txtDsPro->setFocus();
+    w.txtDsPro->paste();
+    EXPECT_EQ(w.txtDsPro->text(), "CANETA AZUL 2");
+    w.Command1_Click();
+    EXPECT_EQ(inst.banco()->Scalar("select dspro from produtos where cdbarra = 'NOVO1'").toString(), "CANETA AZUL 2");
 }
 
 TEST_F(ProdutosJanela, ChecagensDaGravacao)
