@@ -282,6 +282,10 @@ void RepoeDocumentoAutorizado(db::Database& banco, const DocumentoCopiado& doc, 
             banco.Execute(QStringLiteral("insert into nf_avisos (serie, nfnr, Chave, texto, gravado) values (?, ?, ?, ?, ?)"),
                           {serie.trimmed(), numero.trimmed(), k, texto, db::DateTimeIso(clk::Now())});
         }
+        // The request answered says how it ended after all, and how its wait had ended before.
+        banco.Execute(QStringLiteral("update EntregasTransporte set desfecho = ?, dtdesfecho = ? where rowid = ?"),
+                      {QStringLiteral("autorizado (antes: %1)").arg(pedido->desfecho),
+                       clk::Now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), pedido->id});
     }
     EsqueceCopiasEntregas(banco, k);
 }

@@ -568,6 +568,8 @@ TEST_F(MdfeTransmissao, AuthorisedAfterA217TheManifestIsPutBackToWhatWasSent)
     EXPECT_TRUE(banco->Scalar("select obs from mdf where mdfnr = '1'").toString().isEmpty());
     EXPECT_EQ(banco->Scalar("select Chave from MDFNF where mdfnr = '1'").toString(), nf);
     EXPECT_EQ(banco->Scalar("select count(*) from EntregasTransporteCopia").toInt(), 0);
+    EXPECT_EQ(banco->Scalar("select desfecho from EntregasTransporte where evento = ''").toString(),
+              "autorizado (antes: 217)");
     // Shown once.
     EXPECT_TRUE(nfe::estado::AvisosNaoMostrados(banco).isEmpty());
 
