@@ -36,6 +36,31 @@ QString MonitorDoCacheAguardando(TempInstall& t)
     return base;
 }
 
+// "Limpar" pressed and confirmed, as the clerk does: the files ficam stay and the files vao go;
+// the return folder's list counts antes files and, read again, depois (-1: not counted). The
+// message that names what was kept.
+QString LimpaEConfere(const QStringList& ficam, const QStringList& vao, int antes = -1, int depois = -1)
+{
+    DialogScript dialogs;
+    frmlimpacache w;
+    w.Load();
+    if (antes >= 0) {
+        EXPECT_EQ(w.File1->ListCount(), antes);
+    }
+    dialogs.expectMsg("Confirma?", dlg::vbYes);
+    dialogs.expectMsg(QString::fromUtf8("Os arquivos abaixo foram mantidos"), dlg::vbOK);
+    w.Command1->click();
+    dialogs.verify();
+    for (const QString& c : ficam)
+        EXPECT_TRUE(QFileInfo::exists(c)) << c.toStdString();
+    for (const QString& c : vao)
+        EXPECT_FALSE(QFileInfo::exists(c)) << c.toStdString();
+    if (depois >= 0) {
+        EXPECT_EQ(w.File1->ListCount(), depois);  // read again: what stays
+    }
+    return dialogs.messages().back().prompt;
+}
+
 void EscreveCacheAguardando(const QString& caminho, const QByteArray& conteudo = "x")
 {
     QDir().mkpath(QFileInfo(caminho).path());
@@ -99,26 +124,12 @@ TEST(LimpaCacheAguardando, TheFilesOfANumberStillWaitingStayAndAreNamed)
     ASSERT_EQ(nfe::estado::LeSituacao(d, "1", "15").estado, nfe::estado::Estado::Aguardando);
     ASSERT_EQ(nfe::estado::LeSituacao(d, "1", "16").estado, nfe::estado::Estado::EmContingencia);
 
-    DialogScript dialogs;
-    frmlimpacache w;
-    w.Load();
-    EXPECT_EQ(w.File1->ListCount(), 7);
-    dialogs.expectMsg("Confirma?", dlg::vbYes);
-    dialogs.expectMsg(QString::fromUtf8("Os arquivos abaixo foram mantidos"), dlg::vbOK);
-    w.Command1->click();
-    dialogs.verify();
-
-    for (const QString& c : ficam)
-        EXPECT_TRUE(QFileInfo::exists(c)) << c.toStdString();
-    for (const QString& c : vao)
-        EXPECT_FALSE(QFileInfo::exists(c)) << c.toStdString();
-    const QString texto = dialogs.messages().back().prompt;
+    const QString texto = LimpaEConfere(ficam, vao, 7, 4);
     for (const QString& c : ficam)
         EXPECT_TRUE(texto.contains(QFileInfo(c).fileName())) << texto.toStdString();
     EXPECT_TRUE(texto.contains(QString::fromUtf8("aguarda a resposta da SEFAZ"))) << texto.toStdString();
     EXPECT_EQ(nfe::estado::LeSituacao(d, "1", "15").estado, nfe::estado::Estado::Aguardando);
     EXPECT_EQ(nfe::estado::LeSituacao(d, "1", "16").estado, nfe::estado::Estado::EmContingencia);
-    EXPECT_EQ(w.File1->ListCount(), 4);  // read again: what stays
 }
 
 // "Limpa Cache" while manifest 1's request waits in the monitor's processing folder and the
@@ -153,19 +164,7 @@ TEST(LimpaCacheAguardando, TheFilesOfEveryOwnersRequestStillWaitingStay)
             EscreveCacheAguardando(c);
     ASSERT_EQ(mdfe::EstadoDoManifesto(*d, "1", "1"), mdfe::Estado::Aguardando);
 
-    DialogScript dialogs;
-    frmlimpacache w;
-    w.Load();
-    dialogs.expectMsg("Confirma?", dlg::vbYes);
-    dialogs.expectMsg(QString::fromUtf8("Os arquivos abaixo foram mantidos"), dlg::vbOK);
-    w.Command1->click();
-    dialogs.verify();
-
-    for (const QString& c : ficam)
-        EXPECT_TRUE(QFileInfo::exists(c)) << c.toStdString();
-    for (const QString& c : vao)
-        EXPECT_FALSE(QFileInfo::exists(c)) << c.toStdString();
-    const QString texto = dialogs.messages().back().prompt;
+    const QString texto = LimpaEConfere(ficam, vao);
     EXPECT_TRUE(texto.contains(QString::fromUtf8("MDF-e série 1 nº 1"))) << texto.toStdString();
     EXPECT_TRUE(texto.contains(QString::fromUtf8("cancelamento da NF-e série 1 nº 17"))) << texto.toStdString();
     EXPECT_EQ(mdfe::EstadoDoManifesto(*d, "1", "1"), mdfe::Estado::Aguardando);

@@ -65,6 +65,18 @@ protected:
         return nf;
     }
 
+    // Manifest 1 carrying the NF-e of key nf sent from its window w; the monitor lets the request
+    // out of processing as it takes it, and answers 1000 s later; the clerk gives the wait up. Its key.
+    QString transmiteLiberadoEDesiste(frmMDF_EMSS& w, const QString& nf)
+    {
+        const QString chave = e.inst.manifesto("1", {{"tpemit", "2"}, {"vrcarga", 10.0}, {"peso", 1.0}});
+        e.inst.documento("1", nf, "41PR", "06902CURITIBA", 10, 1);
+        e.resposta->atraso = 1000;
+        e.resposta->liberaApos = 0;
+        e.TransmiteEDesiste(w);
+        return chave;
+    }
+
     MdfeTransmissaoEstrada e;
     int mostradas = 0;
 };
@@ -480,12 +492,8 @@ TEST_F(MdfeTransmissao, AManifestLetOutOfProcessingStillHoldsItsNfeAndRefusesCha
     auto banco = e.inst.banco();
     const QString nf = nfeAutorizada("20");
 
-    const QString chave = e.inst.manifesto("1", {{"tpemit", "2"}, {"vrcarga", 10.0}, {"peso", 1.0}});
-    e.inst.documento("1", nf, "41PR", "06902CURITIBA", 10, 1);
-    e.resposta->atraso = 1000;
-    e.resposta->liberaApos = 0;
     frmMDF_EMSS w;
-    e.TransmiteEDesiste(w);
+    const QString chave = transmiteLiberadoEDesiste(w, nf);
     EXPECT_FALSE(fs::FileExists(e.inst.pastas.enviados + "EmProcessamento/" + chave + "-mdfe.xml"));
     EXPECT_TRUE(fs::ListFiles(e.inst.pastas.envio).isEmpty());
     ASSERT_EQ(mdfe::EstadoDoManifesto(*banco, "1", "1"), mdfe::Estado::Aguardando);
@@ -532,12 +540,8 @@ TEST_F(MdfeTransmissao, AuthorisedAfterA217TheManifestIsPutBackToWhatWasSent)
     auto banco = e.inst.banco();
     const QString nf = nfeAutorizada("20");
 
-    const QString chave = e.inst.manifesto("1", {{"tpemit", "2"}, {"vrcarga", 10.0}, {"peso", 1.0}});
-    e.inst.documento("1", nf, "41PR", "06902CURITIBA", 10, 1);
-    e.resposta->atraso = 1000;
-    e.resposta->liberaApos = 0;
     frmMDF_EMSS w;
-    e.TransmiteEDesiste(w);
+    const QString chave = transmiteLiberadoEDesiste(w, nf);
     ASSERT_FALSE(fs::FileExists(e.inst.pastas.enviados + "EmProcessamento/" + chave + "-mdfe.xml"));
     ConsultaSituacao<frmMDF_Consulta>(*e.monitor, chave, "217");
     ASSERT_EQ(mdfe::EstadoDoManifesto(*banco, "1", "1"), mdfe::Estado::Digitacao);
