@@ -181,3 +181,15 @@ CREATE TABLE EntregasTransporte (
     dtdesfecho TEXT
 );
 CREATE INDEX EntregasTransporte_chave ON EntregasTransporte (Chave, evento, desfecho);
+
+-- The document's rows as each request was written from them, kept with that request (entrega:
+-- the rowid of its EntregasTransporte row): one row per row of each of the document's tables
+-- (tabela), its columns and values as a JSON object (linha). Should the authority authorise a
+-- request whose wait was ended early, the document is put back to what was authorised from here;
+-- forgotten once the outcome is recorded or the request can no longer be answered.
+CREATE TABLE EntregasTransporteCopia (
+    entrega INTEGER,
+    tabela TEXT COLLATE NOCASE,
+    linha TEXT
+);
+CREATE INDEX EntregasTransporteCopia_entrega ON EntregasTransporteCopia (entrega);

@@ -81,7 +81,7 @@ void frmlimpacache::Command1_Click()
         aguardando = limpacache::ArquivosDeNotasAguardando(db::OpenDatabase(settings::CaminhoDados()),
                                                            {File1->Path(), File2->Path(), File3->Path()});
     } catch (const db::DbError& e) {
-        dlg::MsgBox(QStringLiteral("Não foi possível ler as notas que aguardam a resposta da SEFAZ: %1\r"
+        dlg::MsgBox(QStringLiteral("Não foi possível ler os pedidos que aguardam a resposta da SEFAZ: %1\r"
                                    "Nenhum arquivo foi excluído.")
                         .arg(e.message()),
                     dlg::vbExclamation, QStringLiteral("Atenção"));
@@ -108,7 +108,7 @@ void frmlimpacache::Command1_Click()
                         falharam.join(u'\r'),
                     dlg::vbExclamation, QStringLiteral("Atenção"));
     if (!mantidos.isEmpty())
-        dlg::MsgBox(QStringLiteral("Os arquivos abaixo foram mantidos: são da NF-e que ainda aguarda a resposta da SEFAZ "
+        dlg::MsgBox(QStringLiteral("Os arquivos abaixo foram mantidos: são do que ainda aguarda a resposta da SEFAZ "
                                    "(%1).\r")
                             .arg(aguardando.notas.join(QStringLiteral(", ")))
                         + mantidos.join(u'\r'),

@@ -1,8 +1,12 @@
 #include "maintenance/limpa_cache.h"
 
+#include "nfe/entregas_nfe.h"
 #include "nfe/estado_nfe.h"
 #include "nfe/monitor_pastas.h"
 #include "platform/fs.h"
+#include "transport/conhecimento.h"
+#include "transport/estado_cte.h"
+#include "transport/estado_mdfe.h"
 
 namespace limpacache {
 
@@ -54,7 +58,37 @@ NotasAguardando ArquivosDeNotasAguardando(const db::DatabasePtr& banco, const QS
                     r.caminhos.insert(fs::Resolve(fs::Join(pasta, nome)));
         }
         if (r.caminhos.size() > antes || s.estado == est::Estado::Aguardando)
-            r.notas << QStringLiteral("série %1 nº %2").arg(s.serie, s.numero);
+            r.notas << QStringLiteral("NF-e série %1 nº %2").arg(s.serie, s.numero);
+    }
+    // Every other owner's requests still out: the NF-e's voiding, cancellation and letter, the
+    // manifests, the CT-e and their events. The monitor names their files after the request's key
+    // (the voiding's identifier).
+    QList<transporte::PedidoAguardando> pedidos;
+    for (const est::Entrega& e : est::EntregasAbertas(*banco)) {
+        const QString numero = QStringLiteral("série %1 nº %2").arg(e.serie, e.numero);
+        switch (e.tipo) {
+        case est::Pedido::Nfe: break;  // the numbers above
+        case est::Pedido::Inutilizacao: pedidos.append({e.chave, QStringLiteral("inutilização ") + numero}); break;
+        case est::Pedido::Cancelamento:
+            pedidos.append({e.chave, QStringLiteral("cancelamento da NF-e ") + numero});
+            break;
+        case est::Pedido::CartaCorrecao:
+            pedidos.append({e.chave, QStringLiteral("carta de correção %1 da NF-e ").arg(e.nSeq) + numero});
+            break;
+        }
+    }
+    pedidos += mdfe::PedidosAguardando(*banco);
+    if (cte::BancoCteExiste())
+        pedidos += cte::PedidosAguardando(*cte::BancoCte());
+    for (const transporte::PedidoAguardando& p : pedidos) {
+        const QString chave = p.chave.trimmed();
+        if (chave.isEmpty())
+            continue;  // an empty key names no file
+        for (const QString& pasta : pastas)
+            for (const QString& nome : fs::ListFiles(pasta, chave + QStringLiteral("*")))
+                r.caminhos.insert(fs::Resolve(fs::Join(pasta, nome)));
+        if (!r.notas.contains(p.descricao))
+            r.notas << p.descricao;
     }
     return r;
 }

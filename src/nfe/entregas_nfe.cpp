@@ -257,6 +257,16 @@ QList<Entrega> EntregasAbertas(db::Database& banco, Pedido tipo, const QString& 
     return out;
 }
 
+QList<Entrega> EntregasAbertas(db::Database& banco)
+{
+    GaranteTabelaEntregas(banco);
+    auto rs = banco.OpenRecordset(QString::fromLatin1(kColunas) + QStringLiteral("order by rowid"));
+    QList<Entrega> out;
+    for (; !rs.Eof(); rs.MoveNext())
+        out << *Le(rs);
+    return out;
+}
+
 void EncerraEntrega(db::Database& banco, qint64 id, const QString& desfecho)
 {
     GaranteTabelaEntregas(banco);

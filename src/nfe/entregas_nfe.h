@@ -102,6 +102,8 @@ std::optional<Entrega> EntregaDoDigesto(db::Database& banco, const QString& seri
                                         const QString& digesto);
 // The requests of that kind of the number still out, oldest first.
 QList<Entrega> EntregasAbertas(db::Database& banco, Pedido tipo, const QString& serie, const QString& numero);
+// Every request of every kind and number still out, oldest first.
+QList<Entrega> EntregasAbertas(db::Database& banco);
 // Says how that one request ended; also one whose wait was ended before its outcome came.
 void EncerraEntrega(db::Database& banco, qint64 id, const QString& desfecho);
 

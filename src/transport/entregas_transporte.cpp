@@ -1,5 +1,6 @@
 #include "transport/entregas_transporte.h"
 
+#include "nfe/estado_nfe.h"
 #include "platform/clock.h"
 #include "platform/schema.h"
 
@@ -15,22 +16,45 @@ Entrega EntregaDe(const QString& chave, const QString& evento, int seq, const QS
     return e;
 }
 
+namespace {
+
+// The copies' table, made where an older file lacks it (the statements are the same in both files).
+void GaranteTabelaCopias(db::Database& banco)
+{
+    static const QStringList copia = {
+        schema::Statement(QStringLiteral("dados.mdb"), QStringLiteral("CREATE TABLE EntregasTransporteCopia")),
+        schema::Statement(QStringLiteral("dados.mdb"), QStringLiteral("CREATE INDEX EntregasTransporteCopia_entrega"))};
+    banco.EnsureSchema(QStringLiteral("select entrega, tabela, linha from EntregasTransporteCopia where 0 = 1"), copia);
+}
+
+// A document request's wait ended so that the authority may still answer it: the status query
+// found it not there (the monitor no longer holding it), or the monitor reported an error.
+bool AindaPodeSerRespondido(const QString& desfecho)
+{
+    const QString d = desfecho.trimmed();
+    return d == QLatin1String("217") || d == QLatin1String("erro");
+}
+
+}  // namespace
+
 void GaranteTabelaEntregas(db::Database& banco, const QString& arquivo)
 {
     banco.EnsureSchema(QStringLiteral("select desfecho from EntregasTransporte where 0 = 1"),
                        {schema::Statement(arquivo, QStringLiteral("CREATE TABLE EntregasTransporte")),
                         schema::Statement(arquivo, QStringLiteral("CREATE INDEX EntregasTransporte_chave"))});
+    GaranteTabelaCopias(banco);
 }
 
-void GravaEntrega(db::Database& banco, const Entrega& e)
+qint64 GravaEntrega(db::Database& banco, const Entrega& e)
 {
     if (e.chave.trimmed().isEmpty())
-        return;  // a request without a key names nothing the answer could be told by
+        return 0;  // a request without a key names nothing the answer could be told by
     const QDateTime quando = e.quando.isValid() ? e.quando : clk::Now();
     banco.Execute(QStringLiteral("insert into EntregasTransporte (Chave, evento, seq, digesto, lote, quando) "
                                  "values (?, coalesce(?, ''), ?, ?, ?, ?)"),
                   {e.chave.trimmed(), e.evento, e.seq, e.digesto, e.lote,
                    quando.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))});
+    return banco.Scalar(QStringLiteral("select last_insert_rowid()")).toLongLong();
 }
 
 std::optional<Entrega> EntregaPendente(db::Database& banco, const QString& chave, const QString& evento)
@@ -68,6 +92,18 @@ QList<Entrega> EventosPendentesOnde(db::Database& banco, const QString& condicao
 
 QList<Entrega> EventosPendentes(db::Database& banco) { return EventosPendentesOnde(banco, {}, {}); }
 
+QList<Entrega> EntregasAguardando(db::Database& banco)
+{
+    QList<Entrega> out;
+    auto rs = banco.OpenRecordset(QStringLiteral("select Chave, evento, seq, digesto, lote, quando from EntregasTransporte "
+                                                 "where desfecho is null and trim(Chave) <> '' order by rowid"));
+    for (; !rs.Eof(); rs.MoveNext())
+        out.append({rs["Chave"].toString().trimmed(), rs["evento"].toString(), rs["seq"].toInt(),
+                    rs["digesto"].toString(), rs["lote"].toString(),
+                    QDateTime::fromString(rs["quando"].toString(), QStringLiteral("yyyy-MM-dd HH:mm:ss"))});
+    return out;
+}
+
 QList<Entrega> EventosPendentes(db::Database& banco, const QString& chave)
 {
     if (chave.trimmed().isEmpty())
@@ -87,6 +123,14 @@ int EncerraEntregas(db::Database& banco, const QString& chave, const QString& ev
 {
     if (chave.trimmed().isEmpty())
         return 0;
+    // A document request the authority answered (refused it) can no longer be authorised: its
+    // copy goes with its wait.
+    if (evento.isEmpty() && !AindaPodeSerRespondido(desfecho)) {
+        GaranteTabelaCopias(banco);
+        banco.Execute(QStringLiteral("delete from EntregasTransporteCopia where entrega in (select rowid from "
+                                     "EntregasTransporte where Chave = ? and evento = '' and desfecho is null)"),
+                      {chave.trimmed()});
+    }
     return banco.Execute(QStringLiteral("update EntregasTransporte set desfecho = ?, dtdesfecho = ? "
                                         "where Chave = ? and evento = coalesce(?, '') and desfecho is null"),
                          {desfecho.isEmpty() ? QStringLiteral("?") : desfecho,
@@ -117,6 +161,133 @@ bool StatusRegistrado(const QString& status)
     const QString s = status.trimmed();
     return s == QLatin1String("204") || s == QLatin1String("631") || s == QLatin1String("563") ||
            s == QLatin1String("573");
+}
+
+void GuardaCopiaEntrega(db::Database& banco, qint64 entrega, const DocumentoCopiado& doc, const QString& serie,
+                        const QString& numero)
+{
+    if (entrega <= 0)
+        return;
+    GaranteTabelaCopias(banco);
+    copia::Guarda(banco, QStringLiteral("EntregasTransporteCopia"), entrega, doc.tabelas, serie, numero);
+}
+
+void EsqueceCopiasEntregas(db::Database& banco, const QString& chave)
+{
+    if (chave.trimmed().isEmpty())
+        return;
+    GaranteTabelaCopias(banco);
+    banco.Execute(QStringLiteral("delete from EntregasTransporteCopia where entrega in (select rowid from "
+                                 "EntregasTransporte where Chave = ? and evento = '')"),
+                  {chave.trimmed()});
+}
+
+namespace {
+
+struct PedidoDoDocumento {
+    qint64 id = 0;
+    QString desfecho;
+    QString quando;
+};
+
+std::optional<PedidoDoDocumento> PedidoRespondido(db::Database& banco, const QString& chave, const QString& digVal)
+{
+    const QString sql = QStringLiteral("select rowid as rid, desfecho, quando from EntregasTransporte where Chave = ? "
+                                       "and evento = '' %1 order by rowid desc limit 1");
+    for (const bool peloDigesto : {true, false}) {
+        if (peloDigesto && digVal.trimmed().isEmpty())
+            continue;
+        auto rs = peloDigesto ? banco.OpenRecordset(sql.arg(QStringLiteral("and digesto = ?")), {chave, digVal.trimmed()})
+                              : banco.OpenRecordset(sql.arg(QString()), {chave});
+        if (!rs.Eof())
+            return PedidoDoDocumento{rs["rid"].value().toLongLong(), rs["desfecho"].toString().trimmed(),
+                                     rs["quando"].toString()};
+    }
+    return std::nullopt;
+}
+
+// What was undone, one line each in the clerk's words: a row that came back or left, the header's
+// values as written after the request and as put back.
+QStringList Desfeito(const DocumentoCopiado& doc, const copia::Reposicao& r)
+{
+    QStringList out;
+    for (const copia::Linhas& l : r.linhas) {
+        QStringList saem, voltam;
+        for (const QVariantMap& m : l.saem)
+            saem << doc.linha(l.tabela, m);
+        for (const QVariantMap& m : l.voltam)
+            voltam << doc.linha(l.tabela, m);
+        for (const QString& v : voltam)
+            out << (saem.removeOne(v) ? QStringLiteral("%1 voltou a ser como no envio autorizado").arg(v)
+                                      : QStringLiteral("%1 voltou %2").arg(v, doc.ao));
+        for (const QString& s : saem)
+            out << QStringLiteral("%1 saiu %2").arg(s, doc.do_);
+    }
+    for (const copia::Coluna& c : r.cabecalho)
+        out << QStringLiteral("%1 %2 → %3").arg(doc.rotulo(c.nome), copia::Mostra(c.agora), copia::Mostra(c.guardado));
+    out.removeDuplicates();
+    return out;
+}
+
+}  // namespace
+
+QList<PedidoAguardando> DescrevePedidosAguardando(db::Database& banco, const QString& doc, const QString& tabela,
+                                                  const QString& colunaNumero)
+{
+    QList<PedidoAguardando> out;
+    for (const Entrega& e : EntregasAguardando(banco)) {
+        QString documento = QStringLiteral("%1 chave %2").arg(doc, e.chave);
+        auto rs = banco.OpenRecordset(
+            QStringLiteral("select serie, %1 as numero from %2 where Chave = ? limit 1").arg(colunaNumero, tabela), {e.chave});
+        if (!rs.Eof())
+            documento = QStringLiteral("%1 série %2 nº %3").arg(doc, rs["serie"].toString().trimmed(),
+                                                             rs["numero"].toString().trimmed());
+        const QString tipo = e.evento == kPedidoCancelamento   ? QStringLiteral("cancelamento do ")
+                             : e.evento == kPedidoEncerramento ? QStringLiteral("encerramento do ")
+                             : e.evento == kPedidoCarta ? QStringLiteral("carta de correção %1 do ").arg(e.seq)
+                                                        : QString();
+        out.append({e.chave, tipo + documento});
+    }
+    return out;
+}
+
+void RepoeDocumentoAutorizado(db::Database& banco, const DocumentoCopiado& doc, const QString& serie,
+                              const QString& numero, const QString& chave, const QString& digVal)
+{
+    const QString k = chave.trimmed();
+    if (k.isEmpty())
+        return;
+    GaranteTabelaCopias(banco);
+    const auto pedido = PedidoRespondido(banco, k, digVal);
+    // A request still waiting was answered as the document stands: it cannot be changed meanwhile.
+    if (pedido && !pedido->desfecho.isEmpty()) {
+        const auto desfeito = copia::Repoe(banco, QStringLiteral("EntregasTransporteCopia"), pedido->id, doc.tabelas,
+                                           serie, numero, doc.colunasDoEstado);
+        QStringList aviso;
+        if (!desfeito)
+            aviso << QStringLiteral("O %1 gravado pode não ser o que a SEFAZ autorizou (o envio não guardou o documento "
+                                    "como foi escrito): confira-o com o XML autorizado.")
+                         .arg(doc.nome);
+        else if (!desfeito->Vazia())
+            aviso << QStringLiteral("%1 voltou a ser o do envio autorizado; foi desfeito o que foi gravado depois dele:")
+                             .arg(doc.sujeito) +
+                         QStringLiteral("\r\n- ") + Desfeito(doc, *desfeito).join(QStringLiteral("\r\n- "));
+        if (!aviso.isEmpty()) {
+            const QString texto =
+                QStringLiteral("%1 %2 série %3 (chave %4): a SEFAZ autorizou o envio de %5, cuja espera tinha sido "
+                               "encerrada (%6).\r\n")
+                    .arg(doc.nome, numero.trimmed(), serie.trimmed(), k, pedido->quando, pedido->desfecho) +
+                aviso.join(QStringLiteral("\r\n"));
+            nfe::estado::GaranteTabelaAvisos(banco);
+            banco.Execute(QStringLiteral("insert into nf_avisos (serie, nfnr, Chave, texto, gravado) values (?, ?, ?, ?, ?)"),
+                          {serie.trimmed(), numero.trimmed(), k, texto, db::DateTimeIso(clk::Now())});
+        }
+        // The request answered says how it ended after all, and how its wait had ended before.
+        banco.Execute(QStringLiteral("update EntregasTransporte set desfecho = ?, dtdesfecho = ? where rowid = ?"),
+                      {QStringLiteral("autorizado (antes: %1)").arg(pedido->desfecho),
+                       clk::Now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), pedido->id});
+    }
+    EsqueceCopiasEntregas(banco, k);
 }
 
 }  // namespace transporte

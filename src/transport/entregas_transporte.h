@@ -7,11 +7,14 @@
 // processing before its answer is still out. Written only by the owners (estado_mdfe, estado_cte).
 #pragma once
 
+#include "platform/copia_linhas.h"
 #include "platform/db.h"
 
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include <QVariantMap>
+#include <functional>
 #include <optional>
 
 namespace transporte {
@@ -38,8 +41,9 @@ Entrega EntregaDe(const QString& chave, const QString& evento, int seq = 0, cons
 // db::DbError.
 void GaranteTabelaEntregas(db::Database& banco, const QString& arquivo);
 
-// The hand-over written, in the caller's transaction. Throws db::DbError.
-void GravaEntrega(db::Database& banco, const Entrega& e);
+// The hand-over written, in the caller's transaction; its record's id (0: a request without a key,
+// nothing written). Throws db::DbError.
+qint64 GravaEntrega(db::Database& banco, const Entrega& e);
 // The latest request of that kind of the key still waiting, nullopt when none. Throws db::DbError.
 std::optional<Entrega> EntregaPendente(db::Database& banco, const QString& chave, const QString& evento);
 // The event requests still waiting, of every key, and of one key (an empty key names none);
@@ -52,6 +56,8 @@ QString EventoPendente(db::Database& banco, const QString& chave);
 // The wait of the key's requests of that kind ended by desfecho (the status, "erro" for the
 // monitor's error report). Returns how many ended. Throws db::DbError.
 int EncerraEntregas(db::Database& banco, const QString& chave, const QString& evento, const QString& desfecho);
+// Every request still waiting, documents and events, oldest first. Throws db::DbError.
+QList<Entrega> EntregasAguardando(db::Database& banco);
 // The batch number the monitor gave the waiting request. Throws db::DbError.
 void GuardaLoteEntrega(db::Database& banco, const QString& chave, const QString& evento, const QString& lote);
 
@@ -64,5 +70,49 @@ QString CondicaoDocumentoEntregue(const QString& colunaChave, const QString& esq
 // the document, 631 of a transport event, 563 or 573 as the invoice's events say it): the wait
 // goes on until the protocol is recorded.
 bool StatusRegistrado(const QString& status);
+
+// ---- The document as its request was written ----------------------------------------------------
+
+// A transport document's rows as their owner knows them: its tables (the header first), the
+// header's columns its owner writes for the state (left as the outcome writes them), and how the
+// clerk names them in a notice.
+struct DocumentoCopiado {
+    QString nome;     // "MDF-e", "CT-e"
+    QString sujeito;  // "O manifesto": what is put back
+    QString ao, do_;  // "ao manifesto", "do manifesto": where a row comes back to, or leaves
+    QList<copia::Tabela> tabelas;
+    QStringList colunasDoEstado;
+    std::function<QString(const QString& coluna)> rotulo;                          // a header column
+    std::function<QString(const QString& tabela, const QVariantMap& linha)> linha;  // a child row
+};
+
+// Keeps with the document request entrega (GravaEntrega's id), in the hand-over's transaction, the
+// document's rows as they are now: what the request was written from. Throws db::DbError.
+void GuardaCopiaEntrega(db::Database& banco, qint64 entrega, const DocumentoCopiado& doc, const QString& serie,
+                        const QString& numero);
+
+// The authorisation of the key's document is being recorded, in the caller's transaction, from a
+// protocol that echoes digVal: the request it answers is the one whose signed element had that
+// digest (without one, the key's latest). When that request's wait had been ended before (a 217,
+// an error report), the document may have been changed since: it is put back to the copy kept
+// with that request, and a notice naming what was undone is kept for the clerk (nf_avisos of
+// banco, shown once by the windows' action checks). Every copy of the key is then forgotten: no
+// later answer changes the document. Throws db::DbError.
+void RepoeDocumentoAutorizado(db::Database& banco, const DocumentoCopiado& doc, const QString& serie,
+                              const QString& numero, const QString& chave, const QString& digVal);
+// Forgets the copies kept with the key's document requests. Throws db::DbError.
+void EsqueceCopiasEntregas(db::Database& banco, const QString& chave);
+
+// A request still waiting, as the clerk is told of it: its key (the monitor names its files
+// after it) and what it is ("cancelamento do MDF-e série 1 nº 3").
+struct PedidoAguardando {
+    QString chave;
+    QString descricao;
+};
+// The waiting requests of one owner's record (doc "MDF-e" in the manifests' table mdf, "CT-e" in
+// cte; colunaNumero the table's number column: both the owner's own names), each named by its kind
+// and its document. Throws db::DbError.
+QList<PedidoAguardando> DescrevePedidosAguardando(db::Database& banco, const QString& doc, const QString& tabela,
+                                                  const QString& colunaNumero);
 
 }  // namespace transporte

@@ -1,6 +1,7 @@
 #include "transport/estado_cte.h"
 
 #include "invoice/controle_dados.h"
+#include "nfe/estado_nfe.h"
 #include "nfe/registro_emissao.h"
 #include "nfe/regras_transporte.h"
 #include "platform/xml.h"
@@ -28,6 +29,67 @@ db::Database& Registro(db::Database& banco)
 {
     transporte::GaranteTabelaEntregas(banco, QStringLiteral("bdCTE.mdb"));
     return banco;
+}
+
+QString RotuloCte(const QString& coluna)
+{
+    static const QHash<QString, QString> rotulos = {
+        {"vrcte", "valor"},             {"vrout", "outras despesas"},     {"bcicms", "base do ICMS"},
+        {"icms", "alíquota do ICMS"},   {"vricms", "ICMS"},               {"cst", "CST"},
+        {"cfop", "CFOP"},               {"natop", "natureza da operação"}, {"dte", "data de emissão"},
+        {"finems", "finalidade"},       {"fpagto", "forma de pagamento"}, {"nmcidini", "município de início"},
+        {"nmcidfim", "município de término"}, {"cpfrem", "CPF/CNPJ do remetente"}, {"nmrem", "remetente"},
+        {"cpfdest", "CPF/CNPJ do destinatário"}, {"nmdest", "destinatário"}, {"cpftoma", "CPF/CNPJ do tomador"},
+        {"nmtoma", "tomador"},          {"nmreceb", "recebedor"},         {"cpfmot", "CPF do motorista"},
+        {"nmmot", "motorista"},         {"nmseg", "seguradora"},          {"noap", "apólice"},
+        {"noav", "averbação"},          {"vrav", "valor averbado"},       {"ciot", "CIOT"},
+        {"rntrc_emit", "RNTRC"},        {"obscte", "observação"},         {"lota", "lotação"},
+    };
+    return rotulos.value(coluna.toLower(), coluna.toLower());
+}
+
+QString LinhaCte(const QString& tabela, const QVariantMap& l)
+{
+    auto v = [&l](const char* c) { return l.value(QString::fromLatin1(c)).toString().trimmed(); };
+    auto valor = [&l](const char* c) { return copia::Mostra(l.value(QString::fromLatin1(c))); };
+    const QString t = tabela.toLower();
+    if (t == QLatin1String("ctefrete"))
+        return QStringLiteral("o componente do frete %1 (%2)").arg(v("dspro"), valor("valor"));
+    if (t == QLatin1String("ctecarga"))
+        return QStringLiteral("a carga %1 (%2)").arg(v("dspro"), valor("vrcarga"));
+    if (t == QLatin1String("ctenfs")) {
+        const QString chave = v("Chave");
+        return chave.size() == 44 ? QStringLiteral("a NF-e %1").arg(chave.mid(25, 9).toLongLong())
+                                  : QStringLiteral("o documento %1").arg(chave);
+    }
+    if (t == QLatin1String("cteveiculos"))
+        return QStringLiteral("o veículo %1").arg(v("placa"));
+    if (t == QLatin1String("ctevct"))
+        return QStringLiteral("o vencimento %1 (%2)").arg(v("dtv"), valor("valor"));
+    if (t == QLatin1String("ctecompl"))
+        return QStringLiteral("o CT-e referenciado %1").arg(v("Chave"));
+    if (t == QLatin1String("ctecoleta"))
+        return QStringLiteral("a ordem de coleta %1").arg(v("nocol"));
+    return tabela;
+}
+
+// The CT-e's rows a request is written from, as its owner keeps and puts them back.
+const transporte::DocumentoCopiado& ConhecimentoCopiado()
+{
+    static const transporte::DocumentoCopiado doc = [] {
+        transporte::DocumentoCopiado d;
+        d.nome = QStringLiteral("CT-e");
+        d.sujeito = QStringLiteral("O CT-e");
+        d.ao = QStringLiteral("ao CT-e");
+        d.do_ = QStringLiteral("do CT-e");
+        for (const char* t : {"cte", "CteFrete", "CteCarga", "CteNfs", "CteVeiculos", "CteVct", "CteCompl", "ctecoleta"})
+            d.tabelas.append({QString::fromLatin1(t), QStringLiteral("serie"), QStringLiteral("ctenr")});
+        d.colunasDoEstado = {"ok", "Chave", "dtc", "hrc", "motc", "NmUsuC"};
+        d.rotulo = RotuloCte;
+        d.linha = LinhaCte;
+        return d;
+    }();
+    return doc;
 }
 
 // The company is the one of the invoices' database: the CT-e's own keeps no issuer.
@@ -394,7 +456,11 @@ Permissao EntregaSePermitida(const QString& serie, const QString& numero, Acao a
             return p;
         // Recorded before it leaves, in the transaction that leaves it: a record that cannot be
         // written hands nothing over, and a request not written leaves no record.
-        transporte::GravaEntrega(*banco, registro);
+        // With the document's request, the CT-e as it is written from: should the authority answer
+        // it after its wait is ended and the CT-e changed, it is put back to this.
+        const qint64 id = transporte::GravaEntrega(*banco, registro);
+        if (registro.evento.isEmpty())
+            transporte::GuardaCopiaEntrega(*banco, id, ConhecimentoCopiado(), serie, numero);
         if (entrega())
             t.Commit();
         return {};
@@ -481,6 +547,16 @@ bool RegistraAutorizacao(db::Database& banco, const QString& serie, const QStrin
         return false;
     // The request's wait ends with the outcome.
     db::Transaction t(banco.shared_from_this());
+    // Recorded the first time, the CT-e becomes the one the authority authorised: the request
+    // answered may be one whose wait was ended, and the CT-e changed since.
+    if (const QVariant ok = banco.Scalar(QStringLiteral("select upper(trim(coalesce(ok, ''))) from cte where serie = ? "
+                                                        "and ctenr = ?"),
+                                         {serie, numero});
+        ok.isValid() && ok.toString() != QLatin1String("A") && ok.toString() != QLatin1String("C")) {
+        const auto p = nfe::estado::LeProtocoloArquivado(arquivo, {chave.trimmed()}, QStringLiteral("chCTe"));
+        transporte::RepoeDocumentoAutorizado(Registro(banco), ConhecimentoCopiado(), serie, numero, chave,
+                                             p ? p->digVal : QString());
+    }
     const bool gravado =
         banco.Execute(QStringLiteral("update cte set ok = 'A' where serie = ? and ctenr = ? and coalesce(ok, '') <> 'C'"),
                       {serie, numero}) > 0;
@@ -501,6 +577,7 @@ Gravacao RegistraCancelamento(db::Database& banco, const QString& serie, const Q
     db::Transaction t(banco.shared_from_this());
     for (const QString& tipo : {transporte::kPedidoCancelamento, transporte::kPedidoCarta, transporte::kPedidoDocumento})
         transporte::EncerraEntregas(Registro(banco), chave, tipo, evento.status);
+    transporte::EsqueceCopiasEntregas(banco, chave);
     const int n = banco.Execute(
         QStringLiteral("update cte set ok = 'C', dtc = ?, hrc = ?, motc = ?, NmUsuC = ? where serie = ? and ctenr = ? "
                        "and upper(trim(coalesce(ok, ''))) <> 'C'"),
@@ -513,6 +590,14 @@ Gravacao RegistraCancelamento(db::Database& banco, const QString& serie, const Q
     if (g != Gravacao::NaoGravada)
         t.Commit();
     return g;
+}
+
+QList<transporte::PedidoAguardando> PedidosAguardando(db::Database& banco)
+{
+    RegistraAutorizadosArquivados(banco);
+    RegistraEventosRespondidos(banco);
+    return transporte::DescrevePedidosAguardando(Registro(banco), QStringLiteral("CT-e"), QStringLiteral("cte"),
+                                                 QStringLiteral("ctenr"));
 }
 
 int RegistraAutorizadosArquivados(db::Database& banco, const QString& serie, const QString& numero)

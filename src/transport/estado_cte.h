@@ -104,4 +104,8 @@ int RegistraAutorizadosArquivados(db::Database& banco, const QString& serie = {}
 // filed after its wait, recorded on the event's day and hour with the justification sent.
 int RegistraCancelamentosArquivados(db::Database& banco, const QDate& hoje);
 
+// The CT-e's requests still waiting for the authority (the CT-e's and their events'), after what
+// the monitor filed for them is recorded, as the cache cleaning keeps their files. Throws
+// db::DbError.
+QList<transporte::PedidoAguardando> PedidosAguardando(db::Database& banco);
 }  // namespace cte

@@ -2,6 +2,7 @@
 
 #include "invoice/chave_acesso.h"
 #include "invoice/controle_dados.h"
+#include "nfe/acoes_nfe.h"
 #include "nfe/estado_nfe.h"
 #include "nfe/monitor_pastas.h"
 #include "nfe/registro_emissao.h"
@@ -298,6 +299,19 @@ std::optional<EventoLido> LeEventoArquivo(const QString& caminho)
     return bytes ? LeEvento(*bytes) : std::nullopt;
 }
 
+void AvisaDesfechosTardios()
+{
+    nfe::AvisaDesfechosTardios(saida::BancoDados());
+    // The CT-e's owner keeps its notices in the CT-e's database; an installation without CT-e has none.
+    if (!cte::BancoCteExiste())
+        return;
+    try {
+        nfe::AvisaDesfechosTardios(cte::BancoCte());
+    } catch (const db::DbError&) {
+        // kept for the next window that looks
+    }
+}
+
 bool Permitido(const std::function<Permissao()>& pergunta, QListWidget* lista, int icone)
 {
     Permissao p;
@@ -307,6 +321,8 @@ bool Permitido(const std::function<Permissao()>& pergunta, QListWidget* lista, i
         fiscal::MostraErro(e);
         return false;
     }
+    // What the owners put back while answering is told before the answer.
+    AvisaDesfechosTardios();
     if (p.permitida)
         return true;
     if (lista)
@@ -343,6 +359,7 @@ void OfereceSePermitido(const std::function<Permissao()>& pergunta, QListWidget*
         fiscal::MostraErro(e);
         p = Permissao::Recusa(e.message(), {});
     }
+    AvisaDesfechosTardios();
     if (p.permitida)
         return;
     for (QWidget* b : botoes)
@@ -438,6 +455,74 @@ db::Database& Registro(db::Database& banco)
 
 const QString kEncerramento = QStringLiteral("110112");
 const QString kCancelamento = QStringLiteral("110111");
+
+QString RotuloMdf(const QString& coluna)
+{
+    static const QHash<QString, QString> rotulos = {
+        {"obs", "observação"},          {"vrcarga", "valor da carga"},     {"peso", "peso da carga"},
+        {"un", "unidade do peso"},      {"dte", "data de emissão"},        {"dtv", "data da viagem"},
+        {"hrv", "hora da viagem"},      {"ufini", "UF de carregamento"},   {"cidini", "município de carregamento"},
+        {"ufdesc", "UF de descarga"},   {"ciddesc", "município de descarga"}, {"placa", "placa"},
+        {"ufplaca", "UF da placa"},     {"tara", "tara"},                  {"placar", "placa do reboque"},
+        {"ufplacar", "UF do reboque"},  {"tarar", "tara do reboque"},      {"capkgr", "capacidade do reboque"},
+        {"rntrc", "RNTRC"},             {"nmsegur", "seguradora"},         {"noap", "apólice"},
+        {"noav", "averbação"},          {"valorvp", "valor do vale-pedágio"}, {"tpemit", "tipo do emitente"},
+        {"tptransp", "tipo do transportador"}, {"dspro", "produto predominante"}, {"ncm", "NCM"},
+        {"cepcar", "CEP de carregamento"}, {"cepdes", "CEP de descarga"},   {"tpcarga", "tipo da carga"},
+    };
+    return rotulos.value(coluna.toLower(), coluna.toLower());
+}
+
+// A document the manifest carries as the clerk names it: "NF-e 20", "CT-e 15".
+QString DocumentoDaLinha(const QVariantMap& l)
+{
+    const QString chave = l.value(QStringLiteral("Chave")).toString().trimmed();
+    const bool cte = chave.size() == 44 && chave.mid(20, 2) == QLatin1String("57");
+    QString numero = l.value(QStringLiteral("nrnfe")).toString().trimmed();
+    if (numero.isEmpty() && chave.size() == 44)
+        numero = QString::number(chave.mid(25, 9).toLongLong());
+    return QStringLiteral("%1 %2").arg(cte ? QStringLiteral("CT-e") : QStringLiteral("NF-e"), numero.isEmpty() ? chave : numero);
+}
+
+QString LinhaMdf(const QString& tabela, const QVariantMap& l)
+{
+    auto v = [&l](const char* c) { return l.value(QString::fromLatin1(c)).toString().trimmed(); };
+    const QString t = tabela.toLower();
+    if (t == QLatin1String("mdfnf"))
+        return DocumentoDaLinha(l);
+    if (t == QLatin1String("mdfmot"))
+        return QStringLiteral("o motorista %1").arg(v("nmmot").isEmpty() ? v("cpf") : v("nmmot"));
+    if (t == QLatin1String("mdfpropv"))
+        return QStringLiteral("o proprietário do veículo %1").arg(v("nome"));
+    if (t == QLatin1String("mdfufper"))
+        return QStringLiteral("a UF de percurso %1").arg(v("ufper"));
+    if (t == QLatin1String("mdfpag"))
+        return QStringLiteral("o pagamento do frete a %1 (%2)").arg(v("xNome"), copia::Mostra(l.value(QStringLiteral("vContrato"))));
+    if (t == QLatin1String("mdfpagitem"))
+        return QStringLiteral("%1 %2 do pagamento (%3)")
+            .arg(v("tipo").toUpper() == QLatin1String("P") ? QStringLiteral("a parcela") : QStringLiteral("o componente"),
+                 v("codigo"), copia::Mostra(l.value(QStringLiteral("valor"))));
+    return tabela;
+}
+
+// The manifest's rows a request is written from, as its owner keeps and puts them back.
+const transporte::DocumentoCopiado& ManifestoCopiado()
+{
+    static const transporte::DocumentoCopiado doc = [] {
+        transporte::DocumentoCopiado d;
+        d.nome = QStringLiteral("MDF-e");
+        d.sujeito = QStringLiteral("O manifesto");
+        d.ao = QStringLiteral("ao manifesto");
+        d.do_ = QStringLiteral("do manifesto");
+        for (const char* t : {"mdf", "MDFNF", "MDFmot", "MDFPropV", "mdfufper", "MDFPag", "MDFPagItem"})
+            d.tabelas.append({QString::fromLatin1(t), QStringLiteral("serie"), QStringLiteral("mdfnr")});
+        d.colunasDoEstado = {"ok", "Chave", "dtc", "motc", "openc", "dtenc", "HRenc"};
+        d.rotulo = RotuloMdf;
+        d.linha = LinhaMdf;
+        return d;
+    }();
+    return doc;
+}
 
 QString Ok(db::Database& banco, const QString& serie, const QString& numero, QString* openc = nullptr)
 {
@@ -659,6 +744,16 @@ bool RegistraAutorizacao(db::Database& banco, const QString& serie, const QStrin
         return false;
     // A cancelled manifest stays cancelled. The request's wait ends with the outcome.
     db::Transaction t(banco.shared_from_this());
+    // Recorded the first time, the manifest becomes the one the authority authorised: the request
+    // answered may be one whose wait was ended, and the manifest changed since.
+    if (const QVariant ok = banco.Scalar(QStringLiteral("select upper(trim(coalesce(ok, ''))) from mdf where serie = ? "
+                                                        "and mdfnr = ?"),
+                                         {serie, numero});
+        ok.isValid() && ok.toString() != QLatin1String("S") && ok.toString() != QLatin1String("C")) {
+        const auto p = nfe::estado::LeProtocoloArquivado(arquivo, {chave.trimmed()}, QStringLiteral("chMDFe"));
+        transporte::RepoeDocumentoAutorizado(Registro(banco), ManifestoCopiado(), serie, numero, chave,
+                                             p ? p->digVal : QString());
+    }
     banco.Execute(QStringLiteral("update mdf set ok = 'S' where serie = ? and mdfnr = ? and coalesce(ok, '') <> 'C'"),
                   {serie, numero});
     transporte::EncerraEntregas(Registro(banco), chave, transporte::kPedidoDocumento, QStringLiteral("100"));
@@ -677,10 +772,12 @@ Gravacao RegistraCancelamento(db::Database& banco, const QString& serie, const Q
     const Gravacao g = MarcaCancelado(banco, serie, numero, evento.dia.isValid() ? evento.dia : dia,
                                       justificativa.isEmpty() ? evento.justificativa : justificativa);
     // Cancelled, the manifest waits for nothing more: its requests' waits end with it.
-    if (g != Gravacao::NaoGravada)
+    if (g != Gravacao::NaoGravada) {
         for (const QString& tipo : {transporte::kPedidoCancelamento, transporte::kPedidoEncerramento,
                                     transporte::kPedidoDocumento})
             transporte::EncerraEntregas(Registro(banco), chave, tipo, evento.status);
+        transporte::EsqueceCopiasEntregas(banco, chave);
+    }
     t.Commit();
     return g;
 }
@@ -788,6 +885,14 @@ Permissao PermiteDocumentosDoManifesto(db::Database& dados, const QString& serie
         }
     }
     return {};
+}
+
+QList<transporte::PedidoAguardando> PedidosAguardando(db::Database& banco)
+{
+    RegistraManifestosAutorizados(banco);
+    RegistraEventosRespondidos(banco);
+    return transporte::DescrevePedidosAguardando(Registro(banco), QStringLiteral("MDF-e"), QStringLiteral("mdf"),
+                                                 QStringLiteral("mdfnr"));
 }
 
 Permissao PermiteNfeNoManifesto(db::Database& dados, const QString& chave)
@@ -936,8 +1041,13 @@ Permissao EntregaSePermitida(const db::DatabasePtr& dados, const QString& serie,
             return p;
         // Recorded before it leaves, in the transaction that leaves it: a record that cannot be
         // written hands nothing over, and a request not written leaves no record.
-        if (!recupera)
-            transporte::GravaEntrega(*dados, registro);
+        // With the document's request, the manifest as it is written from: should the authority
+        // answer it after its wait is ended and the manifest changed, it is put back to this.
+        if (!recupera) {
+            const qint64 id = transporte::GravaEntrega(*dados, registro);
+            if (registro.evento.isEmpty())
+                transporte::GuardaCopiaEntrega(*dados, id, ManifestoCopiado(), serie, numero);
+        }
         if (entrega())
             t.Commit();
         return {};

@@ -88,6 +88,10 @@ bool RegistraConsultaDoDocumento(db::Database& banco, const QString& tabela, con
 // a refusal is shown to the clerk with the icon given and, when lista is given, added to it.
 // True when allowed.
 bool Permitido(const std::function<Permissao()>& pergunta, QListWidget* lista = nullptr, int icone = 48);
+// The notices the owners kept for the clerk (a document put back to what the authority authorised
+// after its wait was ended), shown once: Permitido and OfereceSePermitido show them after asking,
+// and a window that asks an owner otherwise calls this after the question.
+void AvisaDesfechosTardios();
 // The same question asked to offer a button or a row: nothing shown; a database error refuses.
 bool PermitidoEmSilencio(const std::function<Permissao()>& pergunta);
 // A window telling an owner what it read (an answer that ends a wait): a database error is shown.
@@ -305,6 +309,11 @@ int RegistraEventosRespondidos(db::Database& banco, const QString& chave);
 // The request of the manifest still waiting for its answer, as handed over (nullopt none).
 // Throws db::DbError.
 std::optional<transporte::Entrega> PedidoPendente(db::Database& banco, const QString& chave);
+
+// The manifests' requests still waiting for the authority (the manifests' and their events'),
+// after what the monitor filed for them is recorded, as the cache cleaning keeps their files.
+// Throws db::DbError.
+QList<transporte::PedidoAguardando> PedidosAguardando(db::Database& banco);
 
 // Whether an NF-e may go into a manifest: the company's own NF-e (its key under the company's
 // CNPJ) cancelled, denied or voided is refused (677); another issuer's is left to the authority.

@@ -326,6 +326,7 @@ bool frmCTe_EMSS::cteFechado()
         fiscal::MostraErro(e);
         return true;  // what cannot be read is not written over
     }
+    transporte::AvisaDesfechosTardios();
     if (motivo.isEmpty())
         return false;
     dlg::MsgBox(motivo, dlg::vbCritical, dlg::kAtencao);

@@ -379,8 +379,9 @@ void frmMDF_EMSS::Command4_Click()
 {
     // A manifest authorised, cancelled or waiting meanwhile is not sent again.
     try {
-        if (const QString motivo = mdfe::MotivoManifestoFechado(*saida::BancoDados(), serie(), numero());
-            !motivo.isEmpty()) {
+        const QString motivo = mdfe::MotivoManifestoFechado(*saida::BancoDados(), serie(), numero());
+        transporte::AvisaDesfechosTardios();
+        if (!motivo.isEmpty()) {
             dlg::MsgBox(motivo, dlg::vbExclamation, dlg::kAtencao);
             return;
         }

@@ -319,8 +319,9 @@ void frmMDF_EMSS::Command1_Click()
     // An authorisation or cancellation filed while the window stood open is recorded and never
     // written over; a manifest still waiting for its answer is not changed either.
     try {
-        if (const QString motivo = mdfe::MotivoManifestoFechado(*saida::BancoDados(), serie(), numero());
-            !motivo.isEmpty()) {
+        const QString motivo = mdfe::MotivoManifestoFechado(*saida::BancoDados(), serie(), numero());
+        transporte::AvisaDesfechosTardios();
+        if (!motivo.isEmpty()) {
             RecusaSomenteLeitura(motivo);
             return;
         }

@@ -1,12 +1,16 @@
 // The monitor's cache cleaning while NF-e numbers wait for the authority.
 #include "invoice/frmsaida.h"
 #include "maintenance/frmlimpacache.h"
+#include "nfe/entregas_nfe.h"
 #include "nfe/estado_nfe.h"
 #include "platform/db.h"
+#include "platform/text.h"
 #include "platform/listas.h"
 #include "support/desfecho_nfe.h"
 #include "support/dialog_script.h"
 #include "support/temp_install.h"
+#include "transport/estado_mdfe.h"
+#include "transport/manifesto.h"
 
 #include <QDateEdit>
 #include <QDir>
@@ -17,6 +21,45 @@
 #include <gtest/gtest.h>
 
 namespace {
+
+// The company of the tests, and the monitor's folders under the installation; their base.
+QString MonitorDoCacheAguardando(TempInstall& t)
+{
+    t.banco()->Execute("update empresa set cdUF = '35', CDcid = '3550308', CDpais = '1058', cpf = '11222333000181', "
+                       "uf = 'SP'");
+    const QString base = t.root() + "monitor/";
+    Var.PastaRetorno = base + "Retorno/";
+    Var.PastaEnviados = base + "Enviados/";
+    Var.PastaEnvio = base + "Envio/";
+    for (const char* p : {"Retorno", "Enviados/emprocessamento", "Envio", "xmlcomerro"})
+        EXPECT_TRUE(QDir().mkpath(base + p));
+    return base;
+}
+
+// "Limpar" pressed and confirmed, as the clerk does: the files ficam stay and the files vao go;
+// the return folder's list counts antes files and, read again, depois (-1: not counted). The
+// message that names what was kept.
+QString LimpaEConfere(const QStringList& ficam, const QStringList& vao, int antes = -1, int depois = -1)
+{
+    DialogScript dialogs;
+    frmlimpacache w;
+    w.Load();
+    if (antes >= 0) {
+        EXPECT_EQ(w.File1->ListCount(), antes);
+    }
+    dialogs.expectMsg("Confirma?", dlg::vbYes);
+    dialogs.expectMsg(QString::fromUtf8("Os arquivos abaixo foram mantidos"), dlg::vbOK);
+    w.Command1->click();
+    dialogs.verify();
+    for (const QString& c : ficam)
+        EXPECT_TRUE(QFileInfo::exists(c)) << c.toStdString();
+    for (const QString& c : vao)
+        EXPECT_FALSE(QFileInfo::exists(c)) << c.toStdString();
+    if (depois >= 0) {
+        EXPECT_EQ(w.File1->ListCount(), depois);  // read again: what stays
+    }
+    return dialogs.messages().back().prompt;
+}
 
 void EscreveCacheAguardando(const QString& caminho, const QByteArray& conteudo = "x")
 {
@@ -38,14 +81,8 @@ TEST(LimpaCacheAguardando, TheFilesOfANumberStillWaitingStayAndAreNamed)
     auto d = t.banco();
     t.escreveDados("nf.ini", {"990", "00 - NFe"});
     t.escreveDados("series.ini", {"001 NOTA FISCAL ELETRONICA"});
-    d->Execute("update empresa set cdUF = '35', CDcid = '3550308', CDpais = '1058', cpf = '11222333000181', uf = 'SP'");
+    const QString base = MonitorDoCacheAguardando(t);
     d->Execute("insert into clientes (tipo, cdcli, nmcli, cpf) values ('C', 5, 'FULANO', '52998224725')");
-    const QString base = t.root() + "monitor/";
-    Var.PastaRetorno = base + "Retorno/";
-    Var.PastaEnviados = base + "Enviados/";
-    Var.PastaEnvio = base + "Envio/";
-    for (const char* p : {"Retorno", "Enviados/emprocessamento", "Envio", "xmlcomerro"})
-        ASSERT_TRUE(QDir().mkpath(base + p));
 
     const QDate dia(2024, 12, 2);
     QMap<QString, QString> chaves;
@@ -87,24 +124,48 @@ TEST(LimpaCacheAguardando, TheFilesOfANumberStillWaitingStayAndAreNamed)
     ASSERT_EQ(nfe::estado::LeSituacao(d, "1", "15").estado, nfe::estado::Estado::Aguardando);
     ASSERT_EQ(nfe::estado::LeSituacao(d, "1", "16").estado, nfe::estado::Estado::EmContingencia);
 
-    DialogScript dialogs;
-    frmlimpacache w;
-    w.Load();
-    EXPECT_EQ(w.File1->ListCount(), 7);
-    dialogs.expectMsg("Confirma?", dlg::vbYes);
-    dialogs.expectMsg(QString::fromUtf8("Os arquivos abaixo foram mantidos"), dlg::vbOK);
-    w.Command1->click();
-    dialogs.verify();
-
-    for (const QString& c : ficam)
-        EXPECT_TRUE(QFileInfo::exists(c)) << c.toStdString();
-    for (const QString& c : vao)
-        EXPECT_FALSE(QFileInfo::exists(c)) << c.toStdString();
-    const QString texto = dialogs.messages().back().prompt;
+    const QString texto = LimpaEConfere(ficam, vao, 7, 4);
     for (const QString& c : ficam)
         EXPECT_TRUE(texto.contains(QFileInfo(c).fileName())) << texto.toStdString();
     EXPECT_TRUE(texto.contains(QString::fromUtf8("aguarda a resposta da SEFAZ"))) << texto.toStdString();
     EXPECT_EQ(nfe::estado::LeSituacao(d, "1", "15").estado, nfe::estado::Estado::Aguardando);
     EXPECT_EQ(nfe::estado::LeSituacao(d, "1", "16").estado, nfe::estado::Estado::EmContingencia);
-    EXPECT_EQ(w.File1->ListCount(), 4);  // read again: what stays
+}
+
+// "Limpa Cache" while manifest 1's request waits in the monitor's processing folder and the
+// cancellation of NF-e 17 waits for its answer: every owner is asked, their files stay and the
+// clerk is told whose they are; a file no request waits for goes. The manifest still waits.
+TEST(LimpaCacheAguardando, TheFilesOfEveryOwnersRequestStillWaitingStay)
+{
+    TempInstall t;
+    auto d = t.banco();
+    const QString base = MonitorDoCacheAguardando(t);
+
+    const QString manifesto = *mdfe::ChaveMdf("35", "11222333000181", QDate(2026, 5, 12), "1", "1");
+    d->Execute("insert into mdf (serie, mdfnr, ok, Chave, dte) values ('1', '1', 'N', ?, '2026-05-12')", {manifesto});
+    d->Execute("insert into MdfCtrl (serie, ctenr, ok) values ('1', '1', 'N')");
+    const QString pedido = base + "Enviados/emprocessamento/" + manifesto + "-mdfe.xml";
+    // Handed over as "Transmitir" hands it; the monitor has taken it into processing.
+    ASSERT_TRUE(mdfe::EntregaSePermitida(d, "1", "1", mdfe::Acao::Transmitir,
+                                         transporte::EntregaDe(manifesto, transporte::kPedidoDocumento),
+                                         [&] { return text::WriteFileAtomic(pedido, "<MDFe/>"); })
+                    .permitida);
+    const QString nf17 = desfecho_nfe::Chave("11222333000181", "1", "17", QDate(2026, 5, 12));
+    {
+        db::Transaction tr(d);
+        nfe::estado::RegistraPedidoEntregue(*d, nfe::estado::Pedido::Cancelamento, "1", "17", nf17);
+        tr.Commit();
+    }
+    const QStringList ficam = {pedido, base + "Retorno/" + manifesto + "-pro-rec.err",
+                               base + "Enviados/emprocessamento/" + nf17 + "-env-canc.xml"};
+    const QStringList vao = {base + "Retorno/1-ret.xml", base + "xmlcomerro/4-erro.xml"};
+    for (const QString& c : ficam + vao)
+        if (c != pedido)
+            EscreveCacheAguardando(c);
+    ASSERT_EQ(mdfe::EstadoDoManifesto(*d, "1", "1"), mdfe::Estado::Aguardando);
+
+    const QString texto = LimpaEConfere(ficam, vao);
+    EXPECT_TRUE(texto.contains(QString::fromUtf8("MDF-e série 1 nº 1"))) << texto.toStdString();
+    EXPECT_TRUE(texto.contains(QString::fromUtf8("cancelamento da NF-e série 1 nº 17"))) << texto.toStdString();
+    EXPECT_EQ(mdfe::EstadoDoManifesto(*d, "1", "1"), mdfe::Estado::Aguardando);
 }

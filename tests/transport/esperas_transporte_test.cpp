@@ -6,6 +6,7 @@
 // Then the documents' own status query while the monitor still holds their request, and a
 // manifest that would carry a document whose cancellation is out.
 #include "cte_fixture.h"
+#include "cte_transmissao_apoio.h"
 #include "mdfe_eventos_apoio.h"
 #include "mdfe_transmissao_apoio.h"
 #include "mdfe_xml_apoio.h"
@@ -18,6 +19,8 @@
 #include "support/qt_env.h"
 #include "support/texto.h"
 #include "registers/gradeproduto.h"
+#include "nfe/estado_nfe.h"
+#include "transport/cte_entrada.h"
 #include "transport/cte_eventos.h"
 #include "transport/cte_xml.h"
 #include "transport/entregas_transporte.h"
@@ -473,4 +476,157 @@ TEST(EsperasTransmissao, NothingLeavesWhenTheHandOverCannotBeRecorded)
     e.dialogs.verify();
     EXPECT_FALSE(fs::FileExists(e.inst.pastas.envio + chave + "-mdfe.xml"));
     EXPECT_EQ(mdfe::EstadoDoManifesto(*e.inst.banco(), "1", "1"), mdfe::Estado::Digitacao);
+}
+
+namespace {
+
+// The way out of a document's request (a manifest, a CT-e) whose wait the clerk gave up, the
+// monitor having let it out of its processing folder; the clerk then tries to change the
+// document (refused while its request is out).
+enum class SaidaDocumento {
+    Autorizado,           // the authorisation lands after the wait
+    AutorizadoApos217,    // "CONSULTAR" answers 217, the clerk changes it, then the authorisation
+    Recusado,             // the authority's refusal of this request (its digest echoed)
+    RelatorioSemLigacao,  // the monitor's error report, which names no request
+    So217,                // 217, the clerk changes it, and nothing more comes
+};
+
+struct CasoDocumento {
+    const char* nome;
+    SaidaDocumento saida;
+    bool espera;      // the request still waits
+    bool autorizado;  // the authorisation recorded
+    bool enviado;     // the stored document is the one handed over (the clerk's change undone or refused)
+    bool aviso;       // the clerk is told what was put back
+    bool copia;       // the copy of the request is still kept
+};
+
+const CasoDocumento kCasosDocumento[] = {
+    {"autorizado depois da espera", SaidaDocumento::Autorizado, false, true, true, false, false},
+    {"autorizado depois do 217 e da alteracao", SaidaDocumento::AutorizadoApos217, false, true, true, true, false},
+    {"recusa ligada ao pedido", SaidaDocumento::Recusado, false, false, true, false, false},
+    {"relatorio de erro sem ligacao", SaidaDocumento::RelatorioSemLigacao, true, false, true, false, true},
+    {"217 e nada mais", SaidaDocumento::So217, false, false, false, false, true},
+};
+
+bool Com217(SaidaDocumento s) { return s == SaidaDocumento::AutorizadoApos217 || s == SaidaDocumento::So217; }
+
+// The notices the owners kept for the clerk, shown as a window shows them when it asks an owner
+// (here, the document's state read afresh); aviso: one is expected.
+QStringList AvisosMostrados(const std::function<void()>& le, bool aviso)
+{
+    DialogScript avisos;
+    if (aviso)
+        avisos.expectMsg(QString::fromUtf8("a SEFAZ autorizou o envio"));
+    transporte::Permitido([&] {
+        le();
+        return transporte::Permissao{};
+    });
+    avisos.verify();
+    QStringList out;
+    for (const ShownMessage& m : avisos.messages())
+        out << m.prompt;
+    return out;
+}
+
+}  // namespace
+
+// Each way out of a manifest's request (manifest 1 with NF-e 20) after its wait was given up: only
+// an authorisation records it; authorised after a 217 and the clerk's changes, the manifest is
+// put back to the request authorised and the clerk is told, once, what was undone.
+TEST(EsperasDocumento, ManifestoCadaSaida)
+{
+    for (const CasoDocumento& c : kCasosDocumento) {
+        SCOPED_TRACE(c.nome);
+        MdfeTransmissaoEstrada e;
+        auto banco = e.inst.banco();
+        const QString chave = e.inst.manifesto("1");
+        const QString nf = MdfeInstall::Chave("1", "20", "55");
+        e.inst.documento("1", nf, "41PR", "06902CURITIBA", 10, 1);
+        e.resposta->atraso = 1000;
+        e.resposta->liberaApos = 0;
+        e.resposta->cStat = c.saida == SaidaDocumento::Recusado ? "539" : "100";
+        e.resposta->erro = c.saida == SaidaDocumento::RelatorioSemLigacao;
+        e.resposta->responde = c.saida != SaidaDocumento::So217;
+        frmMDF_EMSS w;
+        e.TransmiteEDesiste(w);
+        e.dialogs.verify();
+        ASSERT_EQ(mdfe::EstadoDoManifesto(*banco, "1", "1"), mdfe::Estado::Aguardando);
+        if (Com217(c.saida))
+            ConsultaSituacao<frmMDF_Consulta>(*e.monitor, chave, "217");
+        // The clerk's change, as "Salvar" and the documents' grid write it.
+        const bool altera = Com217(c.saida);
+        if (!altera)
+            e.dialogs.expectMsg(QString::fromUtf8("MDF-e aguardando o retorno da SEFAZ!"))
+                .expectMsg(QString::fromUtf8("MDF-e aguardando o retorno da SEFAZ!"));
+        w.txtObs->setPlainText("CARGA FRAGIL");
+        w.Command1_Click();
+        w.DBGrid2->setCurrentCell(0, 0);
+        w.DBGrid2_DblClick();
+        e.dialogs.verify();
+
+        e.relogio.Advance(1000);
+        e.monitor->Processa();
+        const QStringList avisos = AvisosMostrados([&] { mdfe::EstadoDoManifesto(*banco, "1", "1"); }, c.aviso);
+        EXPECT_EQ(mdfe::PedidoPendente(*banco, chave).has_value(), c.espera);
+        EXPECT_EQ(e.ok("mdf", "mdfnr") == "S", c.autorizado);
+        const bool enviado = banco->Scalar("select obs from mdf where mdfnr = '1'").toString().isEmpty() &&
+                             banco->Scalar("select Chave from MDFNF where mdfnr = '1'").toString() == nf;
+        EXPECT_EQ(enviado, c.enviado);
+        EXPECT_EQ(banco->Scalar("select count(*) from EntregasTransporteCopia").toInt() > 0, c.copia);
+        ASSERT_EQ(avisos.size(), c.aviso ? 1 : 0) << avisos.join('|').toStdString();
+        if (c.aviso) {
+            EXPECT_TRUE(avisos[0].contains("NF-e 20 voltou ao manifesto")) << avisos[0].toStdString();
+            EXPECT_TRUE(avisos[0].contains(QString::fromUtf8("observação CARGA FRAGIL → (vazio)"))) << avisos[0].toStdString();
+            EXPECT_TRUE(avisos[0].contains("(217)")) << avisos[0].toStdString();
+        }
+        // Shown once.
+        EXPECT_TRUE(nfe::estado::AvisosNaoMostrados(banco).isEmpty());
+    }
+}
+
+// The same ways out of a CT-e's request (its value 1.000,00 when handed over, 1.500,00 as the
+// clerk changes it after a 217). The CT-e's result is filed under its receipt's number, which
+// the transmission alone follows: a refusal that lands after the wait is read by the status query
+// only, and until then the request waits, its copy kept.
+TEST(EsperasDocumento, ConhecimentoCadaSaida)
+{
+    for (const CasoDocumento& c : kCasosDocumento) {
+        SCOPED_TRACE(c.nome);
+        CteTransmissaoEstrada e;
+        const QString chave = e.inst.conhecimentoCompleto("1");
+        e.resposta->atraso = 600;
+        e.resposta->liberaNoLote = true;
+        e.resposta->cStat = c.saida == SaidaDocumento::Recusado ? "539" : "100";
+        e.resposta->erroNaEtapa = c.saida == SaidaDocumento::RelatorioSemLigacao ? 3 : 0;
+        e.resposta->etapas = c.saida == SaidaDocumento::So217 ? 1 : 3;
+        e.TransmiteEDesiste();
+        e.dialogs.verify();
+        // The batch answer: the monitor lets the request out.
+        e.relogio.Advance(600);
+        e.monitor->Processa();
+        ASSERT_EQ(cte::EstadoDoConhecimento(*e.inst.cte(), "1", "1"), cte::Estado::Aguardando);
+        if (Com217(c.saida))
+            ConsultaSituacao<frmCTE_ConsultaSIT>(*e.monitor, chave, "217");
+        const auto alteracao =
+            cte::GravaCabecalho(e.inst.cte(), "1", "1", {{"VrCte", 1500.0}}, QDate(2026, 5, 12));
+        EXPECT_EQ(alteracao.permitida, Com217(c.saida)) << alteracao.Texto().toStdString();
+
+        for (int etapa = 0; etapa < 3; ++etapa) {
+            e.relogio.Advance(600);
+            e.monitor->Processa();
+        }
+        const QStringList avisos = AvisosMostrados([&] { cte::EstadoDoConhecimento(*e.inst.cte(), "1", "1"); }, c.aviso);
+        const bool recusaNaoLida = c.saida == SaidaDocumento::Recusado;
+        EXPECT_EQ(cte::PedidoPendente(*e.inst.cte(), chave).has_value(), c.espera || recusaNaoLida);
+        EXPECT_EQ(e.ok() == "A", c.autorizado);
+        EXPECT_EQ(e.inst.cte()->Scalar("select VrCte from cte where ctenr = '1'").toDouble() == 1000.0, c.enviado);
+        EXPECT_EQ(e.inst.cte()->Scalar("select count(*) from EntregasTransporteCopia").toInt() > 0,
+                  c.copia || recusaNaoLida);
+        ASSERT_EQ(avisos.size(), c.aviso ? 1 : 0) << avisos.join('|').toStdString();
+        if (c.aviso) {
+            EXPECT_TRUE(avisos[0].contains(QString::fromUtf8("valor 1.500,00 → 1.000,00"))) << avisos[0].toStdString();
+        }
+        EXPECT_TRUE(nfe::estado::AvisosNaoMostrados(e.inst.cte()).isEmpty());
+    }
 }

@@ -3,7 +3,9 @@
 // and a CT-e the writer refuses. And the model issue: a CT-e keyed in by the clerk, issued.
 #include "cte_entrada_apoio.h"
 #include "cte_xml_apoio.h"
+#include "nfe/estado_nfe.h"
 #include "nfe/monitor_pastas.h"
+#include "cte_transmissao_apoio.h"
 #include "mdfe_transmissao_apoio.h"
 
 #include "platform/xml.h"
@@ -14,37 +16,11 @@
 #include "transport/frmCTE.h"
 #include "transport/frmCTE_ConsultaSIT.h"
 #include "transport/frmCTE_GeraXML.h"
+#include "transport/frmCTe_EMSS.h"
+#include "support/qt_env.h"
 
 #include <QLabel>
 #include <QPushButton>
-
-struct CteTransmissaoEstrada {
-    CteTransmissaoEstrada()
-    {
-        relogio.SetFastTimers(true);
-        janelas::Registra("frmCTE_GeraXML", janelas::Modal<frmCTE_GeraXML>());
-        Var.PastaAcbrCte = inst.monitor();
-        monitor = std::make_unique<standin::StandInUniNfe>(inst.pastas);
-        resposta = standin::RegistraCte(*monitor);
-        monitor->Inicia();
-    }
-    // The command the printing monitor was left ("" when none).
-    QString comando() const
-    {
-        const auto l = text::ReadAllLines(inst.monitor() + "ent.txt");
-        return l && !l->isEmpty() ? l->first() : QString();
-    }
-    QString ok(const QString& numero = "1") const
-    {
-        return inst.cte()->Scalar("select ok from cte where serie = '1' and ctenr = ?", {numero}).toString();
-    }
-
-    CteXmlInstall inst;
-    DialogScript dialogs;
-    clk::TestClock relogio{QDateTime(QDate(2026, 5, 12), QTime(10, 0))};
-    std::unique_ptr<standin::StandInUniNfe> monitor;
-    std::shared_ptr<standin::RespostaCte> resposta;
-};
 
 class CteTransmissao : public ::testing::Test {
 protected:
@@ -277,6 +253,62 @@ TEST_F(CteTransmissao, ReenviadoSegueASuaPropriaResposta)
         EXPECT_TRUE(linhas(w).contains(QString::fromUtf8("Código do Protocolo.:100"))) << linhas(w).join('|').toStdString();
     });
     EXPECT_EQ(e.ok(), "A");
+}
+
+// CT-e 1 (value 1.000,00) handed over, the wait given up; the monitor lets the request out with
+// its batch answer and "CONSULTAR" answers 217. In the entry window the clerk adds a freight
+// component of 500,00 and saves the totals (F8). Then the authority authorises the request that
+// had been handed over: at the clerk's next action the CT-e is the authorised one again (its
+// value, its components), the clerk is told once what was undone, and nothing more is written.
+TEST_F(CteTransmissao, AuthorisedAfterA217TheCteIsPutBackToWhatWasSent)
+{
+    const QString chave = e.inst.conhecimentoCompleto("1");
+    e.resposta->atraso = 600;
+    e.resposta->liberaNoLote = true;
+    e.TransmiteEDesiste();
+    e.relogio.Advance(600);
+    e.monitor->Processa();
+    ConsultaSituacao<frmCTE_ConsultaSIT>(*e.monitor, chave, "217");
+    ASSERT_EQ(cte::EstadoDoConhecimento(*e.inst.cte(), "1", "1"), cte::Estado::Digitacao);
+
+    Var.SerieDocumento = "1";
+    Var.NumeroDocumento = "1";
+    frmCTe_EMSS w;
+    ASSERT_TRUE(qtenv::showActive(&w));
+    ASSERT_TRUE(w.Carregado());
+    auto digita = [](QLineEdit* c, const QString& texto) {
+        c->setFocus();
+        c->setText(texto);
+        emit c->editingFinished();
+    };
+    w.txtDsFrete->setText("PEDAGIO");
+    digita(w.txtVR, "500,00");
+    w.Command7->click();
+    w.Command8->click();
+    e.dialogs.verify();
+    const double alterado = e.inst.cte()->Scalar("select VrCte from cte where ctenr = '1'").toDouble();
+    ASSERT_GT(alterado, 1000.0);
+    ASSERT_EQ(e.inst.cte()->Scalar("select count(*) from CteFrete where ctenr = '1'").toInt(), 2);
+
+    for (int etapa = 0; etapa < 3; ++etapa) {
+        e.relogio.Advance(600);
+        e.monitor->Processa();
+    }
+    e.dialogs.expectMsg(QString::fromUtf8("CT-e 1 série 1 (chave %1): a SEFAZ autorizou o envio").arg(chave))
+        .expectMsg(QString::fromUtf8("CT-e Já Autorizado Pela SEFAZ!"));
+    w.txtDsFrete->setText("SEGURO");
+    digita(w.txtVR, "10,00");
+    w.Command7->click();
+    e.dialogs.verify();
+    const QString aviso = e.dialogs.messages()[e.dialogs.messages().size() - 2].prompt;
+    EXPECT_TRUE(aviso.contains(QString::fromUtf8("valor %1 → 1.000,00").arg(copia::Mostra(alterado))))
+        << aviso.toStdString();
+    EXPECT_TRUE(aviso.contains(QString::fromUtf8("o componente do frete PEDAGIO (500,00) saiu do CT-e")))
+        << aviso.toStdString();
+    EXPECT_EQ(e.ok(), "A");
+    EXPECT_EQ(e.inst.cte()->Scalar("select VrCte from cte where ctenr = '1'").toDouble(), 1000.0);
+    EXPECT_EQ(e.inst.cte()->Scalar("select count(*) from CteFrete where ctenr = '1'").toInt(), 1);
+    EXPECT_TRUE(nfe::estado::AvisosNaoMostrados(e.inst.cte()).isEmpty());
 }
 
 TEST_F(CteTransmissao, VisualizacaoImprimeEFecha)

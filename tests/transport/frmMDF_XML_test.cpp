@@ -43,6 +43,40 @@ protected:
         janelas::Abre("frmMDF_XML");
     }
 
+    // The company's NF-e numero of series 1, handed over and recorded authorised as the follow-up
+    // records the authority's answer; its key.
+    QString nfeAutorizada(const QString& numero)
+    {
+        saida::DadosChave d;
+        d.cUF = "35";
+        d.data = QDate(2026, 5, 12);
+        d.cnpj = MdfeInstall::kCnpjEmitente;
+        d.serie = "1";
+        d.numero = numero;
+        const QString nf = *saida::MontaChaveAcesso(d);
+        auto banco = e.inst.banco();
+        e.inst.linha("nf_dados", {{"serie", "1"}, {"nfnr", numero}, {"Chave", nf}, {"ok", "N"}, {"dte", "2026-05-12"},
+                                  {"vrnf", 10.0}});
+        EXPECT_TRUE(nfe::estado::RegistraEntrega(banco, "1", numero, 1, nf));
+        const QString arquivo = e.inst.pastas.autorizados + "052026/" + nf + "-procNFe.xml";
+        EXPECT_TRUE(e.monitor->Grava(arquivo, e.monitor->NfeProcessada({}, nf, "100", {})));
+        EXPECT_TRUE(nfe::estado::RegistraProtocolo(banco, "1", numero, arquivo).gravado);
+        Var.LayoutNota = "00";
+        return nf;
+    }
+
+    // Manifest 1 carrying the NF-e of key nf sent from its window w; the monitor lets the request
+    // out of processing as it takes it, and answers 1000 s later; the clerk gives the wait up. Its key.
+    QString transmiteLiberadoEDesiste(frmMDF_EMSS& w, const QString& nf)
+    {
+        const QString chave = e.inst.manifesto("1", {{"tpemit", "2"}, {"vrcarga", 10.0}, {"peso", 1.0}});
+        e.inst.documento("1", nf, "41PR", "06902CURITIBA", 10, 1);
+        e.resposta->atraso = 1000;
+        e.resposta->liberaApos = 0;
+        e.TransmiteEDesiste(w);
+        return chave;
+    }
+
     MdfeTransmissaoEstrada e;
     int mostradas = 0;
 };
@@ -455,28 +489,11 @@ TEST_F(MdfeTransmissao, AnNfeTheCompanysOpenManifestCarriesIsNotCancelled)
 // its late authorisation is then recorded and the NF-e stays held (690).
 TEST_F(MdfeTransmissao, AManifestLetOutOfProcessingStillHoldsItsNfeAndRefusesChanges)
 {
-    saida::DadosChave d;
-    d.cUF = "35";
-    d.data = QDate(2026, 5, 12);
-    d.cnpj = MdfeInstall::kCnpjEmitente;
-    d.serie = "1";
-    d.numero = "20";
-    const QString nf = *saida::MontaChaveAcesso(d);
     auto banco = e.inst.banco();
-    e.inst.linha("nf_dados", {{"serie", "1"}, {"nfnr", "20"}, {"Chave", nf}, {"ok", "N"}, {"dte", "2026-05-12"},
-                              {"vrnf", 10.0}});
-    ASSERT_TRUE(nfe::estado::RegistraEntrega(banco, "1", "20", 1, nf));
-    const QString arquivo = e.inst.pastas.autorizados + "052026/" + nf + "-procNFe.xml";
-    ASSERT_TRUE(e.monitor->Grava(arquivo, e.monitor->NfeProcessada({}, nf, "100", {})));
-    ASSERT_TRUE(nfe::estado::RegistraProtocolo(banco, "1", "20", arquivo).gravado);
-    Var.LayoutNota = "00";
+    const QString nf = nfeAutorizada("20");
 
-    const QString chave = e.inst.manifesto("1", {{"tpemit", "2"}, {"vrcarga", 10.0}, {"peso", 1.0}});
-    e.inst.documento("1", nf, "41PR", "06902CURITIBA", 10, 1);
-    e.resposta->atraso = 1000;
-    e.resposta->liberaApos = 0;
     frmMDF_EMSS w;
-    e.TransmiteEDesiste(w);
+    const QString chave = transmiteLiberadoEDesiste(w, nf);
     EXPECT_FALSE(fs::FileExists(e.inst.pastas.enviados + "EmProcessamento/" + chave + "-mdfe.xml"));
     EXPECT_TRUE(fs::ListFiles(e.inst.pastas.envio).isEmpty());
     ASSERT_EQ(mdfe::EstadoDoManifesto(*banco, "1", "1"), mdfe::Estado::Aguardando);
@@ -510,6 +527,58 @@ TEST_F(MdfeTransmissao, AManifestLetOutOfProcessingStillHoldsItsNfeAndRefusesCha
     EXPECT_FALSE(mdfe::PedidoPendente(*banco, chave).has_value());
     EXPECT_TRUE(nfe::RecusaAcao(banco, "1", "20", nfe::AcaoNota::Cancelar).contains("690"));
     EXPECT_EQ(banco->Scalar("select ok from nf_dados where nfnr = '20'").toString(), "S");
+}
+
+// Manifest 1 with the company's NF-e 20, "Transmitir"; the monitor lets the request out of its
+// processing folder as it takes it, and the clerk gives the wait up. "CONSULTAR" answers 217: the
+// wait ends, and the clerk adds the note "CARGA FRAGIL" and takes NF-e 20 out. Then the authority
+// authorises the request that had been handed over. The manifest goes back to what was
+// authorised (NF-e 20 in it, no note), the clerk is told once what was undone, and NF-e 20 is
+// held by the authorised manifest again: its cancellation is refused.
+TEST_F(MdfeTransmissao, AuthorisedAfterA217TheManifestIsPutBackToWhatWasSent)
+{
+    auto banco = e.inst.banco();
+    const QString nf = nfeAutorizada("20");
+
+    frmMDF_EMSS w;
+    const QString chave = transmiteLiberadoEDesiste(w, nf);
+    ASSERT_FALSE(fs::FileExists(e.inst.pastas.enviados + "EmProcessamento/" + chave + "-mdfe.xml"));
+    ConsultaSituacao<frmMDF_Consulta>(*e.monitor, chave, "217");
+    ASSERT_EQ(mdfe::EstadoDoManifesto(*banco, "1", "1"), mdfe::Estado::Digitacao);
+
+    // The clerk's changes, made through the window.
+    w.txtObs->setPlainText("CARGA FRAGIL");
+    w.Command1_Click();  // "Salvar"
+    ASSERT_EQ(w.DBGrid2->rowCount(), 1);
+    w.DBGrid2->setCurrentCell(0, 0);
+    w.DBGrid2_DblClick();
+    e.dialogs.verify();
+    ASSERT_EQ(banco->Scalar("select obs from mdf where mdfnr = '1'").toString(), "CARGA FRAGIL");
+    ASSERT_EQ(banco->Scalar("select count(*) from MDFNF where mdfnr = '1'").toInt(), 0);
+
+    // The authorisation of the request handed over lands; the clerk's next "Salvar" reads it.
+    e.relogio.Advance(1000);
+    e.monitor->Processa();
+    e.dialogs.expectMsg(QString::fromUtf8("MDF-e 1 série 1 (chave %1): a SEFAZ autorizou o envio").arg(chave))
+        .expectMsg(QString::fromUtf8("MDF-e Já Autorizado Pela SEFAZ!"));
+    w.txtObs->setPlainText("OUTRA NOTA");
+    w.Command1_Click();
+    e.dialogs.verify();
+    const QString aviso = e.dialogs.messages()[e.dialogs.messages().size() - 2].prompt;
+    EXPECT_TRUE(aviso.contains("NF-e 20 voltou ao manifesto")) << aviso.toStdString();
+    EXPECT_TRUE(aviso.contains(QString::fromUtf8("observação CARGA FRAGIL → (vazio)"))) << aviso.toStdString();
+    EXPECT_EQ(e.ok("mdf", "mdfnr"), "S");
+    EXPECT_EQ(e.ok("MdfCtrl", "ctenr"), "S");
+    EXPECT_TRUE(banco->Scalar("select obs from mdf where mdfnr = '1'").toString().isEmpty());
+    EXPECT_EQ(banco->Scalar("select Chave from MDFNF where mdfnr = '1'").toString(), nf);
+    EXPECT_EQ(banco->Scalar("select count(*) from EntregasTransporteCopia").toInt(), 0);
+    EXPECT_EQ(banco->Scalar("select desfecho from EntregasTransporte where evento = ''").toString(),
+              "autorizado (antes: 217)");
+    // Shown once.
+    EXPECT_TRUE(nfe::estado::AvisosNaoMostrados(banco).isEmpty());
+
+    // NF-e 20 is held by the manifest the authority authorised.
+    EXPECT_TRUE(nfe::RecusaAcao(banco, "1", "20", nfe::AcaoNota::Cancelar).contains("690"));
 }
 
 class MdfeReenvio : public MdfeTransmissao {
