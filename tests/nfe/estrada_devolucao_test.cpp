@@ -1,0 +1,271 @@
+// Returns keyed through the invoice window as a clerk keys them (the recipient, "Finalidade" 4,
+// F3, the key in "NF Referênciada", the item, "SALVAR", the final save): the request carries the
+// ICMS of the document returned and the share of the goods returned.
+#include "estrada_janela.h"
+
+#include "invoice/chave_acesso.h"
+#include "invoice/frmnfrefeletro.h"
+#include "platform/xml.h"
+#include "purchases/entrada_nota.h"
+#include "support/xsd_check.h"
+
+#include <QComboBox>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTemporaryDir>
+
+namespace emissao {
+
+namespace {
+
+// A key of the 43 digits given and its check digit.
+QString ChaveComDigito(const QString& corpo)
+{
+    return corpo + QString::number(saida::DigitoVerificadorChave(corpo));
+}
+
+// The supplier in RJ with its state registration, as the supplier register keeps it.
+void FornecedorRj(ItensInstall& inst)
+{
+    inst.linha("clientes", {{"cdcli", 62}, {"tipo", "F"}, {"nmcli", "DISTRIBUIDORA FLUMINENSE LTDA"},
+                            {"cpf", "11.444.777/0001-61"}, {"RG", "12345674"}, {"rua", "RUA DO OUVIDOR"},
+                            {"nr", "50"}, {"bairro", "CENTRO"}, {"cep", "20040-030"}, {"cidade", "RIO DE JANEIRO"},
+                            {"uf", "RJ"}, {"CDcid", "04557"}, {"cdUF", "33"}, {"CDpais", "1058"}});
+}
+
+// The purchase 7731 from that supplier as the purchase window saves it: 10 units of 7891 at
+// 100,00, ICMS 12 %. Returns its key.
+QString CompraDoRj()
+{
+    compras::ItemEntrada e;
+    e.cfop = "2102";
+    e.cdfor = 62;
+    e.nmfor = "DISTRIBUIDORA FLUMINENSE LTDA";
+    e.nrnf = "7731";
+    e.serie = "1";
+    e.dte = e.dts = e.dtl = QDate(2026, 5, 20);
+    e.cdbarra = "7891";
+    e.dspro = "PARAFUSO";
+    e.un = "UN";
+    e.icms = 12;
+    e.ipi = 0;
+    e.qtde = 10;
+    e.vru = 100;
+    e.vrt = 1000;
+    e.movimenta = "1 - Sim";
+    compras::GravaItemEntrada(e);
+    return ChaveComDigito("3326051144477700016155001000007731112345678");
+}
+
+// "Iniciar", the recipient, "Finalidade" 4 - Devolução and F3.
+void CabecalhoDevolucao(frmsaida& w, const QString& cliente)
+{
+    w.Load();
+    Var.LayoutNota = "00";
+    IniciaNotaNova(w);
+    w.txtufemite->setText("SP");
+    w.txtform->setText("3");
+    w.txtCdCli->setText(cliente);
+    w.txtNatOp->setText("DEVOLUCAO");
+    w.txtemis->setCurrentIndex(w.txtemis->findText("4", Qt::MatchStartsWith));
+    w.Command2->click();
+}
+
+// "NF Referênciada": "Digitar Documento" of an NF-e, the key, "Salvar".
+void Referencia(frmsaida& w, DialogScript& d, const QString& chave)
+{
+    w.SSTab1->setTabEnabled(4, true);
+    w.SSTab1->setCurrentIndex(4);
+    w.Combo3->setCurrentIndex(0);
+    d.onModal<frmnfrefeletro>([chave](frmnfrefeletro& r) {
+        r.txtchave->setText(chave);
+        r.Command1->click();
+        return 0;
+    });
+    w.Command13->click();
+}
+
+// The item on the products tab and "SALVAR".
+void Item(frmsaida& w, const QString& cfop, const QString& qtde, const QString& vru, const QString& vrt)
+{
+    w.SSTab1->setCurrentIndex(1);
+    w.txtCdPro->setText("7891");
+    w.txtcfop->setText(cfop);
+    w.txtQtde->setText(qtde);
+    w.txtvru->setText(vru);
+    w.txtvrt->setText(vrt);
+    w.Command1->click();
+}
+
+// No freight, the payment tab's first means.
+void Encerra(frmsaida& w)
+{
+    w.SSTab1->setCurrentIndex(3);
+    w.txtfrete->setCurrentIndex(w.txtfrete->findText("9 - Sem Frete"));
+    w.txtpb->setText("3,000");
+    w.txtpl->setText("2,500");
+    w.Command5->click();
+    w.SSTab1->setCurrentIndex(5);
+    w.cboMeioPagto->setCurrentIndex(0);
+    w.Command7->click();
+}
+
+QString Valor(const xml::Document& doc, const QString& caminho) { return doc.SelectSingleNode(caminho).text(); }
+
+xml::Document Le(const QString& arquivo)
+{
+    xml::Document doc;
+    QFile f(arquivo);
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << arquivo.toStdString();
+    EXPECT_TRUE(doc.LoadString(QString::fromUtf8(f.readAll())));
+    return doc;
+}
+
+}  // namespace
+
+// A return to the RJ supplier under 6202 of goods bought at 12 %: the item the clerk keys (the
+// product's 18 %) and the line the order billing writes into the same invoice both go out at
+// the purchase's 12 %, 120,00 on 1.000,00; a purchase not on file gets the rate between RJ and
+// SP, and the clerk is told why.
+TEST(EstradaDevolucao, DevolucaoAoFornecedorDeOutroEstadoComAAliquotaDaCompra)
+{
+    EstradaJanela base(0);
+    ItensInstall& inst = base.inst;
+    inst.cfop("6202", "0 - Saída", "1 - Sim", "0 - Não", "100", "1 - Sim");
+    FornecedorRj(inst);
+    const QString compra = CompraDoRj();
+    DialogScript d;
+    frmsaida w;
+    CabecalhoDevolucao(w, "62");
+    Referencia(w, d, compra);
+    Item(w, "6202", "10", "100,00", "1.000,00");
+    // The order billing's line of the same goods, into the same invoice.
+    pedidos::LinhaFatura l = EstradaJanela::linhaFatura(10);
+    l.cfop = "6202";
+    l.vrun = 100;
+    l.vrtl = 1000;
+    pedidos::NotaAberta aberta = EstradaJanela::aberta(w);
+    aberta.ufDestino = "RJ";
+    pedidos::Faturamento f;
+    f.nota = aberta;
+    ASSERT_TRUE(pedidos::FaturaLinhas({l}, f).ok());
+    auto rs = inst.banco()->OpenRecordset("select Icms, bcicms, vricms from nf_corpo order by NrItemNF");
+    for (int i = 0; i < 2; ++i, rs.MoveNext()) {
+        SCOPED_TRACE(i);
+        ASSERT_FALSE(rs.Eof());
+        EXPECT_DOUBLE_EQ(rs["Icms"].toDouble(), 12);
+        EXPECT_DOUBLE_EQ(rs["bcicms"].toDouble(), 1000);
+        EXPECT_DOUBLE_EQ(rs["vricms"].toDouble(), 120);
+    }
+    w.CalculaTotais();
+    Encerra(w);
+    QTemporaryDir guarda;
+    const QString pedido = base.autoriza(w, d, guarda.path());
+    ASSERT_FALSE(pedido.isEmpty());
+    const xml::Document doc = Le(pedido);
+    EXPECT_EQ(Valor(doc, "//ide/finNFe"), "4");
+    EXPECT_EQ(Valor(doc, "//det[@nItem='1']/prod/CFOP"), "6202");
+    EXPECT_EQ(Valor(doc, "//det[@nItem='1']//ICMS00/pICMS"), "12.00");
+    EXPECT_EQ(Valor(doc, "//det[@nItem='1']//ICMS00/vICMS"), "120.00");
+    EXPECT_EQ(Valor(doc, "//det[@nItem='2']//ICMS00/pICMS"), "12.00");
+    EXPECT_EQ(Valor(doc, "//ICMSTot/vICMS"), "240.00");
+    EXPECT_TRUE(xsdcheck::Valida({pedido}));
+    d.verify();
+
+    // A purchase not on file: the rate between RJ and SP, and the clerk reads why.
+    frmsaida outra;
+    CabecalhoDevolucao(outra, "62");
+    Referencia(outra, d, ChaveComDigito("3326051144477700016155001000009999112345678"));
+    d.expectMsg(QString::fromUtf8("calculado à alíquota interestadual de 12,00% de RJ para SP (Resolução do Senado "
+                                  "22/1989), e não à alíquota interna de 18,00%"));
+    Item(outra, "6202", "10", "100,00", "1.000,00");
+    d.verify();
+    EXPECT_DOUBLE_EQ(
+        inst.banco()->Scalar("select vricms from nf_corpo where nfnr = ?", {outra.txtnfnr->text()}).toDouble(), 120);
+}
+
+// The sale to a consumer in RJ under 6107 (1.100,00 at 12 %, 132,00) comes back under 2202 with
+// its key referenced: the entry credits the 132,00 the sale debited, not 198,00 at 18 %.
+TEST(EstradaDevolucao, VendaDevolvidaDeOutroEstadoCreditaODebitoDaVenda)
+{
+    EstradaJanela base(0);
+    ItensInstall& inst = base.inst;
+    inst.cfop("6107", "0 - Saída", "1 - Sim", "1 - Sim", "100", "1 - Sim");
+    inst.cfop("2202", "1 - Entrada", "1 - Sim", "0 - Não", "100", "1 - Sim");
+    inst.linha("clientes", {{"cdcli", 9}, {"tipo", "C"}, {"nmcli", "JOSE DA SILVA"}, {"cpf", "529.982.247-25"},
+                            {"RG", ""}, {"rua", "RUA DO CATETE"}, {"nr", "10"}, {"bairro", "CATETE"},
+                            {"cep", "22220-000"}, {"cidade", "RIO DE JANEIRO"}, {"uf", "RJ"}, {"CDcid", "04557"},
+                            {"cdUF", "33"}, {"CDpais", "1058"}});
+    DialogScript d;
+    QString venda;
+    {
+        // The sale as the clerk keyed it.
+        frmsaida w;
+        EstradaJanela::cabecalho(w, "9");
+        venda = w.txtchave->text();
+        Item(w, "6107", "10", "110,00", "1.100,00");
+        ASSERT_DOUBLE_EQ(inst.banco()->Scalar("select vricms from nf_corpo").toDouble(), 132);
+    }
+    frmsaida w;
+    w.Load();
+    d.expectMsg("está em aberto!", dlg::vbNo);
+    CabecalhoDevolucao(w, "9");
+    d.verify();
+    ASSERT_NE(w.txtchave->text(), venda);
+    Referencia(w, d, venda);
+    Item(w, "2202", "10", "110,00", "1.100,00");
+    EXPECT_DOUBLE_EQ(
+        inst.banco()->Scalar("select vricms from nf_corpo where nfnr = ?", {w.txtnfnr->text()}).toDouble(), 132);
+    Encerra(w);
+    QTemporaryDir guarda;
+    const QString pedido = base.autoriza(w, d, guarda.path());
+    ASSERT_FALSE(pedido.isEmpty());
+    const xml::Document doc = Le(pedido);
+    EXPECT_EQ(Valor(doc, "//ide/tpNF"), "0");
+    EXPECT_EQ(Valor(doc, "//NFref/refNFe"), venda);
+    EXPECT_EQ(Valor(doc, "//det[@nItem='1']//ICMS00/vBC"), "1100.00");
+    EXPECT_EQ(Valor(doc, "//det[@nItem='1']//ICMS00/pICMS"), "12.00");
+    EXPECT_EQ(Valor(doc, "//det[@nItem='1']//ICMS00/vICMS"), "132.00");
+    EXPECT_EQ(Valor(doc, "//ICMSTot/vICMS"), "132.00");
+    EXPECT_TRUE(xsdcheck::Valida({pedido}));
+}
+
+// Three of the ten units of a sale with IPI come back under 1202, the sale's key referenced:
+// pDevol 30.00 and the IPI of the three units (30,00), the reference keyed after the item.
+TEST(EstradaDevolucao, DevolucaoParcialDeclaraAParteDevolvida)
+{
+    EstradaJanela base(0);
+    ItensInstall& inst = base.inst;
+    inst.banco()->Execute("update produtos set ipi = 10 where cdbarra = '7891'");
+    inst.banco()->Execute("update cfops set ipi = '1 - x' where cfop in ('5102', '1202')");
+    DialogScript d;
+    QString venda;
+    {
+        frmsaida w;
+        EstradaJanela::cabecalho(w, "7");
+        venda = w.txtchave->text();
+        Item(w, "5102", "10", "100,00", "1.000,00");
+        ASSERT_DOUBLE_EQ(inst.banco()->Scalar("select vripi from nf_corpo").toDouble(), 100);
+    }
+    frmsaida w;
+    w.Load();
+    d.expectMsg("está em aberto!", dlg::vbNo);
+    CabecalhoDevolucao(w, "7");
+    Item(w, "1202", "3", "100,00", "300,00");
+    Referencia(w, d, venda);
+    d.verify();
+    EXPECT_DOUBLE_EQ(
+        inst.banco()->Scalar("select pdevol from nf_corpo where nfnr = ?", {w.txtnfnr->text()}).toDouble(), 30);
+    Encerra(w);
+    QTemporaryDir guarda;
+    const QString pedido = base.autoriza(w, d, guarda.path());
+    ASSERT_FALSE(pedido.isEmpty());
+    const xml::Document doc = Le(pedido);
+    EXPECT_EQ(Valor(doc, "//det[@nItem='1']/impostoDevol/pDevol"), "30.00");
+    EXPECT_EQ(Valor(doc, "//det[@nItem='1']/impostoDevol/IPI/vIPIDevol"), "30.00");
+    EXPECT_EQ(Valor(doc, "//ICMSTot/vIPIDevol"), "30.00");
+    EXPECT_EQ(Valor(doc, "//det[@nItem='1']//ICMS00/vICMS"), "54.00");
+    EXPECT_TRUE(xsdcheck::Valida({pedido}));
+}
+
+}  // namespace emissao
