@@ -19,13 +19,13 @@ namespace emissao {
 namespace {
 
 // A key of the 43 digits given and its check digit.
-QString ChaveComDigito(const QString& corpo)
+QString ChaveDevolvida(const QString& corpo)
 {
     return corpo + QString::number(saida::DigitoVerificadorChave(corpo));
 }
 
 // The supplier in RJ with its state registration, as the supplier register keeps it.
-void FornecedorRj(ItensInstall& inst)
+void FornecedorDoRj(ItensInstall& inst)
 {
     inst.linha("clientes", {{"cdcli", 62}, {"tipo", "F"}, {"nmcli", "DISTRIBUIDORA FLUMINENSE LTDA"},
                             {"cpf", "11.444.777/0001-61"}, {"RG", "12345674"}, {"rua", "RUA DO OUVIDOR"},
@@ -35,7 +35,7 @@ void FornecedorRj(ItensInstall& inst)
 
 // The purchase 7731 from that supplier as the purchase window saves it: 10 units of 7891 at
 // 100,00, ICMS 12 %. Returns its key.
-QString CompraDoRj()
+QString CompraDoFornecedorRj()
 {
     compras::ItemEntrada e;
     e.cfop = "2102";
@@ -54,7 +54,7 @@ QString CompraDoRj()
     e.vrt = 1000;
     e.movimenta = "1 - Sim";
     compras::GravaItemEntrada(e);
-    return ChaveComDigito("3326051144477700016155001000007731112345678");
+    return ChaveDevolvida("3326051144477700016155001000007731112345678");
 }
 
 // "Iniciar", the recipient, "Finalidade" 4 - Devolução and F3.
@@ -72,7 +72,7 @@ void CabecalhoDevolucao(frmsaida& w, const QString& cliente)
 }
 
 // "NF Referênciada": "Digitar Documento" of an NF-e, the key, "Salvar".
-void Referencia(frmsaida& w, DialogScript& d, const QString& chave)
+void ReferenciaNaNota(frmsaida& w, DialogScript& d, const QString& chave)
 {
     w.SSTab1->setTabEnabled(4, true);
     w.SSTab1->setCurrentIndex(4);
@@ -86,7 +86,7 @@ void Referencia(frmsaida& w, DialogScript& d, const QString& chave)
 }
 
 // The item on the products tab and "SALVAR".
-void Item(frmsaida& w, const QString& cfop, const QString& qtde, const QString& vru, const QString& vrt)
+void ItemDaDevolucao(frmsaida& w, const QString& cfop, const QString& qtde, const QString& vru, const QString& vrt)
 {
     w.SSTab1->setCurrentIndex(1);
     w.txtCdPro->setText("7891");
@@ -97,28 +97,40 @@ void Item(frmsaida& w, const QString& cfop, const QString& qtde, const QString& 
     w.Command1->click();
 }
 
-// No freight, the payment tab's first means.
-void Encerra(frmsaida& w)
+// No freight ("SALVAR DADOS"); a return is paid by nothing, so no means of payment is keyed.
+void EncerraDevolucao(frmsaida& w)
 {
     w.SSTab1->setCurrentIndex(3);
     w.txtfrete->setCurrentIndex(w.txtfrete->findText("9 - Sem Frete"));
     w.txtpb->setText("3,000");
     w.txtpl->setText("2,500");
     w.Command5->click();
+}
+
+// The sale of the item keyed and authorised as the clerk does it (the payment's first means);
+// returns its key.
+QString VendaAutorizada(EstradaJanela& base, DialogScript& d, const QString& cliente, const QString& cfop,
+                        const QString& qtde, const QString& vru, const QString& vrt)
+{
+    frmsaida w;
+    EstradaJanela::cabecalho(w, cliente);
+    ItemDaDevolucao(w, cfop, qtde, vru, vrt);
+    EncerraDevolucao(w);
     w.SSTab1->setCurrentIndex(5);
     w.cboMeioPagto->setCurrentIndex(0);
     w.Command7->click();
+    const QString chave = w.txtchave->text();
+    QTemporaryDir guarda;
+    EXPECT_FALSE(base.autoriza(w, d, guarda.path()).isEmpty());
+    return chave;
 }
 
-QString Valor(const xml::Document& doc, const QString& caminho) { return doc.SelectSingleNode(caminho).text(); }
-
-xml::Document Le(const QString& arquivo)
+// The request the monitor took, read at the path given.
+QString NoPedido(const QString& pedido, const QString& caminho)
 {
     xml::Document doc;
-    QFile f(arquivo);
-    EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << arquivo.toStdString();
-    EXPECT_TRUE(doc.LoadString(QString::fromUtf8(f.readAll())));
-    return doc;
+    EXPECT_TRUE(doc.LoadFile(pedido)) << pedido.toStdString();
+    return doc.SelectSingleNode(caminho).text();
 }
 
 }  // namespace
@@ -132,13 +144,13 @@ TEST(EstradaDevolucao, DevolucaoAoFornecedorDeOutroEstadoComAAliquotaDaCompra)
     EstradaJanela base(0);
     ItensInstall& inst = base.inst;
     inst.cfop("6202", "0 - Saída", "1 - Sim", "0 - Não", "100", "1 - Sim");
-    FornecedorRj(inst);
-    const QString compra = CompraDoRj();
+    FornecedorDoRj(inst);
+    const QString compra = CompraDoFornecedorRj();
     DialogScript d;
     frmsaida w;
     CabecalhoDevolucao(w, "62");
-    Referencia(w, d, compra);
-    Item(w, "6202", "10", "100,00", "1.000,00");
+    ReferenciaNaNota(w, d, compra);
+    ItemDaDevolucao(w, "6202", "10", "100,00", "1.000,00");
     // The order billing's line of the same goods, into the same invoice.
     pedidos::LinhaFatura l = EstradaJanela::linhaFatura(10);
     l.cfop = "6202";
@@ -158,76 +170,64 @@ TEST(EstradaDevolucao, DevolucaoAoFornecedorDeOutroEstadoComAAliquotaDaCompra)
         EXPECT_DOUBLE_EQ(rs["vricms"].toDouble(), 120);
     }
     w.CalculaTotais();
-    Encerra(w);
+    EncerraDevolucao(w);
     QTemporaryDir guarda;
     const QString pedido = base.autoriza(w, d, guarda.path());
     ASSERT_FALSE(pedido.isEmpty());
-    const xml::Document doc = Le(pedido);
-    EXPECT_EQ(Valor(doc, "//ide/finNFe"), "4");
-    EXPECT_EQ(Valor(doc, "//det[@nItem='1']/prod/CFOP"), "6202");
-    EXPECT_EQ(Valor(doc, "//det[@nItem='1']//ICMS00/pICMS"), "12.00");
-    EXPECT_EQ(Valor(doc, "//det[@nItem='1']//ICMS00/vICMS"), "120.00");
-    EXPECT_EQ(Valor(doc, "//det[@nItem='2']//ICMS00/pICMS"), "12.00");
-    EXPECT_EQ(Valor(doc, "//ICMSTot/vICMS"), "240.00");
+    EXPECT_EQ(NoPedido(pedido, "//ide/finNFe"), "4");
+    EXPECT_EQ(NoPedido(pedido, "//det[@nItem='1']/prod/CFOP"), "6202");
+    EXPECT_EQ(NoPedido(pedido, "//det[@nItem='1']//ICMS00/pICMS"), "12.00");
+    EXPECT_EQ(NoPedido(pedido, "//det[@nItem='1']//ICMS00/vICMS"), "120.00");
+    EXPECT_EQ(NoPedido(pedido, "//det[@nItem='2']//ICMS00/pICMS"), "12.00");
+    EXPECT_EQ(NoPedido(pedido, "//ICMSTot/vICMS"), "240.00");
     EXPECT_TRUE(xsdcheck::Valida({pedido}));
     d.verify();
 
     // A purchase not on file: the rate between RJ and SP, and the clerk reads why.
     frmsaida outra;
     CabecalhoDevolucao(outra, "62");
-    Referencia(outra, d, ChaveComDigito("3326051144477700016155001000009999112345678"));
+    ReferenciaNaNota(outra, d, ChaveDevolvida("3326051144477700016155001000009999112345678"));
     d.expectMsg(QString::fromUtf8("calculado à alíquota interestadual de 12,00% de RJ para SP (Resolução do Senado "
                                   "22/1989), e não à alíquota interna de 18,00%"));
-    Item(outra, "6202", "10", "100,00", "1.000,00");
+    ItemDaDevolucao(outra, "6202", "10", "100,00", "1.000,00");
     d.verify();
     EXPECT_DOUBLE_EQ(
         inst.banco()->Scalar("select vricms from nf_corpo where nfnr = ?", {outra.txtnfnr->text()}).toDouble(), 120);
 }
 
-// The sale to a consumer in RJ under 6107 (1.100,00 at 12 %, 132,00) comes back under 2202 with
+// The sale to a contributor in RJ under 6102 (1.100,00 at 12 %, 132,00) comes back under 2202 with
 // its key referenced: the entry credits the 132,00 the sale debited, not 198,00 at 18 %.
 TEST(EstradaDevolucao, VendaDevolvidaDeOutroEstadoCreditaODebitoDaVenda)
 {
     EstradaJanela base(0);
     ItensInstall& inst = base.inst;
-    inst.cfop("6107", "0 - Saída", "1 - Sim", "1 - Sim", "100", "1 - Sim");
     inst.cfop("2202", "1 - Entrada", "1 - Sim", "0 - Não", "100", "1 - Sim");
-    inst.linha("clientes", {{"cdcli", 9}, {"tipo", "C"}, {"nmcli", "JOSE DA SILVA"}, {"cpf", "529.982.247-25"},
-                            {"RG", ""}, {"rua", "RUA DO CATETE"}, {"nr", "10"}, {"bairro", "CATETE"},
-                            {"cep", "22220-000"}, {"cidade", "RIO DE JANEIRO"}, {"uf", "RJ"}, {"CDcid", "04557"},
-                            {"cdUF", "33"}, {"CDpais", "1058"}});
+    inst.linha("clientes", {{"cdcli", 9}, {"tipo", "C"}, {"nmcli", "COMERCIAL CARIOCA LTDA"},
+                            {"cpf", "11.444.777/0001-61"}, {"RG", "12345674"}, {"rua", "RUA DO CATETE"}, {"nr", "10"},
+                            {"bairro", "CATETE"}, {"cep", "22220-000"}, {"cidade", "RIO DE JANEIRO"}, {"uf", "RJ"},
+                            {"CDcid", "04557"}, {"cdUF", "33"}, {"CDpais", "1058"}});
     DialogScript d;
-    QString venda;
-    {
-        // The sale as the clerk keyed it.
-        frmsaida w;
-        EstradaJanela::cabecalho(w, "9");
-        venda = w.txtchave->text();
-        Item(w, "6107", "10", "110,00", "1.100,00");
-        ASSERT_DOUBLE_EQ(inst.banco()->Scalar("select vricms from nf_corpo").toDouble(), 132);
-    }
+    const QString venda = VendaAutorizada(base, d, "9", "6102", "10", "110,00", "1.100,00");
+    ASSERT_DOUBLE_EQ(inst.banco()->Scalar("select vricms from nf_corpo").toDouble(), 132);
     frmsaida w;
-    w.Load();
-    d.expectMsg("está em aberto!", dlg::vbNo);
     CabecalhoDevolucao(w, "9");
-    d.verify();
     ASSERT_NE(w.txtchave->text(), venda);
-    Referencia(w, d, venda);
-    Item(w, "2202", "10", "110,00", "1.100,00");
+    ReferenciaNaNota(w, d, venda);
+    ItemDaDevolucao(w, "2202", "10", "110,00", "1.100,00");
     EXPECT_DOUBLE_EQ(
         inst.banco()->Scalar("select vricms from nf_corpo where nfnr = ?", {w.txtnfnr->text()}).toDouble(), 132);
-    Encerra(w);
+    EncerraDevolucao(w);
     QTemporaryDir guarda;
     const QString pedido = base.autoriza(w, d, guarda.path());
     ASSERT_FALSE(pedido.isEmpty());
-    const xml::Document doc = Le(pedido);
-    EXPECT_EQ(Valor(doc, "//ide/tpNF"), "0");
-    EXPECT_EQ(Valor(doc, "//NFref/refNFe"), venda);
-    EXPECT_EQ(Valor(doc, "//det[@nItem='1']//ICMS00/vBC"), "1100.00");
-    EXPECT_EQ(Valor(doc, "//det[@nItem='1']//ICMS00/pICMS"), "12.00");
-    EXPECT_EQ(Valor(doc, "//det[@nItem='1']//ICMS00/vICMS"), "132.00");
-    EXPECT_EQ(Valor(doc, "//ICMSTot/vICMS"), "132.00");
+    EXPECT_EQ(NoPedido(pedido, "//ide/tpNF"), "0");
+    EXPECT_EQ(NoPedido(pedido, "//NFref/refNFe"), venda);
+    EXPECT_EQ(NoPedido(pedido, "//det[@nItem='1']//ICMS00/vBC"), "1100.00");
+    EXPECT_EQ(NoPedido(pedido, "//det[@nItem='1']//ICMS00/pICMS"), "12.00");
+    EXPECT_EQ(NoPedido(pedido, "//det[@nItem='1']//ICMS00/vICMS"), "132.00");
+    EXPECT_EQ(NoPedido(pedido, "//ICMSTot/vICMS"), "132.00");
     EXPECT_TRUE(xsdcheck::Valida({pedido}));
+    d.verify();
 }
 
 // Three of the ten units of a sale with IPI come back under 1202, the sale's key referenced:
@@ -239,33 +239,25 @@ TEST(EstradaDevolucao, DevolucaoParcialDeclaraAParteDevolvida)
     inst.banco()->Execute("update produtos set ipi = 10 where cdbarra = '7891'");
     inst.banco()->Execute("update cfops set ipi = '1 - x' where cfop in ('5102', '1202')");
     DialogScript d;
-    QString venda;
-    {
-        frmsaida w;
-        EstradaJanela::cabecalho(w, "7");
-        venda = w.txtchave->text();
-        Item(w, "5102", "10", "100,00", "1.000,00");
-        ASSERT_DOUBLE_EQ(inst.banco()->Scalar("select vripi from nf_corpo").toDouble(), 100);
-    }
+    const QString venda = VendaAutorizada(base, d, "7", "5102", "10", "100,00", "1.000,00");
+    ASSERT_DOUBLE_EQ(inst.banco()->Scalar("select vripi from nf_corpo").toDouble(), 100);
     frmsaida w;
-    w.Load();
-    d.expectMsg("está em aberto!", dlg::vbNo);
     CabecalhoDevolucao(w, "7");
-    Item(w, "1202", "3", "100,00", "300,00");
-    Referencia(w, d, venda);
+    ItemDaDevolucao(w, "1202", "3", "100,00", "300,00");
+    ReferenciaNaNota(w, d, venda);
     d.verify();
     EXPECT_DOUBLE_EQ(
         inst.banco()->Scalar("select pdevol from nf_corpo where nfnr = ?", {w.txtnfnr->text()}).toDouble(), 30);
-    Encerra(w);
+    EncerraDevolucao(w);
     QTemporaryDir guarda;
     const QString pedido = base.autoriza(w, d, guarda.path());
     ASSERT_FALSE(pedido.isEmpty());
-    const xml::Document doc = Le(pedido);
-    EXPECT_EQ(Valor(doc, "//det[@nItem='1']/impostoDevol/pDevol"), "30.00");
-    EXPECT_EQ(Valor(doc, "//det[@nItem='1']/impostoDevol/IPI/vIPIDevol"), "30.00");
-    EXPECT_EQ(Valor(doc, "//ICMSTot/vIPIDevol"), "30.00");
-    EXPECT_EQ(Valor(doc, "//det[@nItem='1']//ICMS00/vICMS"), "54.00");
+    EXPECT_EQ(NoPedido(pedido, "//det[@nItem='1']/impostoDevol/pDevol"), "30.00");
+    EXPECT_EQ(NoPedido(pedido, "//det[@nItem='1']/impostoDevol/IPI/vIPIDevol"), "30.00");
+    EXPECT_EQ(NoPedido(pedido, "//ICMSTot/vIPIDevol"), "30.00");
+    EXPECT_EQ(NoPedido(pedido, "//det[@nItem='1']//ICMS00/vICMS"), "54.00");
     EXPECT_TRUE(xsdcheck::Valida({pedido}));
+    d.verify();
 }
 
 }  // namespace emissao
