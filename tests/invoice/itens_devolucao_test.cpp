@@ -5,7 +5,7 @@
 #include "invoice/chave_acesso.h"
 #include "invoice/impostos_item.h"
 #include "itens_fixture.h"
-#include "purchases/entrada_nota.h"
+#include "support/compra_lancada.h"
 
 namespace {
 
@@ -44,25 +44,8 @@ struct DevolucaoInstall : ItensInstall {
         linha("clientes", {{"tipo", "F"}, {"cdcli", 62}, {"nmcli", "FORNECEDOR FLUMINENSE LTDA"},
                            {"cpf", "11.222.333/0001-81"}, {"RG", "12345678"}, {"uf", "RJ"}});
         compraRj = ChaveNfe("33", kFornecedorRj, 7731);
-        for (const auto& [codigo, icms, vru] : {std::tuple{"7891", 12.0, 100.0}, std::tuple{"7892", 4.0, 50.0}}) {
-            compras::ItemEntrada e;
-            e.cfop = "2102";
-            e.cdfor = 62;
-            e.nmfor = "FORNECEDOR FLUMINENSE LTDA";
-            e.nrnf = "7731";
-            e.serie = "1";
-            e.dte = e.dts = e.dtl = QDate(2026, 12, 1);
-            e.cdbarra = codigo;
-            e.dspro = codigo;
-            e.un = "UN";
-            e.icms = icms;
-            e.ipi = 0;
-            e.qtde = 10;
-            e.vru = vru;
-            e.vrt = 10 * vru;
-            e.movimenta = "1 - Sim";
-            compras::GravaItemEntrada(e);
-        }
+        CompraLancada(62, "FORNECEDOR FLUMINENSE LTDA", "7731", "7891", 12, 10, 100, QDate(2026, 12, 1));
+        CompraLancada(62, "FORNECEDOR FLUMINENSE LTDA", "7731", "7892", 4, 10, 50, QDate(2026, 12, 1));
     }
 };
 

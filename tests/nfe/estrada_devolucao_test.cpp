@@ -6,7 +6,7 @@
 #include "invoice/chave_acesso.h"
 #include "invoice/frmnfrefeletro.h"
 #include "platform/xml.h"
-#include "purchases/entrada_nota.h"
+#include "support/compra_lancada.h"
 #include "support/xsd_check.h"
 
 #include <QComboBox>
@@ -37,38 +37,14 @@ void FornecedorDoRj(ItensInstall& inst)
 // 100,00, ICMS 12 %. Returns its key.
 QString CompraDoFornecedorRj()
 {
-    compras::ItemEntrada e;
-    e.cfop = "2102";
-    e.cdfor = 62;
-    e.nmfor = "DISTRIBUIDORA FLUMINENSE LTDA";
-    e.nrnf = "7731";
-    e.serie = "1";
-    e.dte = e.dts = e.dtl = QDate(2026, 5, 20);
-    e.cdbarra = "7891";
-    e.dspro = "PARAFUSO";
-    e.un = "UN";
-    e.icms = 12;
-    e.ipi = 0;
-    e.qtde = 10;
-    e.vru = 100;
-    e.vrt = 1000;
-    e.movimenta = "1 - Sim";
-    compras::GravaItemEntrada(e);
+    CompraLancada(62, "DISTRIBUIDORA FLUMINENSE LTDA", "7731", "7891", 12, 10, 100);
     return ChaveDevolvida("3326051144477700016155001000007731112345678");
 }
 
 // "Iniciar", the recipient, "Finalidade" 4 - Devolução and F3.
 void CabecalhoDevolucao(frmsaida& w, const QString& cliente)
 {
-    w.Load();
-    Var.LayoutNota = "00";
-    IniciaNotaNova(w);
-    w.txtufemite->setText("SP");
-    w.txtform->setText("3");
-    w.txtCdCli->setText(cliente);
-    w.txtNatOp->setText("DEVOLUCAO");
-    w.txtemis->setCurrentIndex(w.txtemis->findText("4", Qt::MatchStartsWith));
-    w.Command2->click();
+    EstradaJanela::cabecalho(w, cliente, true, QStringLiteral("4"));
 }
 
 // "NF Referênciada": "Digitar Documento" of an NF-e, the key, "Salvar".
