@@ -3,6 +3,7 @@
 #include "invoice/aliquotas_estados.h"
 #include "invoice/controle_dados.h"
 #include "invoice/regras_nota.h"
+#include "nfe/estado_nfe.h"
 #include "nfe/regras_pedido.h"
 #include "purchases/captura_entrada.h"
 
@@ -300,15 +301,12 @@ std::optional<ItemDevolvido> ItemDoDocumentoDevolvido(db::Database& banco, const
     for (const QString& chave : chaves) {
         // The key gives the document's series (digits 23-25) and number (26-34).
         const qlonglong serie = chave.mid(22, 3).toLongLong(), numero = chave.mid(25, 9).toLongLong();
-        auto nota = banco.OpenRecordset(QStringLiteral("select serie, nfnr from nf_dados where Chave = ? union all "
-                                                       "select serie, nfnr from nf_chaves where Chave = ? limit 1"),
-                                        {chave, chave});
-        if (!nota.Eof()) {
+        if (const auto nota = nfe::estado::NumeroDaChave(banco.shared_from_this(), chave)) {
             // An invoice of this program: its item as it stored it.
             auto it = banco.OpenRecordset(
                 QStringLiteral("select * from nf_corpo where cdbarra = ? and serie = ? and cast(nfnr as integer) = ? "
                                "and tipoprod = 'P' order by NrItemNF limit 1"),
-                {codigo, nota["serie"].toString(), nota["nfnr"].toLongLong()});
+                {codigo, nota->serie, nota->numero.toLongLong()});
             if (it.Eof())
                 continue;
             ItemDevolvido d;
