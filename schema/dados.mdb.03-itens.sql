@@ -96,7 +96,11 @@ CREATE TABLE nf_corpo (
     -- an import's customs value plus its import tax; what the request and the fiscal files
     -- declare. Null on the rows of earlier releases, taxed on the value with the shares their
     -- marks put in the base.
-    bcipi REAL
+    bcipi REAL,
+    -- The share of the goods a return gives back (pDevol): its quantity over the quantity of
+    -- the item in the document returned, percent; 100 where that document is not on file.
+    -- 0 on other items; null on the rows of earlier releases (a return then declares 100).
+    pdevol REAL
 );
 CREATE INDEX nf_corpo_nota ON nf_corpo (nfnr, serie, tipoprod);
 CREATE INDEX nf_corpo_cdbarra ON nf_corpo (cdbarra);

@@ -3,6 +3,7 @@
 // panel; the buttons that open the register, import and reference windows; the hand-over to
 // NF-e emission.
 #include "invoice/frmsaida.h"
+#include "invoice/nfref_dialogo.h"
 #include "registers/frmtabibge.h"
 
 #include "invoice/bloqueio_comunic.h"
@@ -1619,6 +1620,7 @@ void frmsaida::DBGrid4_DblClick()
         dlg::MsgBox(QStringLiteral("Erro ao excluir a referência: ") + e.message(), dlg::vbCritical, kATENCAO);
     }
     Data13.Refresh();
+    saida::RetaxaPelasReferencias(this);
 }
 
 void frmsaida::Command15_Click()

@@ -388,6 +388,7 @@ bool frmsaida::GravaLinhaItem()
     const QString descricao = vb::Trim(vb::Left(rotinas::TiraAcentos(txtDsPro->text()), 40)) + u' ' +
                               vb::Trim(txtcomplprod->text());
 
+    QString aviso;
     saida::ItemNovo item;
     item.serie = txtSerie->text();
     item.nfnr = txtnfnr->text();
@@ -462,7 +463,7 @@ bool frmsaida::GravaLinhaItem()
         rs["VRDESC"] = Numero(DescontoCupom) ? vb::CDbl(DescontoCupom) : 0.0;
         rs["VROUT"] = 0;
         // The ICMS, IPI and ST from the row's shares, its discount among them.
-        saida::RecalculaImpostos(rs);
+        aviso = saida::RecalculaImpostos(rs);
     };
     saida::ItemGravado gravado;
     try {
@@ -476,6 +477,8 @@ bool frmsaida::GravaLinhaItem()
 
     if (variacao && !gravado.produtoAchado)
         dlg::MsgBox(QStringLiteral("Não foi possivel atualizar o estoque!"), dlg::vbCritical, ATENCAO);
+    if (!aviso.isEmpty())
+        dlg::MsgBox(aviso, dlg::vbInformation, ATENCAO);
     return true;
 }
 

@@ -3,6 +3,9 @@
 #include "invoice/aliquotas_estados.h"
 #include "invoice/controle_dados.h"
 #include "invoice/regras_nota.h"
+#include "nfe/estado_nfe.h"
+#include "nfe/regras_pedido.h"
+#include "purchases/captura_entrada.h"
 
 #include "platform/db.h"
 #include "platform/vb.h"
@@ -185,13 +188,19 @@ ImpostosItem CalculaImpostosItem(const EntradaImpostosItem& e)
         double VB = e.ipiNaBaseIcms ? V + t.vripi : V;
         if (e.importacao && A < 100)
             VB = (aduaneiro + e.impostoImportacao + t.vripi + e.despesasAduaneiras + t.pis + t.cofins) / (1 - A / 100);
-        t.baseReduzida = ValorMoeda(VB - VB * e.reducao / 100);
+        // A return's base is the share of its value the document returned taxed: that base
+        // already had its reduction and its IPI.
+        const bool baseDoDevolvido = e.devolucao && e.proporcaoBase >= 0;
+        if (baseDoDevolvido)
+            VB = V * e.proporcaoBase;
+        const double R = baseDoDevolvido ? 0.0 : e.reducao;
+        t.baseReduzida = ValorMoeda(VB - VB * R / 100);
         // The ST is the rate on the ST base less the ICMS due on the sender's own operation
         // (LC 87/96 art. 8º § 5º). Under CST 30 that operation is exempt or not taxed: nothing
         // is due on it, and so nothing is deducted.
         t.icmsProprio = e.situacao.trimmed() == QLatin1String("30") ? 0.0 : A * t.baseReduzida / 100;
         if (!SemIcmsProprio(e.situacao)) {
-            t.bcicms = Centavos(e.reducao == 0 ? VB : VB - VB * e.reducao / 100);
+            t.bcicms = Centavos(R == 0 ? VB : VB - VB * R / 100);
             t.vricms = e.situacao.trimmed() == QLatin1String("51") ? Diferimento(t.bcicms, A, e.pDif).devido
                                                                    : Centavos(t.bcicms * (A / 100));
             if (!e.interestadual) {
@@ -216,6 +225,11 @@ ImpostosItem CalculaImpostosItem(const EntradaImpostosItem& e)
     // The credit a Simples Nacional issuer grants is on the operation's value, after discount.
     if (e.aliqCreditoSN > 0 && CreditoSimples(e.situacao))
         t.vrcred = Centavos(V * e.aliqCreditoSN / 100);
+
+    // NT 2016.002 (impostoDevol): the share of the goods returned, 100 only for all of them.
+    if (e.devolucao)
+        t.pDevol = e.quantidadeOriginal > 0 ? std::min(100.0, Centavos(e.quantidade / e.quantidadeOriginal * 100))
+                                            : 100.0;
 
     t.vrimp = Centavos(V * e.percIbpt / 100);
     return t;
@@ -307,8 +321,8 @@ std::optional<ContextoNota> ContextoDaNota(db::Database& banco, const QString& s
     if (numero.isEmpty())
         return std::nullopt;  // no number names no invoice
     const QString semZeros = vb::IsNumeric(numero) ? QString::number(vb::CLng(numero)) : numero;
-    auto rs = banco.OpenRecordset(QStringLiteral("select uf, tpcons, RG, cpf from nf_dados where serie = ? and "
-                                                 "nfnr in (?, ?) order by nfnr limit 1"),
+    auto rs = banco.OpenRecordset(QStringLiteral("select uf, tpcons, RG, cpf, finemis from nf_dados where serie = ? "
+                                                 "and nfnr in (?, ?) order by nfnr limit 1"),
                                   {serie.trimmed(), numero, semZeros});
     if (rs.Eof())
         return std::nullopt;
@@ -319,8 +333,99 @@ std::optional<ContextoNota> ContextoDaNota(db::Database& banco, const QString& s
     c.consumidorFinal = rs["tpcons"].toString().trimmed().startsWith(u'1') || (rg.isEmpty() && !exterior);
     const QVariant uf = banco.Scalar(QStringLiteral("select uf from empresa limit 1"));
     c.ufEmitente = uf.isValid() && !uf.isNull() ? uf.toString().trimmed().toUpper() : QString();
+    c.devolucao = rs["finemis"].toString().trimmed() == QLatin1String("4");
+    auto ref = banco.OpenRecordset(QStringLiteral("select Chave from nfref where serienf = ? and nrnf in (?, ?) "
+                                                  "order by rowid"),
+                                   {serie.trimmed(), numero, semZeros});
+    for (; !ref.Eof(); ref.MoveNext()) {
+        const QString chave = ref["Chave"].toString().trimmed();
+        if (chave.size() == 44)
+            c.chavesReferenciadas << chave;
+    }
     return c;
 }
+
+std::optional<ItemDevolvido> ItemDoDocumentoDevolvido(db::Database& banco, const QStringList& chaves,
+                                                      const QString& produto)
+{
+    const QString codigo = produto.trimmed();
+    if (codigo.isEmpty())
+        return std::nullopt;
+    for (const QString& chave : chaves) {
+        // The key gives the document's series (digits 23-25) and number (26-34).
+        const qlonglong serie = chave.mid(22, 3).toLongLong(), numero = chave.mid(25, 9).toLongLong();
+        if (const auto nota = nfe::estado::NumeroDaChave(banco.shared_from_this(), chave)) {
+            // An invoice of this program: its item as it stored it.
+            auto it = banco.OpenRecordset(
+                QStringLiteral("select * from nf_corpo where cdbarra = ? and serie = ? and cast(nfnr as integer) = ? "
+                               "and tipoprod = 'P' order by NrItemNF limit 1"),
+                {codigo, nota->serie, nota->numero.toLongLong()});
+            if (it.Eof())
+                continue;
+            ItemDevolvido d;
+            d.aliquota = it["Icms"].toDouble();
+            d.quantidade = it["qtde"].toDouble();
+            const double valor = ValorTributado(ParcelasDaLinha(it));
+            const double base = it["bcicms"].toDouble();
+            if (valor > 0 && base > 0)
+                d.proporcaoBase = base / valor;
+            return d;
+        }
+        // A supplier's invoice entered in the purchases.
+        const auto fornecedor = compras::FornecedorDoDocumento(banco, compras::CnpjDaChave(chave));
+        if (!fornecedor)
+            continue;
+        auto e = banco.OpenRecordset(
+            QStringLiteral("select Icms, qtde from entrada where cdbarra = ? and cdfor = ? and cast(nrnf as integer) = ? "
+                           "and cast(serie as integer) = ? order by rowid limit 1"),
+            {codigo, fornecedor->toLongLong(), numero, serie});
+        if (e.Eof())
+            continue;
+        ItemDevolvido d;
+        d.aliquota = e["Icms"].toDouble();
+        d.quantidade = e["qtde"].toDouble();
+        return d;
+    }
+    return std::nullopt;
+}
+
+bool ItemDeDevolucao(const std::optional<ContextoNota>& c, const QString& cfop)
+{
+    return (c && c->devolucao) || nfe::regras_nfe_valores::CfopDeDevolucao(cfop);
+}
+
+namespace {
+
+QString TaxaTexto(double v) { return QString::number(v, 'f', 2).replace(u'.', u','); }
+
+// The ICMS of a return whose document is not on file: the rate between the two states in the
+// direction of the operation returned, a purchase from the other state (a return leaving, CFOP
+// 6) or a sale to it (one coming in, CFOP 2). The rate within the state stays as keyed.
+void DevolucaoSemDocumento(EntradaImpostosItem& e, const ContextoNota& c, const QString& cfop, const QString& origem,
+                           const QString& produto)
+{
+    const bool saida = cfop.startsWith(u'6');
+    if (!saida && !cfop.startsWith(u'2'))
+        return;
+    const QString de = saida ? c.ufDestinatario : c.ufEmitente, para = saida ? c.ufEmitente : c.ufDestinatario;
+    const auto entre = AliquotaInterestadual(de, para, origem);
+    if (!entre || !(e.aliqIcms > *entre))
+        return;
+    e.aliqInterestadual = *entre;
+    static const QStringList importadas = {"1", "2", "3", "8"};
+    const bool importada = importadas.contains(origem.trimmed().left(1));
+    e.aviso = QStringLiteral("Atenção! O documento devolvido não foi encontrado nas notas emitidas nem nas entradas de "
+                             "compra (chave referenciada em \"NF Referênciada\"). O ICMS do produto %1 (CFOP %2) foi "
+                             "calculado à alíquota interestadual de %3% de %4 para %5 (%6), e não à alíquota interna "
+                             "de %7%: uma operação entre contribuintes de dois estados nunca tem a alíquota interna. "
+                             "Confira a alíquota do documento devolvido.")
+                  .arg(produto.trimmed(), cfop, TaxaTexto(*entre), de, para,
+                       importada ? QStringLiteral("mercadoria importada, Resolução do Senado 13/2012")
+                                 : QStringLiteral("Resolução do Senado 22/1989"),
+                       TaxaTexto(e.aliqIcms));
+}
+
+}  // namespace
 
 double AliquotaDaOperacao(const ContextoNota& c, const QString& cfop, const QString& origem)
 {
@@ -342,6 +447,20 @@ EntradaImpostosItem EntradaDaLinha(db::Recordset& rs, db::Database& banco, const
     if (c) {
         e.ipiNaBaseIcms = c->consumidorFinal;
         e.aliqInterestadual = AliquotaDaOperacao(*c, cfop, rs["origem"].toString());
+    }
+    if (ItemDeDevolucao(c, cfop)) {
+        // A return takes the rate and base of the document it returns (LC 87/96 art. 19 and 20).
+        e.devolucao = true;
+        const QString produto = rs["cdbarra"].toString();
+        if (const auto d = ItemDoDocumentoDevolvido(banco, c ? c->chavesReferenciadas : QStringList(), produto)) {
+            if (e.aliqIcms > 0)
+                e.aliqIcms = d->aliquota;
+            e.aliqInterestadual = 0;
+            e.proporcaoBase = d->proporcaoBase;
+            e.quantidadeOriginal = d->quantidade;
+        } else if (c) {
+            DevolucaoSemDocumento(e, *c, cfop, rs["origem"].toString(), produto);
+        }
     }
     if (cfop.startsWith(u'3')) {
         e.importacao = true;
@@ -386,21 +505,34 @@ void GravaImpostos(db::Recordset& rs, const ImpostosItem& t, unsigned quais)
         rs["vrimp"] = t.vrimp;
     if (quais & Imposto::CreditoSN)
         rs["vrcred"] = t.vrcred;
+    if (quais & Imposto::Devolucao)
+        rs["pdevol"] = t.pDevol;
 }
 
-void RecalculaImpostos(db::Recordset& rs)
+namespace {
+
+constexpr unsigned kRecalculados =
+    Imposto::Icms | Imposto::Ipi | Imposto::St | Imposto::PisCofins | Imposto::CreditoSN | Imposto::Devolucao;
+
+QString GravaRecalculo(db::Recordset& rs, const EntradaImpostosItem& e)
 {
-    GravaImpostos(rs, CalculaImpostosItem(EntradaDaLinha(rs, *BancoDados())),
-                  Imposto::Icms | Imposto::Ipi | Imposto::St | Imposto::PisCofins | Imposto::CreditoSN);
+    GravaImpostos(rs, CalculaImpostosItem(e), kRecalculados);
+    return e.aviso;
 }
 
-void RecalculaImpostos(db::Recordset& rs, const std::optional<ContextoNota>& contexto)
+}  // namespace
+
+QString RecalculaImpostos(db::Recordset& rs)
 {
-    GravaImpostos(rs, CalculaImpostosItem(EntradaDaLinha(rs, *BancoDados(), contexto)),
-                  Imposto::Icms | Imposto::Ipi | Imposto::St | Imposto::PisCofins | Imposto::CreditoSN);
+    return GravaRecalculo(rs, EntradaDaLinha(rs, *BancoDados()));
 }
 
-int RecalculaItensDaNota(db::Database& banco, const QString& serie, const QString& nfnr)
+QString RecalculaImpostos(db::Recordset& rs, const std::optional<ContextoNota>& contexto)
+{
+    return GravaRecalculo(rs, EntradaDaLinha(rs, *BancoDados(), contexto));
+}
+
+int RecalculaItensDaNota(db::Database& banco, const QString& serie, const QString& nfnr, QStringList* avisos)
 {
     int itens = 0;
     db::Transaction t(banco.shared_from_this());
@@ -409,8 +541,9 @@ int RecalculaItensDaNota(db::Database& banco, const QString& serie, const QStrin
     const auto contexto = ContextoDaNota(banco, serie, nfnr);
     for (; !rs.Eof(); rs.MoveNext()) {
         rs.Edit();
-        GravaImpostos(rs, CalculaImpostosItem(EntradaDaLinha(rs, banco, contexto)),
-                      Imposto::Icms | Imposto::Ipi | Imposto::St | Imposto::PisCofins | Imposto::CreditoSN);
+        const QString aviso = GravaRecalculo(rs, EntradaDaLinha(rs, banco, contexto));
+        if (avisos && !aviso.isEmpty())
+            *avisos << aviso;
         rs.Update();
         ++itens;
     }

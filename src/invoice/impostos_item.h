@@ -59,11 +59,21 @@
 //     Otherwise all 0.
 //   - Simples Nacional credit, under CSOSN 101, 201 and 900 with a credit rate K: V x K / 100
 //     in cents, V being the operation's value after its discount.
+//   - A return (devolucao) bears the ICMS of the document it returns, so that the credit of a
+//     sale returned is the debit of the sale and a return to a supplier reverses the credit of
+//     the purchase (LC 87/96 art. 19 and 20; RICMS/SP art. 61 § 16): A is the rate the document
+//     taxed the item at (ItemDoDocumentoDevolvido) and, where it keeps its base, the base is
+//     V x P in cents (VB = V x P, no reduction, no IPI added: the document's base had them);
+//     where the document is not on file, A* is bound by the rate between the two states in the
+//     direction of the operation returned (E of a purchase from the other state, of a sale to
+//     it), never the internal rate (Constituição art. 155 § 2º IV; Resolução do Senado
+//     22/1989 and 13/2012).
 //   - Approximate tax = V x T / 100 in cents.
 // "In cents" rounds half away from zero, as the workstation's currency format does.
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -106,6 +116,17 @@ struct EntradaImpostosItem {
     bool importacao = false;
     double valorAduaneiro = 0, impostoImportacao = 0, despesasAduaneiras = 0;
     double aliqCreditoSN = 0;   // K: the Simples Nacional credit rate of CSOSN 101, 201 and 900
+    // A return of goods (the invoice's purpose 4, or a CFOP of a return): the ICMS base is the
+    // value V times the share the document returned kept as its base (P, its base over its
+    // value, the reduction in it; below 0 where it keeps none, the base then formed as above),
+    // and the share of the goods returned (pDevol) is Q over the quantity Q0 the document
+    // carried (0 where it is not on file: the whole).
+    bool devolucao = false;
+    double proporcaoBase = -1;  // P
+    double quantidadeOriginal = 0;  // Q0
+    // The clerk's notice about the rate a return was taxed at, where the document returned is
+    // not on file (EntradaDaLinha); empty otherwise.
+    QString aviso;
 };
 
 struct ImpostosItem {
@@ -121,6 +142,9 @@ struct ImpostosItem {
     double icmsProprio = 0;   // O
     double aliqIcms = 0;      // A*: the rate the own ICMS was taxed at (A, or E where E binds it)
     double vrcred = 0;        // the Simples Nacional credit
+    // The share of the goods the return gives back (pDevol), percent: Q / Q0 x 100 to two
+    // decimals, at most 100; 100 where Q0 is not known; 0 for an item that is no return.
+    double pDevol = 0;
 };
 
 ImpostosItem CalculaImpostosItem(const EntradaImpostosItem& e);
@@ -243,6 +267,10 @@ EntradaImpostosItem EntradaDaLinha(db::Recordset& rs);
 struct ContextoNota {
     QString ufEmitente, ufDestinatario;
     bool consumidorFinal = false;
+    // The invoice's purpose is a return (finemis 4), and the access keys of the documents it
+    // refers to (nfref), in the order they were keyed.
+    bool devolucao = false;
+    QStringList chavesReferenciadas;
 };
 
 // The header of the invoice of series and number (with or without the zeros in front); nullopt
@@ -254,10 +282,32 @@ std::optional<ContextoNota> ContextoDaNota(db::Database& banco, const QString& s
 // (CfopForaDaAliquotaInterestadual); 0 where none binds.
 double AliquotaDaOperacao(const ContextoNota& c, const QString& cfop, const QString& origem);
 
+// What the document a return gives back says of the item (product code as nf_corpo and entrada
+// keep it): the ICMS rate it was taxed at, the share of its value that formed its base (its
+// ICMS base over its value taxed; -1 where the document keeps no base) and its quantity.
+struct ItemDevolvido {
+    double aliquota = 0;
+    double proporcaoBase = -1;
+    double quantidade = 0;
+};
+// The first of the keys that names a document on file with the product: an invoice this program
+// issued (nf_dados or nf_chaves by the key, its item in nf_corpo: the rate it stored, its base
+// and value) or a supplier's invoice entered in the purchases (the supplier by the CNPJ in the
+// key, entrada by its number and series: the rate and quantity of the row; its base is not
+// kept there). nullopt when none is.
+std::optional<ItemDevolvido> ItemDoDocumentoDevolvido(db::Database& banco, const QStringList& chaves,
+                                                      const QString& produto);
+
+// Whether an item of the CFOP on an invoice of the context is a return of goods: the invoice's
+// purpose is a return, or the CFOP is one of a return (CfopDeDevolucao).
+bool ItemDeDevolucao(const std::optional<ContextoNota>& c, const QString& cfop);
+
 // The row's inputs (EntradaDaLinha) with what its invoice gives them: the IPI in the ICMS base of
 // a final consumer's purchase, the rate between the states of an exit, and an import's (CFOP 3)
 // declaration (nf_importacao of the item's code and number: customs value, import tax, customs
-// expenses, IOF and AFRMM).
+// expenses, IOF and AFRMM); a return's item (ItemDeDevolucao) the rate, base share and
+// quantity of the document it returns, or, where that is not on file, the rate between the two
+// states with a notice to the clerk (aviso).
 EntradaImpostosItem EntradaDaLinha(db::Recordset& rs, db::Database& banco);
 // The same with the invoice's header already read (ContextoDaNota), for a loop over its items.
 EntradaImpostosItem EntradaDaLinha(db::Recordset& rs, db::Database& banco, const std::optional<ContextoNota>& contexto);
@@ -271,7 +321,8 @@ enum : unsigned {
     PisCofins = 8,  // pis, cofins
     Ibpt = 16,      // vrimp
     CreditoSN = 32, // vrcred
-    Todos = 63,
+    Devolucao = 64, // pdevol
+    Todos = 127,
 };
 }
 
@@ -282,14 +333,16 @@ void GravaImpostos(db::Recordset& rs, const ImpostosItem& t, unsigned quais = Im
 // The ICMS, IPI, ICMS-ST, PIS, COFINS and Simples Nacional credit of the row being added or
 // edited, computed from the inputs, all the shares it holds and its invoice (EntradaDaLinha with
 // the data folder's database) and written into it. The approximate tax stays on the item's own
-// value.
-void RecalculaImpostos(db::Recordset& rs);
+// value. Returns the notice for the clerk (EntradaImpostosItem::aviso), empty when there is none.
+QString RecalculaImpostos(db::Recordset& rs);
 // The same with the invoice's header read once (ContextoDaNota) for a loop over its items.
-void RecalculaImpostos(db::Recordset& rs, const std::optional<ContextoNota>& contexto);
+QString RecalculaImpostos(db::Recordset& rs, const std::optional<ContextoNota>& contexto);
 
 // Every product item of the invoice taxed again, as RecalculaImpostos taxes one: after its header
-// (the recipient, the final consumer) changed. One transaction. Returns how many there are.
-int RecalculaItensDaNota(db::Database& banco, const QString& serie, const QString& nfnr);
+// (the recipient, the final consumer) or the documents it refers to changed. One transaction.
+// Returns how many there are; the items' notices (RecalculaImpostos) go into avisos.
+int RecalculaItensDaNota(db::Database& banco, const QString& serie, const QString& nfnr,
+                         QStringList* avisos = nullptr);
 
 // The base of PIS and COFINS: the item's value less its discount, an unconditional discount
 // being outside the revenue they tax; freight, insurance and other expenses stay out of it.

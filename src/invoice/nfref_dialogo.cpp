@@ -2,7 +2,9 @@
 
 #include "invoice/controle_dados.h"
 #include "invoice/frmsaida.h"
+#include "invoice/impostos_item.h"
 #include "invoice/referencias.h"
+#include "invoice/totais_nota.h"
 #include "nfe/acoes_nfe.h"
 #include "nfe/regras_pedido.h"
 #include "platform/clock.h"
@@ -180,7 +182,34 @@ bool DialogoReferencia::Grava(const QVariantMap& colunas)
         return false;
     }
     CarregaLista();
+    RetaxaItens();
     return true;
+}
+
+void DialogoReferencia::RetaxaItens() { RetaxaPelasReferencias(nota()); }
+
+void RetaxaPelasReferencias(frmsaida* nota)
+{
+    if (!nota)
+        return;
+    const QString serie = nota->txtSerie->text(), numero = nota->txtnfnr->text();
+    QStringList avisos;
+    int itens = 0;
+    try {
+        auto banco = BancoDados();
+        db::Transaction t(banco);
+        itens = RecalculaItensDaNota(*banco, serie, numero, &avisos);
+        if (itens > 0)
+            totais::GravaTotaisNota(*banco, serie, numero);
+        t.Commit();
+    } catch (const db::DbError& e) {
+        dlg::MsgBox(QStringLiteral("Erro! ") + e.message(), dlg::vbCritical, QStringLiteral("Atenção"));
+        return;
+    }
+    if (itens > 0)
+        nota->CalculaTotais();
+    if (!avisos.isEmpty())
+        dlg::MsgBox(avisos.join(QStringLiteral("\n\n")), dlg::vbInformation, QStringLiteral("Atenção"));
 }
 
 void DialogoReferencia::DBGrid1_DblClick()
@@ -197,6 +226,7 @@ void DialogoReferencia::DBGrid1_DblClick()
         dlg::MsgBox(QStringLiteral("Erro! ") + e.message(), dlg::vbCritical, QStringLiteral("Atenção"));
     }
     CarregaLista();
+    RetaxaItens();
 }
 
 void DialogoReferencia::PropoeFunRural()

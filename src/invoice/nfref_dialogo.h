@@ -76,6 +76,8 @@ protected:
     // Adds a reference of the invoice: the given columns, every other one empty. False, with
     // the database's reason shown, when nothing was saved: the caller keeps what was typed.
     bool Grava(const QVariantMap& colunas);
+    // RetaxaPelasReferencias of the invoice shown.
+    void RetaxaItens();
     // FunRural: the proposal on opening, the sentence in the invoice's message after a save.
     void PropoeFunRural();
     void EscreveFunRural();
@@ -84,5 +86,10 @@ private:
     QGridLayout* campos_;
     int linha_ = 0;
 };
+
+// The items of the invoice the window shows taxed again after its references changed (a return
+// bears the taxes of the document it returns), its totals with them, the window's totals shown
+// again and the notices told.
+void RetaxaPelasReferencias(frmsaida* nota);
 
 }  // namespace saida

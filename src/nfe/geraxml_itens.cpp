@@ -133,7 +133,7 @@ std::vector<ItemNota> Gerador::LeItens(const QString& tipoprod)
               iFed = c.indice("pIbtFed"), iEst = c.indice("pIbtEstado"), iMun = c.indice("pIbtMun"),
               iPicmsst = c.indice("picmsst"), iCalcipi = c.indice("calcipi"), iBcfrete = c.indice("bcfrete"),
               iBcout = c.indice("bcout"), iPdif = c.indice("pdif"), iBcipi = c.indice("bcipi");
-    const int iPfcpst = c.indice("pfcpst"), iVfcpst = c.indice("vfcpst");
+    const int iPfcpst = c.indice("pfcpst"), iVfcpst = c.indice("vfcpst"), iPdevol = c.indice("pdevol");
     for (; !rs.Eof(); rs.MoveNext()) {
         ItemNota it;
         it.nrItem = c.numero(iNr);
@@ -190,6 +190,7 @@ std::vector<ItemNota> Gerador::LeItens(const QString& tipoprod)
         it.ipi = c.numero(iIpi);
         it.vripi = c.numero(iVripi);
         it.bcipi = c.valor(iBcipi);
+        it.pdevol = c.valor(iPdevol);
         it.ppis = c.numero(iPpis);
         it.pis = c.numero(iPis);
         it.pcofins = c.numero(iPcofins);
@@ -633,8 +634,13 @@ void Gerador::GeraImpostoDevol(const ItemNota& it)
 {
     if (it.ipi == 0 || !devolucao_)
         return;
+    // The share of the goods returned as the item's taxes stored it (NT 2016.002); a row of an
+    // earlier release, which stored none, returned the whole.
+    const double pDevol = it.pdevol.isNull() || !it.pdevol.isValid() || it.pdevol.toDouble() <= 0
+                              ? 100.0
+                              : it.pdevol.toDouble();
     Linha(20, u"<impostoDevol>");
-    Numero(25, u"pDevol", QStringLiteral("100.00"));
+    Numero(25, u"pDevol", Valor(pDevol, 2));
     Linha(25, u"<IPI>");
     Soma(30, u"vIPIDevol", it.vripi, soma_.vIPIDevol);
     Linha(20, u"</IPI>");

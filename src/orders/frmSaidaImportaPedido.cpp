@@ -196,6 +196,8 @@ void frmSaidaImportaPedido::Importa()
             }
             if (r.frete)
                 nota->txtvrfrete->setText(vb::Format(QVariant(*r.frete), QStringLiteral("Currency")));
+            if (!r.avisos.isEmpty())
+                dlg::MsgBox(r.avisos.join(QStringLiteral("\n\n")), dlg::vbInformation, QStringLiteral("Atenção"));
         } catch (const db::DbError& e) {
             Aborta(e.message(), QString());
         } catch (const vb::Overflow&) {

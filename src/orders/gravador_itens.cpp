@@ -132,6 +132,7 @@ ResultadoGravacao GravaLinhas(const QList<LinhaFatura>& linhas, db::Database& da
                                  ? QStringLiteral("SEM GTIN")
                                  : l.cdgtin;
 
+        QString aviso;
         saida::ItemNovo item;
         item.serie = nota.serie;
         item.nfnr = nota.nfnr;
@@ -202,11 +203,13 @@ ResultadoGravacao GravaLinhas(const QList<LinhaFatura>& linhas, db::Database& da
             rs["VRDESC"] = 0;
             rs["VROUT"] = 0;
             // The ICMS, IPI and ST from the row, as every road and every later share computes them.
-            saida::RecalculaImpostos(rs);
+            aviso = saida::RecalculaImpostos(rs);
         };
         const saida::ItemGravado g = saida::GravaItemProduto(item);
         if (!cadastrado || (item.variacao && !g.produtoAchado))
             r.semEstoque << l.cdpro;
+        if (!aviso.isEmpty())
+            r.avisos << aviso;
         ++r.itens;
     }
     return r;
@@ -275,6 +278,8 @@ void AvisaSemEstoque(const ResultadoGravacao& r)
     for (const QString& codigo : r.semEstoque)
         dlg::MsgBox(QStringLiteral("Não foi possivel atualizar o estoque!\rProduto: ") + codigo, dlg::vbCritical,
                     kAtencao);
+    if (!r.avisos.isEmpty())
+        dlg::MsgBox(r.avisos.join(QStringLiteral("\n\n")), dlg::vbInformation, kAtencao);
 }
 
 ResultadoGravacao FaturaLinhas(const QList<LinhaFatura>& linhas, const Faturamento& f)

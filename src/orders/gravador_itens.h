@@ -83,6 +83,8 @@ struct ResultadoGravacao {
     // lacks it (in a layout that keeps stock, whatever the line's CFOP), in line order. Those
     // items are marked as moving no stock, so that deleting them gives nothing back.
     QStringList semEstoque;
+    // The item taxes' notices (a return whose document is not on file), in line order.
+    QStringList avisos;
     bool ok() const { return situacao == SituacaoGravacao::Gravado; }
 };
 
@@ -120,7 +122,8 @@ ResultadoGravacao FaturaLinhas(const QList<LinhaFatura>& linhas, const Faturamen
 
 // What the clerk is told when the writer stopped ("ERRO NO CFOP!").
 QString TextoFalhaGravacao(const ResultadoGravacao& r);
-// "Não foi possivel atualizar o estoque!" once for every line of semEstoque, with its product.
+// "Não foi possivel atualizar o estoque!" once for every line of semEstoque, with its product;
+// then the item taxes' notices, together.
 void AvisaSemEstoque(const ResultadoGravacao& r);
 
 }  // namespace pedidos

@@ -298,6 +298,7 @@ ResultadoChamador GravaPedidoChamador(const pedidos::NotaAberta& nota, const QSt
         const double descontoItem = saida::Centavos(i.descontoUnitario * i.qtde);
         const double fator = saida::FatorUnidade(i.codigo, i.un);
 
+        QString aviso;
         saida::ItemNovo item;
         item.serie = nota.serie;
         item.nfnr = nota.nfnr;
@@ -364,9 +365,11 @@ ResultadoChamador GravaPedidoChamador(const pedidos::NotaAberta& nota, const QSt
             rs["VRDESC"] = descontoItem;
             rs["VROUT"] = 0;
             rs["nrop"] = marca.isEmpty() ? QVariant() : QVariant(marca);
-            saida::RecalculaImpostos(rs);
+            aviso = saida::RecalculaImpostos(rs);
         };
         saida::GravaItemProduto(item);
+        if (!aviso.isEmpty())
+            r.avisos << aviso;
         ++r.itens;
     }
     t.Commit();

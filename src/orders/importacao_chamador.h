@@ -66,6 +66,7 @@ struct ResultadoChamador {
     int substituidos = 0;  // product items of an earlier import taken out
     std::optional<double> frete;  // freight spread, when it was
     QString recusa;  // why nothing was written (an earlier import whose items carry no mark)
+    QStringList avisos;  // the item taxes' notices (a return whose document is not on file)
 };
 
 // Why the order cannot be imported into the invoice again, or "": the invoice carries the

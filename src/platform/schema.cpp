@@ -219,7 +219,7 @@ const LaterColumns kLaterColumns[] = {
       "cdcidcont", "fonecont", "email", "cnpjcont"}},
     {"dados.mdb", "IndIbt", {"orig", "Pestado", "Pmun", "Pfederal", "Pimportado", "vigenciainicio", "vigenciafim"}},
     {"dados.mdb", "nf_dados", {"indintermed", "cnpjintermed", "idintermed"}},
-    {"dados.mdb", "nf_corpo", {"nrop", "bcfrete", "bcout", "picmsst", "pfcpst", "vfcpst", "pdif", "bcipi"}},
+    {"dados.mdb", "nf_corpo", {"nrop", "bcfrete", "bcout", "picmsst", "pfcpst", "vfcpst", "pdif", "bcipi", "pdevol"}},
     {"dados.mdb", "cfops", {"pdif"}},
     {"dados.mdb", "servicos", {"natrec"}},
 };

@@ -505,7 +505,7 @@ TEST(ItensImpostos, OQueOItemTomaDaNota)
     EXPECT_FALSE(saida::ContextoDaNota(*inst.banco(), "001", "9").has_value());
     EXPECT_FALSE(saida::ContextoDaNota(*inst.banco(), "002", "1").has_value());
 
-    const saida::ContextoNota rj{"SP", "RJ", true}, ba{"SP", "BA", true}, sp{"SP", "SP", true};
+    const saida::ContextoNota rj{"SP", "RJ", true, false, {}}, ba{"SP", "BA", true, false, {}}, sp{"SP", "SP", true, false, {}};
     const struct {
         saida::ContextoNota c;
         const char *cfop, *origem;

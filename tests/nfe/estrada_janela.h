@@ -83,8 +83,10 @@ public:
         return w.txtchave->text();
     }
 
-    // F11, "Iniciar", the customer (7, or the code given) and F3: the invoice's header saved.
-    static void cabecalho(frmsaida& w, const QString& cliente = QStringLiteral("7"), bool abre = true)
+    // F11, "Iniciar", the customer (7, or the code given), the "Finalidade" (1 - Normal, or the
+    // code given) and F3: the invoice's header saved.
+    static void cabecalho(frmsaida& w, const QString& cliente = QStringLiteral("7"), bool abre = true,
+                          const QString& finalidade = QStringLiteral("1"))
     {
         if (abre)
             w.Load();
@@ -94,6 +96,7 @@ public:
         w.txtform->setText("3");
         w.txtCdCli->setText(cliente);
         w.txtNatOp->setText("VENDA");
+        w.txtemis->setCurrentIndex(w.txtemis->findText(finalidade, Qt::MatchStartsWith));
         w.Command2->click();
     }
 
