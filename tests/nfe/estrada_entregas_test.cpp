@@ -265,21 +265,12 @@ TEST(EstradaEntregas, AVoidingOutIsPassedOverByTheNumbering)
         e.respostas->inutilizacao = {};
         {
             frmsaida w;
-            const QString chave = e.digita(w);
+            e.digita(w);
             EXPECT_EQ(w.txtnfnr->text(), "2");
-            if (contingencia) {
-                d.queueInput("2");
-                d.onModal<frmgeraxml>([](frmgeraxml&) { return 0; });
-                d.onModal<frmnfe>([&](frmnfe& m) {
-                    EXPECT_TRUE(esperaAte([&] { return !m.Acompanhando(); }));
-                    m.Command4->click();
-                    return 0;
-                });
-                e.semEmail(d);
-                w.Command6->click();
-            } else {
+            if (contingencia)
+                e.enviaEmContingencia(w, d);
+            else
                 e.enviaEDesiste(w, d);
-            }
             EXPECT_EQ(e.nota("ok", "2"), "N");
             EXPECT_NE(nfe::estado::LeSituacao(e.inst.banco(), "1", "2").estado, nfe::estado::Estado::EmDigitacao);
         }
