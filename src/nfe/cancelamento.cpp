@@ -2,6 +2,7 @@
 
 #include "invoice/chave_acesso.h"
 #include "invoice/item_nota.h"
+#include "nfe/entregas_nfe.h"
 #include "nfe/evento_xml.h"
 #include "nfe/monitor_pastas.h"
 #include "platform/fs.h"
@@ -74,6 +75,18 @@ int ApagaRespostas(const QString& chave)
             ++apagados;
     }
     return apagados;
+}
+
+bool DescartaRespostasAnteriores(const QString& chave)
+{
+    if (!nfe::estado::AindaNaPastaDeEnvio(ArquivoPedido(chave)))
+        return false;
+    // A registration stands, whichever request of the key the authority registered.
+    if (const QString resposta = ArquivoResposta(chave); RespostaCompleta(resposta))
+        if (const auto r = LeResposta(resposta);
+            r && estado::DesfechoDoStatus(estado::Pedido::Cancelamento, r->status) != estado::Desfecho::Encerra)
+            return false;
+    return ApagaRespostas(chave) > 0;
 }
 
 // The authority takes 15 to 255 characters, counted on what is written: the trimmed text.

@@ -2,6 +2,7 @@
 
 #include "nfe/registro_emissao.h"
 #include "platform/clock.h"
+#include "platform/fs.h"
 #include "platform/schema.h"
 
 #include <QJsonDocument>
@@ -180,8 +181,15 @@ void GuardaLoteEntrega(db::Database& banco, const QString& chave, const QString&
                   {lote.trimmed(), chave.trimmed()});
 }
 
-bool RelatorioDaEntrega(const Entrega& e, const QByteArray& relatorio, bool numerada)
+bool AindaNaPastaDeEnvio(const QString& pedido)
 {
+    return !pedido.isEmpty() && fs::FileExists(pedido);
+}
+
+bool RelatorioDaEntrega(const Entrega& e, const QByteArray& relatorio, bool numerada, const QString& pedido)
+{
+    if (AindaNaPastaDeEnvio(pedido))
+        return false;
     if (!numerada && e.lote.trimmed().isEmpty())
         return true;
     if (!e.digesto.isEmpty() && relatorio.contains(e.digesto.toLatin1()))

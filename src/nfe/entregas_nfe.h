@@ -71,7 +71,16 @@ void GuardaLoteEntrega(db::Database& banco, const QString& chave, const QString&
 // (numerada false: no batch number kept nor filed for it), when the report can only answer the
 // file handed over, the key's earlier reports having gone as it left. A report that names
 // nothing of a request numbered may be about another request of the key and ends no wait.
-bool RelatorioDaEntrega(const Entrega& e, const QByteArray& relatorio, bool numerada);
+// pedido, when given, is the request's own file in the monitor's send folder: while it still
+// lies there the monitor has not taken it, and no report is about it (AindaNaPastaDeEnvio).
+bool RelatorioDaEntrega(const Entrega& e, const QByteArray& relatorio, bool numerada, const QString& pedido = {});
+
+// Whether the request's own file (its path in the monitor's send folder) still lies there. The
+// monitor answers a request only once it took it: an answer found under its name meanwhile is
+// an earlier request's of the same name (a voiding or a cancellation sent again while the first
+// was out), and ends nothing of this one. Read the answer first, then ask this: a request taken
+// in between was not taken when its answer was read.
+bool AindaNaPastaDeEnvio(const QString& pedido);
 
 // The status codes that say the authority registered the request (a duplicate of one it holds):
 // 204 (NF-e), 563 (voiding), 573 (event). Such an answer ends no wait: the outcome comes with

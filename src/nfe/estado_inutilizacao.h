@@ -5,11 +5,13 @@
 #pragma once
 
 #include "nfe/entregas_nfe.h"
+#include "nfe/inutilizacao.h"
 #include "platform/db.h"
 
 #include <QDate>
 #include <QString>
 #include <functional>
+#include <optional>
 
 namespace nfe::inut {
 
@@ -17,18 +19,28 @@ namespace nfe::inut {
 // items saved, never handed over, or handed over and refused); handed over and not yet answered
 // (the monitor holds the request, the authority's batch is in processing, or it was signed in
 // contingency); authorised (also confirmed by hand), cancelled, denied, voided; and the voiding
-// of the number handed over and not answered (Solicitada: the owner's record of it).
-enum class Situacao { Livre, Iniciada, Aguardando, Autorizada, Cancelada, Denegada, Inutilizada, Solicitada };
+// of the number handed over and not answered (Solicitada: the owner's record of it); a number
+// with no invoice given up by the clerk where the authority no longer voids numbers (NaoUtilizado:
+// a gap of the numbering, never used).
+enum class Situacao { Livre, Iniciada, Aguardando, Autorizada, Cancelada, Denegada, Inutilizada, Solicitada, NaoUtilizado };
 
 enum class Acao {
     Solicitar,  // the request handed to the monitor
     Registrar,  // the accepted voiding recorded
+    Abandonar,  // the number given up, without a voiding, where the authority no longer voids
 };
 
 // "" when allowed; otherwise the refusal in the clerk's words with the authority's rule (241:
 // a number already used, or that may be; 256: one already voided), as the NF-e's owner words it.
 // A number whose own voiding is out may be asked again: the authority answers the duplicate.
+// Only a number with no invoice at all is given up (a begun invoice is still to be sent on it,
+// and one whose voiding is out waits for its answer); a number given up is neither voided nor
+// given up again.
 QString Permite(Situacao s, Acao a, const QString& serie, const QString& numero);
+
+// The end of the voiding in the company's state (inut::InutilizacaoEncerrada) for a request of
+// that day in the environment set (Var.Ambiente). Throws db::DbError.
+std::optional<ServicoEncerrado> InutilizacaoEncerradaNaEmpresa(db::Database& dados, const QDate& dia);
 
 // The number's state read afresh: an answer filed meanwhile for its invoice is recorded first.
 // Throws db::DbError.
@@ -42,13 +54,38 @@ QString Recusa(const db::DatabasePtr& banco, Acao a, const QString& serie, const
 // request (returning "" when written, or why not) and the owner's record of the hand-over is
 // written in the same transaction. id names the request (Identificador). Returns the refusal or
 // grava's failure ("" when handed over). Throws db::DbError.
+// Where the company's state ended the voiding (on today's date, in the environment set) nothing is
+// handed over: the refusal says so (AvisoInutilizacaoEncerrada).
 QString Entrega(const db::DatabasePtr& banco, const QString& serie, const QString& numero, const QString& id,
                 const std::function<QString()>& grava);
+
+// Whether the clerk gave the number up (RegistraNaoUtilizado). Throws db::DbError.
+bool NumeroNaoUtilizado(db::Database& dados, const QString& serie, const QString& numero);
+
+// Records the number as given up, a gap of its series, where the company's state ended the
+// voiding on hoje (in the environment set) and its state allows it (Permite ... Abandonar): in one
+// transaction the owner's record of it, a numbering row written closed for it while its voiding
+// was out saying so, and, when it is the next number of the series, its numbering row written
+// closed (so that the next invoice takes the one after it). No invoice row is written: the
+// number is used by no document, and the fiscal files declare none. Returns the refusal ("" when
+// recorded). Throws db::DbError with nothing written.
+QString RegistraNaoUtilizado(const db::DatabasePtr& banco, const QString& serie, const QString& numero,
+                             const QDate& hoje, const QString& operador);
 
 // The answers the monitor filed for the voiding request e (the owner's record of it), as the
 // owners' table reads their status (estado::DesfechoDoStatus): Continua while there is none; an
 // error report ends it, unless an answer of the authority says the number is voided.
+// A refusal or an error report ends only the request it answers (estado::RelatorioDaEntrega):
+// none does while the request's own file still lies in the monitor's send folder.
 estado::Desfecho DesfechoDaResposta(const estado::Entrega& e);
+
+// The monitor's answer to the voiding request id in the return folder, as its window reads it:
+// its error report (which wins over a text answer that does not void the number), or its text
+// answer; "" while there is none. Answers found while the request's own file still lies in the
+// send folder are an earlier request's of the identifier: a refusal or an error report is
+// deleted, as the hand-over deletes those it finds, and "" returned; an answer that the number
+// is voided stands, whichever request it answers.
+QString RespostaDoPedido(const QString& id);
 
 // What the answers of the number's voiding still out did.
 struct RespostaLida {
@@ -85,8 +122,9 @@ QString RegistraArquivada(const db::DatabasePtr& banco, const QString& caminho, 
                           const QString& numero, const QDate& hoje);
 
 // Writes closed the numbering rows of the series' next numbers while they are voided (as the
-// recording of a voiding does), so that the next invoice takes the first number not voided.
-// Returns how many. Throws db::DbError.
+// recording of a voiding does), their voiding is out, or they were given up, each row saying
+// which ("NF Inutilizada" only for a number voided), so that the next invoice takes the first
+// number it may issue. Returns how many. Throws db::DbError.
 int FechaProximosInutilizados(db::Database& dados, const QString& serie);
 
 // Closes (as the recording of a voiding does) every numbering row still open whose invoice row is

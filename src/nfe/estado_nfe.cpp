@@ -377,20 +377,29 @@ static bool EntregaInutilizacaoRespondida(const Entrega& e)
     return inut::DesfechoDaResposta(e) == Desfecho::Encerra;
 }
 
-// The cancellation: an error report, or an answer that neither registers it nor says it is
-// registered already.
+// The cancellation: an error report of this request, or its answer that neither registers it
+// nor says it is registered already. The reports name nothing but the key, which every request
+// of the cancellation shares: one found while this request still lies in the send folder answers
+// the request it replaced (RelatorioDaEntrega).
 static bool EntregaCancelamentoRespondida(const Entrega& e)
 {
     if (!ChaveValida(e.chave) || Var.PastaRetorno.isEmpty())
         return false;
-    if (fs::FileExists(cancelamento::ArquivoErroResposta(e.chave)) ||
-        !fs::ListFiles(Var.PastaRetorno, cancelamento::PadraoErroPedido(e.chave)).isEmpty())
-        return true;
+    const QString pedido = cancelamento::ArquivoPedido(e.chave);
+    QStringList relatorios;
+    if (fs::FileExists(cancelamento::ArquivoErroResposta(e.chave)))
+        relatorios << cancelamento::ArquivoErroResposta(e.chave);
+    for (const QString& nome : fs::ListFiles(Var.PastaRetorno, cancelamento::PadraoErroPedido(e.chave)))
+        relatorios << fs::Join(Var.PastaRetorno, nome);
+    for (const QString& r : relatorios)
+        if (const auto texto = text::ReadAllBytes(fs::Resolve(r)); RelatorioDaEntrega(e, texto.value_or(QByteArray()), false, pedido))
+            return true;
     const QString resposta = cancelamento::ArquivoResposta(e.chave);
     if (!cancelamento::RespostaCompleta(resposta))
         return false;
     const auto r = cancelamento::LeResposta(resposta);
-    return r && DesfechoDoStatus(Pedido::Cancelamento, r->status) == Desfecho::Encerra;
+    return r && DesfechoDoStatus(Pedido::Cancelamento, r->status) == Desfecho::Encerra &&
+           RelatorioDaEntrega(e, {}, false, pedido);
 }
 
 static std::optional<Entrega> Fora(db::Database& banco, Pedido tipo, const QString& serie, const QString& numero,

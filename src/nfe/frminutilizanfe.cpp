@@ -124,6 +124,18 @@ void frminutilizanfe::Command1_Click()
         dlg::MsgBox(QStringLiteral("Erro! CNPJ ou código da UF da empresa não cadastrado!"), dlg::vbCritical, kAtencao);
         return;
     }
+    // Where the state ended the voiding nothing is sent: the authority would answer 998.
+    try {
+        if (const auto fim = nfe::inut::InutilizacaoEncerradaNaEmpresa(*db_, clk::Date())) {
+            List1->clear();
+            List1->addItem(QStringLiteral("Nada foi enviado: a SEFAZ de %1 encerrou a inutilização de numeração.").arg(fim->uf));
+            ofereceNaoUtilizado(*fim, QStringLiteral("Nada foi enviado."), *serie, *numero);
+            return;
+        }
+    } catch (const db::DbError& e) {
+        dlg::MsgBox(e.message(), dlg::vbCritical, kAtencao);
+        return;
+    }
     // A number the authority already holds, or may, is never asked for.
     try {
         if (const QString recusa = nfe::inut::Recusa(db_, nfe::inut::Acao::Solicitar, *serie, *numero);
@@ -180,10 +192,9 @@ void frminutilizanfe::Command1_Click()
     esperando_ = true;
     const bool chegou = acbr::EsperaAteVirarMinuto(
         [&] {
-            if (fs::FileExists(erro))
-                achado = erro;
-            else if (fs::FileExists(resposta))
-                achado = resposta;
+            // What an earlier request of the number left while this one lies in the send folder
+            // is no answer of this one.
+            achado = nfe::inut::RespostaDoPedido(IdInutilizacao);
             return !achado.isEmpty();
         },
         [] {
@@ -239,6 +250,25 @@ void frminutilizanfe::leResposta()
         Unload();
         return;
     }
+    if (lida.status == QLatin1String("998")) {
+        // The service ended: the bare line says nothing of what the clerk may do.
+        const QString antes =
+            QStringLiteral("A SEFAZ respondeu 998 (Serviço desativado): o número %1 não foi inutilizado.").arg(nf);
+        std::optional<nfe::inut::ServicoEncerrado> fim;
+        try {
+            fim = nfe::inut::InutilizacaoEncerradaNaEmpresa(*db_, clk::Date());
+        } catch (const db::DbError& e) {
+            dlg::MsgBox(e.message(), dlg::vbCritical, kAtencao);
+            return;
+        }
+        if (fim)
+            ofereceNaoUtilizado(*fim, antes, SerieSolicitada, NumeroSolicitado);
+        else
+            dlg::MsgBox(antes + QStringLiteral("\r\nO serviço de inutilização não está disponível para o estado da "
+                                               "empresa: confira com a SEFAZ como tratar o número."),
+                        dlg::vbExclamation, kAtencao);
+        return;
+    }
     if (lida.status != QLatin1String("241"))
         return;
     // Used by an NF-e: the number is not voided, and what the authority holds is that NF-e.
@@ -256,6 +286,33 @@ void frminutilizanfe::leResposta()
         if (const auto& consulta = nfe::Ganchos().consultarNfe)
             consulta(chave, {});
     }
+}
+
+void frminutilizanfe::ofereceNaoUtilizado(const nfe::inut::ServicoEncerrado& fim, const QString& antes,
+                                          const QString& serie, const QString& numero)
+{
+    const QString aviso = antes + QStringLiteral("\r\n") + nfe::inut::AvisoInutilizacaoEncerrada(fim, Var.Ambiente);
+    const QString nf = QStringLiteral("%1 da série %2").arg(numero, serie);
+    try {
+        if (const QString recusa = nfe::inut::Recusa(db_, nfe::inut::Acao::Abandonar, serie, numero); !recusa.isEmpty()) {
+            dlg::MsgBox(aviso + QStringLiteral("\r\n\r\n") + recusa, dlg::vbExclamation, kAtencao);
+            return;
+        }
+        if (dlg::MsgBox(aviso + QStringLiteral("\r\n\r\nDeseja registrar o número %1 como não utilizado?").arg(nf),
+                        dlg::vbYesNo + dlg::vbQuestion + dlg::vbDefaultButton2, kAtencao) != dlg::vbYes)
+            return;
+        if (const QString r = nfe::inut::RegistraNaoUtilizado(db_, serie, numero, clk::Date(), Var.UsuarioLogado);
+            !r.isEmpty()) {
+            dlg::MsgBox(QStringLiteral("Erro! ") + r, dlg::vbCritical, kAtencao);
+            return;
+        }
+    } catch (const db::DbError& e) {
+        dlg::MsgBox(e.message(), dlg::vbCritical, kAtencao);
+        return;
+    }
+    List1->addItem(QStringLiteral("Número %1 registrado como não utilizado.").arg(nf));
+    dlg::MsgBox(QStringLiteral("Número %1 registrado como não utilizado: a numeração passa por ele.").arg(nf),
+                dlg::vbInformation, kAtencao);
 }
 
 void frminutilizanfe::Command2_Click()

@@ -3,6 +3,7 @@
 // archived the accepted voiding.
 #pragma once
 
+#include "nfe/inutilizacao.h"
 #include "platform/db.h"
 #include "platform/forms.h"
 
@@ -48,6 +49,10 @@ private:
     void LeInutilizadas();
     // What the answer of the request says, done by the voiding's owner and told to the clerk.
     void leResposta();
+    // Where the company's state ended the voiding: what the clerk is told (antes: what happened
+    // to the request), and the number given up as a gap of its series on the clerk's word.
+    void ofereceNaoUtilizado(const nfe::inut::ServicoEncerrado& fim, const QString& antes, const QString& serie,
+                             const QString& numero);
 
     db::DatabasePtr db_;
     db::Recordset Data2;

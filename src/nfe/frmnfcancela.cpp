@@ -607,7 +607,13 @@ void frmnfcancela::aguardaResposta(const QString& chave)
         const QStringList nomes = fs::ListFiles(Var.PastaRetorno, canc::PadraoErroPedido(chave));
         return std::any_of(nomes.begin(), nomes.end(), [&](const QString& n) { return completo(Var.PastaRetorno + n); });
     };
-    auto chegou = [&] { return canc::RespostaCompleta(resposta) || erroPedido() || completo(erroResposta); };
+    auto chegou = [&] {
+        if (!(canc::RespostaCompleta(resposta) || erroPedido() || completo(erroResposta)))
+            return false;
+        // What an earlier request of the key left while this one lies in the send folder is no
+        // answer of this one.
+        return !canc::DescartaRespostasAnteriores(chave);
+    };
 
     const bool botao2 = Command2->isEnabled();
     const bool botao1 = Command1->isEnabled();

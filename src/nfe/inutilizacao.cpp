@@ -9,6 +9,7 @@
 #include "shell/variaveis.h"
 
 #include <QDir>
+#include <QFile>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -159,6 +160,56 @@ int RegistraInutilizacoesArquivadas(db::Database& dados, const QDate& hoje)
         }
     }
     return respondidas + n;
+}
+
+QList<ServicoEncerrado> LeServicosEncerrados(const QByteArray& texto)
+{
+    QList<ServicoEncerrado> servicos;
+    const QList<QByteArray> linhas = texto.split('\n');
+    for (qsizetype i = 1; i < linhas.size(); ++i) {
+        const QStringList c = QString::fromUtf8(linhas.at(i)).remove(u'\r').split(u'\t');
+        if (c.size() < 6)
+            continue;
+        ServicoEncerrado e;
+        e.uf = c.at(0).trimmed().toUpper();
+        e.cUF = c.at(1).trimmed();
+        e.servico = c.at(2).trimmed();
+        e.producao = QDate::fromString(c.at(3).trimmed(), Qt::ISODate);
+        e.homologacao = QDate::fromString(c.at(4).trimmed(), Qt::ISODate);
+        e.fonte = c.at(5).trimmed();
+        if (e.producao.isValid() && e.homologacao.isValid() && !e.cUF.isEmpty())
+            servicos << e;
+    }
+    return servicos;
+}
+
+const QList<ServicoEncerrado>& ServicosEncerrados()
+{
+    static const QList<ServicoEncerrado> tabela = [] {
+        QFile f(QStringLiteral(":/data/servicos-encerrados.tsv"));
+        return f.open(QIODevice::ReadOnly) ? LeServicosEncerrados(f.readAll()) : QList<ServicoEncerrado>{};
+    }();
+    return tabela;
+}
+
+std::optional<ServicoEncerrado> InutilizacaoEncerrada(const QString& cUF, const QDate& dia, const QString& tpAmb,
+                                                      const QList<ServicoEncerrado>* tabela)
+{
+    const QString uf = cUF.trimmed();
+    for (const ServicoEncerrado& s : tabela ? *tabela : ServicosEncerrados())
+        if (s.servico == QLatin1String("inutilizacao") && s.cUF == uf && dia.isValid() && dia >= s.Desde(tpAmb))
+            return s;
+    return std::nullopt;
+}
+
+QString AvisoInutilizacaoEncerrada(const ServicoEncerrado& s, const QString& tpAmb)
+{
+    return QStringLiteral("A SEFAZ de %1 encerrou a inutilização de numeração da NF-e em %2 (%3): toda inutilização "
+                          "pedida é rejeitada com 998 (Serviço desativado).\r\n"
+                          "Um número que ainda pode ser usado recebe a próxima NF-e da série. Um número que não será "
+                          "usado fica como lacuna da numeração: registre-o como não utilizado; a numeração passa por "
+                          "ele e os arquivos fiscais não o declaram.")
+        .arg(s.uf, s.Desde(tpAmb).toString(QStringLiteral("dd/MM/yyyy")), s.fonte);
 }
 
 }  // namespace nfe::inut

@@ -5,6 +5,7 @@
 #include "platform/db.h"
 
 #include <QDate>
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -53,5 +54,31 @@ int RegistraInutilizacoesArquivadas(db::Database& dados, const QDate& hoje);
 // is tpAmb. An empty, cut or refused file, or a homologation answer in production, is none.
 bool InutilizacaoArquivadaAceita(const QString& caminho, const QString& cnpj, const QString& serie,
                                  const QString& numero, const QString& tpAmb);
+
+// A service of the authority a state ended (data/servicos-encerrados.tsv): from the production
+// date in production (tpAmb "1"), from the homologation date in homologation, the authority
+// answers its every request 998 ("Serviço desativado").
+struct ServicoEncerrado {
+    QString uf;       // "SP"
+    QString cUF;      // its IBGE code, "35"
+    QString servico;  // "inutilizacao"
+    QDate producao, homologacao;
+    QString fonte;    // the act that ended it
+    // The day it ended in that environment.
+    QDate Desde(const QString& tpAmb) const { return tpAmb.trimmed() == QLatin1String("1") ? producao : homologacao; }
+};
+// The rows of the table's text (UTF-8, tab-separated, one header line); a row without a valid
+// production and homologation date is left out.
+QList<ServicoEncerrado> LeServicosEncerrados(const QByteArray& texto);
+// The shipped table, read once.
+const QList<ServicoEncerrado>& ServicosEncerrados();
+// The end of the voiding of numbers in the state of IBGE code cUF, when a request of that day in
+// that environment falls after it; nullopt when the state still voids numbers. tabela: the
+// shipped one when not given.
+std::optional<ServicoEncerrado> InutilizacaoEncerrada(const QString& cUF, const QDate& dia, const QString& tpAmb,
+                                                      const QList<ServicoEncerrado>* tabela = nullptr);
+// What the clerk is told: the state ended the voiding (since when, by which act), nothing is
+// sent, and what may be done with a number that will not be used.
+QString AvisoInutilizacaoEncerrada(const ServicoEncerrado& s, const QString& tpAmb);
 
 }  // namespace nfe::inut

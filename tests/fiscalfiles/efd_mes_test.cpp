@@ -13,6 +13,8 @@
 #include "platform/vb.h"
 #include "fiscalfiles/verificador_efd.h"
 #include "invoice/impostos_item.h"
+#include "nfe/estado_inutilizacao.h"
+#include "platform/clock.h"
 #include "registers/frmcadservico.h"
 #include "support/dialog_script.h"
 #include "support/escolhas_efd.h"
@@ -1400,4 +1402,28 @@ TEST(EfdMes, PeriodoCortadoSoComSituacaoEspecial)
             EXPECT_FALSE(fs::FileExists(arquivo));
         }
     }
+}
+
+// A number given up where the authority ended the voiding of numbers (São Paulo, from 11/11/2026)
+// is used by no document: the month's file declares it in no C100 (code 05 is a number the
+// authority voided), the program's own check accepts the file, and the voided number 106 is
+// still declared with code 05.
+TEST(EfdMes, UmNumeroNaoUtilizadoNaoEDeclarado)
+{
+    EfdInstall i;
+    const QDate mes(2024, 3, 1);
+    UmMes(i, mes);
+    {
+        clk::TestClock relogio{QDateTime(QDate(2026, 11, 11), QTime(10, 0))};
+        ASSERT_EQ(nfe::inut::RegistraNaoUtilizado(i.banco(), "1", "111", clk::Date(), "MARIA"), "");
+    }
+    ASSERT_EQ(nfe::inut::SituacaoDoNumero(i.banco(), "1", "111"), nfe::inut::Situacao::NaoUtilizado);
+    fs::CreateFolder(i.dados() + "sped");
+    const QString arquivo = i.dados() + efd::NomeArquivo("12.345.678/0001-95", mes);
+    const auto r = efd::Gera(*i.banco(), EscolhasDoMes(mes, "1 - Não Cumulativa"), arquivo);
+    ASSERT_TRUE(r.completo) << r.erro.toStdString();
+    EXPECT_EQ(verificaefd::Confere(arquivo, verificaefd::Arquivo::Contribuicoes), QStringList());
+    const QStringList l = text::ReadAllLines(arquivo).value_or(QStringList());
+    EXPECT_EQ(C100DoMes(l, "1", "111"), "");
+    EXPECT_EQ(C100DoMes(l, "1", "106").section('|', 6, 6), "05");
 }

@@ -143,6 +143,9 @@ TEST(EntregasEstado, WhatEndsARequestOutAndWhatDoesNot)
         Fim fim;
         Acao acao;     // the action the request out held back
         bool libera;   // allowed once that answer is there
+        // The answer is an earlier request's: it lands while this one, sent again, still lies
+        // in the monitor's send folder.
+        bool reenvio = false;
     } casos[] = {
         {Fora::Nfe, ErroMonitor, Acao::Editar, true},
         {Fora::Nfe, NaoConsta, Acao::Editar, true},
@@ -154,12 +157,23 @@ TEST(EntregasEstado, WhatEndsARequestOutAndWhatDoesNot)
         {Fora::Cancelamento, Duplicidade, Acao::Cancelar, false},
         {Fora::Carta, ErroMonitor, Acao::CartaCorrecao, true},
         {Fora::Carta, Recusa, Acao::CartaCorrecao, true},
+        {Fora::Inutilizacao, ErroMonitor, Acao::Enviar, false, true},
+        {Fora::Inutilizacao, Recusa, Acao::Enviar, false, true},
+        {Fora::Cancelamento, ErroMonitor, Acao::Cancelar, false, true},
+        {Fora::Cancelamento, Recusa, Acao::Cancelar, false, true},
     };
     for (const Caso& c : casos) {
-        SCOPED_TRACE(std::to_string(static_cast<int>(c.fora)) + "/" + std::to_string(c.fim));
+        SCOPED_TRACE(std::to_string(static_cast<int>(c.fora)) + "/" + std::to_string(c.fim) +
+                     (c.reenvio ? " reenvio" : ""));
         Ambiente a;
         Entrega(a, c.fora);
         const auto b = a.inst.banco();
+        if (c.reenvio) {
+            a.monitor->Para();
+            const QString pedido = c.fora == Fora::Inutilizacao ? nfe::inut::ArquivoPedido(IdInutilizacao())
+                                                                : nfe::cancelamento::ArquivoPedido(kChave);
+            ASSERT_TRUE(a.monitor->Grava(pedido, "<pedido/>"));
+        }
         const auto retido = [&] {
             if (c.fora == Fora::Carta)
                 return nfe::cce::SequenciaFora(*b, "1", "123", kChave, 1);

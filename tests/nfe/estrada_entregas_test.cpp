@@ -118,6 +118,8 @@ TEST(EntregaEstacaoFilha, DISABLED_EntregaInutilizacao)
 {
     const QString pasta = qEnvironmentVariable(kPastaEntregaFilha);
     ASSERT_FALSE(pasta.isEmpty());
+    // The day of the workstation that runs it, before São Paulo ended the voiding of numbers.
+    clk::TestClock relogio{QDateTime(QDate(2026, 6, 1), QTime(9, 30))};
     Var.PastaDados = pasta;
     Var.PastaEnvio = qEnvironmentVariable(kEnvioEntregaFilha);
     auto banco = db::OpenDatabase(pasta + "dados.mdb");
@@ -189,6 +191,175 @@ TEST(EstradaEntregas, AVoidingOutHoldsTheNfeOfItsNumber)
         i->v.Command2_Click();
         EXPECT_EQ(e.nota("ok || processada"), "II");
         EXPECT_EQ(e.inst.estoque("7891"), 100);
+        d.verify();
+    }
+}
+
+
+// June 2026, before São Paulo ended the voiding. Inutilização of number 1 (a keyed invoice), no
+// answer, No. The same voiding asked again while the monitor is stopped, and the first request's
+// error report lands while the re-send still lies in the send folder: the window waits on (the report is no answer
+// of its request), the voiding stays out, and "SALVAR NOTA FISCAL" of 1/1 is refused (206),
+// nothing handed over. The monitor then takes the re-send and the authority voids the number.
+TEST(EstradaEntregas, AnEarlierVoidingsReportEndsNothingWhileTheResendLiesInTheSendFolder)
+{
+    EstradaJanela e;
+    DialogScript d;
+    frmsaida w;
+    const QString chave = e.digita(w);
+    const QString id = kIdInutilizacao;
+    e.respostas->inutilizacao.responde = false;
+    {
+        Inutilizacao i("1");
+        d.expectMsg("Tempo limite esgotado! Aguardar?", dlg::vbNo);
+        i.v.Command1_Click();
+        EXPECT_FALSE(fs::FileExists(nfe::inut::ArquivoPedido(id)));  // taken by the monitor
+    }
+    e.respostas->inutilizacao = {};
+    e.monitor->Para();
+    Inutilizacao i("1");
+    d.expectMsg("Tempo limite esgotado! Aguardar?", dlg::vbYes, [&] {
+         ASSERT_TRUE(fs::FileExists(nfe::inut::ArquivoPedido(id)));
+         ASSERT_TRUE(e.monitor->Grava(e.pastas.retorno + id + "-inu.err", "Falha na conexao com a SEFAZ\r\n"));
+     }).expectMsg("Tempo limite esgotado! Aguardar?", dlg::vbNo);
+    i.v.Command1_Click();
+    EXPECT_TRUE(temLinha(i.v.List1, "Abortado"));
+    EXPECT_FALSE(temLinha(i.v.List1, "Erro! Confira os dados digitados e tente novamente...."));
+    EXPECT_EQ(e.inst.banco()->Scalar("select count(*) from nf_entregas where desfecho is null and tipo = 'INUT'").toInt(), 1);
+    // The owner's reading (the start, the pending list) holds it too.
+    nfe::inut::RegistraInutilizacoesArquivadas(*e.inst.banco(), clk::Date());
+    EXPECT_EQ(e.inst.banco()->Scalar("select count(*) from nf_entregas where desfecho is null and tipo = 'INUT'").toInt(), 1);
+    const auto pedidos = e.monitor->atendidos().size();
+    w.Command6->setEnabled(true);
+    d.expectMsg("rejeição 206");
+    w.Command6->click();
+    EXPECT_FALSE(fs::FileExists(Var.PastaEnvio + chave + "-nfe.xml"));
+    EXPECT_EQ(e.nota("ok || coalesce(processada, '')"), "N");
+    // The re-send taken and answered: the number is voided, the stock given back.
+    e.monitor->Processa();
+    EXPECT_EQ(e.monitor->atendidos().size(), pedidos + 1);
+    d.expectMsg("Inutilização Concluída Com Sucesso!");
+    i.v.Command2_Click();
+    EXPECT_EQ(e.nota("ok || processada"), "II");
+    EXPECT_EQ(e.inst.estoque("7891"), 100);
+    d.verify();
+}
+
+// June 2026, before São Paulo ended the voiding. Inutilização of number 1 of a series with no
+// invoice; the monitor takes it and no answer comes (No). F11 "Iniciar" takes 2 and F3 hands it over, in the normal
+// form and in contingency; once the authority voids 1 (the same voiding sent again, 102,
+// CONFIRMAR), the next invoice takes 3, and number 1's numbering row says it is voided.
+TEST(EstradaEntregas, AVoidingOutIsPassedOverByTheNumbering)
+{
+    for (const bool contingencia : {false, true}) {
+        SCOPED_TRACE(contingencia ? "contingencia" : "normal");
+        EstradaJanela e;
+            DialogScript d;
+        const QString id = kIdInutilizacao;
+        e.respostas->inutilizacao.responde = false;
+        {
+            Inutilizacao i("1");
+            d.expectMsg("Tempo limite esgotado! Aguardar?", dlg::vbNo);
+            i.v.Command1_Click();
+        }
+        e.respostas->inutilizacao = {};
+        {
+            frmsaida w;
+            e.digita(w);
+            EXPECT_EQ(w.txtnfnr->text(), "2");
+            if (contingencia)
+                e.enviaEmContingencia(w, d);
+            else
+                e.enviaEDesiste(w, d);
+            EXPECT_EQ(e.nota("ok", "2"), "N");
+            EXPECT_NE(nfe::estado::LeSituacao(e.inst.banco(), "1", "2").estado, nfe::estado::Estado::EmDigitacao);
+        }
+        {
+            Inutilizacao i("1");
+            i.v.Command1_Click();
+            d.expectMsg("Inutilização Concluída Com Sucesso!");
+            i.v.Command2_Click();
+        }
+        EXPECT_EQ(e.nota("ok || processada", "1"), "II");
+        {
+            // NF 2 still waits for its answer: the emission queue keeps it open beside the next.
+            Var.FormaEmissao = "1";
+            frmsaida w;
+            e.digita(w);
+            EXPECT_EQ(w.txtnfnr->text(), "3");
+        }
+        EXPECT_EQ(e.inst.banco()->Scalar("select ok || nmcli from nf_controle where serie = '1' and nfnr = '1'").toString(),
+                  "SNF Inutilizada");
+        d.verify();
+    }
+}
+
+// A company of São Paulo, whose authority ended the voiding of numbers on 11/11/2026. On the day
+// before, "Solicitar" still hands the voiding over. On the day, nothing is sent: the clerk is told
+// the service ended, since when and by which act, and what may be done; number 1 given up is
+// recorded as not used and the next invoice takes 2. A voiding sent on the evening before and
+// answered 998 after midnight is told with the same explanation, not the bare line alone.
+TEST(EstradaEntregas, WhereTheStateEndedTheVoidingNothingIsSentAndTheNumberMayBeGivenUp)
+{
+    {
+        EstradaJanela e;
+        DialogScript d;
+        e.relogio.Set(QDateTime(QDate(2026, 11, 10), QTime(10, 0)));
+        Inutilizacao i("1");
+        i.v.Command1_Click();
+        d.expectMsg("Inutilização Concluída Com Sucesso!");
+        i.v.Command2_Click();
+        d.verify();
+    }
+    {
+        EstradaJanela e;
+        DialogScript d;
+        e.relogio.Set(QDateTime(QDate(2026, 11, 11), QTime(10, 0)));
+        const auto pedidos = e.monitor->atendidos().size();
+        {
+            Inutilizacao i("1");
+            d.expectMsg("Nada foi enviado.", dlg::vbYes)
+                .expectMsg("Número 1 da série 1 registrado como não utilizado");
+            i.v.Command1_Click();
+            const QString aviso = d.messages().at(0).prompt;
+            EXPECT_TRUE(aviso.contains("A SEFAZ de SP encerrou a inutilização de numeração da NF-e em 11/11/2026")) << aviso.toStdString();
+            EXPECT_TRUE(aviso.contains("NT 2023.002 v1.02")) << aviso.toStdString();
+            EXPECT_TRUE(aviso.contains("998")) << aviso.toStdString();
+            EXPECT_TRUE(aviso.contains("os arquivos fiscais não o declaram")) << aviso.toStdString();
+            EXPECT_TRUE(aviso.contains("Deseja registrar o número 1 da série 1 como não utilizado?")) << aviso.toStdString();
+        }
+        e.monitor->Processa();
+        EXPECT_EQ(e.monitor->atendidos().size(), pedidos);
+        EXPECT_EQ(e.inst.banco()->Scalar("select count(*) from nf_dados where serie = '1' and nfnr = '1'").toInt(), 0);
+        EXPECT_EQ(nfe::inut::SituacaoDoNumero(e.inst.banco(), "1", "1"), nfe::inut::Situacao::NaoUtilizado);
+        frmsaida w;
+        e.digita(w);
+        EXPECT_EQ(w.txtnfnr->text(), "2");
+        EXPECT_EQ(e.inst.banco()->Scalar("select ok || nmcli from nf_controle where serie = '1' and nfnr = '1'").toString(),
+                  QStringLiteral("SNF Não Utilizada"));
+        // Asked again, the number given up is refused as such.
+        {
+            Inutilizacao i("1");
+            d.expectMsg("registrado como não utilizado (lacuna da numeração)");
+            i.v.Command1_Click();
+        }
+        d.verify();
+    }
+    {
+        EstradaJanela e;
+        DialogScript d;
+        e.relogio.Set(QDateTime(QDate(2026, 11, 10), QTime(23, 59, 10)));
+        e.respostas->inutilizacao.cStat = "998";
+        e.respostas->inutilizacao.atraso = 60;
+        Inutilizacao i("1");
+        d.expectMsg("Tempo limite esgotado! Aguardar?", dlg::vbYes)
+            .expectMsg("A SEFAZ respondeu 998 (Serviço desativado): o número 1/1 não foi inutilizado.", dlg::vbNo);
+        i.v.Command1_Click();
+        EXPECT_EQ(clk::Date(), QDate(2026, 11, 11));
+        const QString aviso = d.messages().back().prompt;
+        EXPECT_TRUE(aviso.contains("encerrou a inutilização de numeração da NF-e em 11/11/2026")) << aviso.toStdString();
+        EXPECT_EQ(e.inst.banco()->Scalar("select count(*) from nf_entregas where desfecho is null").toInt(), 0);
+        EXPECT_EQ(nfe::inut::SituacaoDoNumero(e.inst.banco(), "1", "1"), nfe::inut::Situacao::Livre);
         d.verify();
     }
 }

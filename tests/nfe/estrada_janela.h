@@ -117,6 +117,22 @@ public:
         EXPECT_EQ(d.messages().size(), antes + 1);
     }
 
+    // "SALVAR NOTA FISCAL" in contingency (mode 2): the monitor's window left once it stops
+    // following, the e-mail question answered No.
+    static void enviaEmContingencia(frmsaida& w, DialogScript& d)
+    {
+        d.queueInput("2");
+        d.onModal<frmgeraxml>([](frmgeraxml&) { return 0; });
+        d.onModal<frmnfe>([&](frmnfe& m) {
+            EXPECT_TRUE(esperaAte([&] { return !m.Acompanhando(); }));
+            m.Command4->click();
+            return 0;
+        });
+        semEmail(d);
+        w.Command6->setEnabled(true);
+        w.Command6->click();
+    }
+
     // Leaving the monitor with an authorised XML listed: "DESEJA ENVIA NF-e NO E-MAIL DO CLIENTE
     // AGORA?" answered No.
     static void semEmail(DialogScript& d)

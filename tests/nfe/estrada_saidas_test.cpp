@@ -69,16 +69,7 @@ TEST(EstradaSaidas, ARequestAuthorisedAfterA217PutsTheInvoiceBackToWhatWasAuthor
             d.expectMsg("Meio de pagamento refeito com o valor da nota.");
             w.Command6->setEnabled(true);
             w.Command6->click();
-            d.queueInput("2");
-            d.onModal<frmgeraxml>([](frmgeraxml&) { return 0; });
-            d.onModal<frmnfe>([&](frmnfe& m) {
-                EXPECT_TRUE(esperaAte([&] { return !m.Acompanhando(); }));
-                m.Command4->click();
-                return 0;
-            });
-            e.semEmail(d);
-            w.Command6->setEnabled(true);
-            w.Command6->click();
+            e.enviaEmContingencia(w, d);
             ASSERT_EQ(e.nota("Chave"), gemea);
         }
         // The first request's authorisation, filed late.

@@ -301,3 +301,166 @@ TEST(EstadoInutilizacao, TheStartClosesOnlyTheVoidedNumbersOfTheirSeries)
 }
 
 }  // namespace emissao
+
+namespace emissao {
+
+namespace {
+
+// This company's voiding of number n of series 1 when the company is of state cUF and the clock
+// in December 2026.
+QString IdentificadorDezembro(const QString& cUF, const QString& n)
+{
+    return cUF + "26" "12345678000195" "55" "001" + n.rightJustified(9, u'0') + n.rightJustified(9, u'0');
+}
+
+qint64 ProximoNumero(const db::DatabasePtr& b)
+{
+    saida::NovoNumero n;
+    n.serie = "1";
+    n.dte = clk::Date();
+    n.hora = QTime(10, 0);
+    n.nmcli = "Iniciada...Emitindo...";
+    n.operador = "MARIA";
+    n.tipo = "NOTA FISCAL ELETRONICA";
+    return nfe::estado::AbreNumero(b, n);
+}
+
+QString Controle(const db::DatabasePtr& b, const char* numero)
+{
+    return b->Scalar("select ok || '|' || nmcli from nf_controle where serie = '1' and nfnr = ?", {numero}).toString();
+}
+
+}  // namespace
+
+// A company of Minas Gerais, December 2026. Number 1 of series 1, no invoice: its voiding handed
+// over and its answer (none yet; the authority's refusal 241; the monitor's error report; the
+// accepted voiding filed), read before the numbering reaches it or after. The numbering passes
+// over the number while its voiding is out and once it is voided, and takes it once the voiding
+// ended without voiding it; only a voided number's row says "NF Inutilizada", also when a
+// refusal comes after the numbering passed it.
+TEST(EstadoInutilizacao, TheNumberingPassesOverAVoidingOutAndClosesOnlyAVoidedNumberAsVoided)
+{
+    struct Caso {
+        const char* resposta;  // "": none
+        bool depois;           // read once the numbering reached the number
+        qint64 proximo;        // what the next two invoices take
+        qint64 seguinte;
+        const char* linha;     // number 1's numbering row in the end
+    } casos[] = {
+        {"", false, 2, 3, "S|Inutilização Solicitada"},
+        {"241", false, 1, 2, "N|Iniciada...Emitindo..."},
+        {"erro", false, 1, 2, "N|Iniciada...Emitindo..."},
+        {"102", false, 2, 3, "S|NF Inutilizada"},
+        {"241", true, 2, 3, "S|Inutilização Solicitada"},
+        {"erro", true, 2, 3, "S|Inutilização Solicitada"},
+        {"102", true, 2, 3, "S|NF Inutilizada"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(std::string(c.resposta) + (c.depois ? " depois" : " antes"));
+        EstradaJanela e;
+        e.relogio.Set(QDateTime(QDate(2026, 12, 16), QTime(10, 0)));
+        e.inst.banco()->Execute("update empresa set cdUF = '31'");
+        const auto b = e.inst.banco();
+        const QString id = IdentificadorDezembro("31", "1");
+        ASSERT_EQ(nfe::inut::Entrega(b, "1", "1", id, [] { return QString(); }), "");
+        const auto responde = [&] {
+            const QString r = QString::fromLatin1(c.resposta);
+            if (r == "241") {
+                ASSERT_TRUE(e.monitor->Grava(nfe::inut::ArquivoResposta(id),
+                                            "Inutilizacao processada\r\n241;Rejeicao: Um numero da faixa ja foi "
+                                            "utilizado;;2026-12-16T10:00:00\r\n"));
+            } else if (r == "erro") {
+                ASSERT_TRUE(e.monitor->Grava(nfe::inut::ArquivoErro(id), "Falha na conexao com a SEFAZ\r\n"));
+            } else if (r == "102") {
+                ASSERT_TRUE(e.monitor->Grava(nfe::inut::ArquivoConfirmacao(clk::Date(), id), Aceitacao("1")));
+            }
+            nfe::inut::RegistraRespostas(b, clk::Date());
+        };
+        if (!c.depois)
+            responde();
+        EXPECT_EQ(ProximoNumero(b), c.proximo);
+        if (c.depois)
+            responde();
+        EXPECT_EQ(ProximoNumero(b), c.seguinte);
+        EXPECT_EQ(Controle(b, "1"), QString::fromUtf8(c.linha));
+        EXPECT_EQ(b->Scalar("select count(*) from nf_dados where serie = '1' and nfnr = '1' and ok = 'I'").toInt(),
+                  QByteArray(c.resposta) == "102" ? 1 : 0);
+    }
+}
+
+// The voiding of numbers ended, by state, day and environment: each state of the shipped list
+// (AC, BA, SP) from 11/11/2026 in production and in homologation, not the day before; a state
+// outside it (MG) never. A row whose homologation day comes first ends it there only.
+TEST(EstadoInutilizacao, TheVoidingEndsInEachListedStateFromItsDayInEachEnvironment)
+{
+    const QDate dia(2026, 11, 11);
+    struct Caso {
+        const char* cUF;
+        QDate data;
+        const char* tpAmb;
+        bool encerrada;
+    } casos[] = {
+        {"12", dia.addDays(-1), "1", false}, {"12", dia, "1", true}, {"12", dia.addDays(-1), "2", false}, {"12", dia, "2", true},
+        {"29", dia.addDays(-1), "1", false}, {"29", dia, "1", true}, {"29", dia.addDays(-1), "2", false}, {"29", dia, "2", true},
+        {"35", dia.addDays(-1), "1", false}, {"35", dia, "1", true}, {"35", dia.addDays(-1), "2", false}, {"35", dia, "2", true},
+        {"35", QDate(9999, 12, 31), "1", true},
+        {"31", dia, "1", false}, {"31", dia, "2", false}, {"31", QDate(9999, 12, 31), "2", false},
+        {"", dia, "1", false},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(std::string(c.cUF) + " " + c.data.toString(Qt::ISODate).toStdString() + " " + c.tpAmb);
+        const auto fim = nfe::inut::InutilizacaoEncerrada(c.cUF, c.data, c.tpAmb);
+        ASSERT_EQ(fim.has_value(), c.encerrada);
+        if (fim) {
+            EXPECT_EQ(fim->cUF, c.cUF);
+            EXPECT_TRUE(fim->fonte.contains("NT 2023.002 v1.02")) << fim->fonte.toStdString();
+            EXPECT_TRUE(nfe::inut::AvisoInutilizacaoEncerrada(*fim, c.tpAmb).contains("em 11/11/2026"));
+        }
+    }
+    EXPECT_EQ(nfe::inut::ServicosEncerrados().size(), 3);
+    // Its own homologation day, a month before production.
+    const auto tabela = nfe::inut::LeServicosEncerrados(
+        "uf\tcuf\tservico\tproducao\thomologacao\tfonte\r\n"
+        "RJ\t33\tinutilizacao\t2027-02-01\t2027-01-01\tATO DE TESTE\r\n"
+        "RJ\t33\toutro\t2020-01-01\t2020-01-01\tOUTRO SERVICO\r\n"
+        "ES\t32\tinutilizacao\tsem data\t2027-01-01\tLINHA SEM DATA\r\n");
+    ASSERT_EQ(tabela.size(), 2);
+    EXPECT_FALSE(nfe::inut::InutilizacaoEncerrada("33", QDate(2026, 12, 31), "2", &tabela));
+    EXPECT_TRUE(nfe::inut::InutilizacaoEncerrada("33", QDate(2027, 1, 1), "2", &tabela));
+    EXPECT_FALSE(nfe::inut::InutilizacaoEncerrada("33", QDate(2027, 1, 31), "1", &tabela));
+    EXPECT_TRUE(nfe::inut::InutilizacaoEncerrada("33", QDate(2027, 2, 1), "1", &tabela));
+    EXPECT_FALSE(nfe::inut::InutilizacaoEncerrada("32", QDate(2027, 6, 1), "2", &tabela));
+}
+
+// Only a number nothing was written on is given up; one given up is neither voided nor given up
+// again.
+TEST(EstadoInutilizacao, OnlyAFreeNumberIsGivenUp)
+{
+    struct Caso {
+        Situacao s;
+        Acao a;
+        const char* texto;  // "": allowed
+    } casos[] = {
+        {Situacao::Livre, Acao::Abandonar, ""},
+        {Situacao::Iniciada, Acao::Abandonar, "há uma NF-e iniciada neste número"},
+        {Situacao::Solicitada, Acao::Abandonar, "aguarda o retorno da SEFAZ"},
+        {Situacao::Aguardando, Acao::Abandonar, "rejeição 241"},
+        {Situacao::Autorizada, Acao::Abandonar, "rejeição 241"},
+        {Situacao::Inutilizada, Acao::Abandonar, "rejeição 256"},
+        {Situacao::NaoUtilizado, Acao::Abandonar, "registrado como não utilizado"},
+        {Situacao::NaoUtilizado, Acao::Solicitar, "registrado como não utilizado"},
+        {Situacao::NaoUtilizado, Acao::Registrar, "registrado como não utilizado"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(std::to_string(static_cast<int>(c.s)) + "/" + std::to_string(static_cast<int>(c.a)));
+        const QString r = nfe::inut::Permite(c.s, c.a, "1", "5");
+        if (!*c.texto) {
+            EXPECT_TRUE(r.isEmpty()) << r.toStdString();
+            continue;
+        }
+        EXPECT_TRUE(r.startsWith("NF 1/5: ")) << r.toStdString();
+        EXPECT_TRUE(r.contains(QString::fromUtf8(c.texto))) << r.toStdString();
+    }
+}
+
+}  // namespace emissao

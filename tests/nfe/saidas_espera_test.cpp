@@ -13,6 +13,7 @@
 #include "nfe/frmconsitnfe.h"
 #include "nfe/frminutilizanfe.h"
 #include "nfe/frmnfe.h"
+#include "transport/estado_mdfe.h"
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -321,6 +322,51 @@ TEST(SaidasEspera, ADuplicateCancellationIsRecordedAsTheFirstThroughTheStatusQue
     EXPECT_EQ(b.e.campo("nf_dados", "motivo"), cancela::kJustificativa);
     EXPECT_EQ(b.canceladas(), 1);
     EXPECT_EQ(Fora(b.e.inst.banco(), "CANC"), 0);
+}
+
+// The first cancellation never answered, ended by the status query (not registered, out of the
+// monitor's folders). The second handed over while the monitor is stopped, and the first
+// request's report (K-ret-env-canc.err) lands while the second still lies in the send folder: the
+// second's wait holds. A third SOLICITAR is refused as the program's own refusal, nothing sent,
+// and the manifest's "Incluir" refuses the NF-e whose cancellation is out.
+TEST(SaidasEspera, AnEarlierCancellationsReportEndsNothingWhileTheResendLiesInTheSendFolder)
+{
+    Cancela b;
+    DialogScript d;
+    auto banco = b.e.inst.banco();
+    standin::RespostaCancelamento r;
+    r.modo = standin::RespostaCancelamento::Modo::Nenhuma;
+    b.respostas->situacao.cStat = "100";
+    b.solicitaSemResposta(d, r, [&](frmnfcancela& w) { w.Command2->click(); });
+    ASSERT_EQ(Fora(banco, "CANC"), 0);
+    b.e.monitor->Para();
+    const QString pedido = Var.PastaEnvio + cancela::kChave + "-env-canc.xml";
+    b.solicita({}, [&](frmnfcancela& w) {
+        d.expectMsg("Confirma Cancelamento da NFe ?", dlg::vbYes)
+            .expectMsg("Tempo limite esgotado! Deseja Aguardar....", dlg::vbYes,
+                       [&] {
+                           ASSERT_TRUE(fs::FileExists(pedido));
+                           ASSERT_TRUE(b.e.monitor->Grava(Var.PastaRetorno + cancela::kChave + "-ret-env-canc.err",
+                                                          "Falha na conexao com a SEFAZ\r\n"));
+                       })
+            .expectMsg("Tempo limite esgotado! Deseja Aguardar....", dlg::vbNo);
+        w.Command9->click();
+        EXPECT_TRUE(emissao::temLinha(w.List1, "SEM RESPOSTA DO MONITOR DE NFe!"));
+    });
+    EXPECT_TRUE(fs::FileExists(pedido));
+    EXPECT_EQ(Fora(banco, "CANC"), 1);
+    // The report may also land once the window stopped waiting: the owner holds it all the same.
+    ASSERT_TRUE(b.e.monitor->Grava(Var.PastaRetorno + cancela::kChave + "-ret-env-canc.err", "Falha\r\n"));
+    EXPECT_TRUE(nfe::estado::SituacaoAtual(banco, "1", "123").cancelamentoFora);
+    b.solicita({}, [&](frmnfcancela& w) {
+        d.expectMsg("recusado pelo sistema, nada foi enviado; na SEFAZ: rejeição 573");
+        w.Command9->click();
+    });
+    d.verify();
+    const auto manifesto = mdfe::PermiteNfeNoManifesto(*banco, cancela::kChave);
+    EXPECT_FALSE(manifesto.permitida);
+    EXPECT_TRUE(manifesto.mensagem.contains("o cancelamento da NF-e foi enviado")) << manifesto.mensagem.toStdString();
+    EXPECT_EQ(b.e.campo("nf_dados", "ok"), "S");
 }
 
 // ---- The correction letter ------------------------------------------------------------------
