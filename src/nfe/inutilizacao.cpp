@@ -1,6 +1,8 @@
 #include "nfe/inutilizacao.h"
 
 #include "nfe/estado_inutilizacao.h"
+#include "nfe/vigencia_regras.h"
+#include "registers/tabibge.h"
 #include "platform/xml.h"
 
 #include "platform/fs.h"
@@ -162,33 +164,39 @@ int RegistraInutilizacoesArquivadas(db::Database& dados, const QDate& hoje)
     return respondidas + n;
 }
 
-QList<ServicoEncerrado> LeServicosEncerrados(const QByteArray& texto)
+namespace {
+
+// The services the table's lines say a state ended: rule 998 ("Serviço desativado") of the
+// voiding's root, one line per state, its dates those of the act that ended it.
+QList<ServicoEncerrado> ServicosDasVigencias(const std::vector<VigenciaRegra>& linhas)
 {
     QList<ServicoEncerrado> servicos;
-    const QList<QByteArray> linhas = texto.split('\n');
-    for (qsizetype i = 1; i < linhas.size(); ++i) {
-        const QStringList c = QString::fromUtf8(linhas.at(i)).remove(u'\r').split(u'\t');
-        if (c.size() < 6)
+    for (const VigenciaRegra& v : linhas) {
+        if (v.numero != 998 || v.raiz != QLatin1String("inutNFe"))
             continue;
         ServicoEncerrado e;
-        e.uf = c.at(0).trimmed().toUpper();
-        e.cUF = c.at(1).trimmed();
-        e.servico = c.at(2).trimmed();
-        e.producao = QDate::fromString(c.at(3).trimmed(), Qt::ISODate);
-        e.homologacao = QDate::fromString(c.at(4).trimmed(), Qt::ISODate);
-        e.fonte = c.at(5).trimmed();
+        e.uf = v.uf.toUpper();
+        e.cUF = CodigoUF(e.uf);
+        e.servico = v.codigo;
+        e.producao = v.producao;
+        e.homologacao = v.homologacao;
+        e.fonte = v.fonte;
         if (e.producao.isValid() && e.homologacao.isValid() && !e.cUF.isEmpty())
             servicos << e;
     }
     return servicos;
 }
 
+}  // namespace
+
+QList<ServicoEncerrado> LeServicosEncerrados(const QByteArray& texto)
+{
+    return ServicosDasVigencias(LeVigencias(texto));
+}
+
 const QList<ServicoEncerrado>& ServicosEncerrados()
 {
-    static const QList<ServicoEncerrado> tabela = [] {
-        QFile f(QStringLiteral(":/data/servicos-encerrados.tsv"));
-        return f.open(QIODevice::ReadOnly) ? LeServicosEncerrados(f.readAll()) : QList<ServicoEncerrado>{};
-    }();
+    static const QList<ServicoEncerrado> tabela = ServicosDasVigencias(VigenciasRegras());
     return tabela;
 }
 

@@ -55,7 +55,7 @@ int RegistraInutilizacoesArquivadas(db::Database& dados, const QDate& hoje);
 bool InutilizacaoArquivadaAceita(const QString& caminho, const QString& cnpj, const QString& serie,
                                  const QString& numero, const QString& tpAmb);
 
-// A service of the authority a state ended (data/servicos-encerrados.tsv): from the production
+// A service of the authority a state ended (rule 998 of data/regras-vigencia.tsv): from the production
 // date in production (tpAmb "1"), from the homologation date in homologation, the authority
 // answers its every request 998 ("Serviço desativado").
 struct ServicoEncerrado {
@@ -67,8 +67,8 @@ struct ServicoEncerrado {
     // The day it ended in that environment.
     QDate Desde(const QString& tpAmb) const { return tpAmb.trimmed() == QLatin1String("1") ? producao : homologacao; }
 };
-// The rows of the table's text (UTF-8, tab-separated, one header line); a row without a valid
-// production and homologation date is left out.
+// The services a dated rules table's text (as data/regras-vigencia.tsv) says a state ended; a
+// line without a valid production and homologation date, or of a state not known, is left out.
 QList<ServicoEncerrado> LeServicosEncerrados(const QByteArray& texto);
 // The shipped table, read once.
 const QList<ServicoEncerrado>& ServicosEncerrados();

@@ -55,23 +55,25 @@ QString AtoDaRegra(const QString& raiz, const QString& codigo)
 
 }  // namespace
 
+std::vector<VigenciaRegra> LeVigencias(const QByteArray& texto)
+{
+    std::vector<VigenciaRegra> t;
+    const QList<QByteArray> linhas = texto.split('\n');
+    for (qsizetype i = 1; i < linhas.size(); ++i) {  // the first line is the header
+        const QStringList c = QString::fromUtf8(linhas.at(i)).trimmed().split(u'\t');
+        if (c.size() < 8 || c[0].toInt() <= 0)
+            continue;
+        t.push_back({c[0].toInt(), c[1].trimmed(), c[2].trimmed(), c[3].trimmed(), DataDaTabela(c[4]),
+                     DataDaTabela(c[5]), DataDaTabela(c[6]), c[7].trimmed()});
+    }
+    return t;
+}
+
 const std::vector<VigenciaRegra>& VigenciasRegras()
 {
     static const std::vector<VigenciaRegra> tabela = [] {
-        std::vector<VigenciaRegra> t;
         QFile f(QStringLiteral(":/data/regras-vigencia.tsv"));
-        if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
-            return t;
-        f.readLine();  // the header
-        while (!f.atEnd()) {
-            const QString linha = QString::fromUtf8(f.readLine()).trimmed();
-            const QStringList c = linha.split(u'\t');
-            if (c.size() < 8 || c[0].toInt() <= 0)
-                continue;
-            t.push_back({c[0].toInt(), c[1].trimmed(), c[2].trimmed(), c[3].trimmed(), DataDaTabela(c[4]),
-                         DataDaTabela(c[5]), DataDaTabela(c[6]), c[7].trimmed()});
-        }
-        return t;
+        return f.open(QIODevice::ReadOnly) ? LeVigencias(f.readAll()) : std::vector<VigenciaRegra>{};
     }();
     return tabela;
 }

@@ -7,6 +7,7 @@
 
 #include "platform/xml.h"
 
+#include <QByteArray>
 #include <QDate>
 #include <QString>
 #include <QStringList>
@@ -16,13 +17,16 @@ namespace nfe {
 
 struct VigenciaRegra {
     int numero = 0;
-    QString raiz;    // "NFe", "MDFe", "CTe", "envEvento"
+    QString raiz;    // "NFe", "MDFe", "CTe", "envEvento"; "inutNFe": a service a state ended
     QString codigo;  // the rule's field identifier in the act ("BA02-35")
     QString uf;      // "*" every state, "SP" one state, "-" none (known and off)
     QDate producao, homologacao, fim;  // fim: the last day in force; invalid: none
     QString fonte;   // the act and its version
 };
 
+// The lines of a table's text (UTF-8, tab-separated, one header line); a line without a rule
+// number is left out.
+std::vector<VigenciaRegra> LeVigencias(const QByteArray& texto);
 // Every line of the shipped table, read once.
 const std::vector<VigenciaRegra>& VigenciasRegras();
 

@@ -420,11 +420,11 @@ TEST(EstadoInutilizacao, TheVoidingEndsInEachListedStateFromItsDayInEachEnvironm
     EXPECT_EQ(nfe::inut::ServicosEncerrados().size(), 3);
     // Its own homologation day, a month before production.
     const auto tabela = nfe::inut::LeServicosEncerrados(
-        "uf\tcuf\tservico\tproducao\thomologacao\tfonte\r\n"
-        "RJ\t33\tinutilizacao\t2027-02-01\t2027-01-01\tATO DE TESTE\r\n"
-        "RJ\t33\toutro\t2020-01-01\t2020-01-01\tOUTRO SERVICO\r\n"
-        "ES\t32\tinutilizacao\tsem data\t2027-01-01\tLINHA SEM DATA\r\n");
-    ASSERT_EQ(tabela.size(), 2);
+        "numero\traiz\tregra\tuf\tproducao\thomologacao\tfim\tfonte\r\n"
+        "998\tinutNFe\tinutilizacao\tRJ\t01/02/2027\t01/01/2027\t\tATO DE TESTE\r\n"
+        "679\tNFe\tBA02-35\tRJ\t01/01/2020\t01/01/2020\t\tOUTRA REGRA\r\n"
+        "998\tinutNFe\tinutilizacao\tES\tsem data\t01/01/2027\t\tLINHA SEM DATA\r\n");
+    ASSERT_EQ(tabela.size(), 1);
     EXPECT_FALSE(nfe::inut::InutilizacaoEncerrada("33", QDate(2026, 12, 31), "2", &tabela));
     EXPECT_TRUE(nfe::inut::InutilizacaoEncerrada("33", QDate(2027, 1, 1), "2", &tabela));
     EXPECT_FALSE(nfe::inut::InutilizacaoEncerrada("33", QDate(2027, 1, 31), "1", &tabela));
