@@ -1036,11 +1036,17 @@ void MarcaNumero(db::Database& banco, const QString& serie, const QString& numer
 QString RegistraDigitacao(const db::DatabasePtr& banco, const QString& serie, const QString& numero)
 {
     const Situacao s = LeSituacao(banco, serie, numero);
-    if (!NotaEmPapel(banco, serie, numero))
+    if (!NotaEmPapel(banco, serie, numero)) {
         if (const auto r = PermiteSituacao(s, Acao::Editar); !r) {
             const QString aviso = AvisoNfIniIlegivel();
             return aviso.isEmpty() ? r.recusa : r.recusa + QStringLiteral("\r\n") + aviso;
         }
+        // A number given up where the state no longer voids numbers stays a gap: an invoice keyed
+        // on it would be sent on a number the fiscal files declare as never used.
+        if (inut::NumeroNaoUtilizado(*banco, s.serie, s.numero) ||
+            inut::NumeroNaoUtilizado(*banco, serie.trimmed(), numero.trimmed()))
+            return inut::Permite(inut::Situacao::NaoUtilizado, inut::Acao::Solicitar, serie.trimmed(), numero.trimmed());
+    }
     // The row the writers open by the number as typed, without leading zeros.
     const QString n = NumeroGravado(numero);
     const QVariant linha = banco->Scalar(

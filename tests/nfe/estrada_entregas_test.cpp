@@ -7,6 +7,7 @@
 
 #include "nfe/acoes_nfe.h"
 #include "nfe/estado_inutilizacao.h"
+#include "nfe/estado_nfe.h"
 #include "nfe/frmconsitnfe.h"
 #include "nfe/frminutilizanfe.h"
 #include "nfe/frmnfe_erro.h"
@@ -337,6 +338,9 @@ TEST(EstradaEntregas, WhereTheStateEndedTheVoidingNothingIsSentAndTheNumberMayBe
         EXPECT_EQ(w.txtnfnr->text(), "2");
         EXPECT_EQ(e.inst.banco()->Scalar("select ok || nmcli from nf_controle where serie = '1' and nfnr = '1'").toString(),
                   QStringLiteral("SNF Não Utilizada"));
+        // Keyed by hand on the invoice, the number given up is refused: it stays a gap.
+        EXPECT_TRUE(nfe::estado::RegistraDigitacao(e.inst.banco(), "1", "1").contains("registrado como não utilizado"));
+        EXPECT_EQ(e.inst.banco()->Scalar("select count(*) from nf_dados where serie = '1' and nfnr = '1'").toInt(), 0);
         // Asked again, the number given up is refused as such.
         {
             Inutilizacao i("1");
