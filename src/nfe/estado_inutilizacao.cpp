@@ -123,6 +123,8 @@ static QString GravaInutilizada(const db::DatabasePtr& banco, const QString& ser
     dados.Execute(QString::fromLatin1(kFechaNumero) + QStringLiteral(" and serie = ? and nfnr = ?"), {serie, numero});
     FechaProximosInutilizados(dados, serie);
     estado::EncerraEntregas(dados, estado::Pedido::Inutilizacao, serie, numero, QStringLiteral("inutilizada"));
+    // A number voided takes no NF-e: what its requests were written from is kept no longer.
+    estado::EsqueceCopiasEntregas(dados, serie, numero);
     t.Commit();
     return {};
 }

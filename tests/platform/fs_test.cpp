@@ -67,6 +67,38 @@ TEST_F(Fs, ResolveFindsEachComponentWithoutRegardToCase)
     EXPECT_EQ(fs::Resolve(root + "dados/a.txt"), root + "Dados/a.txt");
 }
 
+// A folder looked in for a missing name is not walked again for every lookup, yet a file then
+// written under that name in another case, or removed, is seen at the next lookup: in a folder
+// written just now and in one last written long ago, whatever was looked up before.
+TEST_F(Fs, ResolveSeesWhatTheFolderHoldsAfterEveryChange)
+{
+    for (const bool antiga : {false, true}) {
+        SCOPED_TRACE(antiga ? "pasta antiga" : "pasta recem-escrita");
+        const QString rel = antiga ? "Antiga/" : "Nova/";
+        QDir().mkpath(root + rel);
+        for (const char* n : {"1-procNFe.xml", "2-procNFe.xml", "3-procNFe.xml"}) put(rel + n, "x");
+        if (antiga) {
+            const QDateTime antes = QDateTime::currentDateTime().addSecs(-600);
+            QFile pasta(root + rel);
+            ASSERT_TRUE(pasta.open(QIODevice::ReadOnly));
+            ASSERT_TRUE(pasta.setFileTime(antes, QFileDevice::FileModificationTime));
+        }
+        const QString procurado = root + rel + "k-procnfe.xml";
+        for (int i = 0; i < 3; ++i) EXPECT_FALSE(fs::FileExists(procurado));
+        put(rel + "K-procNFe.xml", "autorizada");
+        EXPECT_TRUE(fs::FileExists(procurado));
+        EXPECT_EQ(fs::Resolve(procurado), root + rel + "K-procNFe.xml");
+        // A second spelling: the first in name order is taken.
+        put(rel + "K-PROCNFE.xml", "outra");
+        EXPECT_EQ(fs::Resolve(procurado), root + rel + "K-PROCNFE.xml");
+        ASSERT_TRUE(QFile::remove(root + rel + "K-PROCNFE.xml"));
+        EXPECT_EQ(fs::Resolve(procurado), root + rel + "K-procNFe.xml");
+        ASSERT_TRUE(QFile::remove(root + rel + "K-procNFe.xml"));
+        EXPECT_FALSE(fs::FileExists(procurado));
+        EXPECT_EQ(fs::Resolve(procurado), procurado);
+    }
+}
+
 TEST_F(Fs, ResolveWorksOnRelativePaths)
 {
     const QString old = QDir::currentPath();
