@@ -308,6 +308,7 @@ TEST(EntregasEstado, AnEventListedUnderAnotherKeyOrEnvironmentRecordsNothing)
         a.gravaNota();
         a.gravaNota("124", outra);
         const auto b = a.inst.banco();
+        nfe::cce::CriaTabelaCartaCorr(*b);  // as the letter window leaves it
         const bool carta = QByteArray(c.tpEvento) == "110110";
         const auto feito = nfe::estado::RegistraEventosConsultados(
             b, kChave, ConsultaSituacao(a, "100", EventoListado(c.outraChave ? outra : kChave, c.tpEvento, c.tpAmb)));
@@ -360,6 +361,21 @@ TEST(EntregasEstado, EachDataFileGetsTheRecordTablesItLacks)
     }
     EXPECT_EQ(b->Scalar("select count(*) from sqlite_master where name = 'nf_dados_guarda_chave'").toInt(), 1);
     EXPECT_EQ(a->Scalar("select count(*) from nf_entregas").toInt(), 1);
+    // A file whose record names no request's copy, its copies kept as text under the record's
+    // rowid: the request out keeps its record, gets none, and the old copies go.
+    TempInstall antiga;
+    const auto c = antiga.banco();
+    c->Execute("drop table nf_entregas");
+    c->Execute("create table nf_entregas (tipo TEXT, serie TEXT, nfnr TEXT, Chave TEXT, nseq INTEGER, modo INTEGER, "
+               "digesto TEXT, lote TEXT, entregue TEXT, desfecho TEXT, encerrada TEXT)");
+    c->Execute("create table nf_entregas_copia (entrega INTEGER, tabela TEXT, linha TEXT)");
+    c->Execute("insert into nf_entregas (tipo, serie, nfnr, Chave, modo) values ('NFE', '1', '123', ?, 1)", {kChave});
+    c->Execute("insert into nf_entregas_copia values (1, 'nf_dados', '{}')");
+    const auto fora = nfe::estado::EntregaAberta(*c, Pedido::Nfe, "1", "123");
+    ASSERT_TRUE(fora);
+    EXPECT_EQ(fora->copia, "");
+    EXPECT_EQ(c->Scalar("select count(*) from sqlite_master where name = 'nf_entregas_copia'").toInt(), 0);
+    EXPECT_EQ(nfe::estado::RepoeCopiaEntrega(*c, *fora, "1", "123"), std::nullopt);
 }
 
 }  // namespace eventos

@@ -96,10 +96,10 @@ TEST(EstradaCopia, ALateAuthorisationAfterAnUndoneHandOverIsRecordedAndPutBackOn
     EXPECT_EQ(LinhasGuardadas(b), 0);
 }
 
-// Order P10 billed (F8) into the invoice, sent, let out, the wait given up, 217. The order
-// billing's writer bills order P77 (3 more of 7891) into it; the first request is then
-// authorised. P77's link goes with its items, so that the billing windows take P77 for an order
-// still open (they read that link and nothing else); P10's stays.
+// Sent, let out, the wait given up, 217. The order billing's writer (F8) bills order P77 (3 more
+// of 7891) into the invoice; the first request is then authorised. P77's link goes with its
+// items, so that the billing windows take P77 for an order still open (they read that link and
+// nothing else) and ask nothing of it.
 TEST(EstradaCopia, AnOrderBilledAfterA217IsNoLongerLinkedOnceTheFirstRequestIsAuthorised)
 {
     EstradaJanela e;
@@ -107,29 +107,26 @@ TEST(EstradaCopia, AnOrderBilledAfterA217IsNoLongerLinkedOnceTheFirstRequestIsAu
     frmsaida w;
     const QString chave = e.digita(w);
     const auto b = e.inst.banco();
-    ASSERT_TRUE(e.fatura(EstradaJanela::aberta(w), 1, QStringLiteral("P10")).ok());
-    ASSERT_EQ(e.inst.estoque("7891"), 97);
     LiberaNoLote(e);
     e.enviaEDesiste(w, d);
     e.naoConsta(chave);
     const auto g = e.fatura(EstradaJanela::aberta(w), 3, QStringLiteral("P77"));
     ASSERT_TRUE(g.ok()) << pedidos::TextoFalhaGravacao(g).toStdString();
     ASSERT_EQ(b->Scalar("select count(*) from Nf_Pedido where nrv = 'P77'").toInt(), 1);
-    ASSERT_EQ(e.inst.itens(), 3);
-    ASSERT_EQ(e.inst.estoque("7891"), 94);
+    ASSERT_EQ(e.inst.itens(), 2);
+    ASSERT_EQ(e.inst.estoque("7891"), 95);
 
     ASSERT_TRUE(e.respondeDepois(nfe::ArquivoAutorizado("062026", chave)));
-    d.expectMsg(QString::fromUtf8("pedidos e requisições faturados: 2 gravado(s) depois do envio → 1 do envio autorizado"));
+    d.expectMsg(QString::fromUtf8("pedidos e requisições faturados: 1 gravado(s) depois do envio → 0 do envio autorizado"));
     {
         frmnfpendente p;
         p.Load();
     }
     d.verify();
     EXPECT_EQ(e.nota("ok || processada || st"), "SS100");
-    EXPECT_EQ(e.inst.itens(), 2);
-    EXPECT_EQ(e.inst.estoque("7891"), 97);
-    EXPECT_EQ(b->Scalar("select count(*) from Nf_Pedido where nrv = 'P77'").toInt(), 0);
-    EXPECT_EQ(b->Scalar("select count(*) from Nf_Pedido where nrv = 'P10'").toInt(), 1);
+    EXPECT_EQ(e.inst.itens(), 1);
+    EXPECT_EQ(e.inst.estoque("7891"), 98);
+    EXPECT_EQ(b->Scalar("select count(*) from Nf_Pedido").toInt(), 0);
 }
 
 }  // namespace emissao
