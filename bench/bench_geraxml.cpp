@@ -13,6 +13,7 @@
 // statement per table, with its size and what five refused hand-overs leave kept.
 #include "nfe/entregas_nfe.h"
 #include "nfe/esquema_pedido.h"
+#include "nfe/estado_nfe.h"
 #include "nfe/geraxml.h"
 #include "nfe/regras_pedido.h"
 #include "platform/db.h"
@@ -250,7 +251,7 @@ int main(int argc, char** argv)
                               QStringLiteral("Nf_MP"), QStringLiteral("nfref"), QStringLiteral("nf_importacao"),
                               QStringLiteral("Nf_Pedido")};
     for (const QString& t : tabelas)
-        banco->Execute(QStringLiteral("create temp table if not exists piso_%1 as select * from %1 where 0 = 1").arg(t));
+        banco->Execute(QStringLiteral("create table if not exists piso_%1 as select * from %1 where 0 = 1").arg(t));
     const double piso = MedianaProcessador(n, [&] {
         db::Transaction t(banco);
         for (const QString& tabela : tabelas) {
@@ -262,14 +263,6 @@ int main(int argc, char** argv)
                            {QStringLiteral("1"), QStringLiteral("27")});
         }
     });
-    bool entregue = true;
-    const double entrega = MedianaProcessador(n, [&] {
-        db::Transaction t(banco);
-        banco->Execute(QStringLiteral("update nf_entregas set desfecho = 'medida' where desfecho is null"));
-        entregue = nfe::estado::RegistraEntrega(banco, QStringLiteral("1"), QStringLiteral("27"), 1, kChave) && entregue;
-    });
-    if (!entregue)
-        std::fprintf(stderr, "a entrega medida foi recusada\n");
     auto emUso = [&] {
         return banco->Scalar(QStringLiteral("pragma page_count")).toLongLong() -
                banco->Scalar(QStringLiteral("pragma freelist_count")).toLongLong();
@@ -279,6 +272,21 @@ int main(int argc, char** argv)
     nfe::estado::GuardaCopiaEntrega(*banco, medida, QStringLiteral("1"), QStringLiteral("27"));
     const qint64 umaCopia = (emUso() - antes) * pagina;
     nfe::estado::EsqueceCopia(*banco, medida.copia);
+    for (const QString& t : tabelas)
+        banco->Execute(QStringLiteral("drop table piso_%1").arg(t));
+    // The request the fixed costs wrote leaves the send folder, refused.
+    for (const QString& nome : QDir(Var.PastaEnvio).entryList(QDir::Files))
+        QFile::remove(Var.PastaEnvio + nome);
+    nfe::estado::EsqueceCopiasDaChave(*banco, kChave);
+    nfe::estado::EncerraEntregasDaChave(*banco, kChave, QStringLiteral("rejeição 225"));
+    bool entregue = true;
+    const double entrega = MedianaProcessador(n, [&] {
+        db::Transaction t(banco);
+        banco->Execute(QStringLiteral("update nf_entregas set desfecho = 'medida' where desfecho is null"));
+        entregue = nfe::estado::RegistraEntrega(banco, QStringLiteral("1"), QStringLiteral("27"), 1, kChave) && entregue;
+    });
+    if (!entregue)
+        std::fprintf(stderr, "a entrega medida foi recusada\n");
     std::printf("  a cópia da nota guardada na entrega: %.3f ms (%lld bytes); piso, as mesmas linhas copiadas por uma "
                 "instrução por tabela: %.3f ms; a entrega registrada com a cópia: %.3f ms\n",
                 copia, static_cast<long long>(umaCopia), piso, entrega);

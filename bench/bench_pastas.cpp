@@ -10,6 +10,7 @@
 #include "invoice/chave_acesso.h"
 #include "nfe/estado_nfe.h"
 #include "nfe/monitor_pastas.h"
+#include "nfe/registro_emissao.h"
 #include "platform/db.h"
 #include "platform/fs.h"
 #include "shell/instalacao.h"
@@ -99,8 +100,10 @@ int main(int argc, char** argv)
     Var.PastaValidar = m + QStringLiteral("validar/");
     Var.PastaEnviados = m + QStringLiteral("enviados/");
     Var.PastaAutorizados = m + QStringLiteral("autorizados/");
-    for (const QString& p : {Var.PastaEnvio, Var.PastaRetorno, Var.PastaValidar, Var.PastaEnviados})
+    for (const QString& p : {Var.PastaEnvio, Var.PastaRetorno, Var.PastaValidar, Var.PastaEnviados}) {
         QDir().mkpath(p);
+        Envelhece(p);
+    }
     const QString mes = Var.PastaAutorizados + QStringLiteral("062026/");
 
     // The unsettled invoice: number 27, handed over, no answer filed.
@@ -117,6 +120,11 @@ int main(int argc, char** argv)
     int feitos = 0;
     for (const int arquivos : {10000, 40000}) {
         Enche(mes, feitos, arquivos);
+        // Every folder of the installation written a while ago, as at a real start.
+        for (QDirIterator pastas(dir.path(), QDir::Dirs | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+             pastas.hasNext();)
+            Envelhece(pastas.next());
+        Envelhece(dir.path());
         feitos = arquivos;
         const double primeira = Uma([&] { fs::FileExists(ausente); });
         const double busca = Mediana(runs, [&] { fs::FileExists(ausente); });
@@ -134,10 +142,14 @@ int main(int argc, char** argv)
         const double situacao = Mediana(std::max(5, runs / 10), [&] {
             nfe::estado::SituacaoAtual(banco, QStringLiteral("1"), QStringLiteral("27"));
         });
+        const double notas = Mediana(std::max(5, runs / 10), [&] { nfe::RegistraDesfechosArquivados(banco); });
         const double inicio = Mediana(std::max(5, runs / 10), [&] { nfe::estado::RegistraDesfechosPendentes(banco); });
-        std::printf("  uma nota aguardando, sua situação lida: mediana %.3f ms; os desfechos pendentes do início: "
-                    "mediana %.3f ms\n",
-                    situacao, inicio);
+        std::printf("  uma nota aguardando, sua situação lida: mediana %.3f ms; os desfechos das notas aguardando "
+                    "procurados no início: mediana %.3f ms\n",
+                    situacao, notas);
+        std::printf("  o início inteiro (mais os cancelamentos dos últimos 13 meses e as inutilizações, cada pasta "
+                    "listada uma vez): mediana %.3f ms\n",
+                    inicio);
     }
     return 0;
 }

@@ -11,6 +11,8 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <ctime>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 namespace {
@@ -78,10 +80,11 @@ TEST_F(Fs, ResolveSeesWhatTheFolderHoldsAfterEveryChange)
         QDir().mkpath(root + rel);
         for (const char* n : {"1-procNFe.xml", "2-procNFe.xml", "3-procNFe.xml"}) put(rel + n, "x");
         if (antiga) {
-            const QDateTime antes = QDateTime::currentDateTime().addSecs(-600);
-            QFile pasta(root + rel);
-            ASSERT_TRUE(pasta.open(QIODevice::ReadOnly));
-            ASSERT_TRUE(pasta.setFileTime(antes, QFileDevice::FileModificationTime));
+            timespec t[2] {};
+            clock_gettime(CLOCK_REALTIME, &t[0]);
+            t[0].tv_sec -= 600;
+            t[1] = t[0];
+            ASSERT_EQ(utimensat(AT_FDCWD, QFile::encodeName(root + rel).constData(), t, 0), 0);
         }
         const QString procurado = root + rel + "k-procnfe.xml";
         for (int i = 0; i < 3; ++i) EXPECT_FALSE(fs::FileExists(procurado));
