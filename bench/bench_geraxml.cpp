@@ -20,8 +20,9 @@
 #include "platform/dialogs.h"
 #include "platform/digesto_xml.h"
 #include "platform/xml.h"
-#include "shell/instalacao.h"
 #include "shell/variaveis.h"
+
+#include "bench_instalacao.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -113,21 +114,11 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     const int runs = argc > 1 ? std::max(1, QString::fromLocal8Bit(argv[1]).toInt()) : 20;
     QTemporaryDir dir;
-    const auto inst = instalacao::PreparaInstalacao(dir.path());
-    if (!inst.ok) {
-        std::fprintf(stderr, "%s\n", inst.erro.toUtf8().constData());
+    if (!InstalacaoDeBench(dir.path()))
         return 1;
-    }
-    Var.PastaPrograma = inst.pastaPrograma;
-    Var.PastaDados = inst.pastaDados;
-    const QString m = inst.pastaDados + QStringLiteral("uninfe/");
-    Var.PastaEnvio = m + QStringLiteral("envio/");
-    Var.PastaRetorno = m + QStringLiteral("retorno/");
-    Var.PastaValidar = m + QStringLiteral("validar/");
-    Var.PastaEnviados = m + QStringLiteral("enviados/");
     Var.EmitirNfe = QStringLiteral("S");
     const int itens = argc > 2 ? std::clamp(QString::fromLocal8Bit(argv[2]).toInt(), 1, 990) : 990;
-    Prepara(db::OpenDatabase(inst.pastaDados + QStringLiteral("dados.mdb")), itens);
+    Prepara(db::OpenDatabase(Var.PastaDados + QStringLiteral("dados.mdb")), itens);
 
     SemDialogos semDialogos;
     dlg::SetHandler(&semDialogos);
@@ -210,7 +201,7 @@ int main(int argc, char** argv)
         return g.open(QIODevice::ReadOnly) ? g.readAll() : QByteArray();
     }();
     const int n = 50;
-    const auto banco = db::OpenDatabase(inst.pastaDados + QStringLiteral("dados.mdb"));
+    const auto banco = db::OpenDatabase(Var.PastaDados + QStringLiteral("dados.mdb"));
     const double tabela = MedianaProcessador(n, [&] { nfe::estado::GaranteTabelaEntregas(*banco); });
     const double consulta = MedianaProcessador(n, [&] {
         banco->Scalar(QStringLiteral("select count(*) from nf_entregas where 0 = 1"));

@@ -13,8 +13,9 @@
 #include "nfe/registro_emissao.h"
 #include "platform/db.h"
 #include "platform/fs.h"
-#include "shell/instalacao.h"
 #include "shell/variaveis.h"
+
+#include "bench_instalacao.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -87,19 +88,9 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     const int runs = argc > 1 ? std::max(5, QString::fromLocal8Bit(argv[1]).toInt()) : 200;
     QTemporaryDir dir;
-    const auto inst = instalacao::PreparaInstalacao(dir.path());
-    if (!inst.ok) {
-        std::fprintf(stderr, "%s\n", inst.erro.toUtf8().constData());
+    if (!InstalacaoDeBench(dir.path()))
         return 1;
-    }
-    Var.PastaPrograma = inst.pastaPrograma;
-    Var.PastaDados = inst.pastaDados;
-    const QString m = inst.pastaDados + QStringLiteral("uninfe/");
-    Var.PastaEnvio = m + QStringLiteral("envio/");
-    Var.PastaRetorno = m + QStringLiteral("retorno/");
-    Var.PastaValidar = m + QStringLiteral("validar/");
-    Var.PastaEnviados = m + QStringLiteral("enviados/");
-    Var.PastaAutorizados = m + QStringLiteral("autorizados/");
+    Var.PastaAutorizados = Var.PastaDados + QStringLiteral("uninfe/autorizados/");
     for (const QString& p : {Var.PastaEnvio, Var.PastaRetorno, Var.PastaValidar, Var.PastaEnviados}) {
         QDir().mkpath(p);
         Envelhece(p);
@@ -107,7 +98,7 @@ int main(int argc, char** argv)
     const QString mes = Var.PastaAutorizados + QStringLiteral("062026/");
 
     // The unsettled invoice: number 27, handed over, no answer filed.
-    const auto banco = db::OpenDatabase(inst.pastaDados + QStringLiteral("dados.mdb"));
+    const auto banco = db::OpenDatabase(Var.PastaDados + QStringLiteral("dados.mdb"));
     const QString chave = Chave(27);
     banco->Execute(QStringLiteral("insert into nf_dados (nfnr, serie, Chave, ok, dte, tpems) values ('27', '1', ?, 'N', "
                                   "'2026-06-12', 1)"),

@@ -40,6 +40,22 @@ int LinhasGuardadas(const db::DatabasePtr& b)
     return n;
 }
 
+// The first request authorised late and recorded by "NF Pendentes", which tells what was put
+// back (aviso among it): the invoice as it was sent, one item of 2 units, 98 in stock.
+void AutorizadaDepois(EstradaJanela& e, DialogScript& d, const QString& chave, const char* aviso)
+{
+    ASSERT_TRUE(e.respondeDepois(nfe::ArquivoAutorizado("062026", chave)));
+    d.expectMsg(QString::fromUtf8(aviso));
+    {
+        frmnfpendente p;
+        p.Load();
+    }
+    d.verify();
+    EXPECT_EQ(e.nota("ok || processada || st"), "SS100");
+    EXPECT_EQ(e.inst.itens(), 1);
+    EXPECT_EQ(e.inst.estoque("7891"), 98);
+}
+
 }  // namespace
 
 // "SALVAR NOTA FISCAL" while the request cannot be written into the send folder: "Erro! Não foi
@@ -81,17 +97,8 @@ TEST(EstradaCopia, ALateAuthorisationAfterAnUndoneHandOverIsRecordedAndPutBackOn
     ASSERT_EQ(e.inst.itens(), 2);
     ASSERT_EQ(e.inst.estoque("7891"), 96);
 
-    ASSERT_TRUE(e.respondeDepois(nfe::ArquivoAutorizado("062026", chave)));
-    d.expectMsg(QString::fromUtf8("peso bruto: 9,000 → 3,000"));
-    {
-        frmnfpendente p;
-        p.Load();
-    }
-    d.verify();
-    EXPECT_EQ(e.nota("ok || processada || st"), "SS100");
+    AutorizadaDepois(e, d, chave, "peso bruto: 9,000 → 3,000");
     EXPECT_EQ(e.nota("pb").toDouble(), 3.0);
-    EXPECT_EQ(e.inst.itens(), 1);
-    EXPECT_EQ(e.inst.estoque("7891"), 98);
     EXPECT_TRUE(b->Scalar("select desfecho from nf_entregas").toString().startsWith("autorizada 100"));
     EXPECT_EQ(LinhasGuardadas(b), 0);
 }
@@ -116,16 +123,7 @@ TEST(EstradaCopia, AnOrderBilledAfterA217IsNoLongerLinkedOnceTheFirstRequestIsAu
     ASSERT_EQ(e.inst.itens(), 2);
     ASSERT_EQ(e.inst.estoque("7891"), 95);
 
-    ASSERT_TRUE(e.respondeDepois(nfe::ArquivoAutorizado("062026", chave)));
-    d.expectMsg(QString::fromUtf8("pedidos e requisições faturados: 1 gravado(s) depois do envio → 0 do envio autorizado"));
-    {
-        frmnfpendente p;
-        p.Load();
-    }
-    d.verify();
-    EXPECT_EQ(e.nota("ok || processada || st"), "SS100");
-    EXPECT_EQ(e.inst.itens(), 1);
-    EXPECT_EQ(e.inst.estoque("7891"), 98);
+    AutorizadaDepois(e, d, chave, "pedidos e requisições faturados: 1 gravado(s) depois do envio → 0 do envio autorizado");
     EXPECT_EQ(b->Scalar("select count(*) from Nf_Pedido").toInt(), 0);
 }
 
