@@ -9,16 +9,20 @@
 // the elapsed time also counts the waits for a processor.
 // Usage: bench_geraxml [runs] [items]   (default 20 runs of 990 items; prints the best and the
 // median run)
+// The copy of the invoice kept with each request is timed beside the same rows copied by one
+// statement per table, with its size and what five refused hand-overs leave kept.
 #include "nfe/entregas_nfe.h"
 #include "nfe/esquema_pedido.h"
+#include "nfe/estado_nfe.h"
 #include "nfe/geraxml.h"
 #include "nfe/regras_pedido.h"
 #include "platform/db.h"
 #include "platform/dialogs.h"
 #include "platform/digesto_xml.h"
 #include "platform/xml.h"
-#include "shell/instalacao.h"
 #include "shell/variaveis.h"
+
+#include "bench_instalacao.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -110,21 +114,11 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     const int runs = argc > 1 ? std::max(1, QString::fromLocal8Bit(argv[1]).toInt()) : 20;
     QTemporaryDir dir;
-    const auto inst = instalacao::PreparaInstalacao(dir.path());
-    if (!inst.ok) {
-        std::fprintf(stderr, "%s\n", inst.erro.toUtf8().constData());
+    if (!InstalacaoDeBench(dir.path()))
         return 1;
-    }
-    Var.PastaPrograma = inst.pastaPrograma;
-    Var.PastaDados = inst.pastaDados;
-    const QString m = inst.pastaDados + QStringLiteral("uninfe/");
-    Var.PastaEnvio = m + QStringLiteral("envio/");
-    Var.PastaRetorno = m + QStringLiteral("retorno/");
-    Var.PastaValidar = m + QStringLiteral("validar/");
-    Var.PastaEnviados = m + QStringLiteral("enviados/");
     Var.EmitirNfe = QStringLiteral("S");
     const int itens = argc > 2 ? std::clamp(QString::fromLocal8Bit(argv[2]).toInt(), 1, 990) : 990;
-    Prepara(db::OpenDatabase(inst.pastaDados + QStringLiteral("dados.mdb")), itens);
+    Prepara(db::OpenDatabase(Var.PastaDados + QStringLiteral("dados.mdb")), itens);
 
     SemDialogos semDialogos;
     dlg::SetHandler(&semDialogos);
@@ -207,7 +201,7 @@ int main(int argc, char** argv)
         return g.open(QIODevice::ReadOnly) ? g.readAll() : QByteArray();
     }();
     const int n = 50;
-    const auto banco = db::OpenDatabase(inst.pastaDados + QStringLiteral("dados.mdb"));
+    const auto banco = db::OpenDatabase(Var.PastaDados + QStringLiteral("dados.mdb"));
     const double tabela = MedianaProcessador(n, [&] { nfe::estado::GaranteTabelaEntregas(*banco); });
     const double consulta = MedianaProcessador(n, [&] {
         banco->Scalar(QStringLiteral("select count(*) from nf_entregas where 0 = 1"));
@@ -235,6 +229,82 @@ int main(int argc, char** argv)
     std::printf("  as regras (recusas, perguntas e avisos), cada uma lendo o pedido: %.3f ms; lido uma vez: %.3f ms; "
                 "uma leitura do pedido: %.3f ms\n",
                 todas, soRegras, leitura);
+
+    // The copy of the invoice kept with the request at hand-over, beside its floor: the same rows
+    // copied by one statement per table. Each run is rolled back.
+    nfe::estado::Entrega medida;
+    medida.copia = QStringLiteral("medida");
+    const double copia = MedianaProcessador(n, [&] {
+        db::Transaction t(banco);
+        nfe::estado::GuardaCopiaEntrega(*banco, medida, QStringLiteral("1"), QStringLiteral("27"));
+    });
+    const QStringList tabelas{QStringLiteral("nf_dados"), QStringLiteral("nf_corpo"), QStringLiteral("faturas"),
+                              QStringLiteral("Nf_MP"), QStringLiteral("nfref"), QStringLiteral("nf_importacao"),
+                              QStringLiteral("Nf_Pedido")};
+    for (const QString& t : tabelas)
+        banco->Execute(QStringLiteral("create table if not exists piso_%1 as select * from %1 where 0 = 1").arg(t));
+    const double piso = MedianaProcessador(n, [&] {
+        db::Transaction t(banco);
+        for (const QString& tabela : tabelas) {
+            const bool minusculas = tabela == QLatin1String("Nf_MP") || tabela == QLatin1String("nf_importacao");
+            const QString serie = tabela == QLatin1String("nfref") ? QStringLiteral("serienf") : QStringLiteral("serie");
+            const QString nfnr = tabela == QLatin1String("nfref") ? QStringLiteral("nrnf") : QStringLiteral("nfnr");
+            banco->Execute(QStringLiteral("insert into piso_%1 select * from %1 where %2 = ? and %3 = ?")
+                               .arg(tabela, minusculas ? QStringLiteral("Serie") : serie, nfnr),
+                           {QStringLiteral("1"), QStringLiteral("27")});
+        }
+    });
+    auto emUso = [&] {
+        return banco->Scalar(QStringLiteral("pragma page_count")).toLongLong() -
+               banco->Scalar(QStringLiteral("pragma freelist_count")).toLongLong();
+    };
+    const qint64 pagina = banco->Scalar(QStringLiteral("pragma page_size")).toLongLong();
+    const qint64 antes = emUso();
+    nfe::estado::GuardaCopiaEntrega(*banco, medida, QStringLiteral("1"), QStringLiteral("27"));
+    const qint64 umaCopia = (emUso() - antes) * pagina;
+    nfe::estado::EsqueceCopia(*banco, medida.copia);
+    for (const QString& t : tabelas)
+        banco->Execute(QStringLiteral("drop table piso_%1").arg(t));
+    // The request the fixed costs wrote leaves the send folder, refused.
+    for (const QString& nome : QDir(Var.PastaEnvio).entryList(QDir::Files))
+        QFile::remove(Var.PastaEnvio + nome);
+    nfe::estado::EsqueceCopiasDaChave(*banco, kChave);
+    nfe::estado::EncerraEntregasDaChave(*banco, kChave, QStringLiteral("rejeição 225"));
+    bool entregue = true;
+    const double entrega = MedianaProcessador(n, [&] {
+        db::Transaction t(banco);
+        banco->Execute(QStringLiteral("update nf_entregas set desfecho = 'medida' where desfecho is null"));
+        entregue = nfe::estado::RegistraEntrega(banco, QStringLiteral("1"), QStringLiteral("27"), 1, kChave) && entregue;
+    });
+    if (!entregue)
+        std::fprintf(stderr, "a entrega medida foi recusada\n");
+    std::printf("  a cópia da nota guardada na entrega: %.3f ms (%lld bytes); piso, as mesmas linhas copiadas por uma "
+                "instrução por tabela: %.3f ms; a entrega registrada com a cópia: %.3f ms\n",
+                copia, static_cast<long long>(umaCopia), piso, entrega);
+    std::printf("  a NF-e entregue: mediana %.1f ms com a cópia, %.1f ms sem ela (a cópia, %.1f %%)\n",
+                ms[ms.size() / 2], ms[ms.size() / 2] - copia, 100.0 * copia / ms[ms.size() / 2]);
+
+    // Five hand-overs each refused by the authority: a refused request is never authorised after,
+    // so nothing of it is kept.
+    for (int i = 0; i < 5; ++i) {
+        Var.ModoEmissao = QStringLiteral("1");
+        const nfe::ResultadoXml r = nfe::GeraXmlNfe(tela);
+        if (!r.ok()) {
+            std::fprintf(stderr, "falhou: %s\n", r.erro.toUtf8().constData());
+            return 1;
+        }
+        QFile::remove(r.caminho);
+        db::Transaction t(banco);
+        nfe::estado::EsqueceCopiasDaChave(*banco, kChave);
+        nfe::estado::EncerraEntregasDaChave(*banco, kChave, QStringLiteral("rejeição 225"));
+        t.Commit();
+    }
+    const qint64 guardadas =
+        banco->Scalar(QStringLiteral("select count(*) from nf_copia_nf_corpo where copia in (select copia from "
+                                     "nf_entregas where desfecho = 'rejeição 225')"))
+            .toLongLong();
+    std::printf("  depois de cinco recusas: %lld linhas de itens guardadas por elas; uma cópia ocupa %lld bytes\n",
+                static_cast<long long>(guardadas), static_cast<long long>(umaCopia));
     dlg::SetHandler(nullptr);
     return 0;
 }

@@ -121,21 +121,17 @@ CREATE TABLE nf_entregas (
     lote TEXT,
     entregue TEXT,
     desfecho TEXT,
-    encerrada TEXT
+    encerrada TEXT,
+    copia TEXT
 );
 CREATE INDEX nf_entregas_numero ON nf_entregas (serie, nfnr, tipo);
 CREATE INDEX nf_entregas_chave ON nf_entregas (Chave);
 
--- The invoice as an NF-e request was written from it, kept with the request (entrega: the rowid of
--- its nf_entregas row): one row per row of each of the invoice's tables (tabela), its columns and
--- values as JSON (linha). Should the authority authorise a request whose wait was ended early,
--- the invoice is put back to what was authorised from here.
-CREATE TABLE nf_entregas_copia (
-    entrega INTEGER,
-    tabela TEXT COLLATE NOCASE,
-    linha TEXT
-);
-CREATE INDEX nf_entregas_copia_entrega ON nf_entregas_copia (entrega);
+-- The invoice as an NF-e request was written from it is kept under the request's own name
+-- (nf_entregas.copia, never given to another request) in a table of copies per invoice table,
+-- nf_copia_<table>, of that table's columns: made by the program as the table stands (see
+-- entregas_nfe.cpp). Should the authority authorise a request whose wait was ended early, the
+-- invoice is put back to what was authorised from there.
 
 -- What the NF-e's owner put back on an invoice when a late answer settled it otherwise than the
 -- clerk had left it, kept until a window has told the clerk (mostrado).

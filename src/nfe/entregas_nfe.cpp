@@ -5,12 +5,14 @@
 #include "platform/fs.h"
 #include "platform/schema.h"
 
-#include <QJsonDocument>
-#include <QJsonObject>
+#include <QHash>
 #include <QRegularExpression>
 #include <QSet>
+#include <QUuid>
 #include <algorithm>
 #include <initializer_list>
+#include <iterator>
+#include <map>
 
 namespace nfe::estado {
 
@@ -65,15 +67,17 @@ std::optional<Entrega> Le(db::Recordset& rs)
     e.lote = rs["lote"].toString().trimmed();
     e.entregue = rs["entregue"].toString();
     e.desfecho = rs["desfecho"].toString();
+    e.copia = rs["copia"].toString();
     return e;
 }
 
-#define NF_ENTREGAS_CAMPOS "select rowid, tipo, serie, nfnr, Chave, nseq, modo, digesto, lote, entregue, desfecho from nf_entregas "
+#define NF_ENTREGAS_CAMPOS "select rowid, tipo, serie, nfnr, Chave, nseq, modo, digesto, lote, entregue, desfecho, copia from nf_entregas "
 constexpr const char* kCampos = NF_ENTREGAS_CAMPOS;
 constexpr const char* kColunas = NF_ENTREGAS_CAMPOS "where desfecho is null ";
 #undef NF_ENTREGAS_CAMPOS
 
 }  // namespace
+
 
 void GaranteTabelaEntregas(db::Database& banco)
 {
@@ -87,22 +91,36 @@ void GaranteTabelaEntregas(db::Database& banco)
     banco.EnsureSchema(QStringLiteral("select tipo, serie, nfnr, Chave, nseq, modo, digesto, lote, entregue, desfecho, "
                                       "encerrada from nf_entregas where 0 = 1"),
                        correcao);
-    static const QStringList copia = [] {
-        const QString arquivo = QStringLiteral("dados.mdb");
-        return QStringList{schema::Statement(arquivo, QStringLiteral("CREATE TABLE nf_entregas_copia")),
-                           schema::Statement(arquivo, QStringLiteral("CREATE INDEX nf_entregas_copia_entrega"))};
-    }();
-    banco.EnsureSchema(QStringLiteral("select entrega, tabela, linha from nf_entregas_copia where 0 = 1"), copia);
+    // An older file: each request gets its own name for its copy, and the copies kept as text
+    // under the record's rowid (which a later record, or a VACUUM, may take) go.
+    banco.EnsureSchema(QStringLiteral("select copia from nf_entregas where 0 = 1"),
+                       {QStringLiteral("ALTER TABLE nf_entregas ADD COLUMN copia TEXT"),
+                        QStringLiteral("DROP TABLE IF EXISTS nf_entregas_copia")});
 }
 
-void RegistraPedidoEntregue(db::Database& banco, Pedido tipo, const QString& serie, const QString& numero,
-                            const QString& chave, int nSeq, int modo)
+qint64 RegistraPedidoEntregue(db::Database& banco, Pedido tipo, const QString& serie, const QString& numero,
+                              const QString& chave, int nSeq, int modo, QList<qint64>* encerradas)
 {
     GaranteTabelaEntregas(banco);
+    if (encerradas) {
+        encerradas->clear();
+        QString sql = QStringLiteral("select rowid from nf_entregas where desfecho is null and serie = ? and nfnr = ? "
+                                     "and tipo = ?");
+        QVariantList p{serie.trimmed(), Numero(numero), Tipo(tipo)};
+        if (nSeq > 0) {
+            sql += QStringLiteral(" and nseq = ?");
+            p << nSeq;
+        }
+        for (auto rs = banco.OpenRecordset(sql, p); !rs.Eof(); rs.MoveNext())
+            *encerradas << rs[0].value().toLongLong();
+    }
     EncerraEntregas(banco, tipo, serie, numero, QStringLiteral("enviado novamente"), nSeq);
-    banco.Execute(QStringLiteral("insert into nf_entregas (tipo, serie, nfnr, Chave, nseq, modo, entregue) "
-                                 "values (?, ?, ?, ?, ?, ?, ?)"),
-                  {Tipo(tipo), serie.trimmed(), Numero(numero), chave.trimmed(), nSeq, modo, Agora()});
+    // A name no other request ever had, whatever becomes of the record's rowid.
+    const QString copia = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    banco.Execute(QStringLiteral("insert into nf_entregas (tipo, serie, nfnr, Chave, nseq, modo, entregue, copia) "
+                                 "values (?, ?, ?, ?, ?, ?, ?, ?)"),
+                  {Tipo(tipo), serie.trimmed(), Numero(numero), chave.trimmed(), nSeq, modo, Agora(), copia});
+    return banco.Scalar(QStringLiteral("select last_insert_rowid()")).toLongLong();
 }
 
 std::optional<Entrega> EntregaAberta(db::Database& banco, Pedido tipo, const QString& serie, const QString& numero,
@@ -154,12 +172,17 @@ int EncerraEntregasDaChave(db::Database& banco, const QString& chave, const QStr
                          {desfecho.left(100), Agora(), chave.trimmed()});
 }
 
-void DesfazPedidoEntregue(db::Database& banco, Pedido tipo, const QString& serie, const QString& numero)
+void DesfazPedidoEntregue(db::Database& banco, qint64 entrega, const QList<qint64>& encerradas)
 {
     GaranteTabelaEntregas(banco);
-    banco.Execute(QStringLiteral("delete from nf_entregas where rowid = (select max(rowid) from nf_entregas where "
-                                 "desfecho is null and serie = ? and nfnr = ? and tipo = ?)"),
-                  {serie.trimmed(), Numero(numero), Tipo(tipo)});
+    const QString copia =
+        banco.Scalar(QStringLiteral("select copia from nf_entregas where rowid = ?"), {entrega}).toString();
+    EsqueceCopia(banco, copia);
+    banco.Execute(QStringLiteral("delete from nf_entregas where rowid = ?"), {entrega});
+    for (const qint64 id : encerradas)
+        banco.Execute(QStringLiteral("update nf_entregas set desfecho = null, encerrada = null where rowid = ? and "
+                                     "desfecho = 'enviado novamente'"),
+                      {id});
 }
 
 void GuardaDigestoEntrega(db::Database& banco, const QString& chave, const QString& digesto)
@@ -284,7 +307,8 @@ void EncerraEntrega(db::Database& banco, qint64 id, const QString& desfecho)
 
 namespace {
 
-// The invoice's tables a request is written from, each with the columns that name the invoice.
+// The invoice's tables a request is written from, each with the columns that name the invoice:
+// every table the invoice window, the order billing and the requisitions write for the invoice.
 struct TabelaNota {
     const char* tabela;
     const char* serie;
@@ -298,7 +322,96 @@ constexpr TabelaNota kTabelasNota[] = {
     {"Nf_MP", "Serie", "NfNr", "meios de pagamento"},
     {"nfref", "serienf", "nrnf", "documentos referenciados"},
     {"nf_importacao", "Serie", "NfNr", "declarações de importação"},
+    {"Nf_Pedido", "serie", "nfnr", "pedidos e requisições faturados"},
 };
+constexpr int kNumTabelas = int(std::size(kTabelasNota));
+
+QString Aspas(const QString& nome) { return u'"' + QString(nome).replace(u'"', QStringLiteral("\"\"")) + u'"'; }
+
+// One table's statements, built once for the columns the table has (the same text each time, so
+// that the connection prepares each once).
+struct SqlTabela {
+    QStringList colunas;  // as the table spells them
+    QString guarda, daNota, daCopia, apaga, repoe, esquece, esqueceNumero;
+};
+
+struct SqlCopias {
+    qint64 versao = -1;  // the file's schema version they were built for
+    SqlTabela tabelas[kNumTabelas];
+};
+
+QStringList ColunasDaTabela(db::Database& banco, const QString& tabela, const QString& esquema = QStringLiteral("main"))
+{
+    QStringList c;
+    for (auto rs = banco.OpenRecordset(QStringLiteral("select name from pragma_table_info(?, ?)"), {tabela, esquema});
+         !rs.Eof(); rs.MoveNext())
+        c << rs[0].toString();
+    return c;
+}
+
+// The table of copies of an invoice table: the request's name and the table's columns, with no
+// type (a value goes back as it was stored: a text of digits stays a text). A column the table
+// gained since is added.
+void GaranteTabelaCopia(db::Database& banco, const QString& copia, const QStringList& colunas)
+{
+    const QStringList tem = ColunasDaTabela(banco, copia);
+    if (tem.isEmpty()) {
+        QStringList defs{QStringLiteral("copia")};
+        for (const QString& c : colunas)
+            defs << Aspas(c);
+        banco.Execute(QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (%2)").arg(copia, defs.join(QStringLiteral(", "))));
+        banco.Execute(QStringLiteral("CREATE INDEX IF NOT EXISTS %1_copia ON %1 (copia)").arg(copia));
+        return;
+    }
+    QSet<QString> ja;
+    for (const QString& c : tem)
+        ja.insert(c.toLower());
+    for (const QString& c : colunas)
+        if (!ja.contains(c.toLower()))
+            banco.Execute(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2").arg(copia, Aspas(c)));
+}
+
+// The statements of every table for this file, made again only when its layout changed. Each
+// thread keeps its own, as it keeps its own connection.
+const SqlCopias& Copias(db::Database& banco)
+{
+    thread_local std::map<QString, SqlCopias> porArquivo;
+    const qint64 versao = banco.Scalar(QStringLiteral("pragma schema_version")).toLongLong();
+    SqlCopias& s = porArquivo[banco.path()];
+    if (s.versao == versao)
+        return s;
+    for (int i = 0; i < kNumTabelas; ++i) {
+        const TabelaNota& t = kTabelasNota[i];
+        SqlTabela& q = s.tabelas[i];
+        const QString tabela = QString::fromLatin1(t.tabela);
+        const QString copia = QStringLiteral("nf_copia_") + tabela.toLower();
+        q = SqlTabela{};
+        q.colunas = ColunasDaTabela(banco, tabela);
+        if (q.colunas.isEmpty())
+            continue;  // a file without the table: nothing of it to keep
+        GaranteTabelaCopia(banco, copia, q.colunas);
+        QStringList aspas;
+        for (const QString& c : q.colunas)
+            aspas << Aspas(c);
+        const QString cols = aspas.join(QStringLiteral(", "));
+        // The header is the invoice's first row, as every reader takes it.
+        const QString limite = i == 0 ? QStringLiteral(" limit 1") : QString();
+        const QString onde = QStringLiteral(" where %1 = ? and %2 = ?").arg(QLatin1String(t.serie), QLatin1String(t.nfnr));
+        q.guarda = QStringLiteral("insert into %1 (copia, %2) select ?, %2 from %3%4 order by rowid%5")
+                       .arg(copia, cols, tabela, onde, limite);
+        q.daNota = QStringLiteral("select %1 from %2%3 order by rowid%4").arg(cols, tabela, onde, limite);
+        q.daCopia = QStringLiteral("select %1 from %2 where copia = ? order by rowid").arg(cols, copia);
+        q.apaga = QStringLiteral("delete from %1%2").arg(tabela, onde);
+        q.repoe = QStringLiteral("insert into %1 (%2) select %2 from %3 where copia = ? order by rowid")
+                      .arg(tabela, cols, copia);
+        q.esquece = QStringLiteral("delete from %1 where copia = ?").arg(copia);
+        q.esqueceNumero = QStringLiteral("delete from %1 where copia in (select copia from nf_entregas where serie = ? "
+                                         "and nfnr = ? and tipo = 'NFE')")
+                              .arg(copia);
+    }
+    s.versao = banco.Scalar(QStringLiteral("pragma schema_version")).toLongLong();
+    return s;
+}
 
 // The header's columns the owner alone writes for the state, left as the outcome writes them.
 bool ColunaDoEstado(const QString& coluna)
@@ -307,12 +420,12 @@ bool ColunaDoEstado(const QString& coluna)
     return estado.contains(coluna.toLower());
 }
 
-// A value as kept: its kind with it, so that it goes back as it was read (a whole number is not
-// made a fraction, a text of digits is not made a number).
-QJsonValue Guarda(const QVariant& v)
+// A value with its kind, so that two rows compare as stored (a whole number is not a fraction,
+// a text of digits is not a number).
+QString Forma(const QVariant& v)
 {
     if (!v.isValid() || v.isNull())
-        return QJsonValue::Null;
+        return QStringLiteral("n");
     switch (v.typeId()) {
     case QMetaType::LongLong:
     case QMetaType::Int:
@@ -326,40 +439,24 @@ QJsonValue Guarda(const QVariant& v)
     }
 }
 
-QVariant Volta(const QJsonValue& j)
-{
-    if (!j.isString())
-        return QVariant();
-    const QString t = j.toString();
-    const QString resto = t.mid(2);
-    if (t.startsWith(QLatin1String("i:")))
-        return QVariant(resto.toLongLong());
-    if (t.startsWith(QLatin1String("r:")))
-        return QVariant(resto.toDouble());
-    if (t.startsWith(QLatin1String("b:")))
-        return QVariant(QByteArray::fromBase64(resto.toLatin1()));
-    return QVariant(resto);
-}
-
 // Two values of a column are the same: a number typed again ("3" over 3.0) is no change.
-bool Igual(const QJsonValue& a, const QJsonValue& b)
+bool Igual(const QVariant& a, const QVariant& b)
 {
-    if (a == b)
+    if (Forma(a) == Forma(b))
         return true;
-    const QVariant va = Volta(a), vb = Volta(b);
-    if (va.isNull() != vb.isNull())
+    const bool na = !a.isValid() || a.isNull(), nb = !b.isValid() || b.isNull();
+    if (na != nb)
         return false;
     bool oka = false, okb = false;
-    const double da = va.toString().replace(u',', u'.').toDouble(&oka);
-    const double db_ = vb.toString().replace(u',', u'.').toDouble(&okb);
+    const double da = a.toString().replace(u',', u'.').toDouble(&oka);
+    const double db_ = b.toString().replace(u',', u'.').toDouble(&okb);
     return oka && okb && da == db_;
 }
 
 // As the clerk reads a value: a number with the decimal comma, a date as typed.
-QString Mostra(const QJsonValue& j)
+QString Mostra(const QVariant& v)
 {
-    const QVariant v = Volta(j);
-    if (v.isNull())
+    if (!v.isValid() || v.isNull())
         return QStringLiteral("(vazio)");
     if (v.typeId() == QMetaType::Double)
         return QString::number(v.toDouble(), 'f', 4).remove(QRegularExpression(QStringLiteral("\\.?0+$"))).replace(u'.', u',');
@@ -387,136 +484,246 @@ QString Rotulo(const QString& coluna)
     return rotulos.value(coluna.toLower(), coluna);
 }
 
-// The invoice's rows of one table as kept: each row's columns and values (rowid left out).
-QList<QJsonObject> LinhasDaNota(db::Database& banco, const TabelaNota& t, const QString& serie, const QString& nfnr)
+// The rows a statement reads, each as one text of its values with their kinds, in no order.
+QStringList FormasDasLinhas(db::Recordset rs)
 {
-    auto rs = banco.OpenRecordset(QStringLiteral("select * from %1 where %2 = ? and %3 = ? order by rowid")
-                                      .arg(QLatin1String(t.tabela), QLatin1String(t.serie), QLatin1String(t.nfnr)),
-                                  {serie.trimmed(), nfnr.trimmed()});
-    QList<QJsonObject> linhas;
+    QStringList linhas;
     for (; !rs.Eof(); rs.MoveNext()) {
-        QJsonObject o;
+        QStringList valores;
         for (int i = 0; i < rs.FieldCount(); ++i)
-            o.insert(rs.FieldName(i), Guarda(rs[i].value()));
-        linhas << o;
-        if (QLatin1String(t.tabela) == QLatin1String("nf_dados"))
-            break;  // the invoice's own row: the first, as every reader takes it
+            valores << Forma(rs[i].value());
+        linhas << valores.join(QChar(0x1f));
+    }
+    std::sort(linhas.begin(), linhas.end());
+    return linhas;
+}
+
+// The cooperative's rows an invoice links, kept beside its own: its requisitions (each with its
+// rowid there, copia_rid) and its cash-book entries. A row of copia_rid -1 says they were kept:
+// a copy made while the cooperative was out of reach puts back nothing of it.
+constexpr const char* kCopiaRequisicoes = "nf_copia_reqentrproduto";
+constexpr const char* kCopiaLivro = "nf_copia_livrocx";
+
+QString Aspeadas(const QStringList& colunas)
+{
+    QStringList a;
+    for (const QString& c : colunas)
+        a << Aspas(c);
+    return a.join(QStringLiteral(", "));
+}
+
+QString DocumentoDoLivro(const QString& serie, const QString& nfnr) { return serie.trimmed() + u'/' + nfnr.trimmed(); }
+
+void GuardaCooperativa(db::Database& banco, const QString& copia, const QString& esquema, const QString& serie,
+                       const QString& nfnr)
+{
+    const QStringList requisicoes = ColunasDaTabela(banco, QStringLiteral("reqentrproduto"), esquema);
+    if (requisicoes.isEmpty())
+        return;
+    GaranteTabelaCopia(banco, QString::fromLatin1(kCopiaRequisicoes), QStringList{QStringLiteral("copia_rid")} + requisicoes);
+    banco.Execute(QStringLiteral("insert into %1 (copia, copia_rid) values (?, -1)").arg(QLatin1String(kCopiaRequisicoes)),
+                  {copia});
+    const QString cols = Aspeadas(requisicoes);
+    banco.Execute(QStringLiteral("insert into %1 (copia, copia_rid, %2) select ?, rowid, %2 from %3.reqentrproduto where "
+                                 "nf = ? and serie = ?")
+                      .arg(QLatin1String(kCopiaRequisicoes), cols, esquema),
+                  {copia, nfnr.trimmed(), serie.trimmed()});
+    const QStringList livro = ColunasDaTabela(banco, QStringLiteral("LivroCx"), esquema);
+    if (livro.isEmpty())
+        return;
+    GaranteTabelaCopia(banco, QString::fromLatin1(kCopiaLivro), livro);
+    banco.Execute(QStringLiteral("insert into %1 (copia, %2) select ?, %2 from %3.LivroCx where nrdoc = ? order by rowid")
+                      .arg(QLatin1String(kCopiaLivro), Aspeadas(livro), esquema),
+                  {copia, DocumentoDoLivro(serie, nfnr)});
+}
+
+void EsqueceCooperativa(db::Database& banco, const QString& onde, const QVariantList& valores)
+{
+    for (const char* tabela : {kCopiaRequisicoes, kCopiaLivro})
+        if (!ColunasDaTabela(banco, QString::fromLatin1(tabela)).isEmpty())
+            banco.Execute(QStringLiteral("delete from %1 where %2").arg(QLatin1String(tabela), onde), valores);
+}
+
+// Puts the cooperative's rows back to the copy; the lines say what differed.
+QStringList RepoeCooperativa(db::Database& banco, const QString& copia, const QString& esquema, const QString& serie,
+                             const QString& nfnr)
+{
+    const bool guardada = !ColunasDaTabela(banco, QString::fromLatin1(kCopiaRequisicoes)).isEmpty() &&
+                          banco.Scalar(QStringLiteral("select count(*) from %1 where copia = ? and copia_rid = -1")
+                                           .arg(QLatin1String(kCopiaRequisicoes)),
+                                       {copia})
+                                  .toInt() > 0;
+    if (!guardada)
+        return {};
+    if (esquema.isEmpty())
+        return {QStringLiteral("requisições da cooperativa: o banco da cooperativa está fora de alcance; confira as "
+                               "requisições carregadas na nota.")};
+    QStringList linhas;
+    const QStringList requisicoes = ColunasDaTabela(banco, QStringLiteral("reqentrproduto"), esquema);
+    if (!requisicoes.isEmpty()) {
+        const QString cols = Aspeadas(requisicoes);
+        const QStringList agora = FormasDasLinhas(banco.OpenRecordset(
+            QStringLiteral("select rowid, %1 from %2.reqentrproduto where nf = ? and serie = ?").arg(cols, esquema),
+            {nfnr.trimmed(), serie.trimmed()}));
+        const QStringList era = FormasDasLinhas(banco.OpenRecordset(
+            QStringLiteral("select copia_rid, %1 from %2 where copia = ? and copia_rid <> -1")
+                .arg(cols, QLatin1String(kCopiaRequisicoes)),
+            {copia}));
+        if (agora != era) {
+            banco.Execute(QStringLiteral("update %1.reqentrproduto set carreg = 'N', serie = '', nf = '', dtnf = ?, "
+                                         "qtcarreg = 0 where nf = ? and serie = ?")
+                              .arg(esquema),
+                          {db::DateIso(clk::Date()), nfnr.trimmed(), serie.trimmed()});
+            // Only a requisition still free is loaded again: one another invoice took is its.
+            const int repostas = banco.Execute(
+                QStringLiteral("update %1.reqentrproduto set (%2) = (select %2 from %3 c where c.copia = ? and "
+                               "c.copia_rid = reqentrproduto.rowid) where upper(trim(coalesce(carreg, ''))) <> 'S' and "
+                               "rowid in (select copia_rid from %3 where copia = ? and copia_rid <> -1)")
+                    .arg(esquema, cols, QLatin1String(kCopiaRequisicoes)),
+                {copia, copia});
+            linhas << QStringLiteral("requisições da cooperativa: %1 carregada(s) depois do envio → %2 do envio autorizado")
+                          .arg(agora.size())
+                          .arg(era.size());
+            if (repostas < era.size())
+                linhas << QStringLiteral("requisições da cooperativa: %1 do envio autorizado foram carregadas em outra "
+                                         "nota e ficaram nela.")
+                              .arg(era.size() - repostas);
+        }
+    }
+    const QStringList livro = ColunasDaTabela(banco, QStringLiteral("LivroCx"), esquema);
+    if (!livro.isEmpty() && !ColunasDaTabela(banco, QString::fromLatin1(kCopiaLivro)).isEmpty()) {
+        const QString cols = Aspeadas(livro);
+        const QString doc = DocumentoDoLivro(serie, nfnr);
+        const QStringList agora = FormasDasLinhas(
+            banco.OpenRecordset(QStringLiteral("select %1 from %2.LivroCx where nrdoc = ?").arg(cols, esquema), {doc}));
+        const QStringList era = FormasDasLinhas(banco.OpenRecordset(
+            QStringLiteral("select %1 from %2 where copia = ?").arg(cols, QLatin1String(kCopiaLivro)), {copia}));
+        if (agora != era) {
+            banco.Execute(QStringLiteral("delete from %1.LivroCx where nrdoc = ?").arg(esquema), {doc});
+            banco.Execute(QStringLiteral("insert into %1.LivroCx (%2) select %2 from %3 where copia = ? order by rowid")
+                              .arg(esquema, cols, QLatin1String(kCopiaLivro)),
+                          {copia});
+            linhas << QStringLiteral("livro caixa da cooperativa: %1 lançamento(s) gravado(s) depois do envio → %2 do "
+                                     "envio autorizado")
+                          .arg(agora.size())
+                          .arg(era.size());
+        }
     }
     return linhas;
 }
 
-// The columns the table has now: a kept row is written back into those only.
-QSet<QString> ColunasDe(db::Database& banco, const char* tabela)
-{
-    auto rs = banco.OpenRecordset(QStringLiteral("select * from %1 where 0 = 1").arg(QLatin1String(tabela)));
-    QSet<QString> c;
-    for (int i = 0; i < rs.FieldCount(); ++i)
-        c.insert(rs.FieldName(i).toLower());
-    return c;
-}
-
-QString Compacto(const QJsonObject& o) { return QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact)); }
-
 }  // namespace
 
-void GuardaCopiaEntrega(db::Database& banco, qint64 entrega, const QString& serie, const QString& nfnr)
+void EsqueceCopia(db::Database& banco, const QString& copia)
 {
+    if (copia.isEmpty())
+        return;
+    for (const SqlTabela& q : Copias(banco).tabelas)
+        if (!q.colunas.isEmpty())
+            banco.Execute(q.esquece, {copia});
+    EsqueceCooperativa(banco, QStringLiteral("copia = ?"), {copia});
+}
+
+void GuardaCopiaEntrega(db::Database& banco, const Entrega& entrega, const QString& serie, const QString& nfnr,
+                        const QString& cooperativa)
+{
+    if (entrega.copia.isEmpty())
+        return;
     GaranteTabelaEntregas(banco);
-    for (const TabelaNota& t : kTabelasNota)
-        for (const QJsonObject& o : LinhasDaNota(banco, t, serie, nfnr))
-            banco.Execute(QStringLiteral("insert into nf_entregas_copia (entrega, tabela, linha) values (?, ?, ?)"),
-                          {entrega, QString::fromLatin1(t.tabela), Compacto(o)});
+    const SqlCopias& s = Copias(banco);
+    // One copy per request: written again, the earlier one goes.
+    EsqueceCopia(banco, entrega.copia);
+    const QVariantList onde{serie.trimmed(), nfnr.trimmed()};
+    for (const SqlTabela& q : s.tabelas)
+        if (!q.colunas.isEmpty())
+            banco.Execute(q.guarda, QVariantList{entrega.copia} + onde);
+    if (!cooperativa.isEmpty())
+        GuardaCooperativa(banco, entrega.copia, cooperativa, serie, nfnr);
 }
 
 void EsqueceCopiasEntregas(db::Database& banco, const QString& serie, const QString& numero)
 {
     GaranteTabelaEntregas(banco);
-    banco.Execute(QStringLiteral("delete from nf_entregas_copia where entrega in (select rowid from nf_entregas where "
-                                 "serie = ? and nfnr = ? and tipo = 'NFE')"),
-                  {serie.trimmed(), Numero(numero)});
+    for (const SqlTabela& q : Copias(banco).tabelas)
+        if (!q.colunas.isEmpty())
+            banco.Execute(q.esqueceNumero, {serie.trimmed(), Numero(numero)});
+    EsqueceCooperativa(banco,
+                       QStringLiteral("copia in (select copia from nf_entregas where serie = ? and nfnr = ? and tipo = 'NFE')"),
+                       {serie.trimmed(), Numero(numero)});
 }
 
-std::optional<QStringList> RepoeCopiaEntrega(db::Database& banco, qint64 entrega, const QString& serie,
-                                             const QString& nfnr, bool* itens)
+void EsqueceCopiasDaChave(db::Database& banco, const QString& chave)
 {
+    if (chave.trimmed().isEmpty())
+        return;
     GaranteTabelaEntregas(banco);
-    QHash<QString, QList<QJsonObject>> copia;
-    {
-        auto rs = banco.OpenRecordset(
-            QStringLiteral("select tabela, linha from nf_entregas_copia where entrega = ? order by rowid"), {entrega});
-        for (; !rs.Eof(); rs.MoveNext())
-            copia[rs["tabela"].toString().toLower()] << QJsonDocument::fromJson(rs["linha"].toString().toUtf8()).object();
-    }
-    if (!copia.contains(QStringLiteral("nf_dados")))
+    QStringList copias;
+    for (auto rs = banco.OpenRecordset(QStringLiteral("select copia from nf_entregas where desfecho is null and "
+                                                      "tipo = 'NFE' and Chave = ?"),
+                                       {chave.trimmed()});
+         !rs.Eof(); rs.MoveNext())
+        copias << rs[0].toString();
+    for (const QString& c : copias)
+        EsqueceCopia(banco, c);
+}
+
+std::optional<QStringList> RepoeCopiaEntrega(db::Database& banco, const Entrega& entrega, const QString& serie,
+                                             const QString& nfnr, bool* itens, const QString& cooperativa)
+{
+    if (entrega.copia.isEmpty())
         return std::nullopt;
+    GaranteTabelaEntregas(banco);
+    const SqlCopias& s = Copias(banco);
+    const QVariantList onde{serie.trimmed(), nfnr.trimmed()};
     if (itens)
         *itens = false;
     QStringList desfeito;
-    for (const TabelaNota& t : kTabelasNota) {
-        const QString tabela = QString::fromLatin1(t.tabela);
-        const QList<QJsonObject> antes = copia.value(tabela.toLower());
-        const QList<QJsonObject> agora = LinhasDaNota(banco, t, serie, nfnr);
-        const QSet<QString> colunas = ColunasDe(banco, t.tabela);
-        if (tabela == QLatin1String("nf_dados")) {
-            if (agora.isEmpty())
+    for (int i = 0; i < kNumTabelas; ++i) {
+        const TabelaNota& t = kTabelasNota[i];
+        const SqlTabela& q = s.tabelas[i];
+        if (q.colunas.isEmpty())
+            continue;
+        if (i == 0) {
+            auto antes = banco.OpenRecordset(q.daCopia, {entrega.copia});
+            if (antes.Eof())
+                return std::nullopt;  // no copy was kept with the request
+            auto agora = banco.OpenRecordset(q.daNota, onde);
+            if (agora.Eof())
                 continue;
-            const QJsonObject& a = antes.front();
             QStringList nomes;
             QVariantList valores;
-            for (auto it = a.begin(); it != a.end(); ++it) {
-                if (ColunaDoEstado(it.key()) || !colunas.contains(it.key().toLower()))
+            for (int c = 0; c < q.colunas.size(); ++c) {
+                const QString& coluna = q.colunas.at(c);
+                const QVariant era = antes[c].value(), atual = agora[c].value();
+                if (ColunaDoEstado(coluna) || Igual(atual, era))
                     continue;
-                const QJsonValue atual = agora.front().value(it.key());
-                if (Igual(atual, it.value()))
-                    continue;
-                desfeito << QStringLiteral("%1: %2 → %3").arg(Rotulo(it.key()), Mostra(atual), Mostra(it.value()));
-                nomes << QStringLiteral("\"%1\" = ?").arg(it.key());
-                valores << Volta(it.value());
+                desfeito << QStringLiteral("%1: %2 → %3").arg(Rotulo(coluna), Mostra(atual), Mostra(era));
+                nomes << Aspas(coluna) + QStringLiteral(" = ?");
+                valores << era;
             }
-            if (!nomes.isEmpty()) {
-                valores << serie.trimmed() << nfnr.trimmed();
+            antes.Close();
+            agora.Close();
+            if (!nomes.isEmpty())
                 banco.Execute(QStringLiteral("update nf_dados set %1 where rowid = (select rowid from nf_dados where "
                                              "serie = ? and nfnr = ? order by rowid limit 1)")
                                   .arg(nomes.join(QStringLiteral(", "))),
-                              valores);
-            }
+                              valores + onde);
             continue;
         }
-        QStringList ja, sera;
-        for (const QJsonObject& o : agora)
-            ja << Compacto(o);
-        for (const QJsonObject& o : antes)
-            sera << Compacto(o);
-        std::sort(ja.begin(), ja.end());
-        std::sort(sera.begin(), sera.end());
+        const QStringList ja = FormasDasLinhas(banco.OpenRecordset(q.daNota, onde));
+        const QStringList sera = FormasDasLinhas(banco.OpenRecordset(q.daCopia, {entrega.copia}));
         if (ja == sera)
             continue;
-        if (itens && tabela == QLatin1String("nf_corpo"))
+        if (itens && i == 1)
             *itens = true;
         desfeito << QStringLiteral("%1: %2 gravado(s) depois do envio → %3 do envio autorizado")
                         .arg(QString::fromUtf8(t.rotulo))
-                        .arg(agora.size())
-                        .arg(antes.size());
-        banco.Execute(QStringLiteral("delete from %1 where %2 = ? and %3 = ?")
-                          .arg(tabela, QLatin1String(t.serie), QLatin1String(t.nfnr)),
-                      {serie.trimmed(), nfnr.trimmed()});
-        for (const QJsonObject& o : antes) {
-            QStringList nomes, marcas;
-            QVariantList valores;
-            for (auto it = o.begin(); it != o.end(); ++it) {
-                if (!colunas.contains(it.key().toLower()))
-                    continue;
-                nomes << QStringLiteral("\"%1\"").arg(it.key());
-                marcas << QStringLiteral("?");
-                valores << Volta(it.value());
-            }
-            if (!nomes.isEmpty())
-                banco.Execute(QStringLiteral("insert into %1 (%2) values (%3)")
-                                  .arg(tabela, nomes.join(QStringLiteral(", ")), marcas.join(QStringLiteral(", "))),
-                              valores);
-        }
+                        .arg(ja.size())
+                        .arg(sera.size());
+        banco.Execute(q.apaga, onde);
+        banco.Execute(q.repoe, {entrega.copia});
     }
-    return desfeito;
+    return desfeito + RepoeCooperativa(banco, entrega.copia, cooperativa, serie, nfnr);
 }
 
 }  // namespace nfe::estado

@@ -13,6 +13,7 @@
 
 #include "platform/db.h"
 
+#include <QList>
 #include <QString>
 #include <optional>
 
@@ -32,6 +33,7 @@ struct Entrega {
     QString lote;    // the batch number the monitor gave it, once known
     QString entregue;
     QString desfecho;  // how it ended ("" while it is out)
+    QString copia;     // the NF-e request's own name, never given to another: its copy is kept under it
 };
 
 // Creates the record's table in an older data file. Throws db::DbError.
@@ -40,9 +42,10 @@ void GaranteTabelaEntregas(db::Database& banco);
 // Writes the hand-over of a request, in the caller's transaction (the one that writes the
 // hand-over's marks or the request): the requests of the same kind of the number still open are
 // closed first, as sent again (none is left open under a request that replaced it). numero
-// without leading zeros. Throws db::DbError.
-void RegistraPedidoEntregue(db::Database& banco, Pedido tipo, const QString& serie, const QString& numero,
-                            const QString& chave, int nSeq = 0, int modo = 0);
+// without leading zeros. Returns the new record's id; encerradas, when given, receives the ids
+// of the requests it closed (to be reopened should the request never leave). Throws db::DbError.
+qint64 RegistraPedidoEntregue(db::Database& banco, Pedido tipo, const QString& serie, const QString& numero,
+                              const QString& chave, int nSeq = 0, int modo = 0, QList<qint64>* encerradas = nullptr);
 
 // The latest request of that kind of the number still out (of that sequence, for nSeq above 0).
 std::optional<Entrega> EntregaAberta(db::Database& banco, Pedido tipo, const QString& serie, const QString& numero,
@@ -56,8 +59,10 @@ int EncerraEntregas(db::Database& banco, Pedido tipo, const QString& serie, cons
                     const QString& desfecho, int nSeq = 0, const QString& chave = {});
 // The same for the NF-e requests under that key, whatever number they are of.
 int EncerraEntregasDaChave(db::Database& banco, const QString& chave, const QString& desfecho);
-// Deletes the record of a hand-over whose request never left (its file could not be written).
-void DesfazPedidoEntregue(db::Database& banco, Pedido tipo, const QString& serie, const QString& numero);
+// Deletes the record of a hand-over whose request never left (its file could not be written),
+// with the copy kept under it, and reopens the requests its hand-over had closed as sent again:
+// they are still the ones out.
+void DesfazPedidoEntregue(db::Database& banco, qint64 entrega, const QList<qint64>& encerradas = {});
 
 // Keeps, on the NF-e request under that key still out, the signed request's digest and the batch
 // number, as soon as the follow-up reads them: the monitor may let the request out of its
@@ -119,18 +124,32 @@ void EncerraEntrega(db::Database& banco, qint64 id, const QString& desfecho);
 // ---- The invoice as its request was written ------------------------------------------------------
 
 // Keeps with the NF-e request entrega, in the caller's transaction, the invoice's rows as they
-// are now (its header, items, instalments, payment means, references and import declarations):
-// what the request handed over was written from. nfnr as the invoice row stores it.
-void GuardaCopiaEntrega(db::Database& banco, qint64 entrega, const QString& serie, const QString& nfnr);
-// Puts the invoice's rows back, in the caller's transaction, to the copy kept with the request
-// entrega: the header's columns but those the owner writes for the state (ok, processada, st,
-// idnf, Chave, motivo), the other tables' rows whole. Returns what differed, one line each in the
+// are now (its header, items, instalments, payment means, references, import declarations and
+// the orders and requisitions it bills): what the request handed over was written from. Each
+// table's rows are copied as they are stored, into a table of copies of the same columns, under
+// the request's own name (Entrega::copia). nfnr as the invoice row stores it. With the
+// cooperative's database attached under the name cooperativa, its requisitions loaded on the
+// invoice and the invoice's cash-book entries there are kept too. Throws db::DbError.
+void GuardaCopiaEntrega(db::Database& banco, const Entrega& entrega, const QString& serie, const QString& nfnr,
+                        const QString& cooperativa = {});
+// Puts the invoice's rows back, in the caller's transaction, to the copy kept with the request:
+// the header's columns but those the owner writes for the state (ok, processada, st, idnf,
+// Chave, motivo), the other tables' rows whole. Returns what differed, one line each in the
 // clerk's words, what was written then and what is put back (empty: nothing differed, nothing
-// written); nullopt when no copy was kept. itens tells whether the items differed.
-std::optional<QStringList> RepoeCopiaEntrega(db::Database& banco, qint64 entrega, const QString& serie,
-                                             const QString& nfnr, bool* itens = nullptr);
-// Forgets the copies kept with the NF-e requests of the number, once its outcome is recorded: no
-// later answer changes it any more.
+// written); nullopt when no copy was kept. itens tells whether the items differed. The
+// cooperative's rows kept are put back when its database is attached under cooperativa: the
+// requisitions loaded since let go, those of the request loaded again unless another invoice
+// took them meanwhile (said in the lines); when it is out of reach, a line says so.
+std::optional<QStringList> RepoeCopiaEntrega(db::Database& banco, const Entrega& entrega, const QString& serie,
+                                             const QString& nfnr, bool* itens = nullptr,
+                                             const QString& cooperativa = {});
+// Forgets the copies kept with the NF-e requests of the number, once its outcome is recorded (or
+// the number voided, or its invoice deleted): no later answer changes it any more.
 void EsqueceCopiasEntregas(db::Database& banco, const QString& serie, const QString& numero);
+// Forgets the copy kept under that request's name (Entrega::copia).
+void EsqueceCopia(db::Database& banco, const QString& copia);
+// Forgets the copy kept with the NF-e requests under that key still out, as the authority refuses
+// them: a request refused is never authorised after.
+void EsqueceCopiasDaChave(db::Database& banco, const QString& chave);
 
 }  // namespace nfe::estado

@@ -177,6 +177,8 @@ static QString GravaInutilizada(const db::DatabasePtr& banco, const QString& ser
                   {kNumeroInutilizado, serie, numero, kNumeroSolicitado});
     FechaProximosInutilizados(dados, serie);
     estado::EncerraEntregas(dados, estado::Pedido::Inutilizacao, serie, numero, QStringLiteral("inutilizada"));
+    // A number voided takes no NF-e: what its requests were written from is kept no longer.
+    estado::EsqueceCopiasEntregas(dados, serie, numero);
     t.Commit();
     return {};
 }

@@ -7,6 +7,7 @@
 #include "nfe/estado_inutilizacao.h"
 #include "nfe/inutilizacao.h"
 #include "nfe/monitor_pastas.h"
+#include "orders/importacao_requisicoes.h"
 #include "orders/vinculos_nota.h"
 #include "platform/clock.h"
 #include "platform/fs.h"
@@ -694,6 +695,11 @@ static Registro GravaUmaVez(const db::DatabasePtr& banco, const QString& serie, 
         produtos.emplace(*banco, cadastro);
     if (!autorizada)
         vinculos.emplace(*banco);
+    // An authorised request put back takes the cooperative's requisitions it loaded back too (a
+    // denial lets all of them go); its database is attached before the transaction.
+    std::optional<importacoes::CooperativaAnexa> cooperativa;
+    if (tardia && autorizada)
+        cooperativa.emplace(*banco);
     db::Transaction t(banco);
     QVariant linha, cdcli;
     QString nmcli, chaveAntes;
@@ -731,7 +737,8 @@ static Registro GravaUmaVez(const db::DatabasePtr& banco, const QString& serie, 
         // What the items written since took is given back, the answered request's items take theirs.
         saida::DevolveEstoqueDaNota(*banco, cadastro, *produtos, serie, numero);
         bool itens = false;
-        const auto desfeito = RepoeCopiaEntrega(*banco, respondida->id, serie, numero, &itens);
+        const auto desfeito = RepoeCopiaEntrega(*banco, *respondida, serie, numero, &itens,
+                                                  cooperativa ? cooperativa->esquema() : QString());
         saida::RetomaEstoqueDaNota(*banco, cadastro, *produtos, serie, numero);
         if (!desfeito)
             avisos << QStringLiteral("A nota fiscal gravada pode não ser a que a SEFAZ respondeu (o envio não guardou "
@@ -866,6 +873,9 @@ std::optional<MarcasEntrega> RegistraEntrega(const db::DatabasePtr& banco, const
     m.numero = NfnrDaNota(*banco, m.serie, numero);
     m.chave = chave.trimmed();
     GaranteTabelaChaves(*banco);
+    // The cooperative's requisitions the invoice loaded are kept with its copy: attached before
+    // the transaction, which cannot attach a file.
+    const importacoes::CooperativaAnexa cooperativa(*banco);
     return db::Repete(banco, [&]() -> std::optional<MarcasEntrega> {
         db::Transaction t(banco);
         auto antes = banco->OpenRecordset(
@@ -895,14 +905,14 @@ std::optional<MarcasEntrega> RegistraEntrega(const db::DatabasePtr& banco, const
         // answered, whatever the monitor does with its file. The retrieval of a request in
         // processing hands the same request over again: its record stays.
         if (!(recuperacao && EntregaAberta(*banco, Pedido::Nfe, m.serie, m.numero))) {
-            RegistraPedidoEntregue(*banco, Pedido::Nfe, m.serie, m.numero, m.chave, 0, tpems);
+            m.entrega = RegistraPedidoEntregue(*banco, Pedido::Nfe, m.serie, m.numero, m.chave, 0, tpems, &m.encerradas);
             // The invoice as the request is written from it: should the authority answer it
             // after its wait is ended and the invoice changed, it is put back to this.
             if (const auto e = EntregaAberta(*banco, Pedido::Nfe, m.serie, m.numero))
-                GuardaCopiaEntrega(*banco, e->id, m.serie, m.numero);
+                GuardaCopiaEntrega(*banco, *e, m.serie, m.numero, cooperativa.esquema());
+            m.registrada = true;
         }
         GuardaDigestoEntrega(*banco, m.chave, digesto);
-        m.registrada = true;
         t.Commit();
         return m;
     });
@@ -952,8 +962,9 @@ void DesfazEntrega(const db::DatabasePtr& banco, const MarcasEntrega& m)
         db::Transaction t(banco);
         banco->Execute(QStringLiteral("update nf_dados set tpems = ?, processada = ?, Chave = ? where serie = ? and nfnr = ?"),
                        {m.tpems, m.processada, m.chaveAntes, m.serie, m.numero});
+        // The record goes with the copy kept under it; the requests it closed are out again.
         if (m.registrada)
-            DesfazPedidoEntregue(*banco, Pedido::Nfe, m.serie, m.numero);
+            DesfazPedidoEntregue(*banco, m.entrega, m.encerradas);
         t.Commit();
     });
 }

@@ -247,6 +247,8 @@ struct MarcasEntrega {
     QVariant tpems, processada;
     QString chaveAntes, chave;
     bool registrada = false;  // the hand-over's record was written with them
+    qint64 entrega = 0;       // that record
+    QList<qint64> encerradas; // the requests it closed as sent again
 };
 // The request of the number leaves for the monitor: emission form (1 normal, 2 contingency),
 // not yet settled (processada "N"), the key the request carries (kept with the others). The

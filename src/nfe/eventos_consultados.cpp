@@ -13,6 +13,8 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace nfe::estado {
 
 namespace {
@@ -105,6 +107,9 @@ EventosConsultados RegistraEventosConsultados(const db::DatabasePtr& banco, cons
 
     // The letters: each listed one recorded with the text the authority holds, each one out and
     // not listed ended once the monitor no longer holds it.
+    // An installation where no letter was ever written lacks their table until the first one.
+    if (std::any_of(eventos.begin(), eventos.end(), [](const Evento& e) { return e.tipo == QLatin1String("110110"); }))
+        cce::CriaTabelaCartaCorr(*banco);
     for (const Evento& e : eventos)
         if (e.tipo == QLatin1String("110110") && e.nSeq >= 1 && e.nSeq <= cce::kSequenciaMaxima &&
             !cce::CartaGravada(*banco, s.serie, s.numero, e.nSeq) &&

@@ -680,7 +680,7 @@ void frmnfe::passoResultado()
         ligaTimer2(false);
         l_Ret->setText(origemResposta(false));
         // The batch was refused whole: its request was not taken.
-        encerraEntrega(QStringLiteral("lote rejeitado ") + campos.at(1).left(3));
+        encerraEntrega(QStringLiteral("lote rejeitado ") + campos.at(1).left(3), true);
         visualizaErro(resultado, false);
         return;
     }
@@ -695,7 +695,7 @@ void frmnfe::passoResultado()
         // Refused: the request is out no longer. A duplicate says the authority holds the NF-e:
         // its outcome is still to be recorded (CONSULTAR NFe).
         if (!nfe::estado::StatusDuplicidade(status))
-            encerraEntrega(QStringLiteral("rejeição ") + status);
+            encerraEntrega(QStringLiteral("rejeição ") + status, true);
         visualizaErro(resultado, false);
         return;
     }
@@ -731,10 +731,15 @@ void frmnfe::guardaDigestoPedido(bool doRegistro)
     });
 }
 
-void frmnfe::encerraEntrega(const QString& desfecho)
+void frmnfe::encerraEntrega(const QString& desfecho, bool recusada)
 {
     const QString chave = txtchave->text();
-    NoRegistro([&](db::Database& b) { nfe::estado::EncerraEntregasDaChave(b, chave, desfecho); });
+    NoRegistro([&](db::Database& b) {
+        // Refused by the authority, the request is never authorised after: its copy goes.
+        if (recusada)
+            nfe::estado::EsqueceCopiasDaChave(b, chave);
+        nfe::estado::EncerraEntregasDaChave(b, chave, desfecho);
+    });
 }
 
 QString frmnfe::origemResposta(bool deste) const

@@ -148,7 +148,7 @@ private:
     // once the request left that folder, the digest kept there (doRegistro).
     void guardaDigestoPedido(bool doRegistro = true);
     // The request followed was answered without an outcome: it is out no longer.
-    void encerraEntrega(const QString& desfecho);
+    void encerraEntrega(const QString& desfecho, bool recusada = false);
     // The answer's request in the clerk's words: this request's, or its batch and receipt.
     QString origemResposta(bool deste) const;
     // The result read is an earlier request's: it stays where it is, and the wait goes on.

@@ -43,6 +43,8 @@ public:
     const QString& motivo() const { return motivo_; }
     // A table of the cooperative as this connection names it.
     QString tabela(const QString& nome) const { return esquema_ + u'.' + nome; }
+    // The name this connection gives the cooperative's database ("" when it is not attached).
+    const QString& esquema() const { return esquema_; }
 
     // Inside the caller's transaction: every requisition loaded on the invoice available again,
     // its link to the invoice gone, and the invoice's cash-book entries removed. Returns how many

@@ -14,7 +14,9 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <ctime>
 #include <limits>
+#include <mutex>
 #include <linux/magic.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -90,6 +92,73 @@ QString targetFor(const QString& src, const QString& dst)
 {
     if (dst.endsWith(u'/')) return Join(Resolve(dst), baseName(src));
     return Resolve(dst);
+}
+
+// A folder's names by their spelling without case, as listed once: looking up a name that is
+// not there costs a lookup, not a walk of the folder (a month of authorised files holds tens of
+// thousands).
+struct ListagemPasta {
+    qint64 alterada = 0;  // the folder's modification time when listed, in ns
+    qint64 lida = 0;      // when it was listed, in ns
+    QHash<QString, QString> nomes;  // the case-folded name -> the first spelling on disk in name order
+};
+
+constexpr qint64 kNsSegundo = 1000000000LL;
+
+bool AlteracaoDaPasta(const QString& pasta, qint64* ns)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(pasta).constData(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+    *ns = qint64(st.st_mtim.tv_sec) * kNsSegundo + st.st_mtim.tv_nsec;
+    return true;
+}
+
+qint64 AgoraNs()
+{
+    timespec t {};
+    clock_gettime(CLOCK_REALTIME, &t);
+    return qint64(t.tv_sec) * kNsSegundo + t.tv_nsec;
+}
+
+// The name in the folder spelled as nome without regard to case ("" when none), the first in
+// name order when several are, so the choice is stable. A listing is used again only while the
+// folder is unchanged since it was taken, when it was taken well after the folder's last change
+// (a change in the same tick of the clock leaves the time as it was) and within a minute (a
+// share's clock may not be this machine's): otherwise the folder is listed again.
+QString NomeSemCaixa(const QString& pasta, const QString& nome)
+{
+    static std::mutex trava;
+    static QHash<QString, ListagemPasta> listagens;
+    const QString chave = nome.toCaseFolded();
+    qint64 alterada = 0;
+    const bool datada = AlteracaoDaPasta(pasta, &alterada);
+    const qint64 agora = AgoraNs();
+    if (datada) {
+        std::lock_guard lock(trava);
+        const auto it = listagens.constFind(pasta);
+        if (it != listagens.cend() && it->alterada == alterada && it->lida - alterada > 2 * kNsSegundo &&
+            agora - it->lida < 60 * kNsSegundo)
+            return it->nomes.value(chave);
+    }
+    ListagemPasta l;
+    l.alterada = alterada;
+    l.lida = agora;
+    QDirIterator it(pasta, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    while (it.hasNext()) {
+        it.next();
+        const QString n = it.fileName();
+        QString& primeiro = l.nomes[n.toCaseFolded()];
+        if (primeiro.isEmpty() || n < primeiro) primeiro = n;
+    }
+    const QString achado = l.nomes.value(chave);
+    qint64 depois = 0;
+    // Kept only when the folder did not change while it was listed.
+    if (datada && AlteracaoDaPasta(pasta, &depois) && depois == alterada) {
+        std::lock_guard lock(trava);
+        if (listagens.size() >= 64) listagens.clear();
+        listagens.insert(pasta, std::move(l));
+    }
+    return achado;
 }
 
 }  // namespace
@@ -168,14 +237,7 @@ QString Resolve(const QString& path)
         QString candidate = base + part;
         if (part != u"." && part != u".." && !existsOrLink(candidate)) {
             // Several spellings on disk: the first in name order, so the choice is stable.
-            QString hit;
-            QDirIterator it(base.isEmpty() ? QStringLiteral(".") : base,
-                            QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-            while (it.hasNext()) {
-                it.next();
-                const QString n = it.fileName();
-                if (n.compare(part, Qt::CaseInsensitive) == 0 && (hit.isEmpty() || n < hit)) hit = n;
-            }
+            const QString hit = NomeSemCaixa(base.isEmpty() ? QStringLiteral(".") : base, part);
             if (hit.isEmpty()) {
                 if (!matchedAny) return path;
                 QString rest = parts.mid(i).join(u'/');

@@ -4,10 +4,12 @@
 // refusal, the authority not holding the key, an outcome) and the ones that do not (a duplicate).
 #include "eventos_apoio.h"
 
+#include "invoice/chave_acesso.h"
 #include "nfe/acoes_nfe.h"
 #include "nfe/cancelamento.h"
 #include "nfe/cartacorrecao.h"
 #include "nfe/entregas_nfe.h"
+#include "nfe/eventos_consultados.h"
 #include "nfe/monitor_pastas.h"
 #include "nfe/registro_emissao.h"
 
@@ -137,7 +139,9 @@ TEST(EntregasEstado, EachKindHandedOverAndNotAnsweredAgainstEveryAction)
 // answer (204, 563, 573) says the authority registered it and ends nothing.
 TEST(EntregasEstado, WhatEndsARequestOutAndWhatDoesNot)
 {
-    enum Fim { ErroMonitor, Recusa, Duplicidade, NaoConsta };
+    // ErroDoLote1, ErroDoLote12: the NF-e request numbered batch 1, the error report naming batch
+    // 1 (as the monitor writes it, with its zeros) or batch 12.
+    enum Fim { ErroMonitor, Recusa, Duplicidade, NaoConsta, ErroDoLote1, ErroDoLote12 };
     struct Caso {
         Fora fora;
         Fim fim;
@@ -149,6 +153,8 @@ TEST(EntregasEstado, WhatEndsARequestOutAndWhatDoesNot)
     } casos[] = {
         {Fora::Nfe, ErroMonitor, Acao::Editar, true},
         {Fora::Nfe, NaoConsta, Acao::Editar, true},
+        {Fora::Nfe, ErroDoLote1, Acao::Editar, true},
+        {Fora::Nfe, ErroDoLote12, Acao::Editar, false},
         {Fora::Inutilizacao, ErroMonitor, Acao::Enviar, true},
         {Fora::Inutilizacao, Recusa, Acao::Enviar, true},
         {Fora::Inutilizacao, Duplicidade, Acao::Enviar, false},
@@ -189,6 +195,10 @@ TEST(EntregasEstado, WhatEndsARequestOutAndWhatDoesNot)
         case Fora::Nfe:
             if (c.fim == ErroMonitor) {
                 grava(kChave + "-nfe.err", "Rejeicao: Falha no Schema XML da NF-e\r\n");
+            } else if (c.fim == ErroDoLote1 || c.fim == ErroDoLote12) {
+                nfe::estado::GuardaLoteEntrega(*b, kChave, "1");
+                grava(kChave + "-nfe.err", QByteArray("Lote: ") + (c.fim == ErroDoLote1 ? "000000000000001" : "12") +
+                                               " - Falha na conexao com a SEFAZ\r\n");
             } else {
                 // The status query as the query window records it.
                 grava(kChave + "-sit.xml", "<?xml version=\"1.0\" encoding=\"UTF-8\"?><retConsSitNFe versao=\"4.00\" "
@@ -225,6 +235,102 @@ TEST(EntregasEstado, WhatEndsARequestOutAndWhatDoesNot)
             break;
         }
         EXPECT_EQ(retido(), !c.libera);
+    }
+}
+
+namespace {
+
+// The status query's answer for kChave filed in the return folder, with the events given.
+QString ConsultaSituacao(Ambiente& a, const QString& cStat, const QByteArray& eventos = {})
+{
+    const QString arquivo = a.pastas.retorno + kChave + "-sit.xml";
+    EXPECT_TRUE(a.monitor->Grava(arquivo, "<?xml version=\"1.0\" encoding=\"UTF-8\"?><retConsSitNFe versao=\"4.00\">"
+                                          "<tpAmb>2</tpAmb><cStat>" + cStat.toLatin1() + "</cStat><xMotivo>Resposta"
+                                          "</xMotivo><chNFe>" + kChave.toLatin1() + "</chNFe>" + eventos +
+                                          "</retConsSitNFe>"));
+    return arquivo;
+}
+
+// An event the authority registered (135), as a status query lists it.
+QByteArray EventoListado(const QString& chave, const char* tpEvento, const char* tpAmb)
+{
+    const bool carta = QByteArray(tpEvento) == "110110";
+    return "<procEventoNFe versao=\"1.00\"><evento versao=\"1.00\"><infEvento><cOrgao>35</cOrgao><tpAmb>" +
+           QByteArray(tpAmb) + "</tpAmb><chNFe>" + chave.toLatin1() + "</chNFe><dhEvento>2024-05-06T11:00:00-03:00"
+           "</dhEvento><tpEvento>" + tpEvento + "</tpEvento><nSeqEvento>1</nSeqEvento><detEvento>" +
+           (carta ? "<xCorrecao>PESO BRUTO CORRETO 3,000 KG</xCorrecao>" : "<xJust>CLIENTE DESISTIU DA COMPRA</xJust>") +
+           "</detEvento></infEvento></evento><retEvento versao=\"1.00\"><infEvento><tpAmb>" + tpAmb +
+           "</tpAmb><cStat>135</cStat><chNFe>" + chave.toLatin1() + "</chNFe><nProt>135240000099999</nProt>"
+           "</infEvento></retEvento></procEventoNFe>";
+}
+
+}  // namespace
+
+// A status query the authority answers about its service (108 paralysed for a moment, 109
+// paralysed, 656 consumption refused), not about the NF-e, says nothing of the cancellation or
+// the letter out: they wait on. Only the NF-e answered authorised (100) with none of them listed
+// ends them.
+TEST(EntregasEstado, AStatusQueryAnsweredAboutTheServiceEndsNoEventOut)
+{
+    for (const Fora f : {Fora::Cancelamento, Fora::Carta})
+        for (const char* cStat : {"108", "109", "656", "100"}) {
+            SCOPED_TRACE(std::string(f == Fora::Carta ? "carta " : "cancelamento ") + cStat);
+            Ambiente a;
+            Entrega(a, f);
+            const auto b = a.inst.banco();
+            const auto fora = [&] {
+                return f == Fora::Carta ? nfe::estado::EntregaAberta(*b, Pedido::CartaCorrecao, "1", "123", 1).has_value()
+                                        : nfe::estado::EntregaAberta(*b, Pedido::Cancelamento, "1", "123").has_value();
+            };
+            ASSERT_TRUE(fora());
+            const auto feito = nfe::estado::RegistraEventosConsultados(b, kChave, ConsultaSituacao(a, cStat));
+            const bool encerra = QByteArray(cStat) == "100";
+            EXPECT_EQ(fora(), !encerra);
+            EXPECT_EQ(feito.cancelamentoEncerrado, encerra && f == Fora::Cancelamento);
+            EXPECT_EQ(feito.cartasEncerradas.size(), encerra && f == Fora::Carta ? 1 : 0);
+            EXPECT_EQ(a.inst.banco()->Scalar("select ok from nf_dados where nfnr = '123'").toString(), "S");
+        }
+}
+
+// The events a status query lists are recorded on this invoice only when they are this NF-e's,
+// registered in the company's environment: a cancellation or a letter listed under another key
+// of the company, or registered in production while the company issues in homologation, records
+// nothing.
+TEST(EntregasEstado, AnEventListedUnderAnotherKeyOrEnvironmentRecordsNothing)
+{
+    // The company's NF-e 124 of the same series and month.
+    const QString corpo = kChave.left(25) + "000000124" + kChave.mid(34, 9);
+    const QString outra = corpo + QString::number(saida::DigitoVerificadorChave(corpo));
+    struct Caso {
+        const char* nome;
+        const char* tpEvento;
+        bool outraChave;
+        const char* tpAmb;
+        bool grava;
+    } casos[] = {
+        {"cancelamento desta chave", "110111", false, "2", true},
+        {"cancelamento de outra chave", "110111", true, "2", false},
+        {"cancelamento em producao", "110111", false, "1", false},
+        {"cancelamento por substituicao de outra chave", "110112", true, "2", false},
+        {"carta desta chave", "110110", false, "2", true},
+        {"carta de outra chave", "110110", true, "2", false},
+        {"carta em producao", "110110", false, "1", false},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        Ambiente a;
+        a.gravaNota();
+        a.gravaNota("124", outra);
+        const auto b = a.inst.banco();
+        nfe::cce::CriaTabelaCartaCorr(*b);  // as the letter window leaves it
+        const bool carta = QByteArray(c.tpEvento) == "110110";
+        const auto feito = nfe::estado::RegistraEventosConsultados(
+            b, kChave, ConsultaSituacao(a, "100", EventoListado(c.outraChave ? outra : kChave, c.tpEvento, c.tpAmb)));
+        EXPECT_EQ(feito.cancelamentoGravado, c.grava && !carta);
+        EXPECT_EQ(feito.cartasGravadas.size(), c.grava && carta ? 1 : 0);
+        EXPECT_EQ(nfe::cce::CartaGravada(*b, "1", "123", 1), c.grava && carta);
+        EXPECT_EQ(b->Scalar("select ok from nf_dados where nfnr = '123'").toString(), c.grava && !carta ? "C" : "S");
+        EXPECT_EQ(b->Scalar("select ok from nf_dados where nfnr = '124'").toString(), "S");
     }
 }
 
@@ -269,6 +375,21 @@ TEST(EntregasEstado, EachDataFileGetsTheRecordTablesItLacks)
     }
     EXPECT_EQ(b->Scalar("select count(*) from sqlite_master where name = 'nf_dados_guarda_chave'").toInt(), 1);
     EXPECT_EQ(a->Scalar("select count(*) from nf_entregas").toInt(), 1);
+    // A file whose record names no request's copy, its copies kept as text under the record's
+    // rowid: the request out keeps its record, gets none, and the old copies go.
+    TempInstall antiga;
+    const auto c = antiga.banco();
+    c->Execute("drop table nf_entregas");
+    c->Execute("create table nf_entregas (tipo TEXT, serie TEXT, nfnr TEXT, Chave TEXT, nseq INTEGER, modo INTEGER, "
+               "digesto TEXT, lote TEXT, entregue TEXT, desfecho TEXT, encerrada TEXT)");
+    c->Execute("create table nf_entregas_copia (entrega INTEGER, tabela TEXT, linha TEXT)");
+    c->Execute("insert into nf_entregas (tipo, serie, nfnr, Chave, modo) values ('NFE', '1', '123', ?, 1)", {kChave});
+    c->Execute("insert into nf_entregas_copia values (1, 'nf_dados', '{}')");
+    const auto fora = nfe::estado::EntregaAberta(*c, Pedido::Nfe, "1", "123");
+    ASSERT_TRUE(fora);
+    EXPECT_EQ(fora->copia, "");
+    EXPECT_EQ(c->Scalar("select count(*) from sqlite_master where name = 'nf_entregas_copia'").toInt(), 0);
+    EXPECT_EQ(nfe::estado::RepoeCopiaEntrega(*c, *fora, "1", "123"), std::nullopt);
 }
 
 }  // namespace eventos

@@ -105,7 +105,8 @@ TEST(EstradaSaidas, ARequestAuthorisedAfterA217PutsTheInvoiceBackToWhatWasAuthor
         }
         EXPECT_EQ(b->Scalar("select count(*) from nf_entregas where desfecho is null").toInt(), 0);
         // The invoice settled, what its requests were written from is kept no longer.
-        EXPECT_EQ(b->Scalar("select count(*) from nf_entregas_copia").toInt(), 0);
+        for (const char* tabela : {"nf_copia_nf_dados", "nf_copia_nf_corpo", "nf_copia_faturas", "nf_copia_nf_pedido"})
+            EXPECT_EQ(b->Scalar(QStringLiteral("select count(*) from ") + tabela).toInt(), 0) << tabela;
         // Told once: the next look at the pending list says nothing more.
         frmnfpendente outra;
         outra.Load();

@@ -569,3 +569,44 @@ TEST(ImportacaoRequisicoes, ReleaseWaitsForTheCooperativeOutOfReachAndIsDoneWhen
         dialogs.verify();
     }
 }
+
+// Requisition R1 loaded, the invoice handed over, its wait ended by the authority not holding
+// the key (217); the clerk then loads R2. The first request is authorised: R2 is free again and
+// unlinked, R1 (and R3, an earlier load of the number) stay loaded, and the cooperative's cash
+// book holds the entry of the request authorised; the notice says so.
+TEST(ImportacaoRequisicoes, ALateAuthorisationPutsTheRequisitionsBackToTheRequestAuthorised)
+{
+    RequisicoesInstall inst;
+    DialogScript dialogs;
+    frmsaida w;
+    inst.iniciaNota(w);
+    CarregaRequisicao(w, dialogs, 0, "2,5");
+    ASSERT_EQ(inst.requisicoes(), "R1:S:10.0:1,R2:N:0.0:,R3:S:4.0:1");
+    const QString livro = inst.livro();
+    const auto d = inst.banco();
+    const QString nfnr = w.txtnfnr->text();
+    const QString chave = desfecho_nfe::Chave("12345678000195", "1", nfnr, QDate(2026, 6, 1));
+    ASSERT_TRUE(nfe::estado::RegistraEntrega(d, "1", nfnr, 1, chave, nullptr, false, "RGlnZXN0b0RvRW52aW8="));
+    desfecho_nfe::NaoConsta(d, chave);
+    CarregaRequisicao(w, dialogs, 0, "3");
+    ASSERT_EQ(inst.requisicoes(), "R1:S:10.0:1,R2:S:5.0:1,R3:S:4.0:1");
+    ASSERT_NE(inst.livro(), livro);
+
+    QByteArray protocolo = desfecho_nfe::Protocolo(chave, "100");
+    protocolo.replace("<cStat>", "<digVal>RGlnZXN0b0RvRW52aW8=</digVal><cStat>");
+    const QString arquivo = QDir(Var.PastaDados).filePath(chave + "-procNFe.xml");
+    {
+        QFile f(arquivo);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(protocolo);
+    }
+    const auto r = nfe::estado::RegistraProtocolo(d, "1", nfnr, arquivo);
+    ASSERT_TRUE(r.gravado) << r.recusa.toStdString();
+    EXPECT_EQ(inst.requisicoes(), "R1:S:10.0:1,R2:N:0.0:,R3:S:4.0:1");
+    EXPECT_EQ(inst.livro(), livro);
+    EXPECT_EQ(d->Scalar("select group_concat(nrv) from (select nrv from Nf_Pedido order by nrv)").toString(), "R1");
+    EXPECT_TRUE(r.aviso.contains(
+        QString::fromUtf8("requisições da cooperativa: 3 carregada(s) depois do envio → 2 do envio autorizado")))
+        << r.aviso.toStdString();
+    dialogs.verify();
+}

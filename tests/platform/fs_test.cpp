@@ -11,6 +11,8 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <ctime>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 namespace {
@@ -65,6 +67,39 @@ TEST_F(Fs, ResolveFindsEachComponentWithoutRegardToCase)
     put("Dados/A.txt", "maiusculo");
     EXPECT_EQ(fs::Resolve(root + "dados/A.txt"), root + "Dados/A.txt");
     EXPECT_EQ(fs::Resolve(root + "dados/a.txt"), root + "Dados/a.txt");
+}
+
+// A folder looked in for a missing name is not walked again for every lookup, yet a file then
+// written under that name in another case, or removed, is seen at the next lookup: in a folder
+// written just now and in one last written long ago, whatever was looked up before.
+TEST_F(Fs, ResolveSeesWhatTheFolderHoldsAfterEveryChange)
+{
+    for (const bool antiga : {false, true}) {
+        SCOPED_TRACE(antiga ? "pasta antiga" : "pasta recem-escrita");
+        const QString rel = antiga ? "Antiga/" : "Nova/";
+        QDir().mkpath(root + rel);
+        for (const char* n : {"1-procNFe.xml", "2-procNFe.xml", "3-procNFe.xml"}) put(rel + n, "x");
+        if (antiga) {
+            timespec t[2] {};
+            clock_gettime(CLOCK_REALTIME, &t[0]);
+            t[0].tv_sec -= 600;
+            t[1] = t[0];
+            ASSERT_EQ(utimensat(AT_FDCWD, QFile::encodeName(root + rel).constData(), t, 0), 0);
+        }
+        const QString procurado = root + rel + "k-procnfe.xml";
+        for (int i = 0; i < 3; ++i) EXPECT_FALSE(fs::FileExists(procurado));
+        put(rel + "K-procNFe.xml", "autorizada");
+        EXPECT_TRUE(fs::FileExists(procurado));
+        EXPECT_EQ(fs::Resolve(procurado), root + rel + "K-procNFe.xml");
+        // A second spelling: the first in name order is taken.
+        put(rel + "K-PROCNFE.xml", "outra");
+        EXPECT_EQ(fs::Resolve(procurado), root + rel + "K-PROCNFE.xml");
+        ASSERT_TRUE(QFile::remove(root + rel + "K-PROCNFE.xml"));
+        EXPECT_EQ(fs::Resolve(procurado), root + rel + "K-procNFe.xml");
+        ASSERT_TRUE(QFile::remove(root + rel + "K-procNFe.xml"));
+        EXPECT_FALSE(fs::FileExists(procurado));
+        EXPECT_EQ(fs::Resolve(procurado), procurado);
+    }
 }
 
 TEST_F(Fs, ResolveWorksOnRelativePaths)

@@ -1,0 +1,27 @@
+// The installation a bench runs in: made in a temporary folder, the program's shared values
+// naming it, and the signing monitor's folders under its data folder.
+#pragma once
+
+#include "shell/instalacao.h"
+#include "shell/variaveis.h"
+
+#include <QString>
+#include <cstdio>
+
+// False, the reason printed, when the installation could not be made.
+inline bool InstalacaoDeBench(const QString& raiz)
+{
+    const auto inst = instalacao::PreparaInstalacao(raiz);
+    if (!inst.ok) {
+        std::fprintf(stderr, "%s\n", inst.erro.toUtf8().constData());
+        return false;
+    }
+    Var.PastaPrograma = inst.pastaPrograma;
+    Var.PastaDados = inst.pastaDados;
+    const QString monitor = inst.pastaDados + QStringLiteral("uninfe/");
+    Var.PastaEnvio = monitor + QStringLiteral("envio/");
+    Var.PastaRetorno = monitor + QStringLiteral("retorno/");
+    Var.PastaValidar = monitor + QStringLiteral("validar/");
+    Var.PastaEnviados = monitor + QStringLiteral("enviados/");
+    return true;
+}
