@@ -176,7 +176,7 @@ QList<ServicoEncerrado> ServicosDasVigencias(const std::vector<VigenciaRegra>& l
             continue;
         ServicoEncerrado e;
         e.uf = v.uf.toUpper();
-        e.cUF = CodigoUF(e.uf);
+        e.cUF = tabibge::CodigoUF(e.uf);
         e.servico = v.codigo;
         e.producao = v.producao;
         e.homologacao = v.homologacao;
