@@ -353,7 +353,7 @@ static bool EntregaNfeRespondida(const Entrega& e)
             if (const auto linha = UltimaLinha(ArquivoLote(e.chave)))
                 numerada.lote = CampoLote(*linha);
         const auto relatorio = text::ReadAllBytes(fs::Resolve(ArquivoErroNfe(e.chave)));
-        if (relatorio && RelatorioDaEntrega(numerada, *relatorio, !numerada.lote.isEmpty()))
+        if (relatorio && RelatorioDaEntrega(numerada, *relatorio, !numerada.lote.isEmpty(), ArquivoPedidoNfe(e.chave)))
             return true;
     }
     // The answers of the key's own batch answer (written after this hand-over, which removed the

@@ -562,7 +562,8 @@ void frmnfe::passoLote()
                                if (e->lote.isEmpty() && fs::FileExists(lote))
                                    if (const auto l = nfe::UltimaLinha(lote))
                                        e->lote = nfe::CampoLote(*l);
-                               return nfe::estado::RelatorioDaEntrega(*e, *relatorio, numerada);
+                               return nfe::estado::RelatorioDaEntrega(*e, *relatorio, numerada,
+                                                                      nfe::ArquivoPedidoNfe(chave));
                            });
         if (deste)
             encerraEntrega(QStringLiteral("erro do monitor"));

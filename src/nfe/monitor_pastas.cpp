@@ -24,6 +24,7 @@ QString Numero15(const QString& numero)
 QString ArquivoLote(const QString& chave) { return Var.PastaRetorno + chave + "-num-lot.txt"; }
 QString ArquivoLoteXml(const QString& chave) { return Var.PastaRetorno + chave + "-num-lot.xml"; }
 QString ArquivoErroNfe(const QString& chave) { return Var.PastaRetorno + chave + "-nfe.err"; }
+QString ArquivoPedidoNfe(const QString& chave) { return fs::Folder(Var.PastaEnvio) + chave + "-NFE.xml"; }
 QString ArquivoRecibo(const QString& lote) { return Var.PastaRetorno + Numero15(lote) + "-rec.xml"; }
 QString ArquivoReciboTxt(const QString& lote) { return Var.PastaRetorno + Numero15(lote) + "-rec.txt"; }
 QString ArquivoResultado(const QString& recibo) { return Var.PastaRetorno + Numero15(recibo) + "-pro-rec.xml"; }

@@ -22,6 +22,7 @@ QString Numero15(const QString& numero);
 QString ArquivoLote(const QString& chave);          // K-num-lot.txt
 QString ArquivoLoteXml(const QString& chave);       // K-num-lot.xml (its twin)
 QString ArquivoErroNfe(const QString& chave);       // K-nfe.err
+QString ArquivoPedidoNfe(const QString& chave);     // PastaEnvio K-NFE.xml (the request handed over)
 QString ArquivoRecibo(const QString& lote);         // L(15)-rec.xml
 QString ArquivoReciboTxt(const QString& lote);      // L(15)-rec.txt (its twin)
 QString ArquivoResultado(const QString& recibo);    // R(15)-pro-rec.xml

@@ -163,6 +163,7 @@ TEST(EntregasEstado, WhatEndsARequestOutAndWhatDoesNot)
         {Fora::Cancelamento, Duplicidade, Acao::Cancelar, false},
         {Fora::Carta, ErroMonitor, Acao::CartaCorrecao, true},
         {Fora::Carta, Recusa, Acao::CartaCorrecao, true},
+        {Fora::Nfe, ErroMonitor, Acao::Editar, false, true},
         {Fora::Inutilizacao, ErroMonitor, Acao::Enviar, false, true},
         {Fora::Inutilizacao, Recusa, Acao::Enviar, false, true},
         {Fora::Cancelamento, ErroMonitor, Acao::Cancelar, false, true},
@@ -177,6 +178,7 @@ TEST(EntregasEstado, WhatEndsARequestOutAndWhatDoesNot)
         if (c.reenvio) {
             a.monitor->Para();
             const QString pedido = c.fora == Fora::Inutilizacao ? nfe::inut::ArquivoPedido(IdInutilizacao())
+                                   : c.fora == Fora::Nfe        ? nfe::ArquivoPedidoNfe(kChave)
                                                                 : nfe::cancelamento::ArquivoPedido(kChave);
             ASSERT_TRUE(a.monitor->Grava(pedido, "<pedido/>"));
         }
