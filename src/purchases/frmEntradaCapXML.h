@@ -14,7 +14,7 @@
 
 class QLabel;
 class QLineEdit;
-class QListWidget;
+class QListView;
 class QProgressBar;
 class QPushButton;
 
@@ -33,7 +33,7 @@ public:
     QPushButton* Command4;  // "CADASTRAR PRODUTO"
     QPushButton* Command5;  // "Continuar Depois" (hidden)
     QPushButton* Command6;  // "Cadastra Todos" (hidden)
-    QListWidget* List1;     // the pieces of the file
+    QListView* List1;       // the file as read, one element (or line) a row
     QLineEdit* Text2;       // "Chave Acesso"
     QLineEdit* txtmodelo;
     QLineEdit* txtSerie;

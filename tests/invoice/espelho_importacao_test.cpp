@@ -22,11 +22,8 @@ QString Fixture(const QString& nome)
 espelho::LeitorEspelho LeArquivoEspelho(const QString& caminho)
 {
     espelho::LeitorEspelho l;
-    EXPECT_TRUE(l.Abre(caminho)) << caminho.toStdString();
-    l.LeGrupo(QStringLiteral("DEST"));
-    l.LeItem();
-    l.LeGrupo(QStringLiteral("TRANSP"));
-    l.LeGrupo(QStringLiteral("INFADIC"));
+    QString erro;
+    EXPECT_TRUE(l.Abre(caminho, &erro)) << caminho.toStdString() << " " << erro.toStdString();
     return l;
 }
 
@@ -57,49 +54,20 @@ void AbreNotaNove(frmsaida& nota)
 
 }  // namespace
 
-TEST(EspelhoLeitor, LinhasDeUmElementoCadaUma)
+// What was read is shown one element a line, each group in its list: the recipient, the
+// transport, the additional information, every item and the items' import declarations.
+TEST(EspelhoLeitor, ListasDoQueFoiLido)
 {
+    SaidaInstall inst;
     auto l = Le(QStringLiteral("espelho_linhas.xml"));
-    EXPECT_EQ(l.ValorGrupo(QStringLiteral("XNOME"), QStringLiteral("DEST")), QStringLiteral("ACME TRADING LTD"));
-    EXPECT_EQ(l.ValorGrupo(QStringLiteral("CMUN"), QStringLiteral("DEST")), QStringLiteral("9999999"));
-    // The vehicle's UF comes after the carrier's: the last one wins.
-    EXPECT_EQ(l.ValorGrupo(QStringLiteral("UF"), QStringLiteral("TRANSP")), QStringLiteral("RJ"));
-    // Only item 1 is read.
-    EXPECT_EQ(l.ValorGrupo(QStringLiteral("CPROD"), QStringLiteral("PROD3")), QStringLiteral("IMP-01"));
-    EXPECT_FALSE(l.Lista[3].join('\n').contains(QStringLiteral("IMP-02")));
-    l.CarregaSubGrupo(3, QStringLiteral("ICMS"));
-    EXPECT_EQ(l.ValorSubGrupo(QStringLiteral("VBC")).value_or("?"), QStringLiteral("200.00"));
-    EXPECT_FALSE(l.ValorSubGrupo(QStringLiteral("VBCST")).has_value());
-    l.CarregaSubGrupo(3, QStringLiteral("II"));
-    EXPECT_EQ(l.ValorSubGrupo(QStringLiteral("VBC")).value_or("?"), QStringLiteral("21.00"));
-}
-
-TEST(EspelhoLeitor, PecasEValores)
-{
-    struct Caso {
-        QString peca, tag;
-        std::optional<QString> valor;
-    };
-    const std::vector<Caso> casos = {
-        {"<vBC>10.00</vBC>", "VBC", QStringLiteral("10.00")},
-        {"<vBCST>5</vBCST>", "VBC", std::nullopt},
-        {"vBC>10.00</vBC", "VBC", QStringLiteral("10.00")},  // cut by the split at "><"
-        {"<xNome>A &amp; B</xNome>", "XNOME", QStringLiteral("A & B")},
-        {"<xNome lang=\"x\">A</xNome>", "XNOME", std::nullopt},
-        {"<infCpl>", "INFCPL", QString()},
-    };
-    for (const Caso& c : casos)
-        EXPECT_EQ(espelho::ValorDaPeca(c.peca, c.tag), c.valor) << c.peca.toStdString();
-
-    // One line holding the whole file reads as the same file written one element per line.
-    espelho::LeitorEspelho l;
-    l.DefineTexto(QStringLiteral("<nfe><dest><xNome>A</xNome></dest></nfe>"));
-    l.LeGrupo(QStringLiteral("DEST"));
-    EXPECT_EQ(l.ValorGrupo(QStringLiteral("XNOME"), QStringLiteral("DEST")), QStringLiteral("A"));
-    // An item opened with single quotes is not item 1.
-    l.DefineTexto(QStringLiteral("<det nItem='1'>\n<cProd>X</cProd>\n</det>"));
-    l.LeItem();
-    EXPECT_TRUE(l.Lista[3].isEmpty());
+    ASSERT_EQ(espelho::Importa(inst.banco(), "1", "55", l), espelho::ResultadoImportacao::Importado);
+    EXPECT_TRUE(l.Lista[0].contains(QStringLiteral("  <xNome>ACME TRADING LTD</xNome>")));
+    EXPECT_TRUE(l.Lista[0].contains(QStringLiteral("    <cMun>9999999</cMun>")));
+    EXPECT_TRUE(l.Lista[2].contains(QStringLiteral("    <UF>RJ</UF>")));
+    EXPECT_TRUE(l.Lista[1].join('\n').contains(QStringLiteral("<infCpl>AAAA")));
+    EXPECT_TRUE(l.Lista[3].contains(QStringLiteral("<det nItem=\"1\">")));
+    EXPECT_TRUE(l.Lista[3].contains(QStringLiteral("    <cProd>IMP-02</cProd>")));
+    EXPECT_TRUE(l.Lista2.contains(QStringLiteral("  <nDI>2400012345</nDI>")));
 }
 
 TEST(EspelhoImportacao, GravaCabecalhoItemEDeclaracaoComOProximoNumero)
@@ -144,7 +112,10 @@ TEST(EspelhoImportacao, GravaCabecalhoItemEDeclaracaoComOProximoNumero)
     EXPECT_EQ(i["cstpis"].toString(), QStringLiteral("01"));
     EXPECT_EQ(i["movest"].toString(), QStringLiteral("0 - Não"));
 
-    auto d = inst.banco()->OpenRecordset("select * from nf_importacao");
+    // The mirror's second item follows the first, with its own row and declaration.
+    EXPECT_DOUBLE_EQ(inst.banco()->Scalar("select NrItemNF from nf_corpo where cdbarra = 'IMP-02'").toDouble(), 3);
+    EXPECT_EQ(Conta(inst, "nf_importacao"), 2);
+    auto d = inst.banco()->OpenRecordset("select * from nf_importacao where CdPro = 'IMP-01'");
     ASSERT_EQ(d.RecordCount(), 1);
     EXPECT_EQ(d["CdPro"].toString(), QStringLiteral("IMP-01"));
     EXPECT_DOUBLE_EQ(d["IdPro"].toDouble(), 2);
@@ -175,7 +146,8 @@ TEST(EspelhoImportacao, StComFcpDoEspelho)
     espelho::LeitorEspelho l = LeArquivoEspelho(GravaEspelhoTeste(inst.root() + "espelho_st.xml", texto));
     ASSERT_FALSE(HasFailure());
     ASSERT_EQ(espelho::Importa(inst.banco(), "1", "56", l), espelho::ResultadoImportacao::Importado);
-    auto i = inst.banco()->OpenRecordset("select st, picmsst, bcicmsst, vricmsst, pfcpst, vfcpst from nf_corpo");
+    auto i = inst.banco()->OpenRecordset(
+        "select st, picmsst, bcicmsst, vricmsst, pfcpst, vfcpst from nf_corpo where cdbarra = 'IMP-01'");
     ASSERT_EQ(i.RecordCount(), 1);
     EXPECT_EQ(i[0].toString(), QStringLiteral("10"));
     EXPECT_DOUBLE_EQ(i[1].toDouble(), 20);
@@ -204,10 +176,10 @@ TEST(EspelhoImportacao, SemDestinatarioNadaEGravado)
     EXPECT_EQ(espelho::Importa(inst.banco(), "1", "7", l),
               espelho::ResultadoImportacao::SemDestinatario);
     espelho::LeitorEspelho vazio;
-    vazio.DefineTexto(QStringLiteral("<dest>\r\n<xNome>A</xNome>\r\n</dest>"));
-    vazio.LeGrupo(QStringLiteral("DEST"));
-    vazio.LeItem();
-    EXPECT_EQ(espelho::Importa(inst.banco(), "1", "7", vazio), espelho::ResultadoImportacao::SemItem);
+    ASSERT_TRUE(vazio.DefineTexto(QStringLiteral("<NFe><infNFe><dest>\r\n<xNome>A</xNome>\r\n</dest></infNFe></NFe>")));
+    QString item;
+    EXPECT_EQ(espelho::Importa(inst.banco(), "1", "7", vazio, &item), espelho::ResultadoImportacao::SemItem);
+    EXPECT_EQ(item, QStringLiteral("1"));
     EXPECT_EQ(Conta(inst, "nf_dados"), 0);
     EXPECT_EQ(Conta(inst, "nf_corpo"), 0);
     EXPECT_EQ(Conta(inst, "nf_importacao"), 0);
@@ -245,11 +217,7 @@ TEST(EspelhoImportacao, ProtocoloRecusadoNadaEGravado)
                      QString::fromUtf8(c.protocolo) + QStringLiteral("</infProt></protNFe></nfeProc>");
         }
         espelho::LeitorEspelho l;
-        l.DefineTexto(texto);
-        l.LeGrupo(QStringLiteral("DEST"));
-        l.LeItem();
-        l.LeGrupo(QStringLiteral("TRANSP"));
-        l.LeGrupo(QStringLiteral("INFADIC"));
+        ASSERT_TRUE(l.DefineTexto(texto));
         QString erro;
         const QString numero = QString::number(++nota);
         const auto r = espelho::Importa(inst.banco(), "1", numero, l, &erro);
@@ -263,7 +231,7 @@ TEST(EspelhoImportacao, ProtocoloRecusadoNadaEGravado)
             EXPECT_EQ(Conta(inst, "nf_importacao"), 0);
         } else {
             EXPECT_EQ(r, espelho::ResultadoImportacao::Importado) << erro.toStdString();
-            EXPECT_EQ(Conta(inst, "nf_corpo"), 1);
+            EXPECT_EQ(Conta(inst, "nf_corpo"), 2);
         }
     }
 }
@@ -305,7 +273,7 @@ TEST(EspelhoImportacao, JanelaImportaNaNotaAbertaEFecha)
     w.Command1_Click();
     EXPECT_TRUE(w.isUnloaded());
     EXPECT_EQ(dialogs.paths().back().title, QStringLiteral("XML da NFe de Importação"));
-    EXPECT_EQ(Conta(inst, "nf_corpo"), 1);
+    EXPECT_EQ(Conta(inst, "nf_corpo"), 2);
     EXPECT_EQ(inst.banco()->Scalar("select nfnr from nf_importacao").toString(), QStringLiteral("9"));
 }
 
@@ -347,8 +315,8 @@ TEST(EspelhoImportacao, EspelhoAlteradoDepoisDeAssinadoNaoEImportado)
     w.Command1_Click();
     dialogs.verify();
     EXPECT_TRUE(w.isUnloaded());
-    EXPECT_EQ(Conta(inst, "nf_corpo"), 1);
-    EXPECT_DOUBLE_EQ(inst.banco()->Scalar("select vru from nf_corpo").toDouble(), 10.5);
+    EXPECT_EQ(Conta(inst, "nf_corpo"), 2);
+    EXPECT_DOUBLE_EQ(inst.banco()->Scalar("select vru from nf_corpo where NrItemNF = 1").toDouble(), 10.5);
 }
 
 // A mirror of an import on the issuer's own account (tpIntermedio 1, no buyer on order named)
@@ -369,13 +337,13 @@ TEST(EspelhoImportacao, FcpDoItemEImportacaoPorContaPropria)
     espelho::LeitorEspelho l = LeArquivoEspelho(GravaEspelhoTeste(inst.root() + "espelho_fcp.xml", texto));
     ASSERT_FALSE(HasFailure());
     ASSERT_EQ(espelho::Importa(inst.banco(), "1", "57", l), espelho::ResultadoImportacao::Importado);
-    auto i = inst.banco()->OpenRecordset("select Icms, vricms, pfcp, vfcp from nf_corpo");
+    auto i = inst.banco()->OpenRecordset("select Icms, vricms, pfcp, vfcp from nf_corpo where cdbarra = 'IMP-01'");
     ASSERT_EQ(i.RecordCount(), 1);
     EXPECT_DOUBLE_EQ(i["Icms"].toDouble(), 19.5);
     EXPECT_DOUBLE_EQ(i["vricms"].toDouble(), 39);
     EXPECT_DOUBLE_EQ(i["pfcp"].toDouble(), 2);
     EXPECT_DOUBLE_EQ(i["vfcp"].toDouble(), 4);
-    auto d = inst.banco()->OpenRecordset("select tpimp, cnpjimp, ufimp from nf_importacao");
+    auto d = inst.banco()->OpenRecordset("select tpimp, cnpjimp, ufimp from nf_importacao where CdPro = 'IMP-01'");
     ASSERT_EQ(d.RecordCount(), 1);
     EXPECT_EQ(d["tpimp"].toString(), "1");
     EXPECT_EQ(d["cnpjimp"].toString(), "");
@@ -386,8 +354,9 @@ TEST(EspelhoImportacao, FcpDoItemEImportacaoPorContaPropria)
 // ICMS on the customs base of 200,00 at 19,50 %, PR's 2 % fund, the IPI 2,10, the import tax
 // 4,20 and the freight 150,00), and the invoice opened in the window sums them with the totals
 // routine into the total the request writes for an import, its ICMS included: 21,00 + 150,00 +
-// 2,10 + 4,20 + 39,00 = 216,30. A road that taxed the
-// mirror's item again on its own would put 171,00 (value and freight) in the ICMS base.
+// 2,10 + 4,20 + 39,00 = 216,30 for the first item, and the second item's 1,00 (no tax declared):
+// 217,30. A road that taxed the mirror's item again on its own would put 171,00 (value and
+// freight) in the ICMS base.
 TEST(EspelhoImportacao, NotaDoEspelhoSomaOQueOEspelhoDeclara)
 {
     SaidaInstall inst;
@@ -414,7 +383,9 @@ TEST(EspelhoImportacao, NotaDoEspelhoSomaOQueOEspelhoDeclara)
     } itens[] = {{"vrt", 21},      {"bcicms", 200}, {"Icms", 19.5}, {"vricms", 39},   {"pfcp", 2},
                  {"vfcp", 4},      {"vripi", 2.1},  {"pis", 0.44},  {"cofins", 2.03}, {"VRFRETE", 150}};
     for (const auto& c : itens)
-        EXPECT_DOUBLE_EQ(inst.banco()->Scalar(QString("select %1 from nf_corpo").arg(c.coluna)).toDouble(), c.valor)
+        EXPECT_DOUBLE_EQ(
+            inst.banco()->Scalar(QString("select %1 from nf_corpo where cdbarra = 'IMP-01'").arg(c.coluna)).toDouble(),
+            c.valor)
             << c.coluna;
 
     frmsaida aberta;
@@ -425,8 +396,8 @@ TEST(EspelhoImportacao, NotaDoEspelhoSomaOQueOEspelhoDeclara)
     EXPECT_EQ(aberta.txtbcicms->text(), totais::Moeda(200));
     EXPECT_EQ(aberta.txtvricms->text(), totais::Moeda(39));
     EXPECT_EQ(aberta.txtvripi->text(), totais::Moeda(2.1));
-    EXPECT_EQ(aberta.txtVrNF->text(), totais::Moeda(216.3));
-    // The invoice row holds what the imported item makes.
+    EXPECT_EQ(aberta.txtVrNF->text(), totais::Moeda(217.3));
+    // The invoice row holds what the imported items make.
     EXPECT_EQ(inst.banco()->Scalar("select vrnf || '/' || vricms || '/' || vripi from nf_dados where nfnr = '9'").toString(),
-              "216.3/39.0/2.1");
+              "217.3/39.0/2.1");
 }
