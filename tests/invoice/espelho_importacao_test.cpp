@@ -3,6 +3,7 @@
 #include "invoice/frmNfeImpEspelho.h"
 #include "invoice/frmsaida.h"
 #include "invoice/totais_nota.h"
+#include "support/fora_da_assinatura.h"
 #include "saida_fixture.h"
 #include "testpaths.h"
 
@@ -400,4 +401,148 @@ TEST(EspelhoImportacao, NotaDoEspelhoSomaOQueOEspelhoDeclara)
     // The invoice row holds what the imported items make.
     EXPECT_EQ(inst.banco()->Scalar("select vrnf || '/' || vricms || '/' || vripi from nf_dados where nfnr = '9'").toString(),
               "217.3/39.0/2.1");
+}
+
+namespace {
+
+// The mirror of an import with two additions, one item each: 6 x 100,00 under addition 1 and
+// 4 x 100,00 under addition 2, 1.000,00 of goods.
+QString EspelhoDeDuasAdicoes()
+{
+    QFile f(Fixture(QStringLiteral("espelho_linhas.xml")));
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+    QString texto = QString::fromUtf8(f.readAll());
+    texto.replace(QStringLiteral("<qCom>2.0000</qCom>"), QStringLiteral("<qCom>6.0000</qCom>"))
+        .replace(QStringLiteral("<vUnCom>10.5000</vUnCom>"), QStringLiteral("<vUnCom>100.0000</vUnCom>"))
+        .replace(QStringLiteral("<vProd>21.00</vProd>"), QStringLiteral("<vProd>600.00</vProd>"));
+    const qsizetype inicio1 = texto.indexOf(QStringLiteral("<det nItem=\"1\">"));
+    const qsizetype fim1 = texto.indexOf(QStringLiteral("</det>"), inicio1) + 6;
+    QString segundo = texto.mid(inicio1, fim1 - inicio1);
+    segundo.replace(QStringLiteral("nItem=\"1\""), QStringLiteral("nItem=\"2\""))
+        .replace(QStringLiteral("IMP-01"), QStringLiteral("IMP-02"))
+        .replace(QStringLiteral("<qCom>6.0000</qCom>"), QStringLiteral("<qCom>4.0000</qCom>"))
+        .replace(QStringLiteral("<vProd>600.00</vProd>"), QStringLiteral("<vProd>400.00</vProd>"))
+        .replace(QStringLiteral("<nAdicao>1</nAdicao>"), QStringLiteral("<nAdicao>2</nAdicao>"));
+    const qsizetype inicio2 = texto.indexOf(QStringLiteral("<det nItem=\"2\">"));
+    const qsizetype fim2 = texto.indexOf(QStringLiteral("</det>"), inicio2) + 6;
+    return texto.replace(inicio2, fim2 - inicio2, segundo);
+}
+
+}  // namespace
+
+// A mirror of an import with two additions is imported whole: both items with their
+// declarations, 1.000,00 of goods (600,00 + 400,00). A mirror that would lose part of it (an
+// item without its value, an item with two declarations the invoice cannot keep) is refused,
+// naming the item, and nothing is written.
+TEST(EspelhoImportacao, TodosOsItensDoEspelhoOuNada)
+{
+    const QString inteiro = EspelhoDeDuasAdicoes();
+    ASSERT_FALSE(HasFailure());
+    const qsizetype item2 = inteiro.indexOf(QStringLiteral("<det nItem=\"2\">"));
+    ASSERT_GT(item2, 0);
+    QString semValor = inteiro;
+    semValor.replace(semValor.indexOf(QStringLiteral("<vUnCom>100.0000</vUnCom>"), item2), 25, QString());
+    QString duasDeclaracoes = inteiro;
+    const qsizetype di = duasDeclaracoes.indexOf(QStringLiteral("<DI>"), item2);
+    const qsizetype fimDi = duasDeclaracoes.indexOf(QStringLiteral("</DI>"), di) + 5;
+    duasDeclaracoes.insert(fimDi, duasDeclaracoes.mid(di, fimDi - di).replace(QStringLiteral("2400012345"),
+                                                                               QStringLiteral("2400099999")));
+    const struct {
+        const char* nome;
+        QString texto;
+        const char* mensagem;  // nullptr: imported
+    } casos[] = {
+        {"duas_adicoes.xml", inteiro, nullptr},
+        {"item2_sem_valor.xml", semValor,
+         "--- ERRO --- O ARQUIVO NÃO TRAZ O ITEM 2 DA NOTA (CÓDIGO, QUANTIDADE E VALOR)! Nada foi importado."},
+        {"item2_duas_di.xml", duasDeclaracoes,
+         "--- ERRO --- O item 2 do espelho traz 2 declarações de importação (DI), e a nota guarda uma por item: as "
+         "outras ficariam de fora."},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        SaidaInstall inst;
+        DialogScript dialogs;
+        frmsaida nota;
+        AbreNotaNove(nota);
+        frmNfeImpEspelho w;
+        w.Load();
+        dialogs.queueFile(GravaEspelhoTeste(inst.root() + QString::fromLatin1(c.nome), c.texto));
+        if (c.mensagem)
+            dialogs.expectMsg(QString::fromUtf8(c.mensagem));
+        w.Command1_Click();
+        dialogs.verify();
+        if (c.mensagem) {
+            EXPECT_FALSE(w.isUnloaded());
+            EXPECT_EQ(Conta(inst, "nf_dados"), 0);
+            EXPECT_EQ(Conta(inst, "nf_corpo"), 0);
+            EXPECT_EQ(Conta(inst, "nf_importacao"), 0);
+            continue;
+        }
+        EXPECT_TRUE(w.isUnloaded());
+        EXPECT_EQ(inst.banco()->Scalar("select group_concat(cdbarra || ':' || NrItemNF || ':' || vrt, '|') from "
+                                       "(select * from nf_corpo order by NrItemNF)")
+                      .toString(),
+                  "IMP-01:1.0:600.0|IMP-02:2.0:400.0");
+        EXPECT_DOUBLE_EQ(inst.banco()->Scalar("select sum(vrt) from nf_corpo").toDouble(), 1000);
+        EXPECT_EQ(inst.banco()->Scalar("select group_concat(CdPro || ':' || IdPro || ':' || NrDocImp, '|') from "
+                                       "(select * from nf_importacao order by IdPro)")
+                      .toString(),
+                  "IMP-01:1.0:2400012345|IMP-02:2.0:2400012345");
+    }
+}
+
+// The signed and authorised mirror with one more thing written after its protocol: only its
+// signed infNFe is read (its recipient and its two items); a second infNFe or NFe refuses it,
+// with the same words as the supplier's imports, and nothing is written. A note inside a web
+// service's envelope is no mirror, as it is no supplier's note.
+TEST(EspelhoImportacao, SoOInfNFeAssinadoELidoComoNasOutrasImportacoes)
+{
+    QByteArray assinado;
+    {
+        QFile f(Fixture(QStringLiteral("espelho_assinado.xml")));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        assinado = f.readAll();
+    }
+    auto casos = fora_da_assinatura::Casos(assinado, "35240112345678000195550010000000011000000019");
+    QByteArray envelope = assinado;
+    envelope.replace("<nfeProc ", "<soap:Envelope xmlns:soap=\"http://www.w3.org/2003/05/soap-envelope\"><soap:Body>"
+                                  "<nfeProc ")
+        .replace("</nfeProc>", "</nfeProc></soap:Body></soap:Envelope>");
+    casos.push_back({"g_envelope_soap.xml", envelope,
+                     QStringLiteral("O arquivo não é uma NF-e: é uma mensagem SOAP de troca com o web service "
+                                    "(Envelope).")});
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        SaidaInstall inst;
+        DialogScript dialogs;
+        frmsaida nota;
+        AbreNotaNove(nota);
+        frmNfeImpEspelho w;
+        w.Load();
+        const QString caminho = GravaEspelhoTeste(inst.root() + QString::fromLatin1(c.nome), QString::fromUtf8(c.conteudo));
+        dialogs.queueFile(caminho);
+        if (!c.recusa.isEmpty()) {
+            // The supplier's imports refuse the same file with the same words.
+            auto lida = compras::NotaXml::DoArquivo(caminho);
+            ASSERT_TRUE(lida.has_value());
+            const QString recusaDasCompras = compras::RecusaArquivoNfe(*lida, true);
+            EXPECT_TRUE(recusaDasCompras.startsWith(c.recusa)) << recusaDasCompras.toStdString();
+            dialogs.expectMsg(QStringLiteral("--- ERRO --- ") + recusaDasCompras);
+        }
+        w.Command1_Click();
+        dialogs.verify();
+        if (!c.recusa.isEmpty()) {
+            EXPECT_FALSE(w.isUnloaded());
+            EXPECT_EQ(Conta(inst, "nf_dados"), 0);
+            EXPECT_EQ(Conta(inst, "nf_corpo"), 0);
+            continue;
+        }
+        EXPECT_TRUE(w.isUnloaded());
+        EXPECT_EQ(inst.banco()->Scalar("select nmcli from nf_dados").toString(), QStringLiteral("ACME TRADING LTD"));
+        EXPECT_EQ(inst.banco()->Scalar("select group_concat(cdbarra, '|') from (select * from nf_corpo order by "
+                                       "NrItemNF)")
+                      .toString(),
+                  "IMP-01|IMP-02");
+    }
 }

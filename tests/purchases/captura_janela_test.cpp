@@ -4,7 +4,7 @@
 // later and taken up again, and the same invoice captured a second time.
 #include "entrada_fixture.h"
 #include "etapas_andamento.h"
-#include "fora_da_assinatura.h"
+#include "support/fora_da_assinatura.h"
 #include "outros_documentos.h"
 
 #include "platform/clock.h"

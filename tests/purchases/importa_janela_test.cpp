@@ -3,7 +3,7 @@
 // as products and the recipients as customers, the capture left pending and resumed.
 #include "importa_xml_support.h"
 #include "etapas_andamento.h"
-#include "fora_da_assinatura.h"
+#include "support/fora_da_assinatura.h"
 #include "outros_documentos.h"
 
 #include "platform/clock.h"

@@ -1,7 +1,7 @@
 // A supplier's signed and authorised note with one more thing written outside its signed infNFe
 // (after its protocol): an emitter, a recipient, an ide, an item, a second infNFe, a second NFe.
 // What lies outside is never read as the note's; a second note or signed group refuses the file.
-// Shared by the capture's and the imports' tests, which must answer alike. Also: a note signed
+// Shared by the tests of the capture, the imports and the mirror, which must answer alike. Also: a note signed
 // again after a change, as its emitter would have signed it.
 #pragma once
 
