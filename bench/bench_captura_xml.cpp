@@ -1,7 +1,7 @@
 // Times the purchase capture of a big supplier NF-e: a file of 20,000 items (about 40 MB),
 // written here, read by "Captura do XML Nfe" as the clerk's activation runs it (the file read
 // into its tree, the door, items, scratch table, the grid and the list of the file), then each
-// stage on its own, their sum, and the window's time over that sum, with how many times the
+// stage on its own, and the window's time over the sum of the stages it runs, with how many times the
 // window was told how far it had gone.
 // Usage: bench_captura_xml [items]   (default 20000)
 #include "invoice/controle_dados.h"
@@ -197,14 +197,16 @@ int main(int argc, char** argv)
                 tmp->Scalar(QStringLiteral("select count(*) from nfitem where cdproi <> ''")).toInt(), msLiga);
     {
         produtos::GradeLista grade;
-        grade.defineColunas({{"cditem", "Item"}, {"cdproi", "CodInterno"}, {"cean", "Cod.Barras"}, {"dspro", "DsProNF"},
-                             {"vrun", "VrUnit.", "####0.0000"}, {"qtde", "Qtde", "#######0.0000"}});
+        grade.defineColunas(frmEntradaCapXML::ColunasDosItens());
         auto rs = tmp->OpenRecordset(QStringLiteral("select *, rowid as rid from nfitem order by rowid"));
         t0 = std::chrono::steady_clock::now();
-        grade.Preenche(rs);
-        std::printf("  grade dos itens (%d linhas): %.0f ms\n", grade.rowCount(), etapa(t0));
+        grade.Preenche(rs, frmEntradaCapXML::CamposEditaveis());
+        std::printf("  grade dos itens (%d linhas, %d colunas): %.0f ms\n", grade.rowCount(), grade.columnCount(),
+                    etapa(t0));
     }
-    std::printf("  soma das etapas: %.0f ms; janela / etapas: %.2fx\n", msEtapas, msEtapas > 0 ? msJanela / msEtapas : 0.0);
+    // The window skips the link by GTIN here (no purchase entry is open): its stages are the rest.
+    std::printf("  soma das etapas que a janela faz: %.0f ms; janela / etapas: %.2fx\n", msEtapas - msLiga,
+                msEtapas - msLiga > 0 ? msJanela / (msEtapas - msLiga) : 0.0);
     compras::LimpaCaptura(*tmp);
     dlg::SetHandler(nullptr);
     return gravados == itens ? 0 : 1;

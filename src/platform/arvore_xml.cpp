@@ -170,8 +170,10 @@ std::optional<Documento> Documento::Le(const QByteArray& utf8, QString* erro)
                                     : QStringLiteral("XML inválido: memória insuficiente."));
     // Already UTF-8: an encoding the declaration names no longer applies. Nothing of the parser
     // goes to the terminal: the error is told to the caller.
+    // Short texts are kept inside their nodes: a note of 20,000 items has a million of them, each
+    // otherwise an allocation of its own.
     xmlCtxtUseOptions(ctxt.get(), XML_PARSE_NONET | XML_PARSE_NOBLANKS | XML_PARSE_IGNORE_ENC | XML_PARSE_NOERROR |
-                                      XML_PARSE_NOWARNING);
+                                      XML_PARSE_NOWARNING | XML_PARSE_COMPACT);
     LeituraSegura seguranca;
     ctxt->sax->internalSubset = &SubconjuntoInterno;
     ctxt->_private = &seguranca;

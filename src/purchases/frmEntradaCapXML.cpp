@@ -112,20 +112,7 @@ frmEntradaCapXML::frmEntradaCapXML(QWidget* parent) : Form(parent)
 
     DBGrid2 = new produtos::GradeLista(this);
     DBGrid2->setObjectName(QStringLiteral("DBGrid2"));
-    // Nothing fills nfitem.cdgtin: the GTIN column shows the GTIN as the file gives it.
-    const QString moeda = QStringLiteral("Currency");
-    DBGrid2->defineColunas({{"cditem", "Item"},          {"cdproi", "CodInterno"},
-                            {"cean", "Cod.Barras"},      {"cdpro", "CodNF"},
-                            {"dspro", "DsProNF"},        {"un", "UN"},
-                            {"cfop", "CFOP"},            {"vrun", "VrUnit.", "####0.0000"},
-                            {"qtde", "Qtde", "#######0.0000"}, {"vrtl", "Total Item", moeda},
-                            {"vrdesc", "Vr Desc", moeda}, {"vrfrete", "Frete", moeda},
-                            {"vrseg", "Seguro", moeda},  {"vroutro", "Outros", moeda},
-                            {"orig", "Orig"},            {"cst", "ST"},
-                            {"ipi", "Ipi %"},            {"vripi", "VrIpi", moeda},
-                            {"bcicms", "BC Icms", moeda}, {"vricms", "Vr Icms", moeda},
-                            {"icm", "Aliq Icms"},        {"bcicmst", "BC Icms ST", moeda},
-                            {"iva", "IVA"},              {"vrst", "VR Icms ST", moeda}});
+    DBGrid2->defineColunas(ColunasDosItens());
     DBGrid2->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed |
                              QAbstractItemView::SelectedClicked);
     DBGrid2->setSelectionBehavior(QAbstractItemView::SelectItems);
@@ -277,18 +264,38 @@ void frmEntradaCapXML::Form_Activate()
     Unload();
 }
 
+// ---- The item grid ---------------------------------------------------------------------------
+
+std::vector<produtos::ColunaLista> frmEntradaCapXML::ColunasDosItens()
+{
+    // Nothing fills nfitem.cdgtin: the GTIN column shows the GTIN as the file gives it.
+    const QString moeda = QStringLiteral("Currency");
+    return {{"cditem", "Item"},          {"cdproi", "CodInterno"},
+                            {"cean", "Cod.Barras"},      {"cdpro", "CodNF"},
+                            {"dspro", "DsProNF"},        {"un", "UN"},
+                            {"cfop", "CFOP"},            {"vrun", "VrUnit.", "####0.0000"},
+                            {"qtde", "Qtde", "#######0.0000"}, {"vrtl", "Total Item", moeda},
+                            {"vrdesc", "Vr Desc", moeda}, {"vrfrete", "Frete", moeda},
+                            {"vrseg", "Seguro", moeda},  {"vroutro", "Outros", moeda},
+                            {"orig", "Orig"},            {"cst", "ST"},
+                            {"ipi", "Ipi %"},            {"vripi", "VrIpi", moeda},
+                            {"bcicms", "BC Icms", moeda}, {"vricms", "Vr Icms", moeda},
+                            {"icm", "Aliq Icms"},        {"bcicmst", "BC Icms ST", moeda},
+                            {"iva", "IVA"},              {"vrst", "VR Icms ST", moeda}};
+}
+
+const QStringList& frmEntradaCapXML::CamposEditaveis()
+{
+    // Only our product code, the unit value and the quantity can be changed in the grid.
+    static const QStringList campos = {QStringLiteral("cdproi"), QStringLiteral("vrun"), QStringLiteral("qtde")};
+    return campos;
+}
+
 void frmEntradaCapXML::MostraItens()
 {
     preenchendo_ = true;
     auto rs = tmp_->OpenRecordset(QStringLiteral("select *, rowid as rid from nfitem order by rowid"));
-    DBGrid2->Preenche(rs);
-    // Only our product code, the unit value and the quantity can be changed in the grid.
-    const int editaveis[] = {DBGrid2->coluna(QStringLiteral("cdproi")), DBGrid2->coluna(QStringLiteral("vrun")),
-                             DBGrid2->coluna(QStringLiteral("qtde"))};
-    for (int l = 0; l < DBGrid2->rowCount(); ++l)
-        for (int c : editaveis)
-            if (QTableWidgetItem* i = DBGrid2->item(l, c))
-                i->setFlags(i->flags() | Qt::ItemIsEditable);
+    DBGrid2->Preenche(rs, CamposEditaveis());
     preenchendo_ = false;
 }
 

@@ -74,6 +74,9 @@ public:
     // Posts the items into the sibling sales system's database; no control of the window
     // offers it.
     void AtualizaEstoqueXml();
+    // The columns of the item grid, and the fields the clerk may change in it.
+    static std::vector<produtos::ColunaLista> ColunasDosItens();
+    static const QStringList& CamposEditaveis();
     // A file is being read, matched or written: the window repaints but takes no other action.
     bool capturando() const { return capturando_; }
 
