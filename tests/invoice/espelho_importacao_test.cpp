@@ -405,6 +405,19 @@ TEST(EspelhoImportacao, NotaDoEspelhoSomaOQueOEspelhoDeclara)
 
 namespace {
 
+// The mirror window open over invoice 9 of series 1, on an installation of its own.
+struct JanelaEspelhoNaNotaNove {
+    SaidaInstall inst;
+    DialogScript dialogs;
+    frmsaida nota;
+    frmNfeImpEspelho w;
+    JanelaEspelhoNaNotaNove()
+    {
+        AbreNotaNove(nota);
+        w.Load();
+    }
+};
+
 // The mirror of an import with two additions, one item each: 6 x 100,00 under addition 1 and
 // 4 x 100,00 under addition 2, 1.000,00 of goods.
 QString EspelhoDeDuasAdicoes()
@@ -461,12 +474,8 @@ TEST(EspelhoImportacao, TodosOsItensDoEspelhoOuNada)
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.nome);
-        SaidaInstall inst;
-        DialogScript dialogs;
-        frmsaida nota;
-        AbreNotaNove(nota);
-        frmNfeImpEspelho w;
-        w.Load();
+        JanelaEspelhoNaNotaNove j;
+        auto& [inst, dialogs, nota, w] = j;
         dialogs.queueFile(GravaEspelhoTeste(inst.root() + QString::fromLatin1(c.nome), c.texto));
         if (c.mensagem)
             dialogs.expectMsg(QString::fromUtf8(c.mensagem));
@@ -514,12 +523,8 @@ TEST(EspelhoImportacao, SoOInfNFeAssinadoELidoComoNasOutrasImportacoes)
                                     "(Envelope).")});
     for (const auto& c : casos) {
         SCOPED_TRACE(c.nome);
-        SaidaInstall inst;
-        DialogScript dialogs;
-        frmsaida nota;
-        AbreNotaNove(nota);
-        frmNfeImpEspelho w;
-        w.Load();
+        JanelaEspelhoNaNotaNove j;
+        auto& [inst, dialogs, nota, w] = j;
         const QString caminho = GravaEspelhoTeste(inst.root() + QString::fromLatin1(c.nome), QString::fromUtf8(c.conteudo));
         dialogs.queueFile(caminho);
         if (!c.recusa.isEmpty()) {

@@ -84,6 +84,13 @@ struct CapturaXmlJanela : ::testing::Test {
         w->Command9->click();
     }
     db::DatabasePtr tmp() const { return compras::AbreBancoXml(); }
+    // The supplier's signed note as the fixture holds it.
+    QByteArray notaOriginal() const
+    {
+        QFile f(arquivo);
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+        return f.readAll();
+    }
     int itensCapturados() const { return tmp()->Scalar("select count(*) from nfitem").toInt(); }
     QString ligacao(int item) const
     {
@@ -463,13 +470,7 @@ TEST_F(CapturaXmlJanela, ProtocoloDeOutraNotaEOutrosDocumentosNaoSaoCapturados)
 // file with a second infNFe or NFe is refused, naming them, with nothing captured.
 TEST_F(CapturaXmlJanela, SoONfeAssinadoELidoEOutraNotaNoArquivoERecusada)
 {
-    QByteArray original;
-    {
-        QFile f(arquivo);
-        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-        original = f.readAll();
-    }
-    for (const auto& caso : fora_da_assinatura::Casos(original, chave.toLatin1())) {
+    for (const auto& caso : fora_da_assinatura::Casos(notaOriginal(), chave.toLatin1())) {
         SCOPED_TRACE(caso.nome);
         const QString caminho = inst.root() + caso.nome;
         {
@@ -507,12 +508,7 @@ TEST_F(CapturaXmlJanela, SoONfeAssinadoELidoEOutraNotaNoArquivoERecusada)
 // signature covers them: each is captured as XML defines its text.
 TEST_F(CapturaXmlJanela, TextoComCdataOuComentarioLidoComoOXmlDefine)
 {
-    QByteArray nota;
-    {
-        QFile f(arquivo);
-        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-        nota = f.readAll();
-    }
+    QByteArray nota = notaOriginal();
     nota.replace("<xProd>PARAFUSO SEXTAVADO 1/4&quot; AÇO &amp; PORCA</xProd>",
                  "<xProd><![CDATA[PARAFUSO 1/4\" <AÇO> & PORCA]]></xProd>")
         .replace("<xProd>ARRUELA LISA ZINCADA</xProd>", "<xProd>ARRUELA <!-- 3/8 -->LISA ZINCADA</xProd>");
