@@ -1,7 +1,8 @@
 // Times the purchase capture of a big supplier NF-e: a file of 20,000 items (about 40 MB),
-// written here, read by "Captura do XML Nfe" as the clerk's activation runs it (pieces, items,
-// scratch table, the grid and the list of pieces), then each stage on its own, with how many
-// times the window was told how far it had gone.
+// written here, read by "Captura do XML Nfe" as the clerk's activation runs it (the file read
+// into its tree, the door, items, scratch table, the grid and the list of the file), then each
+// stage on its own, and the window's time over the sum of the stages it runs, with how many times the
+// window was told how far it had gone.
 // Usage: bench_captura_xml [items]   (default 20000)
 #include "invoice/controle_dados.h"
 #include "platform/db.h"
@@ -12,12 +13,12 @@
 #include "registers/gradeproduto.h"
 #include "shell/instalacao.h"
 #include "shell/variaveis.h"
-#include "shell/xml_texto.h"
+#include "purchases/leitura_xml.h"
+#include "purchases/linhas_arquivo.h"
 
 #include <QApplication>
 #include <QFile>
 #include <QFileInfo>
-#include <QListWidget>
 #include <QProgressBar>
 #include <QTemporaryDir>
 
@@ -134,6 +135,12 @@ int main(int argc, char** argv)
     }
     std::printf("Arquivo do fornecedor: %d itens, %.1f MB\n", itens, QFileInfo(arquivo).size() / 1048576.0);
 
+    double msJanela = 0, msEtapas = 0;
+    const auto etapa = [&msEtapas](std::chrono::steady_clock::time_point t0) {
+        const double ms = MsDesdeCaptura(t0);
+        msEtapas += ms;
+        return ms;
+    };
     SemDialogosCaptura dialogos;
     dlg::SetHandler(&dialogos);
 
@@ -155,43 +162,51 @@ int main(int argc, char** argv)
         QObject::connect(janela.pbCaptura, &QProgressBar::valueChanged, [&avisos] { ++avisos; });
         const auto t0 = std::chrono::steady_clock::now();
         janela.Command1_Click();
+        msJanela = MsDesdeCaptura(t0);
         std::printf("Janela \"Captura do XML Nfe\" (ler, gravar, grade, lista): %.0f ms, %d avisos de andamento, "
                     "%d linhas na grade\n",
-                    MsDesdeCaptura(t0), avisos, janela.DBGrid2->rowCount());
+                    msJanela, avisos, janela.DBGrid2->rowCount());
     }
 
     // Each stage on its own.
     auto t0 = std::chrono::steady_clock::now();
-    const auto pecas = xmltexto::PecasDoArquivo(arquivo);
-    if (!pecas) {
+    auto nota = compras::NotaXml::DoArquivo(arquivo);
+    if (!nota) {
         std::fprintf(stderr, "arquivo não lido\n");
         return 1;
     }
-    std::printf("  peças do arquivo (%lld): %.0f ms\n", static_cast<long long>(pecas->size()), MsDesdeCaptura(t0));
+    std::printf("  árvore do arquivo: %.0f ms\n", etapa(t0));
+    t0 = std::chrono::steady_clock::now();
+    const QString recusa = compras::RecusaArquivoNfe(*nota);
+    std::printf("  porta (uma nota, protocolo, resumo): %.0f ms%s\n", etapa(t0), recusa.isEmpty() ? "" : " RECUSADO");
     {
-        QListWidget lista;
+        compras::LinhasArquivo linhas;
         t0 = std::chrono::steady_clock::now();
-        lista.addItems(*pecas);
-        std::printf("  lista das peças: %.0f ms\n", MsDesdeCaptura(t0));
+        linhas.Define(nota->texto());
+        std::printf("  lista do arquivo (%d linhas): %.0f ms\n", linhas.rowCount(), etapa(t0));
     }
     const db::DatabasePtr tmp = compras::AbreBancoXml();
     compras::LimpaCaptura(*tmp);
     t0 = std::chrono::steady_clock::now();
-    const int gravados = compras::CapturaItens(compras::LeitorItens::LeItensV3, *pecas, QStringLiteral("3"), dados, *tmp);
-    std::printf("  itens lidos e gravados (%d): %.0f ms\n", gravados, MsDesdeCaptura(t0));
+    const int gravados = compras::CapturaItens(compras::LeitorItens::LeItensV3, *nota, QStringLiteral("3"), dados, *tmp);
+    std::printf("  itens lidos e gravados (%d): %.0f ms\n", gravados, etapa(t0));
     t0 = std::chrono::steady_clock::now();
     compras::LigaItensPorGtin(*tmp, dados);
+    const double msLiga = etapa(t0);
     std::printf("  itens ligados pelo GTIN (%d): %.0f ms\n",
-                tmp->Scalar(QStringLiteral("select count(*) from nfitem where cdproi <> ''")).toInt(), MsDesdeCaptura(t0));
+                tmp->Scalar(QStringLiteral("select count(*) from nfitem where cdproi <> ''")).toInt(), msLiga);
     {
         produtos::GradeLista grade;
-        grade.defineColunas({{"cditem", "Item"}, {"cdproi", "CodInterno"}, {"cean", "Cod.Barras"}, {"dspro", "DsProNF"},
-                             {"vrun", "VrUnit.", "####0.0000"}, {"qtde", "Qtde", "#######0.0000"}});
+        grade.defineColunas(frmEntradaCapXML::ColunasDosItens());
         auto rs = tmp->OpenRecordset(QStringLiteral("select *, rowid as rid from nfitem order by rowid"));
         t0 = std::chrono::steady_clock::now();
-        grade.Preenche(rs);
-        std::printf("  grade dos itens (%d linhas): %.0f ms\n", grade.rowCount(), MsDesdeCaptura(t0));
+        grade.Preenche(rs, frmEntradaCapXML::CamposEditaveis());
+        std::printf("  grade dos itens (%d linhas, %d colunas): %.0f ms\n", grade.rowCount(), grade.columnCount(),
+                    etapa(t0));
     }
+    // The window skips the link by GTIN here (no purchase entry is open): its stages are the rest.
+    std::printf("  soma das etapas que a janela faz: %.0f ms; janela / etapas: %.2fx\n", msEtapas - msLiga,
+                msEtapas - msLiga > 0 ? msJanela / (msEtapas - msLiga) : 0.0);
     compras::LimpaCaptura(*tmp);
     dlg::SetHandler(nullptr);
     return gravados == itens ? 0 : 1;

@@ -3,136 +3,72 @@
 #include "nfe/estado_nfe.h"
 
 #include "platform/clock.h"
-#include "platform/text.h"
 #include "invoice/saida_quadro.h"
 #include "invoice/totais_nota.h"
 #include "platform/vb.h"
 #include "purchases/leitura_xml.h"
 #include "shell/rotinas.h"
-#include "shell/xml_texto.h"
 
 
 namespace espelho {
 
 namespace {
 
-// Blanks and tabs around a piece: mirrors indented with tabs are read like those indented
-// with spaces.
-QString Apara(const QString& s)
+// The last element of that name inside the group, at any depth: a value given twice is read as
+// the mirror's last word on it.
+arvore::No UltimoEspelho(const arvore::No& grupo, const char* nome)
 {
-    int a = 0, b = int(s.size());
-    while (a < b && (s[a] == ' ' || s[a] == '\t'))
-        ++a;
-    while (b > a && (s[b - 1] == ' ' || s[b - 1] == '\t'))
-        --b;
-    return s.mid(a, b - a);
+    arvore::No achado;
+    for (arvore::No c = grupo.primeiro(); c; c = c.proximo()) {
+        if (c.e(nome))
+            achado = c;
+        if (arvore::No dentro = UltimoEspelho(c, nome))
+            achado = dentro;
+    }
+    return achado;
 }
 
-int IndiceGrupo(const QString& grupo)
+// The value of an element of the group; nullopt when the group has none.
+std::optional<QString> ValorEspelho(const arvore::No& grupo, const char* nome)
 {
-    const QString g = grupo.toUpper();
-    if (g == QStringLiteral("DEST"))
-        return 0;
-    if (g == QStringLiteral("INFADIC"))
-        return 1;
-    if (g == QStringLiteral("TRANSP"))
-        return 2;
-    if (g.startsWith(QStringLiteral("PROD"))) {
-        bool ok = false;
-        const int n = vb::Mid(g, 5, 3).toInt(&ok);
-        if (ok && n >= 0 && n < 4)
-            return n;
-    }
-    return -1;
+    const arvore::No n = UltimoEspelho(grupo, nome);
+    return n ? std::optional<QString>(n.texto()) : std::nullopt;
 }
 
-// Walks pieces, keeping those between an opening and a closing piece.
-QStringList Coleta(const QStringList& pecas, const QStringList& abre, const QStringList& fecha)
+QString ValorOuVazioEspelho(const arvore::No& grupo, const char* nome)
 {
-    QStringList saida;
-    bool dentro = false;
-    for (const QString& p : pecas) {
-        const QString u = p.toUpper();
-        if (abre.contains(u))
-            dentro = true;
-        if (fecha.contains(u))
-            dentro = false;
-        if (dentro)
-            saida << p;
+    return ValorEspelho(grupo, nome).value_or(QString());
+}
+
+// A group as the window lists it: one line per element, a value beside its name.
+void ListaEspelho(const arvore::No& grupo, QStringList& linhas, int nivel = 0)
+{
+    if (!grupo)
+        return;
+    const QString recuo(nivel * 2, u' ');
+    const QString nome = QString::fromUtf8(grupo.nome());
+    if (!grupo.primeiro()) {
+        linhas << recuo + QStringLiteral("<%1>%2</%1>").arg(nome, grupo.texto());
+        return;
     }
-    return saida;
+    const auto item = grupo.atributo("nItem");
+    linhas << recuo + (item ? QStringLiteral("<%1 nItem=\"%2\">").arg(nome, *item) : QStringLiteral("<%1>").arg(nome));
+    for (arvore::No c = grupo.primeiro(); c; c = c.proximo())
+        ListaEspelho(c, linhas, nivel + 1);
 }
 
 }  // namespace
 
 bool LeitorEspelho::Abre(const QString& caminho, QString* erro)
 {
-    auto pecas = xmltexto::PecasDoArquivo(caminho, erro);
-    if (!pecas)
-        return false;
-    pecas_ = std::move(*pecas);
-    return true;
+    nota_ = compras::NotaXml::DoArquivo(caminho, erro);
+    return nota_.has_value();
 }
 
-void LeitorEspelho::DefineTexto(const QString& texto)
+bool LeitorEspelho::DefineTexto(const QString& texto, QString* erro)
 {
-    pecas_ = xmltexto::Pecas(texto);
-}
-
-void LeitorEspelho::LeGrupo(const QString& grupo)
-{
-    const int i = IndiceGrupo(grupo);
-    if (i < 0 || i > 2)
-        return;
-    const QString g = grupo.toUpper();
-    Lista[i] = Coleta(pecas_, {g}, {"/" + g});
-}
-
-void LeitorEspelho::LeItem()
-{
-    Lista[3] = Coleta(pecas_, {QStringLiteral("DET NITEM=\"1\"")}, {QStringLiteral("/DET")});
-}
-
-void LeitorEspelho::CarregaSubGrupo(int indice, const QString& nome)
-{
-    Lista2.clear();
-    if (indice < 0 || indice > 3)
-        return;
-    const QString s = nome.toUpper();
-    Lista2 = Coleta(Lista[indice], {s}, {"/" + s});
-}
-
-std::optional<QString> ValorDaPeca(const QString& peca, const QString& tag)
-{
-    const QString t = tag.toUpper();
-    const bool casa = Apara(vb::Left(peca, int(t.size()) + 2)).toUpper() == "<" + t + ">" ||
-                      Apara(vb::Left(peca, int(t.size()) + 1)).toUpper() == t + ">";
-    if (!casa)
-        return std::nullopt;
-    const QStringList partes = peca.split(QChar('>'));
-    const QString depois = partes.size() > 1 ? partes[1] : QString();
-    return xmltexto::DecodificaEntidades(depois.split(QStringLiteral("</")).value(0));
-}
-
-QString LeitorEspelho::ValorGrupo(const QString& tag, const QString& grupo) const
-{
-    const int i = IndiceGrupo(grupo);
-    QString valor;
-    if (i < 0)
-        return valor;
-    for (const QString& p : Lista[i])
-        if (auto v = ValorDaPeca(p, tag))
-            valor = *v;
-    return valor;
-}
-
-std::optional<QString> LeitorEspelho::ValorSubGrupo(const QString& tag) const
-{
-    std::optional<QString> valor;
-    for (const QString& p : Lista2)
-        if (auto v = ValorDaPeca(p, tag))
-            valor = *v;
-    return valor;
+    nota_ = compras::NotaXml::DoTexto(texto, erro);
+    return nota_.has_value();
 }
 
 // ---- Import ----------------------------------------------------------------------------
@@ -150,7 +86,7 @@ QString Texto(const std::optional<QString>& v) { return v ? *v : QStringLiteral(
 
 // The refusal when the invoice can no longer be changed ("" when the header was written).
 QString ImportaCabecalho(const db::DatabasePtr& banco, const QString& serie, const QString& nfnr,
-                         LeitorEspelho& l)
+                         const arvore::No& info)
 {
     if (const QString recusa = nfe::estado::RegistraDigitacao(banco, serie, nfnr); !recusa.isEmpty())
         return recusa;
@@ -165,53 +101,55 @@ QString ImportaCabecalho(const db::DatabasePtr& banco, const QString& serie, con
         rs["serie"] = serie;
         rs["nfnr"] = nfnr;
     }
-    auto d = [&](const char* tag) { return l.ValorGrupo(QString::fromLatin1(tag), QStringLiteral("DEST")); };
-    auto t = [&](const char* tag) { return l.ValorGrupo(QString::fromLatin1(tag), QStringLiteral("TRANSP")); };
-    auto s = [&](const char* tag) { return l.ValorSubGrupo(QString::fromLatin1(tag)).value_or(QString()); };
-    const QString cMun = d("CMUN");
+    const arvore::No dest = info.filho("dest");
+    const arvore::No transp = info.filho("transp");
+    auto d = [&](const char* tag) { return ValorOuVazioEspelho(dest, tag); };
+    auto t = [&](const char* tag) { return ValorOuVazioEspelho(transp, tag); };
+    const QString cMun = d("cMun");
     rs["cpf"] = "EXTERIOR";
     // The buyer abroad's own identification, where the invoice window keeps it ("RG/IE"): the
     // NF-e carries it as idEstrangeiro.
-    rs["RG"] = d("IDESTRANGEIRO").trimmed();
+    rs["RG"] = d("idEstrangeiro").trimmed();
     rs["cdcli"] = 0;
-    rs["nmcli"] = d("XNOME");
-    rs["rua"] = d("XLGR");
-    rs["NRCLI"] = d("NRO");
-    rs["bairro"] = d("XBAIRRO");
+    rs["nmcli"] = d("xNome");
+    rs["rua"] = d("xLgr");
+    rs["NRCLI"] = d("nro");
+    rs["bairro"] = d("xBairro");
     rs["CDCIDADE"] = vb::Mid(cMun, 3, 7);
     rs["cdUF"] = vb::Left(cMun, 2);
-    rs["cidade"] = d("XMUN");
+    rs["cidade"] = d("xMun");
     rs["uf"] = d("UF");
     rs["cep"] = d("CEP");
-    rs["CDpais"] = d("CPAIS");
+    rs["CDpais"] = d("cPais");
     // The mirror's recipient is abroad: the destination the invoice window would set for it.
     rs["tpop"] = "3";
-    rs["nmpais"] = d("XPAIS");
-    rs["tipofrete"] = t("MODFRETE");
+    rs["nmpais"] = d("xPais");
+    rs["tipofrete"] = t("modFrete");
     rs["VRFRETE"] = 0;
     rs["cdtra"] = 0;
     // The carrier's and the volumes' values each from their own group of transp: the UF of the
     // vehicle (veicTransp), written after the carrier's, is not the carrier's state.
-    l.CarregaSubGrupo(2, QStringLiteral("TRANSPORTA"));
-    rs["nmtra"] = s("XNOME");
-    rs["ruatra"] = s("XENDER");
-    rs["cidadetra"] = s("XMUN");
-    rs["cpftra"] = s("CNPJ");
-    rs["rgtra"] = s("IE");
-    rs["uftra"] = s("UF");
-    l.CarregaSubGrupo(2, QStringLiteral("VOL"));
-    rs["especie"] = s("ESP");
-    rs["marca"] = s("MARCA");
+    const arvore::No transporta = transp.filho("transporta");
+    auto s = [&](const arvore::No& g, const char* tag) { return ValorOuVazioEspelho(g, tag); };
+    rs["nmtra"] = s(transporta, "xNome");
+    rs["ruatra"] = s(transporta, "xEnder");
+    rs["cidadetra"] = s(transporta, "xMun");
+    rs["cpftra"] = s(transporta, "CNPJ");
+    rs["rgtra"] = s(transporta, "IE");
+    rs["uftra"] = s(transporta, "UF");
+    const arvore::No vol = UltimoEspelho(transp, "vol");
+    rs["especie"] = s(vol, "esp");
+    rs["marca"] = s(vol, "marca");
     rs["numero"] = "";
     // Volumes and weights as the invoice window writes them: decimal comma.
-    rs["qtdev"] = rotinas::PontoParaVirgula(s("QVOL"));
-    rs["pb"] = rotinas::PontoParaVirgula(s("PESOB"));
-    rs["pl"] = rotinas::PontoParaVirgula(s("PESOL"));
+    rs["qtdev"] = rotinas::PontoParaVirgula(s(vol, "qVol"));
+    rs["pb"] = rotinas::PontoParaVirgula(s(vol, "pesoB"));
+    rs["pl"] = rotinas::PontoParaVirgula(s(vol, "pesoL"));
     rs["placa"] = "";
     rs["ufplaca"] = "";
     rs["placareb"] = "";
     rs["ufreb"] = "";
-    const QString inf = l.ValorGrupo(QStringLiteral("INFCPL"), QStringLiteral("INFADIC"));
+    const QString inf = ValorOuVazioEspelho(info.filho("infAdic"), "infCpl");
     // Kept whole, as the invoice window keeps its message.
     const saida::MensagemNota m = saida::DivideMensagem(inf);
     rs["MSG1"] = m.msg1;
@@ -222,20 +160,13 @@ QString ImportaCabecalho(const db::DatabasePtr& banco, const QString& serie, con
     return {};
 }
 
-void ImportaItem(const db::DatabasePtr& banco, const QString& serie, const QString& nfnr,
-                 LeitorEspelho& l)
+// One item of the mirror as the invoice's item nrItem, with its import declaration.
+void ImportaItem(const db::DatabasePtr& banco, const QString& serie, const QString& nfnr, const arvore::No& det,
+                 double nrItem)
 {
-    const QString grupo = QStringLiteral("PROD3");
-    auto v = [&](const char* tag) { return l.ValorGrupo(QString::fromLatin1(tag), grupo); };
-
-    // The next item number of the invoice.
-    const QVariant ultimo = banco->Scalar(
-        QStringLiteral("select max(NrItemNF) from nf_corpo where serie = ? and nfnr = ? and "
-                       "tipoprod = 'P'"),
-        {serie, nfnr});
-    const double nrItem = (ultimo.isValid() && !ultimo.isNull()) ? ultimo.toDouble() + 1 : 1;
+    auto v = [&](const char* tag) { return ValorOuVazioEspelho(det, tag); };
     const QString hoje = db::DateIso(clk::Date());
-    const QString cProd = v("CPROD");
+    const QString cProd = v("cProd");
     const QString nve = v("NVE");
 
     db::Recordset rs = banco->OpenRecordset(QStringLiteral("select * from nf_corpo where 1 = 0"));
@@ -246,13 +177,13 @@ void ImportaItem(const db::DatabasePtr& banco, const QString& serie, const QStri
     rs["xNPed"] = "";
     rs["xnitped"] = "";
     rs["cest"] = v("CEST");
-    rs["cdanp"] = v("CPRODANP");
-    rs["ufanp"] = v("UFCONS");
+    rs["cdanp"] = v("cProdANP");
+    rs["ufanp"] = v("UFCons");
     rs["cf"] = "1 - SIM";
-    rs["cdgtin"] = v("CEAN");
+    rs["cdgtin"] = v("cEAN");
     rs["ok"] = "N";
     rs["dte"] = hoje;
-    rs["infocompl"] = v("INFADPROD");
+    rs["infocompl"] = v("infAdProd");
     rs["ncm"] = v("NCM");
     rs["pesob"] = 0;
     rs["pesol"] = 0;
@@ -261,74 +192,78 @@ void ImportaItem(const db::DatabasePtr& banco, const QString& serie, const QStri
     rs["tipoprod"] = "P";
     rs["cdpro"] = "0";
     rs["cdbarra"] = cProd;
-    rs["dspro"] = v("XPROD");
-    rs["un"] = v("UCOM");
+    rs["dspro"] = v("xProd");
+    rs["un"] = v("uCom");
     rs["cfop"] = v("CFOP");
     rs["movest"] = "0 - Não";
     rs["tipop"] = "1";
     rs["vda"] = "0";
     rs["retrem"] = "0";
     rs["rement"] = "0";
-    const double qtde = Decimal(v("QCOM"));
-    const double vru = Decimal(v("VUNCOM"));
+    const double qtde = Decimal(v("qCom"));
+    const double vru = Decimal(v("vUnCom"));
     rs["qtde"] = qtde;
     rs["vru"] = vru;
     rs["vrt"] = vb::RoundHalfUp(qtde * vru, 2);
-    rs["VRFRETE"] = Decimal(v("VFRETE"));
-    rs["VRSEG"] = Decimal(v("VSEG"));
-    rs["VRDESC"] = Decimal(v("VDESC"));
-    rs["VROUT"] = Decimal(v("VOUTRO"));
+    const arvore::No prod = det.filho("prod");
+    rs["VRFRETE"] = Decimal(ValorEspelho(prod, "vFrete"));
+    rs["VRSEG"] = Decimal(ValorEspelho(prod, "vSeg"));
+    rs["VRDESC"] = Decimal(ValorEspelho(prod, "vDesc"));
+    rs["VROUT"] = Decimal(ValorEspelho(prod, "vOutro"));
 
-    l.CarregaSubGrupo(3, QStringLiteral("ICMS"));
-    rs["origem"] = Texto(l.ValorSubGrupo(QStringLiteral("ORIG")));
+    const arvore::No imposto = det.filho("imposto");
+    const arvore::No icms = imposto.filho("ICMS");
+    auto i = [&](const char* tag) { return ValorEspelho(icms, tag); };
+    rs["origem"] = Texto(i("orig"));
     // A Simples Nacional issuer writes CSOSN, any other CST.
-    auto csosn = l.ValorSubGrupo(QStringLiteral("CSOSN"));
-    rs["st"] = csosn ? *csosn : Texto(l.ValorSubGrupo(QStringLiteral("CST")));
-    rs["bcicms"] = Decimal(l.ValorSubGrupo(QStringLiteral("VBC")));
-    rs["Icms"] = Decimal(l.ValorSubGrupo(QStringLiteral("PICMS")));
-    rs["vricms"] = Decimal(l.ValorSubGrupo(QStringLiteral("VICMS")));
-    rs["bcicmsst"] = Decimal(l.ValorSubGrupo(QStringLiteral("VBCST")));
+    const auto csosn = i("CSOSN");
+    rs["st"] = csosn ? *csosn : Texto(i("CST"));
+    rs["bcicms"] = Decimal(i("vBC"));
+    rs["Icms"] = Decimal(i("pICMS"));
+    rs["vricms"] = Decimal(i("vICMS"));
+    rs["bcicmsst"] = Decimal(i("vBCST"));
     // iva is the margin that forms the ST base everywhere else.
-    rs["iva"] = Decimal(l.ValorSubGrupo(QStringLiteral("PMVAST")));
-    rs["vricmsst"] = Decimal(l.ValorSubGrupo(QStringLiteral("VICMSST")));
+    rs["iva"] = Decimal(i("pMVAST"));
+    rs["vricmsst"] = Decimal(i("vICMSST"));
     // The mirror's own ST rate, which the request writes back and a later share taxes with.
-    rs["picmsst"] = Decimal(l.ValorSubGrupo(QStringLiteral("PICMSST")));
+    rs["picmsst"] = Decimal(i("pICMSST"));
     // Its FCP on the ST, as the mirror carries it.
-    rs["pfcpst"] = Decimal(l.ValorSubGrupo(QStringLiteral("PFCPST")));
-    rs["vfcpst"] = Decimal(l.ValorSubGrupo(QStringLiteral("VFCPST")));
-    rs["icmSN"] = Decimal(l.ValorSubGrupo(QStringLiteral("PCREDSN")));
-    rs["vrcred"] = Decimal(l.ValorSubGrupo(QStringLiteral("VCREDICMSSN")));
+    rs["pfcpst"] = Decimal(i("pFCPST"));
+    rs["vfcpst"] = Decimal(i("vFCPST"));
+    rs["icmSN"] = Decimal(i("pCredSN"));
+    rs["vrcred"] = Decimal(i("vCredICMSSN"));
     // The fund on the item's own ICMS, which the request carries as the mirror declares it.
-    rs["pfcp"] = Decimal(l.ValorSubGrupo(QStringLiteral("PFCP")));
-    rs["vfcp"] = Decimal(l.ValorSubGrupo(QStringLiteral("VFCP")));
+    rs["pfcp"] = Decimal(i("pFCP"));
+    rs["vfcp"] = Decimal(i("vFCP"));
     rs["calcicms"] = "1";
-    rs["rbcicms"] = Decimal(l.ValorSubGrupo(QStringLiteral("PREDBC")));
+    rs["rbcicms"] = Decimal(i("pRedBC"));
     // A deferral's share (CST 51): vICMS above is the ICMS due, and a later share taxes the row
     // again with the same deferral.
-    rs["pdif"] = Decimal(l.ValorSubGrupo(QStringLiteral("PDIF")));
+    rs["pdif"] = Decimal(i("pDif"));
     rs["calciss"] = "0";
     rs["calcst"] = "1";
     rs["calcipi"] = "1";
     for (const char* c : {"iss", "vriss", "peribt", "vrimp", "pIbtEstado", "pIbtFed", "pIbtMun"})
         rs[c] = 0;
-    l.CarregaSubGrupo(3, QStringLiteral("IPI"));
-    rs["ipi"] = Decimal(l.ValorSubGrupo(QStringLiteral("PIPI")));
-    rs["vripi"] = Decimal(l.ValorSubGrupo(QStringLiteral("VIPI")));
+    const arvore::No ipi = imposto.filho("IPI");
+    rs["ipi"] = Decimal(ValorEspelho(ipi, "pIPI"));
+    rs["vripi"] = Decimal(ValorEspelho(ipi, "vIPI"));
     // The base the mirror taxed its IPI on, which the request declares again; a mirror without
     // one leaves the base to its value and shares.
-    if (const auto base = l.ValorSubGrupo(QStringLiteral("VBC")))
+    if (const auto base = ValorEspelho(ipi, "vBC"))
         rs["bcipi"] = Decimal(base);
-    l.CarregaSubGrupo(3, QStringLiteral("PIS"));
-    rs["PPIS"] = Decimal(l.ValorSubGrupo(QStringLiteral("PPIS")));
-    rs["cstpis"] = Texto(l.ValorSubGrupo(QStringLiteral("CST")));
-    rs["pis"] = Decimal(l.ValorSubGrupo(QStringLiteral("VPIS")));
-    l.CarregaSubGrupo(3, QStringLiteral("COFINS"));
-    rs["PCOFINS"] = Decimal(l.ValorSubGrupo(QStringLiteral("PCOFINS")));
-    rs["cstcf"] = Texto(l.ValorSubGrupo(QStringLiteral("CST")));
-    rs["cofins"] = Decimal(l.ValorSubGrupo(QStringLiteral("VCOFINS")));
+    const arvore::No pis = imposto.filho("PIS");
+    rs["PPIS"] = Decimal(ValorEspelho(pis, "pPIS"));
+    rs["cstpis"] = Texto(ValorEspelho(pis, "CST"));
+    rs["pis"] = Decimal(ValorEspelho(pis, "vPIS"));
+    const arvore::No cofins = imposto.filho("COFINS");
+    rs["PCOFINS"] = Decimal(ValorEspelho(cofins, "pCOFINS"));
+    rs["cstcf"] = Texto(ValorEspelho(cofins, "CST"));
+    rs["cofins"] = Decimal(ValorEspelho(cofins, "vCOFINS"));
     rs.Update();
 
     // The item's import declaration, found by its product code and item number.
+    const arvore::No declaracao = prod.filho("DI");
     db::Recordset di = banco->OpenRecordset(QStringLiteral("select * from nf_importacao where 1 = 0"));
     di.AddNew();
     di["Serie"] = serie;
@@ -336,30 +271,72 @@ void ImportaItem(const db::DatabasePtr& banco, const QString& serie, const QStri
     di["CdPro"] = cProd;
     di["IdPro"] = nrItem;
     di["nve"] = nve;
-    l.CarregaSubGrupo(3, QStringLiteral("DI"));
-    auto s = [&](const char* tag) { return Texto(l.ValorSubGrupo(QString::fromLatin1(tag))); };
-    di["NrDocImp"] = s("NDI");
-    di["DtDocImp"] = s("DDI");
-    di["LocDesemb"] = s("XLOCDESEMB");
-    di["ufDesemb"] = s("UFDESEMB");
-    di["DtDesemb"] = s("DDESEMB");
-    di["TpVia"] = s("TPVIATRANSP");
-    di["VrAfrmm"] = Decimal(l.ValorSubGrupo(QStringLiteral("VAFRMM")));
-    di["tpimp"] = s("TPINTERMEDIO");
+    auto dv = [&](const char* tag) { return Texto(ValorEspelho(declaracao, tag)); };
+    di["NrDocImp"] = dv("nDI");
+    di["DtDocImp"] = dv("dDI");
+    di["LocDesemb"] = dv("xLocDesemb");
+    di["ufDesemb"] = dv("UFDesemb");
+    di["DtDesemb"] = dv("dDesemb");
+    di["TpVia"] = dv("tpViaTransp");
+    di["VrAfrmm"] = Decimal(ValorEspelho(declaracao, "vAFRMM"));
+    di["tpimp"] = dv("tpIntermedio");
     // The buyer on order and its state only where the mirror names them: an import on the
     // issuer's own account (tpIntermedio 1) carries neither.
-    auto opcional = [&](const char* tag) { return l.ValorSubGrupo(QString::fromLatin1(tag)).value_or(QString()).trimmed(); };
+    auto opcional = [&](const char* tag) { return ValorOuVazioEspelho(declaracao, tag).trimmed(); };
     di["cnpjimp"] = opcional("CNPJ");
-    di["ufimp"] = opcional("UFTERCEIRO");
-    const QString exportador = s("CEXPORTADOR");
+    di["ufimp"] = opcional("UFTerceiro");
+    const QString exportador = dv("cExportador");
     di["cdexp"] = exportador;
     di["cdfab"] = exportador;
-    l.CarregaSubGrupo(3, QStringLiteral("II"));
-    di["bcimp"] = Decimal(l.ValorSubGrupo(QStringLiteral("VBC")));
-    di["vrad"] = Decimal(l.ValorSubGrupo(QStringLiteral("VDESPADU")));
-    di["vrimp"] = Decimal(l.ValorSubGrupo(QStringLiteral("VII")));
-    di["vriof"] = Decimal(l.ValorSubGrupo(QStringLiteral("VIOF")));
+    const arvore::No ii = imposto.filho("II");
+    di["bcimp"] = Decimal(ValorEspelho(ii, "vBC"));
+    di["vrad"] = Decimal(ValorEspelho(ii, "vDespAdu"));
+    di["vrimp"] = Decimal(ValorEspelho(ii, "vII"));
+    di["vriof"] = Decimal(ValorEspelho(ii, "vIOF"));
     di.Update();
+}
+
+// The items of the mirror, every det of its infNFe in order.
+std::vector<arvore::No> ItensDoEspelho(const arvore::No& info)
+{
+    std::vector<arvore::No> itens;
+    for (arvore::No c = info.primeiro(); c; c = c.proximo())
+        if (c.e("det"))
+            itens.push_back(c);
+    return itens;
+}
+
+// The number of the first item that lacks its code, quantity or unit value ("" when every
+// item has them; "1" when there is no item).
+QString ItemIncompleto(const std::vector<arvore::No>& itens)
+{
+    if (itens.empty())
+        return QStringLiteral("1");
+    for (size_t n = 0; n < itens.size(); ++n) {
+        const arvore::No prod = itens[n].filho("prod");
+        if (ValorOuVazioEspelho(prod, "cProd").trimmed().isEmpty() ||
+            !vb::IsNumeric(rotinas::PontoParaVirgula(ValorOuVazioEspelho(prod, "qCom"))) ||
+            !vb::IsNumeric(rotinas::PontoParaVirgula(ValorOuVazioEspelho(prod, "vUnCom"))))
+            return itens[n].atributo("nItem").value_or(QString::number(n + 1));
+    }
+    return {};
+}
+
+// The refusal of an item that carries more than one import declaration: the invoice keeps one
+// per item, and the others would be lost.
+QString DeclaracoesDemais(const std::vector<arvore::No>& itens)
+{
+    for (size_t n = 0; n < itens.size(); ++n) {
+        int declaracoes = 0;
+        for (arvore::No c = itens[n].filho("prod").primeiro(); c; c = c.proximo())
+            declaracoes += c.e("DI") ? 1 : 0;
+        if (declaracoes > 1)
+            return QStringLiteral("--- ERRO --- O item %1 do espelho traz %2 declarações de importação (DI), e a nota "
+                                  "guarda uma por item: as outras ficariam de fora.")
+                .arg(itens[n].atributo("nItem").value_or(QString::number(n + 1)))
+                .arg(declaracoes);
+    }
+    return {};
 }
 
 }  // namespace
@@ -367,43 +344,66 @@ void ImportaItem(const db::DatabasePtr& banco, const QString& serie, const QStri
 ResultadoImportacao Importa(const db::DatabasePtr& banco, const QString& serie,
                             const QString& nfnr, LeitorEspelho& leitor, QString* erro)
 {
+    auto recusada = [erro](const QString& motivo) {
+        if (erro)
+            *erro = motivo;
+        return ResultadoImportacao::Recusada;
+    };
+    compras::NotaXml* nota = leitor.Nota();
+    if (!nota)
+        return recusada(QStringLiteral("--- ERRO --- O espelho não foi lido."));
     // A mirror is usually a draft with no protocol; one that carries the authority's refusal
     // (or another note's protocol) describes an invoice that does not exist, and a CT-e or an
     // event is no invoice at all.
-    const QString naoAutorizada = compras::RecusaArquivoNfe(leitor.Pecas(), false, true);
-    if (!naoAutorizada.isEmpty()) {
-        if (erro)
-            *erro = QStringLiteral("--- ERRO --- ") + naoAutorizada;
-        return ResultadoImportacao::Recusada;
+    if (const QString recusa = compras::RecusaArquivoNfe(*nota); !recusa.isEmpty())
+        return recusada(QStringLiteral("--- ERRO --- ") + recusa);
+    const arvore::No info = nota->info();
+    const std::vector<arvore::No> itens = ItensDoEspelho(info);
+    for (QStringList& l : leitor.Lista)
+        l.clear();
+    leitor.Lista2.clear();
+    ListaEspelho(info.filho("dest"), leitor.Lista[0]);
+    ListaEspelho(info.filho("infAdic"), leitor.Lista[1]);
+    ListaEspelho(info.filho("transp"), leitor.Lista[2]);
+    for (const arvore::No& det : itens) {
+        ListaEspelho(det, leitor.Lista[3]);
+        for (arvore::No c = det.filho("prod").primeiro(); c; c = c.proximo())
+            if (c.e("DI"))
+                ListaEspelho(c, leitor.Lista2);
     }
-    if (leitor.Lista[0].isEmpty() ||
-        leitor.ValorGrupo(QStringLiteral("XNOME"), QStringLiteral("DEST")).trimmed().isEmpty())
+
+    if (ValorOuVazioEspelho(info.filho("dest"), "xNome").trimmed().isEmpty())
         return ResultadoImportacao::SemDestinatario;
-    const QString grupo = QStringLiteral("PROD3");
-    if (leitor.Lista[3].isEmpty() ||
-        leitor.ValorGrupo(QStringLiteral("CPROD"), grupo).trimmed().isEmpty() ||
-        !vb::IsNumeric(rotinas::PontoParaVirgula(leitor.ValorGrupo(QStringLiteral("QCOM"), grupo))) ||
-        !vb::IsNumeric(rotinas::PontoParaVirgula(leitor.ValorGrupo(QStringLiteral("VUNCOM"), grupo))))
+    if (const QString item = ItemIncompleto(itens); !item.isEmpty()) {
+        if (erro)
+            *erro = item;
         return ResultadoImportacao::SemItem;
+    }
+    if (const QString demais = DeclaracoesDemais(itens); !demais.isEmpty())
+        return recusada(demais);
     try {
         // An answer the monitor filed meanwhile is recorded before the state is asked.
         QString recusa = nfe::RecusaEdicao(banco, serie, nfnr);
         if (recusa.isEmpty()) {
             db::Transaction tr(banco);
             const totais::PesosItens pesosAntes = totais::PesosDosItens(*banco, serie, nfnr);
-            recusa = ImportaCabecalho(banco, serie, nfnr, leitor);
+            recusa = ImportaCabecalho(banco, serie, nfnr, info);
             if (recusa.isEmpty()) {
-                ImportaItem(banco, serie, nfnr, leitor);
+                // The items follow the invoice's last one, in the mirror's order.
+                const QVariant ultimo = banco->Scalar(
+                    QStringLiteral("select max(NrItemNF) from nf_corpo where serie = ? and nfnr = ? and "
+                                   "tipoprod = 'P'"),
+                    {serie, nfnr});
+                double nrItem = (ultimo.isValid() && !ultimo.isNull()) ? ultimo.toDouble() : 0;
+                for (const arvore::No& det : itens)
+                    ImportaItem(banco, serie, nfnr, det, ++nrItem);
                 // The mirror's weights were typed where it was made: kept; the totals follow the items.
                 totais::GravaTotaisNota(*banco, serie, nfnr, pesosAntes);
                 tr.Commit();
             }
         }
-        if (!recusa.isEmpty()) {
-            if (erro)
-                *erro = recusa;
-            return ResultadoImportacao::Recusada;
-        }
+        if (!recusa.isEmpty())
+            return recusada(recusa);
     } catch (const db::DbError& e) {
         if (erro)
             *erro = e.message();

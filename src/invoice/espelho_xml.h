@@ -1,14 +1,15 @@
-// The mirror of an import invoice (its NF-e XML drawn up outside the system) read as text,
-// and its import into the open invoice: header, first item and the item's import declaration.
+// The mirror of an import invoice (its NF-e XML drawn up outside the system) and its import
+// into the open invoice: header, every item and each item's import declaration.
 //
-// The reader cuts the file into pieces with the shared text scan (shell/xml_texto.h) and keeps
-// the pieces that lie between a group's opening and closing tags; a value is looked up by the tag a piece begins with (the
-// last match wins). It knows the recipient (dest), the transport (transp), the additional
-// information (infAdic) and the first item (det nItem="1"), and inside the item one sub-group
-// at a time (ICMS, IPI, PIS, COFINS, DI, II).
+// The mirror is read once into a tree and let in by the same door as a supplier's note
+// (purchases/leitura_xml.h): one infNFe only, its digest and protocol when it carries them.
+// Every value is read from that infNFe: the recipient (dest), the transport (transp), the
+// additional information (infAdic) and each item (det) with its groups (ICMS, IPI, PIS, COFINS,
+// DI, II); nothing that lies outside it.
 #pragma once
 
 #include "platform/db.h"
+#include "purchases/leitura_xml.h"
 
 #include <QString>
 #include <QStringList>
@@ -21,39 +22,31 @@ public:
     // Reads the file (UTF-8 when it is valid UTF-8, else Windows-1252). False, with the reason
     // in erro, when it cannot be read or is not one whole XML document (a file cut short).
     bool Abre(const QString& caminho, QString* erro = nullptr);
-    // From text already read (tests, and Abre).
-    void DefineTexto(const QString& texto);
+    // From text already read (tests).
+    bool DefineTexto(const QString& texto, QString* erro = nullptr);
 
-    // "DEST", "TRANSP" or "INFADIC".
-    void LeGrupo(const QString& grupo);
-    void LeItem();
-    void CarregaSubGrupo(int indice, const QString& nome);
-    // The tag's value in the group ("DEST", "TRANSP", "INFADIC", "PROD3"), "" when absent.
-    QString ValorGrupo(const QString& tag, const QString& grupo) const;
-    // The tag's value in the sub-group last loaded; nullopt when absent.
-    std::optional<QString> ValorSubGrupo(const QString& tag) const;
+    // The note read; null before Abre.
+    compras::NotaXml* Nota() { return nota_ ? &*nota_ : nullptr; }
 
-    // The pieces of the file, as read.
-    const QStringList& Pecas() const { return pecas_; }
-
-    // 0 recipient, 1 additional information, 2 transport, 3 item.
+    // What was read, for the window to show, one element a line: 0 recipient, 1 additional
+    // information, 2 transport, 3 the items; Lista2 the items' import declarations. Filled by
+    // Importa once the door let the mirror in.
     QStringList Lista[4];
     QStringList Lista2;
 
 private:
-    QStringList pecas_;
+    std::optional<compras::NotaXml> nota_;
 };
-
-// The value of a piece that begins with the tag, or nullopt when it does not.
-std::optional<QString> ValorDaPeca(const QString& peca, const QString& tag);
 
 enum class ResultadoImportacao { Importado, SemDestinatario, SemItem, Recusada, Erro };
 
-// Writes header, item (with the next item number of the invoice) and import declaration in
-// one transaction; nothing is written when the mirror lacks the recipient or the item, nor into
-// an NF-e that can no longer be changed, nor from a file whose protocol is no authorisation
-// (a rejected or denied NF-e; Recusada, the refusal in erro).
-// The reader must have run its four scans.
+// Writes header, every item (numbered on from the invoice's last) and each item's import
+// declaration in one transaction; nothing is written when the mirror lacks the recipient or an
+// item lacks its code, quantity or value (SemItem, the item's number in erro; "1" when it has no
+// item at all), nor into an NF-e that can no longer be changed, nor from a file the door refuses
+// (another document, a second NFe or infNFe, a protocol that is no authorisation, content
+// changed after it was signed), nor when an item carries more than one import declaration
+// (Recusada, the refusal in erro).
 ResultadoImportacao Importa(const db::DatabasePtr& banco, const QString& serie,
                             const QString& nfnr, LeitorEspelho& leitor, QString* erro = nullptr);
 

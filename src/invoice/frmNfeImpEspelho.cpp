@@ -96,10 +96,6 @@ void frmNfeImpEspelho::Command1_Click()
     }
     QApplication::setOverrideCursor(Qt::WaitCursor);
     Command2->setEnabled(false);
-    Leitor.LeGrupo(QStringLiteral("DEST"));
-    Leitor.LeItem();
-    Leitor.LeGrupo(QStringLiteral("TRANSP"));
-    Leitor.LeGrupo(QStringLiteral("INFADIC"));
     QString erro;
     const auto r = espelho::Importa(saida::BancoDados(), Serie, Numero, Leitor, &erro);
     mostraListas();
@@ -115,8 +111,9 @@ void frmNfeImpEspelho::Command1_Click()
                     dlg::vbExclamation, QStringLiteral("ATENÇÃO"));
         return;
     case espelho::ResultadoImportacao::SemItem:
-        dlg::MsgBox(QStringLiteral("--- ERRO --- O ARQUIVO NÃO TRAZ O ITEM 1 DA NOTA (CÓDIGO, "
-                                   "QUANTIDADE E VALOR)! Nada foi importado."),
+        dlg::MsgBox(QStringLiteral("--- ERRO --- O ARQUIVO NÃO TRAZ O ITEM %1 DA NOTA (CÓDIGO, "
+                                   "QUANTIDADE E VALOR)! Nada foi importado.")
+                        .arg(erro),
                     dlg::vbExclamation, QStringLiteral("ATENÇÃO"));
         return;
     case espelho::ResultadoImportacao::Recusada:

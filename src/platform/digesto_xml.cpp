@@ -8,6 +8,7 @@
 #include <libxml/xmlIO.h>
 
 #include <memory>
+#include <vector>
 
 namespace digesto {
 
@@ -91,26 +92,33 @@ QByteArray DigestoElemento(const QByteArray& xml, const QByteArray& elemento)
     return DigestoDoNo(doc.get(), alvo);
 }
 
-QByteArray DigestoComoAssinado(const QByteArray& xmlUtf8, const QByteArray& documento, const QByteArray& elemento)
+QByteArray DigestoComoAssinado(const arvore::No& documento, const arvore::No& elemento)
 {
-    if (xmlUtf8.trimmed().isEmpty() || documento.isEmpty() || elemento.isEmpty())
+    if (!documento || !elemento)
         return {};
-    const DocumentoXml lido = LeDocumento(xmlUtf8, "UTF-8");
-    if (!lido)
-        return {};
-    xmlNodePtr original = PrimeiroElemento(xmlDocGetRootElement(lido.get()), reinterpret_cast<const xmlChar*>(documento.constData()));
-    if (!original)
-        return {};
-    // The document copied alone: the copy declares the namespaces it uses and its own, never
-    // one a wrapper (a procNFe's xmlns:xsi) declared around it.
+    // Where elemento stands under documento, child by child, to find it again in the copy.
+    std::vector<int> caminho;
+    for (xmlNodePtr n = elemento.cru(); n != documento.cru(); n = n->parent) {
+        if (!n || n->type != XML_ELEMENT_NODE)
+            return {};
+        int i = 0;
+        for (xmlNodePtr irmao = n->prev; irmao; irmao = irmao->prev)
+            ++i;
+        caminho.push_back(i);
+    }
     DocumentoXml sozinho(xmlNewDoc(reinterpret_cast<const xmlChar*>("1.0")), &xmlFreeDoc);
     if (!sozinho)
         return {};
-    xmlNodePtr copia = xmlDocCopyNode(original, sozinho.get(), 1);
+    xmlNodePtr copia = xmlDocCopyNode(documento.cru(), sozinho.get(), 1);
     if (!copia)
         return {};
     xmlDocSetRootElement(sozinho.get(), copia);
-    xmlNodePtr alvo = PrimeiroElemento(copia, reinterpret_cast<const xmlChar*>(elemento.constData()));
+    xmlNodePtr alvo = copia;
+    for (auto i = caminho.rbegin(); alvo && i != caminho.rend(); ++i) {
+        alvo = alvo->children;
+        for (int k = 0; alvo && k < *i; ++k)
+            alvo = alvo->next;
+    }
     return alvo ? DigestoDoNo(sozinho.get(), alvo) : QByteArray();
 }
 

@@ -7,6 +7,8 @@
 // over, whatever the monitor does with its copy.
 #pragma once
 
+#include "platform/arvore_xml.h"
+
 #include <QByteArray>
 
 namespace digesto {
@@ -16,11 +18,10 @@ namespace digesto {
 QByteArray DigestoElemento(const QByteArray& xml, const QByteArray& elemento);
 
 // The digest of elemento as its signer computed it over documento taken alone (an NF-e's
-// "infNFe" inside its "NFe", whether the file is the bare NF-e or a procNFe around it): the
-// first documento element is read as its own document, so a namespace that only a wrapper
-// declares (xmlns:xsi, xmlns:xsd) is not in scope, and the blanks between elements go. xmlUtf8
-// is read as UTF-8 whatever its declaration names. Empty when it is no XML or either element is
-// missing.
-QByteArray DigestoComoAssinado(const QByteArray& xmlUtf8, const QByteArray& documento, const QByteArray& elemento);
+// "infNFe" inside its "NFe", whether the file is the bare NF-e or a procNFe around it), over the
+// tree the readers read (arvore::Documento, whose blanks between elements are gone): documento is
+// copied as its own document, so a namespace that only a wrapper declares (xmlns:xsi, xmlns:xsd)
+// is not in scope. Empty when either is null or elemento is not inside documento.
+QByteArray DigestoComoAssinado(const arvore::No& documento, const arvore::No& elemento);
 
 }  // namespace digesto

@@ -8,27 +8,22 @@
 #include "registers/tabibge.h"
 #include "shell/rotinas.h"
 #include "shell/variaveis.h"
-#include "shell/xml_texto.h"
 
 namespace compras {
 
-EmitenteXml LeEmitenteXml(const QStringList& pecas)
+EmitenteXml LeEmitenteXml(const NotaXml& nota)
 {
     EmitenteXml e;
     QString documento;
-    xmltexto::Trilha t;
-    for (const QString& peca : pecas) {
-        t.Passa(peca);
-        if (!t.Sob({u"emit"}))
-            continue;
-        const QStringView nome = xmltexto::Nome(peca);
-        if (nome == u"CRT")
-            e.crt = xmltexto::Texto(peca).trimmed();
+    const arvore::No emitente = nota.info().filho("emit");
+    for (arvore::No v = emitente.primeiro(); v; v = v.proximo()) {
+        if (v.e("CRT"))
+            e.crt = v.texto().trimmed();
         // A person who issues NF-e (a rural producer) is identified by the CPF.
-        if (nome == u"CNPJ" || nome == u"CPF")
-            documento = xmltexto::Texto(peca).trimmed();
-        if (nome == u"xNome")
-            e.nome = xmltexto::Texto(peca).trimmed().left(40);
+        if (v.e("CNPJ") || v.e("CPF"))
+            documento = v.texto().trimmed();
+        if (v.e("xNome"))
+            e.nome = v.texto().trimmed().left(40);
     }
     // Only the bare digits are checked: an 18-character text ending in "CPF" is no document
     // of a file.

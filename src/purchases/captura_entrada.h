@@ -14,14 +14,14 @@
 
 namespace compras {
 
-// The emitter group of a file: its tax regime code and its identity. The walk ends at the
-// group's end, so the CNPJ of a referenced invoice, which comes before it, is not taken.
+// The emitter group of the note: its tax regime code and its identity, from the emit of its
+// signed infNFe (never a referenced invoice's CNPJ, nor an emitter added outside it).
 struct EmitenteXml {
     QString crt;
     QString documento;  // the CNPJ (or the CPF of a person) masked; "" when it is not valid
     QString nome;       // at most 40 characters
 };
-EmitenteXml LeEmitenteXml(const QStringList& pecas);
+EmitenteXml LeEmitenteXml(const NotaXml& nota);
 
 // The supplier's document in the purchase entry's supplier line ("<document> Cidade.:city-UF"):
 // the text before " Cidade.:", trimmed; the whole line trimmed when it has none.

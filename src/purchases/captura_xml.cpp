@@ -4,7 +4,6 @@
 #include "platform/schema.h"
 #include "shell/rotinas.h"
 #include "shell/variaveis.h"
-#include "shell/xml_texto.h"
 
 #include <memory>
 #include <optional>
@@ -123,7 +122,7 @@ BuscaProduto BuscaNoCadastro(const db::DatabasePtr& dados, LeitorItens leitor)
     };
 }
 
-int CapturaItens(LeitorItens leitor, const QStringList& pecas, const QString& crt,
+int CapturaItens(LeitorItens leitor, const NotaXml& nota, const QString& crt,
                  const db::DatabasePtr& dados, db::Database& tmp, const AndamentoCaptura& andamento)
 {
     const auto etapa = [&andamento](const QString& nome) -> AndamentoLeitura {
@@ -132,19 +131,8 @@ int CapturaItens(LeitorItens leitor, const QStringList& pecas, const QString& cr
         return [andamento, nome](qint64 feitos, qint64 total) { andamento(nome, feitos, total); };
     };
     const QList<ItemXml> itens =
-        LeItens(leitor, pecas, crt, BuscaNoCadastro(dados, leitor), etapa(QStringLiteral("Lendo os itens do XML")));
+        LeItens(leitor, nota, crt, BuscaNoCadastro(dados, leitor), etapa(QStringLiteral("Lendo os itens do XML")));
     return GravaItens(tmp, itens, etapa(QStringLiteral("Gravando os itens")));
-}
-
-QString ValorTag(const QString& texto)
-{
-    return rotinas::ValorAntesTag(texto);
-}
-
-QString ValorTagSemAcento(const QString& texto)
-{
-    const qsizetype fim = texto.indexOf(u'<');
-    return rotinas::TiraAcentos(xmltexto::DecodificaEntidades(fim < 0 ? texto : texto.left(fim)));
 }
 
 }  // namespace compras

@@ -45,18 +45,10 @@ using AndamentoCaptura = std::function<void(const QString& etapa, qint64 feitos,
 // product import, cdgtin for the capture).
 BuscaProduto BuscaNoCadastro(const db::DatabasePtr& dados, LeitorItens leitor);
 
-// Reads the items of the pieces with one member of the family and adds them to nfitem; the
+// Reads the items of the note with one member of the family and adds them to nfitem; the
 // number of rows added (0 tells the window that the file holds no item it could read).
-// The stages told are "Lendo os itens do XML" (pieces of the file) and "Gravando os itens"
-// (items).
-int CapturaItens(LeitorItens leitor, const QStringList& pecas, const QString& crt,
+// The stages told are "Lendo os itens do XML" and "Gravando os itens" (items).
+int CapturaItens(LeitorItens leitor, const NotaXml& nota, const QString& crt,
                  const db::DatabasePtr& dados, db::Database& tmp, const AndamentoCaptura& andamento = {});
-
-// The value of a tag piece as the windows read it: the text before the first "<", with a
-// decimal comma when it is numeric (the shared ValorAntesTag).
-QString ValorTag(const QString& texto);
-// The text before the first "<", its character references decoded and its accents removed
-// as TiraAcentos does ("A &amp; B" gives "A E B").
-QString ValorTagSemAcento(const QString& texto);
 
 }  // namespace compras

@@ -10,6 +10,7 @@
 #include "purchases/captura_xml.h"
 #include "purchases/entrada_nota.h"
 #include "purchases/estoque_vendas_xml.h"
+#include "purchases/linhas_arquivo.h"
 #include "purchases/frmBuscaFornecedorXml.h"
 #include "purchases/frmentrada.h"
 #include "registers/fiscal_comum.h"
@@ -17,7 +18,6 @@
 #include "shell/janelas.h"
 #include "shell/rotinas.h"
 #include "shell/variaveis.h"
-#include "shell/xml_texto.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -30,12 +30,13 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 #include <limits>
+#include <vector>
 
 namespace {
 
@@ -70,14 +71,16 @@ frmEntradaCapXML::frmEntradaCapXML(QWidget* parent) : Form(parent)
     Command5->setVisible(false);
     Command6->setVisible(false);
 
-    List1 = new QListWidget(this);
+    List1 = new QListView(this);
     List1->setObjectName(QStringLiteral("List1"));
+    List1->setModel(new compras::LinhasArquivo(List1));
+    List1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     QFont fixa(QStringLiteral("Courier New"));
     fixa.setStyleHint(QFont::TypeWriter);
     fixa.setFixedPitch(true);
     List1->setFont(fixa);
-    // A file of 20,000 items has more than a million pieces: rows of one height are laid out
-    // at once, where each row measured on its own kept the window still for seconds.
+    // A file of 20,000 items has more than a million rows: rows of one height are laid out at
+    // once, where each row measured on its own kept the window still for seconds.
     List1->setUniformItemSizes(true);
 
     Text2 = CaixaCaptura(this, "Text2");
@@ -109,20 +112,7 @@ frmEntradaCapXML::frmEntradaCapXML(QWidget* parent) : Form(parent)
 
     DBGrid2 = new produtos::GradeLista(this);
     DBGrid2->setObjectName(QStringLiteral("DBGrid2"));
-    // Nothing fills nfitem.cdgtin: the GTIN column shows the GTIN as the file gives it.
-    const QString moeda = QStringLiteral("Currency");
-    DBGrid2->defineColunas({{"cditem", "Item"},          {"cdproi", "CodInterno"},
-                            {"cean", "Cod.Barras"},      {"cdpro", "CodNF"},
-                            {"dspro", "DsProNF"},        {"un", "UN"},
-                            {"cfop", "CFOP"},            {"vrun", "VrUnit.", "####0.0000"},
-                            {"qtde", "Qtde", "#######0.0000"}, {"vrtl", "Total Item", moeda},
-                            {"vrdesc", "Vr Desc", moeda}, {"vrfrete", "Frete", moeda},
-                            {"vrseg", "Seguro", moeda},  {"vroutro", "Outros", moeda},
-                            {"orig", "Orig"},            {"cst", "ST"},
-                            {"ipi", "Ipi %"},            {"vripi", "VrIpi", moeda},
-                            {"bcicms", "BC Icms", moeda}, {"vricms", "Vr Icms", moeda},
-                            {"icm", "Aliq Icms"},        {"bcicmst", "BC Icms ST", moeda},
-                            {"iva", "IVA"},              {"vrst", "VR Icms ST", moeda}});
+    DBGrid2->defineColunas(ColunasDosItens());
     DBGrid2->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed |
                              QAbstractItemView::SelectedClicked);
     DBGrid2->setSelectionBehavior(QAbstractItemView::SelectItems);
@@ -274,18 +264,38 @@ void frmEntradaCapXML::Form_Activate()
     Unload();
 }
 
+// ---- The item grid ---------------------------------------------------------------------------
+
+std::vector<produtos::ColunaLista> frmEntradaCapXML::ColunasDosItens()
+{
+    // Nothing fills nfitem.cdgtin: the GTIN column shows the GTIN as the file gives it.
+    const QString moeda = QStringLiteral("Currency");
+    return {{"cditem", "Item"},          {"cdproi", "CodInterno"},
+                            {"cean", "Cod.Barras"},      {"cdpro", "CodNF"},
+                            {"dspro", "DsProNF"},        {"un", "UN"},
+                            {"cfop", "CFOP"},            {"vrun", "VrUnit.", "####0.0000"},
+                            {"qtde", "Qtde", "#######0.0000"}, {"vrtl", "Total Item", moeda},
+                            {"vrdesc", "Vr Desc", moeda}, {"vrfrete", "Frete", moeda},
+                            {"vrseg", "Seguro", moeda},  {"vroutro", "Outros", moeda},
+                            {"orig", "Orig"},            {"cst", "ST"},
+                            {"ipi", "Ipi %"},            {"vripi", "VrIpi", moeda},
+                            {"bcicms", "BC Icms", moeda}, {"vricms", "Vr Icms", moeda},
+                            {"icm", "Aliq Icms"},        {"bcicmst", "BC Icms ST", moeda},
+                            {"iva", "IVA"},              {"vrst", "VR Icms ST", moeda}};
+}
+
+const QStringList& frmEntradaCapXML::CamposEditaveis()
+{
+    // Only our product code, the unit value and the quantity can be changed in the grid.
+    static const QStringList campos = {QStringLiteral("cdproi"), QStringLiteral("vrun"), QStringLiteral("qtde")};
+    return campos;
+}
+
 void frmEntradaCapXML::MostraItens()
 {
     preenchendo_ = true;
     auto rs = tmp_->OpenRecordset(QStringLiteral("select *, rowid as rid from nfitem order by rowid"));
-    DBGrid2->Preenche(rs);
-    // Only our product code, the unit value and the quantity can be changed in the grid.
-    const int editaveis[] = {DBGrid2->coluna(QStringLiteral("cdproi")), DBGrid2->coluna(QStringLiteral("vrun")),
-                             DBGrid2->coluna(QStringLiteral("qtde"))};
-    for (int l = 0; l < DBGrid2->rowCount(); ++l)
-        for (int c : editaveis)
-            if (QTableWidgetItem* i = DBGrid2->item(l, c))
-                i->setFlags(i->flags() | Qt::ItemIsEditable);
+    DBGrid2->Preenche(rs, CamposEditaveis());
     preenchendo_ = false;
 }
 
@@ -421,7 +431,7 @@ void frmEntradaCapXML::Command1_Click()
     // The capture lets the window repaint while it goes: a second one never starts inside it.
     if (capturando_)
         return;
-    List1->clear();
+    static_cast<compras::LinhasArquivo*>(List1->model())->Limpa();
     ComecaCaptura();
     const compras::AndamentoCaptura andamento = [this](const QString& etapa, qint64 feitos, qint64 total) {
         MostraAndamento(etapa, feitos, total);
@@ -430,8 +440,8 @@ void frmEntradaCapXML::Command1_Click()
     try {
         QString motivo;
         MostraAndamento(QStringLiteral("Lendo o arquivo"), 0, 0);
-        const auto pecas = xmltexto::PecasDoArquivo(ArquivoXml, &motivo);
-        if (!pecas) {
+        auto nota = compras::NotaXml::DoArquivo(ArquivoXml, &motivo);
+        if (!nota) {
             TerminaCaptura();
             // A file that is there says why it was not read (too large, cut short, not XML).
             const bool existe = !ArquivoXml.isEmpty() && QFileInfo(ArquivoXml).isFile();
@@ -443,7 +453,7 @@ void frmEntradaCapXML::Command1_Click()
         }
         // Another kind of document, or a rejected or denied invoice (or one whose protocol is
         // another note's), is no purchase: the capture in progress stays as it was.
-        const QString naoAutorizada = compras::RecusaArquivoNfe(*pecas);
+        const QString naoAutorizada = compras::RecusaArquivoNfe(*nota);
         if (!naoAutorizada.isEmpty()) {
             TerminaCaptura();
             dlg::MsgBox(QStringLiteral("--- ERRO --- ") + naoAutorizada + QStringLiteral("\r\nArquivo --> ") + ArquivoXml,
@@ -454,13 +464,13 @@ void frmEntradaCapXML::Command1_Click()
         // Only a file read whole takes the place of the capture in progress.
         compras::LimpaCaptura(*tmp_);
         MostraAndamento(QStringLiteral("Mostrando o arquivo"), 0, 0);
-        List1->addItems(*pecas);
+        static_cast<compras::LinhasArquivo*>(List1->model())->Define(nota->texto());
 
-        const compras::VersaoLayout versao = compras::VersaoXml(*pecas);
+        const compras::VersaoLayout versao = compras::VersaoXml(*nota);
         if (!versao.versao.isEmpty())
             txtverxml->setText(versao.versao);
         const bool v3 = versao.codigo == u"3";
-        const compras::CabecalhoXml cab = v3 ? compras::LeCabecalhoV3(*pecas) : compras::LeCabecalhoV2(*pecas);
+        const compras::CabecalhoXml cab = v3 ? compras::LeCabecalhoV3(*nota) : compras::LeCabecalhoV2(*nota);
         compras::GravaCabecalho(*tmp_, cab, ArquivoXml);
         Text2->setText(cab.chave);
         txtmodelo->setText(cab.modelo);
@@ -468,7 +478,7 @@ void frmEntradaCapXML::Command1_Click()
         txtNF->setText(cab.numero);
         txtdte->setText(cab.data.isValid() ? cab.data.toString(QStringLiteral("dd/MM/yyyy")) : cab.dataTexto);
 
-        const compras::EmitenteXml emitente = compras::LeEmitenteXml(*pecas);
+        const compras::EmitenteXml emitente = compras::LeEmitenteXml(*nota);
         CrtFornecedor = emitente.crt;
         txtCnpj->setText(emitente.documento);
         txtnmfor->setText(emitente.nome);
@@ -477,7 +487,7 @@ void frmEntradaCapXML::Command1_Click()
                                     : compras::FornecedorDoDocumento(*dados_, emitente.documento);
         txtcdfor->setText(fornecedor.value_or(QStringLiteral("0")));
 
-        compras::CapturaItens(v3 ? compras::LeitorItens::LeItensV3 : compras::LeitorItens::LeItensV2, *pecas,
+        compras::CapturaItens(v3 ? compras::LeitorItens::LeItensV3 : compras::LeitorItens::LeItensV2, *nota,
                               CrtFornecedor, dados_, *tmp_, andamento);
         CalculaTotaisXml();
 

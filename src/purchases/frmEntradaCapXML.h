@@ -14,7 +14,7 @@
 
 class QLabel;
 class QLineEdit;
-class QListWidget;
+class QListView;
 class QProgressBar;
 class QPushButton;
 
@@ -33,7 +33,7 @@ public:
     QPushButton* Command4;  // "CADASTRAR PRODUTO"
     QPushButton* Command5;  // "Continuar Depois" (hidden)
     QPushButton* Command6;  // "Cadastra Todos" (hidden)
-    QListWidget* List1;     // the pieces of the file
+    QListView* List1;       // the file as read, one element (or line) a row
     QLineEdit* Text2;       // "Chave Acesso"
     QLineEdit* txtmodelo;
     QLineEdit* txtSerie;
@@ -74,6 +74,9 @@ public:
     // Posts the items into the sibling sales system's database; no control of the window
     // offers it.
     void AtualizaEstoqueXml();
+    // The columns of the item grid, and the fields the clerk may change in it.
+    static std::vector<produtos::ColunaLista> ColunasDosItens();
+    static const QStringList& CamposEditaveis();
     // A file is being read, matched or written: the window repaints but takes no other action.
     bool capturando() const { return capturando_; }
 

@@ -181,10 +181,10 @@ void frmImporta::LimpaLista()
     compras::LimpaCaptura(*tmp_);
 }
 
-void frmImporta::CapturaArquivo(const QString& caminho, const QStringList& pecas)
+void frmImporta::CapturaArquivo(const QString& caminho, const compras::NotaXml& nota)
 {
     const compras::CapturaProdutos c = compras::CapturaProdutosXml(
-        pecas, caminho, dados_, *tmp_, clk::Date(),
+        nota, caminho, dados_, *tmp_, clk::Date(),
         [this](const QString& etapa, qint64 feitos, qint64 total) { MostraAndamento(etapa, feitos, total); });
     CodLayoutXml = c.layout.codigo;
     txtverxml->setText(c.layout.versao);

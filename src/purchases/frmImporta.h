@@ -37,7 +37,7 @@ protected:
     void Form_KeyDown(QKeyEvent* e) override;
 
     void LimpaLista() override;
-    void CapturaArquivo(const QString& caminho, const QStringList& pecas) override;
+    void CapturaArquivo(const QString& caminho, const compras::NotaXml& nota) override;
     void Relista() override;
     void ExcluiAtual() override;
     void LimpaAoSair() override;

@@ -51,9 +51,9 @@ void frmImportaCliXmlNFe::LimpaLista()
     compras::LimpaDestinatarios(*tmp_);
 }
 
-void frmImportaCliXmlNFe::CapturaArquivo(const QString&, const QStringList& pecas)
+void frmImportaCliXmlNFe::CapturaArquivo(const QString&, const compras::NotaXml& nota)
 {
-    compras::GravaDestinatario(*tmp_, compras::LeDestinatarioXml(pecas));
+    compras::GravaDestinatario(*tmp_, compras::LeDestinatarioXml(nota));
 }
 
 void frmImportaCliXmlNFe::Relista()

@@ -20,7 +20,7 @@ protected:
     void Form_Activate() override;
 
     void LimpaLista() override;
-    void CapturaArquivo(const QString& caminho, const QStringList& pecas) override;
+    void CapturaArquivo(const QString& caminho, const compras::NotaXml& nota) override;
     void Relista() override;
     void ExcluiAtual() override;
     void LimpaAoSair() override;

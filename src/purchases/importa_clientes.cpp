@@ -2,7 +2,6 @@
 
 #include "registers/importapartes.h"
 #include "shell/rotinas.h"
-#include "shell/xml_texto.h"
 
 namespace compras {
 
@@ -10,7 +9,7 @@ namespace {
 
 struct Elemento {
     bool endereco;  // in enderDest, else straight in dest
-    const char16_t* nome;
+    const char* nome;
     int largura;
     QString DestinatarioXml::*valor;
     bool maiusculas;
@@ -19,33 +18,32 @@ struct Elemento {
 // The elements of the dest group and where each goes. A recipient is known by its CNPJ or
 // by its CPF; a foreign one (idEstrangeiro) has neither.
 constexpr Elemento kElementos[] = {
-    {false, u"CNPJ", 14, &DestinatarioXml::cpf, false},     {false, u"CPF", 11, &DestinatarioXml::cpf, false},
-    {false, u"xNome", 40, &DestinatarioXml::razao, true},   {false, u"xFant", 40, &DestinatarioXml::fantasia, true},
-    {true, u"xLgr", 40, &DestinatarioXml::rua, true},       {true, u"nro", 10, &DestinatarioXml::nr, false},
-    {true, u"xBairro", 30, &DestinatarioXml::bairro, true}, {true, u"cMun", 7, &DestinatarioXml::cmun, false},
-    {true, u"xMun", 40, &DestinatarioXml::cidade, true},    {true, u"UF", 2, &DestinatarioXml::uf, false},
-    {true, u"CEP", 8, &DestinatarioXml::cep, false},        {true, u"fone", 15, &DestinatarioXml::fone, false},
-    {false, u"IE", 18, &DestinatarioXml::rg, false},        {false, u"email", 255, &DestinatarioXml::email, false},
+    {false, "CNPJ", 14, &DestinatarioXml::cpf, false},     {false, "CPF", 11, &DestinatarioXml::cpf, false},
+    {false, "xNome", 40, &DestinatarioXml::razao, true},   {false, "xFant", 40, &DestinatarioXml::fantasia, true},
+    {true, "xLgr", 40, &DestinatarioXml::rua, true},       {true, "nro", 10, &DestinatarioXml::nr, false},
+    {true, "xBairro", 30, &DestinatarioXml::bairro, true}, {true, "cMun", 7, &DestinatarioXml::cmun, false},
+    {true, "xMun", 40, &DestinatarioXml::cidade, true},    {true, "UF", 2, &DestinatarioXml::uf, false},
+    {true, "CEP", 8, &DestinatarioXml::cep, false},        {true, "fone", 15, &DestinatarioXml::fone, false},
+    {false, "IE", 18, &DestinatarioXml::rg, false},        {false, "email", 255, &DestinatarioXml::email, false},
 };
 
 }  // namespace
 
-DestinatarioXml LeDestinatarioXml(const QStringList& pecas)
+DestinatarioXml LeDestinatarioXml(const NotaXml& nota)
 {
     DestinatarioXml d;
-    xmltexto::Trilha t;
-    for (const QString& peca : pecas) {
-        t.Passa(peca);
-        const bool noDestinatario = t.Sob({u"dest"});
-        const bool noEndereco = t.Sob({u"dest", u"enderDest"});
-        if (!noDestinatario && !noEndereco)
+    const arvore::No dest = nota.info().filho("dest");
+    for (const Elemento& e : kElementos) {
+        const arvore::No grupo = e.endereco ? dest.filho("enderDest") : dest;
+        // The last of its name, as a value given twice is read.
+        arvore::No achado;
+        for (arvore::No v = grupo.primeiro(); v; v = v.proximo())
+            if (v.e(e.nome))
+                achado = v;
+        if (!achado)
             continue;
-        for (const Elemento& e : kElementos) {
-            if (e.endereco != noEndereco || xmltexto::Nome(peca) != QStringView(e.nome))
-                continue;
-            QString v = rotinas::TiraAcentos(xmltexto::Texto(peca)).left(e.largura).trimmed();
-            d.*e.valor = e.maiusculas ? v.toUpper() : v;
-        }
+        QString v = rotinas::TiraAcentos(achado.texto()).left(e.largura).trimmed();
+        d.*e.valor = e.maiusculas ? v.toUpper() : v;
     }
     d.cpf = rotinas::ValidarCpfCnpj(d.cpf).formatado;
     return d;

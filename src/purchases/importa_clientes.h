@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/db.h"
+#include "purchases/leitura_xml.h"
 
 #include <QString>
 #include <QStringList>
@@ -11,13 +12,13 @@
 
 namespace compras {
 
-// The recipient (dest group) of one file, each value trimmed and stripped of accents, names
+// The recipient (dest group of the signed infNFe) of one note, each value trimmed and stripped of accents, names
 // and places in capitals. cpf is the masked CNPJ or CPF, "" when the file gives neither or
 // its check digits fail. Every value is "" when the file has no dest group.
 struct DestinatarioXml {
     QString cpf, razao, fantasia, rua, nr, bairro, cmun, cidade, uf, cep, fone, rg, email;
 };
-DestinatarioXml LeDestinatarioXml(const QStringList& pecas);
+DestinatarioXml LeDestinatarioXml(const NotaXml& nota);
 
 // Adds one row to Clientes.
 void GravaDestinatario(db::Database& tmp, const DestinatarioXml& d);

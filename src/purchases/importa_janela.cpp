@@ -8,7 +8,6 @@
 #include "purchases/importa_xml.h"
 #include "shell/settings.h"
 #include "shell/variaveis.h"
-#include "shell/xml_texto.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -263,15 +262,15 @@ void JanelaImportaXml::Command1_Click()
     MostraAndamento(QStringLiteral("Lendo o arquivo"), 0, 0);
     // Read first: a file that cannot be read leaves the list as it was.
     QString erro;
-    const auto pecas = xmltexto::PecasDoArquivo(caminho, &erro);
-    if (!pecas) {
+    auto nota = compras::NotaXml::DoArquivo(caminho, &erro);
+    if (!nota) {
         TerminaCaptura();
         dlg::MsgBox(QStringLiteral("--- ERRO --- O arquivo ") + caminho + QStringLiteral(" não pôde ser capturado: ") +
                         erro,
                     dlg::vbCritical, kAtencao);
         return;
     }
-    const QString naoAutorizada = compras::RecusaArquivoNfe(*pecas, AceitaCupom());
+    const QString naoAutorizada = compras::RecusaArquivoNfe(*nota, AceitaCupom());
     if (!naoAutorizada.isEmpty()) {
         TerminaCaptura();
         dlg::MsgBox(QStringLiteral("--- ERRO --- O arquivo ") + caminho + QStringLiteral(" não pôde ser capturado: ") +
@@ -283,7 +282,7 @@ void JanelaImportaXml::Command1_Click()
     try {
         db::Transaction tr(tmp_);
         LimpaLista();
-        CapturaArquivo(caminho, *pecas);
+        CapturaArquivo(caminho, *nota);
         tr.Commit();
     } catch (const db::DbError& e) {
         falha = QStringLiteral("--- ERRO --- ") + QString::fromUtf8(e.what());
@@ -320,19 +319,19 @@ void JanelaImportaXml::Command6_Click()
             arquivoEmAndamento_ = QStringLiteral("Capturando %1 de %2: %3").arg(i + 1).arg(caminhos.size()).arg(nome);
             MostraAndamento(QStringLiteral("Lendo o arquivo"), 0, 0);
             QString erro;
-            const auto pecas = xmltexto::PecasDoArquivo(caminho, &erro);
-            if (!pecas) {
+            auto nota = compras::NotaXml::DoArquivo(caminho, &erro);
+            if (!nota) {
                 falhas << nome + QStringLiteral(": ") + erro;
                 continue;
             }
-            const QString naoAutorizada = compras::RecusaArquivoNfe(*pecas, AceitaCupom());
+            const QString naoAutorizada = compras::RecusaArquivoNfe(*nota, AceitaCupom());
             if (!naoAutorizada.isEmpty()) {
                 falhas << nome + QStringLiteral(": ") + naoAutorizada;
                 continue;
             }
             try {
                 db::Transaction arquivo(tmp_);
-                CapturaArquivo(caminho, *pecas);
+                CapturaArquivo(caminho, *nota);
                 arquivo.Commit();
             } catch (const db::DbError& e) {
                 falhas << nome + QStringLiteral(": ") + e.message();

@@ -7,6 +7,7 @@
 
 #include "platform/db.h"
 #include "platform/forms.h"
+#include "purchases/leitura_xml.h"
 
 #include <QString>
 #include <QStringList>
@@ -80,8 +81,8 @@ protected:
 
     // Empties the list before a capture.
     virtual void LimpaLista() = 0;
-    // Reads one file into the list.
-    virtual void CapturaArquivo(const QString& caminho, const QStringList& pecas) = 0;
+    // Reads one note the door let in into the list.
+    virtual void CapturaArquivo(const QString& caminho, const compras::NotaXml& nota) = 0;
     // Reads the list into the grid again.
     virtual void Relista() = 0;
     // Deletes the grid's current row from the list.

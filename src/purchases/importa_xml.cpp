@@ -4,48 +4,34 @@
 #include "purchases/captura_xml.h"
 #include "registers/produtos.h"
 #include "shell/rotinas.h"
-#include "shell/xml_texto.h"
 
 #include <memory>
 
 namespace compras {
 
-VersaoLayout DetectaVersaoXml(const QStringList& pecas)
+VersaoLayout DetectaVersaoXml(const NotaXml& nota)
 {
-    xmltexto::Trilha t;
-    for (const QString& peca : pecas) {
-        t.Passa(peca);
-        const QStringView nome = xmltexto::Nome(peca);
-        if (nome == u"infCFe")
-            break;
-        if (!t.Sob({u"ide"}))
-            continue;
-        if (nome == u"dEmi")
+    const arvore::No ide = nota.info().e("infNFe") ? nota.info().filho("ide") : arvore::No();
+    // The first of the two dates met decides.
+    for (arvore::No c = ide.primeiro(); c; c = c.proximo()) {
+        if (c.e("dEmi"))
             return {QStringLiteral("2.00"), QStringLiteral("2")};
-        if (nome == u"dhEmi")
+        if (c.e("dhEmi"))
             return {QStringLiteral("3.10"), QStringLiteral("3")};
     }
     return {QStringLiteral("CFe"), QStringLiteral("0")};
 }
 
-CapturaProdutos CapturaProdutosXml(const QStringList& pecas, const QString& arquivo,
+CapturaProdutos CapturaProdutosXml(const NotaXml& nota, const QString& arquivo,
                                    const db::DatabasePtr& dados, db::Database& tmp,
                                    const QDate& hoje, const AndamentoCaptura& andamento)
 {
     CapturaProdutos r;
-    r.layout = DetectaVersaoXml(pecas);
+    r.layout = DetectaVersaoXml(nota);
     const bool v2 = r.layout.codigo == u"2";
-    r.cabecalho = v2 ? LeCabecalhoV2(pecas) : LeCabecalhoV3(pecas);
-    if (r.layout.codigo == u"0" && r.cabecalho.numero.isEmpty()) {
-        xmltexto::Trilha t;
-        for (const QString& peca : pecas) {
-            t.Passa(peca);
-            if (xmltexto::Nome(peca) == u"nCFe" && t.Sob({u"ide"})) {
-                r.cabecalho.numero = xmltexto::Texto(peca).trimmed().left(10);
-                break;
-            }
-        }
-    }
+    r.cabecalho = v2 ? LeCabecalhoV2(nota) : LeCabecalhoV3(nota);
+    if (r.layout.codigo == u"0" && r.cabecalho.numero.isEmpty())
+        r.cabecalho.numero = nota.info().filho("ide").filho("nCFe").texto().trimmed().left(10);
 
     CabecalhoXml gravado = r.cabecalho;
     gravado.chave = QStringLiteral("0");
@@ -62,7 +48,7 @@ CapturaProdutos CapturaProdutosXml(const QStringList& pecas, const QString& arqu
 
     db::Transaction tr(tmp.shared_from_this());
     GravaCabecalho(tmp, gravado, arquivo);
-    r.itens = CapturaItens(v2 ? LeitorItens::LeItensXml : LeitorItens::LeItensXmlV3, pecas, QString(),
+    r.itens = CapturaItens(v2 ? LeitorItens::LeItensXml : LeitorItens::LeItensXmlV3, nota, QString(),
                            dados, tmp, andamento);
     tr.Commit();
     return r;

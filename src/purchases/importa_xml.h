@@ -15,11 +15,10 @@
 
 namespace compras {
 
-// The layout as the product import reads it: the first piece named dEmi ("2.00", code "2")
-// or dhEmi ("3.10", code "3", also for 4.00) decides. A coupon is told by its infCFe group,
-// which comes before its own dEmi; a file with none of the three is taken for a coupon too
-// ("CFe", code "0").
-VersaoLayout DetectaVersaoXml(const QStringList& pecas);
+// The layout as the product import reads it: a coupon (its infCFe) is "CFe", code "0";
+// an NF-e whose ide holds dEmi is "2.00" (code "2"), one with dhEmi "3.10" (code "3", also for
+// 4.00); a note with neither is taken for a coupon too.
+VersaoLayout DetectaVersaoXml(const NotaXml& nota);
 
 // What the capture of one file left: its layout, the header as the file has it (for the
 // window's boxes), the date stored in its nfdados row and the number of items.
@@ -35,7 +34,7 @@ struct CapturaProdutos {
 // Layouts "3" and "0": series "0" and hoje. The key is always "0". A coupon's number is
 // its nCFe. Products already registered (dados) give the items their sale price. andamento
 // is told the stages of the items as the purchase capture tells them (CapturaItens).
-CapturaProdutos CapturaProdutosXml(const QStringList& pecas, const QString& arquivo,
+CapturaProdutos CapturaProdutosXml(const NotaXml& nota, const QString& arquivo,
                                    const db::DatabasePtr& dados, db::Database& tmp,
                                    const QDate& hoje, const AndamentoCaptura& andamento = {});
 

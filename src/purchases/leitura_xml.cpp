@@ -4,6 +4,7 @@
 #include "shell/rotinas.h"
 #include "shell/xml_texto.h"
 
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -55,46 +56,78 @@ std::optional<double> NumeroXml(QStringView texto)
     return v;
 }
 
-VersaoLayout VersaoXml(const QStringList& pecas)
+std::optional<NotaXml> NotaXml::DoUtf8(const QByteArray& utf8, QString* erro)
 {
-    for (const QString& peca : pecas) {
-        const auto versao = xmltexto::Atributo(peca, u"versao");
-        if (!versao)
-            continue;
-        if (*versao == u"4.00" || *versao == u"3.10")
-            return {*versao, QStringLiteral("3")};
-        if (*versao == u"2.00")
-            return {*versao, QStringLiteral("2")};
-    }
+    NotaXml n;
+    n.utf8_ = utf8;
+    auto doc = arvore::Documento::Le(n.utf8_, erro);
+    if (!doc)
+        return std::nullopt;
+    n.doc_ = std::move(*doc);
+    return n;
+}
+
+std::optional<NotaXml> NotaXml::DoTexto(const QString& texto, QString* erro)
+{
+    return DoUtf8(texto.toUtf8(), erro);
+}
+
+std::optional<NotaXml> NotaXml::DoArquivo(const QString& caminho, QString* erro)
+{
+    const auto utf8 = xmltexto::LeArquivoUtf8(caminho, erro);
+    if (!utf8)
+        return std::nullopt;
+    return DoUtf8(*utf8, erro);
+}
+
+namespace {
+
+// The key an infNFe's Id gives, without its "NFe" prefix.
+QString ChaveDoId(const arvore::No& info)
+{
+    QString id = info.atributo("Id").value_or(QString()).trimmed();
+    if (id.startsWith(QStringLiteral("NFe"), Qt::CaseInsensitive))
+        id.remove(0, 3);
+    return id;
+}
+
+// The text of the child of that name, trimmed; "" when there is none.
+QString TextoDe(const arvore::No& grupo, const char* nome)
+{
+    return grupo.filho(nome).texto().trimmed();
+}
+
+}  // namespace
+
+VersaoLayout VersaoXml(const NotaXml& nota)
+{
+    const QString versao = nota.info().atributo("versao").value_or(QString());
+    if (versao == u"4.00" || versao == u"3.10")
+        return {versao, QStringLiteral("3")};
+    if (versao == u"2.00")
+        return {versao, QStringLiteral("2")};
     return {};
 }
 
 namespace {
 
-CabecalhoXml LeCabecalho(const QStringList& pecas, QStringView tagData)
+CabecalhoXml LeCabecalho(const NotaXml& nota, const char* tagData)
 {
     CabecalhoXml c;
+    if (!nota.info())
+        return c;
+    c.chave = Corta(ChaveDoId(nota.info()), 44);
+    // A series or a number that is no number is replaced by the next; the first numeric one stays.
     bool numeroAchado = false, serieAchada = false;
-    xmltexto::Trilha t;
-    for (const QString& peca : pecas) {
-        t.Passa(peca);
-        const QStringView nome = xmltexto::Nome(peca);
-        if (nome == u"infNFe") {
-            QString id = xmltexto::Atributo(peca, u"Id").value_or(QString()).trimmed();
-            if (id.startsWith(QStringLiteral("NFe"), Qt::CaseInsensitive))
-                id.remove(0, 3);
-            c.chave = Corta(id, 44);
-        }
-        if (!t.Sob({u"ide"}))
-            continue;
-        if (nome == tagData)
-            c.dataTexto = Corta(xmltexto::Texto(peca), 10);
-        if (!serieAchada && nome == u"serie") {
-            c.serie = Corta(xmltexto::Texto(peca), 3);
+    for (arvore::No v = nota.info().filho("ide").primeiro(); v; v = v.proximo()) {
+        if (v.e(tagData))
+            c.dataTexto = Corta(v.texto(), 10);
+        if (!serieAchada && v.e("serie")) {
+            c.serie = Corta(v.texto(), 3);
             serieAchada = NumeroXml(c.serie).has_value();
         }
-        if (!numeroAchado && nome == u"nNF") {
-            c.numero = Corta(xmltexto::Texto(peca), 10);
+        if (!numeroAchado && v.e("nNF")) {
+            c.numero = Corta(v.texto(), 10);
             numeroAchado = NumeroXml(c.numero).has_value();
         }
     }
@@ -104,50 +137,36 @@ CabecalhoXml LeCabecalho(const QStringList& pecas, QStringView tagData)
 
 }  // namespace
 
-CabecalhoXml LeCabecalhoV2(const QStringList& pecas)
+CabecalhoXml LeCabecalhoV2(const NotaXml& nota)
 {
-    return LeCabecalho(pecas, u"dEmi");
+    return LeCabecalho(nota, "dEmi");
 }
 
-CabecalhoXml LeCabecalhoV3(const QStringList& pecas)
+CabecalhoXml LeCabecalhoV3(const NotaXml& nota)
 {
-    return LeCabecalho(pecas, u"dhEmi");
+    return LeCabecalho(nota, "dhEmi");
 }
 
-ProtocoloXml LeProtocoloXml(const QStringList& pecas)
+namespace {
+
+// The protocol and the signature of a document that holds its signed element.
+ProtocoloXml LeProtocolo(const arvore::No& documento, const arvore::No& info, const arvore::No& infProt)
 {
     ProtocoloXml p;
-    xmltexto::Trilha t;
-    for (const QString& peca : pecas) {
-        t.Passa(peca);
-        const QStringView nome = xmltexto::Nome(peca);
-        if (nome == u"infNFe" && p.chaveNota.isEmpty()) {
-            QString id = xmltexto::Atributo(peca, u"Id").value_or(QString()).trimmed();
-            if (id.startsWith(QStringLiteral("NFe"), Qt::CaseInsensitive))
-                id.remove(0, 3);
-            p.chaveNota = id;
-        }
-        if (nome == u"DigestValue" && t.Sob({u"NFe", u"Signature", u"SignedInfo", u"Reference"}))
-            p.digestNota = xmltexto::Texto(peca).trimmed();
-        if (nome == u"infProt" && t.Sob({u"protNFe"}))
-            p.presente = true;
-        if (!t.Sob({u"protNFe", u"infProt"}))
-            continue;
-        if (nome == u"cStat")
-            p.status = Corta(xmltexto::Texto(peca), 3);
-        else if (nome == u"xMotivo")
-            p.motivo = Corta(xmltexto::Texto(peca), 255);
-        else if (nome == u"chNFe")
-            p.chave = xmltexto::Texto(peca).trimmed();
-        else if (nome == u"digVal")
-            p.digest = xmltexto::Texto(peca).trimmed();
-    }
+    p.chaveNota = ChaveDoId(info);
+    p.digestNota = documento.filho("Signature").filho("SignedInfo").filho("Reference").filho("DigestValue").texto().trimmed();
+    if (!infProt)
+        return p;
+    p.presente = true;
+    p.status = Corta(TextoDe(infProt, "cStat"), 3);
+    p.motivo = Corta(TextoDe(infProt, "xMotivo"), 255);
+    p.chave = TextoDe(infProt, "chNFe");
+    p.digest = TextoDe(infProt, "digVal");
     return p;
 }
 
-QString RecusaProtocoloXml(const QStringList& pecas)
+QString RecusaProtocolo(const ProtocoloXml& p)
 {
-    const ProtocoloXml p = LeProtocoloXml(pecas);
     if (!p.presente)
         return {};
     if (p.status != u"100" && p.status != u"150") {
@@ -173,87 +192,135 @@ QString RecusaProtocoloXml(const QStringList& pecas)
     return {};
 }
 
-namespace {
-
-// The documents of the authorities (and what their exchanges leave on a disk) that a file of
-// the wrong kind usually is, by the root element; the rest are named by their root.
-struct OutroDocumento {
-    const char16_t* raiz;
-    const char* nome;
-};
-constexpr OutroDocumento kOutrosDocumentos[] = {
-    {u"CTe", "um CT-e"}, {u"cteProc", "um CT-e"}, {u"CTeOS", "um CT-e OS"}, {u"cteOSProc", "um CT-e OS"},
-    {u"GTVe", "uma GTV-e"}, {u"GTVeProc", "uma GTV-e"}, {u"MDFe", "um MDF-e"}, {u"mdfeProc", "um MDF-e"},
-    {u"procEventoNFe", "um evento de NF-e"}, {u"evento", "um evento"}, {u"envEvento", "um pedido de evento"},
-    {u"retEnvEvento", "a resposta de um evento"}, {u"procEventoCTe", "um evento de CT-e"},
-    {u"eventoCTe", "um evento de CT-e"}, {u"procEventoMDFe", "um evento de MDF-e"},
-    {u"eventoMDFe", "um evento de MDF-e"}, {u"resNFe", "um resumo de NF-e"}, {u"resEvento", "um resumo de evento"},
-    {u"procInutNFe", "uma inutilização de numeração"}, {u"inutNFe", "um pedido de inutilização"},
-    {u"envNFe", "um lote de envio de NF-e"}, {u"CFe", "um cupom fiscal eletrônico (CF-e SAT)"},
-};
-
-}  // namespace
-
-QString RecusaOutroDocumento(const QStringList& pecas, bool aceitaCupom, bool soConhecidos)
+QString RecusaConteudo(const ProtocoloXml& p, const arvore::No& documento, const arvore::No& info)
 {
-    for (const QString& peca : pecas) {
-        QStringView raiz = xmltexto::Nome(peca);
-        // The declaration, comments and a doctype come before the root.
-        if (raiz.startsWith(u'?') || raiz.startsWith(u'!'))
-            continue;
-        raiz = raiz.mid(raiz.indexOf(u':') + 1);  // a prefix changes no kind
-        if (raiz == u"NFe" || raiz == u"nfeProc" || (aceitaCupom && raiz == u"CFe"))
-            return {};
-        QString nome;
-        for (const OutroDocumento& d : kOutrosDocumentos)
-            if (raiz == QStringView(d.raiz))
-                nome = QString::fromUtf8(d.nome) + QStringLiteral(" (%1)").arg(raiz.toString());
-        if (nome.isEmpty() && soConhecidos)
-            return {};
-        if (nome.isEmpty())
-            nome = QStringLiteral("um documento <%1>").arg(raiz.toString());
-        return QStringLiteral("O arquivo não é uma NF-e: é %1. Somente NF-e (modelo 55 ou 65) é importada aqui.")
-            .arg(nome);
-    }
-    return QStringLiteral("O arquivo não tem nenhum documento XML: somente NF-e é importada aqui.");
-}
-
-QString RecusaConteudoAlterado(const QStringList& pecas)
-{
-    const ProtocoloXml p = LeProtocoloXml(pecas);
-    // What the emitter signed, else what the authority says it received: a note that carries
-    // neither (a draft, an unsigned mirror) has no digest to hold its content against.
+    // What the emitter signed, else what the authority says it received.
     const bool daAssinatura = !p.digestNota.isEmpty();
     const QString esperado = daAssinatura ? p.digestNota : p.digest;
     if (esperado.isEmpty())
         return {};
-    // The pieces joined again are the file without the blanks between its tags, which the
-    // signer took out too; the digest is taken over the NF-e alone, as it was signed.
-    const QString texto = QStringLiteral("<") + pecas.join(QStringLiteral("><")) + QStringLiteral(">");
-    const QString calculado = QString::fromLatin1(
-        digesto::DigestoComoAssinado(texto.toUtf8(), QByteArrayLiteral("NFe"), QByteArrayLiteral("infNFe")));
+    // The digest of the very element the readers read, over the NF-e alone, as it was signed.
+    const QString calculado = QString::fromLatin1(digesto::DigestoComoAssinado(documento, info));
     if (calculado == esperado)
         return {};
     const QString nota = p.chaveNota.isEmpty() ? QString() : QStringLiteral(" ") + p.chaveNota;
     const QString origem = daAssinatura ? QStringLiteral("o DigestValue %1 da assinatura").arg(esperado)
                                         : QStringLiteral("o resumo digVal %1 do protocolo").arg(esperado);
-    if (calculado.isEmpty())
-        return QStringLiteral("O arquivo traz %1, mas não tem o grupo infNFe de uma NF-e para conferir com ele: "
-                              "a nota do arquivo não é a que foi assinada e não é importada.")
-            .arg(origem);
     return QStringLiteral("O conteúdo da NF-e%1 foi alterado depois de assinado: o resumo do grupo infNFe calculado "
                           "do arquivo (%2) difere d%3. A nota do arquivo não é a que foi assinada e autorizada e não "
                           "é importada.")
         .arg(nota, calculado, origem);
 }
 
-QString RecusaArquivoNfe(const QStringList& pecas, bool aceitaCupom, bool soConhecidos)
+// The documents of the authorities (and what their exchanges leave on a disk) that a file of
+// the wrong kind usually is, by the root element; the rest are named by their root.
+struct OutroDocumento {
+    const char* raiz;
+    const char* nome;
+};
+constexpr OutroDocumento kOutrosDocumentos[] = {
+    {"CTe", "um CT-e"}, {"cteProc", "um CT-e"}, {"CTeOS", "um CT-e OS"}, {"cteOSProc", "um CT-e OS"},
+    {"GTVe", "uma GTV-e"}, {"GTVeProc", "uma GTV-e"}, {"MDFe", "um MDF-e"}, {"mdfeProc", "um MDF-e"},
+    {"procEventoNFe", "um evento de NF-e"}, {"evento", "um evento"}, {"envEvento", "um pedido de evento"},
+    {"retEnvEvento", "a resposta de um evento"}, {"procEventoCTe", "um evento de CT-e"},
+    {"eventoCTe", "um evento de CT-e"}, {"procEventoMDFe", "um evento de MDF-e"},
+    {"eventoMDFe", "um evento de MDF-e"}, {"resNFe", "um resumo de NF-e"}, {"resEvento", "um resumo de evento"},
+    {"procInutNFe", "uma inutilização de numeração"}, {"inutNFe", "um pedido de inutilização"},
+    {"envNFe", "um lote de envio de NF-e"}, {"enviNFe", "um lote de envio de NF-e"},
+    {"Envelope", "uma mensagem SOAP de troca com o web service"}, {"CFe", "um cupom fiscal eletrônico (CF-e SAT)"},
+};
+
+QString RecusaOutroDocumento(const arvore::No& raiz, bool aceitaCupom)
 {
-    if (QString outro = RecusaOutroDocumento(pecas, aceitaCupom, soConhecidos); !outro.isEmpty())
+    if (!raiz)
+        return QStringLiteral("O arquivo não tem nenhum documento XML: somente NF-e é importada aqui.");
+    if (raiz.e("NFe") || raiz.e("nfeProc") || (aceitaCupom && raiz.e("CFe")))
+        return {};
+    const QString nomeRaiz = QString::fromUtf8(raiz.nome());
+    QString nome = QStringLiteral("um documento <%1>").arg(nomeRaiz);
+    for (const OutroDocumento& d : kOutrosDocumentos)
+        if (std::strcmp(raiz.nome(), d.raiz) == 0)
+            nome = QString::fromUtf8(d.nome) + QStringLiteral(" (%1)").arg(nomeRaiz);
+    return QStringLiteral("O arquivo não é uma NF-e: é %1. Somente NF-e (modelo 55 ou 65) é importada aqui.").arg(nome);
+}
+
+// How many elements of each of two names the tree holds, wherever they stand.
+void ContaElementos(const arvore::No& raiz, const char* a, const char* b, int& quantosA, int& quantosB)
+{
+    quantosA = quantosB = 0;
+    arvore::No n = raiz;
+    while (n) {
+        if (n.e(a))
+            ++quantosA;
+        else if (n.e(b))
+            ++quantosB;
+        if (arvore::No filho = n.primeiro()) {
+            n = filho;
+            continue;
+        }
+        while (n && n != raiz && !n.proximo())
+            n = n.pai();
+        n = n && n != raiz ? n.proximo() : arvore::No();
+    }
+}
+
+}  // namespace
+
+ProtocoloXml LeProtocoloXml(const NotaXml& nota)
+{
+    return nota.info() ? LeProtocolo(nota.documento(), nota.info(), nota.protocolo()) : ProtocoloXml{};
+}
+
+QString RecusaArquivoNfe(NotaXml& nota, bool aceitaCupom)
+{
+    nota.info_ = nota.documento_ = nota.protocolo_ = arvore::No();
+    const arvore::No raiz = nota.raiz();
+    if (QString outro = RecusaOutroDocumento(raiz, aceitaCupom); !outro.isEmpty())
         return outro;
-    if (QString protocolo = RecusaProtocoloXml(pecas); !protocolo.isEmpty())
-        return protocolo;
-    return RecusaConteudoAlterado(pecas);
+    const bool cupom = raiz.e("CFe");
+    const char* nomeDocumento = cupom ? "CFe" : "NFe";
+    const char* nomeInfo = cupom ? "infCFe" : "infNFe";
+    // One note, one signed group: whatever else a file holds beside them is never read, but a
+    // second note or group would be read as this one's by any reader that looked for it.
+    int documentos = 0, grupos = 0;
+    ContaElementos(raiz, nomeDocumento, nomeInfo, documentos, grupos);
+    const QString tipo = cupom ? QStringLiteral("CF-e") : QStringLiteral("NF-e");
+    if (documentos > 1 || grupos > 1)
+        return QStringLiteral("O arquivo traz %1 <%2> e %3 <%4>, e uma %5 tem um só de cada: o que está fora da nota "
+                              "assinada não é lido como dela, e o arquivo não é importado.")
+            .arg(documentos)
+            .arg(QString::fromLatin1(nomeDocumento))
+            .arg(grupos)
+            .arg(QString::fromLatin1(nomeInfo), tipo);
+    const arvore::No documento = raiz.e(nomeDocumento) ? raiz : raiz.filho(nomeDocumento);
+    const arvore::No info = documento.filho(nomeInfo);
+    if (!info)
+        return QStringLiteral("O arquivo não tem o grupo %1 de uma %2 (dentro de <%3>): não há nota a importar.")
+            .arg(QString::fromLatin1(nomeInfo), tipo, QString::fromLatin1(nomeDocumento));
+    arvore::No infProt;
+    if (raiz.e("nfeProc")) {
+        int protocolos = 0;
+        for (arvore::No c = raiz.primeiro(); c; c = c.proximo())
+            if (c.e("protNFe")) {
+                ++protocolos;
+                infProt = c.filho("infProt");
+            }
+        if (protocolos > 1)
+            return QStringLiteral("O arquivo traz %1 protocolos <protNFe>, e uma NF-e tem um só: o arquivo não é "
+                                  "importado.")
+                .arg(protocolos);
+    }
+    if (!cupom) {
+        const ProtocoloXml p = LeProtocolo(documento, info, infProt);
+        if (QString protocolo = RecusaProtocolo(p); !protocolo.isEmpty())
+            return protocolo;
+        if (QString alterado = RecusaConteudo(p, documento, info); !alterado.isEmpty())
+            return alterado;
+    }
+    nota.info_ = info;
+    nota.documento_ = documento;
+    nota.protocolo_ = infProt;
+    return {};
 }
 
 bool GtinXml(const QString& texto)
@@ -283,32 +350,11 @@ enum Campo {
 enum class Lugar { Produto, Icms, Ipi, Pis, Cofins };
 
 struct Linha {
-    const char16_t* nome;  // the element's exact name
+    const char* nome;  // the element's exact name
     Lugar lugar;
     Campo campo;
     int largura = 0;  // most characters kept, 0 the whole value
 };
-
-// The elements around a value, from its item det inward: a tax's values lie in its group's
-// one child (ICMS00, ICMSSN102, IPITrib, PISAliq...). Read by name alone, the IS group's pIS
-// would open the PIS group and IBSCBS's CST 000 become the PIS situation.
-bool NoLugar(const xmltexto::Trilha& t, Lugar lugar)
-{
-    switch (lugar) {
-    case Lugar::Produto: return t.Sob({u"det", u"prod"});
-    case Lugar::Icms: return t.Sob({u"det", u"imposto", u"ICMS", u"*"});
-    case Lugar::Ipi: return t.Sob({u"det", u"imposto", u"IPI", u"*"});
-    case Lugar::Pis: return t.Sob({u"det", u"imposto", u"PIS", u"*"});
-    case Lugar::Cofins: return t.Sob({u"det", u"imposto", u"COFINS", u"*"});
-    }
-    return false;
-}
-
-// The close of an item: its det, straight under the NF-e's or the coupon's information.
-bool FechaItem(const xmltexto::Trilha& t, QStringView peca)
-{
-    return xmltexto::Nome(peca) == u"/det" && (t.Sob({u"infNFe"}) || t.Sob({u"infCFe"}));
-}
 
 // How a member closes an item.
 enum class Busca { GtinOuCodigo, Gtin, Nenhuma };
@@ -331,46 +377,46 @@ void Acrescenta(std::vector<Linha>& l, std::initializer_list<Linha> mais)
 std::vector<Linha> Produto()
 {
     const Lugar p = Lugar::Produto;
-    return {{u"cProd", p, CodProduto, 13}, {u"cEAN", p, Gtin},         {u"xProd", p, Descricao, 40},
-            {u"NCM", p, Ncm, 8},           {u"CFOP", p, Cfop, 4},      {u"uCom", p, Unidade, 6},
-            {u"qCom", p, Quantidade},      {u"vUnCom", p, PrecoUnitario}, {u"vFrete", p, Frete},
-            {u"vDesc", p, Desconto},       {u"vOutro", p, Outros},     {u"vSeg", p, Seguro},
-            {u"vProd", p, TotalItem}};
+    return {{"cProd", p, CodProduto, 13}, {"cEAN", p, Gtin},          {"xProd", p, Descricao, 40},
+            {"NCM", p, Ncm, 8},            {"CFOP", p, Cfop, 4},       {"uCom", p, Unidade, 6},
+            {"qCom", p, Quantidade},       {"vUnCom", p, PrecoUnitario}, {"vFrete", p, Frete},
+            {"vDesc", p, Desconto},        {"vOutro", p, Outros},      {"vSeg", p, Seguro},
+            {"vProd", p, TotalItem}};
 }
 
 // The origin: orig in the NF-e, Orig in the coupon.
 void Origens(std::vector<Linha>& l, int largura)
 {
-    Acrescenta(l, {{u"orig", Lugar::Icms, Origem, largura}, {u"Orig", Lugar::Icms, Origem, largura}});
+    Acrescenta(l, {{"orig", Lugar::Icms, Origem, largura}, {"Orig", Lugar::Icms, Origem, largura}});
 }
 
 void Csosn(std::vector<Linha>& l, int largura)
 {
-    l.push_back({u"CSOSN", Lugar::Icms, SituacaoIcms, largura});
+    l.push_back({"CSOSN", Lugar::Icms, SituacaoIcms, largura});
 }
 
 void Icms(std::vector<Linha>& l, bool leCst)
 {
     const Lugar g = Lugar::Icms;
     if (leCst)
-        l.push_back({u"CST", g, SituacaoIcms, 2});
-    Acrescenta(l, {{u"vBC", g, BaseIcms}, {u"pICMS", g, AliquotaIcms}, {u"vICMS", g, ValorIcms},
-                   {u"vBCST", g, BaseSt}, {u"pMVAST", g, Mva}, {u"vICMSST", g, ValorSt}});
+        l.push_back({"CST", g, SituacaoIcms, 2});
+    Acrescenta(l, {{"vBC", g, BaseIcms}, {"pICMS", g, AliquotaIcms}, {"vICMS", g, ValorIcms},
+                   {"vBCST", g, BaseSt}, {"pMVAST", g, Mva}, {"vICMSST", g, ValorSt}});
 }
 
 void Ipi(std::vector<Linha>& l)
 {
     const Lugar g = Lugar::Ipi;
-    Acrescenta(l, {{u"CST", g, SituacaoIpi, 2}, {u"pIPI", g, AliquotaIpi}, {u"vIPI", g, ValorIpi}});
+    Acrescenta(l, {{"CST", g, SituacaoIpi, 2}, {"pIPI", g, AliquotaIpi}, {"vIPI", g, ValorIpi}});
 }
 
 // PIS and COFINS. The substitution groups PISST and COFINSST are other groups: their rates
 // and values are not those of the item's PIS and COFINS.
 void PisCofins(std::vector<Linha>& l)
 {
-    Acrescenta(l, {{u"CST", Lugar::Pis, SituacaoPis, 2}, {u"pPIS", Lugar::Pis, AliquotaPis},
-                   {u"vPIS", Lugar::Pis, ValorPis}, {u"CST", Lugar::Cofins, SituacaoCofins, 2},
-                   {u"pCOFINS", Lugar::Cofins, AliquotaCofins}, {u"vCOFINS", Lugar::Cofins, ValorCofins}});
+    Acrescenta(l, {{"CST", Lugar::Pis, SituacaoPis, 2}, {"pPIS", Lugar::Pis, AliquotaPis},
+                   {"vPIS", Lugar::Pis, ValorPis}, {"CST", Lugar::Cofins, SituacaoCofins, 2},
+                   {"pCOFINS", Lugar::Cofins, AliquotaCofins}, {"vCOFINS", Lugar::Cofins, ValorCofins}});
 }
 
 Membro Configura(LeitorItens leitor, bool simplesNacional)
@@ -469,17 +515,42 @@ constexpr std::pair<Campo, double ItemXml::*> kNumeros[] = {
 
 }  // namespace
 
-QList<ItemXml> LeItens(LeitorItens leitor, const QStringList& pecas, const QString& crt,
+namespace {
+
+// The tax groups of det/imposto, by their exact names. Read by name alone, the IS group's pIS
+// would open the PIS group and IBSCBS's CST 000 become the PIS situation.
+constexpr std::pair<const char*, Lugar> kGruposImposto[] = {
+    {"ICMS", Lugar::Icms}, {"IPI", Lugar::Ipi}, {"PIS", Lugar::Pis}, {"COFINS", Lugar::Cofins}};
+
+constexpr int kLugares = 5;
+
+// The values of one group read by the rows of its place.
+void LeValores(const std::vector<Linha>& linhas, const arvore::No& grupo, QString valores[])
+{
+    for (arvore::No v = grupo.primeiro(); v; v = v.proximo())
+        for (const Linha& linha : linhas)
+            if (v.e(linha.nome))
+                valores[linha.campo] = Corta(v.texto(), linha.largura);
+}
+
+}  // namespace
+
+QList<ItemXml> LeItens(LeitorItens leitor, const NotaXml& nota, const QString& crt,
                        const BuscaProduto& busca, const AndamentoLeitura& andamento)
 {
-    // A piece costs little: the walk is told in steps large enough not to slow it.
-    constexpr qint64 kPassoPecasLeitura = 4096;
-    const qint64 totalPecas = pecas.size();
-    qint64 pecasLidas = 0;
+    constexpr qint64 kPassoItensLeitura = 250;
     const Membro m = Configura(leitor, rotinas::SimplesNacional(crt));
+    std::vector<Linha> porLugar[kLugares];
+    for (const Linha& linha : m.linhas)
+        porLugar[int(linha.lugar)].push_back(linha);
     QList<ItemXml> itens;
+    const arvore::No info = nota.info();
+    qint64 total = 0;
+    if (andamento)
+        for (arvore::No det = info.primeiro(); det; det = det.proximo())
+            total += det.e("det") ? 1 : 0;
+    qint64 lidos = 0;
     QString valores[NumCampos];
-    xmltexto::Trilha trilha;
 
     auto fechaItem = [&] {
         const auto quantidade = NumeroXml(valores[Quantidade]);
@@ -508,25 +579,31 @@ QList<ItemXml> LeItens(LeitorItens leitor, const QStringList& pecas, const QStri
         itens.append(i);
     };
 
-    for (const QString& peca : pecas) {
-        if (andamento && ++pecasLidas % kPassoPecasLeitura == 0)
-            andamento(pecasLidas, totalPecas);
-        trilha.Passa(peca);
-        if (FechaItem(trilha, peca)) {
-            fechaItem();
-            for (QString& v : valores)
-                v.clear();
+    // Every det of the signed element, in order; nothing outside it.
+    for (arvore::No det = info.primeiro(); det; det = det.proximo()) {
+        if (!det.e("det"))
             continue;
+        if (andamento && ++lidos % kPassoItensLeitura == 0)
+            andamento(lidos, total);
+        for (QString& v : valores)
+            v.clear();
+        // A value met twice is read as its last one, in the file's order.
+        for (arvore::No grupo = det.primeiro(); grupo; grupo = grupo.proximo()) {
+            if (grupo.e("prod"))
+                LeValores(porLugar[int(Lugar::Produto)], grupo, valores);
+            if (!grupo.e("imposto"))
+                continue;
+            // A tax's values lie in its group's child (ICMS00, IPITrib...).
+            for (arvore::No imposto = grupo.primeiro(); imposto; imposto = imposto.proximo())
+                for (const auto& [nome, lugar] : kGruposImposto)
+                    if (imposto.e(nome))
+                        for (arvore::No filho = imposto.primeiro(); filho; filho = filho.proximo())
+                            LeValores(porLugar[int(lugar)], filho, valores);
         }
-        // The name once per piece, not once per row of the table: a file of 20,000 items has
-        // more than a million pieces.
-        const QStringView nome = xmltexto::Nome(peca);
-        for (const Linha& linha : m.linhas)
-            if (nome == QStringView(linha.nome) && NoLugar(trilha, linha.lugar))
-                valores[linha.campo] = Corta(xmltexto::Texto(peca), linha.largura);
+        fechaItem();
     }
     if (andamento)
-        andamento(totalPecas, totalPecas);
+        andamento(total, total);
     return itens;
 }
 

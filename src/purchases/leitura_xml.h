@@ -1,18 +1,26 @@
-// The readers of a supplier's NF-e file, free of windows and of the database: the layout
-// version, the header, and one item-parser engine with the four readers that use it.
+// The readers of a supplier's NF-e file, free of windows and of the database: the file read
+// once into a tree, the door that lets it in, the layout version, the header, and one
+// item-parser engine with the four readers that use it.
 //
-// The readers walk the pieces of the text scan (shell/xml_texto.h) once, from the first to
-// the last, and try every row of their tag table on each piece. A row names one element by its
-// exact name (vDescDI is not vDesc) and its place: the product's values under det/prod, each
-// tax's under its own group of det/imposto (ICMS/ICMS00/CST, PIS/PISAliq/CST), so that the
-// groups of other taxes (IS, IBSCBS) and of substitution (PISST) are never taken for them. An
-// item's values are collected until the close of its det, which turns them into one ItemXml.
+// The door (RecusaArquivoNfe) finds the one signed element of the file (the NF-e's infNFe, a
+// coupon's infCFe), holds it against its digest and its protocol, and hands it to the readers:
+// they read that element and the protocol that names its key, never what lies elsewhere in the
+// file (an emitter, an item or a second note added outside the signature). A reader given a
+// file the door has not let in reads nothing.
 //
-// Values are the element's text with its character references decoded and its blanks
-// trimmed. Codes and texts keep at most the width of their column; numbers are read whole
-// from the file's decimal-point text and never cut, so a quantity of 12345.6 stays 12345.6.
+// An item's values are taken by their exact name and their place: the product's under det/prod,
+// each tax's under its own group of det/imposto (ICMS/ICMS00/CST, PIS/PISAliq/CST), so that the
+// groups of other taxes (IS, IBSCBS) and of substitution (PISST) are never taken for them.
+//
+// Values are the element's text as XML defines it (CDATA, comments and character references
+// included) with its blanks trimmed. Codes and texts keep at most the width of their column;
+// numbers are read whole from the file's decimal-point text and never cut, so a quantity of
+// 12345.6 stays 12345.6.
 #pragma once
 
+#include "platform/arvore_xml.h"
+
+#include <QByteArray>
 #include <QDate>
 #include <QList>
 #include <QString>
@@ -23,18 +31,45 @@
 
 namespace compras {
 
+// A supplier's file read once: its text and its tree. Nothing of it is read as the note's until
+// the door lets it in (RecusaArquivoNfe), which sets the signed element and its protocol.
+class NotaXml {
+public:
+    // The file (xmltexto::LeArquivo) read into a tree; nullopt, with the reason in *erro, when it
+    // cannot be read, is too large, or is not one whole well-formed document.
+    static std::optional<NotaXml> DoArquivo(const QString& caminho, QString* erro = nullptr);
+    // The same from a text already read.
+    static std::optional<NotaXml> DoTexto(const QString& texto, QString* erro = nullptr);
+    static std::optional<NotaXml> DoUtf8(const QByteArray& utf8, QString* erro = nullptr);
+
+    arvore::No raiz() const { return doc_.raiz(); }
+    // The signed element the door let in (infNFe, or a coupon's infCFe); null before.
+    arvore::No info() const { return info_; }
+    // Its document (NFe, CFe) and the protocol's infProt that names its key (null when the file
+    // carries no protocol).
+    arvore::No documento() const { return documento_; }
+    arvore::No protocolo() const { return protocolo_; }
+    // The bytes read, in UTF-8, as the tree was made from them.
+    const QByteArray& texto() const { return utf8_; }
+
+private:
+    friend QString RecusaArquivoNfe(NotaXml& nota, bool aceitaCupom);
+    QByteArray utf8_;
+    arvore::Documento doc_;
+    arvore::No info_, documento_, protocolo_;
+};
+
 // A number as the NF-e writes it (optional minus, digits, optional point and decimals, no
 // thousands separator), read without the workstation's regional settings; nullopt otherwise.
 std::optional<double> NumeroXml(QStringView texto);
 
-// The layout of the file: the first piece with a versao attribute of 4.00, 3.10 or 2.00
-// decides; "4.00" and "3.10" give the code "3", "2.00" the code "2". Both empty when no piece
-// names one of them.
+// The layout of the note: the versao of its infNFe, 4.00, 3.10 or 2.00; "4.00" and "3.10" give
+// the code "3", "2.00" the code "2". Both empty when it names none of them.
 struct VersaoLayout {
     QString versao;  // "4.00", "3.10", "2.00" or ""
     QString codigo;  // "3", "2" or ""
 };
-VersaoLayout VersaoXml(const QStringList& pecas);
+VersaoLayout VersaoXml(const NotaXml& nota);
 
 // The header of one file: the date, number and series of its ide (never those of a referenced
 // invoice); the key is the Id of infNFe without its "NFe" prefix.
@@ -47,9 +82,9 @@ struct CabecalhoXml {
     QString chave;
 };
 // Layout 2.00: the date of dEmi.
-CabecalhoXml LeCabecalhoV2(const QStringList& pecas);
+CabecalhoXml LeCabecalhoV2(const NotaXml& nota);
 // Layouts 3.10 and 4.00: the date part of dhEmi.
-CabecalhoXml LeCabecalhoV3(const QStringList& pecas);
+CabecalhoXml LeCabecalhoV3(const NotaXml& nota);
 
 // The authority's answer a supplier's file carries: the cStat, xMotivo, chNFe and digVal of
 // its protNFe/infProt (a procNFe), beside the key (infNFe's Id) and the signature's digest
@@ -63,33 +98,25 @@ struct ProtocoloXml {
     QString chaveNota;   // the NF-e's own key
     QString digestNota;  // the NF-e's signature digest, "" when it is not signed
 };
-ProtocoloXml LeProtocoloXml(const QStringList& pecas);
+ProtocoloXml LeProtocoloXml(const NotaXml& nota);
 
-// Whether a file may be taken in as an invoice that exists: "" when it carries no protocol, or
-// an authorisation (100, 150) given to this very NF-e: its key, and its digest where both the
-// protocol and the signature carry one. Otherwise the message that names the status the
-// authority gave (a rejection, a denial), or the other NF-e the protocol was given to: such an
-// invoice never existed for stock, cost or tax, or the file does not prove that it did.
-QString RecusaProtocoloXml(const QStringList& pecas);
-
-// What a file holds, by its root element: "" for an NF-e or an NFC-e (NFe, nfeProc; both
-// models share the root) and, when aceitaCupom, an SAT coupon (CFe); otherwise the message
-// that names the document it is (a CT-e, an MDF-e, an event...), which no NF-e import reads.
-// soConhecidos: only the authorities' other documents are refused, another root (a part of an
-// NF-e the invoice's mirror reader is given) is left to the reader.
-QString RecusaOutroDocumento(const QStringList& pecas, bool aceitaCupom = false, bool soConhecidos = false);
-
-// Whether the NF-e's content is what was signed: the digest of its infNFe, taken as the signer
-// took it (the NF-e alone, without the blanks between elements), against the DigestValue of its
-// signature, or the protocol's digVal when it carries no signature. "" when they agree or the file
-// carries neither; otherwise the message naming both digests: a file changed after it was signed
-// (an item's value keyed over) is no invoice that was issued.
-QString RecusaConteudoAlterado(const QStringList& pecas);
-
-// What every import of a supplier's file asks before it reads it: another kind of document
-// (RecusaOutroDocumento), then the protocol (RecusaProtocoloXml), then the content against its
-// digest (RecusaConteudoAlterado); "" when it may be read.
-QString RecusaArquivoNfe(const QStringList& pecas, bool aceitaCupom = false, bool soConhecidos = false);
+// What every import of a supplier's file asks before it reads it, in this order; "" when it
+// may be read, and then the note's signed element and protocol are set for the readers:
+// - the kind of document, by its root: an NF-e or an NFC-e (NFe, nfeProc; both models share the
+//   root) and, when aceitaCupom, an SAT coupon (CFe); another (a CT-e, an event, a note inside a
+//   web service's envelope) is named and refused;
+// - one note only: a second NFe or infNFe anywhere in the file (a note appended after the
+//   signed one, a forged group) is refused, naming them; the NFC-e's infNFeSupl and the
+//   Signature are the note's own;
+// - the protocol: none, or an authorisation (100, 150) given to this very NF-e: its key, and
+//   its digest where both the protocol and the signature carry one. Otherwise the message names
+//   the status the authority gave (a rejection, a denial), or the other NF-e it was given to;
+// - the content against its digest: the digest of its infNFe, taken as the signer took it (the
+//   NF-e alone, without the blanks between elements), against the DigestValue of its signature,
+//   or the protocol's digVal when it carries no signature; a file changed after it was signed
+//   (an item's value keyed over) is no invoice that was issued. A note that carries neither (a
+//   draft, an unsigned mirror) has no digest to hold its content against.
+QString RecusaArquivoNfe(NotaXml& nota, bool aceitaCupom = false);
 
 // The members of the item-parser family.
 enum class LeitorItens {
@@ -140,13 +167,13 @@ using BuscaProduto = std::function<std::optional<ProdutoDoCadastro>(bool porGtin
 // A GTIN as the readers take it: 8, 12, 13 or 14 digits.
 bool GtinXml(const QString& texto);
 
-// How far a long walk has gone: feitos of total (pieces of the file, items), told every few
-// hundred and once at the end, so that a window can show it and stay alive.
+// How far a long walk has gone: feitos of total (items), told every few hundred and once at the
+// end, so that a window can show it and stay alive.
 using AndamentoLeitura = std::function<void(qint64 feitos, qint64 total)>;
 
-// The items of one file, numbered from 1. crt is the supplier's tax regime code (only the
+// The items of the note (every det of its signed element), numbered from 1. crt is the supplier's tax regime code (only the
 // capture readers use it: "1" is the Simples Nacional). busca may be empty: nothing is found.
-QList<ItemXml> LeItens(LeitorItens leitor, const QStringList& pecas, const QString& crt,
+QList<ItemXml> LeItens(LeitorItens leitor, const NotaXml& nota, const QString& crt,
                        const BuscaProduto& busca, const AndamentoLeitura& andamento = {});
 
 }  // namespace compras

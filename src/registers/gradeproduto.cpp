@@ -39,13 +39,16 @@ void GradeLista::defineColunas(const std::vector<ColunaLista>& colunas)
     setHorizontalHeaderLabels(t);
 }
 
-void GradeLista::Preenche(db::Recordset& rs)
+void GradeLista::Preenche(db::Recordset& rs, const QStringList& editaveis)
 {
     const int antes = currentRow();
     setUpdatesEnabled(false);
     setRowCount(0);
     std::vector<int> indices;
+    std::vector<Qt::ItemFlags> bandeiras;
     for (const auto& c : colunas_) {
+        bandeiras.push_back(Qt::ItemIsSelectable | Qt::ItemIsEnabled |
+                            (editaveis.contains(c.campo, Qt::CaseInsensitive) ? Qt::ItemIsEditable : Qt::NoItemFlags));
         int idx = -1;
         for (int i = 0; i < rs.FieldCount(); ++i)
             if (rs.FieldName(i).compare(c.campo, Qt::CaseInsensitive) == 0)
@@ -59,26 +62,35 @@ void GradeLista::Preenche(db::Recordset& rs)
     if (!(rs.Bof() && rs.Eof()))
         rs.MoveFirst();
     // The rows are made at once and sorted once: a note of 20,000 items made one by one, each
-    // told to the view and sorted into place, takes longer than reading it.
+    // told to the view and sorted into place, takes longer than reading it. The cells are not
+    // told one by one either (half a million signals for a note of 20,000 items): the view reads
+    // them all when it is shown again.
     const bool ordena = isSortingEnabled();
     setSortingEnabled(false);
     setRowCount(rs.RecordCount());
+    QSignalBlocker calado(model());
     int r = 0;
     for (; !rs.Eof(); ++r) {
         // A table another workstation writes meanwhile may give other rows than it counted.
-        if (r >= rowCount())
+        if (r >= rowCount()) {
+            calado.unblock();
             setRowCount(r + 1);
+            calado.reblock();
+        }
         for (size_t c = 0; c < colunas_.size(); ++c) {
             const QVariant v = indices[c] >= 0 ? rs[indices[c]].value() : QVariant();
             auto* item = new QTableWidgetItem(TextoValor(v, colunas_[c].formato));
             item->setData(Qt::UserRole, v);
-            item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
+            item->setFlags(bandeiras[c]);
             if (c == 0 && rid >= 0)
                 item->setData(Qt::UserRole + 1, rs[rid].value());
             setItem(r, int(c), item);
         }
         rs.MoveNext();
     }
+    calado.unblock();
+    if (r > 0)
+        emit model()->dataChanged(model()->index(0, 0), model()->index(r - 1, columnCount() - 1));
     setRowCount(r);
     setSortingEnabled(ordena);
     setUpdatesEnabled(true);

@@ -27,8 +27,8 @@ public:
 
     void defineColunas(const std::vector<ColunaLista>& colunas);
     // Reads the record set from its first row. The current row is kept by index when it
-    // still exists.
-    void Preenche(db::Recordset& rs);
+    // still exists. The cells of the fields named in editaveis can be changed by the user.
+    void Preenche(db::Recordset& rs, const QStringList& editaveis = {});
     // The stored value of a cell by field name (invalid out of range), and the shown text.
     QVariant valor(int linha, const QString& campo) const;
     QString texto(int linha, const QString& campo) const;

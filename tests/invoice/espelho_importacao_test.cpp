@@ -3,6 +3,7 @@
 #include "invoice/frmNfeImpEspelho.h"
 #include "invoice/frmsaida.h"
 #include "invoice/totais_nota.h"
+#include "support/fora_da_assinatura.h"
 #include "saida_fixture.h"
 #include "testpaths.h"
 
@@ -22,11 +23,8 @@ QString Fixture(const QString& nome)
 espelho::LeitorEspelho LeArquivoEspelho(const QString& caminho)
 {
     espelho::LeitorEspelho l;
-    EXPECT_TRUE(l.Abre(caminho)) << caminho.toStdString();
-    l.LeGrupo(QStringLiteral("DEST"));
-    l.LeItem();
-    l.LeGrupo(QStringLiteral("TRANSP"));
-    l.LeGrupo(QStringLiteral("INFADIC"));
+    QString erro;
+    EXPECT_TRUE(l.Abre(caminho, &erro)) << caminho.toStdString() << " " << erro.toStdString();
     return l;
 }
 
@@ -57,49 +55,20 @@ void AbreNotaNove(frmsaida& nota)
 
 }  // namespace
 
-TEST(EspelhoLeitor, LinhasDeUmElementoCadaUma)
+// What was read is shown one element a line, each group in its list: the recipient, the
+// transport, the additional information, every item and the items' import declarations.
+TEST(EspelhoLeitor, ListasDoQueFoiLido)
 {
+    SaidaInstall inst;
     auto l = Le(QStringLiteral("espelho_linhas.xml"));
-    EXPECT_EQ(l.ValorGrupo(QStringLiteral("XNOME"), QStringLiteral("DEST")), QStringLiteral("ACME TRADING LTD"));
-    EXPECT_EQ(l.ValorGrupo(QStringLiteral("CMUN"), QStringLiteral("DEST")), QStringLiteral("9999999"));
-    // The vehicle's UF comes after the carrier's: the last one wins.
-    EXPECT_EQ(l.ValorGrupo(QStringLiteral("UF"), QStringLiteral("TRANSP")), QStringLiteral("RJ"));
-    // Only item 1 is read.
-    EXPECT_EQ(l.ValorGrupo(QStringLiteral("CPROD"), QStringLiteral("PROD3")), QStringLiteral("IMP-01"));
-    EXPECT_FALSE(l.Lista[3].join('\n').contains(QStringLiteral("IMP-02")));
-    l.CarregaSubGrupo(3, QStringLiteral("ICMS"));
-    EXPECT_EQ(l.ValorSubGrupo(QStringLiteral("VBC")).value_or("?"), QStringLiteral("200.00"));
-    EXPECT_FALSE(l.ValorSubGrupo(QStringLiteral("VBCST")).has_value());
-    l.CarregaSubGrupo(3, QStringLiteral("II"));
-    EXPECT_EQ(l.ValorSubGrupo(QStringLiteral("VBC")).value_or("?"), QStringLiteral("21.00"));
-}
-
-TEST(EspelhoLeitor, PecasEValores)
-{
-    struct Caso {
-        QString peca, tag;
-        std::optional<QString> valor;
-    };
-    const std::vector<Caso> casos = {
-        {"<vBC>10.00</vBC>", "VBC", QStringLiteral("10.00")},
-        {"<vBCST>5</vBCST>", "VBC", std::nullopt},
-        {"vBC>10.00</vBC", "VBC", QStringLiteral("10.00")},  // cut by the split at "><"
-        {"<xNome>A &amp; B</xNome>", "XNOME", QStringLiteral("A & B")},
-        {"<xNome lang=\"x\">A</xNome>", "XNOME", std::nullopt},
-        {"<infCpl>", "INFCPL", QString()},
-    };
-    for (const Caso& c : casos)
-        EXPECT_EQ(espelho::ValorDaPeca(c.peca, c.tag), c.valor) << c.peca.toStdString();
-
-    // One line holding the whole file reads as the same file written one element per line.
-    espelho::LeitorEspelho l;
-    l.DefineTexto(QStringLiteral("<nfe><dest><xNome>A</xNome></dest></nfe>"));
-    l.LeGrupo(QStringLiteral("DEST"));
-    EXPECT_EQ(l.ValorGrupo(QStringLiteral("XNOME"), QStringLiteral("DEST")), QStringLiteral("A"));
-    // An item opened with single quotes is not item 1.
-    l.DefineTexto(QStringLiteral("<det nItem='1'>\n<cProd>X</cProd>\n</det>"));
-    l.LeItem();
-    EXPECT_TRUE(l.Lista[3].isEmpty());
+    ASSERT_EQ(espelho::Importa(inst.banco(), "1", "55", l), espelho::ResultadoImportacao::Importado);
+    EXPECT_TRUE(l.Lista[0].contains(QStringLiteral("  <xNome>ACME TRADING LTD</xNome>")));
+    EXPECT_TRUE(l.Lista[0].contains(QStringLiteral("    <cMun>9999999</cMun>")));
+    EXPECT_TRUE(l.Lista[2].contains(QStringLiteral("    <UF>RJ</UF>")));
+    EXPECT_TRUE(l.Lista[1].join('\n').contains(QStringLiteral("<infCpl>AAAA")));
+    EXPECT_TRUE(l.Lista[3].contains(QStringLiteral("<det nItem=\"1\">")));
+    EXPECT_TRUE(l.Lista[3].contains(QStringLiteral("    <cProd>IMP-02</cProd>")));
+    EXPECT_TRUE(l.Lista2.contains(QStringLiteral("  <nDI>2400012345</nDI>")));
 }
 
 TEST(EspelhoImportacao, GravaCabecalhoItemEDeclaracaoComOProximoNumero)
@@ -144,7 +113,10 @@ TEST(EspelhoImportacao, GravaCabecalhoItemEDeclaracaoComOProximoNumero)
     EXPECT_EQ(i["cstpis"].toString(), QStringLiteral("01"));
     EXPECT_EQ(i["movest"].toString(), QStringLiteral("0 - Não"));
 
-    auto d = inst.banco()->OpenRecordset("select * from nf_importacao");
+    // The mirror's second item follows the first, with its own row and declaration.
+    EXPECT_DOUBLE_EQ(inst.banco()->Scalar("select NrItemNF from nf_corpo where cdbarra = 'IMP-02'").toDouble(), 3);
+    EXPECT_EQ(Conta(inst, "nf_importacao"), 2);
+    auto d = inst.banco()->OpenRecordset("select * from nf_importacao where CdPro = 'IMP-01'");
     ASSERT_EQ(d.RecordCount(), 1);
     EXPECT_EQ(d["CdPro"].toString(), QStringLiteral("IMP-01"));
     EXPECT_DOUBLE_EQ(d["IdPro"].toDouble(), 2);
@@ -175,7 +147,8 @@ TEST(EspelhoImportacao, StComFcpDoEspelho)
     espelho::LeitorEspelho l = LeArquivoEspelho(GravaEspelhoTeste(inst.root() + "espelho_st.xml", texto));
     ASSERT_FALSE(HasFailure());
     ASSERT_EQ(espelho::Importa(inst.banco(), "1", "56", l), espelho::ResultadoImportacao::Importado);
-    auto i = inst.banco()->OpenRecordset("select st, picmsst, bcicmsst, vricmsst, pfcpst, vfcpst from nf_corpo");
+    auto i = inst.banco()->OpenRecordset(
+        "select st, picmsst, bcicmsst, vricmsst, pfcpst, vfcpst from nf_corpo where cdbarra = 'IMP-01'");
     ASSERT_EQ(i.RecordCount(), 1);
     EXPECT_EQ(i[0].toString(), QStringLiteral("10"));
     EXPECT_DOUBLE_EQ(i[1].toDouble(), 20);
@@ -204,10 +177,10 @@ TEST(EspelhoImportacao, SemDestinatarioNadaEGravado)
     EXPECT_EQ(espelho::Importa(inst.banco(), "1", "7", l),
               espelho::ResultadoImportacao::SemDestinatario);
     espelho::LeitorEspelho vazio;
-    vazio.DefineTexto(QStringLiteral("<dest>\r\n<xNome>A</xNome>\r\n</dest>"));
-    vazio.LeGrupo(QStringLiteral("DEST"));
-    vazio.LeItem();
-    EXPECT_EQ(espelho::Importa(inst.banco(), "1", "7", vazio), espelho::ResultadoImportacao::SemItem);
+    ASSERT_TRUE(vazio.DefineTexto(QStringLiteral("<NFe><infNFe><dest>\r\n<xNome>A</xNome>\r\n</dest></infNFe></NFe>")));
+    QString item;
+    EXPECT_EQ(espelho::Importa(inst.banco(), "1", "7", vazio, &item), espelho::ResultadoImportacao::SemItem);
+    EXPECT_EQ(item, QStringLiteral("1"));
     EXPECT_EQ(Conta(inst, "nf_dados"), 0);
     EXPECT_EQ(Conta(inst, "nf_corpo"), 0);
     EXPECT_EQ(Conta(inst, "nf_importacao"), 0);
@@ -245,11 +218,7 @@ TEST(EspelhoImportacao, ProtocoloRecusadoNadaEGravado)
                      QString::fromUtf8(c.protocolo) + QStringLiteral("</infProt></protNFe></nfeProc>");
         }
         espelho::LeitorEspelho l;
-        l.DefineTexto(texto);
-        l.LeGrupo(QStringLiteral("DEST"));
-        l.LeItem();
-        l.LeGrupo(QStringLiteral("TRANSP"));
-        l.LeGrupo(QStringLiteral("INFADIC"));
+        ASSERT_TRUE(l.DefineTexto(texto));
         QString erro;
         const QString numero = QString::number(++nota);
         const auto r = espelho::Importa(inst.banco(), "1", numero, l, &erro);
@@ -263,7 +232,7 @@ TEST(EspelhoImportacao, ProtocoloRecusadoNadaEGravado)
             EXPECT_EQ(Conta(inst, "nf_importacao"), 0);
         } else {
             EXPECT_EQ(r, espelho::ResultadoImportacao::Importado) << erro.toStdString();
-            EXPECT_EQ(Conta(inst, "nf_corpo"), 1);
+            EXPECT_EQ(Conta(inst, "nf_corpo"), 2);
         }
     }
 }
@@ -305,7 +274,7 @@ TEST(EspelhoImportacao, JanelaImportaNaNotaAbertaEFecha)
     w.Command1_Click();
     EXPECT_TRUE(w.isUnloaded());
     EXPECT_EQ(dialogs.paths().back().title, QStringLiteral("XML da NFe de Importação"));
-    EXPECT_EQ(Conta(inst, "nf_corpo"), 1);
+    EXPECT_EQ(Conta(inst, "nf_corpo"), 2);
     EXPECT_EQ(inst.banco()->Scalar("select nfnr from nf_importacao").toString(), QStringLiteral("9"));
 }
 
@@ -347,8 +316,8 @@ TEST(EspelhoImportacao, EspelhoAlteradoDepoisDeAssinadoNaoEImportado)
     w.Command1_Click();
     dialogs.verify();
     EXPECT_TRUE(w.isUnloaded());
-    EXPECT_EQ(Conta(inst, "nf_corpo"), 1);
-    EXPECT_DOUBLE_EQ(inst.banco()->Scalar("select vru from nf_corpo").toDouble(), 10.5);
+    EXPECT_EQ(Conta(inst, "nf_corpo"), 2);
+    EXPECT_DOUBLE_EQ(inst.banco()->Scalar("select vru from nf_corpo where NrItemNF = 1").toDouble(), 10.5);
 }
 
 // A mirror of an import on the issuer's own account (tpIntermedio 1, no buyer on order named)
@@ -369,13 +338,13 @@ TEST(EspelhoImportacao, FcpDoItemEImportacaoPorContaPropria)
     espelho::LeitorEspelho l = LeArquivoEspelho(GravaEspelhoTeste(inst.root() + "espelho_fcp.xml", texto));
     ASSERT_FALSE(HasFailure());
     ASSERT_EQ(espelho::Importa(inst.banco(), "1", "57", l), espelho::ResultadoImportacao::Importado);
-    auto i = inst.banco()->OpenRecordset("select Icms, vricms, pfcp, vfcp from nf_corpo");
+    auto i = inst.banco()->OpenRecordset("select Icms, vricms, pfcp, vfcp from nf_corpo where cdbarra = 'IMP-01'");
     ASSERT_EQ(i.RecordCount(), 1);
     EXPECT_DOUBLE_EQ(i["Icms"].toDouble(), 19.5);
     EXPECT_DOUBLE_EQ(i["vricms"].toDouble(), 39);
     EXPECT_DOUBLE_EQ(i["pfcp"].toDouble(), 2);
     EXPECT_DOUBLE_EQ(i["vfcp"].toDouble(), 4);
-    auto d = inst.banco()->OpenRecordset("select tpimp, cnpjimp, ufimp from nf_importacao");
+    auto d = inst.banco()->OpenRecordset("select tpimp, cnpjimp, ufimp from nf_importacao where CdPro = 'IMP-01'");
     ASSERT_EQ(d.RecordCount(), 1);
     EXPECT_EQ(d["tpimp"].toString(), "1");
     EXPECT_EQ(d["cnpjimp"].toString(), "");
@@ -386,8 +355,9 @@ TEST(EspelhoImportacao, FcpDoItemEImportacaoPorContaPropria)
 // ICMS on the customs base of 200,00 at 19,50 %, PR's 2 % fund, the IPI 2,10, the import tax
 // 4,20 and the freight 150,00), and the invoice opened in the window sums them with the totals
 // routine into the total the request writes for an import, its ICMS included: 21,00 + 150,00 +
-// 2,10 + 4,20 + 39,00 = 216,30. A road that taxed the
-// mirror's item again on its own would put 171,00 (value and freight) in the ICMS base.
+// 2,10 + 4,20 + 39,00 = 216,30 for the first item, and the second item's 1,00 (no tax declared):
+// 217,30. A road that taxed the mirror's item again on its own would put 171,00 (value and
+// freight) in the ICMS base.
 TEST(EspelhoImportacao, NotaDoEspelhoSomaOQueOEspelhoDeclara)
 {
     SaidaInstall inst;
@@ -414,7 +384,9 @@ TEST(EspelhoImportacao, NotaDoEspelhoSomaOQueOEspelhoDeclara)
     } itens[] = {{"vrt", 21},      {"bcicms", 200}, {"Icms", 19.5}, {"vricms", 39},   {"pfcp", 2},
                  {"vfcp", 4},      {"vripi", 2.1},  {"pis", 0.44},  {"cofins", 2.03}, {"VRFRETE", 150}};
     for (const auto& c : itens)
-        EXPECT_DOUBLE_EQ(inst.banco()->Scalar(QString("select %1 from nf_corpo").arg(c.coluna)).toDouble(), c.valor)
+        EXPECT_DOUBLE_EQ(
+            inst.banco()->Scalar(QString("select %1 from nf_corpo where cdbarra = 'IMP-01'").arg(c.coluna)).toDouble(),
+            c.valor)
             << c.coluna;
 
     frmsaida aberta;
@@ -425,8 +397,157 @@ TEST(EspelhoImportacao, NotaDoEspelhoSomaOQueOEspelhoDeclara)
     EXPECT_EQ(aberta.txtbcicms->text(), totais::Moeda(200));
     EXPECT_EQ(aberta.txtvricms->text(), totais::Moeda(39));
     EXPECT_EQ(aberta.txtvripi->text(), totais::Moeda(2.1));
-    EXPECT_EQ(aberta.txtVrNF->text(), totais::Moeda(216.3));
-    // The invoice row holds what the imported item makes.
+    EXPECT_EQ(aberta.txtVrNF->text(), totais::Moeda(217.3));
+    // The invoice row holds what the imported items make.
     EXPECT_EQ(inst.banco()->Scalar("select vrnf || '/' || vricms || '/' || vripi from nf_dados where nfnr = '9'").toString(),
-              "216.3/39.0/2.1");
+              "217.3/39.0/2.1");
+}
+
+namespace {
+
+// The mirror window open over invoice 9 of series 1, on an installation of its own.
+struct JanelaEspelhoNaNotaNove {
+    SaidaInstall inst;
+    DialogScript dialogs;
+    frmsaida nota;
+    frmNfeImpEspelho w;
+    JanelaEspelhoNaNotaNove()
+    {
+        AbreNotaNove(nota);
+        w.Load();
+    }
+};
+
+// The mirror of an import with two additions, one item each: 6 x 100,00 under addition 1 and
+// 4 x 100,00 under addition 2, 1.000,00 of goods.
+QString EspelhoDeDuasAdicoes()
+{
+    QFile f(Fixture(QStringLiteral("espelho_linhas.xml")));
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+    QString texto = QString::fromUtf8(f.readAll());
+    texto.replace(QStringLiteral("<qCom>2.0000</qCom>"), QStringLiteral("<qCom>6.0000</qCom>"))
+        .replace(QStringLiteral("<vUnCom>10.5000</vUnCom>"), QStringLiteral("<vUnCom>100.0000</vUnCom>"))
+        .replace(QStringLiteral("<vProd>21.00</vProd>"), QStringLiteral("<vProd>600.00</vProd>"));
+    const qsizetype inicio1 = texto.indexOf(QStringLiteral("<det nItem=\"1\">"));
+    const qsizetype fim1 = texto.indexOf(QStringLiteral("</det>"), inicio1) + 6;
+    QString segundo = texto.mid(inicio1, fim1 - inicio1);
+    segundo.replace(QStringLiteral("nItem=\"1\""), QStringLiteral("nItem=\"2\""))
+        .replace(QStringLiteral("IMP-01"), QStringLiteral("IMP-02"))
+        .replace(QStringLiteral("<qCom>6.0000</qCom>"), QStringLiteral("<qCom>4.0000</qCom>"))
+        .replace(QStringLiteral("<vProd>600.00</vProd>"), QStringLiteral("<vProd>400.00</vProd>"))
+        .replace(QStringLiteral("<nAdicao>1</nAdicao>"), QStringLiteral("<nAdicao>2</nAdicao>"));
+    const qsizetype inicio2 = texto.indexOf(QStringLiteral("<det nItem=\"2\">"));
+    const qsizetype fim2 = texto.indexOf(QStringLiteral("</det>"), inicio2) + 6;
+    return texto.replace(inicio2, fim2 - inicio2, segundo);
+}
+
+}  // namespace
+
+// A mirror of an import with two additions is imported whole: both items with their
+// declarations, 1.000,00 of goods (600,00 + 400,00). A mirror that would lose part of it (an
+// item without its value, an item with two declarations the invoice cannot keep) is refused,
+// naming the item, and nothing is written.
+TEST(EspelhoImportacao, TodosOsItensDoEspelhoOuNada)
+{
+    const QString inteiro = EspelhoDeDuasAdicoes();
+    ASSERT_FALSE(HasFailure());
+    const qsizetype item2 = inteiro.indexOf(QStringLiteral("<det nItem=\"2\">"));
+    ASSERT_GT(item2, 0);
+    QString semValor = inteiro;
+    semValor.replace(semValor.indexOf(QStringLiteral("<vUnCom>100.0000</vUnCom>"), item2), 25, QString());
+    QString duasDeclaracoes = inteiro;
+    const qsizetype di = duasDeclaracoes.indexOf(QStringLiteral("<DI>"), item2);
+    const qsizetype fimDi = duasDeclaracoes.indexOf(QStringLiteral("</DI>"), di) + 5;
+    duasDeclaracoes.insert(fimDi, duasDeclaracoes.mid(di, fimDi - di).replace(QStringLiteral("2400012345"),
+                                                                               QStringLiteral("2400099999")));
+    const struct {
+        const char* nome;
+        QString texto;
+        const char* mensagem;  // nullptr: imported
+    } casos[] = {
+        {"duas_adicoes.xml", inteiro, nullptr},
+        {"item2_sem_valor.xml", semValor,
+         "--- ERRO --- O ARQUIVO NÃO TRAZ O ITEM 2 DA NOTA (CÓDIGO, QUANTIDADE E VALOR)! Nada foi importado."},
+        {"item2_duas_di.xml", duasDeclaracoes,
+         "--- ERRO --- O item 2 do espelho traz 2 declarações de importação (DI), e a nota guarda uma por item: as "
+         "outras ficariam de fora."},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        JanelaEspelhoNaNotaNove j;
+        auto& [inst, dialogs, nota, w] = j;
+        dialogs.queueFile(GravaEspelhoTeste(inst.root() + QString::fromLatin1(c.nome), c.texto));
+        if (c.mensagem)
+            dialogs.expectMsg(QString::fromUtf8(c.mensagem));
+        w.Command1_Click();
+        dialogs.verify();
+        if (c.mensagem) {
+            EXPECT_FALSE(w.isUnloaded());
+            EXPECT_EQ(Conta(inst, "nf_dados"), 0);
+            EXPECT_EQ(Conta(inst, "nf_corpo"), 0);
+            EXPECT_EQ(Conta(inst, "nf_importacao"), 0);
+            continue;
+        }
+        EXPECT_TRUE(w.isUnloaded());
+        EXPECT_EQ(inst.banco()->Scalar("select group_concat(cdbarra || ':' || NrItemNF || ':' || vrt, '|') from "
+                                       "(select * from nf_corpo order by NrItemNF)")
+                      .toString(),
+                  "IMP-01:1.0:600.0|IMP-02:2.0:400.0");
+        EXPECT_DOUBLE_EQ(inst.banco()->Scalar("select sum(vrt) from nf_corpo").toDouble(), 1000);
+        EXPECT_EQ(inst.banco()->Scalar("select group_concat(CdPro || ':' || IdPro || ':' || NrDocImp, '|') from "
+                                       "(select * from nf_importacao order by IdPro)")
+                      .toString(),
+                  "IMP-01:1.0:2400012345|IMP-02:2.0:2400012345");
+    }
+}
+
+// The signed and authorised mirror with one more thing written after its protocol: only its
+// signed infNFe is read (its recipient and its two items); a second infNFe or NFe refuses it,
+// with the same words as the supplier's imports, and nothing is written. A note inside a web
+// service's envelope is no mirror, as it is no supplier's note.
+TEST(EspelhoImportacao, SoOInfNFeAssinadoELidoComoNasOutrasImportacoes)
+{
+    QByteArray assinado;
+    {
+        QFile f(Fixture(QStringLiteral("espelho_assinado.xml")));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        assinado = f.readAll();
+    }
+    auto casos = fora_da_assinatura::Casos(assinado, "35240112345678000195550010000000011000000019");
+    QByteArray envelope = assinado;
+    envelope.replace("<nfeProc ", "<soap:Envelope xmlns:soap=\"http://www.w3.org/2003/05/soap-envelope\"><soap:Body>"
+                                  "<nfeProc ")
+        .replace("</nfeProc>", "</nfeProc></soap:Body></soap:Envelope>");
+    casos.push_back({"g_envelope_soap.xml", envelope,
+                     QStringLiteral("O arquivo não é uma NF-e: é uma mensagem SOAP de troca com o web service "
+                                    "(Envelope).")});
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        JanelaEspelhoNaNotaNove j;
+        auto& [inst, dialogs, nota, w] = j;
+        const QString caminho = GravaEspelhoTeste(inst.root() + QString::fromLatin1(c.nome), QString::fromUtf8(c.conteudo));
+        dialogs.queueFile(caminho);
+        if (!c.recusa.isEmpty()) {
+            // The supplier's imports refuse the same file with the same words.
+            auto lida = compras::NotaXml::DoArquivo(caminho);
+            ASSERT_TRUE(lida.has_value());
+            const QString recusaDasCompras = compras::RecusaArquivoNfe(*lida, true);
+            EXPECT_TRUE(recusaDasCompras.startsWith(c.recusa)) << recusaDasCompras.toStdString();
+            dialogs.expectMsg(QStringLiteral("--- ERRO --- ") + recusaDasCompras);
+        }
+        w.Command1_Click();
+        dialogs.verify();
+        if (!c.recusa.isEmpty()) {
+            EXPECT_FALSE(w.isUnloaded());
+            EXPECT_EQ(Conta(inst, "nf_dados"), 0);
+            EXPECT_EQ(Conta(inst, "nf_corpo"), 0);
+            continue;
+        }
+        EXPECT_TRUE(w.isUnloaded());
+        EXPECT_EQ(inst.banco()->Scalar("select nmcli from nf_dados").toString(), QStringLiteral("ACME TRADING LTD"));
+        EXPECT_EQ(inst.banco()->Scalar("select group_concat(cdbarra, '|') from (select * from nf_corpo order by "
+                                       "NrItemNF)")
+                      .toString(),
+                  "IMP-01|IMP-02");
+    }
 }

@@ -219,29 +219,38 @@ TEST(DigestoXml, ElementoCanonicoSemAFormatacaoEntreOsElementos)
 // another encoding changes nothing in text given as UTF-8.
 TEST(DigestoXml, ComoAssinadoSobreANotaSozinha)
 {
+    // The digest of the first NFe's infNFe over the tree read from the bytes.
+    const auto assinado = [](const QByteArray& bytes, const char* documento = "NFe",
+                             const char* elemento = "infNFe") -> QByteArray {
+        const auto doc = arvore::Documento::Le(bytes);
+        if (!doc)
+            return {};
+        arvore::No nfe = doc->raiz().e(documento) ? doc->raiz() : doc->raiz().filho(documento);
+        return digesto::DigestoComoAssinado(nfe, nfe.filho(elemento));
+    };
     const QByteArray nota =
         "<NFe xmlns=\"http://www.portalfiscal.inf.br/nfe\"><infNFe versao=\"4.00\" Id=\"NFe35\"><ide><cUF>35</cUF>"
         "<natOp>VENDA DE MERCADORIA</natOp></ide><det nItem=\"1\"><prod><xProd>PARAFUSO A B</xProd></prod></det>"
         "</infNFe></NFe>";
     const QByteArray d = "dAjhHk7qm2b7gD0jhHOes48LraY=";  // the bare note's, above
-    EXPECT_EQ(digesto::DigestoComoAssinado("<?xml version=\"1.0\"?>" + nota, "NFe", "infNFe"), d);
+    EXPECT_EQ(assinado("<?xml version=\"1.0\"?>" + nota), d);
     QByteArray envolto = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\r\n<nfeProc xmlns=\"http://www.portalfiscal.inf.br/nfe\" "
                          "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
                          "xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\" versao=\"4.00\">\r\n  " +
                          nota + "\r\n  <protNFe versao=\"4.00\"><infProt><cStat>100</cStat></infProt></protNFe>\r\n</nfeProc>\r\n";
     envolto.replace("<ide>", "\r\n\t<ide>\r\n\t\t").replace("</ide>", "</ide>\r\n");
-    EXPECT_EQ(digesto::DigestoComoAssinado(envolto, "NFe", "infNFe"), d);
+    EXPECT_EQ(assinado(envolto), d);
     EXPECT_NE(digesto::DigestoElemento(envolto, "infNFe"), d);
     QByteArray acentuado = envolto;
     acentuado.replace("PARAFUSO A B", "PARAFUSO AÇO B");
     QByteArray acentuadoSozinho = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + nota;
     acentuadoSozinho.replace("PARAFUSO A B", "PARAFUSO AÇO B");
-    EXPECT_EQ(digesto::DigestoComoAssinado(acentuado, "NFe", "infNFe"),
+    EXPECT_EQ(assinado(acentuado),
               digesto::DigestoElemento(acentuadoSozinho, "infNFe"));
     QByteArray alterado = envolto;
     alterado.replace("<cUF>35</cUF>", "<cUF>33</cUF>");
-    EXPECT_NE(digesto::DigestoComoAssinado(alterado, "NFe", "infNFe"), d);
-    EXPECT_TRUE(digesto::DigestoComoAssinado(envolto, "CTe", "infNFe").isEmpty());
-    EXPECT_TRUE(digesto::DigestoComoAssinado(envolto, "NFe", "infCte").isEmpty());
-    EXPECT_TRUE(digesto::DigestoComoAssinado("nao e xml", "NFe", "infNFe").isEmpty());
+    EXPECT_NE(assinado(alterado), d);
+    EXPECT_TRUE(assinado(envolto, "CTe").isEmpty());
+    EXPECT_TRUE(assinado(envolto, "NFe", "infCte").isEmpty());
+    EXPECT_TRUE(assinado("nao e xml").isEmpty());
 }

@@ -10,7 +10,7 @@
 #include "purchases/estoque_vendas_xml.h"
 #include "registers/frmcadfornecedor.h"
 #include "support/dialog_script.h"
-#include "shell/xml_texto.h"
+#include "nota_teste.h"
 #include "support/texto.h"
 #include "testpaths.h"
 
@@ -38,9 +38,7 @@ struct LancamentoXmlInstall : EntradaInstall {
 
 TEST(CapturaEntrada, EmitenteDoArquivo)
 {
-    const auto pecas = xmltexto::PecasDoArquivo(NORDELIX_SOURCE_DIR "/tests/purchases/fixtures/nfe400_proc_tabulado.xml");
-    ASSERT_TRUE(pecas);
-    const EmitenteXml e = LeEmitenteXml(*pecas);
+    const EmitenteXml e = LeEmitenteXml(nota_teste::DoArquivo(NORDELIX_SOURCE_DIR "/tests/purchases/fixtures/nfe400_proc_tabulado.xml"));
     EXPECT_EQ(e.crt, "3");
     EXPECT_EQ(e.documento, "11.222.333/0001-81");
     EXPECT_EQ(e.nome, Q("METALÚRGICA SÃO JOÃO & FILHOS LTDA"));
@@ -65,7 +63,9 @@ TEST(CapturaEntrada, EmitenteDoArquivo)
         {"<emit><CNPJ>12ABC34501DE06</CNPJ></emit>", "", ""},
     };
     for (const auto& c : casos) {
-        const EmitenteXml r = LeEmitenteXml(xmltexto::Pecas(QString::fromUtf8(c.xml)));
+        const EmitenteXml r = LeEmitenteXml(nota_teste::DoTexto(QStringLiteral("<NFe><infNFe versao=\"4.00\">") +
+                                                                   QString::fromUtf8(c.xml) +
+                                                                   QStringLiteral("</infNFe></NFe>")));
         EXPECT_EQ(r.documento, c.documento) << c.xml;
         EXPECT_EQ(r.crt, c.crt) << c.xml;
     }

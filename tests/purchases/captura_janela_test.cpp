@@ -4,6 +4,7 @@
 // later and taken up again, and the same invoice captured a second time.
 #include "entrada_fixture.h"
 #include "etapas_andamento.h"
+#include "support/fora_da_assinatura.h"
 #include "outros_documentos.h"
 
 #include "platform/clock.h"
@@ -83,6 +84,13 @@ struct CapturaXmlJanela : ::testing::Test {
         w->Command9->click();
     }
     db::DatabasePtr tmp() const { return compras::AbreBancoXml(); }
+    // The supplier's signed note as the fixture holds it.
+    QByteArray notaOriginal() const
+    {
+        QFile f(arquivo);
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+        return f.readAll();
+    }
     int itensCapturados() const { return tmp()->Scalar("select count(*) from nfitem").toInt(); }
     QString ligacao(int item) const
     {
@@ -115,7 +123,7 @@ TEST_F(CapturaXmlJanela, NotaDoFornecedorCapturadaELancadaComEstoqueECusto)
         EXPECT_EQ(c.txtcdfor->text(), "7");
         EXPECT_EQ(c.txtnmfor->text(), Q("METALÚRGICA SÃO JOÃO & FILHOS LTDA"));
         EXPECT_EQ(c.CrtFornecedor, "3");
-        EXPECT_GT(c.List1->count(), 100);
+        EXPECT_GT(c.List1->model()->rowCount(), 100);
         EXPECT_FALSE(c.Command1->isEnabled());
         EXPECT_TRUE(c.Command2->isEnabled());
         EXPECT_FALSE(c.Command4->isEnabled());
@@ -338,7 +346,7 @@ TEST_F(CapturaXmlJanela, ArquivoComDuasNotasRecusado)
         f.write(bytes + "\r\n" + bytes);
     }
     dialogos.expectMsg(Q("--- ERRO --- Arquivo --> ") + dobrado +
-                                       Q(" não foi lido: XML inválido: o arquivo traz 2 documentos seguidos"));
+                                       Q(" não foi lido: XML inválido: o arquivo traz mais de um documento seguido"));
     captura(dobrado, [](frmEntradaCapXML&) { ADD_FAILURE() << "a janela devia ter fechado"; });
     dialogos.verify();
     EXPECT_EQ(itensCapturados(), 0);
@@ -455,6 +463,67 @@ TEST_F(CapturaXmlJanela, ProtocoloDeOutraNotaEOutrosDocumentosNaoSaoCapturados)
         EXPECT_EQ(inst.linhasEntrada(), 0);
         EXPECT_DOUBLE_EQ(inst.estoque("7891"), estoqueAntes);
     }
+}
+
+// A signed and authorised note with one more thing written after its protocol: the capture
+// reads only its signed infNFe (its emitter, issue date and three items, nothing forged), and a
+// file with a second infNFe or NFe is refused, naming them, with nothing captured.
+TEST_F(CapturaXmlJanela, SoONfeAssinadoELidoEOutraNotaNoArquivoERecusada)
+{
+    for (const auto& caso : fora_da_assinatura::Casos(notaOriginal(), chave.toLatin1())) {
+        SCOPED_TRACE(caso.nome);
+        const QString caminho = inst.root() + caso.nome;
+        {
+            QFile f(caminho);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(caso.conteudo);
+        }
+        if (!caso.recusa.isEmpty()) {
+            dialogos.expectMsg(Q("--- ERRO --- ") + caso.recusa);
+            captura(caminho, [](frmEntradaCapXML&) { ADD_FAILURE() << "a janela devia ter fechado"; });
+            dialogos.verify();
+            EXPECT_EQ(itensCapturados(), 0);
+            EXPECT_EQ(tmp()->Scalar("select count(*) from nfdados").toInt(), 0);
+            continue;
+        }
+        captura(caminho, [&](frmEntradaCapXML& c) {
+            EXPECT_EQ(c.txtCnpj->text(), "11.222.333/0001-81");
+            EXPECT_EQ(c.txtnmfor->text(), Q("METALÚRGICA SÃO JOÃO & FILHOS LTDA"));
+            EXPECT_EQ(c.CrtFornecedor, "3");
+            EXPECT_EQ(c.txtdte->text(), "14/05/2024");
+            EXPECT_EQ(c.Text2->text(), chave);
+            EXPECT_EQ(c.DBGrid2->rowCount(), 3);
+            EXPECT_EQ(tmp()->Scalar("select count(*) from nfitem where dspro like '%FORJADO%' or cdpro = 'FORJ-1'")
+                          .toInt(),
+                      0);
+            EXPECT_TRUE(c.Command2->isEnabled());
+            c.Command3->click();
+        });
+        dialogos.verify();
+    }
+    EXPECT_EQ(inst.linhasEntrada(), 0);
+}
+
+// A description written as a CDATA section, and one with a comment inside, in a note whose
+// signature covers them: each is captured as XML defines its text.
+TEST_F(CapturaXmlJanela, TextoComCdataOuComentarioLidoComoOXmlDefine)
+{
+    QByteArray nota = notaOriginal();
+    nota.replace("<xProd>PARAFUSO SEXTAVADO 1/4&quot; AÇO &amp; PORCA</xProd>",
+                 "<xProd><![CDATA[PARAFUSO 1/4\" <AÇO> & PORCA]]></xProd>")
+        .replace("<xProd>ARRUELA LISA ZINCADA</xProd>", "<xProd>ARRUELA <!-- 3/8 -->LISA ZINCADA</xProd>");
+    const QString caminho = inst.root() + "cdata.xml";
+    {
+        QFile f(caminho);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(fora_da_assinatura::AssinadaDeNovo(nota));
+    }
+    captura(caminho, [&](frmEntradaCapXML& c) {
+        EXPECT_EQ(tmp()->Scalar("select dspro from nfitem where cditem = 1").toString(), Q("PARAFUSO 1/4\" <AÇO> & PORCA"));
+        EXPECT_EQ(tmp()->Scalar("select dspro from nfitem where cditem = 2").toString(), "ARRUELA LISA ZINCADA");
+        c.Command3->click();
+    });
+    EXPECT_EQ(itensCapturados(), 0);
 }
 
 // The file dialog opens in the data folder's place for the suppliers' XML files, made the first

@@ -2,7 +2,7 @@
 // capture and the product import windows do it, and the capture left in progress.
 #include "platform/fs.h"
 #include "purchases/captura_xml.h"
-#include "shell/xml_texto.h"
+#include "nota_teste.h"
 #include "support/temp_install.h"
 #include "testpaths.h"
 
@@ -36,11 +36,10 @@ struct CapturaInstall : TempInstall {
     // Loads a file and reads it as a window does: layout, header, items.
     int Captura(const char* nome, LeitorItens leitor, const QString& crt = QString())
     {
-        const auto pecas = xmltexto::PecasDoArquivo(Fixture(nome));
-        EXPECT_TRUE(pecas.has_value());
-        const bool v3 = VersaoXml(*pecas).codigo == "3";
-        GravaCabecalho(*tmp, v3 ? LeCabecalhoV3(*pecas) : LeCabecalhoV2(*pecas), Fixture(nome));
-        return CapturaItens(leitor, *pecas, crt, banco(), *tmp);
+        const NotaXml nota = nota_teste::DoArquivo(Fixture(nome));
+        const bool v3 = VersaoXml(nota).codigo == "3";
+        GravaCabecalho(*tmp, v3 ? LeCabecalhoV3(nota) : LeCabecalhoV2(nota), Fixture(nome));
+        return CapturaItens(leitor, nota, crt, banco(), *tmp);
     }
 };
 
@@ -142,24 +141,4 @@ TEST(CapturaXml, BancoDeTrabalhoCriadoQuandoFalta)
     c.dataTexto = "2024-13-01";
     GravaCabecalho(*tmp, c, "/x.xml");
     EXPECT_TRUE(tmp->OpenRecordset("select dte from nfdados")["dte"].IsNull());
-}
-
-TEST(CapturaXml, ValorDaTag)
-{
-    const struct {
-        const char* peca;
-        const char* valor;
-        const char* semAcento;
-    } casos[] = {
-        {"10.50</vProd>", "10,50", "10.50"},
-        {"ACME LTDA</xNome>", "ACME LTDA", "ACME LTDA"},
-        {"SÃO JOÃO &amp; FILHOS</xFant>", "SÃO JOÃO &amp; FILHOS", "SAO JOAO E FILHOS"},
-        {"sem fim", "sem fim", "sem fim"},
-        {"<xFant>", "", ""},
-        {"", "", ""},
-    };
-    for (const auto& c : casos) {
-        EXPECT_EQ(ValorTag(QString::fromUtf8(c.peca)), QString::fromUtf8(c.valor)) << c.peca;
-        EXPECT_EQ(ValorTagSemAcento(QString::fromUtf8(c.peca)), QString::fromUtf8(c.semAcento)) << c.peca;
-    }
 }

@@ -3,6 +3,7 @@
 // as products and the recipients as customers, the capture left pending and resumed.
 #include "importa_xml_support.h"
 #include "etapas_andamento.h"
+#include "support/fora_da_assinatura.h"
 #include "outros_documentos.h"
 
 #include "platform/clock.h"
@@ -604,6 +605,85 @@ TEST_F(ImportaJanela, ProtocoloDeOutraNotaEOutrosDocumentosNaoSaoImportados)
     EXPECT_EQ(tmp(QStringLiteral("select count(*) from Clientes where razao = '%1'")
                       .arg(QString::fromLatin1(outros_documentos::kDestinatario))),
               0);
+}
+
+// The product and customer imports read a supplier's signed note only from its signed infNFe,
+// one file or a folder: an item, an emitter or a recipient written after the protocol never
+// becomes a product or a customer, and a file with a second infNFe or NFe is refused, naming
+// them, alone or in the folder.
+TEST_F(ImportaJanela, SoONfeAssinadoEImportadoEOutraNotaNoArquivoERecusada)
+{
+    QByteArray original;
+    {
+        QFile f(QStringLiteral(NORDELIX_SOURCE_DIR "/tests/purchases/fixtures/nfe400_proc_tabulado.xml"));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        original = f.readAll();
+    }
+    const auto casos = fora_da_assinatura::Casos(original, "35240511222333000181550010000045671123456780");
+    for (const auto& caso : casos)
+        inst.escreve(caso.nome, QString::fromUtf8(caso.conteudo));
+    int lidos = 0;
+    QString recusas;
+    for (const auto& caso : casos) {
+        if (caso.recusa.isEmpty())
+            ++lidos;
+        else
+            recusas += QString::fromLatin1(caso.nome) + ": " + caso.recusa;
+    }
+    const auto confereRecusas = [&](const QString& mensagem) {
+        for (const auto& caso : casos)
+            EXPECT_EQ(mensagem.contains(QString::fromLatin1(caso.nome) + ": " + caso.recusa), !caso.recusa.isEmpty())
+                << caso.nome << " " << mensagem.toStdString();
+    };
+    const auto umaASo = [&](auto& w) {
+        for (const auto& caso : casos) {
+            if (caso.recusa.isEmpty())
+                continue;
+            SCOPED_TRACE(caso.nome);
+            const int linhas = w.DBGrid2->rowCount();
+            seleciona(w, caso.nome);
+            dialogos.expectMsg("Confirma a importação do arquivo abaixo?", dlg::vbYes)
+                .expectMsg(QString::fromLatin1(caso.nome) + " não pôde ser capturado: " + caso.recusa);
+            w.Command1->click();
+            dialogos.verify();
+            EXPECT_EQ(w.DBGrid2->rowCount(), linhas);
+        }
+    };
+    {
+        frmImporta w;
+        ASSERT_TRUE(w.Load());
+        dialogos.expectMsg("Confirma a captura de todos os xml(s) da pasta?", dlg::vbYes)
+            .expectMsg("e_segundo_infNFe.xml: ");
+        w.Command6->click();
+        dialogos.verify();
+        confereRecusas(dialogos.messages().back().prompt);
+        // The three items of each note read, and nothing else.
+        EXPECT_EQ(w.DBGrid2->rowCount(), 3 * lidos);
+        EXPECT_EQ(tmp("select count(*) from nfitem where dspro like '%FORJADO%' or cdpro = 'FORJ-1'"), 0);
+        umaASo(w);
+        dialogos.expectMsg("Confirma a saída da tela?", dlg::vbYes);
+        w.Command2->click();
+    }
+    frmImportaCliXmlNFe c;
+    ASSERT_TRUE(c.Load());
+    dialogos.expectMsg("Confirma a captura de todos os xml(s) da pasta?", dlg::vbYes).expectMsg("e_segundo_infNFe.xml: ");
+    c.Command6->click();
+    dialogos.verify();
+    confereRecusas(dialogos.messages().back().prompt);
+    ASSERT_EQ(c.DBGrid2->rowCount(), lidos);
+    for (int i = 0; i < lidos; ++i) {
+        EXPECT_EQ(c.DBGrid2->texto(i, "razao"), "COMERCIAL DE FERRAGENS MODELO LTDA");
+        EXPECT_EQ(c.DBGrid2->texto(i, "cpf"), "12.345.678/0001-95");
+    }
+    umaASo(c);
+    dialogos.expectMsg("Confirma a operação?", dlg::vbYes).expectMsg("Concluído!");
+    c.Command4->click();
+    EXPECT_EQ(inst.conta(inst.banco(), QStringLiteral("select count(*) from clientes where nmcli = '%1' or "
+                                                      "cpf like '11.444.777%%'")
+                                           .arg(QString::fromLatin1(fora_da_assinatura::kDestinatario))),
+              0);
+    EXPECT_EQ(inst.conta(inst.banco(), "select count(*) from clientes where nmcli = 'COMERCIAL DE FERRAGENS MODELO LTDA'"),
+              1);
 }
 
 namespace {

@@ -5,6 +5,7 @@
 
 #include "purchases/importa_clientes.h"
 #include "purchases/importa_xml.h"
+#include "nota_teste.h"
 #include "shell/xml_texto.h"
 
 #include <QFile>
@@ -15,41 +16,47 @@ using namespace compras;
 TEST(ImportaXmlLayout, PrimeiraDataDecideECupomPeloGrupo)
 {
     const struct {
-        QStringList pecas;
+        const char* infNFe;  // what the note's infNFe holds
         const char* versao;
         const char* codigo;
     } casos[] = {
-        {{"ide", "dEmi>2012-08-20</dEmi"}, "2.00", "2"},
-        {{"ide", "dhEmi>2015-03-10T09:30:00-03:00</dhEmi"}, "3.10", "3"},
+        {"<ide><dEmi>2012-08-20</dEmi></ide>", "2.00", "2"},
+        {"<ide><dhEmi>2015-03-10T09:30:00-03:00</dhEmi></ide>", "3.10", "3"},
         // Names as the layout writes them, in the ide group: no other element is the date.
-        {{"ide", "DEMI>2012-08-20</DEMI", "DHEMI>x</DHEMI"}, "CFe", "0"},
-        {{"dhEmi>1</dhEmi", "dEmi>2</dEmi"}, "CFe", "0"},
-        {{"ide", "/ide", "evento", "dhEmi>1</dhEmi", "/evento"}, "CFe", "0"},
+        {"<ide><DEMI>2012-08-20</DEMI><DHEMI>x</DHEMI></ide>", "CFe", "0"},
+        {"<dhEmi>1</dhEmi><dEmi>2</dEmi>", "CFe", "0"},
+        {"<ide></ide><evento><dhEmi>1</dhEmi></evento>", "CFe", "0"},
         // The first one met decides.
-        {{"ide", "dhEmi>1</dhEmi", "dEmi>2</dEmi"}, "3.10", "3"},
-        {{"ide", "dEmi>2</dEmi", "dhEmi>1</dhEmi"}, "2.00", "2"},
-        // Whole names only; a coupon's group comes before its own dEmi.
-        {{"dEmissao>1</dEmissao", "xdEmi>1</xdEmi"}, "CFe", "0"},
-        {{"CFe", "infCFe versao=\"0.07\"", "ide", "dEmi>20240514</dEmi"}, "CFe", "0"},
-        {{}, "CFe", "0"},
+        {"<ide><dhEmi>1</dhEmi><dEmi>2</dEmi></ide>", "3.10", "3"},
+        {"<ide><dEmi>2</dEmi><dhEmi>1</dhEmi></ide>", "2.00", "2"},
+        // Whole names only.
+        {"<ide><dEmissao>1</dEmissao><xdEmi>1</xdEmi></ide>", "CFe", "0"},
+        {"", "CFe", "0"},
     };
     for (const auto& c : casos) {
-        const VersaoLayout v = DetectaVersaoXml(c.pecas);
-        EXPECT_EQ(v.versao, QString::fromUtf8(c.versao)) << c.pecas.join(" ").toStdString();
-        EXPECT_EQ(v.codigo, QString::fromUtf8(c.codigo)) << c.pecas.join(" ").toStdString();
+        const NotaXml nota = nota_teste::DoTexto(QStringLiteral("<NFe><infNFe versao=\"4.00\">") +
+                                                 QString::fromUtf8(c.infNFe) + QStringLiteral("</infNFe></NFe>"));
+        const VersaoLayout v = DetectaVersaoXml(nota);
+        EXPECT_EQ(v.versao, QString::fromUtf8(c.versao)) << c.infNFe;
+        EXPECT_EQ(v.codigo, QString::fromUtf8(c.codigo)) << c.infNFe;
     }
+    // A coupon is told by its group, whatever date its ide holds.
+    EXPECT_EQ(DetectaVersaoXml(nota_teste::DoTexto(QStringLiteral(
+                                   "<CFe><infCFe versao=\"0.07\"><ide><dEmi>20240514</dEmi></ide></infCFe></CFe>")))
+                  .codigo,
+              "0");
 }
 
-TEST(ImportaXmlLayout, ArquivoQuebradoOuIlegivelNaoDaPecas)
+TEST(ImportaXmlLayout, ArquivoQuebradoOuIlegivelNaoELido)
 {
     ImportaXmlInstall inst;
     QString erro;
-    EXPECT_TRUE(xmltexto::PecasDoArquivo(ArquivoDeImportacao("nfe310_linhas.xml"), &erro).has_value());
+    EXPECT_TRUE(NotaXml::DoArquivo(ArquivoDeImportacao("nfe310_linhas.xml"), &erro).has_value());
     const QString inteira = xmltexto::LeArquivo(ArquivoDeImportacao("nfe310_linhas.xml")).value();
-    EXPECT_FALSE(xmltexto::PecasDoArquivo(inst.escreve("cortada.xml", inteira.left(inteira.size() / 2)), &erro));
+    EXPECT_FALSE(NotaXml::DoArquivo(inst.escreve("cortada.xml", inteira.left(inteira.size() / 2)), &erro));
     EXPECT_FALSE(erro.isEmpty());
-    EXPECT_FALSE(xmltexto::PecasDoArquivo(inst.escreve("texto.xml", "isto não é um xml"), &erro));
-    EXPECT_FALSE(xmltexto::PecasDoArquivo(inst.pastaXml + "nao_existe.xml", &erro));
+    EXPECT_FALSE(NotaXml::DoArquivo(inst.escreve("texto.xml", "isto não é um xml"), &erro));
+    EXPECT_FALSE(NotaXml::DoArquivo(inst.pastaXml + "nao_existe.xml", &erro));
     EXPECT_FALSE(erro.isEmpty());
 }
 
@@ -79,7 +86,7 @@ TEST(ImportaXmlLayout, ArquivoMuitoMaiorQueUmaNotaRecusadoComMensagem)
         EXPECT_EQ(xmltexto::LeArquivo(caminho, &erro).has_value(), c.lido) << c.tamanho;
         EXPECT_EQ(erro.contains("50 MB"), !c.lido) << erro.toStdString();
         if (!c.lido) {
-            EXPECT_FALSE(xmltexto::PecasDoArquivo(caminho, &erro));
+            EXPECT_FALSE(NotaXml::DoArquivo(caminho, &erro));
             EXPECT_TRUE(erro.contains(QString("%1 MB").arg(c.tamanho / (1024 * 1024)))) << erro.toStdString();
         }
         QFile::remove(caminho);
@@ -95,7 +102,7 @@ struct ImportaProdutos : ::testing::Test {
     {
         if (limpa)
             LimpaCaptura(*inst.tmp);
-        return CapturaProdutosXml(*xmltexto::PecasDoArquivo(caminho), caminho, dados, *inst.tmp, hoje);
+        return CapturaProdutosXml(nota_teste::DoArquivo(caminho), caminho, dados, *inst.tmp, hoje);
     }
     QVariant produto(const QString& cdbarra, const QString& coluna)
     {
@@ -380,7 +387,7 @@ TEST(ImportaDestinatario, DocumentoNomeEnderecoDoGrupoDest)
         "<xBairro>JARDIM DAS PALMEIRAS DO NORTE II ZONA</xBairro><cMun>3509502</cMun><xMun>Campinas</xMun>"
         "<UF>SP</UF><CEP>130100001</CEP><cPais>1058</cPais><fone>1932321234567890123</fone></enderDest>"
         "<indIEDest>1</indIEDest><IE>244555668770</IE><email>Compras@Exemplo.com.br</email></dest>");
-    const DestinatarioXml d = LeDestinatarioXml(xmltexto::Pecas(NotaComDestinatario(dest)));
+    const DestinatarioXml d = LeDestinatarioXml(nota_teste::DoTexto(NotaComDestinatario(dest)));
     EXPECT_EQ(d.cpf, "12.345.678/0001-95");
     EXPECT_EQ(d.razao, "COMERCIO SAO JOAO E FILHOS DE FERRAGENS");
     EXPECT_EQ(d.fantasia, "");
@@ -411,13 +418,13 @@ TEST(ImportaDestinatario, DocumentosAceitosERecusados)
         {"", "", ""},
     };
     for (const auto& c : casos) {
-        const DestinatarioXml d = LeDestinatarioXml(xmltexto::Pecas(NotaComDestinatario(c.dest)));
+        const DestinatarioXml d = LeDestinatarioXml(nota_teste::DoTexto(NotaComDestinatario(c.dest)));
         EXPECT_EQ(d.cpf, QString::fromUtf8(c.cpf)) << c.dest;
         EXPECT_EQ(d.razao, QString::fromUtf8(c.razao)) << c.dest;
         EXPECT_EQ(d.rua + d.bairro + d.cidade + d.fone + d.rg, "") << c.dest;
     }
     // Written one element per line with tabs, the file gives the same recipient.
-    const DestinatarioXml linhas = LeDestinatarioXml(*xmltexto::PecasDoArquivo(ArquivoDeImportacao("nfe400_proc_tabulado.xml")));
+    const DestinatarioXml linhas = LeDestinatarioXml(nota_teste::DoArquivo(ArquivoDeImportacao("nfe400_proc_tabulado.xml")));
     EXPECT_EQ(linhas.cpf, "12.345.678/0001-95");
     EXPECT_EQ(linhas.razao, "COMERCIAL DE FERRAGENS MODELO LTDA");
     EXPECT_EQ(linhas.cidade, "CAMPINAS");

@@ -1,7 +1,7 @@
 // The readers of suppliers' NF-e files: layout, header and the four members of the item
 // parser, on full files of layouts 2.00, 3.10 and 4.00 and on small pieces of text.
 #include "purchases/leitura_xml.h"
-#include "shell/xml_texto.h"
+#include "nota_teste.h"
 #include "testpaths.h"
 
 #include <gtest/gtest.h>
@@ -12,12 +12,10 @@ using namespace compras;
 
 namespace {
 
-QStringList Arquivo(const char* nome)
+NotaXml Arquivo(const char* nome)
 {
-    const auto p = xmltexto::PecasDoArquivo(QStringLiteral(NORDELIX_SOURCE_DIR "/tests/purchases/fixtures/") +
-                                            QString::fromUtf8(nome));
-    EXPECT_TRUE(p.has_value()) << nome;
-    return p.value_or(QStringList());
+    return nota_teste::DoArquivo(QStringLiteral(NORDELIX_SOURCE_DIR "/tests/purchases/fixtures/") +
+                                 QString::fromUtf8(nome));
 }
 
 // A product register in memory that remembers what it was asked.
@@ -38,9 +36,9 @@ struct Cadastro {
 };
 
 // One file of items written as a supplier's system would, around the given det groups.
-QStringList Itens(const QString& dets)
+NotaXml Itens(const QString& dets)
 {
-    return xmltexto::Pecas(QStringLiteral("<NFe><infNFe versao=\"4.00\">") + dets +
+    return nota_teste::DoTexto(QStringLiteral("<NFe><infNFe versao=\"4.00\">") + dets +
                            "<total><ICMSTot><vBC>1.00</vBC><vProd>9.00</vProd></ICMSTot></total>"
                            "<pag><detPag><tPag>01</tPag><vPag>9.00</vPag></detPag></pag></infNFe></NFe>");
 }
@@ -74,22 +72,23 @@ TEST(LeituraXml, NumerosComPontoDecimal)
 
 TEST(LeituraXml, VersaoDoLeiaute)
 {
+    // The signed infNFe's own versao decides: a wrapper's or another element's is not the note's.
     const struct {
-        QStringList pecas;
+        const char* xml;
         QString versao, codigo;
     } casos[] = {
-        {{"nfeProc versao=\"4.00\"", "infNFe versao=\"2.00\""}, "4.00", "3"},
-        {{"infNFe Id=\"NFe1\" versao=\"3.10\""}, "3.10", "3"},
-        {{"infNFe versao='2.00'"}, "2.00", "2"},
-        // A piece with another version does not decide; the text of an element is no attribute.
-        {{"evento versao=\"1.00\"", "xObs>versao=\"4.00\"</xObs", "NFe versao=\"3.10\""}, "3.10", "3"},
-        {{"infNFe VERSAO=\"4.00\""}, "", ""},
-        {{}, "", ""},
+        {"<nfeProc versao=\"4.00\"><NFe><infNFe versao=\"2.00\"/></NFe></nfeProc>", "2.00", "2"},
+        {"<NFe><infNFe Id=\"NFe1\" versao=\"3.10\"/></NFe>", "3.10", "3"},
+        {"<NFe><infNFe versao='2.00'/></NFe>", "2.00", "2"},
+        {"<NFe versao=\"3.10\"><infNFe><evento versao=\"4.00\"/><xObs>versao=\"4.00\"</xObs></infNFe></NFe>", "",
+         ""},
+        {"<NFe><infNFe VERSAO=\"4.00\"/></NFe>", "", ""},
+        {"<NFe><infNFe versao=\"4.01\"/></NFe>", "", ""},
     };
     for (const auto& c : casos) {
-        const VersaoLayout v = VersaoXml(c.pecas);
-        EXPECT_EQ(v.versao, c.versao) << c.pecas.join('|').toStdString();
-        EXPECT_EQ(v.codigo, c.codigo) << c.pecas.join('|').toStdString();
+        const VersaoLayout v = VersaoXml(nota_teste::DoTexto(QString::fromUtf8(c.xml)));
+        EXPECT_EQ(v.versao, c.versao) << c.xml;
+        EXPECT_EQ(v.codigo, c.codigo) << c.xml;
     }
     EXPECT_EQ(VersaoXml(Arquivo("nfe200_uma_linha.xml")).codigo, QStringLiteral("2"));
     EXPECT_EQ(VersaoXml(Arquivo("nfe310_linhas.xml")).versao, QStringLiteral("3.10"));
@@ -125,16 +124,16 @@ TEST(LeituraXml, CabecalhoDosTresLeiautes)
 
     // A number that is no number is replaced by the next; the first numeric one stays. The
     // QR-code group infNFeSupl is not infNFe. A date that is no date is kept as text only.
-    c = LeCabecalhoV3(xmltexto::Pecas(QStringLiteral(
-        "<infNFe Id=\"NFe123\" versao=\"4.00\"><ide><nNF> 77 </nNF><serie>A</serie><serie>3</serie>"
-        "<nNF>88</nNF><dhEmi>2024-02-30T10:00:00</dhEmi></ide></infNFe><infNFeSupl versao=\"x\"/>")));
+    c = LeCabecalhoV3(nota_teste::DoTexto(QStringLiteral(
+        "<NFe><infNFe Id=\"NFe123\" versao=\"4.00\"><ide><nNF> 77 </nNF><serie>A</serie><serie>3</serie>"
+        "<nNF>88</nNF><dhEmi>2024-02-30T10:00:00</dhEmi></ide></infNFe><infNFeSupl versao=\"x\"/></NFe>")));
     EXPECT_EQ(c.numero, QStringLiteral("77"));
     EXPECT_EQ(c.serie, QStringLiteral("3"));
     EXPECT_EQ(c.chave, QStringLiteral("123"));
     EXPECT_EQ(c.dataTexto, QStringLiteral("2024-02-30"));
     EXPECT_FALSE(c.data.isValid());
 
-    c = LeCabecalhoV2({});
+    c = LeCabecalhoV2(NotaXml());
     EXPECT_TRUE(c.numero.isEmpty() && c.serie.isEmpty() && c.chave.isEmpty() && !c.data.isValid());
 }
 
@@ -233,7 +232,7 @@ TEST(LeituraXml, ImportacaoDeProdutosDe400PropoeSituacaoEPreco)
 TEST(LeituraXml, Arquivo310DeFornecedorDoSimplesNacional)
 {
     Cadastro cad;
-    const QStringList pecas = Arquivo("nfe310_linhas.xml");
+    const NotaXml pecas = Arquivo("nfe310_linhas.xml");
     // A MEI supplier (CRT 4) states the CSOSN as the Simples Nacional does.
     for (const char* crt : {"4", " 4 "}) {
         const QList<ItemXml> mei = LeItens(LeitorItens::LeItensV3, pecas, crt, {});
@@ -275,7 +274,7 @@ TEST(LeituraXml, Arquivo310DeFornecedorDoSimplesNacional)
 
 TEST(LeituraXml, Arquivo200NaCapturaENaImportacao)
 {
-    const QStringList pecas = Arquivo("nfe200_uma_linha.xml");
+    const NotaXml pecas = Arquivo("nfe200_uma_linha.xml");
     Cadastro cad;
     cad.porGtin["7895550001118"] = {"FIO", 199.9};
     cad.porCodigo["LAMP-LED-9W"] = {"LAMP", 12.5};
@@ -348,7 +347,7 @@ TEST(LeituraXml, SituacaoECfopPropostos)
     for (const auto& c : casos) {
         const QString sit = QString::fromUtf8(c.lida);
         const QString tag = sit.size() == 3 ? QStringLiteral("CSOSN") : QStringLiteral("CST");
-        const QStringList pecas = Itens(Det("<cProd>X</cProd><CFOP>6102</CFOP><qCom>1</qCom>",
+        const NotaXml pecas = Itens(Det("<cProd>X</cProd><CFOP>6102</CFOP><qCom>1</qCom>",
                                             "<ICMSX><orig>0</orig><" + tag + ">" + sit + "</" +
                                                 tag + "><pICMS>18.00</pICMS></ICMSX>"));
         for (LeitorItens l : {LeitorItens::LeItensXml, LeitorItens::LeItensXmlV3}) {
@@ -377,7 +376,7 @@ TEST(LeituraXml, OrigemLarguraEOrigemProposta)
         {LeitorItens::LeItensV3, "8", "8"},
     };
     for (const auto& c : casos) {
-        const QStringList pecas = Itens(Det("<qCom>1</qCom>", "<ICMS00><orig>" +
+        const NotaXml pecas = Itens(Det("<qCom>1</qCom>", "<ICMS00><orig>" +
                                                                    QString::fromUtf8(c.lida) +
                                                                    "</orig></ICMS00>"));
         EXPECT_EQ(LeItens(c.leitor, pecas, "3", {}).value(0).orig, QString::fromUtf8(c.escrita))
@@ -388,7 +387,7 @@ TEST(LeituraXml, OrigemLarguraEOrigemProposta)
 TEST(LeituraXml, ItemSemQuantidade)
 {
     // Without a quantity, then with a quantity that is no number, then a complete item.
-    const QStringList pecas = Itens(
+    const NotaXml pecas = Itens(
         Det("<cProd>A</cProd><uCom>CX</uCom><vProd>5.00</vProd>") +
         Det("<cProd>B</cProd><qCom>dez</qCom>") +
         Det("<cProd>C</cProd><uCom>UN</uCom><qCom>0.0000</qCom><vProd>0.00</vProd>"));
@@ -416,7 +415,7 @@ TEST(LeituraXml, ItemSemQuantidade)
 TEST(LeituraXml, LargurasCodigosEBusca)
 {
     const QString descricao60 = QString(40, u'D') + QString(20, u'E');
-    const QStringList pecas = Itens(
+    const NotaXml pecas = Itens(
         Det("<cProd>  ABC  </cProd><cEAN>SEM GTIN</cEAN><xProd>" + descricao60 +
             "</xProd><qCom>1</qCom><vDesc>2.00</vDesc>"
             "<DI><adi><nAdicao>1</nAdicao><vDescDI>0.50</vDescDI></adi></DI>") +
@@ -453,13 +452,14 @@ TEST(LeituraXml, LargurasCodigosEBusca)
 TEST(LeituraXml, SemItens)
 {
     for (LeitorItens l : kTodos) {
-        EXPECT_TRUE(LeItens(l, {}, "", {}).isEmpty());
-        // Values without a closing det give no row; neither do the totals after the last item.
-        EXPECT_TRUE(LeItens(l, xmltexto::Pecas(u"<prod><cProd>A</cProd><qCom>1</qCom></prod>"), "", {})
-                        .isEmpty());
+        EXPECT_TRUE(LeItens(l, NotaXml(), "", {}).isEmpty());
+        // Values outside a det give no row; neither do the totals after the last item.
+        EXPECT_TRUE(LeItens(l, Itens(QStringLiteral("<prod><cProd>A</cProd><qCom>1</qCom></prod>")), "", {}).isEmpty());
         EXPECT_TRUE(LeItens(l, Itens(QString()), "", {}).isEmpty());
         // Namespace prefixes are not read.
-        EXPECT_TRUE(LeItens(l, xmltexto::Pecas(u"<nfe:det><nfe:qCom>1</nfe:qCom></nfe:det>"), "", {})
+        EXPECT_TRUE(LeItens(l, Itens(QStringLiteral("<nfe:det xmlns:nfe=\"http://www.portalfiscal.inf.br/nfe\">"
+                                                    "<nfe:prod><nfe:qCom>1</nfe:qCom></nfe:prod></nfe:det>")),
+                            "", {})
                         .isEmpty());
     }
 }
@@ -469,9 +469,9 @@ TEST(LeituraXml, SemItens)
 // same file without those groups gives, PIS and COFINS situations included.
 TEST(LeituraXml, GruposISeIBSCBSNaoSeConfundemComOsOutros)
 {
-    const QStringList semGrupos = Arquivo("nfe400_proc_tabulado.xml");
-    const QStringList comGrupos = Arquivo("nfe400_is_ibscbs.xml");
-    ASSERT_GT(comGrupos.size(), semGrupos.size());
+    const NotaXml semGrupos = Arquivo("nfe400_proc_tabulado.xml");
+    const NotaXml comGrupos = Arquivo("nfe400_is_ibscbs.xml");
+    ASSERT_GT(comGrupos.texto().size(), semGrupos.texto().size());
     for (LeitorItens l : kTodos) {
         for (const QString crt : {"1", "3"}) {
             const auto esperados = LeItens(l, semGrupos, crt, {});
@@ -506,7 +506,7 @@ TEST(LeituraXml, GruposISeIBSCBSNaoSeConfundemComOsOutros)
     // Each group by its exact name and place: a PIS group's values outside its one child, a CST
     // straight in imposto, an ICMS group written in other case, or a det inside another group
     // are no item's values.
-    const QStringList fora = Itens(
+    const NotaXml fora = Itens(
         "<det nItem=\"1\"><prod><qCom>1</qCom><cProd>A</cProd></prod><imposto><ICMS><ICMS00><orig>0</orig>"
         "<CST>00</CST></ICMS00></ICMS><icms><ICMS00><CST>41</CST></ICMS00></icms><PIS><CST>99</CST></PIS>"
         "<CST>08</CST><PIS><PISOutr><CST>49</CST></PISOutr></PIS><PISST><pPIS>9.00</pPIS></PISST></imposto>"
@@ -550,7 +550,7 @@ TEST(LeituraXml, PisECofinsDeSituacoesDiferentesCadaUmDoSeuGrupo)
          "99", 0, 0, "49", 3, 0.3},
     };
     for (const auto& c : casos) {
-        const QStringList pecas = Itens(QStringLiteral("<det nItem=\"1\"><prod><cProd>A</cProd><qCom>1</qCom></prod><imposto>"
+        const NotaXml pecas = Itens(QStringLiteral("<det nItem=\"1\"><prod><cProd>A</cProd><qCom>1</qCom></prod><imposto>"
                                                        "<ICMS><ICMS00><orig>0</orig><CST>00</CST></ICMS00></ICMS>") +
                                         QString::fromUtf8(c.grupos) + "</imposto></det>");
         for (LeitorItens l : kTodos) {
