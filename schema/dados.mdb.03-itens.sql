@@ -96,7 +96,14 @@ CREATE TABLE nf_corpo (
     -- an import's customs value plus its import tax; what the request and the fiscal files
     -- declare. Null on the rows of earlier releases, taxed on the value with the shares their
     -- marks put in the base.
-    bcipi REAL
+    bcipi REAL,
+    -- The ICMS-ST withheld before on goods sold under CST 60 or CSOSN 500 to a buyer who is not
+    -- a final consumer (vBCSTRet, pST, vICMSSubstituto, vICMSSTRet): the latest purchase's, shared
+    -- out by the item's quantity. 0 where no purchase of the product declared it.
+    bcstret REAL DEFAULT 0,
+    pst REAL DEFAULT 0,
+    vicmssubst REAL DEFAULT 0,
+    vicmsstret REAL DEFAULT 0
 );
 CREATE INDEX nf_corpo_nota ON nf_corpo (nfnr, serie, tipoprod);
 CREATE INDEX nf_corpo_cdbarra ON nf_corpo (cdbarra);

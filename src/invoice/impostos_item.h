@@ -21,7 +21,8 @@
 // percentage). Every amount stored is in cents, and a later step reads the
 // amount in cents, so the invoice's totals are the sums of the values its request writes:
 //   - PIS = W x P / 100, COFINS = W x C / 100, in cents, where the item's PIS (COFINS) code
-//     owes it (PisCofinsDevido); 0 under the other codes, 49 among them. W is the PIS/COFINS base:
+//     owes it (PisCofinsDevido, with the operation's sale switch); 0 under the other codes, 49
+//     among them, and under 98 and 99 in an operation that is no sale. W is the PIS/COFINS base:
 //     the item's value less its unconditional discount (BasePisCofins), V when none is given.
 //     Under code 3 (taxed by quantity) P and C are amounts per unit: PIS = Q x P, COFINS = Q x C,
 //     Q the item's quantity.
@@ -59,6 +60,12 @@
 //     Otherwise all 0.
 //   - Simples Nacional credit, under CSOSN 101, 201 and 900 with a credit rate K: V x K / 100
 //     in cents, V being the operation's value after its discount.
+//   - ST withheld before (DeclaraStRetido: CST 60 and CSOSN 500 sold to a buyer who is not a
+//     final consumer, indFinal 0), from the purchase that brought the goods (StRetidoDaEntrada:
+//     its quantity N, ST base Bn, rate p, substitute's own ICMS Sn and ST withheld Rn) and the
+//     item's quantity in stock units q: vBCSTRet = Bn x q / N, vICMSSubstituto = Sn x q / N,
+//     vICMSSTRet = Rn x q / N, each in cents, pST = p. Otherwise, or with no such purchase, all 0.
+//   - PIS and COFINS under 98 and 99 of an operation that is no sale (semVenda): 0, as under 49.
 //   - Approximate tax = V x T / 100 in cents.
 // "In cents" rounds half away from zero, as the workstation's currency format does.
 #pragma once
@@ -73,6 +80,20 @@ class Recordset;
 }
 
 namespace saida {
+
+// The ICMS-ST withheld before on goods, as their purchase declared it (vBCSTRet, pST,
+// vICMSSubstituto, vICMSSTRet): the ST base, the rate the final consumer bears (percent), the
+// substitute's own ICMS and the ST withheld.
+struct StRetido {
+    double base = 0, aliquota = 0, icmsSubstituto = 0, valor = 0;
+};
+
+// A purchase of the goods whose NF-e declared the ST: its quantity in stock units and the ST
+// on that whole quantity.
+struct StRetidoEntrada {
+    double quantidade = 0;
+    StRetido st;
+};
 
 struct EntradaImpostosItem {
     double valor = 0;      // V: the value taxed (the item value, or the value after a share)
@@ -106,6 +127,13 @@ struct EntradaImpostosItem {
     bool importacao = false;
     double valorAduaneiro = 0, impostoImportacao = 0, despesasAduaneiras = 0;
     double aliqCreditoSN = 0;   // K: the Simples Nacional credit rate of CSOSN 101, 201 and 900
+    // The operation is no sale (the CFOP register's "Venda?" switch "0"): under PIS/COFINS 98 and
+    // 99 it bears no contribution, as under 49.
+    bool semVenda = false;
+    // The purchase whose ST the item declares as withheld before (StRetidoDaEntrada), given only
+    // where it is declared: CST 60 or CSOSN 500 sold to a buyer who is not a final consumer.
+    std::optional<StRetidoEntrada> stEntrada;
+    double quantidadeEstoque = 0;  // q: the item's quantity in stock units (quantity x unit factor)
 };
 
 struct ImpostosItem {
@@ -121,9 +149,23 @@ struct ImpostosItem {
     double icmsProprio = 0;   // O
     double aliqIcms = 0;      // A*: the rate the own ICMS was taxed at (A, or E where E binds it)
     double vrcred = 0;        // the Simples Nacional credit
+    StRetido stRetido;        // the ST withheld before, shared out to the item (all 0: none declared)
 };
 
 ImpostosItem CalculaImpostosItem(const EntradaImpostosItem& e);
+
+// The codes whose group declares the ICMS-ST withheld before: CST 60 and CSOSN 500.
+bool DeclaraStRetido(const QString& situacao);
+
+// The latest purchase of the product (entrada by cdbarra) whose supplier's NF-e declared the ST
+// (its ST base above 0), with a quantity above 0; nullopt when none is on file.
+std::optional<StRetidoEntrada> StRetidoDaEntrada(db::Database& banco, const QString& cdbarra);
+
+// The clerk's message when an item of CST 60 or CSOSN 500 of the invoice goes to a buyer who is
+// not a final consumer and no purchase of the product declared its ST: the request leaves
+// the withheld ST out rather than declare zeros. Empty when nothing is to be said.
+QString AvisoSemStRetido(db::Database& banco, const QString& serie, const QString& nfnr, const QString& situacao,
+                         const QString& cdbarra, const QString& descricao);
 
 // The ICMS of a deferral (CST 51): the operation's ICMS (vICMSOp = base x rate / 100), the part
 // deferred (vICMSDif = vICMSOp x pDif / 100) and the ICMS due (vICMS, the difference), each in
@@ -162,6 +204,10 @@ bool PisCofinsComValor(const QString& cst);
 // An item of code 49 goes out with its group's base, rate and value at zero, whatever rates
 // its product keeps, and stays out of the month's contributions.
 bool PisCofinsDevido(const QString& cst);
+// The same for an operation whose CFOP register's "Venda?" switch is venda (the row's vda): one
+// that is no sale ("0") bears none under 98 and 99 either (Lei 10.637/2002 and Lei 10.833/2003,
+// art. 1º: the contributions fall on revenue).
+bool PisCofinsDevido(const QString& cst, const QString& venda);
 
 // Every code of the PIS/COFINS situation table (01 to 09, 49 to 56, 60 to 67, 70 to 75, 98 and
 // 99), however it is typed ("1", "01", " 01"): the code as the item rows keep it, a number
@@ -233,8 +279,8 @@ ParcelasItem ParcelasDaLinha(db::Recordset& rs);
 double BaseIpiGravada(const QVariant& bcipi, const ParcelasItem& p);
 
 // The item's inputs as an nf_corpo row stores them (rbcicms, Icms, picmsst, pfcpst, pfcp, ipi, iva, PPIS,
-// PCOFINS, peribt, calcicms + calcst + calcipi, st, rement, cstpis, cstcf, pdif, qtde, cfop), the
-// value taxed being ValorTributado of its shares. Null columns read as 0.
+// PCOFINS, peribt, calcicms + calcst + calcipi, st, rement, cstpis, cstcf, pdif, qtde, qtum, cfop,
+// vda), the value taxed being ValorTributado of its shares. Null columns read as 0.
 EntradaImpostosItem EntradaDaLinha(db::Recordset& rs);
 
 // What an item's taxes take from its invoice's header (nf_dados) and the company: the two
@@ -243,6 +289,9 @@ EntradaImpostosItem EntradaDaLinha(db::Recordset& rs);
 struct ContextoNota {
     QString ufEmitente, ufDestinatario;
     bool consumidorFinal = false;
+    // The header's indFinal as the request writes it: 0 (not a final consumer) only where its
+    // tpcons begins with "0".
+    bool indFinal = true;
 };
 
 // The header of the invoice of series and number (with or without the zeros in front); nullopt
@@ -255,7 +304,8 @@ std::optional<ContextoNota> ContextoDaNota(db::Database& banco, const QString& s
 double AliquotaDaOperacao(const ContextoNota& c, const QString& cfop, const QString& origem);
 
 // The row's inputs (EntradaDaLinha) with what its invoice gives them: the IPI in the ICMS base of
-// a final consumer's purchase, the rate between the states of an exit, and an import's (CFOP 3)
+// a final consumer's purchase, the rate between the states of an exit, the purchase whose ST an
+// item of CST 60 or CSOSN 500 declares to a buyer who is not a final consumer, and an import's (CFOP 3)
 // declaration (nf_importacao of the item's code and number: customs value, import tax, customs
 // expenses, IOF and AFRMM).
 EntradaImpostosItem EntradaDaLinha(db::Recordset& rs, db::Database& banco);
@@ -271,7 +321,8 @@ enum : unsigned {
     PisCofins = 8,  // pis, cofins
     Ibpt = 16,      // vrimp
     CreditoSN = 32, // vrcred
-    Todos = 63,
+    Retido = 64,    // bcstret, pst, vicmssubst, vicmsstret
+    Todos = 127,
 };
 }
 

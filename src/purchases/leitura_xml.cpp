@@ -276,7 +276,8 @@ enum Campo {
     CodProduto, Gtin, Descricao, Ncm, Cfop, Unidade, Quantidade, PrecoUnitario, Frete,
     Desconto, Outros, Seguro, TotalItem, Origem, SituacaoIcms, BaseIcms, AliquotaIcms,
     ValorIcms, BaseSt, Mva, ValorSt, SituacaoIpi, AliquotaIpi, ValorIpi, SituacaoPis,
-    AliquotaPis, ValorPis, SituacaoCofins, AliquotaCofins, ValorCofins, NumCampos
+    AliquotaPis, ValorPis, SituacaoCofins, AliquotaCofins, ValorCofins, AliquotaSt, BaseStRetido,
+    AliquotaStRetido, IcmsSubstituto, ValorStRetido, NumCampos
 };
 
 // Where a value of the item stands inside its det.
@@ -355,7 +356,9 @@ void Icms(std::vector<Linha>& l, bool leCst)
     if (leCst)
         l.push_back({u"CST", g, SituacaoIcms, 2});
     Acrescenta(l, {{u"vBC", g, BaseIcms}, {u"pICMS", g, AliquotaIcms}, {u"vICMS", g, ValorIcms},
-                   {u"vBCST", g, BaseSt}, {u"pMVAST", g, Mva}, {u"vICMSST", g, ValorSt}});
+                   {u"vBCST", g, BaseSt}, {u"pMVAST", g, Mva}, {u"vICMSST", g, ValorSt},
+                   {u"pICMSST", g, AliquotaSt}, {u"vBCSTRet", g, BaseStRetido}, {u"pST", g, AliquotaStRetido},
+                   {u"vICMSSubstituto", g, IcmsSubstituto}, {u"vICMSSTRet", g, ValorStRetido}});
 }
 
 void Ipi(std::vector<Linha>& l)
@@ -465,6 +468,9 @@ constexpr std::pair<Campo, double ItemXml::*> kNumeros[] = {
     {AliquotaIpi, &ItemXml::ipi},        {ValorIpi, &ItemXml::vripi},
     {AliquotaPis, &ItemXml::pis},        {ValorPis, &ItemXml::vrpis},
     {AliquotaCofins, &ItemXml::pcf},     {ValorCofins, &ItemXml::vrcf},
+    {AliquotaSt, &ItemXml::picmsst},     {BaseStRetido, &ItemXml::bcstret},
+    {AliquotaStRetido, &ItemXml::pst},   {IcmsSubstituto, &ItemXml::vicmssubst},
+    {ValorStRetido, &ItemXml::vicmsstret},
 };
 
 }  // namespace
