@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <functional>
+#include <optional>
 
 // The purchase header: the supplier of that code in the list, the number and the series.
 inline void CabecalhoDaCompra(frmentrada& w, const QString& fornecedor, const QString& numero, const QString& serie)
@@ -31,12 +32,12 @@ inline void CabecalhoDaCompra(frmentrada& w, const QString& fornecedor, const QS
 }
 
 // The capture window opened from the purchase entry's button (with the file the selector is
-// answered with, when one is given) and worked by clerk.
+// answered with, when one is given: "" cancels the choice) and worked by clerk.
 inline void AbreCaptura(DialogScript& dialogos, frmentrada& w, std::function<void(frmEntradaCapXML&)> clerk,
-                        const QString& arquivo = {})
+                        const std::optional<QString>& arquivo = std::nullopt)
 {
-    if (!arquivo.isEmpty())
-        dialogos.queueFile(arquivo);
+    if (arquivo)
+        dialogos.queueFile(*arquivo);
     dialogos.onModal<frmEntradaCapXML>([clerk = std::move(clerk)](frmEntradaCapXML& c) {
         clerk(c);
         return 0;
