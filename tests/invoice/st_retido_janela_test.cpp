@@ -40,10 +40,7 @@ TEST(StRetidoJanela, CompraCapturadaDaOStRetidoNaVendaComCsosn500)
 {
     ItensInstall inst;
     clk::TestClock relogio{QDateTime(QDate(2026, 12, 12), QTime(10, 20, 30))};
-    inst.banco()->Execute("update empresa set nmemp = 'EMPRESA EMITENTE LTDA', cpf = '12345678000195', "
-                          "RG = '123456785016', rua = 'AV PAULISTA', nr = '1000', bairro = 'BELA VISTA', "
-                          "cep = '01310100', cidade = 'SAO PAULO', uf = 'SP', CDcid = '50308', cdUF = '35', "
-                          "CDpais = '1058', Crt = '1'");
+    EmitenteEmSaoPaulo(inst, "1");
     inst.linha("clientes", {{"tipo", "F"}, {"cdcli", 7}, {"nmcli", "INDUSTRIA PAULISTA DE UTILIDADES LTDA"},
                             {"cpf", "11.222.333/0001-81"}, {"RG", "111222330446"}, {"cidade", "SAO PAULO"},
                             {"uf", "SP"}});
@@ -61,12 +58,6 @@ TEST(StRetidoJanela, CompraCapturadaDaOStRetidoNaVendaComCsosn500)
     inst.linha("indibt", {{"ncm", "73239300"}, {"tribnac", 13.45}, {"tribimp", 20}, {"pestado", 5},
                           {"pfederal", 8.45}, {"pimportado", 15}, {"pmun", 0}});
     inst.cfop("5405", "0 - Saída", "0 - Não", "1 - Sim", "000", "1 - Sim");
-    const QString m = inst.dados() + "uninfe/";
-    Var.PastaEnvio = m + "envio/";
-    Var.PastaRetorno = m + "retorno/";
-    Var.ModoEmissao = "1";
-    Var.FusoHorario = "-03:00";
-    Var.UsaPartilhaIcms = "0";
     DialogScript dialogos;
 
     // The supplier's NF-e captured into the purchase entry, its item picked as the product.
@@ -96,7 +87,6 @@ TEST(StRetidoJanela, CompraCapturadaDaOStRetidoNaVendaComCsosn500)
     compra.Close();
 
     // Ten sets sold to a contributor (indFinal 0), and ten of the product no purchase declared.
-    Var.LayoutNota = "00";
     frmsaida w;
     w.Load();
     IniciaNotaNova(w);

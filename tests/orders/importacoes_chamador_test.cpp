@@ -476,18 +476,10 @@ TEST(ImportacaoChamador, StRetidoDaCompraComoNaJanela)
     inst.linha("nf_dados", {{"serie", "1"}, {"nfnr", "1"}, {"uf", "SP"}, {"cpf", "11.222.333/0001-81"},
                             {"RG", "110042490114"}, {"tpcons", "0 - Não"}});
     CompraDoProduto("7891", "7731", QDate(2026, 5, 10), 50, saida::StRetido{3993.80, 20, 140, 658.76});
-    importacoes::ItemChamador it;
-    it.codigo = "7891";
-    it.un = "UN";
-    it.ncm = "73181500";
-    it.cfop = "5405";
-    it.st = "500";
-    it.cstpis = it.cstcf = "99";
-    it.qtde = 10;
-    it.vru = 100;
-    it.vrt = 1000;
     pedidos::NotaAberta nota{"1", "1", QDate(2026, 6, 1), QDate(2026, 6, 1), 0, "SP", "SP"};
-    ASSERT_EQ(importacoes::GravaPedidoChamador(nota, "57", {it}, 0.0).itens, 1);
+    ASSERT_EQ(importacoes::GravaPedidoChamador(nota, "57", {ItemDoChamador("7891", "73181500", "5405", "500", 0, 0)}, 0.0)
+                  .itens,
+              1);
     EXPECT_DOUBLE_EQ(inst.item("bcstret", "7891"), 798.76);
     EXPECT_DOUBLE_EQ(inst.item("pst", "7891"), 20);
     EXPECT_DOUBLE_EQ(inst.item("vicmssubst", "7891"), 28);
