@@ -58,7 +58,15 @@ CREATE TABLE nfitem (
     cstcf TEXT COLLATE NOCASE,
     pcf REAL,
     vrcf REAL,
-    chave TEXT COLLATE NOCASE
+    chave TEXT COLLATE NOCASE,
+    -- The item's ST rate (pICMSST) where the supplier withheld the ST, and the ST withheld
+    -- before that the supplier declared where it sold goods already under ST (vBCSTRet, pST,
+    -- vICMSSubstituto, vICMSSTRet).
+    picmsst REAL,
+    bcstret REAL,
+    pst REAL,
+    vicmssubst REAL,
+    vicmsstret REAL
 );
 
 -- One recipient of a captured file (not the party register of dados.mdb).

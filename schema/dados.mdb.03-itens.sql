@@ -100,7 +100,14 @@ CREATE TABLE nf_corpo (
     -- The share of the goods a return gives back (pDevol): its quantity over the quantity of
     -- the item in the document returned, percent; 100 where that document is not on file.
     -- 0 on other items; null on the rows of earlier releases (a return then declares 100).
-    pdevol REAL
+    pdevol REAL,
+    -- The ICMS-ST withheld before on goods sold under CST 60 or CSOSN 500 to a buyer who is not
+    -- a final consumer (vBCSTRet, pST, vICMSSubstituto, vICMSSTRet): the latest purchase's, shared
+    -- out by the item's quantity. 0 where no purchase of the product declared it.
+    bcstret REAL DEFAULT 0,
+    pst REAL DEFAULT 0,
+    vicmssubst REAL DEFAULT 0,
+    vicmsstret REAL DEFAULT 0
 );
 CREATE INDEX nf_corpo_nota ON nf_corpo (nfnr, serie, tipoprod);
 CREATE INDEX nf_corpo_cdbarra ON nf_corpo (cdbarra);

@@ -27,7 +27,15 @@ CREATE TABLE entrada (
     ok TEXT COLLATE NOCASE,
     -- The cost of the product that the save of the row replaced by its unit value (null when
     -- the save set no cost): a cancelled item gives it back unless a later purchase set another.
-    custoant REAL
+    custoant REAL,
+    -- The ICMS-ST the supplier's NF-e declared on the item, as captured: the ST base, the rate
+    -- the final consumer bears (pST), the substitute's own ICMS and the ST withheld, for the
+    -- item's whole quantity. What a later exit of the goods under CST 60 or CSOSN 500 declares
+    -- as retained before, shared out by its quantity. Null on rows keyed by hand or without ST.
+    bcstret REAL,
+    pst REAL,
+    vicmssubst REAL,
+    vicmsstret REAL
 );
 CREATE INDEX entrada_cdbarra ON entrada (cdbarra);
 -- The purchase window finds an invoice on every keystroke of its series.

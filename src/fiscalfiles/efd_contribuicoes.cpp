@@ -208,6 +208,7 @@ struct ItemNota {
     double qtde = 0, vrt = 0, bcicms = 0, icms = 0, vricms = 0, bcicmsst = 0, vricmsst = 0, ipi = 0, vripi = 0,
            ppis = 0, pis = 0, pcofins = 0, cofins = 0;
     QVariant desconto;
+    QString vda;                  // the CFOP register's "Venda?" switch it was saved with
     double picmsst = 0;           // the ST rate it was taxed with (0: icms)
     bool ipiCobrado = false;      // its operation charged the IPI
     double baseIpi = 0;           // the value its IPI was computed on
@@ -291,6 +292,7 @@ ItemNota LeItem(const db::Cursor& c)
     i.dspro = c.toString(34);
     i.lc = c.toString(35);
     i.vriss = c.toDouble(36);
+    i.vda = c.toString(38);
     i.linha = c.toLongLong(0);
     return i;
 }
@@ -910,8 +912,9 @@ QStringList Gerador::contribuicao(const ItemNota& i, bool saida, QString cst, do
     const double base = BaseEmitidaEfdContrib(i.vrt, i.desconto.toDouble(), aliquota, valor);
     QStringList c{DoisDigitos(codigo)};
     c.reserve(6);
-    // The other exits (49) are no revenue: no contribution, whatever rates the item kept.
-    if (!saida::PisCofinsDevido(cst))
+    // The other exits (49), and 98 and 99 of an operation that is no sale, are no revenue: no
+    // contribution, whatever rates the item kept.
+    if (!saida::PisCofinsDevido(cst, i.vda))
         c << QStringLiteral("0,00") << QStringLiteral("0,00") << QString() << QString() << QStringLiteral("0,00");
     else if (codigo == 3)
         c << QString() << QString() << Valor(i.qtde, QStringLiteral("0.000")) << Valor(aliquota, QStringLiteral("0.0000"))
@@ -922,7 +925,7 @@ QStringList Gerador::contribuicao(const ItemNota& i, bool saida, QString cst, do
     const double receita = Centavos(i.vrt);
     // A return to the supplier goes out under 49; the credit its purchase took is reversed
     // (Guia Prático da EFD-Contribuições: devoluções de compras, ajuste de redução em M110/M510).
-    if (saida && !cumulativo() && codigo != 3 && aliquota > 0 && !saida::PisCofinsDevido(cst) &&
+    if (saida && !cumulativo() && codigo != 3 && aliquota > 0 && !saida::PisCofinsDevido(cst, i.vda) &&
         DevolucaoDeCompraEfd(i.cfop))
         apuracao.estornos[aliquota][numeroAtual_] += saida::BasePisCofins(i.vrt, i.desconto.toDouble());
     if (saida)
@@ -1125,7 +1128,7 @@ void Gerador::GeraBlocoC()
         db_, QStringLiteral("select rowid, tipop, tipoprod, cdbarra, infocompl, qtde, un, vrt, VRDESC, movest, "
                             "origem, st, cfop, bcicms, Icms, vricms, bcicmsst, vricmsst, ipi, vripi, cstpis, PPIS, "
                             "pis, cstcf, PCOFINS, cofins, NrItemNF, picmsst, calcipi, VRFRETE, VRSEG, VROUT, bcfrete, bcout, "
-                            "dspro, lc, vriss, bcipi from nf_corpo where serie = ? and nfnr = ?"),
+                            "dspro, lc, vriss, bcipi, vda from nf_corpo where serie = ? and nfnr = ?"),
         {QVariant(), QVariant()});
     int feitas = 0;
     QList<ItemNota> doc;

@@ -475,6 +475,14 @@ bool frmsaida::GravaLinhaItem()
     ProximoItemNF = gravado.nrItem + 1;
     Data7.Refresh();
 
+    // Goods of CST 60 or CSOSN 500 to a buyer who is not a final consumer, without a purchase that
+    // declared their ST: the request leaves the ST withheld before out, and the clerk is told how
+    // to mend it.
+    if (const QString aviso = saida::AvisoSemStRetido(*saida::BancoDados(), txtSerie->text(), txtnfnr->text(),
+                                                      txtST->text(), CdBarraItem, txtDsPro->text());
+        !aviso.isEmpty())
+        dlg::MsgBox(aviso, dlg::vbExclamation, ATENCAO);
+
     if (variacao && !gravado.produtoAchado)
         dlg::MsgBox(QStringLiteral("Não foi possivel atualizar o estoque!"), dlg::vbCritical, ATENCAO);
     if (!aviso.isEmpty())

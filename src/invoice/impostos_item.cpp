@@ -53,6 +53,60 @@ bool PisCofinsDevido(const QString& cst)
     return PisCofinsComValor(cst) && static_cast<int>(vb::Val(vb::Trim(cst))) != 49;
 }
 
+bool PisCofinsDevido(const QString& cst, const QString& venda)
+{
+    const int codigo = static_cast<int>(vb::Val(vb::Trim(cst)));
+    const bool semVenda = venda.trimmed().startsWith(u'0');
+    return PisCofinsDevido(cst) && !(semVenda && (codigo == 98 || codigo == 99));
+}
+
+bool DeclaraStRetido(const QString& situacao)
+{
+    const QString c = situacao.trimmed();
+    return c == QLatin1String("60") || c == QLatin1String("500");
+}
+
+std::optional<StRetidoEntrada> StRetidoDaEntrada(db::Database& banco, const QString& cdbarra)
+{
+    if (cdbarra.trimmed().isEmpty())
+        return std::nullopt;  // no code names no product
+    // The latest purchase: the goods that leave are taken as those that came in last, as the
+    // product's cost is (each purchase sets it to its unit value). Latest by the supplier's issue
+    // date, then by the order the rows were written in.
+    auto rs = banco.OpenRecordset(QStringLiteral("select qtde, bcstret, pst, vicmssubst, vicmsstret from entrada "
+                                                 "where cdbarra = ? and bcstret > 0 and qtde > 0 "
+                                                 "order by dte desc, rowid desc limit 1"),
+                                  {cdbarra.trimmed()});
+    if (rs.Eof())
+        return std::nullopt;
+    StRetidoEntrada e;
+    e.quantidade = rs["qtde"].toDouble();
+    e.st.base = rs["bcstret"].toDouble();
+    e.st.aliquota = rs["pst"].toDouble();
+    e.st.icmsSubstituto = rs["vicmssubst"].toDouble();
+    e.st.valor = rs["vicmsstret"].toDouble();
+    return e;
+}
+
+QString AvisoSemStRetido(db::Database& banco, const QString& serie, const QString& nfnr, const QString& situacao,
+                         const QString& cdbarra, const QString& descricao)
+{
+    if (!DeclaraStRetido(situacao))
+        return {};
+    const auto c = ContextoDaNota(banco, serie, nfnr);
+    if (!c || c->indFinal || StRetidoDaEntrada(banco, cdbarra))
+        return {};
+    const QString codigo = situacao.trimmed();
+    return QStringLiteral("Atenção! O produto ") + cdbarra.trimmed() + QStringLiteral(" - ") + descricao.trimmed() +
+           QStringLiteral(" vai com ") + (codigo.size() == 3 ? QStringLiteral("CSOSN ") : QStringLiteral("CST ")) +
+           codigo +
+           QStringLiteral(" (ICMS cobrado anteriormente por substituição tributária) a quem não é consumidor final, "
+                          "mas nenhuma compra dele no arquivo informa o ICMS-ST retido. A nota sairá sem os valores "
+                          "retidos (vBCSTRet, pST, vICMSSTRet), que o estado do emitente pode exigir. Capture o XML "
+                          "da nota de compra do produto na entrada de notas (Captura do XML), exclua este item e "
+                          "lance-o de novo.");
+}
+
 bool DevolucaoDeVenda(const QString& cfop)
 {
     static const QStringList finais = {QStringLiteral("201"), QStringLiteral("202"), QStringLiteral("203"),
@@ -162,7 +216,7 @@ ImpostosItem CalculaImpostosItem(const EntradaImpostosItem& e)
 
     const double W = e.basePisCofins >= 0 ? e.basePisCofins : V;
     auto contribuicao = [&](const QString& cst, double aliquota) {
-        if (!PisCofinsDevido(cst))
+        if (!PisCofinsDevido(cst, e.semVenda ? QStringLiteral("0") : QStringLiteral("1")))
             return 0.0;
         if (static_cast<int>(vb::Val(vb::Trim(cst))) == 3)
             return Centavos(e.quantidade * aliquota);
@@ -230,6 +284,15 @@ ImpostosItem CalculaImpostosItem(const EntradaImpostosItem& e)
     if (e.devolucao)
         t.pDevol = e.quantidadeOriginal > 0 ? std::min(100.0, Centavos(e.quantidade / e.quantidadeOriginal * 100))
                                             : 100.0;
+    // The ST withheld before on the goods, the purchase's shared out by the quantity that leaves.
+    if (e.stEntrada && e.stEntrada->quantidade > 0 && DeclaraStRetido(e.situacao)) {
+        const StRetido& n = e.stEntrada->st;
+        const double parte = e.quantidadeEstoque / e.stEntrada->quantidade;
+        t.stRetido.base = Centavos(n.base * parte);
+        t.stRetido.aliquota = n.aliquota;
+        t.stRetido.icmsSubstituto = Centavos(n.icmsSubstituto * parte);
+        t.stRetido.valor = Centavos(n.valor * parte);
+    }
 
     t.vrimp = Centavos(V * e.percIbpt / 100);
     return t;
@@ -311,6 +374,10 @@ EntradaImpostosItem EntradaDaLinha(db::Recordset& rs)
     e.quantidade = rs["qtde"].toDouble();
     e.interestadual = OperacaoInterestadual(rs["cfop"].toString());
     e.aliqCreditoSN = rs["icmSN"].toDouble();
+    e.semVenda = rs["vda"].toString().trimmed().startsWith(u'0');
+    // The stock the item moves: its quantity times its unit's factor (none kept: 1).
+    const double fator = rs["qtum"].toDouble();
+    e.quantidadeEstoque = e.quantidade * (fator > 0 ? fator : 1.0);
     return e;
 }
 
@@ -331,6 +398,7 @@ std::optional<ContextoNota> ContextoDaNota(db::Database& banco, const QString& s
     const QString rg = rs["RG"].toString().trimmed();
     const bool exterior = rs["cpf"].toString().trimmed().compare(QLatin1String("EXTERIOR"), Qt::CaseInsensitive) == 0;
     c.consumidorFinal = rs["tpcons"].toString().trimmed().startsWith(u'1') || (rg.isEmpty() && !exterior);
+    c.indFinal = !rs["tpcons"].toString().trimmed().startsWith(u'0');
     const QVariant uf = banco.Scalar(QStringLiteral("select uf from empresa limit 1"));
     c.ufEmitente = uf.isValid() && !uf.isNull() ? uf.toString().trimmed().toUpper() : QString();
     c.devolucao = rs["finemis"].toString().trimmed() == QLatin1String("4");
@@ -447,6 +515,10 @@ EntradaImpostosItem EntradaDaLinha(db::Recordset& rs, db::Database& banco, const
     if (c) {
         e.ipiNaBaseIcms = c->consumidorFinal;
         e.aliqInterestadual = AliquotaDaOperacao(*c, cfop, rs["origem"].toString());
+        // The group of the ST withheld before goes only to a buyer who is not a final consumer
+        // (rule N12a-50 where the state requires it); to a final consumer nothing is declared.
+        if (!c->indFinal && DeclaraStRetido(e.situacao))
+            e.stEntrada = StRetidoDaEntrada(banco, rs["cdbarra"].toString());
     }
     if (ItemDeDevolucao(c, cfop)) {
         // A return takes the rate and base of the document it returns (LC 87/96 art. 19 and 20).
@@ -507,12 +579,19 @@ void GravaImpostos(db::Recordset& rs, const ImpostosItem& t, unsigned quais)
         rs["vrcred"] = t.vrcred;
     if (quais & Imposto::Devolucao)
         rs["pdevol"] = t.pDevol;
+    if (quais & Imposto::Retido) {
+        rs["bcstret"] = t.stRetido.base;
+        rs["pst"] = t.stRetido.aliquota;
+        rs["vicmssubst"] = t.stRetido.icmsSubstituto;
+        rs["vicmsstret"] = t.stRetido.valor;
+    }
 }
 
 namespace {
 
 constexpr unsigned kRecalculados =
-    Imposto::Icms | Imposto::Ipi | Imposto::St | Imposto::PisCofins | Imposto::CreditoSN | Imposto::Devolucao;
+    Imposto::Icms | Imposto::Ipi | Imposto::St | Imposto::PisCofins | Imposto::CreditoSN | Imposto::Devolucao |
+    Imposto::Retido;
 
 QString GravaRecalculo(db::Recordset& rs, const EntradaImpostosItem& e)
 {

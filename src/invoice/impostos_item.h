@@ -21,7 +21,8 @@
 // percentage). Every amount stored is in cents, and a later step reads the
 // amount in cents, so the invoice's totals are the sums of the values its request writes:
 //   - PIS = W x P / 100, COFINS = W x C / 100, in cents, where the item's PIS (COFINS) code
-//     owes it (PisCofinsDevido); 0 under the other codes, 49 among them. W is the PIS/COFINS base:
+//     owes it (PisCofinsDevido, with the operation's sale switch); 0 under the other codes, 49
+//     among them, and under 98 and 99 in an operation that is no sale. W is the PIS/COFINS base:
 //     the item's value less its unconditional discount (BasePisCofins), V when none is given.
 //     Under code 3 (taxed by quantity) P and C are amounts per unit: PIS = Q x P, COFINS = Q x C,
 //     Q the item's quantity.
@@ -68,6 +69,12 @@
 //     direction of the operation returned (E of a purchase from the other state, of a sale to
 //     it), never the internal rate (Constituição art. 155 § 2º IV; Resolução do Senado
 //     22/1989 and 13/2012).
+//   - ST withheld before (DeclaraStRetido: CST 60 and CSOSN 500 sold to a buyer who is not a
+//     final consumer, indFinal 0), from the purchase that brought the goods (StRetidoDaEntrada:
+//     its quantity N, ST base Bn, rate p, substitute's own ICMS Sn and ST withheld Rn) and the
+//     item's quantity in stock units q: vBCSTRet = Bn x q / N, vICMSSubstituto = Sn x q / N,
+//     vICMSSTRet = Rn x q / N, each in cents, pST = p. Otherwise, or with no such purchase, all 0.
+//   - PIS and COFINS under 98 and 99 of an operation that is no sale (semVenda): 0, as under 49.
 //   - Approximate tax = V x T / 100 in cents.
 // "In cents" rounds half away from zero, as the workstation's currency format does.
 #pragma once
@@ -83,6 +90,20 @@ class Recordset;
 }
 
 namespace saida {
+
+// The ICMS-ST withheld before on goods, as their purchase declared it (vBCSTRet, pST,
+// vICMSSubstituto, vICMSSTRet): the ST base, the rate the final consumer bears (percent), the
+// substitute's own ICMS and the ST withheld.
+struct StRetido {
+    double base = 0, aliquota = 0, icmsSubstituto = 0, valor = 0;
+};
+
+// A purchase of the goods whose NF-e declared the ST: its quantity in stock units and the ST
+// on that whole quantity.
+struct StRetidoEntrada {
+    double quantidade = 0;
+    StRetido st;
+};
 
 struct EntradaImpostosItem {
     double valor = 0;      // V: the value taxed (the item value, or the value after a share)
@@ -127,6 +148,13 @@ struct EntradaImpostosItem {
     // The clerk's notice about the rate a return was taxed at, where the document returned is
     // not on file (EntradaDaLinha); empty otherwise.
     QString aviso;
+    // The operation is no sale (the CFOP register's "Venda?" switch "0"): under PIS/COFINS 98 and
+    // 99 it bears no contribution, as under 49.
+    bool semVenda = false;
+    // The purchase whose ST the item declares as withheld before (StRetidoDaEntrada), given only
+    // where it is declared: CST 60 or CSOSN 500 sold to a buyer who is not a final consumer.
+    std::optional<StRetidoEntrada> stEntrada;
+    double quantidadeEstoque = 0;  // q: the item's quantity in stock units (quantity x unit factor)
 };
 
 struct ImpostosItem {
@@ -145,9 +173,23 @@ struct ImpostosItem {
     // The share of the goods the return gives back (pDevol), percent: Q / Q0 x 100 to two
     // decimals, at most 100; 100 where Q0 is not known; 0 for an item that is no return.
     double pDevol = 0;
+    StRetido stRetido;        // the ST withheld before, shared out to the item (all 0: none declared)
 };
 
 ImpostosItem CalculaImpostosItem(const EntradaImpostosItem& e);
+
+// The codes whose group declares the ICMS-ST withheld before: CST 60 and CSOSN 500.
+bool DeclaraStRetido(const QString& situacao);
+
+// The latest purchase of the product (entrada by cdbarra) whose supplier's NF-e declared the ST
+// (its ST base above 0), with a quantity above 0; nullopt when none is on file.
+std::optional<StRetidoEntrada> StRetidoDaEntrada(db::Database& banco, const QString& cdbarra);
+
+// The clerk's message when an item of CST 60 or CSOSN 500 of the invoice goes to a buyer who is
+// not a final consumer and no purchase of the product declared its ST: the request leaves
+// the withheld ST out rather than declare zeros. Empty when nothing is to be said.
+QString AvisoSemStRetido(db::Database& banco, const QString& serie, const QString& nfnr, const QString& situacao,
+                         const QString& cdbarra, const QString& descricao);
 
 // The ICMS of a deferral (CST 51): the operation's ICMS (vICMSOp = base x rate / 100), the part
 // deferred (vICMSDif = vICMSOp x pDif / 100) and the ICMS due (vICMS, the difference), each in
@@ -186,6 +228,10 @@ bool PisCofinsComValor(const QString& cst);
 // An item of code 49 goes out with its group's base, rate and value at zero, whatever rates
 // its product keeps, and stays out of the month's contributions.
 bool PisCofinsDevido(const QString& cst);
+// The same for an operation whose CFOP register's "Venda?" switch is venda (the row's vda): one
+// that is no sale ("0") bears none under 98 and 99 either (Lei 10.637/2002 and Lei 10.833/2003,
+// art. 1º: the contributions fall on revenue).
+bool PisCofinsDevido(const QString& cst, const QString& venda);
 
 // Every code of the PIS/COFINS situation table (01 to 09, 49 to 56, 60 to 67, 70 to 75, 98 and
 // 99), however it is typed ("1", "01", " 01"): the code as the item rows keep it, a number
@@ -257,8 +303,8 @@ ParcelasItem ParcelasDaLinha(db::Recordset& rs);
 double BaseIpiGravada(const QVariant& bcipi, const ParcelasItem& p);
 
 // The item's inputs as an nf_corpo row stores them (rbcicms, Icms, picmsst, pfcpst, pfcp, ipi, iva, PPIS,
-// PCOFINS, peribt, calcicms + calcst + calcipi, st, rement, cstpis, cstcf, pdif, qtde, cfop), the
-// value taxed being ValorTributado of its shares. Null columns read as 0.
+// PCOFINS, peribt, calcicms + calcst + calcipi, st, rement, cstpis, cstcf, pdif, qtde, qtum, cfop,
+// vda), the value taxed being ValorTributado of its shares. Null columns read as 0.
 EntradaImpostosItem EntradaDaLinha(db::Recordset& rs);
 
 // What an item's taxes take from its invoice's header (nf_dados) and the company: the two
@@ -271,6 +317,9 @@ struct ContextoNota {
     // refers to (nfref), in the order they were keyed.
     bool devolucao = false;
     QStringList chavesReferenciadas;
+    // The header's indFinal as the request writes it: 0 (not a final consumer) only where its
+    // tpcons begins with "0".
+    bool indFinal = true;
 };
 
 // The header of the invoice of series and number (with or without the zeros in front); nullopt
@@ -303,7 +352,8 @@ std::optional<ItemDevolvido> ItemDoDocumentoDevolvido(db::Database& banco, const
 bool ItemDeDevolucao(const std::optional<ContextoNota>& c, const QString& cfop);
 
 // The row's inputs (EntradaDaLinha) with what its invoice gives them: the IPI in the ICMS base of
-// a final consumer's purchase, the rate between the states of an exit, and an import's (CFOP 3)
+// a final consumer's purchase, the rate between the states of an exit, the purchase whose ST an
+// item of CST 60 or CSOSN 500 declares to a buyer who is not a final consumer, and an import's (CFOP 3)
 // declaration (nf_importacao of the item's code and number: customs value, import tax, customs
 // expenses, IOF and AFRMM); a return's item (ItemDeDevolucao) the rate, base share and
 // quantity of the document it returns, or, where that is not on file, the rate between the two
@@ -322,7 +372,8 @@ enum : unsigned {
     Ibpt = 16,      // vrimp
     CreditoSN = 32, // vrcred
     Devolucao = 64, // pdevol
-    Todos = 127,
+    Retido = 128,   // bcstret, pst, vicmssubst, vicmsstret
+    Todos = 255,
 };
 }
 

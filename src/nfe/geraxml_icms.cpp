@@ -134,10 +134,17 @@ void Gerador::GeraIcms(const ItemNota& it)
             Soma(25, u"vFCPST", it.vfcpst, soma_.vFCPST);
         }
     };
+    // The ST withheld before, as the purchase that brought the goods declared it and the item
+    // row keeps it, to a buyer who is not a final consumer (rule N12a-50 where the state requires
+    // it). Where no purchase declared it the group is left out: zeros would declare that no ST
+    // was withheld.
     auto retido = [&] {
-        if (!consumidorFinal_)
-            Linha(25, u"<vBCSTRet>0.00</vBCSTRet><pST>0.00</pST><vICMSSubstituto>0.00</vICMSSubstituto>"
-                      u"<vICMSSTRet>0.00</vICMSSTRet>");
+        if (consumidorFinal_ || !(it.bcstret > 0))
+            return;
+        Numero(25, u"vBCSTRet", v2(it.bcstret));
+        Numero(25, u"pST", ValorMinMax(it.pst, 2, 4));
+        Numero(25, u"vICMSSubstituto", v2(it.vicmssubst));
+        Numero(25, u"vICMSSTRet", v2(it.vicmsstret));
     };
     auto credito = [&] {
         Numero(25, u"pCredSN", v2(it.icmSN));

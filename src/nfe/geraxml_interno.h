@@ -80,6 +80,10 @@ struct ItemNota {
     QVariant pdevol; // the share of the goods a return gives back; null on a row of an earlier release
     double iss = 0, vriss = 0, vrimp = 0;
     std::optional<double> peribt, pIbtFed, pIbtEstado, pIbtMun;
+    QString vda;  // the CFOP register's "Venda?" switch the item was saved with
+    // The ST withheld before (CST 60, CSOSN 500) the owner shared out to the item: vBCSTRet,
+    // pST, vICMSSubstituto, vICMSSTRet; all 0 where no purchase declared it.
+    double bcstret = 0, pst = 0, vicmssubst = 0, vicmsstret = 0;
 };
 
 // The totals of the request, in cents, summed from the values the items wrote as they wrote

@@ -133,7 +133,9 @@ std::vector<ItemNota> Gerador::LeItens(const QString& tipoprod)
               iFed = c.indice("pIbtFed"), iEst = c.indice("pIbtEstado"), iMun = c.indice("pIbtMun"),
               iPicmsst = c.indice("picmsst"), iCalcipi = c.indice("calcipi"), iBcfrete = c.indice("bcfrete"),
               iBcout = c.indice("bcout"), iPdif = c.indice("pdif"), iBcipi = c.indice("bcipi");
-    const int iPfcpst = c.indice("pfcpst"), iVfcpst = c.indice("vfcpst"), iPdevol = c.indice("pdevol");
+    const int iPfcpst = c.indice("pfcpst"), iVfcpst = c.indice("vfcpst"), iVda = c.indice("vda"),
+              iBcstret = c.indice("bcstret"), iPst = c.indice("pst"), iVicmssubst = c.indice("vicmssubst"),
+              iVicmsstret = c.indice("vicmsstret"), iPdevol = c.indice("pdevol");
     for (; !rs.Eof(); rs.MoveNext()) {
         ItemNota it;
         it.nrItem = c.numero(iNr);
@@ -202,6 +204,11 @@ std::vector<ItemNota> Gerador::LeItens(const QString& tipoprod)
         it.pIbtFed = c.opcional(iFed);
         it.pIbtEstado = c.opcional(iEst);
         it.pIbtMun = c.opcional(iMun);
+        it.vda = c.texto(iVda);
+        it.bcstret = c.numero(iBcstret);
+        it.pst = c.numero(iPst);
+        it.vicmssubst = c.numero(iVicmssubst);
+        it.vicmsstret = c.numero(iVicmsstret);
         itens.push_back(std::move(it));
     }
     return itens;
@@ -620,8 +627,9 @@ void Gerador::GeraPisCofins(const ItemNota& it, bool cofins)
         Numero(25, u"vAliqProd", ValorMinMax(aliquota, 2, 4));
         Soma(25, vTag, valor, total);
     } else if (!naoTributado) {
-        // The other exits (49) are no revenue: their group goes with base and rate at zero.
-        const bool devido = saida::PisCofinsDevido(situacao);
+        // The other exits (49), and 98 and 99 in an operation that is no sale, are no revenue:
+        // their group goes with base and rate at zero.
+        const bool devido = saida::PisCofinsDevido(situacao, it.vda);
         Numero(25, u"vBC", Valor(devido ? saida::BasePisCofins(it.vrt, it.desc) : 0.0, 2));
         Numero(25, pTag, Valor(devido ? aliquota : 0.0, 2));
         Soma(25, vTag, valor, total);

@@ -9,6 +9,8 @@
 #include "shell/rotinas.h"
 #include "shell/variaveis.h"
 
+#include <algorithm>
+
 namespace compras {
 
 EmitenteXml LeEmitenteXml(const NotaXml& nota)
@@ -199,6 +201,31 @@ QString CfopEntradaCapturada(const QString& ufFornecedor, const QString& ufEmpre
     return origem + (comSt.contains(cst) ? QStringLiteral("403") : QStringLiteral("102"));
 }
 
+std::optional<saida::StRetido> StRetidoDoItem(const StDoItemXml& i)
+{
+    if (i.bcst > 0 && i.vst > 0) {
+        saida::StRetido r;
+        r.base = i.bcst;
+        r.valor = i.vst;
+        // The ST is the rate on its base less the supplier's own ICMS (LC 87/96 art. 8º § 5º):
+        // where the file gives no ST rate, its amounts do; where it gives no own ICMS (a Simples
+        // supplier's group carries none), the rate does.
+        r.aliquota = i.picmsst > 0 ? i.picmsst : vb::RoundHalfUp((i.vst + i.vicms) / i.bcst * 100, 4);
+        r.icmsSubstituto =
+            i.vicms > 0 ? i.vicms : std::max(0.0, saida::Centavos(i.bcst * r.aliquota / 100 - i.vst));
+        return r;
+    }
+    if (i.bcstret > 0) {
+        saida::StRetido r;
+        r.base = i.bcstret;
+        r.aliquota = i.pst;
+        r.icmsSubstituto = i.vicmssubst;
+        r.valor = i.vicmsstret;
+        return r;
+    }
+    return std::nullopt;
+}
+
 namespace {
 
 // The supplier's state of a captured item: the state code its access key begins with, else the
@@ -229,6 +256,7 @@ LancamentoXml LancaCapturaNaEntrada(db::Database& tmp, const NotaEntrada& nota, 
         QVariant cdpro, icm, ipi;
         double qtde = 0, vrun = 0;
         QString cfop;
+        std::optional<saida::StRetido> st;
     };
     // The entry's CFOP follows the supplier's state and the company's, and whether the goods
     // came under tax substitution.
@@ -241,7 +269,9 @@ LancamentoXml LancaCapturaNaEntrada(db::Database& tmp, const NotaEntrada& nota, 
             : QString();
     const QString chaveArquivo = tmp.Scalar(QStringLiteral("select Chave from nfdados order by rowid limit 1")).toString();
     QList<Linha> linhas;
-    auto rs = tmp.OpenRecordset(QStringLiteral("select cdproi, icm, ipi, qtde, vrun, Cst, chave from nfitem order by rowid"));
+    auto rs = tmp.OpenRecordset(QStringLiteral("select cdproi, icm, ipi, qtde, vrun, Cst, chave, bcicmst, picmsst, "
+                                               "vricms, vrst, bcstret, pst, vicmssubst, vicmsstret from nfitem "
+                                               "order by rowid"));
     for (; !rs.Eof(); rs.MoveNext()) {
         Linha l;
         l.cdproi = rs["cdproi"].toString();
@@ -262,6 +292,16 @@ LancamentoXml LancaCapturaNaEntrada(db::Database& tmp, const NotaEntrada& nota, 
         l.vrun = rs["vrun"].toDouble();
         const QString chave = vb::Trim(rs["chave"].toString()).isEmpty() ? chaveArquivo : rs["chave"].toString();
         l.cfop = CfopEntradaCapturada(UfFornecedorCaptura(chave, ufCadastro), ufEmpresa, rs["Cst"].toString());
+        StDoItemXml st;
+        st.bcst = rs["bcicmst"].toDouble();
+        st.picmsst = rs["picmsst"].toDouble();
+        st.vicms = rs["vricms"].toDouble();
+        st.vst = rs["vrst"].toDouble();
+        st.bcstret = rs["bcstret"].toDouble();
+        st.pst = rs["pst"].toDouble();
+        st.vicmssubst = rs["vicmssubst"].toDouble();
+        st.vicmsstret = rs["vicmsstret"].toDouble();
+        l.st = StRetidoDoItem(st);
         linhas.append(l);
     }
     rs.Close();
@@ -297,6 +337,7 @@ LancamentoXml LancaCapturaNaEntrada(db::Database& tmp, const NotaEntrada& nota, 
         item.movimenta = QStringLiteral("1 - Sim");
         item.cdcli = 0;
         item.custoSempre = true;
+        item.st = l.st;
         GravaItemEntrada(item);
         ++r.itens;
     }

@@ -4,6 +4,7 @@
 // posting of the items as rows of entrada with their stock and cost.
 #pragma once
 
+#include "invoice/impostos_item.h"
 #include "platform/db.h"
 #include "purchases/leitura_xml.h"
 
@@ -105,11 +106,23 @@ struct LancamentoXml {
 // other purchases for resale.
 QString CfopEntradaCapturada(const QString& ufFornecedor, const QString& ufEmpresa, const QString& cstIcms);
 
+// What a supplier's item declares of the ICMS-ST, as nfitem keeps it: where the supplier withheld
+// the ST (vBCST, pICMSST, vICMS, vICMSST), or where it sold goods already under ST and declared
+// what was withheld before (vBCSTRet, pST, vICMSSubstituto, vICMSSTRet).
+struct StDoItemXml {
+    double bcst = 0, picmsst = 0, vicms = 0, vst = 0;
+    double bcstret = 0, pst = 0, vicmssubst = 0, vicmsstret = 0;
+};
+// The ST withheld on the item's goods as the purchase entry keeps it for their later exits under
+// CST 60 or CSOSN 500: the supplier's own withholding (its ST base, its ST rate, its own ICMS and
+// the ST), else the withholding before it declared; nullopt when the item declares neither.
+std::optional<saida::StRetido> StRetidoDoItem(const StDoItemXml& i);
+
 // Posts every captured item as one row of entrada of that invoice (its CfopEntradaCapturada:
 // the supplier's state from the item's access key, else the supplier register's; moving stock,
-// ok "N"), raising its product's stock by the quantity and setting its cost to the unit value,
-// all in one transaction. Every item must be linked to a product (cdproi = produtos.cdbarra);
-// an invoice that already has rows is posted only when aceitaNotaComItens. Throws db::DbError
+// ok "N", the ST its supplier declared: StRetidoDoItem), raising its product's stock by the
+// quantity and setting its cost to the unit value, all in one transaction. Every item must be
+// linked to a product (cdproi = produtos.cdbarra); an invoice that already has rows is posted only when aceitaNotaComItens. Throws db::DbError
 // when the database fails: nothing is then written.
 LancamentoXml LancaCapturaNaEntrada(db::Database& tmp, const NotaEntrada& nota, bool aceitaNotaComItens);
 

@@ -131,6 +131,12 @@ ItemGravado GravaItemEntradaUmaVez(const ItemEntrada& item)
     rs["cdcli"] = item.cdcli;
     rs["ok"] = QStringLiteral("N");
     rs["custoant"] = custoAnterior;
+    if (item.st) {
+        rs["bcstret"] = item.st->base;
+        rs["pst"] = item.st->aliquota;
+        rs["vicmssubst"] = item.st->icmsSubstituto;
+        rs["vicmsstret"] = item.st->valor;
+    }
     rs.Update();
     r.linha = d.Scalar(QStringLiteral("select last_insert_rowid()")).toLongLong();
 

@@ -6,6 +6,7 @@
 // same product never lose each other's quantities.
 #pragma once
 
+#include "invoice/impostos_item.h"
 #include "platform/db.h"
 
 #include <QDate>
@@ -74,6 +75,9 @@ struct ItemEntrada {
     // The cost is set whatever the quantity (a captured NF-e's item); a keyed item sets it only
     // for a quantity above zero (a return keeps the cost).
     bool custoSempre = false;
+    // The ICMS-ST the supplier's NF-e declared on the item (a captured file's), for its whole
+    // quantity; nullopt on an item keyed by hand or without ST.
+    std::optional<saida::StRetido> st;
 };
 
 struct ItemGravado {

@@ -343,7 +343,8 @@ enum Campo {
     CodProduto, Gtin, Descricao, Ncm, Cfop, Unidade, Quantidade, PrecoUnitario, Frete,
     Desconto, Outros, Seguro, TotalItem, Origem, SituacaoIcms, BaseIcms, AliquotaIcms,
     ValorIcms, BaseSt, Mva, ValorSt, SituacaoIpi, AliquotaIpi, ValorIpi, SituacaoPis,
-    AliquotaPis, ValorPis, SituacaoCofins, AliquotaCofins, ValorCofins, NumCampos
+    AliquotaPis, ValorPis, SituacaoCofins, AliquotaCofins, ValorCofins, AliquotaSt, BaseStRetido,
+    AliquotaStRetido, IcmsSubstituto, ValorStRetido, NumCampos
 };
 
 // Where a value of the item stands inside its det.
@@ -401,7 +402,9 @@ void Icms(std::vector<Linha>& l, bool leCst)
     if (leCst)
         l.push_back({"CST", g, SituacaoIcms, 2});
     Acrescenta(l, {{"vBC", g, BaseIcms}, {"pICMS", g, AliquotaIcms}, {"vICMS", g, ValorIcms},
-                   {"vBCST", g, BaseSt}, {"pMVAST", g, Mva}, {"vICMSST", g, ValorSt}});
+                   {"vBCST", g, BaseSt}, {"pMVAST", g, Mva}, {"vICMSST", g, ValorSt},
+                   {"pICMSST", g, AliquotaSt}, {"vBCSTRet", g, BaseStRetido}, {"pST", g, AliquotaStRetido},
+                   {"vICMSSubstituto", g, IcmsSubstituto}, {"vICMSSTRet", g, ValorStRetido}});
 }
 
 void Ipi(std::vector<Linha>& l)
@@ -511,6 +514,9 @@ constexpr std::pair<Campo, double ItemXml::*> kNumeros[] = {
     {AliquotaIpi, &ItemXml::ipi},        {ValorIpi, &ItemXml::vripi},
     {AliquotaPis, &ItemXml::pis},        {ValorPis, &ItemXml::vrpis},
     {AliquotaCofins, &ItemXml::pcf},     {ValorCofins, &ItemXml::vrcf},
+    {AliquotaSt, &ItemXml::picmsst},     {BaseStRetido, &ItemXml::bcstret},
+    {AliquotaStRetido, &ItemXml::pst},   {IcmsSubstituto, &ItemXml::vicmssubst},
+    {ValorStRetido, &ItemXml::vicmsstret},
 };
 
 }  // namespace

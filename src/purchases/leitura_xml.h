@@ -148,6 +148,10 @@ struct ItemXml {
     double frete = 0, desconto = 0, outros = 0, seguro = 0;
     QString orig, cst;
     double bcicms = 0, icm = 0, vricms = 0, bcicmst = 0, iva = 0, vrst = 0;
+    double picmsst = 0;  // the ST rate where the supplier withheld the ST
+    // The ST withheld before that the supplier declared on goods it sold already under ST
+    // (vBCSTRet, pST, vICMSSubstituto, vICMSSTRet).
+    double bcstret = 0, pst = 0, vicmssubst = 0, vicmsstret = 0;
     QString cstipi;
     double ipi = 0, vripi = 0;
     QString cstpis;

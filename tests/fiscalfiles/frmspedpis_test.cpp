@@ -698,11 +698,12 @@ TEST_F(Frmspedpis, MesDeFabricanteComImportacaoComIpiOrdemDeProducaoEDuasDeclara
     w.Load();
     geraNaoCumulativo(w);
     ASSERT_FALSE(linhas("|0000|").isEmpty());
-    // The reclassification: other exit (49) and other entry (98), nothing of it in block M.
+    // The reclassification: other exit (49) and other entry (98), no sale either way: no base and
+    // no contribution on either line, nothing of it in block M.
     EXPECT_EQ(linhas("|C170|").filter("|5926|5926|").join("").section('|', 25, 37),
               "49|0,00|0,00|||0,00|49|0,00|0,00|||0,00|");
     EXPECT_EQ(linhas("|C170|").filter("|1926|1926|").join("").section('|', 25, 37),
-              "98|774,00|0,00|||0,00|98|774,00|0,00|||0,00|");
+              "98|0,00|0,00|||0,00|98|0,00|0,00|||0,00|");
     EXPECT_EQ(linhas("|M400|") + linhas("|M410|") + linhas("|M800|") + linhas("|M810|"), QStringList());
     // The import's IPI falls on the customs value plus the import tax (RIPI, Decreto 7.212/2010,
     // art. 190 I a): the base the item stores and the file carries is 1.160,00, not the goods'

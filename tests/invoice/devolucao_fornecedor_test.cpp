@@ -139,24 +139,13 @@ TEST(DevolucaoAoFornecedor, NotaAoFornecedorLevaOCodigoDoMunicipio)
 {
     ItensInstall inst;
     clk::TestClock relogio{QDateTime(QDate(2026, 12, 12), QTime(10, 20, 30))};
-    inst.banco()->Execute("update empresa set nmemp = 'EMPRESA EMITENTE LTDA', cpf = '12345678000195', "
-                          "RG = '123456785016', rua = 'AV PAULISTA', nr = '1000', bairro = 'BELA VISTA', "
-                          "cep = '01310100', cidade = 'SAO PAULO', uf = 'SP', CDcid = '50308', cdUF = '35', "
-                          "CDpais = '1058', Crt = '3'");
+    EmitenteEmSaoPaulo(inst, "3");
     CarregaTabelaIbge(inst.banco());
     for (const auto& [cod, cidade] : {std::pair{7, "CURITIBA"}, std::pair{8, "CURITIBINHA"}})
         inst.linha("clientes", {{"tipo", "F"}, {"cdcli", cod}, {"nmcli", "DISTRIBUIDORA CURITIBANA LTDA"},
                                 {"cpf", "11.222.333/0001-81"}, {"RG", "1234567850"}, {"rua", "RUA XV DE NOVEMBRO"},
                                 {"nr", "700"}, {"bairro", "CENTRO"}, {"cep", "80020-310"}, {"cidade", cidade},
                                 {"uf", "PR"}, {"CDcid", ""}, {"cdUF", ""}, {"CDpais", ""}});
-    const QString m = inst.dados() + "uninfe/";
-    Var.PastaEnvio = m + "envio/";
-    Var.PastaRetorno = m + "retorno/";
-    Var.ModoEmissao = "1";
-    Var.FusoHorario = "-03:00";
-    Var.UsaPartilhaIcms = "0";
-    Var.LayoutNota = "00";
-
     DialogScript dialogs;
     {
         // A town PR does not have: told, picked once, kept.

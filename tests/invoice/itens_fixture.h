@@ -79,6 +79,24 @@ inline void CabecalhoDaNota(const ItensInstall& inst, const QString& ufEmitente,
                             {"cpf", rg.isEmpty() ? "529.982.247-25" : "11.222.333/0001-81"}});
 }
 
+// The company as an NF-e's issuer in São Paulo under the regime crt, and the folders its requests
+// are handed over in, as the emission tests set them.
+inline void EmitenteEmSaoPaulo(const ItensInstall& inst, const QString& crt)
+{
+    inst.banco()->Execute("update empresa set nmemp = 'EMPRESA EMITENTE LTDA', cpf = '12345678000195', "
+                          "RG = '123456785016', rua = 'AV PAULISTA', nr = '1000', bairro = 'BELA VISTA', "
+                          "cep = '01310100', cidade = 'SAO PAULO', uf = 'SP', CDcid = '50308', cdUF = '35', "
+                          "CDpais = '1058', Crt = ?",
+                          {crt});
+    const QString m = inst.dados() + "uninfe/";
+    Var.PastaEnvio = m + "envio/";
+    Var.PastaRetorno = m + "retorno/";
+    Var.ModoEmissao = "1";
+    Var.FusoHorario = "-03:00";
+    Var.UsaPartilhaIcms = "0";
+    Var.LayoutNota = "00";
+}
+
 // "Iniciar" on the NF-e series of a loaded window: the invoice's number and key are taken.
 inline void IniciaNotaNova(frmsaida& w)
 {

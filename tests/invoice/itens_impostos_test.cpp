@@ -2,6 +2,7 @@
 #include "invoice/impostos_item.h"
 #include "invoice/totais_nota.h"
 #include "saida_fixture.h"
+#include "support/captura_compra.h"
 
 using saida::CalculaImpostosItem;
 using saida::EntradaImpostosItem;
@@ -757,4 +758,105 @@ TEST(ItensImpostos, FundoDoRioGrandeDoNorteNasMercadoriasDaLei)
         EXPECT_DOUBLE_EQ(t.vfcpst, QString(ncm) == "22083020" ? 28 : 0) << ncm;
         EXPECT_DOUBLE_EQ(t.vricmsst, 160);  // 1.400,00 x 20 % - 120,00
     }
+}
+
+// An operation that is no sale bears no contribution under 98 and 99 either, as under 49
+// (Lei 10.637/2002 and Lei 10.833/2003, art. 1º: the contributions fall on revenue); a sale
+// under 98 or 99 keeps them. By the flag and by the row's "Venda?" switch (vda), as every road
+// stores it.
+TEST(ItensImpostos, OperacaoQueNaoEVendaNaoPagaPisCofinsEm98E99)
+{
+    const struct {
+        const char* cst;
+        const char* vda;
+        double pis, cofins;
+    } casos[] = {
+        {"98", "0 - Não", 0, 0},       {"99", "0 - Não", 0, 0},       {"49", "0 - Não", 0, 0},
+        {"98", "0", 0, 0},             {"99", " 0", 0, 0},            {"98", "1 - Sim", 16.5, 76},
+        {"99", "1 - Sim", 16.5, 76},   {"99", "", 16.5, 76},          {"49", "1 - Sim", 0, 0},
+        {"50", "0 - Não", 16.5, 76},   {"1", "0 - Não", 16.5, 76},    {"1", "1 - Sim", 16.5, 76},
+    };
+    SaidaInstall inst;
+    for (const auto& c : casos) {
+        SCOPED_TRACE(std::string(c.cst) + " / " + c.vda);
+        EXPECT_EQ(saida::PisCofinsDevido(c.cst, c.vda), c.pis > 0);
+        inst.banco()->Execute("delete from nf_corpo");
+        inst.linha("nf_corpo", {{"serie", "001"}, {"nfnr", "98"}, {"tipoprod", "P"}, {"vrt", 1000}, {"qtde", 1},
+                                {"PPIS", 1.65}, {"PCOFINS", 7.6}, {"cstpis", c.cst}, {"cstcf", c.cst},
+                                {"calcicms", "0"}, {"calcst", "0"}, {"calcipi", "0"}, {"st", "41"},
+                                {"cfop", "1949"}, {"vda", c.vda}});
+        auto rs = inst.banco()->OpenRecordset("select * from nf_corpo");
+        const auto t = CalculaImpostosItem(saida::EntradaDaLinha(rs));
+        EXPECT_DOUBLE_EQ(t.pis, c.pis);
+        EXPECT_DOUBLE_EQ(t.cofins, c.cofins);
+    }
+}
+
+// The ST withheld before on goods sold under CSOSN 500 or CST 60 to a buyer who is not a final
+// consumer (indFinal 0), from the latest purchase of the product whose NF-e declared it, shared
+// out by the quantity in stock units. The supplier's NF-e 7731: 50 sets, ST base 3.993,80, own
+// ICMS 140,00, ST 658,76 (pST (658,76 + 140,00) / 3.993,80 = 20 %). 10 sets: 798,76 / 28,00 /
+// 131,75; all 50: the purchase's amounts; 3 sets: 239,63 (239,628) / 8,40 / 39,53 (39,5256); one
+// box of 7 sets: 559,13 (559,132) / 19,60 / 92,23 (92,2264). To a final consumer, under another
+// code, or without a purchase that declared it: nothing.
+TEST(ItensImpostos, StRetidoAntesDaCompraDoProduto)
+{
+    SaidaInstall inst;
+    inst.banco()->Execute("update empresa set uf = 'SP'");
+    inst.linha("produtos", {{"cdbarra", "J50"}, {"dspro", "JOGO DE PANELAS"}, {"un", "JG"}, {"qtde", 0}});
+    inst.linha("produtos", {{"cdbarra", "J51"}, {"dspro", "JOGO DE COPOS"}, {"un", "JG"}, {"qtde", 0}});
+    // The purchases as the capture posts them: an older one with ST, NF-e 7731, and a later one
+    // keyed by hand without it.
+    CompraDoProduto("J50", "7001", QDate(2026, 10, 1), 10, saida::StRetido{500, 18, 50, 40});
+    CompraDoProduto("J50", "7731", QDate(2026, 11, 10), 50, saida::StRetido{3993.80, 20, 140, 658.76});
+    CompraDoProduto("J50", "7900", QDate(2026, 12, 1), 5, std::nullopt);
+    inst.linha("nf_dados", {{"serie", "001"}, {"nfnr", "60"}, {"uf", "SP"}, {"cpf", "11.222.333/0001-81"},
+                            {"RG", "110042490114"}, {"tpcons", "0 - Não"}});
+    inst.linha("nf_dados", {{"serie", "001"}, {"nfnr", "61"}, {"uf", "SP"}, {"cpf", "11.222.333/0001-81"},
+                            {"RG", "110042490114"}, {"tpcons", "1 - Sim"}});
+    struct Caso {
+        const char *nome, *st, *produto, *nota;
+        double qtde, qtum;
+        saida::StRetido esperado;
+    };
+    const saida::StRetido nada{};
+    const Caso casos[] = {
+        {"500, 10 de 50", "500", "J50", "60", 10, 1, {798.76, 20, 28, 131.75}},
+        {"60, 10 de 50", "60", "J50", "60", 10, 1, {798.76, 20, 28, 131.75}},
+        {"500, a compra inteira", "500", "J50", "60", 50, 1, {3993.80, 20, 140, 658.76}},
+        {"60, 3 de 50", "60", "J50", "60", 3, 1, {239.63, 20, 8.4, 39.53}},
+        {"500, uma caixa de 7", "500", "J50", "60", 1, 7, {559.13, 20, 19.6, 92.23}},
+        {"500 a consumidor final", "500", "J50", "61", 10, 1, nada},
+        {"60 a consumidor final", "60", "J50", "61", 10, 1, nada},
+        {"500 sem compra com ST", "500", "J51", "60", 10, 1, nada},
+        {"60 sem compra com ST", "60", "J51", "60", 10, 1, nada},
+        {"102 nao declara", "102", "J50", "60", 10, 1, nada},
+        {"10 nao declara", "10", "J50", "60", 10, 1, nada},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        inst.banco()->Execute("delete from nf_corpo");
+        inst.linha("nf_corpo", {{"serie", "001"}, {"nfnr", c.nota}, {"NrItemNF", 1}, {"tipoprod", "P"},
+                                {"cdbarra", c.produto}, {"qtde", c.qtde}, {"qtum", c.qtum}, {"vrt", 100 * c.qtde},
+                                {"calcicms", "1"}, {"calcst", "0"}, {"calcipi", "0"}, {"st", c.st},
+                                {"cfop", "5405"}, {"origem", "0"}});
+        EXPECT_EQ(saida::RecalculaItensDaNota(*inst.banco(), "001", c.nota), 1);
+        auto rs = inst.banco()->OpenRecordset("select bcstret, pst, vicmssubst, vicmsstret from nf_corpo");
+        EXPECT_DOUBLE_EQ(rs["bcstret"].toDouble(), c.esperado.base);
+        EXPECT_DOUBLE_EQ(rs["pst"].toDouble(), c.esperado.aliquota);
+        EXPECT_DOUBLE_EQ(rs["vicmssubst"].toDouble(), c.esperado.icmsSubstituto);
+        EXPECT_DOUBLE_EQ(rs["vicmsstret"].toDouble(), c.esperado.valor);
+        // The clerk is told only where the group is due and no purchase declared it.
+        const QString aviso = saida::AvisoSemStRetido(*inst.banco(), "001", c.nota, c.st, c.produto, "JOGO");
+        const bool semCompra = QString(c.produto) == "J51";
+        EXPECT_EQ(aviso.isEmpty(), !semCompra);
+        if (semCompra) {
+            EXPECT_TRUE(aviso.contains(QString("J51 - JOGO vai com ") + (QString(c.st) == "60" ? "CST 60" : "CSOSN 500")))
+                << aviso.toStdString();
+        }
+    }
+    const auto latest = saida::StRetidoDaEntrada(*inst.banco(), "j50");
+    ASSERT_TRUE(latest.has_value());
+    EXPECT_DOUBLE_EQ(latest->quantidade, 50);
+    EXPECT_FALSE(saida::StRetidoDaEntrada(*inst.banco(), "").has_value());
 }

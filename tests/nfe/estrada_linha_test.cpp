@@ -77,6 +77,9 @@ TEST(EstradaLinha, ItemExcluidoEDigitadoDeNovoLevaALinhaDaNota)
     EstradaJanela::cabecalho(w);
     const QString chave = w.txtchave->text();
     Item(w, "3001", "5102", "2", "120,00");
+    // The wall plug (CST 60) goes to a contributor, and no purchase of it declared its ST.
+    const QString semCompra = "3003 - BUCHA NYLON 8MM vai com CST 60";
+    dialogs.expectMsg(semCompra);
     Item(w, "3003", "5405", "10", "12,00");
     ASSERT_EQ(base.inst.itens(), 2);
     EXPECT_EQ(base.nota("vrnf || '/' || pb || '/' || pl"), "360.0/6.700/5.500");
@@ -110,6 +113,7 @@ TEST(EstradaLinha, ItemExcluidoEDigitadoDeNovoLevaALinhaDaNota)
     w.txtvru->setText("12,00");
     w.txtvrt->setText(QString());
     w.txtvru_LostFocus();
+    dialogs.expectMsg(semCompra);
     w.Command1->click();
     ASSERT_EQ(base.inst.itens(), 2);
     EXPECT_EQ(base.nota("vrnf || '/' || vrtlprod || '/' || pb || '/' || pl || '/' || natop"),

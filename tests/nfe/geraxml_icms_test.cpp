@@ -24,7 +24,8 @@ struct Icms : NotaXml {
     {
         item(junta({{"NrItemNF", nr}, {"st", st}, {"bcicms", 150}, {"Icms", 18}, {"vricms", 27}, {"rbcicms", 10},
                     {"iva", 40}, {"bcicmsst", 210}, {"vricmsst", 10.8}, {"pfcp", 2}, {"vfcp", 3}, {"icmSN", 1.25},
-                    {"vrcred", 12.5}, {"cest", "0100100"}},
+                    {"vrcred", 12.5}, {"cest", "0100100"}, {"bcstret", 798.76}, {"pst", 20},
+                    {"vicmssubst", 28}, {"vicmsstret", 131.75}},
                    outras));
     }
     QString grupo(int n)
@@ -95,13 +96,32 @@ TEST_F(Icms, EveryCstOfTheNormalRegime)
     EXPECT_EQ(icms(2, "vBCST"), "210.00");
     EXPECT_EQ(icms(2, "vBCFCP"), "150.00");
     EXPECT_EQ(icms(3, "pRedBC"), "10.00");
-    EXPECT_EQ(icms(9, "pST"), "0.00");
+    // The ST withheld before, as the item row keeps it from the purchase of the goods.
+    EXPECT_EQ(icms(9, "vBCSTRet"), "798.76");
+    EXPECT_EQ(icms(9, "pST"), "20.00");
+    EXPECT_EQ(icms(9, "vICMSSubstituto"), "28.00");
+    EXPECT_EQ(icms(9, "vICMSSTRet"), "131.75");
     EXPECT_EQ(linha("<ICMS>"), QString(19, ' ') + "<ICMS>");
     EXPECT_EQ(linha("<ICMS00>"), QString(19, ' ') + "<ICMS00>");
     EXPECT_EQ(linha("<orig>"), QString(24, ' ') + "<orig>0</orig>");
-    EXPECT_EQ(linha("<vBCSTRet>"), QString(24, ' ') + "<vBCSTRet>0.00</vBCSTRet><pST>0.00</pST>"
-                                                       "<vICMSSubstituto>0.00</vICMSSubstituto>"
-                                                       "<vICMSSTRet>0.00</vICMSSTRet>");
+    EXPECT_EQ(linha("<vBCSTRet>"), QString(24, ' ') + "<vBCSTRet>798.76</vBCSTRet>");
+    confereGuardados();
+}
+
+// Goods of CST 60 or CSOSN 500 to a contributor with no purchase that declared their ST: the
+// group of the ST withheld before is left out, never written with zeros that would declare that
+// no ST was withheld.
+TEST_F(Icms, RetainedStLeftOutWhereNoPurchaseDeclaredIt)
+{
+    const Colunas semCompra = {{"bcstret", 0}, {"pst", 0}, {"vicmssubst", 0}, {"vicmsstret", 0}};
+    itemCompleto(1, "60", semCompra);
+    itemCompleto(2, "60", {{"bcstret", QVariant(QMetaType(QMetaType::Double))}});  // a row of an earlier release
+    itemCompleto(3, "60");
+    geraOk("retido sem compra");
+    EXPECT_EQ(elementos(1), (QStringList{"orig", "CST"}));
+    EXPECT_EQ(elementos(2), (QStringList{"orig", "CST"}));
+    EXPECT_EQ(elementos(3), (QStringList{"orig", "CST"} + kRetido));
+    EXPECT_FALSE(xml.contains("<vBCSTRet>0.00"));
     confereGuardados();
 }
 

@@ -132,6 +132,9 @@ struct Somas : NotaXml {
         w->txtvru_LostFocus();
         if (!p.credito.isEmpty())
             dialogos.queueInput(p.credito);
+        // Goods of CST 60 or CSOSN 500 to a contributor, no purchase of which declared their ST.
+        if (p.st == "60" || p.st == "500")
+            dialogos.expectMsg(Q("nenhuma compra dele no arquivo informa o ICMS-ST retido"));
         const int antes = linhas();
         w->Command1_Click();
         ASSERT_EQ(linhas(), antes + 1) << "item " << p.st.toStdString() << " not saved";

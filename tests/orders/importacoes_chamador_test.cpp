@@ -6,6 +6,7 @@
 #include "orders/frmSaidaImportaPedido.h"
 #include "orders/importacao_chamador.h"
 #include "pedidos_fixture.h"
+#include "support/captura_compra.h"
 
 #include "platform/vb.h"
 #include "shell/janelas.h"
@@ -462,4 +463,25 @@ TEST(ImportacaoChamador, BonificacaoECst30ComoNaJanela)
     EXPECT_DOUBLE_EQ(inst.item("pis", "7893"), 16.5);
     EXPECT_DOUBLE_EQ(inst.item("bcicmsst", "7893"), 1400);
     EXPECT_DOUBLE_EQ(inst.item("vricmsst", "7893"), 252);
+}
+
+// The calling program's order declares the ST withheld before on goods of CSOSN 500 as the
+// invoice window does: the latest purchase's, shared out by the 10 units sold to a contributor
+// (798,76 / 20,00 / 28,00 / 131,75).
+TEST(ImportacaoChamador, StRetidoDaCompraComoNaJanela)
+{
+    JanelaPedidoInstall inst;
+    Var.SistemaChamador = "MS";
+    inst.cfop("5405", "0 - Saída", "0 - Não", "1 - Sim", "100", "1 - Sim");
+    inst.linha("nf_dados", {{"serie", "1"}, {"nfnr", "1"}, {"uf", "SP"}, {"cpf", "11.222.333/0001-81"},
+                            {"RG", "110042490114"}, {"tpcons", "0 - Não"}});
+    CompraDoProduto("7891", "7731", QDate(2026, 5, 10), 50, saida::StRetido{3993.80, 20, 140, 658.76});
+    pedidos::NotaAberta nota{"1", "1", QDate(2026, 6, 1), QDate(2026, 6, 1), 0, "SP", "SP"};
+    ASSERT_EQ(importacoes::GravaPedidoChamador(nota, "57", {ItemDoChamador("7891", "73181500", "5405", "500", 0, 0)}, 0.0)
+                  .itens,
+              1);
+    EXPECT_DOUBLE_EQ(inst.item("bcstret", "7891"), 798.76);
+    EXPECT_DOUBLE_EQ(inst.item("pst", "7891"), 20);
+    EXPECT_DOUBLE_EQ(inst.item("vicmssubst", "7891"), 28);
+    EXPECT_DOUBLE_EQ(inst.item("vicmsstret", "7891"), 131.75);
 }

@@ -4,6 +4,7 @@
 #include "orders/pedido_trabalho.h"
 #include "pedidos_fixture.h"
 #include "invoice/impostos_item.h"
+#include "support/captura_compra.h"
 
 struct GravadorInstall : PedidosInstall {
     db::DatabasePtr t = pedidos::BancoTrabalho();
@@ -394,6 +395,35 @@ TEST(PedidosGravador, Cst30EOperacaoQueNaoEVendaComoNaJanela)
             EXPECT_EQ(inst.txt("cstcf", nr), venda ? "1" : "49");
             EXPECT_DOUBLE_EQ(inst.col("pis", nr), venda ? 1.65 : 0);
             EXPECT_DOUBLE_EQ(inst.col("cofins", nr), venda ? 7.6 : 0);
+        }
+    }
+}
+
+// Every layout declares the ST withheld before on goods of CSOSN 500 and CST 60 as the invoice
+// window does: the latest purchase that declared it (NF-e 7731: 50 units, base 3.993,80, pST
+// 20 %, own ICMS 140,00, ST 658,76), shared out by the 10 units billed (798,76 / 28,00 / 131,75),
+// to a buyer who is not a final consumer.
+TEST(PedidosGravador, StRetidoDaCompraComoNaJanela)
+{
+    for (const auto& config : {pedidos::ConfigGravador::Layout1(), pedidos::ConfigGravador::Layout2(),
+                               pedidos::ConfigGravador::Layout3(), pedidos::ConfigGravador::Layout4(),
+                               pedidos::ConfigGravador::Layout5(), pedidos::ConfigGravador::Layout6()}) {
+        GravadorInstall inst;
+        inst.cfop("5405", "0 - Saída", "0 - Não", "1 - Sim", "100", "1 - Sim");
+        inst.linha("nf_dados", {{"serie", "1"}, {"nfnr", "1"}, {"uf", "SP"}, {"cpf", "11.222.333/0001-81"},
+                                {"RG", "110042490114"}, {"tpcons", "0 - Não"}});
+        CompraDoProduto("7891", "7731", QDate(2026, 5, 10), 50, saida::StRetido{3993.80, 20, 140, 658.76});
+        for (const char* st : {"500", "60"})
+            inst.linhaTrabalho({{"cfop", "5405"}, {"Cst", st}, {"qtde", 10}, {"vrtl", 1000}});
+        pedidos::Faturamento f = inst.faturamento();
+        f.config = config;
+        ASSERT_TRUE(pedidos::FaturaTrabalho(*inst.t, f).ok());
+        for (int nr = 1; nr <= 2; ++nr) {
+            SCOPED_TRACE(nr);
+            EXPECT_DOUBLE_EQ(inst.col("bcstret", nr), 798.76);
+            EXPECT_DOUBLE_EQ(inst.col("pst", nr), 20);
+            EXPECT_DOUBLE_EQ(inst.col("vicmssubst", nr), 28);
+            EXPECT_DOUBLE_EQ(inst.col("vicmsstret", nr), 131.75);
         }
     }
 }

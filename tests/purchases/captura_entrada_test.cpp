@@ -563,3 +563,36 @@ TEST(CapturaEntrada, CfopDaEntradaPeloEstadoDoFornecedorEDaEmpresa)
                   QString(c.cfop) + c.cfop + c.cfop);
     }
 }
+
+// What a supplier's item declares of the ST, as the entry keeps it for the goods' later exits:
+// the supplier's own withholding (NF-e 7731: base 3.993,80, pICMSST 20 %, own ICMS 140,00, ST
+// 658,76); without pICMSST the rate its amounts give ((658,76 + 140,00) / 3.993,80 = 20 %); a
+// Simples supplier's group, without own ICMS, the own ICMS the rate gives (3.993,80 x 20 % -
+// 658,76); a distributor's withholding before as it declared it; nothing where neither is
+// declared, or an ST base without ST.
+TEST(CapturaEntrada, StDeclaradoPeloItemDoFornecedor)
+{
+    const struct {
+        const char* nome;
+        compras::StDoItemXml item;
+        std::optional<saida::StRetido> esperado;
+    } casos[] = {
+        {"substituto", {3993.80, 20, 140, 658.76, 0, 0, 0, 0}, saida::StRetido{3993.80, 20, 140, 658.76}},
+        {"sem pICMSST", {3993.80, 0, 140, 658.76, 0, 0, 0, 0}, saida::StRetido{3993.80, 20, 140, 658.76}},
+        {"simples sem vICMS", {3993.80, 20, 0, 658.76, 0, 0, 0, 0}, saida::StRetido{3993.80, 20, 140, 658.76}},
+        {"retido antes", {0, 0, 0, 0, 1200, 18, 90, 126}, saida::StRetido{1200, 18, 90, 126}},
+        {"sem ST", {0, 0, 27, 0, 0, 0, 0, 0}, std::nullopt},
+        {"base sem valor", {3993.80, 20, 140, 0, 0, 0, 0, 0}, std::nullopt},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        const auto st = compras::StRetidoDoItem(c.item);
+        ASSERT_EQ(st.has_value(), c.esperado.has_value());
+        if (!st)
+            continue;
+        EXPECT_DOUBLE_EQ(st->base, c.esperado->base);
+        EXPECT_DOUBLE_EQ(st->aliquota, c.esperado->aliquota);
+        EXPECT_DOUBLE_EQ(st->icmsSubstituto, c.esperado->icmsSubstituto);
+        EXPECT_DOUBLE_EQ(st->valor, c.esperado->valor);
+    }
+}

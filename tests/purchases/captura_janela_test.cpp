@@ -21,6 +21,7 @@
 #include "registers/frmbuscaproduto.h"
 #include "registers/frmcadproduto.h"
 #include "shell/janelas.h"
+#include "support/captura_compra.h"
 #include "support/qt_env.h"
 #include "support/texto.h"
 #include "testpaths.h"
@@ -60,29 +61,14 @@ struct CapturaXmlJanela : ::testing::Test {
     }
     void cabecalhoCaptura(const QString& fornecedor, const QString& numero, const QString& serie)
     {
-        for (int i = 0; i < w->txtcdfor->count(); ++i)
-            if (compras::CodigoDaEntrada(w->txtcdfor->itemText(i)) == fornecedor) {
-                w->txtcdfor->setCurrentIndex(i);
-                emit w->txtcdfor->activated(i);
-            }
-        w->txtnfnr->setText(numero);
-        w->txtSerie->setText(serie);
-        w->txtSerie_LostFocus();
+        CabecalhoDaCompra(*w, fornecedor, numero, serie);
     }
     // Runs the capture window from the purchase entry's button; the handler sees it captured.
     void captura(const QString& arquivoEscolhido, std::function<void(frmEntradaCapXML&)> clerk)
     {
-        dialogos.queueFile(arquivoEscolhido);
-        abre(std::move(clerk));
+        AbreCaptura(dialogos, *w, std::move(clerk), arquivoEscolhido);
     }
-    void abre(std::function<void(frmEntradaCapXML&)> clerk)
-    {
-        dialogos.onModal<frmEntradaCapXML>([clerk](frmEntradaCapXML& c) {
-            clerk(c);
-            return 0;
-        });
-        w->Command9->click();
-    }
+    void abre(std::function<void(frmEntradaCapXML&)> clerk) { AbreCaptura(dialogos, *w, std::move(clerk)); }
     db::DatabasePtr tmp() const { return compras::AbreBancoXml(); }
     // The supplier's signed note as the fixture holds it.
     QByteArray notaOriginal() const
@@ -96,16 +82,9 @@ struct CapturaXmlJanela : ::testing::Test {
     {
         return tmp()->Scalar("select cdproi from nfitem where cditem = ?", {item}).toString();
     }
-    // The picker on F3 in the grid's row, answered with that product.
     void escolheProduto(frmEntradaCapXML& c, int linha, const QString& codigo)
     {
-        dialogos.onModal<frmbuscaproduto>([codigo](frmbuscaproduto&) {
-            Var.RetornoBusca = codigo;
-            return 0;
-        });
-        c.DBGrid2->setCurrentCell(linha, 0);
-        c.DBGrid2->setFocus();
-        c.DBGrid2_KeyDown(114);
+        EscolheProdutoDaCaptura(dialogos, c, linha, codigo);
     }
     QString marca() const { return QString::fromLatin1(lerArquivo(inst.programa() + "xmlimport.txt")); }
 };
