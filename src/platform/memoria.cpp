@@ -22,10 +22,7 @@ constexpr qint64 kMenorArquivo = qint64(1) << 20;
 constexpr qint64 kVezesOArquivo = 20;
 // The most one reservation takes: a larger file is read as before, only more slowly.
 constexpr qint64 kMaximoDaReserva = qint64(1) << 30;
-// glibc's own values, put back when the reservation ends.
-constexpr int kTrimPadrao = 128 * 1024;
 constexpr int kTopPadPadrao = 128 * 1024;
-constexpr int kMmapPadrao = 128 * 1024;
 constexpr size_t kPaginaGrande = size_t(2) << 20;
 // Blocks below this come from the heap while the reservation holds (glibc's largest allowed).
 constexpr int kLimiteMmap = 32 << 20;
@@ -74,8 +71,11 @@ ReservaDeLote::~ReservaDeLote()
 #ifdef NORDELIX_RESERVA_HEAP
     if (!ativa_)
         return;
-    mallopt(M_TRIM_THRESHOLD, kTrimPadrao);
-    mallopt(M_MMAP_THRESHOLD, kMmapPadrao);
+    // Once told any of these, glibc no longer moves its thresholds by itself: they are left where
+    // its own rule puts them after a block of the largest size it maps on its own is freed, as
+    // the file's bytes were (its heap keeps at most twice that free at its end).
+    mallopt(M_MMAP_THRESHOLD, kLimiteMmap);
+    mallopt(M_TRIM_THRESHOLD, 2 * kLimiteMmap);
 #endif
 }
 

@@ -19,8 +19,8 @@ public:
     // their grid): about twenty times the file. Nothing is done for a file below a megabyte:
     // small readings never paid the cost.
     explicit ReservaDeLote(qint64 tamanhoDoArquivo);
-    // The heap gives back to the system again what it no longer holds (glibc's usual rule; one
-    // reservation at a time: the end of an inner one ends the outer).
+    // The heap gives back to the system again what it no longer holds, beyond a few dozen
+    // megabytes (one reservation at a time: the end of an inner one ends the outer).
     ~ReservaDeLote();
     ReservaDeLote(const ReservaDeLote&) = delete;
     ReservaDeLote& operator=(const ReservaDeLote&) = delete;
