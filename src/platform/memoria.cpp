@@ -1,6 +1,7 @@
 #include "platform/memoria.h"
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cstdint>
 #include <vector>
@@ -27,14 +28,20 @@ constexpr size_t kPaginaGrande = size_t(2) << 20;
 // Blocks below this come from the heap while the reservation holds (glibc's largest allowed).
 constexpr int kLimiteMmap = 32 << 20;
 constexpr size_t kSonda = size_t(16) << 20;
+// Reservations in force: one made inside another (the reading of a file inside the capture
+// that reserved for it) leaves the outer as it is.
+std::atomic<int> reservasEmVigor{0};
 
 }  // namespace
 
 ReservaDeLote::ReservaDeLote(qint64 tamanhoDoArquivo)
 {
 #ifdef NORDELIX_RESERVA_HEAP
-    if (tamanhoDoArquivo < kMenorArquivo)
+    if (tamanhoDoArquivo < kMenorArquivo || reservasEmVigor.fetch_add(1) > 0) {
+        if (tamanhoDoArquivo >= kMenorArquivo)
+            --reservasEmVigor;
         return;
+    }
     const qint64 total = std::min(tamanhoDoArquivo * kVezesOArquivo, kMaximoDaReserva);
     ativa_ = true;
     // What is freed stays in the heap while the reservation holds, and the heap grows by the
@@ -71,6 +78,7 @@ ReservaDeLote::~ReservaDeLote()
 #ifdef NORDELIX_RESERVA_HEAP
     if (!ativa_)
         return;
+    --reservasEmVigor;
     // Once told any of these, glibc no longer moves its thresholds by itself: they are left where
     // its own rule puts them after a block of the largest size it maps on its own is freed, as
     // the file's bytes were (its heap keeps at most twice that free at its end).

@@ -16,11 +16,11 @@ namespace memoria {
 class ReservaDeLote {
 public:
     // For the reading of a file of that size into a tree and what is made from it (its items,
-    // their grid): about twenty times the file. Nothing is done for a file below a megabyte:
-    // small readings never paid the cost.
+    // their grid): about twenty times the file. Nothing is done for a file below a megabyte
+    // (small readings never paid the cost), nor inside a reservation in force.
     explicit ReservaDeLote(qint64 tamanhoDoArquivo);
     // The heap gives back to the system again what it no longer holds, beyond a few dozen
-    // megabytes (one reservation at a time: the end of an inner one ends the outer).
+    // megabytes.
     ~ReservaDeLote();
     ReservaDeLote(const ReservaDeLote&) = delete;
     ReservaDeLote& operator=(const ReservaDeLote&) = delete;

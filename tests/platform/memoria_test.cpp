@@ -1,5 +1,6 @@
-// The memory readied for a large reading: made only for a file of a megabyte or more, and the
-// tree read in it, and what is made after it ends, as whole as anywhere else.
+// The memory readied for a large reading: made only for a file of a megabyte or more and not
+// inside another, and the tree read in it, and what is made after it ends, as whole as anywhere
+// else.
 #include "platform/arvore_xml.h"
 #include "platform/memoria.h"
 
@@ -24,6 +25,10 @@ TEST(ReservaDeLote, SoParaArquivoGrandeEOQueSeFazNelaFicaInteiro)
     for (const auto& c : casos) {
         const memoria::ReservaDeLote reserva(c.tamanho);
         EXPECT_EQ(reserva.ativa(), c.ativa && kReservaNestaPlataforma) << c.tamanho;
+        // The reading of the file inside the window that reserved for it leaves the window's
+        // reservation in force.
+        const memoria::ReservaDeLote dentro(mega);
+        EXPECT_EQ(dentro.ativa(), !reserva.ativa() && kReservaNestaPlataforma) << c.tamanho;
     }
 
     // A document of a few megabytes, read into its tree inside the reservation.
