@@ -1,12 +1,20 @@
-// Times the purchase capture of a big supplier NF-e: a file of 20,000 items (about 40 MB),
+// Times the purchase capture of a big supplier NF-e: a file of 20,000 items (about 27 MB),
 // written here, read by "Captura do XML Nfe" as the clerk's activation runs it (the file read
 // into its tree, the door, items, scratch table, the grid and the list of the file), then each
-// stage on its own, and the window's time over the sum of the stages it runs, with how many times the
-// window was told how far it had gone.
+// stage on its own, and the window's time over the sum of the stages it runs, with how many times
+// the window was told how far it had gone.
+//
+// The window and the stages each run in a process of their own, both cold: the first reading of
+// a large file in a process pays for every page its tree touches for the first time, which a
+// stage timed after the window in the same process found already there. The stages hold the
+// memory reservation the window makes, and count what the window also does: the tree freed, the
+// totals and the capture cleared when the header check refuses it.
 // Usage: bench_captura_xml [items]   (default 20000)
+//        bench_captura_xml items etapas   (only the stages, in this process: the first run does it)
 #include "invoice/controle_dados.h"
 #include "platform/db.h"
 #include "platform/dialogs.h"
+#include "platform/memoria.h"
 #include "purchases/captura_entrada.h"
 #include "purchases/captura_xml.h"
 #include "purchases/frmEntradaCapXML.h"
@@ -19,6 +27,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QProgressBar>
 #include <QTemporaryDir>
 
@@ -144,32 +153,59 @@ int main(int argc, char** argv)
     SemDialogosCaptura dialogos;
     dlg::SetHandler(&dialogos);
 
-    // The whole capture as the window runs it; no purchase entry is open, so the header check
-    // refuses the file at the end (after the grid is filled) and the window drops the capture.
-    {
-        frmEntradaCapXML janela;
-        if (!janela.Load()) {
-            std::fprintf(stderr, "a janela não abriu\n");
+    const bool soEtapas = argc > 2 && QString::fromLocal8Bit(argv[2]) == u"etapas";
+    if (!soEtapas) {
+        // The whole capture as the window runs it; no purchase entry is open, so the header check
+        // refuses the file at the end (after the grid is filled) and the window drops the capture.
+        {
+            frmEntradaCapXML janela;
+            if (!janela.Load()) {
+                std::fprintf(stderr, "a janela não abriu\n");
+                return 1;
+            }
+            // Shown as the clerk sees it, so that its list and grid are laid out and painted; the
+            // file is given here instead of by the picker of the activation.
+            janela.PedeArquivo = QStringLiteral("N");
+            janela.show();
+            QCoreApplication::processEvents();
+            janela.ArquivoXml = arquivo;
+            int avisos = 0;
+            QObject::connect(janela.pbCaptura, &QProgressBar::valueChanged, [&avisos] { ++avisos; });
+            const auto t0 = std::chrono::steady_clock::now();
+            janela.Command1_Click();
+            msJanela = MsDesdeCaptura(t0);
+            std::printf("Janela \"Captura do XML Nfe\" (ler, gravar, grade, lista): %.0f ms, %d avisos de andamento, "
+                        "%d linhas na grade\n",
+                        msJanela, avisos, janela.DBGrid2->rowCount());
+        }
+        // The stages in a fresh process, as cold as the window was.
+        QProcess etapas;
+        etapas.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        etapas.start(QCoreApplication::applicationFilePath(), {QString::number(itens), QStringLiteral("etapas")});
+        if (!etapas.waitForFinished(-1) || etapas.exitCode() != 0) {
+            std::fprintf(stderr, "as etapas falharam\n");
             return 1;
         }
-        // Shown as the clerk sees it, so that its list and grid are laid out and painted; the
-        // file is given here instead of by the picker of the activation.
-        janela.PedeArquivo = QStringLiteral("N");
-        janela.show();
-        QCoreApplication::processEvents();
-        janela.ArquivoXml = arquivo;
-        int avisos = 0;
-        QObject::connect(janela.pbCaptura, &QProgressBar::valueChanged, [&avisos] { ++avisos; });
-        const auto t0 = std::chrono::steady_clock::now();
-        janela.Command1_Click();
-        msJanela = MsDesdeCaptura(t0);
-        std::printf("Janela \"Captura do XML Nfe\" (ler, gravar, grade, lista): %.0f ms, %d avisos de andamento, "
-                    "%d linhas na grade\n",
-                    msJanela, avisos, janela.DBGrid2->rowCount());
+        const QList<QByteArray> linhas = etapas.readAllStandardOutput().split('\n');
+        for (const QByteArray& linha : linhas) {
+            if (linha.startsWith("soma ")) {
+                msEtapas = linha.mid(5).toDouble();
+                continue;
+            }
+            if (!linha.isEmpty() && !linha.startsWith("Arquivo do fornecedor"))
+                std::printf("%s\n", linha.constData());
+        }
+        std::printf("  soma das etapas que a janela faz: %.0f ms; janela / etapas: %.2fx\n", msEtapas,
+                    msEtapas > 0 ? msJanela / msEtapas : 0.0);
+        dlg::SetHandler(nullptr);
+        return 0;
     }
 
-    // Each stage on its own.
+    // Each stage on its own, with the memory the window readies for the file.
     auto t0 = std::chrono::steady_clock::now();
+    const memoria::ReservaDeLote reserva(QFileInfo(arquivo).size());
+    std::printf("  memória reservada (%s): %.0f ms\n", reserva.ativa() ? "sim" : "não", etapa(t0));
+    t0 = std::chrono::steady_clock::now();
     auto nota = compras::NotaXml::DoArquivo(arquivo);
     if (!nota) {
         std::fprintf(stderr, "arquivo não lido\n");
@@ -204,10 +240,17 @@ int main(int argc, char** argv)
         std::printf("  grade dos itens (%d linhas, %d colunas): %.0f ms\n", grade.rowCount(), grade.columnCount(),
                     etapa(t0));
     }
-    // The window skips the link by GTIN here (no purchase entry is open): its stages are the rest.
-    std::printf("  soma das etapas que a janela faz: %.0f ms; janela / etapas: %.2fx\n", msEtapas - msLiga,
-                msEtapas - msLiga > 0 ? msJanela / (msEtapas - msLiga) : 0.0);
+    t0 = std::chrono::steady_clock::now();
+    compras::CalculaTotaisXml(*tmp);
+    std::printf("  totais: %.0f ms\n", etapa(t0));
+    t0 = std::chrono::steady_clock::now();
+    nota.reset();
+    std::printf("  árvore liberada: %.0f ms\n", etapa(t0));
+    t0 = std::chrono::steady_clock::now();
     compras::LimpaCaptura(*tmp);
+    std::printf("  captura limpa: %.0f ms\n", etapa(t0));
+    // The window skips the link by GTIN here (no purchase entry is open): its stages are the rest.
+    std::printf("soma %.1f\n", msEtapas - msLiga);
     dlg::SetHandler(nullptr);
     return gravados == itens ? 0 : 1;
 }

@@ -4,6 +4,7 @@
 #include "platform/clock.h"
 #include "platform/dialogs.h"
 #include "platform/fs.h"
+#include "platform/memoria.h"
 #include "platform/vb.h"
 #include "purchases/andamento_captura.h"
 #include "purchases/captura_entrada.h"
@@ -436,6 +437,9 @@ void frmEntradaCapXML::Command1_Click()
     const compras::AndamentoCaptura andamento = [this](const QString& etapa, qint64 feitos, qint64 total) {
         MostraAndamento(etapa, feitos, total);
     };
+    // The tree of a large file, its items and the grid are millions of small blocks, made in
+    // memory readied for them at once.
+    const memoria::ReservaDeLote reserva(QFileInfo(ArquivoXml).size());
     QString erro;
     try {
         QString motivo;

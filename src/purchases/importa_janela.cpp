@@ -2,6 +2,7 @@
 
 #include "platform/dialogs.h"
 #include "platform/fs.h"
+#include "platform/memoria.h"
 #include "platform/listas.h"
 #include "purchases/andamento_captura.h"
 #include "purchases/captura_xml.h"
@@ -260,7 +261,9 @@ void JanelaImportaXml::Command1_Click()
     // Whatever ends the capture gives the window back to the clerk.
     const auto devolve = qScopeGuard([this] { TerminaCaptura(); });
     MostraAndamento(QStringLiteral("Lendo o arquivo"), 0, 0);
-    // Read first: a file that cannot be read leaves the list as it was.
+    // Read first: a file that cannot be read leaves the list as it was. A large file's tree and
+    // items are made in memory readied for them at once.
+    const memoria::ReservaDeLote reserva(QFileInfo(caminho).size());
     QString erro;
     auto nota = compras::NotaXml::DoArquivo(caminho, &erro);
     if (!nota) {
@@ -318,6 +321,7 @@ void JanelaImportaXml::Command6_Click()
             const QString nome = QFileInfo(caminho).fileName();
             arquivoEmAndamento_ = QStringLiteral("Capturando %1 de %2: %3").arg(i + 1).arg(caminhos.size()).arg(nome);
             MostraAndamento(QStringLiteral("Lendo o arquivo"), 0, 0);
+            const memoria::ReservaDeLote reserva(QFileInfo(caminho).size());
             QString erro;
             auto nota = compras::NotaXml::DoArquivo(caminho, &erro);
             if (!nota) {

@@ -1,6 +1,7 @@
 #include "purchases/leitura_xml.h"
 
 #include "platform/digesto_xml.h"
+#include "platform/memoria.h"
 #include "shell/rotinas.h"
 #include "shell/xml_texto.h"
 
@@ -60,6 +61,9 @@ std::optional<NotaXml> NotaXml::DoUtf8(const QByteArray& utf8, QString* erro)
 {
     NotaXml n;
     n.utf8_ = utf8;
+    // Every road of a large file (a capture, an import, a mirror) builds its tree in memory
+    // readied for it, unless the window reading it already did.
+    const memoria::ReservaDeLote reserva(utf8.size());
     auto doc = arvore::Documento::Le(n.utf8_, erro);
     if (!doc)
         return std::nullopt;
