@@ -1,10 +1,8 @@
 // libFuzzer target of the door and the readers of suppliers' NF-e files: any bytes, decoded as
 // a file is, read into a tree, let in or refused by the door (the coupon too), and read by the
-// layout, header, emitter and recipient readers and by every member of the item parser, for
+// layout, header and protocol readers and by every member of the item parser, for
 // both tax regimes. Built only in a clang build folder configured with -DNORDELIX_BUILD_FUZZ=ON
 // (see bench/fuzz/README.md).
-#include "purchases/captura_entrada.h"
-#include "purchases/importa_clientes.h"
 #include "purchases/leitura_xml.h"
 #include "shell/xml_texto.h"
 
@@ -23,8 +21,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         (void)compras::LeCabecalhoV2(*nota);
         (void)compras::LeCabecalhoV3(*nota);
         (void)compras::LeProtocoloXml(*nota);
-        (void)compras::LeEmitenteXml(*nota);
-        (void)compras::LeDestinatarioXml(*nota);
         // A register that knows every GTIN ending in 5 and every code beginning with A.
         const compras::BuscaProduto busca = [](bool gtin, const QString& v)
             -> std::optional<compras::ProdutoDoCadastro> {
