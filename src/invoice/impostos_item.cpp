@@ -420,6 +420,9 @@ std::optional<ItemDevolvido> ItemDoDocumentoDevolvido(db::Database& banco, const
     if (codigo.isEmpty())
         return std::nullopt;
     for (const QString& chave : chaves) {
+        // Only a whole access key names a document: a cut one would name another's number.
+        if (chave.size() != 44)
+            continue;
         // The key gives the document's series (digits 23-25) and number (26-34).
         const qlonglong serie = chave.mid(22, 3).toLongLong(), numero = chave.mid(25, 9).toLongLong();
         if (const auto nota = nfe::estado::NumeroDaChave(banco.shared_from_this(), chave)) {

@@ -78,6 +78,24 @@ struct CapturaXmlJanela : ::testing::Test {
         return f.readAll();
     }
     int itensCapturados() const { return tmp()->Scalar("select count(*) from nfitem").toInt(); }
+    // A case's file written in the installation's folder; its path.
+    QString gravaCaso(const char* nome, const QByteArray& conteudo)
+    {
+        const QString caminho = inst.root() + nome;
+        QFile f(caminho);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(conteudo);
+        return caminho;
+    }
+    // The capture of a refused file: the error named, the window closed, nothing captured.
+    void capturaRecusada(const QString& caminho, const QString& recusa)
+    {
+        dialogos.expectMsg(Q("--- ERRO --- ") + recusa);
+        captura(caminho, [](frmEntradaCapXML&) { ADD_FAILURE() << "a janela devia ter fechado"; });
+        dialogos.verify();
+        EXPECT_EQ(itensCapturados(), 0);
+        EXPECT_EQ(tmp()->Scalar("select count(*) from nfdados").toInt(), 0);
+    }
     QString ligacao(int item) const
     {
         return tmp()->Scalar("select cdproi from nfitem where cditem = ?", {item}).toString();
@@ -418,20 +436,11 @@ TEST_F(CapturaXmlJanela, ProtocoloDeOutraNotaEOutrosDocumentosNaoSaoCapturados)
     const double estoqueAntes = inst.estoque("7891");
     for (const auto& caso : outros_documentos::Casos(original, chave.toLatin1(), "RhLLAzMn5qso6tdgwtJ20Bjlazk=")) {
         SCOPED_TRACE(caso.nome);
-        const QString caminho = inst.root() + caso.nome;
-        {
-            QFile f(caminho);
-            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-            f.write(caso.conteudo);
-        }
+        const QString caminho = gravaCaso(caso.nome, caso.conteudo);
         if (!caso.recusa.isEmpty()) {
-            dialogos.expectMsg(Q("--- ERRO --- ") + caso.recusa);
-            captura(caminho, [](frmEntradaCapXML&) { ADD_FAILURE() << "a janela devia ter fechado"; });
-            dialogos.verify();
+            capturaRecusada(caminho, caso.recusa);
             EXPECT_TRUE(dialogos.messages().back().prompt.endsWith(Q("Arquivo --> ") + caminho));
             EXPECT_EQ(dialogos.messages().back().buttons, dlg::vbCritical);
-            EXPECT_EQ(itensCapturados(), 0);
-            EXPECT_EQ(tmp()->Scalar("select count(*) from nfdados").toInt(), 0);
         } else {
             captura(caminho, [&](frmEntradaCapXML& c) {
                 EXPECT_EQ(c.Text2->text(), chave);
@@ -451,18 +460,9 @@ TEST_F(CapturaXmlJanela, SoONfeAssinadoELidoEOutraNotaNoArquivoERecusada)
 {
     for (const auto& caso : fora_da_assinatura::Casos(notaOriginal(), chave.toLatin1())) {
         SCOPED_TRACE(caso.nome);
-        const QString caminho = inst.root() + caso.nome;
-        {
-            QFile f(caminho);
-            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-            f.write(caso.conteudo);
-        }
+        const QString caminho = gravaCaso(caso.nome, caso.conteudo);
         if (!caso.recusa.isEmpty()) {
-            dialogos.expectMsg(Q("--- ERRO --- ") + caso.recusa);
-            captura(caminho, [](frmEntradaCapXML&) { ADD_FAILURE() << "a janela devia ter fechado"; });
-            dialogos.verify();
-            EXPECT_EQ(itensCapturados(), 0);
-            EXPECT_EQ(tmp()->Scalar("select count(*) from nfdados").toInt(), 0);
+            capturaRecusada(caminho, caso.recusa);
             continue;
         }
         captura(caminho, [&](frmEntradaCapXML& c) {
