@@ -142,8 +142,9 @@ TEST(LimpaCacheAguardando, TheFilesOfEveryOwnersRequestStillWaitingStay)
     const QString base = MonitorDoCacheAguardando(t);
 
     const QString manifesto = *mdfe::ChaveMdf("35", "11222333000181", QDate(2026, 5, 12), "1", "1");
-    d->Execute("insert into mdf (serie, mdfnr, ok, Chave, dte) values ('1', '1', 'N', ?, '2026-05-12')", {manifesto});
-    d->Execute("insert into MdfCtrl (serie, ctenr, ok) values ('1', '1', 'N')");
+    // Begun as "Novo MDFe" and its header's first save begin it.
+    ASSERT_EQ(mdfe::TomaNumeroMdf(d, "1", "ANA", QDateTime(QDate(2026, 5, 12), QTime(9, 0))), 1);
+    ASSERT_TRUE(mdfe::GravaCabecalho(d, "1", "1", {{"Chave", manifesto}, {"dte", QStringLiteral("2026-05-12")}}).permitida);
     const QString pedido = base + "Enviados/emprocessamento/" + manifesto + "-mdfe.xml";
     // Handed over as "Transmitir" hands it; the monitor has taken it into processing.
     ASSERT_TRUE(mdfe::EntregaSePermitida(d, "1", "1", mdfe::Acao::Transmitir,
