@@ -1,6 +1,7 @@
 #include "fiscalfiles/bloco_k.h"
 
 #include "fiscalfiles/efd_registro.h"
+#include "fiscalfiles/estoque_na_data.h"
 #include "platform/vb.h"
 
 #include <algorithm>
@@ -70,9 +71,12 @@ QStringList Linhas(db::Database& dados, const Cabecalho& c, QStringList* negativ
     l << QStringLiteral("|0001|0|") << QStringLiteral("|K001|0|");
     l << efd::Registro(QStringLiteral("K100"), {ini, fim});
     int linhasK = 2;
+    // K200 declares the stock on DT_EST, the period's last day, not the register's today: a file
+    // made in the next month would otherwise carry that month's movements.
+    const estoquedata::EstoqueNaData naData(dados, c.fim);
     db::Recordset rs = dados.OpenRecordset(QStringLiteral("select cdbarra, qtde from produtos order by cdbarra"));
     for (; !rs.Eof(); rs.MoveNext()) {
-        const QVariant qtde = rs["qtde"].value();
+        const QVariant qtde = naData.quantidade(rs["cdbarra"].toString(), rs["qtde"].value());
         if (!qtde.isNull() && qtde.toDouble() < 0) {
             if (negativos)
                 *negativos << rs["cdbarra"].toString() + QStringLiteral(" (") +

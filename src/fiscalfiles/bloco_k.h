@@ -29,7 +29,8 @@ QString VersaoLeiaute(const QDate& inicio);
 // "Inscr.Estadual", "UF", "Cod.Municipio"); the CNPJ and the registration count by their digits.
 QStringList CamposSemValor(const Cabecalho& c);
 
-// Every line of the file, products in cdbarra order. A stock below zero is an error of the
+// Every line of the file, products in cdbarra order, each with its stock at the end of the
+// period (estoquedata::EstoqueNaData on c.fim). A stock below zero is an error of the
 // register, not a position the layout can hold: such products stay out of K200 and are named
 // in negativos ("code (quantity)"). A product without a quantity has none in stock: its K200
 // carries 0,00, as a zero stock does (the layout requires the quantity).

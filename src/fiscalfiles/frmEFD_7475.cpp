@@ -163,15 +163,24 @@ void frmEFD_7475::GeraProdutos(const sintegra::Informante& i,
                                QString (*registro)(const sintegra::Produto&, const sintegra::Informante&))
 {
     auto dados = db::OpenDatabase(settings::CaminhoDados());
+    // The inventory is the stock at the end of the period's last day, whenever the file is made.
+    const estoquedata::EstoqueNaData naData(*dados, i.fim);
     db::Recordset rs = dados->OpenRecordset(sintegra::kSqlProdutos);
     pBar->setRange(0, qMax(1, rs.RecordCount()));
     pBar->setValue(0);
     pBar->show();
     int feitos = 0;
     for (; !rs.Eof(); rs.MoveNext()) {
+        if ((++feitos & 0xFF) == 0) {
+            pBar->setValue(feitos);
+            QCoreApplication::processEvents();
+        }
+        const auto qtde = sintegra::EmEstoque(naData, rs["cdbarra"].value(), rs["qtde"].value());
+        if (!qtde)
+            continue;
         sintegra::Produto p;
         p.cdbarra = rs["cdbarra"].value();
-        p.qtde = rs["qtde"].value();
+        p.qtde = *qtde;
         p.custo = rs["custo"].value();
         p.ncm = rs["ncm"].value();
         p.dspro = rs["dspro"].value();
@@ -179,10 +188,6 @@ void frmEFD_7475::GeraProdutos(const sintegra::Informante& i,
         p.ipi = rs["ipi"].value();
         p.Icms = rs["Icms"].value();
         List1->addItem(registro(p, i));
-        if ((++feitos & 0xFF) == 0) {
-            pBar->setValue(feitos);
-            QCoreApplication::processEvents();
-        }
     }
     rs.Close();
     pBar->setValue(pBar->maximum());
@@ -225,7 +230,7 @@ void frmEFD_7475::Command1_Click()
         return;
     }
     try {
-        const QStringList incompletos = sintegra::ProdutosIncompletos(*db::OpenDatabase(settings::CaminhoDados()));
+        const QStringList incompletos = sintegra::ProdutosIncompletos(*db::OpenDatabase(settings::CaminhoDados()), inf.fim);
         if (!incompletos.isEmpty()) {
             QStringList nomes = incompletos.mid(0, 30);
             if (incompletos.size() > 30)

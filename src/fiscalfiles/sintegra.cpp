@@ -90,13 +90,24 @@ QStringList CamposSemValor(const Informante& i)
     return faltam;
 }
 
-QStringList ProdutosIncompletos(db::Database& dados)
+std::optional<double> EmEstoque(const estoquedata::EstoqueNaData& naData, const QVariant& cdbarra, const QVariant& qtde)
+{
+    const QVariant q = naData.quantidade(cdbarra.toString(), qtde);
+    if (q.isNull() || !q.isValid() || !(q.toDouble() > 0))
+        return std::nullopt;
+    return q.toDouble();
+}
+
+QStringList ProdutosIncompletos(db::Database& dados, const QDate& dia)
 {
     QStringList r;
-    db::Recordset rs = dados.OpenRecordset(QStringLiteral("select cdbarra, dspro from produtos where qtde > 0 and "
+    const estoquedata::EstoqueNaData naData(dados, dia);
+    db::Recordset rs = dados.OpenRecordset(QStringLiteral("select cdbarra, dspro, qtde from produtos where "
                                                           "(trim(coalesce(cdbarra, '')) = '' or "
                                                           "trim(coalesce(dspro, '')) = '') order by dspro"));
     for (; !rs.Eof(); rs.MoveNext()) {
+        if (!EmEstoque(naData, rs["cdbarra"].value(), rs["qtde"].value()))
+            continue;
         const QString codigo = vb::Trim(rs["cdbarra"].toString()), descricao = vb::Trim(rs["dspro"].toString());
         r << (codigo.isEmpty() ? QStringLiteral("sem código: ") + descricao
                                : codigo + QStringLiteral(" (sem descrição)"));

@@ -1,8 +1,9 @@
 // The Sintegra inventory file (fixed-width records of 126 characters, Convênio ICMS 57/95):
 // records 10 and 11 of the company, one 74 (inventory) and one 75 (product code) per product
-// in stock, and 90 with the counts.
+// in stock at the end of the inventory day (the period's last), and 90 with the counts.
 #pragma once
 
+#include "fiscalfiles/estoque_na_data.h"
 #include "platform/db.h"
 
 #include <QDate>
@@ -65,12 +66,16 @@ QString Registro90(const Informante& i, int registros74, int registros75, int to
 // file name.
 QString NomeArquivo(const QString& cnpj, const QDate& inicio, const QDateTime& carimbo = {});
 
-// The products of the stock the file carries (kSqlProdutos) without a code or a description,
-// which records 74 and 75 require: "código (sem descrição)" or "sem código: descrição", each once.
-// Throws db::DbError.
-QStringList ProdutosIncompletos(db::Database& dados);
+// The products of the stock the file carries on the inventory day (EmEstoque) without a code or
+// a description, which records 74 and 75 require: "código (sem descrição)" or "sem código:
+// descrição", each once. Throws db::DbError.
+QStringList ProdutosIncompletos(db::Database& dados, const QDate& dia);
 
-// The stock the file carries, in description order.
-inline const QString kSqlProdutos = QStringLiteral("select * from produtos where qtde > 0 order by dspro");
+// Every product, in description order: the file carries those EmEstoque finds in stock.
+inline const QString kSqlProdutos = QStringLiteral("select * from produtos order by dspro");
+
+// The quantity the inventory declares of a product whose register holds qtde now: its stock
+// at the end of the inventory day (estoquedata::EstoqueNaData), nullopt when none is in stock.
+std::optional<double> EmEstoque(const estoquedata::EstoqueNaData& naData, const QVariant& cdbarra, const QVariant& qtde);
 
 }  // namespace sintegra
