@@ -1,6 +1,7 @@
 #include "fiscalfiles/efd_contribuicoes.h"
 
 #include "fiscalfiles/cat52.h"
+#include "fiscalfiles/compra_devolvida.h"
 #include "fiscalfiles/conferencia_arquivo.h"
 #include "fiscalfiles/efd_registro.h"
 #include "invoice/impostos_item.h"
@@ -333,8 +334,8 @@ struct Apuracao {
     // Customers' returns in the cumulative regime: the rate the returned item carried -> value
     QMap<double, double> devolucoes;
     // Returns to suppliers in the non-cumulative regime, whose purchase's credit is reversed:
-    // the rate the item kept -> invoice number -> base
-    QMap<double, QMap<QString, double>> estornos;
+    // (the rate of the purchase's credit, an import's credit) -> invoice number -> base
+    QMap<std::pair<double, bool>, QMap<QString, double>> estornos;
 };
 
 // A return of goods bought to their supplier (5.201, 6.202, 5.411, 7.553...): an exit CFOP whose
@@ -382,10 +383,7 @@ private:
     {
         if (texto.size() <= tamanho)
             return texto;
-        avisos_ << QStringLiteral("%1 %2: %3 caracteres cortados em %4 (o tamanho do leiaute)")
-                       .arg(campo, onde)
-                       .arg(texto.size())
-                       .arg(tamanho);
+        avisos_ << AvisoCorte(campo, onde, texto.size(), tamanho);
         return CortaCampo(texto, tamanho);
     }
     void leEmpresa();
@@ -408,6 +406,7 @@ private:
                  const QString& natureza = {});
     QStringList contribuicao(const ItemNota& i, bool saida, QString cst, double aliquota, double valor,
                              Apuracao& apuracao);
+    std::optional<std::pair<double, bool>> creditoDevolvido(const ItemNota& i, double aliquota, bool cofins);
     // The services of a regular document, kept for block A.
     void servicos(const db::Cursor& nota, const QList<ItemNota>& doc, const QString& indOper,
                   const QString& pagamento, const QString& chave);
@@ -485,6 +484,7 @@ private:
     // services lacks the nature of its revenue.
     QString docAtual_;
     QString numeroAtual_;  // the number of the invoice docAtual_ names
+    QString serieAtual_;   // and its series
     QStringList servicosSemNatureza_;
     // Products (as the items carry them) whose revenue without contribution has no nature,
     // each once, with the situation code it came under first.
@@ -896,6 +896,26 @@ void Gerador::entrada(Apuracao& a, int codigo, const QString& cfop, double base,
                     Digitos(cfop).startsWith(u'3')}] += base;
 }
 
+// The credit a return to the supplier reverses, as (rate, an import's): the one its purchase took.
+// A return undoes the operation it names (Lei 10.637/2002 art. 3º and Lei 10.833/2003 art. 3º
+// give the credit on the acquisition; the return takes it back), so the purchase the return
+// references, where it is an incoming invoice of this program, gives the rate and the code: an
+// import's credit at the import's rates (Lei 10.865/2004 art. 15 § 3º: 2,10 % and 9,65 %) under 108,
+// not the domestic 101 at the rate the return kept. A purchase that took no credit leaves none to
+// reverse. A return whose purchase is not on file reverses at the rate its own item kept, as a
+// domestic credit.
+std::optional<std::pair<double, bool>> Gerador::creditoDevolvido(const ItemNota& i, double aliquota, bool cofins)
+{
+    const auto compra = compradevolvida::ItemDaCompraDevolvida(db_, serieAtual_, numeroAtual_, i.cdbarra);
+    if (!compra)
+        return aliquota > 0 ? std::optional(std::pair(aliquota, false)) : std::nullopt;
+    const double taxa = cofins ? compra->aliquotaCofins : compra->aliquotaPis;
+    const int codigo = CodigoCstEntrada(CodigoCst(cofins ? compra->cstCofins : compra->cstPis), taxa, cumulativo());
+    if (codigo < 50 || codigo > 56 || !(taxa > 0))
+        return std::nullopt;
+    return std::pair(taxa, compra->importacao);
+}
+
 // PIS or COFINS of an item as the file carries it (the code, base, rate, base and rate by
 // quantity, value), its revenue or credit summed for block M. The code and base, rate and value
 // as the item stored them, only where the code carries a contribution (by quantity under 03).
@@ -925,9 +945,9 @@ QStringList Gerador::contribuicao(const ItemNota& i, bool saida, QString cst, do
     const double receita = Centavos(i.vrt);
     // A return to the supplier goes out under 49; the credit its purchase took is reversed
     // (Guia Prático da EFD-Contribuições: devoluções de compras, ajuste de redução em M110/M510).
-    if (saida && !cumulativo() && codigo != 3 && aliquota > 0 && !saida::PisCofinsDevido(cst, i.vda) &&
-        DevolucaoDeCompraEfd(i.cfop))
-        apuracao.estornos[aliquota][numeroAtual_] += saida::BasePisCofins(i.vrt, i.desconto.toDouble());
+    if (saida && !cumulativo() && codigo != 3 && !saida::PisCofinsDevido(cst, i.vda) && DevolucaoDeCompraEfd(i.cfop))
+        if (const auto credito = creditoDevolvido(i, aliquota, &apuracao == &cofins_))
+            apuracao.estornos[*credito][numeroAtual_] += saida::BasePisCofins(i.vrt, i.desconto.toDouble());
     if (saida)
         soma(apuracao, cst, receita, Centavos(base), aliquota, i.qtde, i.cfop.startsWith(u'7'), i.cdbarra, i.servico);
     else
@@ -981,27 +1001,38 @@ void Gerador::servicos(const db::Cursor& nota, const QList<ItemNota>& doc, const
     servicos_.append(d);
 }
 
-// The number of an import declaration as C120's NUM_DOC_IMP takes it. The practical guide in
-// force gives the field 10 characters and its COD_DOC_IMP the DI (0) and the DSI (1) only: a DI
-// kept with its mask ("26/1234567-8") goes by its ten digits; a number the field cannot hold (a
-// DUIMP's 15 characters, "26BR00000000015") stops the month's file, named, rather than go cut.
-QString NumeroDeclaracaoC120(const QString& numero, const QString& documento)
+// An import declaration as C120 declares it: COD_DOC_IMP and NUM_DOC_IMP. The EFD-Contribuições
+// practical guide in force gives COD_DOC_IMP, for taxable events from 01/2019, "0 – Declaração de
+// Importação", "1 – Declaração Simplificada de Importação" and "2 – Declaração Única de
+// Importação", and NUM_DOC_IMP as C 015. A DUIMP ("26BR0000000001-5": the year, "BR", ten digits
+// and the check digit) goes under 2 with its 15 characters, its mask aside; a DI under 0, by its
+// ten digits when kept with its mask ("26/1234567-8"). A number that is neither and does not fit
+// the field, or a DUIMP in a period before 01/2019, stops the month's file, named, rather than go
+// cut or under another document's code.
+std::pair<QString, QString> DeclaracaoC120(const QString& numero, const QString& documento, const QDate& inicio)
 {
-    constexpr int kTamanhoNumDocImp = 10;
-    if (numero.size() <= kTamanhoNumDocImp)
-        return numero;
-    static const QRegularExpression diComMascara(QStringLiteral("^[0-9./ -]+$"));
-    if (const QString digitos = Digitos(numero);
-        digitos.size() == kTamanhoNumDocImp && diComMascara.match(numero).hasMatch())
-        return digitos;
+    constexpr int kTamanhoNumDocImp = 15, kTamanhoDi = 10;
+    static const QRegularExpression duimp(QStringLiteral("^[0-9]{2}BR[0-9]{11}$"));
+    static const QRegularExpression comMascara(QStringLiteral("^[0-9A-Za-z./ -]+$"));
+    const QString semMascara = comMascara.match(numero).hasMatch()
+                                   ? QString(numero).remove(QRegularExpression(QStringLiteral("[./ -]"))).toUpper()
+                                   : QString();
+    const bool desde2019 = inicio >= QDate(2019, 1, 1);
+    if (desde2019 && duimp.match(semMascara).hasMatch())
+        return {QStringLiteral("2"), semMascara};
+    if (Digitos(semMascara) == semMascara && semMascara.size() == kTamanhoDi)
+        return {QStringLiteral("0"), semMascara};
+    if (numero.size() <= kTamanhoDi)
+        return {QStringLiteral("0"), numero};
     throw Interrompido{{QStringLiteral("Erro! A ") + documento + QStringLiteral(" foi desembaraçada pela declaração ") +
-                            numero + QStringLiteral(" (%1 caracteres).\r\nO registro C120 da EFD-Contribuições, no "
-                                                    "leiaute em vigor, aceita só a DI e a DSI, de até 10 caracteres "
-                                                    "(campo NUM_DOC_IMP): o número não cabe nele e não será cortado.\r\n"
-                                                    "O arquivo não foi gerado. Confira o número no documento de "
-                                                    "importação da nota; uma DUIMP só pode ser declarada quando o "
-                                                    "leiaute da EFD-Contribuições a aceitar.")
-                                             .arg(numero.size()),
+                            numero +
+                            QStringLiteral(" (%1 caracteres).\r\nO registro C120 da EFD-Contribuições aceita a DI "
+                                           "(10 dígitos) e, nos períodos a partir de 01/2019, a DUIMP (%2 caracteres: "
+                                           "o ano, BR, dez dígitos e o dígito verificador): o número não é de nenhuma "
+                                           "das duas e não será cortado.\r\nO arquivo não foi gerado. Confira o número "
+                                           "no documento de importação da nota.")
+                                .arg(numero.size())
+                                .arg(kTamanhoNumDocImp),
                         dlg::vbExclamation, Parada::Grade::Nenhuma, {}, {}}};
 }
 
@@ -1087,11 +1118,11 @@ void Gerador::importacao(const QList<ItemNota>& doc, const QVariant& serie, cons
             cofins[size_t(suas[k]->declaracao)] += partesCofins[size_t(k)];
         }
     }
-    for (qsizetype k = 0; k < declaracoes.size(); ++k)
-        arq_.escreve(QStringLiteral("C120"),
-                     {QStringLiteral("0"), NumeroDeclaracaoC120(declaracoes[k], docAtual_),
-                      Valor(Centavos(pis[size_t(k)]), QStringLiteral("0.00")),
-                      Valor(Centavos(cofins[size_t(k)]), QStringLiteral("0.00")), QString()});
+    for (qsizetype k = 0; k < declaracoes.size(); ++k) {
+        const auto [codigo, numero] = DeclaracaoC120(declaracoes[k], docAtual_, p_.inicio);
+        arq_.escreve(QStringLiteral("C120"), {codigo, numero, Valor(Centavos(pis[size_t(k)]), QStringLiteral("0.00")),
+                                              Valor(Centavos(cofins[size_t(k)]), QStringLiteral("0.00")), QString()});
+    }
 }
 
 void Gerador::GeraBlocoC()
@@ -1170,6 +1201,7 @@ void Gerador::GeraBlocoC()
         const QVariant nfnr = notas.value(nfnrN);
         docAtual_ = QStringLiteral("NF %1 série %2").arg(Texto(nfnr), Texto(serie));
         numeroAtual_ = Texto(nfnr);
+        serieAtual_ = Texto(serie);
         QString tipop;
         if (!doc.isEmpty())
             tipop = doc.first().tipop;
@@ -1427,12 +1459,12 @@ void Gerador::GeraApuracao(const Apuracao& a, bool cofins)
                 creditos[{g[k] * 100 + tipo, aliquota}].append({natureza, cst, total, parte});
         }
     }
-    // The credit each return to a supplier reverses, by the rate its item kept: its base at that
-    // rate, to the cent.
-    QMap<double, QList<QPair<QString, double>>> aEstornar;
+    // The credit each return to a supplier reverses, by the rate and kind (an import's or not) of
+    // the credit its purchase took: its base at that rate, to the cent.
+    QMap<std::pair<double, bool>, QList<QPair<QString, double>>> aEstornar;
     for (auto it = a.estornos.cbegin(); it != a.estornos.cend(); ++it)
         for (auto d = it.value().cbegin(); d != it.value().cend(); ++d)
-            aEstornar[it.key()].append({d.key(), Centavos(Centavos(d.value()) * it.key() / 100)});
+            aEstornar[it.key()].append({d.key(), Centavos(Centavos(d.value()) * it.key().first / 100)});
 
     // The credits discount the non-cumulative contribution, those of taxed revenue first; what
     // is left stays as the balance for later periods. A credit of the rate a return to a
@@ -1446,7 +1478,8 @@ void Gerador::GeraApuracao(const Apuracao& a, bool cofins)
         const double credito = Centavos(base * it.key().second / 100);
         double reducao = 0;
         QList<QPair<QString, double>> ajustes;
-        for (auto& [numero, valor] : aEstornar[it.key().second]) {
+        // Only a credit of the purchase's kind takes its reversal: an import's (x08) or a domestic one.
+        for (auto& [numero, valor] : aEstornar[{it.key().second, it.key().first % 100 == 8}]) {
             const double tira = std::min(valor, Centavos(credito - reducao));
             if (tira <= 0)
                 continue;
@@ -1471,15 +1504,24 @@ void Gerador::GeraApuracao(const Apuracao& a, bool cofins)
             arq_.escreve(reg("M110", "M510"), {QStringLiteral("0"), v(valor), QStringLiteral("06"), numero,
                                                QStringLiteral("Devolução de compra"), Data(p_.fim)});
     }
-    // A return whose purchase's credit no credit of the period can take is told.
-    double semCredito = 0;
-    for (const auto& docs : aEstornar)
-        for (const auto& d : docs)
+    // A reversal goes only against a credit of the code the purchase took (M110/M510 adjust that
+    // M100/M500): never against another code's, which would leave the purchase's credit whole in
+    // the balance of its code. What no credit of that code in the period can take is told, by kind
+    // and rate, for the clerk to reverse in the next period that holds a credit of that code (or
+    // against its balance carried in the credit control, register 1100/1500).
+    for (auto it = aEstornar.cbegin(); it != aEstornar.cend(); ++it) {
+        double semCredito = 0;
+        for (const auto& d : it.value())
             semCredito = Centavos(semCredito + d.second);
-    if (semCredito > 0)
-        avisos_ << QStringLiteral("Devoluções de compras com crédito de R$ ") + v(semCredito) +
-                       QStringLiteral(" d") + (cofins ? QStringLiteral("a COFINS") : QStringLiteral("o PIS")) +
-                       QStringLiteral(" a estornar sem crédito no período: informe o estorno no período seguinte.");
+        if (semCredito > 0)
+            avisos_ << QStringLiteral("Devoluções de compras com crédito de R$ ") + v(semCredito) + QStringLiteral(" d") +
+                           (cofins ? QStringLiteral("a COFINS") : QStringLiteral("o PIS")) + QStringLiteral(" (") +
+                           (it.key().second ? QStringLiteral("crédito de importação, código x08")
+                                            : QStringLiteral("crédito de aquisição no mercado interno")) +
+                           QStringLiteral(", alíquota ") + Valor(it.key().first, QStringLiteral("0.00")) +
+                           QStringLiteral(" %) a estornar sem crédito desse código no período: informe o estorno no "
+                                          "período seguinte.");
+    }
 
     const double devida = Centavos(naoCumulativa - descontado);
     arq_.escreve(reg("M200", "M600"), {v(naoCumulativa), v(descontado), z, v(devida), z, z, v(devida),

@@ -42,6 +42,14 @@ QString CortaCampo(const QString& texto, int tamanho)
     return vb::RTrim(texto.left(tamanho));
 }
 
+QString AvisoCorte(const QString& campo, const QString& onde, qsizetype tinha, int tamanho)
+{
+    return QStringLiteral("%1 %2: %3 caracteres cortados em %4 (o tamanho do leiaute)")
+        .arg(campo, onde)
+        .arg(tinha)
+        .arg(tamanho);
+}
+
 namespace {
 
 // The bytes of a field made a field as Campo makes a text one ('|' and the control characters

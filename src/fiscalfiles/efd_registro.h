@@ -25,6 +25,9 @@ QString Campo(const QString& texto);
 // A text cut to the size its field has in the layout, trimmed of the blanks the cut leaves at
 // its end; the text as it is when it fits.
 QString CortaCampo(const QString& texto, int tamanho);
+// What a run's list says of a text cut to its field's size: the field, where it stood, the
+// characters it had and the size it was cut to.
+QString AvisoCorte(const QString& campo, const QString& onde, qsizetype tinha, int tamanho);
 // A text column, made a field and trimmed of blanks (Null gives "").
 QString Texto(const QVariant& valor);
 // The line of one register (without its line end), as the file carries it: a character

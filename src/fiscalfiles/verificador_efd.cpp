@@ -178,8 +178,8 @@ const TabelaTamanhos& TamanhosContribuicoes()
           {17, "COD_CCUS", 255}}},
         {"C100", {{3, "COD_PART", 60}, {4, "COD_MOD", 2}, {6, "SER", 3}}},
         {"C110", {{1, "COD_INF", 6}, {2, "TXT_COMPL", 255}}},
-        // A declaration's number: 10 characters, the DI's (the guide names the DI and the DSI only).
-        {"C120", {{2, "NUM_DOC_IMP", 10}, {5, "NUM_ACDRAW", 20}}},
+        // A declaration's number: C 015, the DI's ten digits or the DUIMP's 15 characters.
+        {"C120", {{2, "NUM_DOC_IMP", 15}, {5, "NUM_ACDRAW", 20}}},
         {"C170",
          {{2, "COD_ITEM", 60}, {3, "DESCR_COMPL", 255}, {5, "UNID", 6}, {11, "COD_NAT", 10}, {20, "COD_ENQ", 3},
           {36, "COD_CTA", 255}}},
@@ -204,12 +204,27 @@ const TabelaTamanhos& TamanhosContribuicoes()
     return t;
 }
 
-// The same from the EFD ICMS/IPI practical guide, for the registers of the block K file.
-const TabelaTamanhos& TamanhosBlocoK()
+// The same from the EFD ICMS/IPI practical guide, for the registers of the block K file and of
+// the fiscal-printer file the system reworks (the registers of a printer shop's month whose
+// tables give a field a size other than the 255 of the guide's general rules).
+const TabelaTamanhos& TamanhosIcmsIpi()
 {
     static const TabelaTamanhos t = {
         {"0000",
          {{5, "NOME", 100}, {8, "UF", 2}, {9, "IE", 14}, {11, "IM", 255}, {12, "SUFRAMA", 9}, {13, "IND_PERFIL", 1}}},
+        {"0005", {{1, "FANTASIA", 60}, {3, "END", 60}, {4, "NUM", 10}, {5, "COMPL", 60}, {6, "BAIRRO", 60}}},
+        {"0100", {{1, "NOME", 100}, {4, "CRC", 15}, {7, "END", 60}, {8, "NUM", 10}, {9, "COMPL", 60}, {10, "BAIRRO", 60}}},
+        {"0150",
+         {{1, "COD_PART", 60}, {2, "NOME", 100}, {6, "IE", 14}, {8, "SUFRAMA", 9}, {9, "END", 60}, {10, "NUM", 10},
+          {11, "COMPL", 60}, {12, "BAIRRO", 60}}},
+        {"0190", {{1, "UNID", 6}}},
+        {"0200",
+         {{1, "COD_ITEM", 60}, {4, "COD_ANT_ITEM", 60}, {5, "UNID_INV", 6}, {7, "COD_NCM", 8}, {8, "EX_IPI", 3},
+          {10, "COD_LST", 5}}},
+        {"C400", {{2, "ECF_MOD", 20}, {3, "ECF_FAB", 21}}},
+        {"C425", {{1, "COD_ITEM", 60}, {3, "UNID", 6}}},
+        {"C460", {{12, "NOM_ADQ", 60}}},
+        {"C470", {{1, "COD_ITEM", 60}, {4, "UNID", 6}}},
         {"K200", {{2, "COD_ITEM", 60}, {4, "IND_EST", 1}, {5, "COD_PART", 60}}},
     };
     return t;
@@ -580,6 +595,36 @@ public:
         }
     }
 
+    // 0000 of an EFD ICMS/IPI file: the CNPJ and the CPF by their check digits, the CNPJ a number
+    // up to layout "020"; "021" (NT 2026.001) makes it a text, for the CNPJ with letters.
+    void cnpjIcmsIpi(const Linha& abertura)
+    {
+        documento(abertura, 6, false);
+        documento(abertura, 7, true);
+        if (abertura.campo(1) < "021" && !Digitos(abertura.campo(6)))
+            erro(abertura, "CNPJ \"" + abertura.campo(6) + "\" com letras: o leiaute " + abertura.campo(1) +
+                               " só aceita o CNPJ numérico; o de letras vale do leiaute 021 em diante (períodos a "
+                               "partir de 01/2027)");
+    }
+
+    // Every field at most the size its table gives it, the guide's general 255 characters for
+    // the others (a numeric field never reaches them): for a line whose form the checker does not
+    // hold whole (the fiscal-printer program's extended registers).
+    void tamanhos(const Linha& l, const TabelaTamanhos& tabela)
+    {
+        const QList<TamanhoTexto> textos = tabela.value(l.reg);
+        for (qsizetype i = 1; i < l.n; ++i) {
+            int maximo = kTextoPadrao;
+            for (const TamanhoTexto& x : textos)
+                if (x.campo == i)
+                    maximo = x.maximo;
+            if (const Campo v = l.campo(i); v.size() > maximo)
+                erro(l, QString("%1 \"%2\" com mais de %3 caracteres")
+                            .arg(NomeDoTexto(l.reg, int(i), textos), v)
+                            .arg(maximo));
+        }
+    }
+
     static QString NomeDoTexto(const QString& reg, int campo, const QList<TamanhoTexto>& textos)
     {
         for (const TamanhoTexto& x : textos)
@@ -769,8 +814,9 @@ void Verificador::dominiosContribuicoes(const QList<Linha>& ls, const QString& v
         } else if (r == "C010") {
             dominio(l, 2, "IND_ESCRI", {"1", "2"}, true);
         } else if (r == "C120") {
-            // A declaration of import or a simplified one.
-            dominio(l, 1, "COD_DOC_IMP", {"0", "1"});
+            // From the taxable events of 01/2019: a declaration of import, a simplified one, or
+            // the single declaration of import (DUIMP).
+            dominio(l, 1, "COD_DOC_IMP", {"0", "1", "2"});
         } else if (r == "C100") {
             dominio(l, 2, "IND_EMIT", zeroUm);
             dominio(l, 4, "COD_MOD", {"01", "1B", "04", "55", "65"});
@@ -1645,14 +1691,7 @@ void Verificador::blocoK(const QList<Linha>& ls)
     const QDate ini = Data(abertura.campo(3));
     if (ini.isValid() && abertura.campo(1) != VersaoIcmsIpi(ini.year(), ini.month()))
         erro(abertura, QString("versão %1; o período pede %2").arg(abertura.campo(1), VersaoIcmsIpi(ini.year(), ini.month())));
-    documento(abertura, 6, false);
-    documento(abertura, 7, true);
-    // 0000's CNPJ is a number up to layout "020"; "021" (NT 2026.001) makes it a text, for the
-    // CNPJ with letters.
-    if (abertura.campo(1) < "021" && !Digitos(abertura.campo(6)))
-        erro(abertura, "CNPJ \"" + abertura.campo(6) + "\" com letras: o leiaute " + abertura.campo(1) +
-                           " só aceita o CNPJ numérico; o de letras vale do leiaute 021 em diante (períodos a partir "
-                           "de 01/2027)");
+    cnpjIcmsIpi(abertura);
     if (abertura.campo(6).isEmpty() == abertura.campo(7).isEmpty())
         erro(abertura, "CNPJ e CPF: um dos dois, e só um, é obrigatório");
     if (!Digitos(abertura.campo(9)))
@@ -1677,7 +1716,7 @@ void Verificador::blocoK(const QList<Linha>& ls)
     int k = 0;
     QSet<QString> codigos;
     for (const Linha& l : ls) {
-        formas(l, FormaBlocoK(l.reg), ObrigatoriosBlocoK(l.reg), TamanhosBlocoK());
+        formas(l, FormaBlocoK(l.reg), ObrigatoriosBlocoK(l.reg), TamanhosIcmsIpi());
         if (l.reg.startsWith('K'))
             ++k;
         if (l.reg == "K200") {
@@ -1702,6 +1741,37 @@ void Verificador::blocoK(const QList<Linha>& ls)
 }
 
 }  // namespace
+
+QStringList ConfereLinhaIcmsIpi(QByteArrayView linha, int numero)
+{
+    // A year of coupons runs to millions of lines: only the registers of the table, 0000 and a
+    // line with a field over the general size are read further.
+    const qsizetype fim = linha.indexOf('|', 1);
+    const QByteArrayView reg = fim > 1 ? linha.sliced(1, fim - 1) : QByteArrayView();
+    if (reg != "0000" && !TamanhosIcmsIpi().contains(QString::fromLatin1(reg))) {
+        qsizetype maior = 0, de = 0;
+        for (qsizetype ate; (ate = linha.indexOf('|', de + 1)) > 0; de = ate)
+            maior = std::max(maior, ate - de - 1);
+        // The extended printer-document item ends in a field with no bar after it.
+        maior = std::max(maior, linha.size() - de - 1);
+        if (maior <= kTextoPadrao)
+            return {};
+    }
+    QByteArray inteira = linha.toByteArray();
+    if (!inteira.endsWith('|'))
+        inteira += '|';
+    Verificador v;
+    QList<Linha> ls = v.separa(inteira + "\r\n");
+    if (ls.size() != 1)
+        return {};
+    Linha& l = ls.first();
+    l.numero = numero;
+    v.erros.clear();
+    v.tamanhos(l, TamanhosIcmsIpi());
+    if (l.reg == "0000")
+        v.cnpjIcmsIpi(l);
+    return v.erros;
+}
 
 bool CfopDaTabela(const QString& codigo)
 {

@@ -16,6 +16,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <QStringList>
 
@@ -30,6 +31,17 @@ enum class Arquivo {
 QStringList Confere(const QString& caminho, Arquivo tipo);
 // The same over a file's bytes (Windows-1252, CR LF).
 QStringList ConfereBytes(const QByteArray& bytes, Arquivo tipo);
+
+// The rules of the EFD ICMS/IPI guide one line of a file holds alone, for the file a fiscal-printer
+// program wrote that the system reworks (hundreds of megabytes, checked as it is read; its line
+// order, blocks and counts are conferencia's): every field at most its size, the size its
+// register's table gives it or, for every other field, the guide's general rule ("Todos os campos
+// alfanuméricos terão tamanho máximo de 255 caracteres, exceto se houver indicação distinta"),
+// and 0000's CNPJ and CPF by their check digits and the CNPJ by the layout COD_VER names
+// (letters only from "021", as block K's file). linha is the line's bytes (Windows-1252) without
+// its CR LF (the extended C470 without its last bar), numero its 1-based place; the faults as
+// Confere names them ("linha 4 0200: ...").
+QStringList ConfereLinhaIcmsIpi(QByteArrayView linha, int numero);
 
 // Whether a code is an operation of the published CFOP table (data/cfop.tsv): "5102" is,
 // the table's headings ("5000", "5100", "6150") and codes it has not ("7999") are not.

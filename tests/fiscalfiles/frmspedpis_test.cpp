@@ -606,42 +606,120 @@ TEST_F(Frmspedpis, DoisItensDoMesmoProdutoPagamCadaUmNaSuaDeclaracao)
     EXPECT_EQ(linhas("|C120|"), QStringList({"|C120|0|2410000006|8,40|38,60||", "|C120|0|2410000007|2,10|9,65||"}));
 }
 
-// A DUIMP's number (15 characters) does not fit C120's NUM_DOC_IMP of the guide in force (the
-// DI's 10): the month is not written and the clerk is told which invoice and number, before
-// any "Concluído!"; a DI typed with its mask goes by its ten digits.
-TEST_F(Frmspedpis, DeclaracaoQueOC120NaoComportaParaOMesSemCortar)
+// C120 by the EFD-Contribuições guide in force: a DI under COD_DOC_IMP 0 with its ten digits
+// (its mask aside), a DUIMP under 2 ("A partir dos fatos geradores ocorridos em 01/2019: … 2 –
+// Declaração Única de Importação") with its 15 characters (NUM_DOC_IMP C 015), typed with its
+// mask or in small letters. The month passes the program's own check and is done. A number
+// that is neither and does not fit stops the month before any "Concluído!", named, and the month
+// written before stays as it was.
+TEST_F(Frmspedpis, C120DaDiEDaDuimpPeloGuia)
 {
     inst.insere("cfops", {{"cfop", "3102"}, {"natop", "COMPRA DO EXTERIOR"}});
     NotaDeImportacao(inst, "601");
     ItemImportadoComCredito(inst, "601", 1, "24/1234567-8", 400, 400);
-    {
+    const struct {
+        const char* numero;
+        const char* c120;
+    } casos[] = {
+        {"24/1234567-8", "|C120|0|2412345678|8,40|38,60||"},
+        {"2412345678", "|C120|0|2412345678|8,40|38,60||"},
+        {"26BR00000000015", "|C120|2|26BR00000000015|8,40|38,60||"},
+        {"26BR0000000001-5", "|C120|2|26BR00000000015|8,40|38,60||"},
+        {"26br99999999999", "|C120|2|26BR99999999999|8,40|38,60||"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.numero);
+        inst.banco()->Execute("update nf_importacao set NrDocImp = ?", {c.numero});
         frmspedpis w;
         w.Load();
         geraNaoCumulativo(w);
-        EXPECT_EQ(linhas("|C120|"), QStringList{"|C120|0|2412345678|8,40|38,60||"});
+        EXPECT_EQ(linhas("|C120|"), QStringList{c.c120});
     }
-    inst.banco()->Execute("update nf_importacao set NrDocImp = '26BR00000000015'");
     const auto bytes = [this] {
         QFile f(arquivo());
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     };
     const QByteArray antes = bytes();
     ASSERT_FALSE(antes.isEmpty());
+    // One character over the DUIMP's, and a number of eleven digits: neither document's.
+    for (const char* numero : {"26BR000000000150", "24123456789"}) {
+        SCOPED_TRACE(numero);
+        inst.banco()->Execute("update nf_importacao set NrDocImp = ?", {numero});
+        frmspedpis w;
+        w.Load();
+        preenche(w);
+        escolhe(w.txtptrib, "1 - Não Cumulativa");
+        escolhe(w.txtpcred, "1 - Aprop.Direta");
+        s.expectMsg(Q("Erro! A NF 601 série 1 foi desembaraçada pela declaração ") + numero +
+                    QString(" (%1 caracteres).\r\n").arg(qstrlen(numero)) +
+                    Q("O registro C120 da EFD-Contribuições aceita a DI (10 dígitos) e, nos períodos a partir de "
+                      "01/2019, a DUIMP (15 caracteres: o ano, BR, dez dígitos e o dígito verificador): o número não "
+                      "é de nenhuma das duas e não será cortado.\r\nO arquivo não foi gerado. Confira o número no "
+                      "documento de importação da nota."))
+            .expectMsg(Q("Processo interrompido! O arquivo ") + arquivo() + Q(" não foi gerado."));
+        w.Command1->click();
+        s.verify();
+        EXPECT_EQ(bytes(), antes);
+    }
+}
+
+// A return abroad of imported goods reverses the credit its import took (Lei 10.865/2004 art. 15
+// § 3º: 2,10 % and 9,65 %, credit 108), not the domestic 101: 50 kg of an import of 100 kg of
+// wire (3.600,00, cleared under a DUIMP) go back under 7201 at 1.800,00, CST 49, the import's key
+// referenced. M110 37,80 (1.800,00 x 2,10 %) and M510 173,70 (x 9,65 %) adjust 108; the month's
+// domestic credit 101 (2.000,00: 33,00 and 152,00) stays whole. The month passes its own check.
+// Half the wire returned in the state's month with no credit of 108 (the import in another
+// month) is told, by code and rate, and reverses no 101.
+TEST_F(Frmspedpis, DevolucaoDeImportacaoEstornaOCreditoDaImportacao)
+{
+    inst.insere("cfops", {{"cfop", "3102"}, {"natop", "COMPRA DO EXTERIOR"}});
+    inst.insere("cfops", {{"cfop", "1102"}, {"natop", "COMPRA PARA COMERCIALIZACAO"}});
+    inst.insere("cfops", {{"cfop", "7201"}, {"natop", "DEVOLUCAO DE COMPRA AO EXTERIOR"}});
+    NotaDeImportacao(inst, "701");
+    DeclaraImportacao(inst, "701", "P002", 1, "26BR00000000015", 3600);
+    ItemTaxadoPeloDono(inst, "701", {{"tipop", "1"}, {"cdbarra", "P002"}, {"un", "KG"}, {"NrItemNF", 1},
+                                     {"cfop", "3102"}, {"calcicms", "0"}, {"bcicms", 0}, {"vricms", 0},
+                                     {"cstpis", "50"}, {"PPIS", 2.1}, {"cstcf", "50"}, {"PCOFINS", 9.65},
+                                     {"qtde", 100}, {"vru", 36}, {"vrt", 3600}});
+    inst.nota({{"nfnr", "702"}, {"tipop", "1"}});
+    ItemTaxadoPeloDono(inst, "702", {{"tipop", "1"}, {"cfop", "1102"}, {"cstpis", "50"}, {"PPIS", 1.65},
+                                     {"cstcf", "50"}, {"PCOFINS", 7.6}, {"qtde", 100}, {"vru", 20}, {"vrt", 2000}});
+    inst.nota({{"nfnr", "703"}});
+    ItemTaxadoPeloDono(inst, "703", {{"cstpis", "01"}, {"PPIS", 1.65}, {"cstcf", "01"}, {"PCOFINS", 7.6},
+                                     {"qtde", 100}, {"vru", 100}, {"vrt", 10000}});
+    inst.nota({{"nfnr", "704"}, {"finemis", 4}, {"cdcli", 9}, {"nmcli", "Delta Inc"}, {"cpf", "EXTERIOR"}, {"RG", ""},
+               {"CDpais", "2496"}, {"cdUF", "99"}, {"CDCIDADE", "99999"}});
+    inst.insere("nfref", {{"nrnf", "704"}, {"serienf", "1"}, {"modelo", "55"},
+                          {"Chave", inst.banco()->Scalar("select Chave from nf_dados where nfnr = '701'")}});
+    ItemTaxadoPeloDono(inst, "704", {{"cdbarra", "P002"}, {"un", "KG"}, {"cfop", "7201"}, {"calcicms", "0"},
+                                     {"bcicms", 0}, {"vricms", 0}, {"cstpis", "49"}, {"PPIS", 1.65},
+                                     {"cstcf", "49"}, {"PCOFINS", 7.6}, {"qtde", 50}, {"vru", 36}, {"vrt", 1800}});
     frmspedpis w;
     w.Load();
-    preenche(w);
-    escolhe(w.txtptrib, "1 - Não Cumulativa");
-    escolhe(w.txtpcred, "1 - Aprop.Direta");
-    s.expectMsg(Q("Erro! A NF 601 série 1 foi desembaraçada pela declaração 26BR00000000015 (15 caracteres).\r\n"
-                  "O registro C120 da EFD-Contribuições, no leiaute em vigor, aceita só a DI e a DSI, de até 10 "
-                  "caracteres (campo NUM_DOC_IMP): o número não cabe nele e não será cortado.\r\nO arquivo não foi "
-                  "gerado. Confira o número no documento de importação da nota; uma DUIMP só pode ser declarada "
-                  "quando o leiaute da EFD-Contribuições a aceitar."))
-        .expectMsg(Q("Processo interrompido! O arquivo ") + arquivo() + Q(" não foi gerado."));
-    w.Command1->click();
-    s.verify();
-    // The month written before stays as it was.
-    EXPECT_EQ(bytes(), antes);
+    geraNaoCumulativo(w);
+    EXPECT_EQ(linhas("|M110|"), QStringList{"|M110|0|37,80|06|704|Devolução de compra|31032024|"});
+    EXPECT_EQ(linhas("|M510|"), QStringList{"|M510|0|173,70|06|704|Devolução de compra|31032024|"});
+    // COD_CRED, the base, the credit, its reductions and what is left of it, for 101 and 108.
+    const auto credito = [](const QString& l) { return l.section('|', 2, 2) + " " + l.section('|', 8, 12); };
+    QStringList m100, m500;
+    for (const QString& l : linhas("|M100|"))
+        m100 << credito(l);
+    for (const QString& l : linhas("|M500|"))
+        m500 << credito(l);
+    EXPECT_EQ(m100, (QStringList{"101 33,00|0,00|0,00|0,00|33,00", "108 75,60|0,00|37,80|0,00|37,80"}));
+    EXPECT_EQ(m500, (QStringList{"101 152,00|0,00|0,00|0,00|152,00", "108 347,40|0,00|173,70|0,00|173,70"}));
+    EXPECT_EQ(linhas("|C120|"), QStringList{"|C120|2|26BR00000000015|75,60|347,40||"});
+
+    // The import moved out of the month: no credit of 108 to take the reversal, which is told.
+    inst.banco()->Execute("update nf_dados set dte = '2024-02-20', dts = '2024-02-20' where nfnr = '701'");
+    frmspedpis w2;
+    w2.Load();
+    geraNaoCumulativo(w2);
+    EXPECT_EQ(linhas("|M110|") + linhas("|M510|"), QStringList());
+    EXPECT_TRUE(lista(w2).contains(Q("Devoluções de compras com crédito de R$ 37,80 do PIS (crédito de importação, "
+                                     "código x08, alíquota 2,10 %) a estornar sem crédito desse código no período: "
+                                     "informe o estorno no período seguinte.")))
+        << lista(w2).join('\n').toStdString();
 }
 
 // A manufacturer's month: an import of goods with IPI, a production order (the raw materials out

@@ -619,7 +619,7 @@ TEST(VerificadorEfd, PlantasQueOGuiaRecusaEBordasQuePassam)
         {"importação com crédito sem o C120", [] { return ArquivoComImportacao(false); }, contrib,
          "C100: importação com crédito (C170 de CFOP 3 e CST 50 a 56) sem o C120"},
         {"C120 de código fora da tabela",
-         [] { return TrocaTrecho(ArquivoComImportacao(true), "|C120|0|", "|C120|2|"); }, contrib, "COD_DOC_IMP \"2\""},
+         [] { return TrocaTrecho(ArquivoComImportacao(true), "|C120|0|", "|C120|3|"); }, contrib, "COD_DOC_IMP \"3\""},
         {"por unidade", [] { return ArquivoPorUnidade(); }, contrib, ""},
         {"por unidade sem bater no item",
          [] { return TrocaTrecho(ArquivoPorUnidade(), "|03|||10,000|0,1650|1,65|", "|03|||10,000|0,1650|1,60|"); }, contrib,
@@ -726,12 +726,18 @@ TEST(VerificadorEfd, TamanhosECaracteresDoGuia)
                     TemErro(erros, QString("com mais de %1 caracteres").arg(c.tamanho)))
             << erros.join("\n").toStdString();
     }
-    // The declaration of an import: the DI's 10 characters, not a DUIMP's 15.
-    for (const auto& [numero, passa] : {std::pair{"2412345678", true}, {"24123456789", false}, {"26BR00000000015", false}}) {
+    // The declaration of an import (Guia Prático da EFD-Contribuições, C120: NUM_DOC_IMP C 015,
+    // COD_DOC_IMP 2 the DUIMP from the taxable events of 01/2019): a DI's 10 characters, a DUIMP's
+    // 15, not 16.
+    const struct {
+        const char *codigo, *numero;
+        bool passa;
+    } declaracoes[] = {{"0", "2412345678", true}, {"2", "26BR00000000015", true}, {"2", "26BR000000000150", false}};
+    for (const auto& [codigo, numero, passa] : declaracoes) {
         SCOPED_TRACE(numero);
         const QStringList erros = verificaefd::ConfereBytes(
-            BytesCrLf(ComBloco9Contado(
-                TrocaTrecho(ArquivoComImportacao(true), "|C120|0|2412345678|", QString("|C120|0|%1|").arg(numero)))),
+            BytesCrLf(ComBloco9Contado(TrocaTrecho(ArquivoComImportacao(true), "|C120|0|2412345678|",
+                                                   QString("|C120|%1|%2|").arg(codigo, numero)))),
             verificaefd::Arquivo::Contribuicoes);
         EXPECT_EQ(TemErro(erros, "NUM_DOC_IMP \""), !passa) << erros.join("\n").toStdString();
         if (passa) {

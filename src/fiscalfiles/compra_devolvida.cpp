@@ -1,0 +1,43 @@
+#include "fiscalfiles/compra_devolvida.h"
+
+#include "nfe/estado_nfe.h"
+#include "platform/vb.h"
+
+namespace compradevolvida {
+
+std::optional<ItemComprado> ItemDaCompraDevolvida(db::Database& banco, const QString& serie, const QString& nfnr,
+                                                  const QString& produto)
+{
+    const QString codigo = produto.trimmed(), numero = nfnr.trimmed();
+    if (codigo.isEmpty() || numero.isEmpty())
+        return std::nullopt;
+    const QString semZeros = vb::IsNumeric(numero) ? QString::number(vb::CLng(numero)) : numero;
+    db::Recordset ref = banco.OpenRecordset(
+        QStringLiteral("select Chave from nfref where serienf = ? and nrnf in (?, ?) order by rowid"),
+        {serie.trimmed(), numero, semZeros});
+    for (; !ref.Eof(); ref.MoveNext()) {
+        const QString chave = ref["Chave"].toString().trimmed();
+        // Only a whole access key names a document: a cut one would name another's number.
+        if (chave.size() != 44)
+            continue;
+        const auto nota = nfe::estado::NumeroDaChave(banco.shared_from_this(), chave);
+        if (!nota)
+            continue;
+        db::Recordset it = banco.OpenRecordset(
+            QStringLiteral("select cstpis, cstcf, PPIS, PCOFINS, cfop from nf_corpo where cdbarra = ? and serie = ? and "
+                           "cast(nfnr as integer) = ? and tipoprod = 'P' and tipop like '1%' order by NrItemNF limit 1"),
+            {codigo, nota->serie, nota->numero.toLongLong()});
+        if (it.Eof())
+            continue;
+        ItemComprado c;
+        c.cstPis = it["cstpis"].toString();
+        c.cstCofins = it["cstcf"].toString();
+        c.aliquotaPis = it["PPIS"].toDouble();
+        c.aliquotaCofins = it["PCOFINS"].toDouble();
+        c.importacao = it["cfop"].toString().trimmed().startsWith(u'3');
+        return c;
+    }
+    return std::nullopt;
+}
+
+}  // namespace compradevolvida
