@@ -742,8 +742,11 @@ QStringList ConfereEfd::confere(QIODevice& in)
         linha(l);
         // The files whose every field the guides' checker does not read (the fiscal printer's,
         // passed on as read but for the lines reworked).
-        if (tipo_ == Tipo::IcmsIpiEcf)
+        if (tipo_ == Tipo::IcmsIpiEcf) {
             caracteres(l);
+            // The guide's sizes and 0000's CNPJ by layout, as block K's file is checked.
+            faltas_ << verificaefd::ConfereLinhaIcmsIpi(b, n);
+        }
         if (regras_.ordemBlocos)
             estrutura(l);
     });

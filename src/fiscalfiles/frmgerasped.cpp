@@ -230,6 +230,8 @@ void frmgerasped::Command2_Click()
     QString erro;
     // Item codes no product has: their 0200 and C470 go without the register's fiscal data.
     QStringList semCadastro;
+    // The descriptions cut to the guide's size, each named by its item and line.
+    QStringList cortes;
     try {
         // The last 0000 line names the file, so the name is known only after a first pass.
         const auto lido = ecf::Le(entrada_, 0, andamento);
@@ -262,6 +264,7 @@ void frmgerasped::Command2_Click()
                                      [](const QString& escrito) {
                                          return conferencia::Recusa(conferencia::Tipo::IcmsIpiEcf, escrito);
                                      });
+            cortes = ctx.cortes;
             if (r.completo) {
                 saida_ = r.caminho;
                 mostraLinhas(List2, r.primeiras, r.linhas);
@@ -279,6 +282,14 @@ void frmgerasped::Command2_Click()
         lblLinhas->clear();
         dlg::MsgBox(erro, dlg::vbCritical, dlg::kAtencao);
         return;
+    }
+    if (!cortes.isEmpty()) {
+        QStringList nomes = cortes.mid(0, 30);
+        if (cortes.size() > 30)
+            nomes << QStringLiteral("... e mais %1").arg(cortes.size() - 30);
+        dlg::MsgBox(QStringLiteral("Atenção! Texto(s) cortado(s) no tamanho do leiaute (Guia Prático EFD ICMS/IPI):\r\n") +
+                        nomes.join(QStringLiteral("\r\n")),
+                    dlg::vbExclamation, dlg::kAtencao);
     }
     if (!semCadastro.isEmpty()) {
         QStringList nomes = semCadastro.mid(0, 30);

@@ -51,6 +51,10 @@ QString EcfMontante(const QString& valorItem, double aliquota)
     return efd::Valor(EcfNumero(valorItem) * aliquota / 100.0, QStringLiteral("####0.00"));
 }
 
+// Guia Prático EFD ICMS/IPI, general rules: "Todos os campos alfanuméricos terão tamanho máximo
+// de 255 caracteres, exceto se houver indicação distinta"; 0200's DESCR_ITEM has no other.
+constexpr int kTamanhoDescricao = 255;
+
 QString Linha0200(const QStringList& p, Contexto& ctx)
 {
     const auto prod = ctx.produto(EcfPeca(p, 2));
@@ -60,8 +64,17 @@ QString Linha0200(const QStringList& p, Contexto& ctx)
     const Produto v = prod.value_or(Produto{});
     const QString ncm = EcfValor(v.ncm);
     const auto cst = [&](const QVariant& a) { return prod ? EcfCstPisCofins(a) : QString(); };
+    // A description goes cut to the guide's size, as the EFD-Contribuições writer cuts it, and
+    // the run's list says so; two codes cut would become one, so a code is left to the check.
+    QString descricao = EcfPeca(p, 3);
+    if (descricao.size() > kTamanhoDescricao) {
+        ctx.cortes << efd::AvisoCorte(QStringLiteral("DESCR_ITEM"),
+                                      QStringLiteral("do item %1 (linha %2)").arg(EcfPeca(p, 2)).arg(ctx.linha),
+                                      descricao.size(), kTamanhoDescricao);
+        descricao = efd::CortaCampo(descricao, kTamanhoDescricao);
+    }
     return efd::Registro(QStringLiteral("0200"),
-                         {EcfPeca(p, 2), EcfPeca(p, 3), EcfValor(v.cdgtin), QString(), EcfPeca(p, 6),
+                         {EcfPeca(p, 2), descricao, EcfValor(v.cdgtin), QString(), EcfPeca(p, 6),
                           QStringLiteral("00"), ncm, QString(), ncm.left(2), QString(), EcfValor(v.Icms),
                           EcfValor(v.cdgru), vb::Trim(EcfValor(v.grupo)), QString(), EcfValor(v.csosn),
                           EcfValor(v.Cst), EcfValor(v.rbc), QString(), QString(), QStringLiteral("53"),
@@ -274,6 +287,7 @@ Resultado Gera(const QString& entrada, const QString& caminho, Contexto& ctx, in
         return r;
     }
     while (!in.AtEnd()) {
+        ctx.linha = r.linhas + 1;
         const QString linha = ReescreveLinha(in.LineInput(), ctx);
         if (r.linhas < guardar)
             r.primeiras << linha;

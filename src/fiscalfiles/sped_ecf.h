@@ -1,5 +1,6 @@
 // The rework of an EFD ICMS/IPI file made by a fiscal-printer program: the item register 0200
-// rebuilt with the product's fiscal data, the PIS and COFINS amounts of C425 and C470
+// rebuilt with the product's fiscal data (its description cut to the guide's 255 characters,
+// each cut named in the run's list; a code is never cut: the layout's check refuses its line), the PIS and COFINS amounts of C425 and C470
 // recomputed from the product's rates, the printer's totalizer code put into C470, the tax
 // situation 30 of C490 turned into 60. Every other line passes as it was read, in its place.
 // Input and output are streamed line by line: the files of a year of coupons run to hundreds
@@ -56,6 +57,10 @@ struct Contexto {
     std::function<void()> naoEncontrado;
     // From the last 0000 line met.
     QString cnpj, inicio;
+    // The 1-based place of the line being reworked, and the run's list of the texts cut to the
+    // guide's size (efd::AvisoCorte), each naming its line.
+    qint64 linha = 0;
+    QStringList cortes;
 };
 
 // The line as it goes to the output file. A line with fewer fields than the register is

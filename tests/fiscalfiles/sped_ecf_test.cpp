@@ -645,3 +645,100 @@ TEST_F(SpedEcfBanco, RegistroC490ConferidoPelaTabela)
         }
     }
 }
+
+// The guide's sizes, characters and the CNPJ by layout, through the window, the largest value
+// each takes and one over it, planted one at a time in the month the printer's program wrote:
+// 0000's NOME (100), an item's code (60: a code is never cut, its line is named), a field of a
+// line passed on as read (the guide's general 255: "Todos os campos alfanuméricos terão tamanho
+// máximo de 255 caracteres, exceto se houver indicação distinta"), the control characters (31
+// refused, the blank taken), the CNPJ with letters (under 020 refused, under 021 taken) and its
+// check digits. 0200's description of 256 characters is cut to 255, the cut named, and the month
+// is done. A refused month says no "Concluído!" and leaves the file written before as it was.
+TEST_F(SpedEcfBanco, TamanhosCaracteresECnpjDoGuiaPelaJanela)
+{
+    ASSERT_TRUE(fs::CreateFolder(inst.dados() + "sped"));
+    inst.banco()->Execute("update produtos set origem = '0'");
+    inst.insere("produtos", {{"cdbarra", "N1"}, {"ref", "NADA"}, {"ncm", "22021000"}, {"Icms", 18}, {"st", "00"},
+                             {"origem", "0"}, {"pis", 0}, {"cofins", 0}});
+    const QString codigo60(60, 'C'), codigo61(61, 'C');
+    const auto codigo = [this](const QString& novo) {
+        return [this, novo](QStringList& l) {
+            for (QString& x : l)
+                x.replace("|NADA|", "|" + novo + "|");
+            inst.banco()->Execute("update produtos set ref = ? where cdbarra = 'N1'", {novo});
+        };
+    };
+    const struct {
+        const char* nome;
+        std::function<void(QStringList&)> muda;
+        const char* falta;  // "" when the month is done
+        const char* cnpj = "12345678000195";
+    } casos[] = {
+        {"NOME de 100", [](QStringList& l) { l[0].replace("|LOJA|", "|" + QString(100, 'N') + "|"); }, ""},
+        {"NOME de 101", [](QStringList& l) { l[0].replace("|LOJA|", "|" + QString(101, 'N') + "|"); },
+         "linha 1 0000: NOME \"NNNNN"},
+        {"COD_ITEM de 60", codigo(codigo60), ""},
+        {"COD_ITEM de 61", codigo(codigo61), "linha 5 0200: COD_ITEM \"CCCCC"},
+        {"DESCR da unidade de 255", [](QStringList& l) { l[2] = "|0190|UN|" + QString(255, 'U') + "|"; }, ""},
+        {"DESCR da unidade de 256", [](QStringList& l) { l[2] = "|0190|UN|" + QString(256, 'U') + "|"; },
+         "linha 3 0190: campo 03 \"UUUUU"},
+        {"caractere 31", [](QStringList& l) { l[2] = "|0190|UN|UNI" + QString(QChar(31)) + "DADE|"; },
+         "linha 3, registro 0190: campo 03 com o caractere de controle 31"},
+        {"caractere 32", [](QStringList& l) { l[2] = "|0190|UN|UNI DADE|"; }, ""},
+        {"CNPJ com letras no 020",
+         [](QStringList& l) { l[0].replace("|012|0|", "|020|0|").replace("|12345678000195|", "|12ABC34501DE35|"); },
+         "linha 1 0000: CNPJ \"12ABC34501DE35\" com letras: o leiaute 020 só aceita o CNPJ numérico",
+         "12ABC34501DE35"},
+        {"CNPJ com letras no 021",
+         [](QStringList& l) { l[0].replace("|012|0|", "|021|0|").replace("|12345678000195|", "|12ABC34501DE35|"); },
+         "", "12ABC34501DE35"},
+        {"CNPJ numérico no 021", [](QStringList& l) { l[0].replace("|012|0|", "|021|0|"); }, ""},
+        {"CNPJ de dígito errado", [](QStringList& l) { l[0].replace("|12345678000195|", "|12345678000196|"); },
+         "linha 1 0000: CNPJ \"12345678000196\" com dígitos verificadores errados", "12345678000196"},
+    };
+    frmgerasped w;
+    w.Load();
+    QHash<QString, QByteArray> anterior;  // by output file: the one handed over last
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        inst.banco()->Execute("update produtos set ref = 'NADA' where cdbarra = 'N1'");
+        QStringList origem = Origem();
+        c.muda(origem);
+        ASSERT_TRUE(text::WriteAllLines(inst.dados() + "ecf_origem.txt", origem));
+        abre(w, "ecf_origem.txt");
+        const QString saida = inst.dados() + "sped/" + c.cnpj + "_012024_ecf.txt";
+        if (*c.falta) {
+            s.expectMsg(Q("O arquivo ") + saida + Q(" não foi gravado.\r\nO arquivo não passou na conferência do leiaute:"));
+            w.Command2->click();
+            s.verify();
+            EXPECT_TRUE(s.messages().back().prompt.contains(Q(c.falta))) << s.messages().back().prompt.toStdString();
+            EXPECT_EQ(text::ReadAllBytes(saida).value_or(QByteArray()), anterior.value(saida));
+        } else {
+            s.expectMsg(Q("Concluído!"));
+            w.Command2->click();
+            s.verify();
+            EXPECT_EQ(conferencia::ConfereArquivo(conferencia::Tipo::IcmsIpiEcf, saida), QStringList());
+            anterior[saida] = text::ReadAllBytes(saida).value_or(QByteArray());
+        }
+    }
+
+    // 0200's description: 255 characters go whole, 256 are cut to 255 and the cut is named.
+    for (const int tamanho : {255, 256}) {
+        SCOPED_TRACE(tamanho);
+        QStringList origem = Origem();
+        origem[3] = "|0200|X1|" + QString(tamanho - 1, 'D') + "E|||UN|";
+        ASSERT_TRUE(text::WriteAllLines(inst.dados() + "ecf_origem.txt", origem));
+        abre(w, "ecf_origem.txt");
+        if (tamanho > 255)
+            s.expectMsg(Q("Atenção! Texto(s) cortado(s) no tamanho do leiaute (Guia Prático EFD ICMS/IPI):\r\n"
+                          "DESCR_ITEM do item X1 (linha 4): 256 caracteres cortados em 255 (o tamanho do leiaute)"));
+        s.expectMsg(Q("Concluído!"));
+        w.Command2->click();
+        s.verify();
+        const QString saida = inst.dados() + "sped/12345678000195_012024_ecf.txt";
+        const QStringList l = text::ReadAllLines(saida).value_or(QStringList());
+        ASSERT_GT(l.size(), 3);
+        EXPECT_EQ(l[3].section('|', 3, 3), QString(254, 'D') + (tamanho > 255 ? "D" : "E"));
+        EXPECT_EQ(conferencia::ConfereArquivo(conferencia::Tipo::IcmsIpiEcf, saida), QStringList());
+    }
+}
