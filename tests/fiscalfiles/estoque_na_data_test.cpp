@@ -4,6 +4,7 @@
 #include "efd_fixture.h"
 #include "fiscalfiles/bloco_k.h"
 #include "fiscalfiles/estoque_na_data.h"
+#include "fiscalfiles/frmEFD_7475.h"
 #include "fiscalfiles/frmSpedBlocoK.h"
 #include "fiscalfiles/sintegra.h"
 #include "fiscalfiles/verificador_efd.h"
@@ -14,6 +15,7 @@
 #include "support/dialog_script.h"
 
 #include <QDateEdit>
+#include <QLineEdit>
 #include <QPushButton>
 #include <gtest/gtest.h>
 
@@ -126,6 +128,33 @@ TEST_F(EstoqueNaData, BlocoKDeDezembroFeitoEmJaneiroPelaJanela)
     const QStringList linhas = text::ReadAllLines(arquivo).value_or(QStringList());
     EXPECT_EQ(linhas.filter("|K200|"), (QStringList{"|K200|31122026|P001|81,00|0||", "|K200|31122026|P002|0,00|0||"}));
     EXPECT_EQ(verificaefd::Confere(arquivo, verificaefd::Arquivo::BlocoK), QStringList());
+}
+
+// December's Sintegra inventory made through its window on 04/01/2027: record 74 of P001 holds
+// the 81 of 31/12/2026 (13 positions, three decimals), and P002, in stock only from January, is
+// neither in 74 nor in 75.
+TEST_F(EstoqueNaData, InventarioSintegraDeDezembroFeitoEmJaneiroPelaJanela)
+{
+    movimentos();
+    inst.banco()->Execute("update empresa set uf = 'SP', cidade = ?, fone = '1133334444', rua = 'RUA UM', nr = '10', "
+                          "bairro = 'CENTRO', cep = '01310100'",
+                          {Q("SÃO PAULO")});
+    CompraLancada(1, "FORNECEDOR", "902", "P002", 18, 10, 5, QDate(2027, 1, 4));
+    frmEFD_7475 w;
+    w.Load();
+    w.txtdti->setDate({2026, 12, 1});
+    w.txtdtf->setDate({2026, 12, 31});
+    w.txtNome->setText("ana souza");
+    w.txtFoneNOme->setText("011333344445");
+    s.expectMsg("Processado com sucesso!").queueInput("1").expectMsg(Q("Arquivo gravado em "));
+    w.Command1->click();
+    s.verify();
+    const QStringList l =
+        text::ReadAllLines(inst.dados() + "Sintegra/12345678000195_122026.txt").value_or(QStringList());
+    ASSERT_EQ(l.size(), 5);
+    EXPECT_EQ(l[2].left(24), "7420261231P001          ");
+    EXPECT_EQ(l[2].mid(24, 13), "0000000081000");
+    EXPECT_EQ(l[3].left(2) + l[3].mid(18, 14).trimmed(), "75P001");
 }
 
 }  // namespace
