@@ -629,12 +629,12 @@ int RegistraAutorizadosArquivados(db::Database& banco, const QString& serie, con
         sql += QStringLiteral(" and serie = ? and ctenr = ?");
         params = {serie, numero};
     }
-    return mdfe::RegistraAutorizadosArquivados(
-               banco, sql, params, XmlAutorizado,
-               [&](const QString& serie, const QString& numero, const QString& chave, const QString& arquivo) {
-                   return RegistraAutorizacao(banco, serie, numero, chave, arquivo);
-               }) +
-           RegistraSobChavesAnterioresCte(banco, serie, numero);
+    const int n = mdfe::RegistraAutorizadosArquivados(
+        banco, sql, params, XmlAutorizado,
+        [&](const QString& serie, const QString& numero, const QString& chave, const QString& arquivo) {
+            return RegistraAutorizacao(banco, serie, numero, chave, arquivo);
+        });
+    return n + RegistraSobChavesAnterioresCte(banco, serie, numero);
 }
 
 int RegistraCancelamentosArquivados(db::Database& banco, const QDate& hoje)

@@ -834,12 +834,12 @@ int RegistraManifestosAutorizados(db::Database& banco, const QString& serie, con
         sql += QStringLiteral(" and serie = ? and mdfnr = ?");
         params = {serie, numero};
     }
-    return RegistraAutorizadosArquivados(banco, sql, params, ArquivoAutorizadoDoMes,
-                                         [&](const QString& serie, const QString& numero, const QString& chave,
-                                             const QString& arquivo) {
-                                             return RegistraAutorizacao(banco, serie, numero, chave, arquivo);
-                                         }) +
-           RegistraSobChavesAnteriores(banco, serie, numero);
+    const int n = RegistraAutorizadosArquivados(
+        banco, sql, params, ArquivoAutorizadoDoMes,
+        [&](const QString& serie, const QString& numero, const QString& chave, const QString& arquivo) {
+            return RegistraAutorizacao(banco, serie, numero, chave, arquivo);
+        });
+    return n + RegistraSobChavesAnteriores(banco, serie, numero);
 }
 
 bool RegistraCancelamentoArquivado(db::Database& banco, const QString& serie, const QString& numero,
