@@ -2,7 +2,10 @@
 
 #include "nfe/estado_nfe.h"
 #include "platform/clock.h"
+#include "platform/fs.h"
 #include "platform/schema.h"
+
+#include <QSet>
 
 namespace transporte {
 
@@ -229,7 +232,110 @@ QStringList Desfeito(const DocumentoCopiado& doc, const copia::Reposicao& r)
     return out;
 }
 
+// The document stored under another key than the one authorised (its date, and so its key,
+// written again after the request's wait ended) takes the key authorised back: the key its
+// authorised copy, its events and the documents it carries are known by. The key it had, "" when
+// it had that one.
+QString RepoeChave(db::Database& banco, const DocumentoCopiado& doc, const QString& serie, const QString& numero,
+                   const QString& chave)
+{
+    const copia::Tabela& cab = doc.tabelas.front();
+    // The names are the owner's own, never outside input.
+    const QString onde = QStringLiteral(" from %1 where %2 = ? and %3 = ? order by rowid limit 1").arg(cab.nome, cab.serie, cab.numero);
+    const QString antes =
+        banco.Scalar(QStringLiteral("select trim(coalesce(Chave, ''))") + onde, {serie.trimmed(), numero.trimmed()})
+            .toString();
+    if (antes == chave)
+        return {};
+    banco.Execute(QStringLiteral("update %1 set Chave = ? where rowid = (select rowid").arg(cab.nome) + onde + u')',
+                  {chave, serie.trimmed(), numero.trimmed()});
+    return antes.isEmpty() ? QStringLiteral("(vazio)") : antes;
+}
+
 }  // namespace
+
+QList<SaidaSobOutraChave> SaidasSobOutraChave(db::Database& banco, const DocumentoCopiado& doc,
+                                              const QString& condicaoAberto, const QString& serie,
+                                              const QString& numero)
+{
+    QList<SaidaSobOutraChave> out;
+    if (doc.tabelas.isEmpty())
+        return out;
+    GaranteTabelaCopias(banco);
+    const copia::Tabela& cab = doc.tabelas.front();
+    auto kept = [](const QString& coluna) { return QStringLiteral("json_extract(c.linha, '$.\"%1\"')").arg(coluna); };
+    // Only the copies kept are read: a request whose outcome was recorded, or that the authority
+    // refused, has none, so what is read is bounded by the requests still open to an answer.
+    // Both documents keep their emission date in dte.
+    struct Lida {
+        QVariant serie, numero;
+        QString chave, desfecho, dte;
+    };
+    QList<Lida> lidas;
+    {
+        auto rs = banco.OpenRecordset(
+            QStringLiteral("select %1 as s, %2 as n, %3 as dte, trim(e.Chave) as chave, e.desfecho from "
+                           "EntregasTransporteCopia c join EntregasTransporte e on e.rowid = c.entrega "
+                           "where c.tabela = ? and e.evento = '' and e.desfecho is not null order by e.rowid")
+                .arg(kept(cab.serie), kept(cab.numero), kept(QStringLiteral("dte"))),
+            {cab.nome});
+        for (; !rs.Eof(); rs.MoveNext())
+            lidas.append({rs["s"].value(), rs["n"].value(), rs["chave"].toString(), rs["desfecho"].toString(),
+                          rs["dte"].toString()});
+    }
+    QSet<QString> vistas;
+    for (const Lida& l : lidas) {
+        if (!AindaPodeSerRespondido(l.desfecho) || l.chave.isEmpty() || vistas.contains(l.chave))
+            continue;
+        if (!numero.isEmpty() && (l.serie.toString().trimmed() != serie.trimmed() ||
+                                  l.numero.toString().trimmed() != numero.trimmed()))
+            continue;
+        // The document as stored now, still open to an authorisation and under another key.
+        const QVariant agora = banco.Scalar(
+            QStringLiteral("select trim(coalesce(Chave, '')) from %1 where %2 = ? and %3 = ? and (%4) order by rowid limit 1")
+                .arg(cab.nome, cab.serie, cab.numero, condicaoAberto),
+            {l.serie, l.numero});
+        if (!agora.isValid() || agora.toString() == l.chave)
+            continue;
+        const QDate emissao = QDate::fromString(l.dte.trimmed().left(10), Qt::ISODate);
+        if (!emissao.isValid())
+            continue;
+        vistas.insert(l.chave);
+        out.append({l.serie.toString().trimmed(), l.numero.toString().trimmed(), l.chave, emissao});
+    }
+    return out;
+}
+
+std::optional<QPair<QString, QString>> DocumentoDaChaveEntregue(db::Database& banco, const QString& tabela,
+                                                               const QString& colunaNumero, const QString& chave)
+{
+    if (chave.trimmed().isEmpty())
+        return std::nullopt;  // an empty key names no request
+    GaranteTabelaCopias(banco);
+    // The names are the owner's own, never outside input.
+    auto rs = banco.OpenRecordset(
+        QStringLiteral("select json_extract(c.linha, '$.\"serie\"') as s, json_extract(c.linha, '$.\"%1\"') as n "
+                       "from EntregasTransporte e join EntregasTransporteCopia c on c.entrega = e.rowid and c.tabela = ? "
+                       "where e.Chave = ? and e.evento = '' order by e.rowid desc limit 1")
+            .arg(colunaNumero),
+        {tabela, chave.trimmed()});
+    if (rs.Eof())
+        return std::nullopt;
+    return QPair<QString, QString>{rs["s"].toString().trimmed(), rs["n"].toString().trimmed()};
+}
+
+int RegistraAutorizadosSobOutraChave(
+    db::Database& banco, const DocumentoCopiado& doc, const QString& condicaoAberto, const QString& serie,
+    const QString& numero, const std::function<QString(const QDate&, const QString&)>& arquivo,
+    const std::function<bool(const QString&, const QString&, const QString&, const QString&)>& registra)
+{
+    int n = 0;
+    for (const SaidaSobOutraChave& s : SaidasSobOutraChave(banco, doc, condicaoAberto, serie, numero))
+        if (const QString caminho = arquivo(s.emissao, s.chave);
+            fs::FileExists(caminho) && registra(s.serie, s.numero, s.chave, caminho))
+            ++n;
+    return n;
+}
 
 QList<PedidoAguardando> DescrevePedidosAguardando(db::Database& banco, const QString& doc, const QString& tabela,
                                                   const QString& colunaNumero)
@@ -263,15 +369,19 @@ void RepoeDocumentoAutorizado(db::Database& banco, const DocumentoCopiado& doc, 
     if (pedido && !pedido->desfecho.isEmpty()) {
         const auto desfeito = copia::Repoe(banco, QStringLiteral("EntregasTransporteCopia"), pedido->id, doc.tabelas,
                                            serie, numero, doc.colunasDoEstado);
+        QStringList linhas = desfeito ? Desfeito(doc, *desfeito) : QStringList();
+        if (const QString antes = RepoeChave(banco, doc, serie, numero, k); !antes.isEmpty())
+            linhas.prepend(QStringLiteral("chave de acesso %1 → %2").arg(antes, k));
         QStringList aviso;
         if (!desfeito)
             aviso << QStringLiteral("O %1 gravado pode não ser o que a SEFAZ autorizou (o envio não guardou o documento "
                                     "como foi escrito): confira-o com o XML autorizado.")
-                         .arg(doc.nome);
-        else if (!desfeito->Vazia())
+                         .arg(doc.nome) +
+                         (linhas.isEmpty() ? QString() : QStringLiteral("\r\n- ") + linhas.join(QStringLiteral("\r\n- ")));
+        else if (!linhas.isEmpty())
             aviso << QStringLiteral("%1 voltou a ser o do envio autorizado; foi desfeito o que foi gravado depois dele:")
                              .arg(doc.sujeito) +
-                         QStringLiteral("\r\n- ") + Desfeito(doc, *desfeito).join(QStringLiteral("\r\n- "));
+                         QStringLiteral("\r\n- ") + linhas.join(QStringLiteral("\r\n- "));
         if (!aviso.isEmpty()) {
             const QString texto =
                 QStringLiteral("%1 %2 série %3 (chave %4): a SEFAZ autorizou o envio de %5, cuja espera tinha sido "

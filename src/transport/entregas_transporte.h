@@ -10,8 +10,10 @@
 #include "platform/copia_linhas.h"
 #include "platform/db.h"
 
+#include <QDate>
 #include <QDateTime>
 #include <QList>
+#include <QPair>
 #include <QString>
 #include <QVariantMap>
 #include <functional>
@@ -96,12 +98,44 @@ void GuardaCopiaEntrega(db::Database& banco, qint64 entrega, const DocumentoCopi
 // digest (without one, the key's latest). When that request's wait had been ended before (a 217,
 // an error report), the document may have been changed since: it is put back to the copy kept
 // with that request, and a notice naming what was undone is kept for the clerk (nf_avisos of
-// banco, shown once by the windows' action checks). Every copy of the key is then forgotten: no
-// later answer changes the document. Throws db::DbError.
+// banco, shown once by the windows' action checks). A document stored under another key since (its
+// date changed after the wait ended) takes the key authorised back too. Every copy of the key is
+// then forgotten: no later answer changes the document. Throws db::DbError.
 void RepoeDocumentoAutorizado(db::Database& banco, const DocumentoCopiado& doc, const QString& serie,
                               const QString& numero, const QString& chave, const QString& digVal);
 // Forgets the copies kept with the key's document requests. Throws db::DbError.
 void EsqueceCopiasEntregas(db::Database& banco, const QString& chave);
+
+// ---- Every key a number went out under ---------------------------------------------------------
+
+// A document request that went out under a key other than the one its document is stored under
+// now, and whose wait ended so that the authority may still answer it (a 217, the monitor's error
+// report): the clerk changed what the key is written from (the emission date) after that end.
+// The document (series and number) and the emission date are those the copy kept with the request
+// holds: its authorised copy is filed under them.
+struct SaidaSobOutraChave {
+    QString serie, numero, chave;
+    QDate emissao;
+};
+// Those requests of the documents of doc's header table that condicaoAberto (on that table: the
+// owner's own condition of a document neither authorised nor cancelled) holds; with a series and
+// number, of that document only. Oldest first, each key once. Throws db::DbError.
+QList<SaidaSobOutraChave> SaidasSobOutraChave(db::Database& banco, const DocumentoCopiado& doc,
+                                              const QString& condicaoAberto, const QString& serie = {},
+                                              const QString& numero = {});
+// The document (series and number) a document request of the key went out for, as the copy kept
+// with its latest such request (in tabela, numbered by colunaNumero: the owner's own names) names
+// it: a key the document is no longer stored under. nullopt when none is kept. Throws db::DbError.
+std::optional<QPair<QString, QString>> DocumentoDaChaveEntregue(db::Database& banco, const QString& tabela,
+                                                               const QString& colunaNumero, const QString& chave);
+// The authorisations the monitor filed (arquivo: the authorised copy's path of an emission date
+// and key) for those requests, each handed to registra (series, number, key, path), which records
+// it: the owner then puts the document back to that request, key and date included. Returns how
+// many were recorded. Throws db::DbError.
+int RegistraAutorizadosSobOutraChave(
+    db::Database& banco, const DocumentoCopiado& doc, const QString& condicaoAberto, const QString& serie,
+    const QString& numero, const std::function<QString(const QDate&, const QString&)>& arquivo,
+    const std::function<bool(const QString&, const QString&, const QString&, const QString&)>& registra);
 
 // A request still waiting, as the clerk is told of it: its key (the monitor names its files
 // after it) and what it is ("cancelamento do MDF-e série 1 nº 3").

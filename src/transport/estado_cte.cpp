@@ -467,9 +467,29 @@ Permissao EntregaSePermitida(const QString& serie, const QString& numero, Acao a
     });
 }
 
+namespace {
+
+// The authorisations filed under every other key a CT-e number went out under: its date, and so
+// its key, may have been written again after its request's wait ended, and the authority answered
+// that request (with a series and number, that CT-e's).
+int RegistraSobChavesAnterioresCte(db::Database& banco, const QString& serie, const QString& numero)
+{
+    return transporte::RegistraAutorizadosSobOutraChave(
+        Registro(banco), ConhecimentoCopiado(), QStringLiteral("upper(trim(coalesce(ok, ''))) not in ('A', 'C')"),
+        serie, numero, XmlAutorizado,
+        [&](const QString& s, const QString& n, const QString& chave, const QString& arquivo) {
+            return RegistraAutorizacao(banco, s, n, chave, arquivo);
+        });
+}
+
+}  // namespace
+
 Permissao PermiteCteNoManifesto(db::Database& banco, const QString& chave)
 {
-    const auto c = PorChaveCteEstado(banco, chave);
+    auto c = PorChaveCteEstado(banco, chave);
+    // A key the CT-e went out under before, authorised late: the CT-e takes it back first.
+    if (!c && mdfe::ChaveEvento(chave.trimmed()) && RegistraSobChavesAnterioresCte(banco, {}, {}) > 0)
+        c = PorChaveCteEstado(banco, chave);
     if (!c)
         return {};  // another issuer's, or not kept here: the authority's to judge
     // The CT-e has no contingency here: only an authorised one travels.
@@ -609,11 +629,12 @@ int RegistraAutorizadosArquivados(db::Database& banco, const QString& serie, con
         sql += QStringLiteral(" and serie = ? and ctenr = ?");
         params = {serie, numero};
     }
-    return mdfe::RegistraAutorizadosArquivados(
+    const int n = mdfe::RegistraAutorizadosArquivados(
         banco, sql, params, XmlAutorizado,
         [&](const QString& serie, const QString& numero, const QString& chave, const QString& arquivo) {
             return RegistraAutorizacao(banco, serie, numero, chave, arquivo);
         });
+    return n + RegistraSobChavesAnterioresCte(banco, serie, numero);
 }
 
 int RegistraCancelamentosArquivados(db::Database& banco, const QDate& hoje)

@@ -133,10 +133,17 @@ bool RegistraConsultaDoDocumento(db::Database& banco, const QString& tabela, con
     {
         auto rs = banco.OpenRecordset(
             QStringLiteral("select serie, %1 as numero from %2 where trim(Chave) = ? limit 1").arg(colunaNumero, tabela), {c});
-        if (rs.Eof())
+        if (!rs.Eof()) {
+            serie = rs["serie"].toString();
+            numero = rs["numero"].toString();
+        } else if (const auto d = DocumentoDaChaveEntregue(banco, tabela, colunaNumero, c)) {
+            // A key the document went out under before its date, and so its key, was written
+            // again: the authority's answer about it is still the document's.
+            serie = d->first;
+            numero = d->second;
+        } else {
             return false;
-        serie = rs["serie"].toString();
-        numero = rs["numero"].toString();
+        }
     }
     if (registra(serie, numero))
         return true;
@@ -795,6 +802,29 @@ Gravacao RegistraEncerramento(db::Database& banco, const QString& serie, const Q
     return g;
 }
 
+namespace {
+
+// The manifest's authorised copy as the monitor files it, under its emission's month.
+QString ArquivoAutorizadoDoMes(const QDate& dte, const QString& chave)
+{
+    return fs::Join(PastaMesAutorizados(dte), ArquivoAutorizado(chave));
+}
+
+// The authorisations filed under every other key a number went out under: its date, and so its
+// key, may have been written again after its request's wait ended, and the authority answered
+// that request (with a series and number, that manifest's).
+int RegistraSobChavesAnteriores(db::Database& banco, const QString& serie, const QString& numero)
+{
+    return transporte::RegistraAutorizadosSobOutraChave(
+        Registro(banco), ManifestoCopiado(), QStringLiteral("upper(trim(coalesce(ok, ''))) not in ('S', 'C')"), serie,
+        numero, ArquivoAutorizadoDoMes,
+        [&](const QString& s, const QString& n, const QString& chave, const QString& arquivo) {
+            return RegistraAutorizacao(banco, s, n, chave, arquivo);
+        });
+}
+
+}  // namespace
+
 int RegistraManifestosAutorizados(db::Database& banco, const QString& serie, const QString& numero)
 {
     QString sql = QStringLiteral("select distinct serie, mdfnr as numero, dte, Chave from mdf "
@@ -804,12 +834,12 @@ int RegistraManifestosAutorizados(db::Database& banco, const QString& serie, con
         sql += QStringLiteral(" and serie = ? and mdfnr = ?");
         params = {serie, numero};
     }
-    return RegistraAutorizadosArquivados(
-        banco, sql, params,
-        [&](const QDate& dte, const QString& chave) { return fs::Join(PastaMesAutorizados(dte), ArquivoAutorizado(chave)); },
+    const int n = RegistraAutorizadosArquivados(
+        banco, sql, params, ArquivoAutorizadoDoMes,
         [&](const QString& serie, const QString& numero, const QString& chave, const QString& arquivo) {
             return RegistraAutorizacao(banco, serie, numero, chave, arquivo);
         });
+    return n + RegistraSobChavesAnteriores(banco, serie, numero);
 }
 
 bool RegistraCancelamentoArquivado(db::Database& banco, const QString& serie, const QString& numero,
@@ -995,6 +1025,9 @@ bool SeguraDocumentoMdfe(Estado e)
 
 std::optional<Portador> ManifestoQueSegura(db::Database& dados, const QStringList& chaves)
 {
+    // A manifest authorised under a key it went out under before carries again what that request
+    // carried: it is put back first, or a document the clerk took out of it since goes unseen.
+    RegistraSobChavesAnteriores(dados, {}, {});
     for (const LinhaPortadorMdfe& m : PortadoresGravadosMdfe(dados, chaves, {}))
         if (const auto e = EstadoDoManifesto(dados, m.serie, m.numero); e && SeguraDocumentoMdfe(*e))
             return Portador{m.serie, m.numero, *e};

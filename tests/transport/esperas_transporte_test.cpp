@@ -19,6 +19,7 @@
 #include "support/qt_env.h"
 #include "support/texto.h"
 #include "registers/gradeproduto.h"
+#include "nfe/acoes_nfe.h"
 #include "nfe/estado_nfe.h"
 #include "transport/cte_entrada.h"
 #include "transport/cte_eventos.h"
@@ -27,6 +28,7 @@
 #include "transport/estado_cte.h"
 #include "transport/frmCTE_ConsultaSIT.h"
 #include "transport/frmCTe_Cancela.h"
+#include "transport/frmCTe_EMSS.h"
 #include "transport/frmMDF_Cancela.h"
 #include "transport/frmMDF_Consulta.h"
 #include "transport/frmMDF_EMSS.h"
@@ -34,6 +36,7 @@
 #include "transport/frmMDF_Reimp.h"
 #include "transport/mdfe_eventos.h"
 
+#include <QDateEdit>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -489,6 +492,8 @@ enum class SaidaDocumento {
     Recusado,             // the authority's refusal of this request (its digest echoed)
     RelatorioSemLigacao,  // the monitor's error report, which names no request
     So217,                // 217, the clerk changes it, and nothing more comes
+    ChaveMudadaApos217,   // 217, the clerk moves its emission date into another month too (the key is
+                          // written again from it), then the authorisation of the first key
 };
 
 struct CasoDocumento {
@@ -507,9 +512,16 @@ const CasoDocumento kCasosDocumento[] = {
     {"recusa ligada ao pedido", SaidaDocumento::Recusado, false, false, true, false, false},
     {"relatorio de erro sem ligacao", SaidaDocumento::RelatorioSemLigacao, true, false, true, false, true},
     {"217 e nada mais", SaidaDocumento::So217, false, false, false, false, true},
+    {"chave mudada depois do 217", SaidaDocumento::ChaveMudadaApos217, false, true, true, true, false},
 };
 
-bool Com217(SaidaDocumento s) { return s == SaidaDocumento::AutorizadoApos217 || s == SaidaDocumento::So217; }
+bool Com217(SaidaDocumento s)
+{
+    return s == SaidaDocumento::AutorizadoApos217 || s == SaidaDocumento::So217 || s == SaidaDocumento::ChaveMudadaApos217;
+}
+
+// The emission date the clerk moves a document to after its 217: another month, another key.
+const QDate kOutroMes(2026, 4, 28);
 
 // The notices the owners kept for the clerk, shown as a window shows them when it asks an owner
 // (here, the document's state read afresh); aviso: one is expected.
@@ -560,10 +572,16 @@ TEST(EsperasDocumento, ManifestoCadaSaida)
             e.dialogs.expectMsg(QString::fromUtf8("MDF-e aguardando o retorno da SEFAZ!"))
                 .expectMsg(QString::fromUtf8("MDF-e aguardando o retorno da SEFAZ!"));
         w.txtObs->setPlainText("CARGA FRAGIL");
+        const bool mudaChave = c.saida == SaidaDocumento::ChaveMudadaApos217;
+        if (mudaChave)
+            w.txtdte->setDate(kOutroMes);
         w.Command1_Click();
         w.DBGrid2->setCurrentCell(0, 0);
         w.DBGrid2_DblClick();
         e.dialogs.verify();
+        if (mudaChave) {
+            ASSERT_NE(banco->Scalar("select Chave from mdf where mdfnr = '1'").toString(), chave);
+        }
 
         e.relogio.Advance(1000);
         e.monitor->Processa();
@@ -573,8 +591,17 @@ TEST(EsperasDocumento, ManifestoCadaSaida)
         const bool enviado = banco->Scalar("select obs from mdf where mdfnr = '1'").toString().isEmpty() &&
                              banco->Scalar("select Chave from MDFNF where mdfnr = '1'").toString() == nf;
         EXPECT_EQ(enviado, c.enviado);
+        // Authorised, it is stored under the key and date the authority authorised.
+        if (c.autorizado) {
+            EXPECT_EQ(banco->Scalar("select Chave from mdf where mdfnr = '1'").toString(), chave);
+            EXPECT_EQ(banco->Scalar("select dte from mdf where mdfnr = '1'").toString().left(10), "2026-05-12");
+        }
         EXPECT_EQ(banco->Scalar("select count(*) from EntregasTransporteCopia").toInt() > 0, c.copia);
         ASSERT_EQ(avisos.size(), c.aviso ? 1 : 0) << avisos.join('|').toStdString();
+        if (mudaChave) {
+            EXPECT_TRUE(avisos[0].contains(QString::fromUtf8("→ ") + chave)) << avisos[0].toStdString();
+            EXPECT_TRUE(avisos[0].contains("data de emissão")) << avisos[0].toStdString();
+        }
         if (c.aviso) {
             EXPECT_TRUE(avisos[0].contains("NF-e 20 voltou ao manifesto")) << avisos[0].toStdString();
             EXPECT_TRUE(avisos[0].contains(QString::fromUtf8("observação CARGA FRAGIL → (vazio)"))) << avisos[0].toStdString();
@@ -608,8 +635,15 @@ TEST(EsperasDocumento, ConhecimentoCadaSaida)
         ASSERT_EQ(cte::EstadoDoConhecimento(*e.inst.cte(), "1", "1"), cte::Estado::Aguardando);
         if (Com217(c.saida))
             ConsultaSituacao<frmCTE_ConsultaSIT>(*e.monitor, chave, "217");
-        const auto alteracao =
-            cte::GravaCabecalho(e.inst.cte(), "1", "1", {{"VrCte", 1500.0}}, QDate(2026, 5, 12));
+        // The clerk's change as the window's "Gravar" writes it: a date moved writes the key again.
+        QVariantMap mudanca{{"VrCte", 1500.0}};
+        const bool mudaChave = c.saida == SaidaDocumento::ChaveMudadaApos217;
+        if (mudaChave) {
+            const auto outra = cte::ChaveCte(chave.left(2), chave.mid(6, 14), kOutroMes, "1", "1", nullptr);
+            ASSERT_TRUE(outra && *outra != chave);
+            mudanca.insert({{"dte", db::DateIso(kOutroMes)}, {"Chave", *outra}});
+        }
+        const auto alteracao = cte::GravaCabecalho(e.inst.cte(), "1", "1", mudanca, QDate(2026, 5, 12));
         EXPECT_EQ(alteracao.permitida, Com217(c.saida)) << alteracao.Texto().toStdString();
 
         for (int etapa = 0; etapa < 3; ++etapa) {
@@ -621,12 +655,218 @@ TEST(EsperasDocumento, ConhecimentoCadaSaida)
         EXPECT_EQ(cte::PedidoPendente(*e.inst.cte(), chave).has_value(), c.espera || recusaNaoLida);
         EXPECT_EQ(e.ok() == "A", c.autorizado);
         EXPECT_EQ(e.inst.cte()->Scalar("select VrCte from cte where ctenr = '1'").toDouble() == 1000.0, c.enviado);
+        if (c.autorizado) {
+            EXPECT_EQ(e.inst.cte()->Scalar("select Chave from cte where ctenr = '1'").toString(), chave);
+            EXPECT_EQ(e.inst.cte()->Scalar("select dte from cte where ctenr = '1'").toString().left(10), "2026-05-12");
+        }
         EXPECT_EQ(e.inst.cte()->Scalar("select count(*) from EntregasTransporteCopia").toInt() > 0,
                   c.copia || recusaNaoLida);
         ASSERT_EQ(avisos.size(), c.aviso ? 1 : 0) << avisos.join('|').toStdString();
         if (c.aviso) {
             EXPECT_TRUE(avisos[0].contains(QString::fromUtf8("valor 1.500,00 → 1.000,00"))) << avisos[0].toStdString();
         }
+        if (mudaChave) {
+            EXPECT_TRUE(avisos[0].contains(QString::fromUtf8("→ ") + chave)) << avisos[0].toStdString();
+        }
         EXPECT_TRUE(nfe::estado::AvisosNaoMostrados(e.inst.cte()).isEmpty());
     }
+}
+
+namespace {
+
+// Every row of one document in each of its tables, as stored (each row its values in order): what
+// a put-back of another document must leave as it is.
+QStringList LinhasDoDocumento(db::Database& banco, const QStringList& tabelas, const QString& colunaNumero,
+                              const QString& numero)
+{
+    QStringList out;
+    for (const QString& t : tabelas) {
+        auto rs = banco.OpenRecordset("select * from " + t + " where serie = '1' and " + colunaNumero + " = ? order by rowid",
+                                      {numero});
+        for (; !rs.Eof(); rs.MoveNext()) {
+            QStringList valores;
+            for (int i = 0; i < rs.FieldCount(); ++i)
+                valores << rs[i].toString();
+            out << t + ": " + valores.join('|');
+        }
+    }
+    return out;
+}
+
+const QStringList kTabelasManifesto{"mdf", "MDFNF", "MDFmot", "MDFPropV", "mdfufper", "MDFPag", "MDFPagItem"};
+const QStringList kTabelasCte{"cte", "CteFrete", "CteCarga", "CteNfs", "CteVeiculos", "CteVct", "CteCompl", "ctecoleta"};
+
+}  // namespace
+
+// Two manifests at once: manifest 2 keyed beside manifest 1 (its NF-e, driver and payment) when
+// manifest 1 is handed over; manifest 1 ends its wait on a 217 and gets NF-e 21 added; then its
+// authorisation lands. Manifest 1 alone is put back, and the notice names its rows alone.
+TEST(EsperasDocumento, ManifestoPostoDeVoltaSemTocarOutro)
+{
+    MdfeTransmissaoEstrada e;
+    auto banco = e.inst.banco();
+    const QString chave = e.inst.manifesto("1");
+    const QString nf20 = MdfeInstall::Chave("1", "20", "55");
+    e.inst.documento("1", nf20, "41PR", "06902CURITIBA", 10, 1);
+    e.inst.manifesto("2");
+    e.inst.documento("2", MdfeInstall::Chave("1", "30", "55"), "41PR", "06902CURITIBA", 10, 1);
+    e.inst.pagamento("2");
+    e.resposta->atraso = 1000;
+    e.resposta->liberaApos = 0;
+    frmMDF_EMSS w;
+    e.TransmiteEDesiste(w);
+    e.dialogs.verify();
+    ConsultaSituacao<frmMDF_Consulta>(*e.monitor, chave, "217");
+    ASSERT_TRUE(transporte::PermitidoEmSilencio(
+        [&] { return mdfe::PermiteManifesto(*banco, "1", "1", transporte::Acao::IncluirNfe); }));
+    mdfe::IncluiDocumento(*banco, "1", "1", {MdfeInstall::Chave("1", "21", "55"), 10, 1, "41PR", "06902CURITIBA"});
+    const QStringList manifesto2 = LinhasDoDocumento(*banco, kTabelasManifesto, "mdfnr", "2");
+    ASSERT_GE(manifesto2.size(), 6) << manifesto2.join('\n').toStdString();
+
+    e.relogio.Advance(1000);
+    e.monitor->Processa();
+    const QStringList avisos = AvisosMostrados([&] { mdfe::EstadoDoManifesto(*banco, "1", "1"); }, true);
+    EXPECT_EQ(e.ok("mdf", "mdfnr"), "S");
+    EXPECT_EQ(LinhasDoDocumento(*banco, kTabelasManifesto, "mdfnr", "2"), manifesto2);
+    EXPECT_EQ(banco->Scalar("select group_concat(Chave) from MDFNF where mdfnr = '1'").toString(), nf20);
+    ASSERT_EQ(avisos.size(), 1);
+    EXPECT_TRUE(avisos[0].contains("NF-e 21 saiu do manifesto")) << avisos[0].toStdString();
+    EXPECT_FALSE(avisos[0].contains("voltou ao manifesto")) << avisos[0].toStdString();
+}
+
+// The same with two CT-e: CT-e 2 keyed beside CT-e 1 (its component, cargo and NF-e) when CT-e 1
+// is handed over; CT-e 1 ends its wait on a 217 and gets a second NF-e; then its authorisation
+// lands.
+TEST(EsperasDocumento, ConhecimentoPostoDeVoltaSemTocarOutro)
+{
+    CteTransmissaoEstrada e;
+    auto banco = e.inst.cte();
+    const QString chave = e.inst.conhecimentoCompleto("1");
+    e.inst.conhecimentoCompleto("2", {}, true, false);
+    cte::IncluiChaveNfe(*banco, "1", "2", MdfeInstall::Chave("1", "30", "55"), "20/05/2026");
+    e.resposta->atraso = 600;
+    e.resposta->liberaNoLote = true;
+    e.TransmiteEDesiste();
+    e.dialogs.verify();
+    e.relogio.Advance(600);
+    e.monitor->Processa();
+    ConsultaSituacao<frmCTE_ConsultaSIT>(*e.monitor, chave, "217");
+    ASSERT_TRUE(transporte::PermitidoEmSilencio(
+        [&] { return cte::PermiteConhecimento(*banco, "1", "1", transporte::Acao::Alterar); }));
+    cte::IncluiChaveNfe(*banco, "1", "1", MdfeInstall::Chave("1", "21", "55"), "20/05/2026");
+    const QStringList cte2 = LinhasDoDocumento(*banco, kTabelasCte, "ctenr", "2");
+    ASSERT_GE(cte2.size(), 4) << cte2.join('\n').toStdString();
+
+    for (int etapa = 0; etapa < 3; ++etapa) {
+        e.relogio.Advance(600);
+        e.monitor->Processa();
+    }
+    const QStringList avisos = AvisosMostrados([&] { cte::EstadoDoConhecimento(*banco, "1", "1"); }, true);
+    EXPECT_EQ(e.ok(), "A");
+    EXPECT_EQ(LinhasDoDocumento(*banco, kTabelasCte, "ctenr", "2"), cte2);
+    EXPECT_EQ(banco->Scalar("select count(*) from CteNfs where ctenr = '1'").toInt(), 1);
+    ASSERT_EQ(avisos.size(), 1);
+    EXPECT_TRUE(avisos[0].contains("a NF-e 21 saiu do CT-e")) << avisos[0].toStdString();
+    EXPECT_FALSE(avisos[0].contains("voltou ao CT-e")) << avisos[0].toStdString();
+}
+
+// Manifest 1 (NF-e 20) let out of processing, its wait given up, "CONSULTAR": 217; the clerk moves
+// its emission date into another month and presses "Salvar", which writes the key again from the
+// date; then the monitor files the authorisation of the first key. The owner finds it under the
+// key the manifest went out under: the manifest is authorised under that key and date, and every
+// action is answered from that: "Transmitir" and "Incluir" refused, the closing and the
+// cancellation allowed, NF-e 20's cancellation refused (690).
+TEST(EsperasDocumento, ManifestoComAChaveMudadaDepoisDo217PelaJanela)
+{
+    MdfeTransmissaoEstrada e;
+    auto banco = e.inst.banco();
+    const QString chave = e.inst.manifesto("1");
+    const QString nf20 = MdfeInstall::Chave("1", "20", "55");
+    e.inst.documento("1", nf20, "41PR", "06902CURITIBA", 10, 1);
+    e.resposta->atraso = 1000;
+    e.resposta->liberaApos = 0;
+    frmMDF_EMSS w;
+    e.TransmiteEDesiste(w);
+    e.dialogs.verify();
+    ConsultaSituacao<frmMDF_Consulta>(*e.monitor, chave, "217");
+    w.txtdte->setDate(kOutroMes);
+    w.Command1_Click();  // "Salvar"
+    e.dialogs.verify();
+    const QString outra = banco->Scalar("select Chave from mdf where mdfnr = '1'").toString();
+    ASSERT_NE(outra, chave);
+    ASSERT_EQ(outra.mid(2, 4), "2604");
+
+    e.relogio.Advance(1000);
+    e.monitor->Processa();
+    // "Transmitir": the notice of what was put back, then the refusal.
+    e.dialogs.expectMsg(QString::fromUtf8("a SEFAZ autorizou o envio"))
+        .expectMsg(QString::fromUtf8("MDF-e Já Autorizado Pela SEFAZ!"));
+    w.Command4_Click();
+    e.dialogs.verify();
+    EXPECT_EQ(e.ok("mdf", "mdfnr"), "S");
+    EXPECT_EQ(e.ok("MdfCtrl", "ctenr"), "S");
+    EXPECT_EQ(banco->Scalar("select Chave from mdf where mdfnr = '1'").toString(), chave);
+    EXPECT_EQ(banco->Scalar("select dte from mdf where mdfnr = '1'").toString().left(10), "2026-05-12");
+    EXPECT_FALSE(mdfe::PedidoPendente(*banco, chave).has_value());
+    EXPECT_FALSE(mdfe::PedidoPendente(*banco, outra).has_value());
+    using transporte::Acao;
+    for (const Acao a : {Acao::Transmitir, Acao::IncluirNfe, Acao::Alterar})
+        EXPECT_FALSE(mdfe::PermiteManifesto(*banco, "1", "1", a).permitida) << int(a);
+    for (const Acao a : {Acao::Encerrar, Acao::Cancelar, Acao::Imprimir})
+        EXPECT_TRUE(mdfe::PermiteManifesto(*banco, "1", "1", a).permitida) << int(a);
+    EXPECT_TRUE(nfe::RecusaCancelamentoPorManifesto(*banco, {nf20}).contains("690"));
+    // Listed for closing under the key the authority holds.
+    EXPECT_EQ(banco->Scalar("select Chave from mdf where " + mdfe::CondicaoPendenteEncerramento()).toString(), chave);
+}
+
+// The same for a CT-e through its entry window: CT-e 1 handed over, its wait given up, 217; the
+// clerk moves its emission date into another month and presses "Gravar", which writes the key
+// again; the monitor files the authorisation of the first key. The CT-e is authorised under that
+// key and date: "Transmitir" and changes refused, its cancellation allowed, and a manifest takes
+// it under that key.
+TEST(EsperasDocumento, ConhecimentoComAChaveMudadaDepoisDo217PelaJanela)
+{
+    CteTransmissaoEstrada e;
+    auto banco = e.inst.cte();
+    const QString chave = e.inst.conhecimentoCompleto("1");
+    e.resposta->atraso = 600;
+    e.resposta->liberaNoLote = true;
+    e.TransmiteEDesiste();
+    e.dialogs.verify();
+    e.relogio.Advance(600);
+    e.monitor->Processa();
+    ConsultaSituacao<frmCTE_ConsultaSIT>(*e.monitor, chave, "217");
+    {
+        Var.SerieDocumento = "1";
+        Var.NumeroDocumento = "1";
+        frmCTe_EMSS w;
+        ASSERT_TRUE(qtenv::showActive(&w));
+        ASSERT_TRUE(w.Carregado());
+        w.txtdte->setDate(kOutroMes);
+        // The fixture keeps no interstate rate: saved all the same.
+        e.dialogs.expectMsg(QString::fromUtf8("ALIQUOTA DE ICMS DO ESTADO DE SP PARA O ESTADO DE PR"));
+        w.Command6->click();  // "Gravar"
+        e.dialogs.verify();
+    }
+    const QString outra = banco->Scalar("select Chave from cte where ctenr = '1'").toString();
+    ASSERT_NE(outra, chave);
+    ASSERT_EQ(outra.mid(2, 4), "2604");
+
+    for (int etapa = 0; etapa < 3; ++etapa) {
+        e.relogio.Advance(600);
+        e.monitor->Processa();
+    }
+    const QStringList avisos = AvisosMostrados([&] { cte::EstadoDoConhecimento(*banco, "1", "1"); }, true);
+    ASSERT_EQ(avisos.size(), 1);
+    EXPECT_TRUE(avisos[0].contains(QString::fromUtf8("chave de acesso %1 → %2").arg(outra, chave)))
+        << avisos[0].toStdString();
+    EXPECT_EQ(e.ok(), "A");
+    EXPECT_EQ(banco->Scalar("select Chave from cte where ctenr = '1'").toString(), chave);
+    EXPECT_EQ(banco->Scalar("select dte from cte where ctenr = '1'").toString().left(10), "2026-05-12");
+    EXPECT_FALSE(cte::PedidoPendente(*banco, chave).has_value());
+    using transporte::Acao;
+    for (const Acao a : {Acao::Transmitir, Acao::Alterar})
+        EXPECT_FALSE(cte::PermiteConhecimento(*banco, "1", "1", a).permitida) << int(a);
+    EXPECT_TRUE(cte::PermiteConhecimento(*banco, "1", "1", Acao::Cancelar).permitida);
+    EXPECT_TRUE(cte::PermiteCteNoManifesto(*banco, chave).permitida);
 }

@@ -197,3 +197,40 @@ TEST(MdfeCiot, JanelaPedeCiotETransmiteComInfCiot)
         janelas::Retira("frmMDF_XML");
     }
 }
+
+// The CIOT typed at "Transmitir" goes to the manifest transmitted alone: another manifest with its
+// own payment and no CIOT yet (6, keyed beside 5) keeps its payment as it was.
+TEST(MdfeCiot, CiotDigitadoSoNoManifestoTransmitido)
+{
+    MdfeXmlInstall inst;
+    clk::TestClock relogio(QDateTime(kDia684, QTime(9, 0)));
+    Monta(inst, "5", Manifesto::Prestador, kDia684);
+    Monta(inst, "6", Manifesto::Prestador, kDia684);
+    auto pagamento = [&inst](const char* numero) {
+        QStringList out;
+        auto rs = inst.banco()->OpenRecordset("select * from MDFPag where serie = '1' and mdfnr = ? order by rowid", {numero});
+        for (; !rs.Eof(); rs.MoveNext())
+            for (int i = 0; i < rs.FieldCount(); ++i)
+                out << rs.FieldName(i) + "=" + rs[i].toString();
+        return out;
+    };
+    const QStringList pagamento6 = pagamento("6");
+    ASSERT_FALSE(pagamento6.isEmpty());
+    janelas::Registra("frmMDF_XML", [] { Var.ProcessoConcluido = "N"; });
+    DialogScript dialogs;
+    Var.NovoManifesto = "N";
+    frmMDF_EMSS w;
+    w.Load();
+    w.txtSerie->setText("1");
+    w.txtCtenr->setText("5");
+    ASSERT_TRUE(qtenv::showActive(&w));
+    w.txtCtenr->setFocus();
+    qtenv::keyClick(w.txtCtenr, Qt::Key_Return);
+    dialogs.queueInput("123456789012").queueInput("529.982.247-25");
+    dialogs.expectMsg("MDF-e não autorizado!");
+    w.Command4->click();  // "Transmitir"
+    dialogs.verify();
+    EXPECT_EQ(inst.banco()->Scalar("select CIOT from MDFPag where mdfnr = '5'").toString(), "123456789012");
+    EXPECT_EQ(pagamento("6"), pagamento6);
+    janelas::Retira("frmMDF_XML");
+}
