@@ -14,7 +14,9 @@ namespace saida {
 // Anexo 3 art. 159 II b; RICMS/BA art. 289): the original margin M (percent) adjusted for the
 // rate between the states (inter) and the destination's internal rate (intra, without its
 // poverty fund), MVA ajustada = [(1 + M) x (1 - inter) / (1 - intra)] - 1, in percent to two
-// decimals, half away from zero. M itself where intra is not above inter (the adjustment would
+// decimals, half away from zero. The formula names the internal rate of the goods; the fund is an
+// addition to it of up to two points (ADCT art. 82 § 1º) that the NF-e charges apart on the same
+// ST base (pFCPST, vFCPST, NT 2016.002), and so stays out of intra. M itself where intra is not above inter (the adjustment would
 // lower the margin) or either rate is not between 0 and 100.
 double MargemStAjustada(double original, double interestadual, double interna);
 

@@ -52,6 +52,10 @@
 //   - ST, when the second flag is "1", M > 0 and the code's group carries ICMS-ST
 //     (ComIcmsSt): S = V + IPI (reduction flag "0") or
 //     V - V x R / 100 + IPI (any other reduction flag), as a currency value, on every road;
+//     M being the row's margin, or, where it keeps the register's (ivacad), that one adjusted
+//     for an exit bound by E (MargemStDaOperacao, Convênio ICMS 142/2018 cl. 11ª), and R, for a
+//     machine of Convênio ICMS 52/91 leaving for another state, the reduction of the load of the
+//     operation's direction (CargaDoConvenio5291), in the ICMS base as here;
 //     ST base = S + S x M / 100 (the margin as a currency value) in cents;
 //     ST value = ST base x A' / 100 - O in cents (A' being A* inside the state);
 //     FCP-ST, where the destination's fund falls on the goods (F' > 0): rate F', value =
