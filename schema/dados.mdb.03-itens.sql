@@ -107,7 +107,11 @@ CREATE TABLE nf_corpo (
     bcstret REAL DEFAULT 0,
     pst REAL DEFAULT 0,
     vicmssubst REAL DEFAULT 0,
-    vicmsstret REAL DEFAULT 0
+    vicmsstret REAL DEFAULT 0,
+    -- The register's ICMS-ST margin the item's margin (iva) comes from, adjusted for each
+    -- operation to another state (Convênio ICMS 142/2018 cl. 11ª); null or 0 where the clerk
+    -- typed the margin, iva then standing as typed.
+    ivacad REAL
 );
 CREATE INDEX nf_corpo_nota ON nf_corpo (nfnr, serie, tipoprod);
 CREATE INDEX nf_corpo_cdbarra ON nf_corpo (cdbarra);

@@ -250,6 +250,14 @@ public:
     double PesoBrutoItem = 0, PesoLiquidoItem = 0;
     double PercCreditoSN = 0, ValorCreditoSN = 0;
     double AliqIcmsStItem = 0;  // the ICMS-ST rate of the item being saved (0: its ICMS rate)
+    // The register's ICMS-ST margin of the product looked up (0: none) and the text the "% IVA"
+    // box was given from it for the operation (MostraMargemSt). A box that still shows that text,
+    // unedited, holds the register's margin, adjusted again whenever the operation changes; a
+    // margin the clerk typed is kept as typed.
+    double IvaCadastroItem = 0;
+    QString IvaMostrado;
+    void MostraMargemSt();
+    double MargemDoCadastro() const;  // IvaCadastroItem where the box holds it; 0 where typed
     double PercIbptEstado = 0, PercIbptFederal = 0, PercIbptMunicipal = 0;
     QString CfopTipo, CfopVenda, CfopRetrem, CfopRement;
     double CfopDiferimento = 0;  // the CFOP's share of the ICMS deferred (CST 51), percent

@@ -356,6 +356,11 @@ bool frmsaida::GravaLinhaItem()
     const double valor = quantidade == digitada ? vb::CNumeroDigitado(txtvrt->text())
                                                 : saida::Centavos(vb::CDbl(unitario) * quantidade);
 
+    // The register's margin for the operation as it stands now (the recipient or the rates may
+    // have changed since the box was filled); a margin typed stays.
+    MostraMargemSt();
+    const double ivaCadastro = MargemDoCadastro();
+
     saida::EntradaImpostosItem e;
     e.valor = valor;
     e.reducao = saida::ValorTexto(txtrbcicms->text());
@@ -440,6 +445,7 @@ bool frmsaida::GravaLinhaItem()
         rs["calcipi"] = vb::Mid(txtcalc->text(), 3, 1);
         rs["calcst"] = vb::Mid(txtcalc->text(), 2, 1);
         rs["iva"] = e.iva;
+        rs["ivacad"] = ivaCadastro;
         rs["calciss"] = QStringLiteral("0");
         rs["iss"] = 0;
         rs["vriss"] = 0;

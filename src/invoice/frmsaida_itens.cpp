@@ -213,6 +213,8 @@ void frmsaida::PreencheProduto(db::Recordset& rs, int layoutNumero)
     txtpFCP->setText(Texto(rs, "pfcp"));
     txtipi->setText(Texto(rs, "ipi"));
     txtiva->setText(Texto(rs, "iva"));
+    IvaCadastroItem = rs["iva"].toDouble();
+    IvaMostrado = txtiva->text();
     txtperibt->setText(Texto(rs, "peribt"));
     txtcstpis->setText(Texto(rs, "cstpis"));
     txtpis->setText(Texto(rs, "pis"));
@@ -258,6 +260,7 @@ void frmsaida::PreencheProduto(db::Recordset& rs, int layoutNumero)
         txticms->setText(QStringLiteral("0"));
     else
         txticms->setText(Texto(rs, "Icms"));
+    MostraMargemSt();
 }
 
 void frmsaida::LimpaProduto()
@@ -285,6 +288,8 @@ void frmsaida::LimpaProduto()
     txtcomplprod->setText(QString());
     txtrbcicms->setText(QString());
     txtiva->setText(QString());
+    IvaCadastroItem = 0;
+    IvaMostrado.clear();
     txticms->setText(QString());
     txtipi->setText(QString());
     txtvru->setText(QString());
@@ -372,6 +377,7 @@ void frmsaida::txtcfop_Change()
             txtcalc->setText(QString());
             txtmovimenta->setText(QString());
         }
+        MostraMargemSt();
     } catch (const db::DbError& e) {
         dlg::MsgBox(QStringLiteral("Erro ao consultar o CFOP: ") + e.message(), dlg::vbCritical,
                     kATENCAO);

@@ -1,6 +1,7 @@
 #include "invoice/impostos_item.h"
 
 #include "invoice/aliquotas_estados.h"
+#include "invoice/cargas_interestaduais.h"
 #include "invoice/controle_dados.h"
 #include "invoice/regras_nota.h"
 #include "nfe/estado_nfe.h"
@@ -206,6 +207,28 @@ ImpostosServico CalculaImpostosServico(double valor, bool calcula, double aliqIs
 
 double QuantidadeItem(double quantidade) { return vb::RoundHalfUp(quantidade, 4); }
 
+namespace {
+
+// What an exit to another state changes besides the rate, t.aliqIcms being the operation's: the
+// margin of the destination's law and the load of the direction. A return takes the document's.
+void AjustaAoDestino(const EntradaImpostosItem& e, ImpostosItem& t)
+{
+    const bool entreEstados = e.aliqInterestadual > 0 && !e.devolucao;
+    t.reducao = e.reducao;
+    // Convênio ICMS 52/91 cl. 1ª: a machine of its Anexo I carries the load of the operation's
+    // direction; the register's reduction gives the internal one.
+    if (entreEstados && t.aliqIcms > 0)
+        if (const auto carga = CargaDoConvenio5291(e.ufOrigem, e.ufDestino, e.aliqIcms, e.reducao))
+            t.reducao = ReducaoParaCarga(*carga, t.aliqIcms);
+    // Convênio ICMS 142/2018 cl. 11ª: the register's margin adjusted for the rate between the
+    // states and the destination's internal rate, the one the ST is taxed at (A').
+    t.iva = e.ivaCadastro > 0
+                ? MargemStDaOperacao(e.ivaCadastro, e.situacao, entreEstados ? t.aliqIcms : 0.0, e.aliqIcmsSt)
+                : e.iva;
+}
+
+}  // namespace
+
 ImpostosItem CalculaImpostosItem(const EntradaImpostosItem& e)
 {
     ImpostosItem t;
@@ -236,6 +259,7 @@ ImpostosItem CalculaImpostosItem(const EntradaImpostosItem& e)
     // regime: it is also the own ICMS a Simples Nacional issuer deducts from the ST.
     t.aliqIcms = e.aliqInterestadual > 0 && e.aliqIcms > e.aliqInterestadual ? e.aliqInterestadual : e.aliqIcms;
     const double A = t.aliqIcms;
+    AjustaAoDestino(e, t);
     if (flagIcms == u'1' && A > 0) {
         // The value the ICMS falls on: an import's with its duties and the ICMS itself inside;
         // a final consumer's with the IPI.
@@ -247,7 +271,7 @@ ImpostosItem CalculaImpostosItem(const EntradaImpostosItem& e)
         const bool baseDoDevolvido = e.devolucao && e.proporcaoBase >= 0;
         if (baseDoDevolvido)
             VB = V * e.proporcaoBase;
-        const double R = baseDoDevolvido ? 0.0 : e.reducao;
+        const double R = baseDoDevolvido ? 0.0 : t.reducao;
         t.baseReduzida = ValorMoeda(VB - VB * R / 100);
         // The ST is the rate on the ST base less the ICMS due on the sender's own operation
         // (LC 87/96 art. 8º § 5º). Under CST 30 that operation is exempt or not taxed: nothing
@@ -264,10 +288,10 @@ ImpostosItem CalculaImpostosItem(const EntradaImpostosItem& e)
         }
     }
 
-    if (flagSt == u'1' && e.iva > 0 && ComIcmsSt(e.situacao)) {
+    if (flagSt == u'1' && t.iva > 0 && ComIcmsSt(e.situacao)) {
         const double S = e.reduzBaseSt.trimmed() == QLatin1String("0") ? ValorMoeda(V + t.vripi)
-                                                                        : ValorMoeda((V - V * e.reducao / 100) + t.vripi);
-        t.bcicmsst = Centavos(S + ValorMoeda(S * e.iva / 100));
+                                                                        : ValorMoeda((V - V * t.reducao / 100) + t.vripi);
+        t.bcicmsst = Centavos(S + ValorMoeda(S * t.iva / 100));
         const double aliqSt = e.aliqIcmsSt > 0 ? e.aliqIcmsSt : A;
         t.vricmsst = Centavos(t.bcicmsst * (aliqSt / 100) - t.icmsProprio);
         if (e.aliqFcpSt > 0) {
@@ -378,6 +402,7 @@ EntradaImpostosItem EntradaDaLinha(db::Recordset& rs)
     // The stock the item moves: its quantity times its unit's factor (none kept: 1).
     const double fator = rs["qtum"].toDouble();
     e.quantidadeEstoque = e.quantidade * (fator > 0 ? fator : 1.0);
+    e.ivaCadastro = rs["ivacad"].toDouble();
     return e;
 }
 
@@ -516,6 +541,8 @@ EntradaImpostosItem EntradaDaLinha(db::Recordset& rs, db::Database& banco, const
     EntradaImpostosItem e = EntradaDaLinha(rs);
     const QString cfop = rs["cfop"].toString().trimmed();
     if (c) {
+        e.ufOrigem = c->ufEmitente;
+        e.ufDestino = c->ufDestinatario;
         e.ipiNaBaseIcms = c->consumidorFinal;
         e.aliqInterestadual = AliquotaDaOperacao(*c, cfop, rs["origem"].toString());
         // The group of the ST withheld before goes only to a buyer who is not a final consumer
@@ -598,7 +625,14 @@ constexpr unsigned kRecalculados =
 
 QString GravaRecalculo(db::Recordset& rs, const EntradaImpostosItem& e)
 {
-    GravaImpostos(rs, CalculaImpostosItem(e), kRecalculados);
+    const ImpostosItem t = CalculaImpostosItem(e);
+    GravaImpostos(rs, t, kRecalculados);
+    // The margin and the reduction the operation gave the item are the ones its document declares
+    // (pMVAST, pRedBC) and its later shares tax it with again.
+    if (t.iva != e.iva)
+        rs["iva"] = t.iva;
+    if (t.reducao != e.reducao)
+        rs["rbcicms"] = t.reducao;
     return e.aviso;
 }
 

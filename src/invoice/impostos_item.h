@@ -52,6 +52,10 @@
 //   - ST, when the second flag is "1", M > 0 and the code's group carries ICMS-ST
 //     (ComIcmsSt): S = V + IPI (reduction flag "0") or
 //     V - V x R / 100 + IPI (any other reduction flag), as a currency value, on every road;
+//     M being the row's margin, or, where it keeps the register's (ivacad), that one adjusted
+//     for an exit bound by E (MargemStDaOperacao, Convênio ICMS 142/2018 cl. 11ª), and R, for a
+//     machine of Convênio ICMS 52/91 leaving for another state, the reduction of the load of the
+//     operation's direction (CargaDoConvenio5291), in the ICMS base as here;
 //     ST base = S + S x M / 100 (the margin as a currency value) in cents;
 //     ST value = ST base x A' / 100 - O in cents (A' being A* inside the state);
 //     FCP-ST, where the destination's fund falls on the goods (F' > 0): rate F', value =
@@ -155,6 +159,15 @@ struct EntradaImpostosItem {
     // where it is declared: CST 60 or CSOSN 500 sold to a buyer who is not a final consumer.
     std::optional<StRetidoEntrada> stEntrada;
     double quantidadeEstoque = 0;  // q: the item's quantity in stock units (quantity x unit factor)
+    // The register's ICMS-ST margin where the item's margin comes from it (the row's ivacad): the
+    // margin M is then MargemStDaOperacao of it, adjusted for an exit bound by the rate between
+    // the states (E above 0); 0 where the clerk typed the margin, iva then standing as given.
+    double ivaCadastro = 0;
+    // The issuer's and the recipient's states (the invoice's), for the load Convênio ICMS 52/91
+    // sets by direction: an exit bound by E of an item whose own load (A x (100 - R) / 100) is
+    // the convention's (CargaDoConvenio5291) has R = ReducaoParaCarga of the direction's load at
+    // A*, in the ICMS base and in the ST base alike. Empty where the invoice is not known.
+    QString ufOrigem, ufDestino;
 };
 
 struct ImpostosItem {
@@ -174,6 +187,8 @@ struct ImpostosItem {
     // decimals, at most 100; 100 where Q0 is not known; 0 for an item that is no return.
     double pDevol = 0;
     StRetido stRetido;        // the ST withheld before, shared out to the item (all 0: none declared)
+    double iva = 0;           // M: the margin the ST base was formed with (iva or the adjusted one)
+    double reducao = 0;       // R: the reduction the ICMS base took (reducao or the direction's)
 };
 
 ImpostosItem CalculaImpostosItem(const EntradaImpostosItem& e);

@@ -108,6 +108,7 @@ bool frmSaidaImportaPedido::PreparaItem(frmsaida& nota, Chamador c, const import
         }
         *valor = vb::CNumeroDigitado(t);
     }
+    item.ivaCadastro = nota.MargemDoCadastro();
     item.pfcp = vb::NumeroDigitado(nota.txtpFCP->text()).value_or(0);
     item.codigo = l.codigo;
     item.dspro = vb::Trim(nota.txtDsPro->text().left(40)) + QLatin1Char(' ') + vb::Trim(nota.txtcomplprod->text());

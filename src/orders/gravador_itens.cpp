@@ -180,6 +180,8 @@ ResultadoGravacao GravaLinhas(const QList<LinhaFatura>& linhas, db::Database& da
             rs["rbcicms"] = l.rbc;
             rs["calcst"] = Chave(chaves, kSt);
             rs["iva"] = l.iva;
+            // The register's margin: the item's own taxes adjust it for an exit to another state.
+            rs["ivacad"] = l.iva;
             rs["ipi"] = l.ipi;
             rs["calcipi"] = e.calculo.mid(2, 1);
             rs["calciss"] = QStringLiteral("0");

@@ -72,7 +72,8 @@ saida::ItemNovo ItemDaEntrada(frmsaida& w, const LinhaInventario& l, const QStri
     item.serie = w.txtSerie->text();
     item.nfnr = w.txtnfnr->text();
     item.codigo = l.codigo;
-    item.preenche = [c, t, l, cfop, tipop, total, semOpcao, pDif](db::Recordset& rs) {
+    const double ivaCadastro = w.MargemDoCadastro();
+    item.preenche = [c, t, l, cfop, tipop, total, semOpcao, pDif, ivaCadastro](db::Recordset& rs) {
         rs["xNPed"] = c.xNPed;
         rs["xnitped"] = c.xnitped;
         rs["cest"] = c.cest;
@@ -104,6 +105,7 @@ saida::ItemNovo ItemDaEntrada(frmsaida& w, const LinhaInventario& l, const QStri
         rs["rbcicms"] = c.rbc;
         rs["calcst"] = c.calc.mid(1, 1);
         rs["iva"] = c.iva;
+        rs["ivacad"] = ivaCadastro;
         rs["ipi"] = c.ipi;
         rs["calcipi"] = c.calc.mid(2, 1);
         // No FCP: the inventory items carry none.

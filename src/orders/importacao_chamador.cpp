@@ -342,6 +342,7 @@ ResultadoChamador GravaPedidoChamador(const pedidos::NotaAberta& nota, const QSt
             rs["rbcicms"] = i.rbc;
             rs["calcst"] = QStringLiteral("1");
             rs["iva"] = i.iva;
+            rs["ivacad"] = i.ivaCadastro;
             rs["ipi"] = i.ipi;
             rs["calcipi"] = e.calculo.mid(2, 1);
             rs["calciss"] = QStringLiteral("0");

@@ -57,6 +57,7 @@ RegraLinha AplicaRegra(Chamador c, const LinhaChamador& l, double percentual, bo
 struct ItemChamador {
     QString codigo, dspro, un, cdgtin, ncm, origem, cfop, st, cstpis, cstcf, infocompl;
     double icms = 0, rbc = 0, iva = 0, ipi = 0, pis = 0, cofins = 0, peribt = 0, pfcp = 0;
+    double ivaCadastro = 0;  // the register's margin iva was adjusted from (0: typed, iva stands)
     double qtde = 0, vru = 0, vrt = 0, descontoUnitario = 0;
     bool bonificado = false;
 };

@@ -221,7 +221,7 @@ const LaterColumns kLaterColumns[] = {
     {"dados.mdb", "nf_dados", {"indintermed", "cnpjintermed", "idintermed"}},
     {"dados.mdb", "nf_corpo",
      {"nrop", "bcfrete", "bcout", "picmsst", "pfcpst", "vfcpst", "pdif", "bcipi", "pdevol", "bcstret", "pst", "vicmssubst",
-      "vicmsstret"}},
+      "vicmsstret", "ivacad"}},
     {"bdtmpxml.mdb", "nfitem", {"picmsst", "bcstret", "pst", "vicmssubst", "vicmsstret"}},
     {"dados.mdb", "cfops", {"pdif"}},
     {"dados.mdb", "servicos", {"natrec"}},

@@ -96,8 +96,9 @@ TEST(ItensParcelas, ImpostosDoItemVemDeTodasAsParcelasEmQualquerOrdem)
 }
 
 // SP to a contributor in MG, the item's 18 % taxed at the 12 % between the states, without a
-// question: the ST is taxed at MG's internal 18 % (129 x 1,4 x 18 % - 129 x 12 % = 17,03), and an
-// F7 discount later keeps that rate. A rate typed at the interstate one is asked nothing either;
+// question: the ST is taxed at MG's internal 18 %, at the register's 40 % adjusted for the two
+// rates (Convênio ICMS 142/2018 cl. 11ª: 1,4 x 0,88 / 0,82 = 1,502439, 50,24 %), and an F7
+// discount later keeps that rate and margin. A rate typed at the interstate one is asked nothing either;
 // a destination whose internal rate the register lacks refuses the item, naming where to give it.
 TEST(ItensParcelas, StDeVendaAOutroEstadoPelaAliquotaInternaDoDestino)
 {
@@ -113,13 +114,14 @@ TEST(ItensParcelas, StDeVendaAOutroEstadoPelaAliquotaInternaDoDestino)
         EXPECT_DOUBLE_EQ(inst.coluna("Icms"), 12);
         EXPECT_DOUBLE_EQ(inst.coluna("picmsst"), 18);
         EXPECT_DOUBLE_EQ(inst.coluna("vricms"), 15.48);
-        EXPECT_DOUBLE_EQ(inst.coluna("bcicmsst"), 198.66);  // (129 + 12,90 of IPI) x 1,4
-        EXPECT_DOUBLE_EQ(inst.coluna("vricmsst"), 20.28);   // 198,66 x 18 % - 15,48
+        EXPECT_DOUBLE_EQ(inst.coluna("iva"), 50.24);
+        EXPECT_DOUBLE_EQ(inst.coluna("bcicmsst"), 213.19);  // (129 + 12,90 of IPI) x 1,5024
+        EXPECT_DOUBLE_EQ(inst.coluna("vricmsst"), 22.89);   // 213,19 x 18 % - 15,48
         AbaTransporte(*w);
         dialogs.queueInput("1").queueInput("29");
         w->Command18_Click();
         EXPECT_DOUBLE_EQ(inst.coluna("picmsst"), 18);
-        EXPECT_DOUBLE_EQ(inst.coluna("vricmsst"), 15.72);  // (100 + 10) x 1,4 x 18 % - 12
+        EXPECT_DOUBLE_EQ(inst.coluna("vricmsst"), 17.75);  // (100 + 10) x 1,5024 x 18 % - 12
     }
     inst.banco()->Execute("delete from nf_corpo");
     {

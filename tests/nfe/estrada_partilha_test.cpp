@@ -290,11 +290,12 @@ TEST(EstradaAliquotas, FundoDoDestinoNasMercadoriasListadasPeloEstado)
     EXPECT_TRUE(xsdcheck::Valida(pedidos));
 }
 
-// Sales under ST to contributors of other states, keyed in the window: to Maranhão at its 23 %
-// (1.000,00 at 7 % own ICMS, base 1.000 x 1,54 = 1.540,00, ST 1.540 x 23 % - 70 = 284,20), no
-// fund on screws there; beer to Rio de Janeiro at its 20 % with its 2 % FECP on the ST
-// (1.000 x 1,40 = 1.400,00, ST 1.400 x 20 % - 120 = 160,00, FCP-ST 1.400 x 2 % = 28,00), which the
-// invoice total carries.
+// Sales under ST to contributors of other states, keyed in the window, each at the register's
+// margin adjusted for the two rates (Convênio ICMS 142/2018 cl. 11ª): to Maranhão at its 23 %
+// (1.000,00 at 7 % own ICMS, margin 1,54 x 0,93 / 0,77 = 1,86, 86 %; base 1.860,00, ST 1.860 x
+// 23 % - 70 = 357,80), no fund on screws there; beer to Rio de Janeiro at its 20 % with its 2 %
+// FECP on the ST (margin 1,40 x 0,88 / 0,80 = 1,54, 54 %; base 1.540,00, ST 1.540 x 20 % - 120 =
+// 188,00, FCP-ST 1.540 x 2 % = 30,80), which the invoice total carries.
 TEST(EstradaAliquotas, StPelaAliquotaInternaDoDestinoEFcpDaMercadoria)
 {
     EstradaJanela base(0);
@@ -306,11 +307,12 @@ TEST(EstradaAliquotas, StPelaAliquotaInternaDoDestinoEFcpDaMercadoria)
     QStringList pedidos;
     struct Caso {
         int cliente;
-        const char *produto, *pIcms, *vIcms, *vBCST, *pST, *vST, *pFCPST, *vFCPST, *vNF, *total;
+        const char *produto, *pIcms, *vIcms, *pMVAST, *vBCST, *pST, *vST, *pFCPST, *vFCPST, *vNF, *total;
     };
     const Caso casos[] = {
-        {31, "ST54", "7.00", "70.00", "1540.00", "23.00", "284.20", "", "0.00", "1284.20", "R$ 1.284,20"},
-        {32, "CERV", "12.00", "120.00", "1400.00", "20.00", "160.00", "2.00", "28.00", "1188.00", "R$ 1.188,00"},
+        {31, "ST54", "7.00", "70.00", "86.00", "1860.00", "23.00", "357.80", "", "0.00", "1357.80", "R$ 1.357,80"},
+        {32, "CERV", "12.00", "120.00", "54.00", "1540.00", "20.00", "188.00", "2.00", "30.80", "1218.80",
+         "R$ 1.218,80"},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.produto);
@@ -324,6 +326,7 @@ TEST(EstradaAliquotas, StPelaAliquotaInternaDoDestinoEFcpDaMercadoria)
         PedidoLido p(pedido);
         EXPECT_EQ(p.v("//ICMS10/pICMS"), c.pIcms);
         EXPECT_EQ(p.v("//ICMS10/vICMS"), c.vIcms);
+        EXPECT_EQ(p.v("//ICMS10/pMVAST"), c.pMVAST);
         EXPECT_EQ(p.v("//ICMS10/vBCST"), c.vBCST);
         EXPECT_EQ(p.v("//ICMS10/pICMSST"), c.pST);
         EXPECT_EQ(p.v("//ICMS10/vICMSST"), c.vST);

@@ -400,6 +400,30 @@ TEST(ImportacaoChamador, PneuParaORjComoNaJanela)
         EXPECT_DOUBLE_EQ(inst.item(e.coluna, "7891"), e.valor) << e.coluna;
 }
 
+// The calling program's order of an MG company of the normal regime to an SC contributor: the
+// invoice window's lookup gives the line the register's margin of item 1102 (40 %) and the box's
+// 48,43 % adjusted for 12 % and SC's 17 % (Convênio ICMS 142/2018 cl. 11ª), as the invoice window
+// taxes it (CargasInterestaduais): (1.000 + 100 of IPI) x 1,4843 = 1.632,73, ST x 17 % - 120,00
+// = 157,56, and the row's own recomputation keeps it.
+TEST(ImportacaoChamador, MargemAjustadaParaOutroEstadoComoNaJanela)
+{
+    JanelaPedidoInstall inst;
+    Var.SistemaChamador = "MS";
+    inst.banco()->Execute("update empresa set uf = 'MG'");
+    inst.linha("nf_dados", {{"serie", "1"}, {"nfnr", "1"}, {"uf", "SC"}, {"RG", "253581563"}, {"tpcons", "0"},
+                            {"cpf", "11.222.333/0001-81"}});
+    inst.cfop("6401", "0 - Saída", "1 - Sim", "1 - Sim", "111", "1 - Sim");
+    importacoes::ItemChamador it = ItemDoChamador("7891", "84818092", "6401", "10", 18, 48.43);
+    it.ivaCadastro = 40;
+    it.ipi = 10;
+    pedidos::NotaAberta nota{"1", "1", QDate(2026, 6, 1), QDate(2026, 6, 1), 0, "MG", "SC"};
+    ASSERT_EQ(importacoes::GravaPedidoChamador(nota, "57", {it}, 0.0).itens, 1);
+    EXPECT_DOUBLE_EQ(inst.item("iva", "7891"), 48.43);
+    EXPECT_DOUBLE_EQ(inst.item("ivacad", "7891"), 40);
+    EXPECT_DOUBLE_EQ(inst.item("bcicmsst", "7891"), 1632.73);
+    EXPECT_DOUBLE_EQ(inst.item("vricmsst", "7891"), 157.56);
+}
+
 // An order line of CST 51 under a CFOP whose "% Diferimento" is empty or 0 would owe the whole
 // ICMS of a deferred operation: the import stops naming the box, and nothing of the order is
 // written, the line before it neither, nor any stock taken. A share of 0,01 % is taken.

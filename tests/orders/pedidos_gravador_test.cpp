@@ -369,6 +369,52 @@ TEST(PedidosGravador, PneuParaORjComoNaJanela)
     }
 }
 
+// An order billed into an invoice of an MG company of the normal regime to an SC contributor, as
+// the invoice window bills it (CargasInterestaduais): item 1102 (10 x 100,00, IPI 10 %, CST 10,
+// register's margin 40 %) takes the margin adjusted for 12 % and SC's 17 % (Convênio ICMS
+// 142/2018 cl. 11ª: 1,4 x 0,88 / 0,83 -> 48,43 %), ST 1.632,73 x 17 % - 120,00 = 157,56; a lathe
+// of Convênio ICMS 52/91 (51,11 % off 18 %) carries the 8,80 % of the direction, 26,67 % off the
+// 12 %: ICMS 88,00. In every layout, and the row's shares tax it again the same way.
+TEST(PedidosGravador, MargemEConvenio5291ParaOutroEstadoComoNaJanela)
+{
+    for (const auto& config : {pedidos::ConfigGravador::Layout1(), pedidos::ConfigGravador::Layout2(),
+                               pedidos::ConfigGravador::Layout4(), pedidos::ConfigGravador::Layout6()}) {
+        GravadorInstall inst;
+        inst.banco()->Execute("update empresa set uf = 'MG'");
+        inst.linha("nf_dados", {{"serie", "1"}, {"nfnr", "1"}, {"uf", "SC"}, {"RG", "253581563"}, {"tpcons", "0"},
+                                {"cpf", "11.222.333/0001-81"}});
+        inst.cfop("6401", "0 - Saída", "1 - Sim", "1 - Sim", "111", "1 - Sim");
+        inst.cfop("6101", "0 - Saída", "1 - Sim", "1 - Sim", "100", "1 - Sim");
+        inst.linhaTrabalho({{"cfop", "6401"}, {"Cst", "10"}, {"Icms", 18}, {"iva", 40}, {"ipi", 10},
+                            {"ncm", "84818092"}, {"qtde", 10}, {"vrun", 100}, {"vrtl", 1000}});
+        inst.linhaTrabalho({{"cdpro", "TORNO"}, {"cfop", "6101"}, {"Cst", "20"}, {"Icms", 18}, {"rbc", 51.11},
+                            {"ncm", "84581199"}, {"qtde", 10}, {"vrun", 100}, {"vrtl", 1000}});
+        pedidos::Faturamento f = inst.faturamento();
+        f.nota.ufEmitente = "MG";
+        f.nota.ufDestino = "SC";
+        f.config = config;
+        ASSERT_TRUE(pedidos::FaturaTrabalho(*inst.t, f).ok());
+        for (int vez = 0; vez < 2; ++vez) {
+            EXPECT_DOUBLE_EQ(inst.col("iva"), 48.43);
+            EXPECT_DOUBLE_EQ(inst.col("ivacad"), 40);
+            EXPECT_DOUBLE_EQ(inst.col("picmsst"), 17);
+            EXPECT_DOUBLE_EQ(inst.col("vricms"), 120);
+            EXPECT_DOUBLE_EQ(inst.col("bcicmsst"), 1632.73);
+            EXPECT_DOUBLE_EQ(inst.col("vricmsst"), 157.56);
+            EXPECT_DOUBLE_EQ(inst.col("rbcicms", 2), 26.67);
+            EXPECT_DOUBLE_EQ(inst.col("bcicms", 2), 733.30);
+            EXPECT_DOUBLE_EQ(inst.col("vricms", 2), 88);
+            // A later share (the F7 discount, the freight) taxes the rows from what they stored.
+            auto rs = inst.banco()->OpenRecordset("select * from nf_corpo");
+            for (; !rs.Eof(); rs.MoveNext()) {
+                rs.Edit();
+                saida::RecalculaImpostos(rs);
+                rs.Update();
+            }
+        }
+    }
+}
+
 // The order roads tax an item as the invoice window does: CST 30 deducts no own ICMS (1.000,00 at
 // 18 %, margin 40 %: 252,00), and an operation the CFOP register marks as no sale (a bonus, a
 // transfer, a shipment) goes under PIS/COFINS 49 with no contribution, whatever the product's code.
