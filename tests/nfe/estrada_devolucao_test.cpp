@@ -354,8 +354,9 @@ TEST(EstradaDevolucao, DevolucaoParcialDeclaraAParteDevolvida)
 
 // A sale to a contributor in SC under ST (6403: 10 units, 1.000,00, 12 %, a 54 % margin: ST base
 // 1.540,00, ST 1.540,00 x 17 % - 120,00 = 141,80); the register's margin then goes up to 60 %.
-// Four units come back under 2411, the key referenced after the item: the return declares 4/10 of what the sale withheld (616,00 and 56,72, the own ICMS 400,00 and
-// 48,00), not the new margin (640,00 and 60,80).
+// Four units come back under 2411, the key referenced after the item, and four more through the
+// order billing: each line declares 4/10 of what the sale withheld (616,00 and 56,72, the own
+// ICMS 400,00 and 48,00), not the new margin (640,00 and 60,80).
 TEST(EstradaDevolucao, VendaComStDevolvidaDeclaraOStQueAVendaReteve)
 {
     EstradaJanela base(0);
@@ -383,12 +384,31 @@ TEST(EstradaDevolucao, VendaComStDevolvidaDeclaraOStQueAVendaReteve)
     ItemDaDevolucao(w, "2411", "4", "100,00", "400,00", "1102");
     ReferenciaNaNota(w, d, venda);
     d.verify();
-    EXPECT_EQ(inst.banco()
-                  ->Scalar("select bcicms || '|' || vricms || '|' || bcicmsst || '|' || vricmsst || '|' || pdevol "
-                           "from nf_corpo where nfnr = ?",
-                           {w.txtnfnr->text()})
-                  .toString(),
-              "400.0|48.0|616.0|56.72|40.0");
+    // The order billing's line of four more units, into the same invoice, declares the same.
+    pedidos::LinhaFatura l = EstradaJanela::linhaFatura(4);
+    l.cdpro = "1102";
+    l.cdgtin = "SEM GTIN";
+    l.cfop = "2411";
+    l.cst = "10";
+    l.iva = 60;
+    l.vrun = 100;
+    l.vrtl = 400;
+    pedidos::NotaAberta aberta = EstradaJanela::aberta(w);
+    aberta.ufDestino = "SC";
+    pedidos::Faturamento f;
+    f.nota = aberta;
+    ASSERT_TRUE(pedidos::FaturaLinhas({l}, f).ok());
+    auto rs = inst.banco()->OpenRecordset(
+        "select bcicms || '|' || vricms || '|' || bcicmsst || '|' || vricmsst || '|' || pdevol from nf_corpo "
+        "where nfnr = ? order by NrItemNF",
+        {w.txtnfnr->text()});
+    for (int i = 0; i < 2; ++i, rs.MoveNext()) {
+        SCOPED_TRACE(i);
+        ASSERT_FALSE(rs.Eof());
+        EXPECT_EQ(rs[0].toString(), "400.0|48.0|616.0|56.72|40.0");
+    }
+    rs.Close();
+    w.CalculaTotais();
     EncerraDevolucao(w);
     QTemporaryDir guarda;
     const QString pedido = base.autoriza(w, d, guarda.path());
@@ -398,7 +418,8 @@ TEST(EstradaDevolucao, VendaComStDevolvidaDeclaraOStQueAVendaReteve)
     EXPECT_EQ(NoPedido(pedido, "//det[@nItem='1']//ICMS10/vBCST"), "616.00");
     EXPECT_EQ(NoPedido(pedido, "//det[@nItem='1']//ICMS10/pICMSST"), "17.00");
     EXPECT_EQ(NoPedido(pedido, "//det[@nItem='1']//ICMS10/vICMSST"), "56.72");
-    EXPECT_EQ(NoPedido(pedido, "//ICMSTot/vST"), "56.72");
+    EXPECT_EQ(NoPedido(pedido, "//det[@nItem='2']//ICMS10/vICMSST"), "56.72");
+    EXPECT_EQ(NoPedido(pedido, "//ICMSTot/vST"), "113.44");
     EXPECT_TRUE(xsdcheck::Valida({pedido}));
     d.verify();
 }
