@@ -299,6 +299,8 @@ ImpostosItem CalculaImpostosItem(const EntradaImpostosItem& e)
         t.vricmsst = Centavos(declarado->vricmsst * parteDevolvida);
         t.pfcpst = declarado->pfcpst;
         t.vfcpst = Centavos(declarado->vfcpst * parteDevolvida);
+        t.ivaDevolvido = declarado->iva;
+        t.aliqIcmsStDevolvida = declarado->aliqIcmsSt;
     } else if (flagSt == u'1' && e.iva > 0 && ComIcmsSt(e.situacao)) {
         const double S = e.reduzBaseSt.trimmed() == QLatin1String("0") ? ValorMoeda(V + t.vripi)
                                                                         : ValorMoeda((V - V * e.reducao / 100) + t.vripi);
@@ -458,6 +460,8 @@ ItemDevolvido SomaDaNotaEmitida(db::Recordset& it)
     v.icms = v.st = v.ipi = true;
     d.aliquota = it["Icms"].toDouble();
     v.reducao = it["rbcicms"].toDouble();
+    v.iva = it["iva"].toDouble();
+    v.aliqIcmsSt = it["picmsst"].toDouble();
     v.stRetido.aliquota = it["pst"].toDouble();
     double valor = 0;
     for (; !it.Eof(); it.MoveNext()) {
@@ -677,6 +681,10 @@ void GravaImpostos(db::Recordset& rs, const ImpostosItem& t, unsigned quais)
         rs["vricmsst"] = t.vricmsst;
         rs["pfcpst"] = t.pfcpst;
         rs["vfcpst"] = t.vfcpst;
+        if (t.ivaDevolvido >= 0)
+            rs["iva"] = t.ivaDevolvido;
+        if (t.aliqIcmsStDevolvida >= 0)
+            rs["picmsst"] = t.aliqIcmsStDevolvida;
     }
     if (quais & Imposto::PisCofins) {
         rs["pis"] = t.pis;

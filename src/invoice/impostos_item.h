@@ -119,6 +119,9 @@ struct DeclaradoDevolvido {
     double reducao = 0, bcicms = 0, vricms = 0, pfcp = 0, vfcp = 0;
     bool st = false;    // the ICMS-ST: base, value, FCP-ST rate and value
     double bcicmsst = 0, vricmsst = 0, pfcpst = 0, vfcpst = 0;
+    // The margin (pMVAST) and ST rate (pICMSST) its ST was formed with; below 0 where it keeps
+    // none (a supplier's invoice).
+    double iva = -1, aliqIcmsSt = -1;
     bool ipi = false;   // the IPI: base and value
     double bcipi = 0, vripi = 0;
     StRetido stRetido;  // the ST withheld before it declared (base 0: none)
@@ -203,6 +206,9 @@ struct ImpostosItem {
     // A return's share of the reduction of the ICMS base the document returned declared
     // (pRedBC), written on the row with its ICMS; below 0 where the row keeps its own.
     double reducaoDevolvida = -1;
+    // And the margin and ST rate its ST was formed with, written on the row with its ST, so that
+    // the request states the ones of the ST it declares; below 0 where the row keeps its own.
+    double ivaDevolvido = -1, aliqIcmsStDevolvida = -1;
 };
 
 ImpostosItem CalculaImpostosItem(const EntradaImpostosItem& e);

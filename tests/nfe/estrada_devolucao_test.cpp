@@ -415,6 +415,7 @@ TEST(EstradaDevolucao, VendaComStDevolvidaDeclaraOStQueAVendaReteve)
     ASSERT_FALSE(pedido.isEmpty());
     EXPECT_EQ(NoPedido(pedido, "//det[@nItem='1']//ICMS10/vBC"), "400.00");
     EXPECT_EQ(NoPedido(pedido, "//det[@nItem='1']//ICMS10/vICMS"), "48.00");
+    EXPECT_EQ(NoPedido(pedido, "//det[@nItem='1']//ICMS10/pMVAST"), "54.00");
     EXPECT_EQ(NoPedido(pedido, "//det[@nItem='1']//ICMS10/vBCST"), "616.00");
     EXPECT_EQ(NoPedido(pedido, "//det[@nItem='1']//ICMS10/pICMSST"), "17.00");
     EXPECT_EQ(NoPedido(pedido, "//det[@nItem='1']//ICMS10/vICMSST"), "56.72");
