@@ -66,7 +66,9 @@ CREATE TABLE nfitem (
     bcstret REAL,
     pst REAL,
     vicmssubst REAL,
-    vicmsstret REAL
+    vicmsstret REAL,
+    -- The share of the ICMS base reduced (pRedBC).
+    rbcicms REAL
 );
 
 -- One recipient of a captured file (not the party register of dados.mdb).

@@ -98,7 +98,7 @@ CREATE TABLE nf_corpo (
     -- marks put in the base.
     bcipi REAL,
     -- The share of the goods a return gives back (pDevol): its quantity over the quantity of
-    -- the item in the document returned, percent; 100 where that document is not on file.
+    -- the item in the document returned (all its rows of the product), percent; 100 where that document is not on file.
     -- 0 on other items; null on the rows of earlier releases (a return then declares 100).
     pdevol REAL,
     -- The ICMS-ST withheld before on goods sold under CST 60 or CSOSN 500 to a buyer who is not

@@ -35,7 +35,15 @@ CREATE TABLE entrada (
     bcstret REAL,
     pst REAL,
     vicmssubst REAL,
-    vicmsstret REAL
+    vicmsstret REAL,
+    -- What the supplier's NF-e declared of the item's own ICMS, as captured: its base (vBC, the
+    -- reduction, freight and other expenses in it), the ICMS and the share of the base reduced
+    -- (pRedBC), for the item's whole quantity; and the NF-e's access key. A return to the
+    -- supplier declares their share. Null on rows keyed by hand.
+    bcicms REAL,
+    vricms REAL,
+    rbcicms REAL,
+    chave TEXT COLLATE NOCASE
 );
 CREATE INDEX entrada_cdbarra ON entrada (cdbarra);
 -- The purchase window finds an invoice on every keystroke of its series.

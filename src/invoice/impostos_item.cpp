@@ -227,6 +227,15 @@ void AjustaAoDestino(const EntradaImpostosItem& e, ImpostosItem& t)
                 : e.iva;
 }
 
+// The share s of what the document returned declared that a return gives back: Q / Q0, at most
+// the whole; 0 where there is nothing declared to share.
+double ParteDevolvida(const EntradaImpostosItem& e)
+{
+    if (!e.devolucao || !e.declarado || !(e.quantidadeOriginal > 0) || !(e.quantidade > 0))
+        return 0;
+    return std::min(1.0, e.quantidade / e.quantidadeOriginal);
+}
+
 }  // namespace
 
 ImpostosItem CalculaImpostosItem(const EntradaImpostosItem& e)
@@ -253,6 +262,12 @@ ImpostosItem CalculaImpostosItem(const EntradaImpostosItem& e)
     if (IpiCobrado(QString(flagIpi))) {
         t.bcipi = Centavos(e.importacao ? aduaneiro + e.impostoImportacao : V);
         t.vripi = Centavos(t.bcipi * (e.aliqIpi / 100));
+    }
+    const double parteDevolvida = ParteDevolvida(e);
+    const DeclaradoDevolvido* declarado = parteDevolvida > 0 ? &*e.declarado : nullptr;
+    if (declarado && declarado->ipi && IpiCobrado(QString(flagIpi))) {
+        t.bcipi = Centavos(declarado->bcipi * parteDevolvida);
+        t.vripi = Centavos(declarado->vripi * parteDevolvida);
     }
 
     // An exit to another state is taxed at most at the rate between the two states, whatever the
@@ -288,7 +303,25 @@ ImpostosItem CalculaImpostosItem(const EntradaImpostosItem& e)
         }
     }
 
-    if (flagSt == u'1' && t.iva > 0 && ComIcmsSt(e.situacao)) {
+    // A return declares the share of the own ICMS the document returned declared, its
+    // reduction and fund with it.
+    if (declarado && declarado->icms && flagIcms == u'1' && A > 0 && !SemIcmsProprio(e.situacao)) {
+        t.bcicms = Centavos(declarado->bcicms * parteDevolvida);
+        t.vricms = Centavos(declarado->vricms * parteDevolvida);
+        t.pfcp = declarado->pfcp;
+        t.vfcp = Centavos(declarado->vfcp * parteDevolvida);
+        t.reducaoDevolvida = declarado->reducao;
+    }
+
+    if (declarado && declarado->st && ComIcmsSt(e.situacao)) {
+        // The ST the document withheld, not the register's margin recomputed today.
+        t.bcicmsst = Centavos(declarado->bcicmsst * parteDevolvida);
+        t.vricmsst = Centavos(declarado->vricmsst * parteDevolvida);
+        t.pfcpst = declarado->pfcpst;
+        t.vfcpst = Centavos(declarado->vfcpst * parteDevolvida);
+        t.ivaDevolvido = declarado->iva;
+        t.aliqIcmsStDevolvida = declarado->aliqIcmsSt;
+    } else if (flagSt == u'1' && t.iva > 0 && ComIcmsSt(e.situacao)) {
         const double S = e.reduzBaseSt.trimmed() == QLatin1String("0") ? ValorMoeda(V + t.vripi)
                                                                         : ValorMoeda((V - V * t.reducao / 100) + t.vripi);
         t.bcicmsst = Centavos(S + ValorMoeda(S * t.iva / 100));
@@ -438,6 +471,72 @@ std::optional<ContextoNota> ContextoDaNota(db::Database& banco, const QString& s
     return c;
 }
 
+namespace {
+
+// The rows of the product in an invoice this program issued, added up.
+ItemDevolvido SomaDaNotaEmitida(db::Recordset& it)
+{
+    ItemDevolvido d;
+    DeclaradoDevolvido& v = d.declarado;
+    v.icms = v.st = v.ipi = true;
+    d.aliquota = it["Icms"].toDouble();
+    v.reducao = it["rbcicms"].toDouble();
+    v.iva = it["iva"].toDouble();
+    v.aliqIcmsSt = it["picmsst"].toDouble();
+    v.stRetido.aliquota = it["pst"].toDouble();
+    double valor = 0;
+    for (; !it.Eof(); it.MoveNext()) {
+        const ParcelasItem p = ParcelasDaLinha(it);
+        d.quantidade += it["qtde"].toDouble();
+        valor += ValorTributado(p);
+        v.bcicms += it["bcicms"].toDouble();
+        v.vricms += it["vricms"].toDouble();
+        v.pfcp = std::max(v.pfcp, it["pfcp"].toDouble());
+        v.vfcp += it["vfcp"].toDouble();
+        v.bcicmsst += it["bcicmsst"].toDouble();
+        v.vricmsst += it["vricmsst"].toDouble();
+        v.pfcpst = std::max(v.pfcpst, it["pfcpst"].toDouble());
+        v.vfcpst += it["vfcpst"].toDouble();
+        if (IpiCobrado(it["calcipi"].toString()))
+            v.bcipi += BaseIpiGravada(it["bcipi"].value(), p);
+        v.vripi += it["vripi"].toDouble();
+        v.stRetido.base += it["bcstret"].toDouble();
+        v.stRetido.icmsSubstituto += it["vicmssubst"].toDouble();
+        v.stRetido.valor += it["vicmsstret"].toDouble();
+    }
+    if (valor > 0 && v.bcicms > 0)
+        d.proporcaoBase = v.bcicms / valor;
+    return d;
+}
+
+// The rows of the product in a supplier's invoice entered in the purchases, added up. What its
+// NF-e declared is known only where the capture kept it on every row (its base not null).
+ItemDevolvido SomaDaCompra(db::Recordset& e)
+{
+    ItemDevolvido d;
+    DeclaradoDevolvido& v = d.declarado;
+    d.aliquota = e["Icms"].toDouble();
+    v.reducao = e["rbcicms"].toDouble();
+    v.stRetido.aliquota = e["pst"].toDouble();
+    bool capturada = true;
+    for (; !e.Eof(); e.MoveNext()) {
+        d.quantidade += e["qtde"].toDouble();
+        capturada = capturada && !e["bcicms"].IsNull();
+        v.bcicms += e["bcicms"].toDouble();
+        v.vricms += e["vricms"].toDouble();
+        v.stRetido.base += e["bcstret"].toDouble();
+        v.stRetido.icmsSubstituto += e["vicmssubst"].toDouble();
+        v.stRetido.valor += e["vicmsstret"].toDouble();
+    }
+    // The capture keeps the supplier's own withholding (vBCST, vICMSST) as the ST its goods bear.
+    v.icms = v.st = capturada;
+    v.bcicmsst = v.stRetido.base;
+    v.vricmsst = v.stRetido.valor;
+    return d;
+}
+
+}  // namespace
+
 std::optional<ItemDevolvido> ItemDoDocumentoDevolvido(db::Database& banco, const QStringList& chaves,
                                                       const QString& produto)
 {
@@ -451,36 +550,32 @@ std::optional<ItemDevolvido> ItemDoDocumentoDevolvido(db::Database& banco, const
         // The key gives the document's series (digits 23-25) and number (26-34).
         const qlonglong serie = chave.mid(22, 3).toLongLong(), numero = chave.mid(25, 9).toLongLong();
         if (const auto nota = nfe::estado::NumeroDaChave(banco.shared_from_this(), chave)) {
-            // An invoice of this program: its item as it stored it.
+            // An invoice of this program: its items as it stored them.
             auto it = banco.OpenRecordset(
                 QStringLiteral("select * from nf_corpo where cdbarra = ? and serie = ? and cast(nfnr as integer) = ? "
-                               "and tipoprod = 'P' order by NrItemNF limit 1"),
+                               "and tipoprod = 'P' order by NrItemNF"),
                 {codigo, nota->serie, nota->numero.toLongLong()});
             if (it.Eof())
                 continue;
-            ItemDevolvido d;
-            d.aliquota = it["Icms"].toDouble();
-            d.quantidade = it["qtde"].toDouble();
-            const double valor = ValorTributado(ParcelasDaLinha(it));
-            const double base = it["bcicms"].toDouble();
-            if (valor > 0 && base > 0)
-                d.proporcaoBase = base / valor;
-            return d;
+            return SomaDaNotaEmitida(it);
         }
-        // A supplier's invoice entered in the purchases.
-        const auto fornecedor = compras::FornecedorDoDocumento(banco, compras::CnpjDaChave(chave));
-        if (!fornecedor)
-            continue;
-        auto e = banco.OpenRecordset(
-            QStringLiteral("select Icms, qtde from entrada where cdbarra = ? and cdfor = ? and cast(nrnf as integer) = ? "
-                           "and cast(serie as integer) = ? order by rowid limit 1"),
-            {codigo, fornecedor->toLongLong(), numero, serie});
-        if (e.Eof())
-            continue;
-        ItemDevolvido d;
-        d.aliquota = e["Icms"].toDouble();
-        d.quantidade = e["qtde"].toDouble();
-        return d;
+        // A supplier's invoice entered in the purchases: by the key its capture kept, else by
+        // its supplier, number and series.
+        static const QString colunas =
+            QStringLiteral("select Icms, qtde, bcicms, vricms, rbcicms, bcstret, pst, vicmssubst, vicmsstret from "
+                           "entrada where cdbarra = ? and ");
+        auto e = banco.OpenRecordset(colunas + QStringLiteral("chave = ? order by rowid"), {codigo, chave});
+        if (e.Eof()) {
+            const auto fornecedor = compras::FornecedorDoDocumento(banco, compras::CnpjDaChave(chave));
+            if (!fornecedor)
+                continue;
+            e = banco.OpenRecordset(colunas + QStringLiteral("cdfor = ? and cast(nrnf as integer) = ? and "
+                                                             "cast(serie as integer) = ? order by rowid"),
+                                    {codigo, fornecedor->toLongLong(), numero, serie});
+            if (e.Eof())
+                continue;
+        }
+        return SomaDaCompra(e);
     }
     return std::nullopt;
 }
@@ -560,6 +655,15 @@ EntradaImpostosItem EntradaDaLinha(db::Recordset& rs, db::Database& banco, const
             e.aliqInterestadual = 0;
             e.proporcaoBase = d->proporcaoBase;
             e.quantidadeOriginal = d->quantidade;
+            e.declarado = d->declarado;
+            // The ST withheld before is the one the document declared, not the latest purchase's
+            // (a return to the supplier names the purchase it undoes): its share by the quantity,
+            // never above the whole.
+            if (c && !c->indFinal && DeclaraStRetido(e.situacao) && d->declarado.stRetido.base > 0 &&
+                d->quantidade > 0) {
+                const double fator = e.quantidade > 0 ? e.quantidadeEstoque / e.quantidade : 1.0;
+                e.stEntrada = StRetidoEntrada{std::max(d->quantidade, e.quantidade) * fator, d->declarado.stRetido};
+            }
         } else if (c) {
             DevolucaoSemDocumento(e, *c, cfop, rs["origem"].toString(), produto);
         }
@@ -588,6 +692,8 @@ void GravaImpostos(db::Recordset& rs, const ImpostosItem& t, unsigned quais)
         rs["vricms"] = t.vricms;
         rs["pfcp"] = t.pfcp;
         rs["vfcp"] = t.vfcp;
+        if (t.reducaoDevolvida >= 0)
+            rs["rbcicms"] = t.reducaoDevolvida;
     }
     if (quais & Imposto::Ipi) {
         rs["vripi"] = t.vripi;
@@ -598,6 +704,10 @@ void GravaImpostos(db::Recordset& rs, const ImpostosItem& t, unsigned quais)
         rs["vricmsst"] = t.vricmsst;
         rs["pfcpst"] = t.pfcpst;
         rs["vfcpst"] = t.vfcpst;
+        if (t.ivaDevolvido >= 0)
+            rs["iva"] = t.ivaDevolvido;
+        if (t.aliqIcmsStDevolvida >= 0)
+            rs["picmsst"] = t.aliqIcmsStDevolvida;
     }
     if (quais & Imposto::PisCofins) {
         rs["pis"] = t.pis;
@@ -628,10 +738,11 @@ QString GravaRecalculo(db::Recordset& rs, const EntradaImpostosItem& e)
     const ImpostosItem t = CalculaImpostosItem(e);
     GravaImpostos(rs, t, kRecalculados);
     // The margin and the reduction the operation gave the item are the ones its document declares
-    // (pMVAST, pRedBC) and its later shares tax it with again.
-    if (t.iva != e.iva)
+    // (pMVAST, pRedBC) and its later shares tax it with again; a return keeps the ones of the
+    // document it returns, written with its share.
+    if (t.ivaDevolvido < 0 && t.iva != e.iva)
         rs["iva"] = t.iva;
-    if (t.reducao != e.reducao)
+    if (t.reducaoDevolvida < 0 && t.reducao != e.reducao)
         rs["rbcicms"] = t.reducao;
     return e.aviso;
 }

@@ -72,7 +72,11 @@
 //     where the document is not on file, A* is bound by the rate between the two states in the
 //     direction of the operation returned (E of a purchase from the other state, of a sale to
 //     it), never the internal rate (Constituição art. 155 § 2º IV; Resolução do Senado
-//     22/1989 and 13/2012).
+//     22/1989 and 13/2012). Where the document keeps what it declared (DeclaradoDevolvido), the
+//     return declares its share s = min(Q / Q0, 1), Q0 the quantity of all the document's rows of
+//     the product: the own ICMS with its reduction and FCP, the ST and FCP-ST it withheld, the IPI
+//     and the ST withheld before, each amount x s in cents (LC 87/96 arts. 10 and 19-20: the
+//     return undoes the operation it names).
 //   - ST withheld before (DeclaraStRetido: CST 60 and CSOSN 500 sold to a buyer who is not a
 //     final consumer, indFinal 0), from the purchase that brought the goods (StRetidoDaEntrada:
 //     its quantity N, ST base Bn, rate p, substitute's own ICMS Sn and ST withheld Rn) and the
@@ -107,6 +111,24 @@ struct StRetido {
 struct StRetidoEntrada {
     double quantidade = 0;
     StRetido st;
+};
+
+// What the document a return gives back declared of the item (its rows of the product), for the
+// document's whole quantity Q0: the return declares their share by the quantity it gives back
+// (LC 87/96 arts. 10 and 19-20: a return undoes the operation it names). Each group only where
+// the document keeps it: an invoice of this program keeps all of them; a supplier's invoice its
+// own ICMS and ST where its NF-e was captured, none where it was keyed by hand.
+struct DeclaradoDevolvido {
+    bool icms = false;  // the own ICMS: reduction (pRedBC), base, value, FCP rate and value
+    double reducao = 0, bcicms = 0, vricms = 0, pfcp = 0, vfcp = 0;
+    bool st = false;    // the ICMS-ST: base, value, FCP-ST rate and value
+    double bcicmsst = 0, vricmsst = 0, pfcpst = 0, vfcpst = 0;
+    // The margin (pMVAST) and ST rate (pICMSST) its ST was formed with; below 0 where it keeps
+    // none (a supplier's invoice).
+    double iva = -1, aliqIcmsSt = -1;
+    bool ipi = false;   // the IPI: base and value
+    double bcipi = 0, vripi = 0;
+    StRetido stRetido;  // the ST withheld before it declared (base 0: none)
 };
 
 struct EntradaImpostosItem {
@@ -149,6 +171,13 @@ struct EntradaImpostosItem {
     bool devolucao = false;
     double proporcaoBase = -1;  // P
     double quantidadeOriginal = 0;  // Q0
+    // What that document declared on Q0 (ItemDoDocumentoDevolvido); where given, with Q0 above 0,
+    // the return declares s = min(Q / Q0, 1) of each group it keeps, each amount in cents, its
+    // rates as they stand: the own ICMS (under a code that carries it, the ICMS flag "1" and a
+    // rate above 0) with its reduction, the ICMS-ST and FCP-ST (under a code that carries ST,
+    // whatever the CFOP's ST switch or the margin: the sale withheld it), the IPI (where the
+    // operation charges it). The groups it does not keep are formed as above.
+    std::optional<DeclaradoDevolvido> declarado;
     // The clerk's notice about the rate a return was taxed at, where the document returned is
     // not on file (EntradaDaLinha); empty otherwise.
     QString aviso;
@@ -189,6 +218,12 @@ struct ImpostosItem {
     StRetido stRetido;        // the ST withheld before, shared out to the item (all 0: none declared)
     double iva = 0;           // M: the margin the ST base was formed with (iva or the adjusted one)
     double reducao = 0;       // R: the reduction the ICMS base took (reducao or the direction's)
+    // A return's share of the reduction of the ICMS base the document returned declared
+    // (pRedBC), written on the row with its ICMS; below 0 where the row keeps its own.
+    double reducaoDevolvida = -1;
+    // And the margin and ST rate its ST was formed with, written on the row with its ST, so that
+    // the request states the ones of the ST it declares; below 0 where the row keeps its own.
+    double ivaDevolvido = -1, aliqIcmsStDevolvida = -1;
 };
 
 ImpostosItem CalculaImpostosItem(const EntradaImpostosItem& e);
@@ -353,12 +388,16 @@ struct ItemDevolvido {
     double aliquota = 0;
     double proporcaoBase = -1;
     double quantidade = 0;
+    DeclaradoDevolvido declarado;  // what it declared on that quantity
 };
 // The first of the keys that names a document on file with the product: an invoice this program
-// issued (nf_dados or nf_chaves by the key, its item in nf_corpo: the rate it stored, its base
-// and value) or a supplier's invoice entered in the purchases (the supplier by the CNPJ in the
-// key, entrada by its number and series: the rate and quantity of the row; its base is not
-// kept there). nullopt when none is.
+// issued (nf_dados or nf_chaves by the key, its items in nf_corpo: the rate its first row stored,
+// and the quantity, base, value and every amount of all its rows of the product added up, a
+// product carried in several rows being returned from all of them) or a supplier's invoice
+// entered in the purchases (entrada by the key the capture kept, else the supplier by the CNPJ in
+// the key and the rows by its number and series: the rate of the first row, the quantities added
+// up and, where the capture kept them, the ICMS, ST and ST withheld before its NF-e declared).
+// nullopt when none is.
 std::optional<ItemDevolvido> ItemDoDocumentoDevolvido(db::Database& banco, const QStringList& chaves,
                                                       const QString& produto);
 

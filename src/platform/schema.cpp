@@ -213,7 +213,8 @@ const LaterColumns kLaterColumns[] = {
     {"dados.mdb", "produtos", {"natrec"}},
     {"dados.mdb", "clientes", {"ativprod"}},
     {"dados.mdb", "nf_controle", {"estacao"}},
-    {"dados.mdb", "entrada", {"Nrnf", "custoant", "bcstret", "pst", "vicmssubst", "vicmsstret"}},
+    {"dados.mdb", "entrada",
+     {"Nrnf", "custoant", "bcstret", "pst", "vicmssubst", "vicmsstret", "bcicms", "vricms", "rbcicms", "chave"}},
     {"dados.mdb", "empresa",
      {"nmcont", "cpfcont", "crc", "ruacont", "nrcont", "compl", "bairrocont", "cepcont", "cidadecont", "ufcont",
       "cdcidcont", "fonecont", "email", "cnpjcont"}},
@@ -222,7 +223,7 @@ const LaterColumns kLaterColumns[] = {
     {"dados.mdb", "nf_corpo",
      {"nrop", "bcfrete", "bcout", "picmsst", "pfcpst", "vfcpst", "pdif", "bcipi", "pdevol", "bcstret", "pst", "vicmssubst",
       "vicmsstret", "ivacad"}},
-    {"bdtmpxml.mdb", "nfitem", {"picmsst", "bcstret", "pst", "vicmssubst", "vicmsstret"}},
+    {"bdtmpxml.mdb", "nfitem", {"picmsst", "bcstret", "pst", "vicmssubst", "vicmsstret", "rbcicms"}},
     {"dados.mdb", "cfops", {"pdif"}},
     {"dados.mdb", "servicos", {"natrec"}},
 };

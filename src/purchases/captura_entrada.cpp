@@ -257,6 +257,8 @@ LancamentoXml LancaCapturaNaEntrada(db::Database& tmp, const NotaEntrada& nota, 
         double qtde = 0, vrun = 0;
         QString cfop;
         std::optional<saida::StRetido> st;
+        ItemEntrada::IcmsDeclarado icms;
+        QString chave;
     };
     // The entry's CFOP follows the supplier's state and the company's, and whether the goods
     // came under tax substitution.
@@ -270,7 +272,8 @@ LancamentoXml LancaCapturaNaEntrada(db::Database& tmp, const NotaEntrada& nota, 
     const QString chaveArquivo = tmp.Scalar(QStringLiteral("select Chave from nfdados order by rowid limit 1")).toString();
     QList<Linha> linhas;
     auto rs = tmp.OpenRecordset(QStringLiteral("select cdproi, icm, ipi, qtde, vrun, Cst, chave, bcicmst, picmsst, "
-                                               "vricms, vrst, bcstret, pst, vicmssubst, vicmsstret from nfitem "
+                                               "vricms, vrst, bcstret, pst, vicmssubst, vicmsstret, bcicms, rbcicms "
+                                               "from nfitem "
                                                "order by rowid"));
     for (; !rs.Eof(); rs.MoveNext()) {
         Linha l;
@@ -302,6 +305,12 @@ LancamentoXml LancaCapturaNaEntrada(db::Database& tmp, const NotaEntrada& nota, 
         st.vicmssubst = rs["vicmssubst"].toDouble();
         st.vicmsstret = rs["vicmsstret"].toDouble();
         l.st = StRetidoDoItem(st);
+        // The own ICMS as the supplier declared it, its base with whatever reduction, freight or
+        // expenses it took in: what a return of the goods takes its share of.
+        l.icms.base = rs["bcicms"].toDouble();
+        l.icms.valor = rs["vricms"].toDouble();
+        l.icms.reducao = rs["rbcicms"].toDouble();
+        l.chave = vb::Trim(chave);
         linhas.append(l);
     }
     rs.Close();
@@ -338,6 +347,8 @@ LancamentoXml LancaCapturaNaEntrada(db::Database& tmp, const NotaEntrada& nota, 
         item.cdcli = 0;
         item.custoSempre = true;
         item.st = l.st;
+        item.icmsDeclarado = l.icms;
+        item.chave = l.chave.size() == 44 ? l.chave : QString();
         GravaItemEntrada(item);
         ++r.itens;
     }

@@ -71,9 +71,9 @@ int GravaItens(db::Database& tmp, const QList<ItemXml>& itens, const AndamentoLe
         "insert into nfitem (cditem, cdproi, dsproi, cdpro, cean, dspro, ncm, cfop, un, qtde, "
         "vrun, vrtl, VRFRETE, VRDESC, vroutro, VRSEG, orig, Cst, bcicms, icm, bcicmst, vricms, "
         "iva, vrst, cstipi, ipi, vripi, cstpis, pis, vrpis, cstcf, pcf, vrcf, picmsst, bcstret, pst, "
-        "vicmssubst, vicmsstret) values "
+        "vicmssubst, vicmsstret, rbcicms) values "
         "(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
-        "?, ?, ?, ?, ?, ?, ?, ?, ?)");
+        "?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
     db::Transaction tr(tmp.shared_from_this());
     for (const ItemXml& i : itens) {
         tmp.Execute(sql, {i.cditem, i.cdproi, TextoOuNulo(i.dsproiNulo, QString()), i.cdpro,
@@ -81,7 +81,7 @@ int GravaItens(db::Database& tmp, const QList<ItemXml>& itens, const AndamentoLe
                           i.frete, i.desconto, i.outros, i.seguro, i.orig, i.cst, i.bcicms,
                           i.icm, i.bcicmst, i.vricms, i.iva, i.vrst, i.cstipi, i.ipi, i.vripi,
                           i.cstpis, i.pis, i.vrpis, i.cstcf, i.pcf, i.vrcf, i.picmsst, i.bcstret, i.pst,
-                          i.vicmssubst, i.vicmsstret});
+                          i.vicmssubst, i.vicmsstret, i.rbcicms});
         if (andamento && ++gravados % kPassoGravaItens == 0)
             andamento(gravados, total);
     }

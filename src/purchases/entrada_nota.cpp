@@ -137,6 +137,13 @@ ItemGravado GravaItemEntradaUmaVez(const ItemEntrada& item)
         rs["vicmssubst"] = item.st->icmsSubstituto;
         rs["vicmsstret"] = item.st->valor;
     }
+    if (item.icmsDeclarado) {
+        rs["bcicms"] = item.icmsDeclarado->base;
+        rs["vricms"] = item.icmsDeclarado->valor;
+        rs["rbcicms"] = item.icmsDeclarado->reducao;
+    }
+    if (!item.chave.trimmed().isEmpty())
+        rs["chave"] = item.chave.trimmed();
     rs.Update();
     r.linha = d.Scalar(QStringLiteral("select last_insert_rowid()")).toLongLong();
 

@@ -78,6 +78,14 @@ struct ItemEntrada {
     // The ICMS-ST the supplier's NF-e declared on the item (a captured file's), for its whole
     // quantity; nullopt on an item keyed by hand or without ST.
     std::optional<saida::StRetido> st;
+    // What the supplier's NF-e declared of the item's own ICMS (a captured file's), for its whole
+    // quantity: the base as declared (vBC), the ICMS and the share of the base reduced (pRedBC);
+    // nullopt on an item keyed by hand. And the NF-e's access key ("" when none is known).
+    struct IcmsDeclarado {
+        double base = 0, valor = 0, reducao = 0;
+    };
+    std::optional<IcmsDeclarado> icmsDeclarado;
+    QString chave;
 };
 
 struct ItemGravado {

@@ -348,7 +348,7 @@ enum Campo {
     Desconto, Outros, Seguro, TotalItem, Origem, SituacaoIcms, BaseIcms, AliquotaIcms,
     ValorIcms, BaseSt, Mva, ValorSt, SituacaoIpi, AliquotaIpi, ValorIpi, SituacaoPis,
     AliquotaPis, ValorPis, SituacaoCofins, AliquotaCofins, ValorCofins, AliquotaSt, BaseStRetido,
-    AliquotaStRetido, IcmsSubstituto, ValorStRetido, NumCampos
+    AliquotaStRetido, IcmsSubstituto, ValorStRetido, ReducaoIcms, NumCampos
 };
 
 // Where a value of the item stands inside its det.
@@ -408,7 +408,8 @@ void Icms(std::vector<Linha>& l, bool leCst)
     Acrescenta(l, {{"vBC", g, BaseIcms}, {"pICMS", g, AliquotaIcms}, {"vICMS", g, ValorIcms},
                    {"vBCST", g, BaseSt}, {"pMVAST", g, Mva}, {"vICMSST", g, ValorSt},
                    {"pICMSST", g, AliquotaSt}, {"vBCSTRet", g, BaseStRetido}, {"pST", g, AliquotaStRetido},
-                   {"vICMSSubstituto", g, IcmsSubstituto}, {"vICMSSTRet", g, ValorStRetido}});
+                   {"vICMSSubstituto", g, IcmsSubstituto}, {"vICMSSTRet", g, ValorStRetido},
+                   {"pRedBC", g, ReducaoIcms}});
 }
 
 void Ipi(std::vector<Linha>& l)
@@ -520,7 +521,7 @@ constexpr std::pair<Campo, double ItemXml::*> kNumeros[] = {
     {AliquotaCofins, &ItemXml::pcf},     {ValorCofins, &ItemXml::vrcf},
     {AliquotaSt, &ItemXml::picmsst},     {BaseStRetido, &ItemXml::bcstret},
     {AliquotaStRetido, &ItemXml::pst},   {IcmsSubstituto, &ItemXml::vicmssubst},
-    {ValorStRetido, &ItemXml::vicmsstret},
+    {ValorStRetido, &ItemXml::vicmsstret}, {ReducaoIcms, &ItemXml::rbcicms},
 };
 
 }  // namespace

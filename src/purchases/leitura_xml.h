@@ -152,6 +152,7 @@ struct ItemXml {
     // The ST withheld before that the supplier declared on goods it sold already under ST
     // (vBCSTRet, pST, vICMSSubstituto, vICMSSTRet).
     double bcstret = 0, pst = 0, vicmssubst = 0, vicmsstret = 0;
+    double rbcicms = 0;  // the share of the ICMS base reduced (pRedBC)
     QString cstipi;
     double ipi = 0, vripi = 0;
     QString cstpis;

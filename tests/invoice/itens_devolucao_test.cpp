@@ -157,3 +157,210 @@ TEST(ItensDevolucao, SoADevolucaoTomaODocumento)
         EXPECT_NEAR(rs["pdevol"].toDouble(), c.pdevol, 1e-9);
     }
 }
+
+namespace {
+
+const QString kFornecedorSp = "04252011000110";  // a supplier in SP
+
+// A supplier's item as the capture posts it (LancaCapturaNaEntrada): the ICMS and ST its NF-e
+// declared for the whole quantity, and the NF-e's key.
+void CompraCapturada(qlonglong fornecedor, const QString& chave, const QString& produto, double icms, double qtde,
+                     double unitario, const compras::ItemEntrada::IcmsDeclarado& declarado,
+                     const std::optional<saida::StRetido>& st, const QDate& data)
+{
+    compras::ItemEntrada e;
+    e.cfop = e.cfopro = e.cfopnf = st ? "1403" : "1102";
+    e.cdfor = fornecedor;
+    e.nmfor = "FORNECEDOR";
+    e.nrnf = QString::number(chave.mid(25, 9).toLongLong());
+    e.serie = "1";
+    e.dte = e.dts = e.dtl = data;
+    e.cdbarra = e.dspro = produto;
+    e.un = "UN";
+    e.icms = icms;
+    e.ipi = 0;
+    e.qtde = qtde;
+    e.vru = unitario;
+    e.vrt = qtde * unitario;
+    e.movimenta = "1 - Sim";
+    e.custoSempre = true;
+    e.st = st;
+    e.icmsDeclarado = declarado;
+    e.chave = chave;
+    compras::GravaItemEntrada(e);
+}
+
+saida::StRetido Retido(double base, double aliquota, double substituto, double valor)
+{
+    saida::StRetido r;
+    r.base = base;
+    r.aliquota = aliquota;
+    r.icmsSubstituto = substituto;
+    r.valor = valor;
+    return r;
+}
+
+// The documents the returns below give back, as the item save and the capture stored them.
+struct DeclaradoInstall : DevolucaoInstall {
+    QString vendaSc, vendaBa, vendaDuasLinhas, compraRjCapturada, compraSpComFrete, compraP1, compraP2;
+
+    DeclaradoInstall()
+    {
+        // The sale to a contributor in SC under ST (CST 10, 12 % between the states, SC's 17 %
+        // on the ST base): 10 units, 1.000,00, ICMS 120,00, ST base 1.632,73, ST 157,56
+        // (1.632,73 x 17 % - 120,00).
+        vendaSc = ChaveNfe("35", kEmpresa, 502);
+        linha("nf_dados", {{"serie", "001"}, {"nfnr", "502"}, {"Chave", vendaSc}, {"uf", "SC"}});
+        linha("nf_corpo", {{"serie", "001"}, {"nfnr", "000502"}, {"tipoprod", "P"}, {"NrItemNF", 1},
+                           {"cdbarra", "1102"}, {"st", "10"}, {"qtde", 10}, {"vrt", 1000}, {"Icms", 12},
+                           {"bcicms", 1000}, {"vricms", 120}, {"picmsst", 17}, {"bcicmsst", 1632.73},
+                           {"vricmsst", 157.56}});
+        // The sale to BA under ST (7 %, BA's 20,5 % and its fund of 2 % on the ST base): ST base
+        // 1.801,46, ST 299,30 (1.801,46 x 20,5 % - 70,00), FCP-ST 36,03.
+        vendaBa = ChaveNfe("35", kEmpresa, 503);
+        linha("nf_dados", {{"serie", "001"}, {"nfnr", "503"}, {"Chave", vendaBa}, {"uf", "BA"}});
+        linha("nf_corpo", {{"serie", "001"}, {"nfnr", "000503"}, {"tipoprod", "P"}, {"NrItemNF", 1},
+                           {"cdbarra", "1102"}, {"st", "10"}, {"qtde", 10}, {"vrt", 1000}, {"Icms", 7},
+                           {"bcicms", 1000}, {"vricms", 70}, {"picmsst", 20.5}, {"bcicmsst", 1801.46},
+                           {"vricmsst", 299.30}, {"pfcpst", 2}, {"vfcpst", 36.03}});
+        // The sale in SP carrying item 1101 in two rows (4 and 6 units) around another product.
+        vendaDuasLinhas = ChaveNfe("35", kEmpresa, 504);
+        linha("nf_dados", {{"serie", "001"}, {"nfnr", "504"}, {"Chave", vendaDuasLinhas}, {"uf", "SP"}});
+        linha("nf_corpo", {{"serie", "001"}, {"nfnr", "000504"}, {"tipoprod", "P"}, {"NrItemNF", 1},
+                           {"cdbarra", "1101"}, {"st", "00"}, {"qtde", 4}, {"vrt", 400}, {"Icms", 18},
+                           {"bcicms", 400}, {"vricms", 72}});
+        linha("nf_corpo", {{"serie", "001"}, {"nfnr", "000504"}, {"tipoprod", "P"}, {"NrItemNF", 2},
+                           {"cdbarra", "7891"}, {"st", "00"}, {"qtde", 1}, {"vrt", 100}, {"Icms", 18},
+                           {"bcicms", 100}, {"vricms", 18}});
+        linha("nf_corpo", {{"serie", "001"}, {"nfnr", "000504"}, {"tipoprod", "P"}, {"NrItemNF", 3},
+                           {"cdbarra", "1101"}, {"st", "00"}, {"qtde", 6}, {"vrt", 600}, {"Icms", 18},
+                           {"bcicms", 600}, {"vricms", 108}});
+        // Ten machines captured from the RJ supplier under CST 20: 1.000,00, 26,67 % of the base
+        // reduced, base 733,30, ICMS 88,00 at 12 %.
+        compraRjCapturada = ChaveNfe("33", kFornecedorRj, 8800);
+        CompraCapturada(62, compraRjCapturada, "7893", 12, 10, 100, {733.30, 88, 26.67}, std::nullopt,
+                        QDate(2026, 12, 2));
+        // Five units captured from an SP supplier whose base took the freight in: 500,00 + 40,00,
+        // base 540,00, ICMS 97,20 at 18 %.
+        linha("clientes", {{"tipo", "F"}, {"cdcli", 63}, {"nmcli", "FORNECEDOR PAULISTA LTDA"},
+                           {"cpf", "04.252.011/0001-10"}, {"RG", "110042490114"}, {"uf", "SP"}});
+        compraSpComFrete = ChaveNfe("35", kFornecedorSp, 8801);
+        CompraCapturada(63, compraSpComFrete, "7894", 18, 5, 100, {540, 97.20, 0}, std::nullopt, QDate(2026, 12, 3));
+        // Item 1165 bought twice under ST from the SP supplier: P1 20 units (ST base 1.400,00,
+        // own ICMS 180,00, ST 72,00: pST 18 %), then P2 10 units (840,00, 108,00, 43,20).
+        compraP1 = ChaveNfe("35", kFornecedorSp, 8802);
+        compraP2 = ChaveNfe("35", kFornecedorSp, 8803);
+        CompraCapturada(63, compraP1, "1165", 18, 20, 50, {1000, 180, 0}, Retido(1400, 18, 180, 72),
+                        QDate(2026, 11, 20));
+        CompraCapturada(63, compraP2, "1165", 18, 10, 60, {600, 108, 0}, Retido(840, 18, 108, 43.20),
+                        QDate(2026, 12, 4));
+    }
+};
+
+}  // namespace
+
+// Each return worked by hand as the share s = Q / Q0 (at most 1) of what the document it gives
+// back declared (LC 87/96 arts. 10 and 19-20), each amount in cents: the sale's ST and FCP-ST,
+// not the register's margin (40 %) recomputed; the purchase's base (its reduction or freight in
+// it) and ICMS, not the return's value at the rate; the ST withheld before of the purchase named,
+// not the latest one (LC 123/2006 art. 13 § 1º XIII a); pDevol of all the rows of the product
+// (NT 2016.002).
+TEST(ItensDevolucao, ParteDoQueODocumentoDeclarou)
+{
+    DeclaradoInstall inst;
+    const QString fora = ChaveNfe("35", kFornecedorSp, 9997);  // a purchase never entered
+    struct Caso {
+        const char* nome;
+        const char* cfop;
+        const char* uf;
+        QString chave;
+        const char* produto;
+        const char* st;
+        double icmsRegistro, picmsst, pfcpst;
+        double qtde, vrt;
+        // expected
+        double icms, bcicms, vricms, rbcicms, bcicmsst, vricmsst, vfcpst, bcstret, pst, vicmssubst, vicmsstret,
+            pdevol;
+    };
+    const Caso casos[] = {
+        // 1.632,73 and 157,56 whole; 4 of 10: 653,09 (653,092) and 63,02 (63,024), the own ICMS
+        // 400,00 and 48,00.
+        {"ST da venda a SC, inteira", "2411", "SC", inst.vendaSc, "1102", "10", 18, 17, 0, 10, 1000, 12, 1000, 120, 0,
+         1632.73, 157.56, 0, 0, 0, 0, 0, 100},
+        {"ST da venda a SC, 4 de 10", "2411", "SC", inst.vendaSc, "1102", "10", 18, 17, 0, 4, 400, 12, 400, 48, 0,
+         653.09, 63.02, 0, 0, 0, 0, 0, 40},
+        // 4 of 10 of BA's: 720,58 (720,584), 119,72, FCP-ST 14,41 (14,412).
+        {"ST e FCP-ST da venda a BA, 4 de 10", "2411", "BA", inst.vendaBa, "1102", "10", 18, 20.5, 2, 4, 400, 7, 400,
+         28, 0, 720.58, 119.72, 14.41, 0, 0, 0, 0, 40},
+        {"ST da venda a BA, um a mais que o vendido", "2411", "BA", inst.vendaBa, "1102", "10", 18, 20.5, 2, 11, 1100,
+         7, 1000, 70, 0, 1801.46, 299.30, 36.03, 0, 0, 0, 0, 100},
+        // The RJ purchase under CST 20, returned at today's cost (48,89): its base and ICMS, not
+        // 488,90 x 12 %; 3 of 10: 219,99 and 26,40.
+        {"compra do RJ com reducao, inteira", "6202", "RJ", inst.compraRjCapturada, "7893", "20", 18, 0, 0, 10, 488.90,
+         12, 733.30, 88, 26.67, 0, 0, 0, 0, 0, 0, 0, 100},
+        {"compra do RJ com reducao, 3 de 10", "6202", "RJ", inst.compraRjCapturada, "7893", "20", 18, 0, 0, 3, 146.67,
+         12, 219.99, 26.40, 26.67, 0, 0, 0, 0, 0, 0, 0, 30},
+        // The SP purchase with the freight in its base: 2 of 5, 216,00 and 38,88.
+        {"compra na UF com frete na base, 2 de 5", "5202", "SP", inst.compraSpComFrete, "7894", "00", 18, 0, 0, 2, 200,
+         18, 216, 38.88, 0, 0, 0, 0, 0, 0, 0, 0, 40},
+        {"compra na UF com frete na base, inteira", "5202", "SP", inst.compraSpComFrete, "7894", "00", 18, 0, 0, 5, 500,
+         18, 540, 97.20, 0, 0, 0, 0, 0, 0, 0, 0, 100},
+        // The product in two rows (4 and 6): 5 of 10 and 7 of 10, of both rows' 1.000,00 and 180,00.
+        {"produto em duas linhas, 5 de 10", "1202", "SP", inst.vendaDuasLinhas, "1101", "00", 18, 0, 0, 5, 500, 18,
+         500, 90, 0, 0, 0, 0, 0, 0, 0, 0, 50},
+        {"produto em duas linhas, 7 de 10", "1202", "SP", inst.vendaDuasLinhas, "1101", "00", 18, 0, 0, 7, 700, 18,
+         700, 126, 0, 0, 0, 0, 0, 0, 0, 0, 70},
+        {"produto em duas linhas, todas", "1202", "SP", inst.vendaDuasLinhas, "1101", "00", 18, 0, 0, 10, 1000, 18,
+         1000, 180, 0, 0, 0, 0, 0, 0, 0, 0, 100},
+        // CSOSN 500 to the supplier: P1's share (700,00 / 18 % / 90,00 / 36,00), not P2 whole.
+        {"CSOSN 500, 10 de P1", "5411", "SP", inst.compraP1, "1165", "500", 0, 0, 0, 10, 500, 0, 0, 0, 0, 0, 0, 0,
+         700, 18, 90, 36, 50},
+        {"CSOSN 500, P1 inteira", "5411", "SP", inst.compraP1, "1165", "500", 0, 0, 0, 20, 1000, 0, 0, 0, 0, 0, 0, 0,
+         1400, 18, 180, 72, 100},
+        {"CSOSN 500, 1 de P2", "5411", "SP", inst.compraP2, "1165", "500", 0, 0, 0, 1, 60, 0, 0, 0, 0, 0, 0, 0, 84, 18,
+         10.80, 4.32, 10},
+        // The purchase named is not on file: the latest purchase's (P2) share, 5 of 10.
+        {"CSOSN 500, compra fora do arquivo", "5411", "SP", fora, "1165", "500", 0, 0, 0, 5, 250, 0, 0, 0, 0, 0, 0, 0,
+         420, 18, 54, 21.60, 100},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        CabecalhoDaNota(inst, "SP", c.uf);
+        inst.banco()->Execute("update nf_dados set finemis = 4 where serie = '001' and nfnr = '123'");
+        inst.banco()->Execute("delete from nfref");
+        inst.banco()->Execute("delete from nf_corpo where nfnr = '000123'");
+        inst.linha("nfref", {{"nrnf", "000123"}, {"serienf", "001"}, {"Chave", c.chave}, {"modelo", "55"}});
+        const bool comSt = QString(c.st) == "10";
+        inst.linha("nf_corpo", {{"serie", "001"}, {"nfnr", "000123"}, {"tipoprod", "P"}, {"NrItemNF", 1},
+                                {"cdbarra", c.produto}, {"origem", "0"}, {"cfop", c.cfop}, {"st", c.st},
+                                {"calcicms", "1"}, {"calcst", comSt ? "1" : "0"}, {"calcipi", "0"}, {"iva", 40},
+                                {"rbcicms", 0}, {"Icms", c.icmsRegistro}, {"picmsst", c.picmsst},
+                                {"pfcpst", c.pfcpst}, {"qtde", c.qtde}, {"vrt", c.vrt}});
+        ASSERT_EQ(saida::RecalculaItensDaNota(*inst.banco(), "001", "000123"), 1);
+        auto rs = inst.banco()->OpenRecordset("select * from nf_corpo where nfnr = '000123'");
+        const struct {
+            const char* coluna;
+            double esperado;
+        } valores[] = {{"Icms", c.icms},         {"bcicms", c.bcicms},       {"vricms", c.vricms},
+                       {"rbcicms", c.rbcicms},   {"bcicmsst", c.bcicmsst},   {"vricmsst", c.vricmsst},
+                       {"vfcpst", c.vfcpst},     {"bcstret", c.bcstret},     {"pst", c.pst},
+                       {"vicmssubst", c.vicmssubst}, {"vicmsstret", c.vicmsstret}, {"pdevol", c.pdevol}};
+        for (const auto& v : valores)
+            EXPECT_NEAR(rs[v.coluna].toDouble(), v.esperado, 1e-9) << v.coluna;
+    }
+
+    // A resale under CSOSN 500 takes the latest purchase (P2), whatever the invoice refers to.
+    CabecalhoDaNota(inst, "SP", "SP");
+    inst.banco()->Execute("delete from nfref");
+    inst.banco()->Execute("delete from nf_corpo where nfnr = '000123'");
+    inst.linha("nfref", {{"nrnf", "000123"}, {"serienf", "001"}, {"Chave", inst.compraP1}, {"modelo", "55"}});
+    inst.linha("nf_corpo", {{"serie", "001"}, {"nfnr", "000123"}, {"tipoprod", "P"}, {"NrItemNF", 1},
+                            {"cdbarra", "1165"}, {"origem", "0"}, {"cfop", "5405"}, {"st", "500"}, {"calcicms", "1"},
+                            {"calcst", "0"}, {"calcipi", "0"}, {"Icms", 0}, {"qtde", 10}, {"vrt", 900}});
+    ASSERT_EQ(saida::RecalculaItensDaNota(*inst.banco(), "001", "000123"), 1);
+    EXPECT_EQ(inst.banco()
+                  ->Scalar("select bcstret || '|' || pst || '|' || vicmssubst || '|' || vicmsstret || '|' || pdevol "
+                           "from nf_corpo where nfnr = '000123'")
+                  .toString(),
+              "840.0|18.0|108.0|43.2|0.0");
+}
