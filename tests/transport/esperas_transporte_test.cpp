@@ -586,23 +586,23 @@ TEST(EsperasDocumento, ManifestoCadaSaida)
 }
 
 // The same ways out of a CT-e's request (its value 1.000,00 when handed over, 1.500,00 as the
-// clerk changes it after a 217). The CT-e's result is filed under its receipt's number, which
-// the transmission alone follows: a refusal that lands after the wait is read by the status query
-// only, and until then the request waits, its copy kept.
+// clerk changes it after a 217). The authority answers a CT-e at once (layout 4.00) and the
+// monitor files that answer under the key, as the manifest's: a refusal of this very request that
+// lands after the wait is read by the owner, and ends the wait.
 TEST(EsperasDocumento, ConhecimentoCadaSaida)
 {
     for (const CasoDocumento& c : kCasosDocumento) {
         SCOPED_TRACE(c.nome);
         CteTransmissaoEstrada e;
         const QString chave = e.inst.conhecimentoCompleto("1");
-        e.resposta->atraso = 600;
-        e.resposta->liberaNoLote = true;
+        e.resposta->atraso = 1200;
+        e.resposta->liberaApos = 0;
         e.resposta->cStat = c.saida == SaidaDocumento::Recusado ? "539" : "100";
-        e.resposta->erroNaEtapa = c.saida == SaidaDocumento::RelatorioSemLigacao ? 3 : 0;
-        e.resposta->etapas = c.saida == SaidaDocumento::So217 ? 1 : 3;
+        e.resposta->erroNaEtapa = c.saida == SaidaDocumento::RelatorioSemLigacao ? 2 : 0;
+        e.resposta->responde = c.saida != SaidaDocumento::So217;
         e.TransmiteEDesiste();
         e.dialogs.verify();
-        // The batch answer: the monitor lets the request out.
+        // The monitor lets the request out ahead of its answer.
         e.relogio.Advance(600);
         e.monitor->Processa();
         ASSERT_EQ(cte::EstadoDoConhecimento(*e.inst.cte(), "1", "1"), cte::Estado::Aguardando);
@@ -617,12 +617,10 @@ TEST(EsperasDocumento, ConhecimentoCadaSaida)
             e.monitor->Processa();
         }
         const QStringList avisos = AvisosMostrados([&] { cte::EstadoDoConhecimento(*e.inst.cte(), "1", "1"); }, c.aviso);
-        const bool recusaNaoLida = c.saida == SaidaDocumento::Recusado;
-        EXPECT_EQ(cte::PedidoPendente(*e.inst.cte(), chave).has_value(), c.espera || recusaNaoLida);
+        EXPECT_EQ(cte::PedidoPendente(*e.inst.cte(), chave).has_value(), c.espera);
         EXPECT_EQ(e.ok() == "A", c.autorizado);
         EXPECT_EQ(e.inst.cte()->Scalar("select VrCte from cte where ctenr = '1'").toDouble() == 1000.0, c.enviado);
-        EXPECT_EQ(e.inst.cte()->Scalar("select count(*) from EntregasTransporteCopia").toInt() > 0,
-                  c.copia || recusaNaoLida);
+        EXPECT_EQ(e.inst.cte()->Scalar("select count(*) from EntregasTransporteCopia").toInt() > 0, c.copia);
         ASSERT_EQ(avisos.size(), c.aviso ? 1 : 0) << avisos.join('|').toStdString();
         if (c.aviso) {
             EXPECT_TRUE(avisos[0].contains(QString::fromUtf8("valor 1.500,00 → 1.000,00"))) << avisos[0].toStdString();
