@@ -300,6 +300,51 @@ TEST_F(EsperasConhecimento, CancelamentoCadaSaida)
     }
 }
 
+// The answer the cancellation and letter windows read is taken only as the answer of the request
+// still out: this key, this type and sequence, the company's environment. Another's leaves the
+// request waiting; its own ends the wait (a refusal of the cancellation, any letter's answer).
+TEST_F(EsperasConhecimento, AnEventsAnswerIsReadOnlyForTheRequestItAnswers)
+{
+    Autoriza("15");
+    QString outra = chave;
+    outra[30] = outra[30] == u'1' ? u'2' : u'1';
+    auto resposta = [](const QString& tpAmb, const QString& k, const QString& tipo, int seq, const QString& cStat) {
+        return ("<?xml version=\"1.0\" encoding=\"UTF-8\"?><retEventoCTe versao=\"4.00\" "
+                "xmlns=\"http://www.portalfiscal.inf.br/cte\"><infEvento><tpAmb>" + tpAmb +
+                "</tpAmb><verAplic>SVSP</verAplic><cOrgao>35</cOrgao><cStat>" + cStat +
+                "</cStat><xMotivo>Rejeicao</xMotivo><chCTe>" + k + "</chCTe><tpEvento>" + tipo +
+                "</tpEvento><nSeqEvento>" + QString::number(seq) + "</nSeqEvento></infEvento></retEventoCTe>")
+            .toUtf8();
+    };
+    struct Caso {
+        const char* nome;
+        QString evento;
+        QByteArray texto;
+        bool termina;
+    };
+    const Caso casos[] = {
+        {"cancelamento: producao", transporte::kPedidoCancelamento, resposta("1", chave, "110111", 1, "220"), false},
+        {"cancelamento: outra chave", transporte::kPedidoCancelamento, resposta("2", outra, "110111", 1, "220"), false},
+        {"cancelamento: outro tipo", transporte::kPedidoCancelamento, resposta("2", chave, "110110", 1, "220"), false},
+        {"cancelamento: ilegivel", transporte::kPedidoCancelamento, "220 Rejeicao", false},
+        {"cancelamento: recusado", transporte::kPedidoCancelamento, resposta("2", chave, "110111", 1, "220"), true},
+        {"carta: outra sequencia", transporte::kPedidoCarta, resposta("2", chave, "110110", 2, "135"), false},
+        {"carta: producao", transporte::kPedidoCarta, resposta("1", chave, "110110", 1, "135"), false},
+        {"carta: a sua", transporte::kPedidoCarta, resposta("2", chave, "110110", 1, "631"), true},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        if (transporte::EventoPendente(*inst.cte(), chave).isEmpty()) {
+            const bool carta = c.evento == transporte::kPedidoCarta;
+            ASSERT_TRUE(cte::EntregaSePermitida("1", "15", carta ? cte::Acao::Corrigir : cte::Acao::Cancelar,
+                                                transporte::EntregaDe(chave, c.evento, carta ? 1 : 0), [] { return true; })
+                            .permitida);
+        }
+        cte::RegistraRespostaEvento(*inst.cte(), chave, c.evento, c.texto);
+        EXPECT_EQ(transporte::EventoPendente(*inst.cte(), chave).isEmpty(), c.termina);
+    }
+}
+
 // The same ways out for a CT-e's correction letter, handed over as its window hands it (the owner's
 // question under its lock, the request written where the monitor takes it): a letter registered or
 // refused after its wait ends it, and a next letter may follow; nothing else ends it.
