@@ -34,10 +34,17 @@ QString nomeArquivadoCte(const QByteArray& pedido, const QString& chave, const R
            QString::fromLatin1(seqEventoCte(pedido)) + "-procEventoCTe.xml";
 }
 
+// The authority answers in layout 4.00 whatever the request's; the archive wraps the event in the
+// layout the event was written in.
+QByteArray versaoEventoCte(const QByteArray& pedido)
+{
+    return pedido.contains("versao=\"3.00\"") ? QByteArray("3.00") : QByteArray("4.00");
+}
+
 QByteArray retornoEventoCte(const QByteArray& pedido, const RespostaEventoCte& r, const QString& nProt)
 {
     const QByteArray tp = ValorTag(pedido, "tpEvento");
-    return "<retEventoCTe versao=\"3.00\" xmlns=\"" + kNsCte + "\"><infEvento><tpAmb>" + ValorTag(pedido, "tpAmb") +
+    return "<retEventoCTe versao=\"4.00\" xmlns=\"" + kNsCte + "\"><infEvento><tpAmb>" + ValorTag(pedido, "tpAmb") +
            "</tpAmb><verAplic>STANDIN-1.0</verAplic><cOrgao>" + ValorTag(pedido, "cOrgao") + "</cOrgao><cStat>" +
            r.cStat.toLatin1() + "</cStat><xMotivo>" + motivoEventoCte(r).toHtmlEscaped().toUtf8() + "</xMotivo><chCTe>" +
            ValorTag(pedido, "chCTe") + "</chCTe><tpEvento>" + tp + "</tpEvento><xEvento>" +
@@ -78,8 +85,26 @@ QByteArray EventoCteProcessado(const QByteArray& pedido, const QByteArray& retor
     const int ini = corpo.indexOf("<eventoCTe");
     const int fim = corpo.lastIndexOf("</eventoCTe>");
     corpo = ini >= 0 && fim > ini ? corpo.mid(ini, fim + 12 - ini) : QByteArray();
-    return kDeclaracao + "<procEventoCTe versao=\"3.00\" xmlns=\"" + kNsCte + "\">" + corpo + retorno +
+    return kDeclaracao + "<procEventoCTe versao=\"" + versaoEventoCte(pedido) + "\" xmlns=\"" + kNsCte + "\">" + corpo +
+           retorno +
            "</procEventoCTe>";
+}
+
+QByteArray RetornoConsultaCte(const QString& chave, const QString& cStat, const QString& xMotivo, const QString& nProt,
+                              const QByteArray& eventos)
+{
+    const QByteArray versao = "4.00";
+    const QByteArray protocolo =
+        cStat == QLatin1String("217")
+            ? QByteArray()
+            : "<protCTe versao=\"" + versao + "\"><infProt><tpAmb>2</tpAmb><verAplic>STANDIN-1.0</verAplic><chCTe>" +
+                  chave.toLatin1() + "</chCTe><dhRecbto>" + AgoraIso() + "</dhRecbto><nProt>" + nProt.toLatin1() +
+                  "</nProt><cStat>" + cStat.toLatin1() + "</cStat><xMotivo>" + xMotivo.toUtf8() +
+                  "</xMotivo></infProt></protCTe>";
+    return "<retConsSitCTe versao=\"" + versao + "\" xmlns=\"" + kNsCte +
+           "\"><tpAmb>2</tpAmb><verAplic>STANDIN-1.0</verAplic><cStat>" + cStat.toLatin1() + "</cStat><xMotivo>" +
+           xMotivo.toUtf8() + "</xMotivo><cUF>" + chave.left(2).toLatin1() + "</cUF>" + protocolo + eventos +
+           "</retConsSitCTe>";
 }
 
 std::shared_ptr<RespostasEventosCte> RegistraEventosCte(StandInUniNfe& s)

@@ -5,7 +5,9 @@
 // month folder of the event's date (or of anoMes), just before the answer. A cancellation
 // request left in the sent folder's in-processing sub-folder, as the confirmation of a
 // cancellation leaves it before the status query, is filed as the registered event when the
-// cancellation's answer is 135. The status query of a CT-e is answered by AtendeEventos.
+// cancellation's answer is 135. The answers are the authority's layout 4.00 (retEventoCTe; the
+// archive procEventoCTe wraps the request in its own layout, 4.00 or 3.00). The status query of a
+// CT-e is answered by AtendeEventos (RetornoConsultaCte).
 #pragma once
 
 #include "standin_uninfe_cte.h"
@@ -36,5 +38,11 @@ std::shared_ptr<RespostasEventosCte> RegistraEventosCte(StandInUniNfe& s);
 
 // The archive of a registered event: the request wrapped with the authority's answer.
 QByteArray EventoCteProcessado(const QByteArray& pedido, const QByteArray& retorno);
+
+// The authority's answer to a CT-e's status query (retConsSitCTe 4.00): the CT-e's protocol when
+// the authority holds it (any status but 217, "not found"), then the events it registered for it
+// (procEventoCTe), on one line.
+QByteArray RetornoConsultaCte(const QString& chave, const QString& cStat, const QString& xMotivo, const QString& nProt,
+                              const QByteArray& eventos);
 
 }  // namespace standin

@@ -1,4 +1,5 @@
 #include "standin_uninfe_eventos.h"
+#include "standin_uninfe_cte_eventos.h"
 
 #include "platform/clock.h"
 #include "platform/fs.h"
@@ -155,15 +156,10 @@ void situacao(StandInUniNfe& s, const Pedido& p, const RespostaEvento& r)
     }
     if (p.conteudo.contains("<consSitCTe")) {
         // A transport document's query: the answer of its layout, on one line.
+        // In layout 4.00, the only one the authority takes, whatever the query's.
         s.Agenda(r.atraso, [&s, chave, cStat, texto, nProt, eventos] {
-            const QByteArray xml = "<retConsSitCTe versao=\"3.00\" xmlns=\"http://www.portalfiscal.inf.br/cte\">"
-                                   "<tpAmb>2</tpAmb><verAplic>STANDIN-1.0</verAplic><cStat>" + cStat.toLatin1() +
-                                   "</cStat><xMotivo>" + texto.toUtf8() + "</xMotivo><cUF>" + chave.left(2).toLatin1() +
-                                   "</cUF><protCTe versao=\"3.00\"><infProt><tpAmb>2</tpAmb><chCTe>" +
-                                   chave.toLatin1() + "</chCTe><dhRecbto>" + AgoraIso() + "</dhRecbto><nProt>" +
-                                   nProt.toLatin1() + "</nProt><cStat>" + cStat.toLatin1() + "</cStat><xMotivo>" +
-                                   texto.toUtf8() + "</xMotivo></infProt></protCTe>" + eventos() + "</retConsSitCTe>";
-            s.Grava(s.Retorno(chave + "-sit.xml"), kDeclaracao + "\r\n" + xml + "\r\n");
+            s.Grava(s.Retorno(chave + "-sit.xml"),
+                    kDeclaracao + "\r\n" + RetornoConsultaCte(chave, cStat, texto, nProt, eventos()) + "\r\n");
         });
         return;
     }

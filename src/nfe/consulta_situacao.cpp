@@ -26,7 +26,7 @@ QStringList LinhasPedido(const QString& chave, const QString& tpAmb, Documento d
                 QStringLiteral("</consSitMDFe>")};
     if (doc == Documento::Cte)
         return {QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>"),
-                QStringLiteral("<consSitCTe xmlns=\"http://www.portalfiscal.inf.br/cte\" versao=\"3.00\">"),
+                QStringLiteral("<consSitCTe xmlns=\"http://www.portalfiscal.inf.br/cte\" versao=\"4.00\">"),
                 QStringLiteral("    <tpAmb>") + tpAmb + QStringLiteral("</tpAmb>"),
                 QStringLiteral("    <xServ>CONSULTAR</xServ>"),
                 QStringLiteral("    <chCTe>") + chave + QStringLiteral("</chCTe>"),

@@ -16,7 +16,7 @@ QString ArquivoTxt(const QString& chave);     // PastaRetorno K-sit.txt
 enum class Documento { Nfe, Mdfe, Cte };
 
 // The six lines of the consSitNFe 4.00 request (consSitMDFe 3.00 for a cargo manifest,
-// consSitCTe 3.00 for a transport document).
+// consSitCTe 4.00 for a transport document).
 QStringList LinhasPedido(const QString& chave, const QString& tpAmb, Documento doc = Documento::Nfe);
 
 // The XML answer: every piece between "><" that begins with cStat, xMotivo, dhRecbto, nProt,

@@ -7,6 +7,7 @@
 
 #include <QFile>
 #include <QHash>
+#include <QRegularExpression>
 
 namespace nfe {
 
@@ -53,6 +54,16 @@ const QHash<QString, LeiauteXsd>& LeiautesXsd()
           {{QStringLiteral("rodo"), QStringLiteral("cteModalRodoviario_v3.00.xsd")}},
           true,
           QStringLiteral("_v3.00.xsd")}},
+        // CT-e layout 4.00 (the only one the authority takes since 31/01/2024), told from 3.00 by
+        // its version.
+        {QStringLiteral("http://www.portalfiscal.inf.br/cte 4.00"),
+         {QStringLiteral("cte-4.00"),
+          {{QStringLiteral("CTe"), QStringLiteral("cte_v4.00.xsd")},
+           {QStringLiteral("eventoCTe"), QStringLiteral("eventoCTe_v4.00.xsd")},
+           {QStringLiteral("consSitCTe"), QStringLiteral("consSitCTe_v4.00.xsd")}},
+          {{QStringLiteral("rodo"), QStringLiteral("cteModalRodoviario_v4.00.xsd")}},
+          true,
+          QStringLiteral("_v4.00.xsd")}},
         {QStringLiteral("http://www.gnre.pe.gov.br"),
          {QStringLiteral("gnre-2.00"), {{QStringLiteral("TLote_GNRE"), QStringLiteral("lote_gnre_v2.00.xsd")}}, {}, false, {}}},
     };
@@ -120,6 +131,14 @@ QString MensagemFalha(const xsd::Falha& f, const QString& quem)
     return m + QStringLiteral("\r\r(Detalhe: ") + detalhe + u')';
 }
 
+// The layout's version: the first versao attribute of the document (the root's; the CT-e's is on
+// infCte, its root having none).
+QString VersaoDoLeiaute(const QByteArray& xml)
+{
+    static const QRegularExpression versao(QStringLiteral("\\sversao\\s*=\\s*[\"']([0-9.]+)[\"']"));
+    return versao.match(QString::fromUtf8(xml)).captured(1);
+}
+
 // The schema's refusal alone; its document is released before the rules read the request.
 QString RecusaDoEsquema(const QByteArray& xml)
 {
@@ -127,7 +146,9 @@ QString RecusaDoEsquema(const QByteArray& xml)
     if (!doc.lido())
         return QStringLiteral("O XML gerado não pôde ser lido para a conferência (%1). Nada foi enviado.").arg(doc.erroLeitura());
     const auto& leiautes = LeiautesXsd();
-    const auto lt = leiautes.constFind(doc.espacoRaiz());
+    auto lt = leiautes.constFind(doc.espacoRaiz() + u' ' + VersaoDoLeiaute(xml));
+    if (lt == leiautes.cend())
+        lt = leiautes.constFind(doc.espacoRaiz());
     QString esquema;
     if (lt != leiautes.cend()) {
         esquema = doc.raiz() == QLatin1String("envEvento") && lt->pasta == QLatin1String("nfe-4.00")

@@ -19,8 +19,10 @@ namespace cte {
 
 const mdfe::LeiauteEvento& LeiauteCte()
 {
+    // Layout 4.00, the only one the authority takes since 3.00 lost its validity (ENCAT, 31/01/2024);
+    // its event Id ends with the sequence in three digits (eventoCTeTiposBasico_v4.00.xsd).
     static const mdfe::LeiauteEvento l{QStringLiteral("eventoCTe"), QStringLiteral("chCTe"),
-                                       QStringLiteral("http://www.portalfiscal.inf.br/cte")};
+                                       QStringLiteral("http://www.portalfiscal.inf.br/cte"), QStringLiteral("4.00"), 3};
     return l;
 }
 

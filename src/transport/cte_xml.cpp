@@ -2,6 +2,7 @@
 // the finality the normal group (cargo, carried NF-e, road data), the complement or the
 // annulment. The small readers of columns are the MDF-e writer's.
 #include "transport/cte_xml.h"
+#include "transport/cte_resposta.h"
 
 #include "shell/inscricao_estadual.h"
 #include "nfe/linhas_xml.h"
@@ -477,7 +478,7 @@ ResultadoCte GeraXmlCte(db::Database& dados, db::Database& banco, const PedidoCt
         return r;
     auto grava = [&] {
         r.ok = mdfe::detail::GravaPedidoXml(r.caminho, *xml, &r.erro, p.modo,
-                                            nfe::RespostasEmissao(r.chave, QStringLiteral("-cte.err")));
+                                            RespostasAntigasCte(r.chave));
         return r.ok;
     };
     if (p.modo != QLatin1String("N")) {

@@ -12,6 +12,7 @@
 #include "shell/variaveis.h"
 #include "transport/conhecimento.h"
 #include "transport/cte_eventos.h"
+#include "transport/cte_resposta.h"
 #include "transport/cte_xml.h"
 #include "transport/manifesto.h"
 #include "transport/mdfe_eventos.h"
@@ -188,7 +189,12 @@ std::optional<Estado> EstadoDoConhecimento(db::Database& banco, const QString& s
     if (ok == QLatin1String("A") && !Var.PastaAutorizados.isEmpty() &&
         RegistraCancelamentoCteArquivado(banco, c, clk::Date()) != Gravacao::NaoGravada)
         ok = QStringLiteral("C");
-    return EstadoGravado(ok, PedidoPendente(banco, c.chave).has_value());
+    // The authority answers a request at once (layout 4.00): its refusal, left unread after the wait
+    // was given up, ends the wait.
+    const bool entregue = transporte::RegistraRecusaDoPedido(
+        Registro(banco), PedidoPendente(banco, c.chave), QStringLiteral("chCTe"),
+        Var.PastaRetorno.isEmpty() ? QString() : fs::Join(Var.PastaRetorno, ArquivoRespostaCte(c.chave)), CnpjEmpresa());
+    return EstadoGravado(ok, entregue);
 }
 
 Estado EstadoGravado(const QString& ok, bool entregue)
@@ -220,6 +226,30 @@ void RegistraRespostaCarta(db::Database& banco, const QString& chave, const QStr
 {
     transporte::EncerraEntregas(Registro(banco), chave, transporte::kPedidoCarta,
                                 status.trimmed().isEmpty() ? QStringLiteral("erro") : status.trimmed());
+}
+
+void RegistraRespostaEvento(db::Database& banco, const QString& chave, const QString& evento, const QByteArray& resposta)
+{
+    const auto pedido = transporte::EntregaPendente(Registro(banco), chave.trimmed(), evento);
+    const auto e = transporte::LeEvento(resposta);
+    if (!pedido || !e)
+        return;
+    // A letter's answer ends its wait whatever its status, as a later letter then takes the next
+    // sequence.
+    if (evento == transporte::kPedidoCarta) {
+        if (transporte::RespondeAoPedido(*e, *pedido) && transporte::RespostaDaEmpresa(*e, CnpjEmpresa()))
+            RegistraRespostaCarta(banco, chave, e->status);
+        return;
+    }
+    switch (transporte::FimPelaResposta(*e, *pedido, CnpjEmpresa())) {
+    case transporte::FimDoEvento::Registrado:
+        break;
+    case transporte::FimDoEvento::Recusado:
+        transporte::EncerraEntregas(banco, chave.trimmed(), evento, e->status);
+        break;
+    case transporte::FimDoEvento::Nenhum:
+        break;
+    }
 }
 
 namespace {

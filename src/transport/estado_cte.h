@@ -50,6 +50,11 @@ void RegistraRespostaSemDesfecho(db::Database& banco, const QString& chave, cons
 // A letter's answer (status; "" the monitor's error report): registered or refused, the letter's
 // wait ends, as a later letter then takes the next sequence. Throws db::DbError.
 void RegistraRespostaCarta(db::Database& banco, const QString& chave, const QString& status);
+// An event's answer as the monitor left it (retEventoCTe), for the request of that type (evento)
+// still out: read only when it answers that request (this key, type and sequence, the company's
+// CNPJ and environment). A letter's wait ends whatever the status; a cancellation's when refused
+// (registered, it ends with its recording). Throws db::DbError.
+void RegistraRespostaEvento(db::Database& banco, const QString& chave, const QString& evento, const QByteArray& resposta);
 // The status query's answer for the company's CT-e of that key: an authorisation is recorded
 // from its protocol; "not at the authority" (217) ends the wait of its request, unless the monitor
 // still holds it. The events it lists are the authority's: a registered cancellation is recorded,

@@ -104,6 +104,21 @@ std::optional<bool> ProtocoloDoPedidoAssinado(const QString& caminho, const QStr
     return p ? nfe::estado::ProtocoloDoPedido(*p, digestoPedido) : std::nullopt;
 }
 
+bool RegistraRecusaDoPedido(db::Database& banco, const std::optional<Entrega>& pedido, const QString& elementoChave,
+                            const QString& resposta, const QString& cnpj)
+{
+    if (!pedido || pedido->digesto.isEmpty() || resposta.isEmpty())
+        return pedido.has_value();
+    const QString chave = pedido->chave.trimmed();
+    if (!fs::FileExists(resposta) || ProtocoloDoPedidoAssinado(resposta, elementoChave, chave, pedido->digesto) != true)
+        return true;
+    const auto st = StatusDoProtocolo(resposta, elementoChave, chave, cnpj);
+    if (!st || nfe::StatusAutorizada(*st) || StatusRegistrado(*st))
+        return true;
+    EncerraEntregas(banco, chave, kPedidoDocumento, *st);
+    return false;
+}
+
 bool ConsultaSemODocumento(const QString& caminho, const QString& elementoChave, const QString& chave)
 {
     const auto bytes = text::ReadAllBytes(fs::Resolve(caminho));
@@ -607,22 +622,15 @@ Estado EstadoGravado(const QString& ok, const QString& openc, bool entregue)
 
 namespace {
 
-// Whether the manifest's request still waits, after a refusal of that very request (its protocol
-// echoing the digest kept with the hand-over) left unread in the return folder ends its wait.
+// Whether the manifest's request still waits, after a refusal of that very request left unread
+// in the return folder ends its wait.
 bool RegistraRecusaDoPedido(db::Database& banco, const QString& chave)
 {
-    const auto pedido = PedidoPendente(banco, chave);
-    if (!pedido || pedido->digesto.isEmpty() || Var.PastaRetorno.isEmpty())
-        return pedido.has_value();
-    const QString resposta = fs::Join(Var.PastaRetorno, ArquivoResposta(chave));
-    if (!fs::FileExists(resposta) ||
-        transporte::ProtocoloDoPedidoAssinado(resposta, QStringLiteral("chMDFe"), chave, pedido->digesto) != true)
-        return true;
-    const auto st = transporte::StatusDoProtocolo(resposta, QStringLiteral("chMDFe"), chave, transporte::CnpjDaEmpresa(banco));
-    if (!st || nfe::StatusAutorizada(*st) || transporte::StatusRegistrado(*st))
-        return true;
-    transporte::EncerraEntregas(banco, chave, transporte::kPedidoDocumento, *st);
-    return false;
+    return transporte::RegistraRecusaDoPedido(banco, PedidoPendente(banco, chave), QStringLiteral("chMDFe"),
+                                              Var.PastaRetorno.isEmpty()
+                                                  ? QString()
+                                                  : fs::Join(Var.PastaRetorno, ArquivoResposta(chave)),
+                                              transporte::CnpjDaEmpresa(banco));
 }
 
 // The answer of the state alone.

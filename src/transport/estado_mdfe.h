@@ -69,6 +69,12 @@ QString ProtocoloDaAutorizacao(const QString& caminho, const QString& elementoCh
 // either side, no protocol of the key in the file).
 std::optional<bool> ProtocoloDoPedidoAssinado(const QString& caminho, const QString& elementoChave,
                                               const QString& chave, const QString& digestoPedido);
+// Whether that document request (pedido, the one still waiting; nullopt none) still waits, after
+// a refusal of that very request (its protocol echoing the digest kept with the hand-over, this
+// company's key and environment) left unread in the answer file of a synchronous service
+// (resposta, the key's) ends its wait. Throws db::DbError.
+bool RegistraRecusaDoPedido(db::Database& banco, const std::optional<Entrega>& pedido, const QString& elementoChave,
+                            const QString& resposta, const QString& cnpj);
 
 // Whether a status query's answer (retConsSit...) says the authority does not hold the key
 // (217): the answer's own status, in the company's environment, naming no other key.

@@ -457,8 +457,10 @@ void frmCTE_CartaCorr::aguardaRetorno(int seq)
     // is still out.
     if (e.desfecho != mdfe::Desfecho::Desistiu)
         transporte::AnotaNoDono([&] {
-            cte::RegistraRespostaCarta(*cte::BancoCte(), chave_,
-                                       e.desfecho == mdfe::Desfecho::Erro ? QString() : cte::StatusRespostaCarta(e.texto));
+            if (e.desfecho == mdfe::Desfecho::Erro)
+                cte::RegistraRespostaCarta(*cte::BancoCte(), chave_, QString());
+            else
+                cte::RegistraRespostaEvento(*cte::BancoCte(), chave_, transporte::kPedidoCarta, e.texto);
         });
     switch (e.desfecho) {
     case mdfe::Desfecho::Desistiu:

@@ -2,6 +2,7 @@
 
 #include "invoice/controle_dados.h"
 #include "nfe/monitor_pastas.h"
+#include "nfe/registro_emissao.h"
 #include "platform/clock.h"
 #include "platform/countdown.h"
 #include "platform/dialogs.h"
@@ -11,6 +12,7 @@
 #include "registers/fiscal_comum.h"
 #include "shell/variaveis.h"
 #include "transport/conhecimento.h"
+#include "transport/cte_resposta.h"
 #include "transport/cte_xml.h"
 #include "transport/estado_cte.h"
 #include "transport/estado_mdfe.h"
@@ -18,6 +20,7 @@
 #include "transport/frmCTe_EMSS.h"
 
 #include <QApplication>
+#include <QCryptographicHash>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
@@ -34,14 +37,6 @@ std::optional<QString> ObservacaoDaEntrada()
         if (auto* e = qobject_cast<frmCTe_EMSS*>(w); e && e->isVisible())
             return e->txtObs->text();
     return std::nullopt;
-}
-
-// The answer's text, its lines joined: the monitor writes each answer on one line, and a
-// line break it might add does not hide a marker.
-QString TextoResposta(const QString& caminho)
-{
-    const auto linhas = text::ReadAllLines(caminho);
-    return linhas ? linhas->join(QString()) : QString();
 }
 
 }  // namespace
@@ -159,8 +154,8 @@ void frmCTE_GeraXML::Form_Activate()
     Unload();
 }
 
-frmCTE_GeraXML::Chegada frmCTE_GeraXML::aguarda(const QString& resposta, const QString& erro,
-                                                const std::function<bool(const QString&)>& aceita)
+frmCTE_GeraXML::Chegada frmCTE_GeraXML::aguarda(const QString& resposta, const QStringList& erros,
+                                                const std::function<bool(const QString&)>& aceita, QString* erroChegado)
 {
     Chegada chegou = Chegada::Interrompido;
     aguardando_ = true;
@@ -173,10 +168,15 @@ frmCTE_GeraXML::Chegada frmCTE_GeraXML::aguarda(const QString& resposta, const Q
                 chegou = Chegada::Saida;
                 return true;
             }
-            for (const auto& [caminho, qual] : {std::pair{resposta, Chegada::Resposta}, std::pair{erro, Chegada::Erro}}) {
-                if (fs::FileExists(caminho) && completo_(caminho) &&
-                    (qual != Chegada::Resposta || !aceita || aceita(caminho))) {
-                    chegou = qual;
+            if (fs::FileExists(resposta) && completo_(resposta) && (!aceita || aceita(resposta))) {
+                chegou = Chegada::Resposta;
+                return true;
+            }
+            for (const QString& erro : erros) {
+                if (fs::FileExists(erro) && completo_(erro)) {
+                    if (erroChegado)
+                        *erroChegado = erro;
+                    chegou = Chegada::Erro;
                     return true;
                 }
             }
@@ -194,6 +194,29 @@ frmCTE_GeraXML::Chegada frmCTE_GeraXML::aguarda(const QString& resposta, const Q
     return respondeu ? chegou : Chegada::Interrompido;
 }
 
+bool frmCTE_GeraXML::respostaDesteEnvio(const QString& caminho)
+{
+    const auto bytes = text::ReadAllBytes(fs::Resolve(caminho));
+    if (!bytes)
+        return false;
+    const QByteArray marca = QCryptographicHash::hash(*bytes, QCryptographicHash::Sha1);
+    if (respostasIgnoradas_.contains(marca))
+        return false;
+    guardaDigestoCte();
+    const auto r = cte::LeRespostaCte(caminho, chave_);
+    const auto deste = transporte::ProtocoloDoPedidoAssinado(caminho, QStringLiteral("chCTe"), chave_, digestoPedido_);
+    if (r && deste != false)
+        return true;
+    // The answer of an earlier request of the key (it came after this one was handed over, under
+    // the same name), or no word on this CT-e: this request's own answer is still to come.
+    respostasIgnoradas_.insert(marca);
+    List1->addItem(r ? QStringLiteral("Retorno de um envio anterior ignorado (status %1)").arg(r->status)
+                     : QStringLiteral("Retorno ignorado: não é deste CT-e nem do ambiente da empresa"));
+    List1->addItem(QStringLiteral("Aguardando o retorno deste envio..."));
+    QCoreApplication::processEvents();
+    return false;
+}
+
 void frmCTE_GeraXML::TransmiteCte()
 {
     Var.ProcessoConcluido = QStringLiteral("N");
@@ -204,100 +227,38 @@ void frmCTE_GeraXML::TransmiteCte()
         if (saindo_)
             Unload();
     };
+    guardaDigestoCte();
 
-    // The batch: the first line of the batch answer without its last character.
-    const QString arquivoLote = retorno + chave_ + QStringLiteral("-num-lot.txt");
-    Chegada c = aguarda(arquivoLote, retorno + chave_ + QStringLiteral("-cte.err"));
+    // Layout 4.00: the authority answers the CT-e as it receives it, its protocol within; the
+    // monitor files that answer under the key.
+    List1->addItem(QStringLiteral("Aguardando Retorno da SEFAZ...."));
+    QCoreApplication::processEvents();
+    const QString resposta = retorno + cte::ArquivoRespostaCte(chave_);
+    QString erro;
+    const Chegada c = aguarda(resposta,
+                              {retorno + cte::ArquivoErroPedidoCte(chave_), retorno + cte::ArquivoErroRespostaCte(chave_)},
+                              [this](const QString& caminho) { return respostaDesteEnvio(caminho); }, &erro);
     if (c == Chegada::Erro) {
-        listaErro(retorno + chave_ + QStringLiteral("-cte.err"), false);
+        listaErro(erro, false);
         terminaEspera({});
     }
     if (c != Chegada::Resposta)
         return termina();
-    List1->addItem(QStringLiteral("Validado e Assinado Com Sucesso."));
-    const auto linhas = text::ReadAllLines(arquivoLote);
-    const QString primeira = linhas && !linhas->isEmpty() ? linhas->first() : QString();
-    const QString lote = primeira.left(primeira.size() - 1);
-    List1->addItem(QStringLiteral("Lote Numero.:") + lote);
-    // Kept, so that the CT-e sent again never reads this request's late answers; and with the
-    // owner's record of the hand-over.
-    nfe::GuardaNumeroLido(chave_, lote.trimmed());
-    transporte::AnotaNoDono(
-        [&] { transporte::GuardaLoteEntrega(*cte::BancoCte(), chave_, transporte::kPedidoDocumento, lote.trimmed()); });
-    // Only this key's batch answers, by their exact names.
-    for (const char* fim : {"-num-lot.txt", "-num-lot.xml"})
-        fs::DeleteFile(retorno + chave_ + QLatin1String(fim));
-
-    // Once the batch is numbered the monitor holds the request signed, as it was sent.
-    guardaDigestoCte();
-
-    // The receipt, then its result. A monitor may give a request the batch number of an earlier
-    // request of the key: that request's receipt and result may come under it, after this one
-    // left. Its result is told by the digest its protocol echoes, left where it is, and this
-    // request's own receipt is awaited again.
-    const QString lote15 = nfe::Numero15(lote.trimmed());
-    for (;;) {
-        // The receipt: 15 characters after the first <nRec>.
-        auto reciboDoArquivo = [](const QString& caminho) {
-            const QStringList nRec = TextoResposta(caminho).split(QStringLiteral("<nRec>"));
-            return nRec.size() > 1 ? nRec.at(1).left(15) : QString();
-        };
-        c = aguarda(retorno + lote15 + QStringLiteral("-rec.xml"), retorno + lote15 + QStringLiteral("-rec.err"),
-                    [&](const QString& caminho) {
-                        return !recibosAnteriores_.contains(reciboDoArquivo(caminho).trimmed());
-                    });
-        if (c == Chegada::Erro) {
-            listaErro(retorno + lote15 + QStringLiteral("-rec.err"), true);
-            terminaEspera({});
-        }
-        if (c != Chegada::Resposta)
-            return termina();
-        List1->addItem(QStringLiteral("Lote Processado Com Sucesso...."));
-        const QString recibo = reciboDoArquivo(retorno + lote15 + QStringLiteral("-rec.xml"));
-        fs::DeleteFile(retorno + lote15 + QStringLiteral("-rec.xml"));
-        nfe::GuardaNumeroLido(chave_, recibo.trimmed());
-        List1->addItem(QStringLiteral("Recibo Gerado.:") + recibo);
-        List1->addItem(QStringLiteral("Aguardando Retorno da SEFAZ...."));
-        QCoreApplication::processEvents();
-        guardaDigestoCte();
-
-        // The result: the CT-e's status after the second <cStat> (the first is the batch's).
-        const QString recibo15 = nfe::Numero15(recibo.trimmed());
-        const QString resultado = retorno + recibo15 + QStringLiteral("-pro-rec.xml");
-        c = aguarda(resultado, retorno + recibo15 + QStringLiteral("-pro-rec.err"));
-        if (c == Chegada::Erro) {
-            listaErro(retorno + recibo15 + QStringLiteral("-pro-rec.err"), false);
-            terminaEspera({});
-        }
-        if (c != Chegada::Resposta)
-            return termina();
-        const QString texto = TextoResposta(resultado);
-        const QStringList cStat = texto.split(QStringLiteral("<cStat>"));
-        const QString status = cStat.size() > 2 ? cStat.at(2).left(3) : QString();
-        guardaDigestoCte();
-        const auto deste = transporte::ProtocoloDoPedidoAssinado(resultado, QStringLiteral("chCTe"), chave_, digestoPedido_);
-        if (deste == false) {
-            List1->addItem(QStringLiteral("Retorno de um envio anterior ignorado (recibo %1, status %2)")
-                               .arg(recibo.trimmed(), status));
-            recibosAnteriores_ << recibo.trimmed();
-            List1->addItem(QStringLiteral("Aguardando numero do recibo deste envio..."));
-            QCoreApplication::processEvents();
-            continue;
-        }
-        List1->addItem(origemRespostaCte(deste.value_or(false), lote, recibo));
-        List1->addItem(QStringLiteral("Código do Protocolo.:") + status);
-        nfe::EsqueceNumerosLidos(chave_);
-        if (status != QLatin1String("100")) {
-            const QStringList motivo = texto.split(QStringLiteral("<xMotivo>"));
-            List1->addItem(QStringLiteral("Erro:") + (motivo.size() > 2 ? motivo.at(2) : QString()));
-            fs::DeleteFile(resultado);
-            terminaEspera(status);
-        }
-        QCoreApplication::processEvents();
-        if (status == QLatin1String("100"))
-            registraAutorizacao(resultado);
-        return termina();
+    const auto r = cte::LeRespostaCte(resposta, chave_);
+    const QString status = r ? r->status : QString();
+    const auto deste = transporte::ProtocoloDoPedidoAssinado(resposta, QStringLiteral("chCTe"), chave_, digestoPedido_);
+    List1->addItem(origemRespostaCte(deste.value_or(false), r ? r->protocolo : QString()));
+    List1->addItem(QStringLiteral("Código do Protocolo.:") + status);
+    nfe::EsqueceNumerosLidos(chave_);
+    if (!nfe::StatusAutorizada(status)) {
+        List1->addItem(QStringLiteral("Erro:") + (r ? r->motivo : QString()));
+        fs::DeleteFile(resposta);
+        terminaEspera(status);
     }
+    QCoreApplication::processEvents();
+    if (nfe::StatusAutorizada(status))
+        registraAutorizacao(resposta);
+    return termina();
 }
 
 void frmCTE_GeraXML::terminaEspera(const QString& status)
@@ -322,10 +283,10 @@ void frmCTE_GeraXML::guardaDigestoCte()
         digestoPedido_ = nfe::DigestoPedidoAssinado(chave_, cte::ArquivoPedidoCte(chave_), QStringLiteral("CTe"));
 }
 
-QString frmCTE_GeraXML::origemRespostaCte(bool deste, const QString& lote, const QString& recibo) const
+QString frmCTE_GeraXML::origemRespostaCte(bool deste, const QString& protocolo) const
 {
-    const QString numeros = QStringLiteral("lote %1, recibo %2").arg(lote.trimmed(), recibo.trimmed());
-    return deste ? QStringLiteral("Retorno deste envio (%1)").arg(numeros) : QStringLiteral("Retorno do %1").arg(numeros);
+    const QString origem = deste ? QStringLiteral("Retorno deste envio") : QStringLiteral("Retorno do envio do CT-e");
+    return protocolo.isEmpty() ? origem : QStringLiteral("%1 (protocolo %2)").arg(origem, protocolo);
 }
 
 void frmCTE_GeraXML::listaErro(const QString& caminho, bool cortaTags)

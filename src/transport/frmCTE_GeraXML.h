@@ -1,6 +1,6 @@
 // "Criando XML": writes the request of the CT-e named by SerieDocumento and NumeroDocumento in
 // the mode of ModoGeracaoXml. "N" issue: the request goes to the signing monitor's send folder
-// and the window follows its answers (batch, receipt, result), records the authorisation and
+// and the window waits for its answer (the authority's, synchronous in layout 4.00), records the authorisation and
 // has the DACTE printed as soon as the monitor files the authorised copy. "S" preview: the
 // request goes to the program folder's Temp and is handed to the printing monitor. "R"
 // recover: the request goes to the validation folder. The opener learns the outcome from
@@ -10,6 +10,7 @@
 #include "platform/forms.h"
 #include "platform/fs.h"
 
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -53,17 +54,22 @@ protected:
 
 private:
     enum class Chegada { Resposta, Erro, Interrompido, Saida };
-    // Waits for the answer or its error twin in the return folder, asking every 60 seconds.
-    // An answer that aceita refuses is left where it is, and the wait goes on.
-    Chegada aguarda(const QString& resposta, const QString& erro,
-                    const std::function<bool(const QString&)>& aceita = {});
+    // Waits for the answer or one of its error reports in the return folder (the one that came
+    // in *erroChegado), asking every 60 seconds. An answer that aceita refuses is left where it
+    // is, and the wait goes on.
+    Chegada aguarda(const QString& resposta, const QStringList& erros,
+                    const std::function<bool(const QString&)>& aceita = {}, QString* erroChegado = nullptr);
     // The digest of the request this transmission handed over, once the monitor holds it signed.
     void guardaDigestoCte();
     // An answer that ends the request's wait with no outcome (status; "" the monitor's error
     // report), told to the CT-e's owner.
     void terminaEspera(const QString& status);
-    // The answer's request in the clerk's words: this request's, or its batch and receipt.
-    QString origemRespostaCte(bool deste, const QString& lote, const QString& recibo) const;
+    // Whether the answer in the return folder is this request's: one whose protocol echoes
+    // another request's digest, or that is not this key's or environment's, is listed once as
+    // ignored and left where it is.
+    bool respostaDesteEnvio(const QString& caminho);
+    // The answer's request in the clerk's words: this request's, or the CT-e's, with its protocol.
+    QString origemRespostaCte(bool deste, const QString& protocolo) const;
     void listaErro(const QString& caminho, bool cortaTags);
     bool registraAutorizacao(const QString& arquivo);
     void imprime(const QString& xml);
@@ -73,7 +79,7 @@ private:
     // The digest of the request handed over, as the monitor signed it ("" not found): a result
     // whose protocol echoes another is an earlier request's of the key.
     QString digestoPedido_;
-    QStringList recibosAnteriores_;  // receipts whose result proved an earlier request's
+    QSet<QByteArray> respostasIgnoradas_;  // answers (their digest) that proved not this request's
     bool xmlGerado_ = false;
     bool aguardando_ = false;
     bool saindo_ = false;  // "Sair" during a wait: closes once the wait has ended

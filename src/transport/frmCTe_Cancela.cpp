@@ -296,7 +296,10 @@ void frmCTe_Cancela::Command1_Click()
     if (aceito_)
         gravaAceito();
     else if (e.desfecho == mdfe::Desfecho::Resposta)
-        terminaEspera(chave, e.resposta.codigo);
+        // A refusal of this very request (its key, sequence, company and environment) ends its wait.
+        transporte::AnotaNoDono([&] {
+            cte::RegistraRespostaEvento(*cte::BancoCte(), chave, transporte::kPedidoCancelamento, e.texto);
+        });
 }
 
 void frmCTe_Cancela::terminaEspera(const QString& chave, const QString& status)

@@ -43,9 +43,10 @@ const LeiauteEvento& LeiauteMdfe()
 void AbreEvento(nfe::LinhasXml& x, const LeiauteEvento& l, const CabecalhoEvento& c, const QString& tpEvento, int nSeq)
 {
     x.Linha(1, u"<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
-    x.Linha(1, QString(u'<' + l.raiz + QStringLiteral(" xmlns=\"") + l.ns + QStringLiteral("\" versao=\"3.00\">")));
+    x.Linha(1, QString(u'<' + l.raiz + QStringLiteral(" xmlns=\"") + l.ns + QStringLiteral("\" versao=\"") + l.versao +
+                       QStringLiteral("\">")));
     x.Linha(5, QString(QStringLiteral("<infEvento Id=\"ID") + tpEvento + nfe::EscapaXml(c.chave) +
-                       QStringLiteral("%1").arg(nSeq, 2, 10, QLatin1Char('0')) + QStringLiteral("\">")));
+                       QStringLiteral("%1").arg(nSeq, l.digitosSequencia, 10, QLatin1Char('0')) + QStringLiteral("\">")));
     x.Texto(10, u"cOrgao", c.cOrgao);
     x.Texto(10, u"tpAmb", c.tpAmb);
     x.Texto(10, u"CNPJ", c.cnpj);
@@ -53,7 +54,7 @@ void AbreEvento(nfe::LinhasXml& x, const LeiauteEvento& l, const CabecalhoEvento
     x.Texto(10, u"dhEvento", c.dhEvento);
     x.Texto(10, u"tpEvento", tpEvento);
     x.Texto(10, u"nSeqEvento", QString::number(nSeq));
-    x.Linha(15, u"<detEvento versaoEvento=\"3.00\">");
+    x.Linha(15, QString(QStringLiteral("<detEvento versaoEvento=\"") + l.versao + QStringLiteral("\">")));
 }
 
 void FechaEvento(nfe::LinhasXml& x, const LeiauteEvento& l)

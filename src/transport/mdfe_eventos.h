@@ -47,16 +47,20 @@ struct CabecalhoEvento {
     QString dhEvento;  // yyyy-MM-ddThh:mm:ss and the offset
 };
 
-// The layout an event request is written in: its root element, the key's element and the
-// namespace (the manifest's here; the transport document's events share the frame).
+// The layout an event request is written in: its root element, the key's element, the
+// namespace (the manifest's here; the transport document's events share the frame), the
+// layout's version (versao and versaoEvento) and how many digits the sequence takes at the end
+// of the Id.
 struct LeiauteEvento {
     QString raiz;
     QString tagChave;
     QString ns;
+    QString versao = QStringLiteral("3.00");
+    int digitosSequencia = 2;
 };
 const LeiauteEvento& LeiauteMdfe();
 // The declaration, the frame and the common elements up to the opening of detEvento; the
-// sequence is written as is in nSeqEvento and as two digits at the end of the Id.
+// sequence is written as is in nSeqEvento and with the layout's digits at the end of the Id.
 void AbreEvento(nfe::LinhasXml& x, const LeiauteEvento& l, const CabecalhoEvento& c, const QString& tpEvento,
                 int nSeq = 1);
 // The closing of detEvento, infEvento and the root, at the margin.

@@ -87,6 +87,28 @@ protected:
         return inst.cte()->Scalar("select " + coluna + " from cte where serie = '1' and ctenr = ?", {numero}).toString();
     }
     QString Arquivado(const QString& mes, const QString& nome) const { return inst.pastas.autorizados + mes + "/" + nome; }
+    // The event a window handed over, as the monitor filed it with the authority's answer: the
+    // request in layout 4.00 and valid against its schemas, the answer the 4.00 one.
+    static testing::AssertionResult Evento400(const QString& arquivado)
+    {
+        const QByteArray proc = MdfeXmlInstall::Le(arquivado).toUtf8();
+        const qsizetype ini = proc.indexOf("<eventoCTe"), fim = proc.indexOf("</eventoCTe>");
+        if (ini < 0 || fim < ini)
+            return testing::AssertionFailure() << "no eventoCTe in " << arquivado.toStdString();
+        if (!proc.contains("<retEventoCTe versao=\"4.00\""))
+            return testing::AssertionFailure() << "answer not in layout 4.00: " << proc.toStdString();
+        QByteArray pedido = proc.mid(ini, fim + 12 - ini);
+        // Without the signature the monitor added: the checker puts its own placeholder.
+        if (const qsizetype a = pedido.indexOf("<Signature"); a >= 0)
+            pedido.remove(a, pedido.indexOf("</Signature>") + 12 - a);
+        if (!pedido.contains("versao=\"4.00\"") || !pedido.contains("versaoEvento=\"4.00\""))
+            return testing::AssertionFailure() << "request not in layout 4.00: " << pedido.toStdString();
+        QTemporaryDir dir;
+        const QString caminho = dir.path() + "/evento.xml";
+        if (!text::WriteFileAtomic(caminho, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n" + pedido))
+            return testing::AssertionFailure() << "not written";
+        return xsdcheck::Valida({caminho});
+    }
 
     CteEventosInstall inst;
     DialogScript dialogs;
@@ -112,21 +134,26 @@ TEST_F(CteEventos, PedidosValidamNoEsquema)
     };
     const QString canc = grava("canc.xml", cte::PedidoCancelamento(c, " 135260000012345 ",
                                                                      Q("  Erro de digitação & valor < correto  ")));
-    EXPECT_TRUE(canc.contains("<infEvento Id=\"ID110111" + chave + "01\">"));
+    // Layout 4.00: the frame's version, and the sequence in three digits at the end of the Id.
+    EXPECT_TRUE(canc.contains("<eventoCTe xmlns=\"http://www.portalfiscal.inf.br/cte\" versao=\"4.00\">"));
+    EXPECT_TRUE(canc.contains("<detEvento versaoEvento=\"4.00\">"));
+    EXPECT_TRUE(canc.contains("<infEvento Id=\"ID110111" + chave + "001\">"));
     EXPECT_TRUE(canc.contains("<xJust>Erro de digitacao E valor &lt; correto</xJust>"));
     EXPECT_TRUE(canc.contains("<nProt>135260000012345</nProt>"));
     // Letters: none, one with an empty item number, several; the smallest and largest sequence.
     const cte::ItemCarta a{0, 1, "ide", "natOp", Q("PRESTAÇÃO DE SERVIÇO"), ""};
     const cte::ItemCarta b{0, 1, "rem", "xNome", "REMETENTE & FILHOS", "1"};
     const QString uma = grava("cce-1.xml", cte::PedidoCarta(c, 1, {a}));
-    EXPECT_TRUE(uma.contains("<infEvento Id=\"ID110110" + chave + "01\">"));
+    EXPECT_TRUE(uma.contains("<infEvento Id=\"ID110110" + chave + "001\">"));
     EXPECT_TRUE(uma.contains("<nSeqEvento>1</nSeqEvento>"));
     EXPECT_FALSE(uma.contains("nroItemAlterado"));
     const QString duas = grava("cce-99.xml", cte::PedidoCarta(c, 99, {a, b}));
-    EXPECT_TRUE(duas.contains("ID110110" + chave + "99\""));
+    EXPECT_TRUE(duas.contains("ID110110" + chave + "099\""));
     EXPECT_TRUE(duas.contains("<valorAlterado>REMETENTE &amp; FILHOS</valorAlterado>"));
     EXPECT_TRUE(duas.contains("<nroItemAlterado>1</nroItemAlterado>"));
-    grava("sit.xml", (nfe::consulta::LinhasPedido(chave, "2", nfe::consulta::Documento::Cte).join("\r\n") + "\r\n").toUtf8());
+    const QString sit =
+        grava("sit.xml", (nfe::consulta::LinhasPedido(chave, "2", nfe::consulta::Documento::Cte).join("\r\n") + "\r\n").toUtf8());
+    EXPECT_TRUE(sit.contains("<consSitCTe xmlns=\"http://www.portalfiscal.inf.br/cte\" versao=\"4.00\">"));
     EXPECT_TRUE(xsdcheck::Valida(arquivos));
     // Every line ends with CR LF.
     EXPECT_EQ(uma.count("\r\n"), uma.count('\n'));
@@ -304,6 +331,7 @@ TEST_F(CteCancelamento, RegistradoConfirmadoEImpresso)
     EXPECT_EQ(impressora.Processa(), 1);
     EXPECT_TRUE(impressora.linhas().value(0).startsWith("CTE.ImprimirEvento"));
     EXPECT_TRUE(impressora.linhas().value(0).contains(chave + "_110111_01-procEventoCTe.xml"));
+    EXPECT_TRUE(Evento400(Arquivado("052026", chave + "_110111_01-procEventoCTe.xml")));
 }
 
 // Cancelled at the authority (registered answer, or the archive alone): the CT-e is recorded
@@ -719,6 +747,7 @@ TEST_F(CteCarta, PrimeiraCartaRegistradaEImpressa)
     w.Command5_Click();
     EXPECT_EQ(impressora.Processa(), 1);
     EXPECT_TRUE(impressora.linhas().value(0).contains(chave + "_110110_01-procEventoCTe.xml"));
+    EXPECT_TRUE(Evento400(Arquivado("052026", chave + "_110110_01-procEventoCTe.xml")));
     // A new letter is prepared: number 2, the first among the letters sent.
     EXPECT_EQ(w.txtnrev->text(), "2");
     EXPECT_EQ(w.DBGrid2->rowCount(), 0);

@@ -303,6 +303,51 @@ TEST_F(EsperasConhecimento, CancelamentoCadaSaida)
     }
 }
 
+// The answer the cancellation and letter windows read is taken only as the answer of the request
+// still out: this key, this type and sequence, the company's environment. Another's leaves the
+// request waiting; its own ends the wait (a refusal of the cancellation, any letter's answer).
+TEST_F(EsperasConhecimento, AnEventsAnswerIsReadOnlyForTheRequestItAnswers)
+{
+    Autoriza("15");
+    QString outra = chave;
+    outra[30] = outra[30] == u'1' ? u'2' : u'1';
+    auto resposta = [](const QString& tpAmb, const QString& k, const QString& tipo, int seq, const QString& cStat) {
+        return ("<?xml version=\"1.0\" encoding=\"UTF-8\"?><retEventoCTe versao=\"4.00\" "
+                "xmlns=\"http://www.portalfiscal.inf.br/cte\"><infEvento><tpAmb>" + tpAmb +
+                "</tpAmb><verAplic>SVSP</verAplic><cOrgao>35</cOrgao><cStat>" + cStat +
+                "</cStat><xMotivo>Rejeicao</xMotivo><chCTe>" + k + "</chCTe><tpEvento>" + tipo +
+                "</tpEvento><nSeqEvento>" + QString::number(seq) + "</nSeqEvento></infEvento></retEventoCTe>")
+            .toUtf8();
+    };
+    struct Caso {
+        const char* nome;
+        QString evento;
+        QByteArray texto;
+        bool termina;
+    };
+    const Caso casos[] = {
+        {"cancelamento: producao", transporte::kPedidoCancelamento, resposta("1", chave, "110111", 1, "220"), false},
+        {"cancelamento: outra chave", transporte::kPedidoCancelamento, resposta("2", outra, "110111", 1, "220"), false},
+        {"cancelamento: outro tipo", transporte::kPedidoCancelamento, resposta("2", chave, "110110", 1, "220"), false},
+        {"cancelamento: ilegivel", transporte::kPedidoCancelamento, "220 Rejeicao", false},
+        {"cancelamento: recusado", transporte::kPedidoCancelamento, resposta("2", chave, "110111", 1, "220"), true},
+        {"carta: outra sequencia", transporte::kPedidoCarta, resposta("2", chave, "110110", 2, "135"), false},
+        {"carta: producao", transporte::kPedidoCarta, resposta("1", chave, "110110", 1, "135"), false},
+        {"carta: a sua", transporte::kPedidoCarta, resposta("2", chave, "110110", 1, "631"), true},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        if (transporte::EventoPendente(*inst.cte(), chave).isEmpty()) {
+            const bool carta = c.evento == transporte::kPedidoCarta;
+            ASSERT_TRUE(cte::EntregaSePermitida("1", "15", carta ? cte::Acao::Corrigir : cte::Acao::Cancelar,
+                                                transporte::EntregaDe(chave, c.evento, carta ? 1 : 0), [] { return true; })
+                            .permitida);
+        }
+        cte::RegistraRespostaEvento(*inst.cte(), chave, c.evento, c.texto);
+        EXPECT_EQ(transporte::EventoPendente(*inst.cte(), chave).isEmpty(), c.termina);
+    }
+}
+
 // The same ways out for a CT-e's correction letter, handed over as its window hands it (the owner's
 // question under its lock, the request written where the monitor takes it): a letter registered or
 // refused after its wait ends it, and a next letter may follow; nothing else ends it.
@@ -613,23 +658,23 @@ TEST(EsperasDocumento, ManifestoCadaSaida)
 }
 
 // The same ways out of a CT-e's request (its value 1.000,00 when handed over, 1.500,00 as the
-// clerk changes it after a 217). The CT-e's result is filed under its receipt's number, which
-// the transmission alone follows: a refusal that lands after the wait is read by the status query
-// only, and until then the request waits, its copy kept.
+// clerk changes it after a 217). The authority answers a CT-e at once (layout 4.00) and the
+// monitor files that answer under the key, as the manifest's: a refusal of this very request that
+// lands after the wait is read by the owner, and ends the wait.
 TEST(EsperasDocumento, ConhecimentoCadaSaida)
 {
     for (const CasoDocumento& c : kCasosDocumento) {
         SCOPED_TRACE(c.nome);
         CteTransmissaoEstrada e;
         const QString chave = e.inst.conhecimentoCompleto("1");
-        e.resposta->atraso = 600;
-        e.resposta->liberaNoLote = true;
+        e.resposta->atraso = 1200;
+        e.resposta->liberaApos = 0;
         e.resposta->cStat = c.saida == SaidaDocumento::Recusado ? "539" : "100";
-        e.resposta->erroNaEtapa = c.saida == SaidaDocumento::RelatorioSemLigacao ? 3 : 0;
-        e.resposta->etapas = c.saida == SaidaDocumento::So217 ? 1 : 3;
+        e.resposta->erroNaEtapa = c.saida == SaidaDocumento::RelatorioSemLigacao ? 2 : 0;
+        e.resposta->responde = c.saida != SaidaDocumento::So217;
         e.TransmiteEDesiste();
         e.dialogs.verify();
-        // The batch answer: the monitor lets the request out.
+        // The monitor lets the request out ahead of its answer.
         e.relogio.Advance(600);
         e.monitor->Processa();
         ASSERT_EQ(cte::EstadoDoConhecimento(*e.inst.cte(), "1", "1"), cte::Estado::Aguardando);
@@ -651,16 +696,14 @@ TEST(EsperasDocumento, ConhecimentoCadaSaida)
             e.monitor->Processa();
         }
         const QStringList avisos = AvisosMostrados([&] { cte::EstadoDoConhecimento(*e.inst.cte(), "1", "1"); }, c.aviso);
-        const bool recusaNaoLida = c.saida == SaidaDocumento::Recusado;
-        EXPECT_EQ(cte::PedidoPendente(*e.inst.cte(), chave).has_value(), c.espera || recusaNaoLida);
+        EXPECT_EQ(cte::PedidoPendente(*e.inst.cte(), chave).has_value(), c.espera);
         EXPECT_EQ(e.ok() == "A", c.autorizado);
         EXPECT_EQ(e.inst.cte()->Scalar("select VrCte from cte where ctenr = '1'").toDouble() == 1000.0, c.enviado);
         if (c.autorizado) {
             EXPECT_EQ(e.inst.cte()->Scalar("select Chave from cte where ctenr = '1'").toString(), chave);
             EXPECT_EQ(e.inst.cte()->Scalar("select dte from cte where ctenr = '1'").toString().left(10), "2026-05-12");
         }
-        EXPECT_EQ(e.inst.cte()->Scalar("select count(*) from EntregasTransporteCopia").toInt() > 0,
-                  c.copia || recusaNaoLida);
+        EXPECT_EQ(e.inst.cte()->Scalar("select count(*) from EntregasTransporteCopia").toInt() > 0, c.copia);
         ASSERT_EQ(avisos.size(), c.aviso ? 1 : 0) << avisos.join('|').toStdString();
         if (c.aviso) {
             EXPECT_TRUE(avisos[0].contains(QString::fromUtf8("valor 1.500,00 → 1.000,00"))) << avisos[0].toStdString();

@@ -1,5 +1,6 @@
-// The CT-e transmission window against the monitor stand-in: authorised, refused by the
-// authority, the monitor's error report at each step, no answer; the preview, the missing CT-e
+// The CT-e transmission window against the monitor stand-in (layout 4.00: the authority answers
+// the CT-e at once, its protocol within): authorised, refused by the authority, the monitor's
+// reports, no answer; the preview, the missing CT-e
 // and a CT-e the writer refuses. And the model issue: a CT-e keyed in by the clerk, issued.
 #include "cte_entrada_apoio.h"
 #include "cte_xml_apoio.h"
@@ -49,17 +50,16 @@ TEST_F(CteTransmissao, AutorizadoGravaEImprimeACopia)
 {
     const QString chave = e.inst.conhecimentoCompleto("1");
     const QString copia = e.inst.pastas.autorizados + "052026/" + chave + "-procCTe.xml";
-    e.resposta->atraso = 5;  // the monitor holds the request signed while it waits for each answer
+    e.resposta->atraso = 5;  // the monitor holds the request signed while it waits for the answer
     transmite("N", [&](frmCTE_GeraXML& w) {
         EXPECT_EQ(w.windowTitle(), "Criando XML");
         EXPECT_EQ(w.Label1->text(), "Serie.:1 CT-e Numero.:1");
         EXPECT_EQ(w.Label2->text(), "Chave:" + chave);
         EXPECT_EQ(w.Label3->text(), "Arq.:" + e.inst.pastas.envio + chave + "-cte.xml");
+        const QString nProt = "2" + chave.left(2) + "000000000001";
         EXPECT_EQ(linhas(w), (QStringList{"Gerando XML....", "Validando e Assinando XML....",
-                                          "Validado e Assinado Com Sucesso.", "Lote Numero.:1",
-                                          "Lote Processado Com Sucesso....", "Recibo Gerado.:000000000000002",
                                           "Aguardando Retorno da SEFAZ....",
-                                          "Retorno deste envio (lote 1, recibo 000000000000002)",
+                                          "Retorno deste envio (protocolo " + nProt + ")",
                                           QString::fromUtf8("Código do Protocolo.:100")}));
         EXPECT_FALSE(w.Label4->isVisible());
         EXPECT_TRUE(MdfeTransmissaoEstrada::EsperaAte([&] { return w.Command2->isEnabled(); }));
@@ -68,15 +68,15 @@ TEST_F(CteTransmissao, AutorizadoGravaEImprimeACopia)
     EXPECT_EQ(mostradas, 1);
     EXPECT_EQ(e.ok(), "A");
     EXPECT_EQ(e.comando(), "CTE.IMPRIMIRDACTE(" + copia + ")");
-    // The result is left for the monitor's own archive; the batch answer is gone.
-    EXPECT_TRUE(fs::FileExists(e.inst.pastas.retorno + "000000000000002-pro-rec.xml"));
-    EXPECT_FALSE(fs::FileExists(e.inst.pastas.retorno + chave + "-num-lot.txt"));
-    EXPECT_FALSE(fs::FileExists(e.inst.pastas.retorno + "000000000000001-rec.xml"));
+    // The answer is the authority's 4.00 one, left for the monitor's own archive.
+    const QString resposta = e.inst.pastas.retorno + chave + "-pro-rec.xml";
+    EXPECT_TRUE(fs::FileExists(resposta));
+    EXPECT_TRUE(MdfeXmlInstall::Le(resposta).contains("<retCTe versao=\"4.00\""));
 }
 
 TEST_F(CteTransmissao, RecusadoPelaSefazNaoMudaNada)
 {
-    e.inst.conhecimentoCompleto("1");
+    const QString chave = e.inst.conhecimentoCompleto("1");
     e.resposta->cStat = "539";
     e.resposta->xMotivo = "Rejeicao: Duplicidade de CT-e";
     e.resposta->arquiva = false;
@@ -84,12 +84,14 @@ TEST_F(CteTransmissao, RecusadoPelaSefazNaoMudaNada)
         const QStringList l = linhas(w);
         ASSERT_GE(l.size(), 2);
         EXPECT_EQ(l[l.size() - 2], QString::fromUtf8("Código do Protocolo.:539"));
-        EXPECT_TRUE(l.last().startsWith("Erro:Rejeicao: Duplicidade de CT-e</xMotivo>")) << l.last().toStdString();
+        EXPECT_EQ(l.last(), "Erro:Rejeicao: Duplicidade de CT-e");
         EXPECT_FALSE(w.Command2->isEnabled());
     });
     EXPECT_EQ(Var.ProcessoConcluido, "N");
     EXPECT_EQ(e.ok(), "P");
-    EXPECT_FALSE(fs::FileExists(e.inst.pastas.retorno + "000000000000002-pro-rec.xml"));
+    // The refusal ends the request's wait: the CT-e may be corrected.
+    EXPECT_EQ(cte::EstadoDoConhecimento(*e.inst.cte(), "1", "1"), cte::Estado::Digitacao);
+    EXPECT_FALSE(fs::FileExists(e.inst.pastas.retorno + chave + "-pro-rec.xml"));
     EXPECT_EQ(e.comando(), "");
 }
 
@@ -103,10 +105,7 @@ TEST_F(CteTransmissao, ErroDoMonitorEmCadaEtapa)
     const QString chave = e.inst.conhecimentoCompleto("1");
     const std::vector<Caso> casos{
         {1, chave + "-cte.err", {"Rejeicao: Falha no Schema XML do CTe", "Elemento nao esperado"}},
-        {2, "000000000000001-rec.err",
-         {"<retEnviCte", "cStat>225</cStat", "xMotivo>Rejeicao: Falha no Schema XML do CTe;Elemento nao esperado</xMotivo",
-          "/retEnviCte>"}},
-        {3, "000000000000003-pro-rec.err", {"Rejeicao: Falha no Schema XML do CTe", "Elemento nao esperado"}},
+        {2, chave + "-pro-rec.err", {"Rejeicao: Falha no Schema XML do CTe", "Elemento nao esperado"}},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.etapa);
@@ -120,13 +119,58 @@ TEST_F(CteTransmissao, ErroDoMonitorEmCadaEtapa)
         EXPECT_EQ(Var.ProcessoConcluido, "N");
         EXPECT_EQ(e.ok(), "P");
     }
-    EXPECT_EQ(mostradas, 3);
+    EXPECT_EQ(mostradas, 2);
+}
+
+// An answer under the CT-e's name that is no word on this request (another environment's, a
+// protocol of another key only, no XML) is listed as ignored and the wait goes on: nothing is
+// recorded and the request still waits for its own answer.
+TEST_F(CteTransmissao, RespostaQueNaoEDesteEnvioNaoEncerraAEspera)
+{
+    const QString chave = e.inst.conhecimentoCompleto("1");
+    QString outra = chave;
+    outra[30] = outra[30] == u'1' ? u'2' : u'1';
+    auto retorno = [](const QString& tpAmb, const QString& k) {
+        return ("<?xml version=\"1.0\" encoding=\"UTF-8\"?><retCTe versao=\"4.00\" xmlns=\"http://www.portalfiscal.inf.br/cte\">"
+                "<tpAmb>" + tpAmb + "</tpAmb><cUF>35</cUF><verAplic>SVSP</verAplic><cStat>539</cStat><xMotivo>Rejeicao: "
+                "Duplicidade de CT-e</xMotivo><protCTe versao=\"4.00\"><infProt><tpAmb>" + tpAmb +
+                "</tpAmb><verAplic>SVSP</verAplic><chCTe>" + k + "</chCTe><dhRecbto>2026-05-12T10:00:01-03:00</dhRecbto>"
+                "<cStat>539</cStat><xMotivo>Rejeicao: Duplicidade de CT-e</xMotivo></infProt></protCTe></retCTe>\r\n")
+            .toUtf8();
+    };
+    const struct {
+        const char* nome;
+        QByteArray texto;
+    } casos[] = {
+        {"producao", retorno("1", chave)},
+        {"outra chave", retorno("2", outra)},
+        {"nao XML", "Rejeicao: Duplicidade de CT-e\r\n"},
+    };
+    e.resposta->responde = false;
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        e.monitor->Agenda(5, [&] { e.monitor->Grava(e.monitor->Retorno(chave + "-pro-rec.xml"), c.texto); });
+        e.dialogs.expectMsg("Tempo esgotado! Deseja Aguardar?", dlg::vbNo);
+        transmite("N", [&](frmCTE_GeraXML& w) {
+            const QStringList l = linhas(w);
+            EXPECT_TRUE(l.contains(QString::fromUtf8("Retorno ignorado: não é deste CT-e nem do ambiente da empresa")))
+                << l.join('|').toStdString();
+            EXPECT_EQ(l.last(), QString::fromUtf8("Interrompido pelo usuário..."));
+            EXPECT_FALSE(l.contains(QString::fromUtf8("Código do Protocolo.:539")));
+        });
+        e.dialogs.verify();
+        EXPECT_EQ(cte::EstadoDoConhecimento(*e.inst.cte(), "1", "1"), cte::Estado::Aguardando);
+        // The clerk's way out: the status query finds the CT-e not at the authority.
+        fs::DeleteFile(e.inst.pastas.enviados + "EmProcessamento/" + chave + "-cte.xml");
+        ConsultaSituacao<frmCTE_ConsultaSIT>(*e.monitor, chave, "217");
+        ASSERT_EQ(cte::EstadoDoConhecimento(*e.inst.cte(), "1", "1"), cte::Estado::Digitacao);
+    }
 }
 
 TEST_F(CteTransmissao, SemRespostaPerguntaEACopiaAindaConta)
 {
     const QString chave = e.inst.conhecimentoCompleto("1");
-    e.resposta->etapas = 0;
+    e.resposta->responde = false;
     e.dialogs.expectMsg("Tempo esgotado! Deseja Aguardar?", dlg::vbYes);
     e.dialogs.expectMsg("Tempo esgotado! Deseja Aguardar?", dlg::vbNo);
     const QDateTime inicio = clk::Now();
@@ -144,19 +188,6 @@ TEST_F(CteTransmissao, SemRespostaPerguntaEACopiaAindaConta)
     EXPECT_EQ(Var.ProcessoConcluido, "S");
     ASSERT_EQ(e.dialogs.messages().size(), 2u);
     EXPECT_EQ(e.dialogs.messages()[0].buttons, dlg::vbYesNo + dlg::vbQuestion + dlg::vbDefaultButton2);
-
-    // A result that never comes after the receipt still reaches the question (another CT-e: the
-    // first is authorised now).
-    e.inst.conhecimentoCompleto("2");
-    e.resposta->etapas = 2;
-    e.dialogs.expectMsg("Tempo esgotado! Deseja Aguardar?", dlg::vbNo);
-    transmite(
-        "N",
-        [&](frmCTE_GeraXML& w) {
-            EXPECT_TRUE(linhas(w).contains("Aguardando Retorno da SEFAZ...."));
-            EXPECT_EQ(linhas(w).last(), QString::fromUtf8("Interrompido pelo usuário..."));
-        },
-        "2");
 }
 
 // An empty file under the authorised copy's name is no authorisation: nothing is printed, the
@@ -164,7 +195,7 @@ TEST_F(CteTransmissao, SemRespostaPerguntaEACopiaAindaConta)
 TEST_F(CteTransmissao, CopiaVaziaNaoAutoriza)
 {
     const QString chave = e.inst.conhecimentoCompleto("1");
-    e.resposta->etapas = 0;
+    e.resposta->responde = false;
     ASSERT_TRUE(fs::CreateFolder(e.inst.pastas.autorizados + "052026", true));
     ASSERT_TRUE(text::WriteFileAtomic(e.inst.pastas.autorizados + "052026/" + chave + "-procCTe.xml", ""));
     e.dialogs.expectMsg("Tempo esgotado! Deseja Aguardar?", dlg::vbNo);
@@ -186,7 +217,7 @@ TEST_F(CteTransmissao, AutorizadoDepoisDaEsperaGravadoAoAbrirALista)
     e.inst.conhecimentoCompleto("2");
     const QString antes = e.ok("2");
     ASSERT_NE(antes, "A");
-    e.resposta->atraso = 600;  // each answer long after the first "Tempo esgotado!"
+    e.resposta->atraso = 600;  // the answer long after the first "Tempo esgotado!"
     e.dialogs.expectMsg("Tempo esgotado! Deseja Aguardar?", dlg::vbNo);
     transmite("N", [&](frmCTE_GeraXML& w) {
         EXPECT_EQ(linhas(w).last(), QString::fromUtf8("Interrompido pelo usuário..."));
@@ -223,48 +254,46 @@ TEST_F(CteTransmissao, AutorizadoDepoisDaEsperaGravadoAoAbrirALista)
     EXPECT_EQ(e.ok("2"), antes);
 }
 
-// A refusal arrives after the clerk gave the wait up; the CT-e is sent again: the window follows
-// the new request's batch, receipt and result, never the refusal the first one left.
+// A refusal arrives after the clerk gave the wait up: it names the request by the digest its
+// protocol echoes, so the owner reads it and the wait ends; the CT-e is sent again at once and
+// the window follows the new request's answer, never the refusal the first one left.
 TEST_F(CteTransmissao, ReenviadoSegueASuaPropriaResposta)
 {
     const QString chave = e.inst.conhecimentoCompleto("1");
     e.resposta->cStat = "539";
     e.resposta->xMotivo = "Rejeicao: Duplicidade de CT-e";
     e.resposta->arquiva = false;
-    e.resposta->atraso = 600;  // each answer long after the first "Tempo esgotado!"
+    e.resposta->atraso = 600;  // the answer long after the first "Tempo esgotado!"
     e.dialogs.expectMsg("Tempo esgotado! Deseja Aguardar?", dlg::vbNo);
     transmite("N");
-    const QString velho = e.inst.pastas.retorno + "000000000000002-pro-rec.xml";
+    const QString velho = e.inst.pastas.retorno + chave + "-pro-rec.xml";
     for (int etapa = 0; etapa < 4 && !fs::FileExists(velho); ++etapa) {
         e.relogio.Advance(600);
         e.monitor->Processa();
     }
     ASSERT_TRUE(fs::FileExists(velho));
-    // Its answers unread, the request is still out until the status query finds the CT-e not at
-    // the authority.
-    e.dialogs.expectMsg(QString::fromUtf8("CT-e aguardando o retorno da SEFAZ!"));
-    transmite("N");
-    ConsultaSituacao<frmCTE_ConsultaSIT>(*e.monitor, chave, "217");
+    EXPECT_EQ(cte::EstadoDoConhecimento(*e.inst.cte(), "1", "1"), cte::Estado::Digitacao);
     e.resposta->cStat = "100";
     e.resposta->xMotivo.clear();
     e.resposta->arquiva = true;
     e.resposta->atraso = 5;  // the new answers take a moment: the old ones must not be read meanwhile
     transmite("N", [&](frmCTE_GeraXML& w) {
         EXPECT_TRUE(linhas(w).contains(QString::fromUtf8("Código do Protocolo.:100"))) << linhas(w).join('|').toStdString();
+        EXPECT_FALSE(linhas(w).contains(QString::fromUtf8("Código do Protocolo.:539")));
     });
     EXPECT_EQ(e.ok(), "A");
 }
 
-// CT-e 1 (value 1.000,00) handed over, the wait given up; the monitor lets the request out with
-// its batch answer and "CONSULTAR" answers 217. In the entry window the clerk adds a freight
+// CT-e 1 (value 1.000,00) handed over, the wait given up; the monitor lets the request out ahead
+// of its answer and "CONSULTAR" answers 217. In the entry window the clerk adds a freight
 // component of 500,00 and saves the totals (F8). Then the authority authorises the request that
 // had been handed over: at the clerk's next action the CT-e is the authorised one again (its
 // value, its components), the clerk is told once what was undone, and nothing more is written.
 TEST_F(CteTransmissao, AuthorisedAfterA217TheCteIsPutBackToWhatWasSent)
 {
     const QString chave = e.inst.conhecimentoCompleto("1");
-    e.resposta->atraso = 600;
-    e.resposta->liberaNoLote = true;
+    e.resposta->atraso = 1200;
+    e.resposta->liberaApos = 0;
     e.TransmiteEDesiste();
     e.relogio.Advance(600);
     e.monitor->Processa();
@@ -508,19 +537,19 @@ TEST_F(CteEmissaoModelo, JanelaDeixadaAbertaNaoGravaSobreODesfechoTardio)
 }
 
 // The clerk issues a CT-e with F12 and gives the wait up before the monitor took it; the monitor
-// takes it, lets it out of processing with its batch answer, and gives the corrected CT-e, sent
-// again under the same key, the same batch number. The first request's receipt and its 539 come
-// after the new request left: the issue window tells that result from the new request's by the
-// digest the authority echoes, leaves it, says so, and shows and records the new request's own
-// authorisation.
-TEST_F(CteEmissaoModelo, AnEarlierRequestsLateAnswerUnderTheSameBatchNumberIsNotTakenForTheNewOnes)
+// takes it and lets it out of processing ahead of its answer. The corrected CT-e is sent again
+// under the same key, and the first request's 539 comes after the new request left, under the
+// same name as the new one's answer: the issue window tells that answer from the new request's by
+// the digest the authority echoes, leaves it, says so, and shows and records the new request's
+// own authorisation when it comes.
+TEST_F(CteEmissaoModelo, AnEarlierRequestsLateAnswerUnderTheSameNameIsNotTakenForTheNewOnes)
 {
     monitor->Para();  // the monitor is slow to take the first request up
     resposta->cStat = "539";
     resposta->xMotivo = "Rejeicao: Duplicidade de CT-e";
     resposta->arquiva = false;
-    resposta->atraso = 20;
-    resposta->liberaNoLote = true;
+    resposta->atraso = 40;
+    resposta->liberaApos = 20;
     frmCTE lista;
     ASSERT_TRUE(qtenv::showActive(&lista));
     QString chave, digestoEnviado;
@@ -532,7 +561,7 @@ TEST_F(CteEmissaoModelo, AnEarlierRequestsLateAnswerUnderTheSameBatchNumberIsNot
         dialogs.expectMsg("Tempo esgotado! Deseja Aguardar?", dlg::vbNo).expectMsg(QString::fromUtf8("Cte não autorizado!"));
         w.Command16->click();  // F12 Encerrar
         const QString emProcessamento = pastas.enviados + "EmProcessamento/" + chave + "-cte.xml";
-        monitor->Processa();  // taken up: held signed until its batch answer
+        monitor->Processa();  // taken up: held signed
         EXPECT_TRUE(fs::FileExists(emProcessamento));
         const QString primeiro = nfe::DigestoPedidoAssinado(chave, chave + "-cte.xml", "CTe");
         EXPECT_FALSE(primeiro.isEmpty());
@@ -541,12 +570,12 @@ TEST_F(CteEmissaoModelo, AnEarlierRequestsLateAnswerUnderTheSameBatchNumberIsNot
         EXPECT_FALSE(fs::FileExists(emProcessamento));
         EXPECT_EQ(ok(chave), "P");
 
-        // The clerk corrects the CT-e and issues it again; the monitor reuses the batch number.
+        // The clerk corrects the CT-e and issues it again; the new answer comes after the old one.
         resposta->cStat = "100";
         resposta->xMotivo.clear();
         resposta->arquiva = true;
-        resposta->liberaNoLote = false;
-        resposta->lote = "1";
+        resposta->liberaApos = -1;
+        resposta->atraso = 45;
         monitor->Inicia();
         // Out of the monitor's folders, the request is still out until the status query finds
         // the CT-e not at the authority.
@@ -568,15 +597,16 @@ TEST_F(CteEmissaoModelo, AnEarlierRequestsLateAnswerUnderTheSameBatchNumberIsNot
     lista.Command1->click();
 
     const QString todas = progresso.join('|');
-    // (The status query took the stand-in's number 2.)
-    EXPECT_TRUE(progresso.contains("Retorno de um envio anterior ignorado (recibo 000000000000003, status 539)")) << todas.toStdString();
-    EXPECT_TRUE(progresso.contains("Retorno deste envio (lote 1, recibo 000000000000004)")) << todas.toStdString();
+    EXPECT_TRUE(progresso.contains("Retorno de um envio anterior ignorado (status 539)")) << todas.toStdString();
+    EXPECT_TRUE(progresso.contains("Aguardando o retorno deste envio...")) << todas.toStdString();
+    ASSERT_GE(progresso.size(), 2);
+    EXPECT_TRUE(progresso.value(progresso.size() - 2).startsWith("Retorno deste envio (protocolo ")) << todas.toStdString();
     EXPECT_EQ(progresso.value(progresso.size() - 1), QString::fromUtf8("Código do Protocolo.:100"));
     EXPECT_FALSE(progresso.contains(QString::fromUtf8("Código do Protocolo.:539")));
     EXPECT_EQ(ok(chave), "A");
-    // The earlier request's result is left where the monitor wrote it; it names another digest.
-    const QString anterior = MdfeXmlInstall::Le(pastas.retorno + "000000000000003-pro-rec.xml");
-    EXPECT_TRUE(anterior.contains("<cStat>539</cStat>"));
+    // The answer in the return folder is the new request's: it names the digest sent.
+    const QString ultima = MdfeXmlInstall::Le(pastas.retorno + chave + "-pro-rec.xml");
     ASSERT_FALSE(digestoEnviado.isEmpty());
-    EXPECT_FALSE(anterior.contains(digestoEnviado));
+    EXPECT_TRUE(ultima.contains(digestoEnviado));
+    EXPECT_TRUE(ultima.contains("<cStat>100</cStat>"));
 }

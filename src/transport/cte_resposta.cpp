@@ -1,0 +1,66 @@
+#include "transport/cte_resposta.h"
+
+#include "nfe/monitor_pastas.h"
+#include "platform/fs.h"
+#include "platform/text.h"
+#include "platform/xml.h"
+#include "shell/variaveis.h"
+#include "transport/estado_mdfe.h"
+
+#include <QRegularExpression>
+
+namespace cte {
+
+QString ArquivoRespostaCte(const QString& chave) { return chave + QStringLiteral("-pro-rec.xml"); }
+QString ArquivoErroRespostaCte(const QString& chave) { return chave + QStringLiteral("-pro-rec.err"); }
+QString ArquivoErroPedidoCte(const QString& chave) { return chave + QStringLiteral("-cte.err"); }
+
+QStringList RespostasAntigasCte(const QString& chave)
+{
+    QStringList antigas = nfe::RespostasEmissao(chave, QStringLiteral("-cte.err"));
+    if (!nfe::ChaveValida(chave) || Var.PastaRetorno.isEmpty())
+        return antigas;
+    for (const QString& nome : {ArquivoRespostaCte(chave), ArquivoErroRespostaCte(chave)})
+        if (const QString caminho = fs::Join(Var.PastaRetorno, nome); fs::FileExists(caminho))
+            antigas << fs::Resolve(caminho);
+    antigas.removeDuplicates();
+    return antigas;
+}
+
+std::optional<RespostaSincronaCte> LeRespostaCte(const QString& caminho, const QString& chave)
+{
+    const auto bytes = text::ReadAllBytes(fs::Resolve(caminho));
+    xml::Document d;
+    if (!bytes || bytes->trimmed().isEmpty() || !d.LoadUtf8(*bytes))
+        return std::nullopt;
+    static const QRegularExpression codigo(QStringLiteral("^[0-9]{3}$"));
+    auto le = [](const xml::Node& no) {
+        return RespostaSincronaCte{no.child(QStringLiteral("cStat")).text().trimmed(),
+                                   no.child(QStringLiteral("xMotivo")).text().trimmed(),
+                                   no.child(QStringLiteral("nProt")).text().trimmed()};
+    };
+    auto daEmpresa = [](const xml::Node& no) {
+        return transporte::AmbienteDaEmpresa(no.child(QStringLiteral("tpAmb")).text().trimmed());
+    };
+    bool outraChave = false;
+    for (const xml::Node& prot : d.SelectNodes(QStringLiteral("//infProt"))) {
+        if (prot.child(QStringLiteral("chCTe")).text().trimmed() != chave.trimmed()) {
+            outraChave = true;
+            continue;
+        }
+        const RespostaSincronaCte r = le(prot);
+        if (!codigo.match(r.status).hasMatch() || !daEmpresa(prot))
+            return std::nullopt;
+        return r;
+    }
+    // An answer that speaks of other keys only is no word on this one.
+    if (outraChave)
+        return std::nullopt;
+    const xml::Node raiz = d.SelectSingleNode(QStringLiteral("/*"));
+    const RespostaSincronaCte r = le(raiz);
+    if (!codigo.match(r.status).hasMatch() || !daEmpresa(raiz))
+        return std::nullopt;
+    return r;
+}
+
+}  // namespace cte
