@@ -75,10 +75,15 @@
 //     item's quantity in stock units q: vBCSTRet = Bn x q / N, vICMSSubstituto = Sn x q / N,
 //     vICMSSTRet = Rn x q / N, each in cents, pST = p. Otherwise, or with no such purchase, all 0.
 //   - PIS and COFINS under 98 and 99 of an operation that is no sale (semVenda): 0, as under 49.
+//   - PIS and COFINS on a document of a day from 01/01/2027 (the day e.dia, PisCofinsEmVigor):
+//     0 under every code, the item's codes becoming 08, both contributions being extinct for
+//     taxable events from that day (EC 132/2023, ADCT art. 126 II; LC 214/2025). An import's
+//     ICMS base then carries neither.
 //   - Approximate tax = V x T / 100 in cents.
 // "In cents" rounds half away from zero, as the workstation's currency format does.
 #pragma once
 
+#include <QDate>
 #include <QString>
 #include <QStringList>
 
@@ -155,6 +160,9 @@ struct EntradaImpostosItem {
     // where it is declared: CST 60 or CSOSN 500 sold to a buyer who is not a final consumer.
     std::optional<StRetidoEntrada> stEntrada;
     double quantidadeEstoque = 0;  // q: the item's quantity in stock units (quantity x unit factor)
+    // The document's own day (its emission), which decides the taxes in force (PisCofinsEmVigor);
+    // invalid: today's, for a document being keyed now.
+    QDate dia{};
 };
 
 struct ImpostosItem {
@@ -174,6 +182,9 @@ struct ImpostosItem {
     // decimals, at most 100; 100 where Q0 is not known; 0 for an item that is no return.
     double pDevol = 0;
     StRetido stRetido;        // the ST withheld before, shared out to the item (all 0: none declared)
+    // The PIS and COFINS codes the document's day imposes on the item (kCstSemContribuicao from
+    // the day the contributions ended); empty: the item keeps the codes it was given.
+    QString cstPis, cstCofins;
 };
 
 ImpostosItem CalculaImpostosItem(const EntradaImpostosItem& e);
@@ -266,11 +277,13 @@ bool OperacaoInterestadual(const QString& cfop);
 QString RecusaDiferimento(const QString& situacao, double pDif, const QString& cfop);
 
 // The ISS, PIS and COFINS of a service item of value V: ISS = V x I / 100 where the ISS is
-// computed (calcula), PIS = V x P / 100, COFINS = V x C / 100, each in cents.
+// computed (calcula), PIS = V x P / 100, COFINS = V x C / 100, each in cents; PIS and COFINS 0
+// on a document of a day they are no longer charged on (dia, PisCofinsEmVigor; invalid: today).
 struct ImpostosServico {
     double vriss = 0, pis = 0, cofins = 0;
 };
-ImpostosServico CalculaImpostosServico(double valor, bool calcula, double aliqIss, double aliqPis, double aliqCofins);
+ImpostosServico CalculaImpostosServico(double valor, bool calcula, double aliqIss, double aliqPis, double aliqCofins,
+                                       const QDate& dia = {});
 
 // The quantity of an item as the NF-e carries it: four decimals at most.
 double QuantidadeItem(double quantidade);
@@ -320,6 +333,8 @@ struct ContextoNota {
     // The header's indFinal as the request writes it: 0 (not a final consumer) only where its
     // tpcons begins with "0".
     bool indFinal = true;
+    // The invoice's emission day (dte): the day its taxes are charged by.
+    QDate dia{};
 };
 
 // The header of the invoice of series and number (with or without the zeros in front); nullopt
