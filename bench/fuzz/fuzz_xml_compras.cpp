@@ -9,6 +9,12 @@
 #include <cstddef>
 #include <cstdint>
 
+// The door runs as in a production installation, so that its check of the environment is tried.
+QString compras::AmbienteDaInstalacao()
+{
+    return QStringLiteral("1");
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));

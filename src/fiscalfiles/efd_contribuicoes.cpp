@@ -6,6 +6,7 @@
 #include "fiscalfiles/efd_registro.h"
 #include "invoice/impostos_item.h"
 #include "invoice/totais_nota.h"
+#include "invoice/vigencia_tributos.h"
 #include "nfe/estado_nfe.h"
 #include "platform/db_cursor.h"
 #include "platform/dialogs.h"
@@ -1578,6 +1579,10 @@ Resultado Gerador::executa(const QString& caminho)
 {
     Resultado r;
     r.caminho = caminho;
+    if (QString semContribuicoes = RecusaPeriodoSemContribuicoes(p_.inicio, p_.fim); !semContribuicoes.isEmpty()) {
+        r.erro = semContribuicoes;
+        return r;
+    }
     // Fields the layout requires: refused before anything is written.
     if (const QStringList faltam = ListasSemEscolha(p_); !faltam.isEmpty()) {
         r.erro = QStringLiteral("Escolha um item da(s) lista(s): ") + faltam.join(QStringLiteral(", ")) +
@@ -1670,6 +1675,25 @@ Resultado Gerador::executa(const QString& caminho)
 }
 
 }  // namespace
+
+QString RecusaPeriodoSemContribuicoes(const QDate& inicio, const QDate& fim)
+{
+    const QDate ultimo = fim.isValid() ? fim : inicio;
+    if (saida::PisCofinsEmVigor(ultimo))
+        return {};
+    const QDate fimDasContribuicoes = saida::FimDePisCofins();
+    const QString dia = fimDasContribuicoes.toString(QStringLiteral("dd/MM/yyyy"));
+    if (inicio.isValid() && inicio < fimDasContribuicoes)
+        return QStringLiteral("O período passa de %1 a %2, e o PIS e a COFINS não existem para fatos geradores de "
+                              "%2 em diante (%3). Gere a EFD-Contribuições até %1 e, de %2 em diante, nenhuma.")
+            .arg(fimDasContribuicoes.addDays(-1).toString(QStringLiteral("dd/MM/yyyy")), dia,
+                 saida::AtoDoFimDePisCofins());
+    return QStringLiteral("Não há PIS nem COFINS a apurar neste período: as duas contribuições foram extintas para "
+                          "fatos geradores de %1 em diante (%2), substituídas pela CBS, e a EFD-Contribuições não é "
+                          "usada para apurar esses períodos. O arquivo não é gerado. Os períodos até %3, suas "
+                          "retificações e os saldos credores seguem na EFD-Contribuições desses períodos.")
+        .arg(dia, saida::AtoDoFimDePisCofins(), fimDasContribuicoes.addDays(-1).toString(QStringLiteral("MM/yyyy")));
+}
 
 Resultado Gera(db::Database& dados, const Parametros& p, const QString& caminho, const Observador& obs)
 {

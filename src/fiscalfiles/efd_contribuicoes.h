@@ -86,8 +86,14 @@ QString NomeArquivo(const QString& cnpjEmpresa, const QDate& inicio);
 // IND_APRO_CRED). Empty when the file can be written.
 QStringList ListasSemEscolha(const Parametros& p);
 
+// Why no file is made for a period that reaches a day PIS and COFINS are no longer charged on
+// (from 01/01/2027, EC 132/2023, ADCT art. 126 II; LC 214/2025): NT 011/2026 stops the file
+// from computing them for taxable events of those days, keeping it only for earlier periods,
+// their corrections and the credit balances built up to 12/2026. "" for a period wholly before.
+QString RecusaPeriodoSemContribuicoes(const QDate& inicio, const QDate& fim);
+
 // Writes the file at caminho (created anew; a stop or a failure leaves any earlier file
-// under that name as it was). Lists without a choice (ListasSemEscolha), company data the
+// under that name as it was). A period RecusaPeriodoSemContribuicoes refuses writes nothing. Lists without a choice (ListasSemEscolha), company data the
 // layout requires, and items without contribution whose product keeps no nature of revenue
 // stop the run: no file is written with a required field left empty. The file written is checked
 // against the layout (conferencia): one that fails is removed and erro names its faults. dados is dados.mdb; the company row is read from it.

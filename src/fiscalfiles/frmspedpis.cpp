@@ -197,6 +197,13 @@ void frmspedpis::Command1_Click()
 {
     if (!campos::PeriodoValido(txtdti, txtdtf))
         return;
+    // A period of days without the contributions has nothing to compute: said before any choice.
+    if (const QString semContribuicoes = efd::RecusaPeriodoSemContribuicoes(txtdti->date(), txtdtf->date());
+        !semContribuicoes.isEmpty()) {
+        dlg::MsgBox(semContribuicoes, dlg::vbInformation, dlg::kAtencao);
+        txtdti->setFocus();
+        return;
+    }
     // The run lets the window repaint; a second click then must not start a second run.
     if (processando_)
         return;

@@ -4,7 +4,9 @@
 
 #include "platform/clock.h"
 #include "invoice/saida_quadro.h"
+#include "invoice/impostos_item.h"
 #include "invoice/totais_nota.h"
+#include "invoice/vigencia_tributos.h"
 #include "platform/vb.h"
 #include "purchases/leitura_xml.h"
 #include "shell/rotinas.h"
@@ -260,6 +262,13 @@ void ImportaItem(const db::DatabasePtr& banco, const QString& serie, const QStri
     rs["PCOFINS"] = Decimal(ValorEspelho(cofins, "pCOFINS"));
     rs["cstcf"] = Texto(ValorEspelho(cofins, "CST"));
     rs["cofins"] = Decimal(ValorEspelho(cofins, "vCOFINS"));
+    // The invoice is of today's day: from the day both contributions ended, neither is charged,
+    // whatever the mirror declares (EC 132/2023, ADCT art. 126 II).
+    if (!saida::PisCofinsEmVigor(clk::Date())) {
+        saida::ImpostosItem semContribuicao;
+        semContribuicao.cstPis = semContribuicao.cstCofins = QString::fromLatin1(saida::kCstSemContribuicao);
+        saida::GravaImpostos(rs, semContribuicao, saida::Imposto::PisCofins);
+    }
     rs.Update();
 
     // The item's import declaration, found by its product code and item number.

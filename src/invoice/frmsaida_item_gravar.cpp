@@ -381,6 +381,7 @@ bool frmsaida::GravaLinhaItem()
     e.cstCofins = txtcstcf->text();
     e.quantidade = quantidade;
     e.interestadual = saida::OperacaoInterestadual(txtcfop->text());
+    e.dia = txtdte->date();
     const saida::ImpostosItem t = saida::CalculaImpostosItem(e);
 
     // Stock: the quantity in stock units, moved by the CFOP's type.

@@ -209,7 +209,7 @@ void frmsaida::Command4_Click()
     const bool calcIss = vb::Left(txtcalcimp->text(), 1) == QStringLiteral("1");
     const saida::ImpostosServico impostos =
         saida::CalculaImpostosServico(vrt, calcIss, vb::CNumeroDigitado(txtiss->text()), saida::ValorTexto(Text2->text()),
-                                      saida::ValorTexto(Text3->text()));
+                                      saida::ValorTexto(Text3->text()), txtdte->date());
 
     Var.InfAdicionalItem = rotinas::TiraAcentos(Var.InfAdicionalItem);
     txtdssrv->setEditText(rotinas::TiraAcentos(TextoServico(txtdssrv)));

@@ -4,6 +4,7 @@
 #include "invoice/cargas_interestaduais.h"
 #include "invoice/controle_dados.h"
 #include "invoice/regras_nota.h"
+#include "invoice/vigencia_tributos.h"
 #include "nfe/estado_nfe.h"
 #include "nfe/regras_pedido.h"
 #include "purchases/captura_entrada.h"
@@ -196,12 +197,15 @@ QString RecusaDiferimento(const QString& situacao, double pDif, const QString& c
                           "diferido no campo \"% Diferimento\" do cadastro de CFOP, ou use outro CST.");
 }
 
-ImpostosServico CalculaImpostosServico(double valor, bool calcula, double aliqIss, double aliqPis, double aliqCofins)
+ImpostosServico CalculaImpostosServico(double valor, bool calcula, double aliqIss, double aliqPis, double aliqCofins,
+                                       const QDate& dia)
 {
     ImpostosServico s;
     s.vriss = calcula ? Centavos(aliqIss / 100 * valor) : 0.0;
-    s.pis = Centavos(aliqPis / 100 * valor);
-    s.cofins = Centavos(aliqCofins / 100 * valor);
+    if (PisCofinsEmVigor(dia)) {
+        s.pis = Centavos(aliqPis / 100 * valor);
+        s.cofins = Centavos(aliqCofins / 100 * valor);
+    }
     return s;
 }
 
@@ -236,6 +240,16 @@ double ParteDevolvida(const EntradaImpostosItem& e)
     return std::min(1.0, e.quantidade / e.quantidadeOriginal);
 }
 
+// A day as a row keeps it (ISO, or as a workstation wrote it); invalid when it keeps none.
+QDate DiaGravado(const QString& texto)
+{
+    const QString t = texto.trimmed();
+    const QDate iso = QDate::fromString(t.left(10), Qt::ISODate);
+    if (iso.isValid())
+        return iso;
+    return vb::IsDate(t) ? vb::CDate(t) : QDate();
+}
+
 }  // namespace
 
 ImpostosItem CalculaImpostosItem(const EntradaImpostosItem& e)
@@ -254,8 +268,13 @@ ImpostosItem CalculaImpostosItem(const EntradaImpostosItem& e)
             return Centavos(e.quantidade * aliquota);
         return Centavos(W * (aliquota / 100));
     };
-    t.pis = contribuicao(e.cstPis, e.aliqPis);
-    t.cofins = contribuicao(e.cstCofins, e.aliqCofins);
+    if (PisCofinsEmVigor(e.dia)) {
+        t.pis = contribuicao(e.cstPis, e.aliqPis);
+        t.cofins = contribuicao(e.cstCofins, e.aliqCofins);
+    } else {
+        // Extinct for taxable events of the document's day: the groups say no contribution.
+        t.cstPis = t.cstCofins = QString::fromLatin1(kCstSemContribuicao);
+    }
 
     // An import's IPI falls on the customs value plus the import tax.
     const double aduaneiro = e.importacao && e.valorAduaneiro > 0 ? e.valorAduaneiro : V;
@@ -432,6 +451,8 @@ EntradaImpostosItem EntradaDaLinha(db::Recordset& rs)
     e.interestadual = OperacaoInterestadual(rs["cfop"].toString());
     e.aliqCreditoSN = rs["icmSN"].toDouble();
     e.semVenda = rs["vda"].toString().trimmed().startsWith(u'0');
+    // The row's own day, the invoice's header's where there is one (EntradaDaLinha with it).
+    e.dia = DiaGravado(rs["dte"].toString());
     // The stock the item moves: its quantity times its unit's factor (none kept: 1).
     const double fator = rs["qtum"].toDouble();
     e.quantidadeEstoque = e.quantidade * (fator > 0 ? fator : 1.0);
@@ -446,7 +467,7 @@ std::optional<ContextoNota> ContextoDaNota(db::Database& banco, const QString& s
     if (numero.isEmpty())
         return std::nullopt;  // no number names no invoice
     const QString semZeros = vb::IsNumeric(numero) ? QString::number(vb::CLng(numero)) : numero;
-    auto rs = banco.OpenRecordset(QStringLiteral("select uf, tpcons, RG, cpf, finemis from nf_dados where serie = ? "
+    auto rs = banco.OpenRecordset(QStringLiteral("select uf, tpcons, RG, cpf, finemis, dte from nf_dados where serie = ? "
                                                  "and nfnr in (?, ?) order by nfnr limit 1"),
                                   {serie.trimmed(), numero, semZeros});
     if (rs.Eof())
@@ -460,6 +481,7 @@ std::optional<ContextoNota> ContextoDaNota(db::Database& banco, const QString& s
     const QVariant uf = banco.Scalar(QStringLiteral("select uf from empresa limit 1"));
     c.ufEmitente = uf.isValid() && !uf.isNull() ? uf.toString().trimmed().toUpper() : QString();
     c.devolucao = rs["finemis"].toString().trimmed() == QLatin1String("4");
+    c.dia = DiaGravado(rs["dte"].toString());
     auto ref = banco.OpenRecordset(QStringLiteral("select Chave from nfref where serienf = ? and nrnf in (?, ?) "
                                                   "order by rowid"),
                                    {serie.trimmed(), numero, semZeros});
@@ -638,6 +660,8 @@ EntradaImpostosItem EntradaDaLinha(db::Recordset& rs, db::Database& banco, const
     if (c) {
         e.ufOrigem = c->ufEmitente;
         e.ufDestino = c->ufDestinatario;
+        if (c->dia.isValid())
+            e.dia = c->dia;
         e.ipiNaBaseIcms = c->consumidorFinal;
         e.aliqInterestadual = AliquotaDaOperacao(*c, cfop, rs["origem"].toString());
         // The group of the ST withheld before goes only to a buyer who is not a final consumer
@@ -712,6 +736,15 @@ void GravaImpostos(db::Recordset& rs, const ImpostosItem& t, unsigned quais)
     if (quais & Imposto::PisCofins) {
         rs["pis"] = t.pis;
         rs["cofins"] = t.cofins;
+        // The day's law over the item's codes: no rate is kept for a contribution not charged.
+        if (!t.cstPis.isEmpty()) {
+            rs["cstpis"] = t.cstPis;
+            rs["PPIS"] = 0;
+        }
+        if (!t.cstCofins.isEmpty()) {
+            rs["cstcf"] = t.cstCofins;
+            rs["PCOFINS"] = 0;
+        }
     }
     if (quais & Imposto::Ibpt)
         rs["vrimp"] = t.vrimp;

@@ -83,10 +83,15 @@
 //     item's quantity in stock units q: vBCSTRet = Bn x q / N, vICMSSubstituto = Sn x q / N,
 //     vICMSSTRet = Rn x q / N, each in cents, pST = p. Otherwise, or with no such purchase, all 0.
 //   - PIS and COFINS under 98 and 99 of an operation that is no sale (semVenda): 0, as under 49.
+//   - PIS and COFINS on a document of a day from 01/01/2027 (the day e.dia, PisCofinsEmVigor):
+//     0 under every code, the item's codes becoming 08, both contributions being extinct for
+//     taxable events from that day (EC 132/2023, ADCT art. 126 II; LC 214/2025). An import's
+//     ICMS base then carries neither.
 //   - Approximate tax = V x T / 100 in cents.
 // "In cents" rounds half away from zero, as the workstation's currency format does.
 #pragma once
 
+#include <QDate>
 #include <QString>
 #include <QStringList>
 
@@ -197,6 +202,9 @@ struct EntradaImpostosItem {
     // the convention's (CargaDoConvenio5291) has R = ReducaoParaCarga of the direction's load at
     // A*, in the ICMS base and in the ST base alike. Empty where the invoice is not known.
     QString ufOrigem, ufDestino;
+    // The document's own day (its emission), which decides the taxes in force (PisCofinsEmVigor);
+    // invalid: today's, for a document being keyed now.
+    QDate dia{};
 };
 
 struct ImpostosItem {
@@ -224,6 +232,9 @@ struct ImpostosItem {
     // And the margin and ST rate its ST was formed with, written on the row with its ST, so that
     // the request states the ones of the ST it declares; below 0 where the row keeps its own.
     double ivaDevolvido = -1, aliqIcmsStDevolvida = -1;
+    // The PIS and COFINS codes the document's day imposes on the item (kCstSemContribuicao from
+    // the day the contributions ended); empty: the item keeps the codes it was given.
+    QString cstPis, cstCofins;
 };
 
 ImpostosItem CalculaImpostosItem(const EntradaImpostosItem& e);
@@ -316,11 +327,13 @@ bool OperacaoInterestadual(const QString& cfop);
 QString RecusaDiferimento(const QString& situacao, double pDif, const QString& cfop);
 
 // The ISS, PIS and COFINS of a service item of value V: ISS = V x I / 100 where the ISS is
-// computed (calcula), PIS = V x P / 100, COFINS = V x C / 100, each in cents.
+// computed (calcula), PIS = V x P / 100, COFINS = V x C / 100, each in cents; PIS and COFINS 0
+// on a document of a day they are no longer charged on (dia, PisCofinsEmVigor; invalid: today).
 struct ImpostosServico {
     double vriss = 0, pis = 0, cofins = 0;
 };
-ImpostosServico CalculaImpostosServico(double valor, bool calcula, double aliqIss, double aliqPis, double aliqCofins);
+ImpostosServico CalculaImpostosServico(double valor, bool calcula, double aliqIss, double aliqPis, double aliqCofins,
+                                       const QDate& dia = {});
 
 // The quantity of an item as the NF-e carries it: four decimals at most.
 double QuantidadeItem(double quantidade);
@@ -370,6 +383,8 @@ struct ContextoNota {
     // The header's indFinal as the request writes it: 0 (not a final consumer) only where its
     // tpcons begins with "0".
     bool indFinal = true;
+    // The invoice's emission day (dte): the day its taxes are charged by.
+    QDate dia{};
 };
 
 // The header of the invoice of series and number (with or without the zeros in front); nullopt

@@ -6,6 +6,7 @@
 
 #include "invoice/impostos_item.h"
 #include "invoice/regras_nota.h"
+#include "invoice/vigencia_tributos.h"
 #include "shell/rotinas.h"
 
 #include "platform/dialogs.h"
@@ -697,10 +698,15 @@ void Gerador::GeraServicos()
         Texto(25, u"indISS", vb::Trim(it.exigiss));
         Texto(25, u"indIncentivo", vb::Trim(it.incfisciss));
         Linha(20, u"</ISSQN>");
+        // A service of a day without the contributions (EC 132/2023, ADCT art. 126 II) declares
+        // none (08); before, one without a value is taxed at rate zero (06).
+        const QString cstSemValor = saida::PisCofinsEmVigor(DataDe(Cab("dte")))
+                                        ? QStringLiteral("06")
+                                        : QString::fromLatin1(saida::kCstSemContribuicao);
         Linha(20, u"<PIS>");
         if (it.pis == 0) {
             Linha(20, u"<PISNT>");
-            Numero(25, u"CST", QStringLiteral("06"));
+            Numero(25, u"CST", cstSemValor);
             Linha(20, u"</PISNT>");
         } else {
             Linha(20, u"<PISAliq>");
@@ -714,7 +720,7 @@ void Gerador::GeraServicos()
         Linha(20, u"<COFINS>");
         if (it.cofins == 0) {
             Linha(25, u"<COFINSNT>");
-            Numero(25, u"CST", QStringLiteral("06"));
+            Numero(25, u"CST", cstSemValor);
             Linha(25, u"</COFINSNT>");
         } else {
             Linha(20, u"<COFINSAliq>");

@@ -125,6 +125,7 @@ ResultadoGravacao GravaLinhas(const QList<LinhaFatura>& linhas, db::Database& da
         e.aliqFcpSt = saida::AliquotaFcpSt(nota.ufDestino, l.ncm);
         e.cstPis = cstPis;
         e.cstCofins = cstCofins;
+        e.dia = nota.dte;
         const saida::ImpostosItem t = saida::CalculaImpostosItem(e);
 
         const bool credito = saida::CreditoSimples(l.cst);

@@ -50,6 +50,7 @@ saida::ItemNovo ItemDaEntrada(frmsaida& w, const LinhaInventario& l, const QStri
     e.cstPis = codigo(w.txtcstpis);
     e.cstCofins = codigo(w.txtcstcf);
     e.pDif = saida::DiferimentoDoCfop(*saida::BancoDados(), cfop);
+    e.dia = w.txtdte->date();
     const saida::ImpostosItem t = saida::CalculaImpostosItem(e);
     const double pDif = e.pDif;
 

@@ -290,6 +290,7 @@ ResultadoChamador GravaPedidoChamador(const pedidos::NotaAberta& nota, const QSt
         const QString cstCofins = saida::CstPisCofinsDaOperacao(venda, i.cfop, i.cstcf);
         e.cstPis = cstPis;
         e.cstCofins = cstCofins;
+        e.dia = nota.dte;
         const saida::ImpostosItem tx = saida::CalculaImpostosItem(e);
         // ICMS, IPI and ST on the value after the item's discount, as the invoice window taxes
         // an item from all of its shares (the freight handed over stays out of the base): the

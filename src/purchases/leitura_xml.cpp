@@ -216,6 +216,28 @@ QString RecusaConteudo(const ProtocoloXml& p, const arvore::No& documento, const
         .arg(nota, calculado, origem);
 }
 
+// A note of the authority's test environment in a production installation: an NF-e authorised
+// in homologation has no fiscal value (the authority has its recipient named "NF-E EMITIDA EM
+// AMBIENTE DE HOMOLOGACAO - SEM VALOR FISCAL"), so its ICMS is no credit and its parties are no
+// real register. Both the note's ide and its protocol are read: either alone
+// proves the test environment.
+QString RecusaAmbiente(const arvore::No& info, const arvore::No& infProt, const QString& tipo)
+{
+    if (AmbienteDaInstalacao() != u"1")
+        return {};
+    const bool daNota = TextoDe(info.filho("ide"), "tpAmb") == u"2";
+    const bool doProtocolo = infProt && TextoDe(infProt, "tpAmb") == u"2";
+    if (!daNota && !doProtocolo)
+        return {};
+    const QString onde = daNota && doProtocolo ? QStringLiteral("na identificação da nota e no protocolo")
+                         : daNota              ? QStringLiteral("na identificação da nota")
+                                               : QStringLiteral("no protocolo de autorização");
+    return QStringLiteral("A %1 do arquivo foi emitida no ambiente de homologação (teste) da SEFAZ (tpAmb 2 %2) e "
+                          "não tem valor fiscal: esta instalação emite em produção e não importa nota de "
+                          "homologação.")
+        .arg(tipo, onde);
+}
+
 // The documents of the authorities (and what their exchanges leave on a disk) that a file of
 // the wrong kind usually is, by the root element; the rest are named by their root.
 struct OutroDocumento {
@@ -318,8 +340,12 @@ QString RecusaArquivoNfe(NotaXml& nota, bool aceitaCupom)
         const ProtocoloXml p = LeProtocolo(documento, info, infProt);
         if (QString protocolo = RecusaProtocolo(p); !protocolo.isEmpty())
             return protocolo;
+        if (QString ambiente = RecusaAmbiente(info, infProt, tipo); !ambiente.isEmpty())
+            return ambiente;
         if (QString alterado = RecusaConteudo(p, documento, info); !alterado.isEmpty())
             return alterado;
+    } else if (QString ambiente = RecusaAmbiente(info, {}, tipo); !ambiente.isEmpty()) {
+        return ambiente;
     }
     nota.info_ = info;
     nota.documento_ = documento;

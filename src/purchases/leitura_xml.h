@@ -115,8 +115,15 @@ ProtocoloXml LeProtocoloXml(const NotaXml& nota);
 //   NF-e alone, without the blanks between elements), against the DigestValue of its signature,
 //   or the protocol's digVal when it carries no signature; a file changed after it was signed
 //   (an item's value keyed over) is no invoice that was issued. A note that carries neither (a
-//   draft, an unsigned mirror) has no digest to hold its content against.
+//   draft, an unsigned mirror) has no digest to hold its content against;
+// - the environment: in a production installation, a note issued in the authority's
+//   homologation environment (tpAmb 2 in its ide or in its protocol's infProt; a coupon's ide)
+//   has no fiscal value and is refused, saying so; a homologation installation takes both.
 QString RecusaArquivoNfe(NotaXml& nota, bool aceitaCupom = false);
+
+// The environment of this installation as the door holds a note's tpAmb against it: "1"
+// production, "2" homologation, "" not configured (taken as today: nothing refused for it).
+QString AmbienteDaInstalacao();
 
 // The members of the item-parser family.
 enum class LeitorItens {

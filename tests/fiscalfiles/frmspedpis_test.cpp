@@ -1,7 +1,9 @@
 // The contributions window driven as a clerk would: from the menu, the lists and the period,
 // the run with its progress, the stop on a missing unit, and a second click during a run.
 #include "efd_fixture.h"
+#include "fiscalfiles/efd_contribuicoes.h"
 #include "fiscalfiles/frmspedpis.h"
+#include "invoice/chave_acesso.h"
 #include "invoice/declaracao_importacao.h"
 #include "invoice/impostos_item.h"
 #include "orders/importacao_op.h"
@@ -14,6 +16,7 @@
 #include "shell/janelas.h"
 #include "shell/variaveis.h"
 #include "support/dialog_script.h"
+#include "support/escolhas_efd.h"
 #include "fiscalfiles/verificador_efd.h"
 
 #include <QAction>
@@ -164,6 +167,68 @@ TEST_F(Frmspedpis, ProcessaOPeriodoCriandoAPastaEGuardaAContagem)
     s.expectMsg(Q("Concluído!"));
     w.Command1->click();
     EXPECT_EQ(text::ReadAllLines(arquivo()).value_or(QStringList()).filter(QRegularExpression("^\\|C100\\|")).size(), 2);
+}
+
+// PIS and COFINS end for taxable events from 01/01/2027 (EC 132/2023, ADCT art. 126 II; LC
+// 214/2025; NT 011/2026 of the file). Made on 04/01/2027: December 2026 declares its sale's
+// contributions as stored (20,00 at 0,65 % and 3 %: 0,13 and 0,60), its January sale left out;
+// January 2027, or a period reaching into it, writes no file, the window saying why.
+TEST_F(Frmspedpis, DezembroDe2026DeclaraAsContribuicoesEJaneiroDe2027NaoTemArquivo)
+{
+    relogio.Set(QDateTime(QDate(2027, 1, 4), QTime(9, 0)));
+    const auto chave = [](const char* aamm, const char* nfnr) {
+        const QString corpo = QString("35") + aamm + "1234567800019555001000000" + nfnr + "100000001";
+        return corpo + QString::number(saida::DigitoVerificadorChave(corpo));
+    };
+    inst.nota({{"nfnr", "1"}, {"dte", "2026-12-31"}, {"dts", "2026-12-31"}, {"Chave", chave("2612", "001")}});
+    inst.item("1", {{"dte", "2026-12-31"}, {"cstpis", "01"}, {"PPIS", 0.65}, {"pis", 0.13}, {"cstcf", "01"},
+                    {"PCOFINS", 3}, {"cofins", 0.6}});
+    // January's sale as the item routine stores it: no contribution, code 08.
+    inst.nota({{"nfnr", "2"}, {"dte", "2027-01-04"}, {"dts", "2027-01-04"}, {"Chave", chave("2701", "002")}});
+    inst.item("2", {{"dte", "2027-01-04"}, {"cstpis", "08"}, {"PPIS", 0}, {"pis", 0}, {"cstcf", "08"},
+                    {"PCOFINS", 0}, {"cofins", 0}});
+    frmspedpis w;
+    w.Load();
+    preenche(w);
+    w.txtdti->setDate({2026, 12, 1});
+    w.txtdtf->setDate({2026, 12, 31});
+    s.expectMsg(Q("Concluído!"));
+    w.Command1->click();
+    s.verify();
+    const QString dezembro = inst.dados() + "sped/12345678000195_122026.txt";
+    EXPECT_EQ(verificaefd::Confere(dezembro, verificaefd::Arquivo::Contribuicoes), QStringList());
+    const QStringList l = text::ReadAllLines(dezembro).value_or(QStringList());
+    EXPECT_EQ(l.filter(QRegularExpression("^\\|C100\\|")).size(), 1);
+    EXPECT_EQ(l.filter(QRegularExpression("^\\|M210\\|")),
+              QStringList{"|M210|51|20,00|20,00|0,00|0,00|20,00|0,6500|||0,13|0,00|0,00|0,00|0,00|0,13|"});
+    EXPECT_EQ(l.filter(QRegularExpression("^\\|M610\\|")).value(0).section('|', -2, -2), "0,60");
+
+    const struct {
+        QDate inicio, fim;
+        QString mensagem;
+    } semArquivo[] = {
+        {{2027, 1, 1}, {2027, 1, 31}, Q("Não há PIS nem COFINS a apurar neste período: as duas contribuições foram "
+                                        "extintas para fatos geradores de 01/01/2027 em diante (EC 132/2023")},
+        {{2026, 12, 15}, {2027, 1, 15}, Q("O período passa de 31/12/2026 a 01/01/2027")},
+    };
+    for (const auto& c : semArquivo) {
+        SCOPED_TRACE(c.fim.toString(Qt::ISODate).toStdString());
+        w.txtdti->setDate(c.inicio);
+        w.txtdtf->setDate(c.fim);
+        s.expectMsg(c.mensagem);
+        w.Command1->click();
+        s.verify();
+        EXPECT_EQ(s.messages().back().buttons, dlg::vbInformation);
+        EXPECT_FALSE(fs::FileExists(inst.dados() + "sped/12345678000195_012027.txt"));
+        EXPECT_FALSE(fs::FileExists(inst.dados() + "sped/12345678000195_122026.txt") &&
+                     text::ReadAllLines(inst.dados() + "sped/12345678000195_122026.txt").value_or(QStringList()) != l);
+    }
+    // A caller without the window is refused alike, nothing written.
+    const efd::Resultado r = efd::Gera(*inst.banco(), EscolhasEfdDoMes({2027, 1, 1}, "2 - Cumulativa"),
+                                       inst.dados() + "sped/janeiro.txt");
+    EXPECT_FALSE(r.completo);
+    EXPECT_TRUE(r.erro.contains(Q("NT 011/2026"))) << r.erro.toStdString();
+    EXPECT_FALSE(fs::FileExists(inst.dados() + "sped/janeiro.txt"));
 }
 
 TEST_F(Frmspedpis, UnidadeSemCadastroMostraAGradeENaoGravaArquivo)

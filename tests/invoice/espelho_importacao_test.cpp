@@ -3,6 +3,7 @@
 #include "invoice/frmNfeImpEspelho.h"
 #include "invoice/frmsaida.h"
 #include "invoice/totais_nota.h"
+#include "support/ambiente_nota.h"
 #include "support/fora_da_assinatura.h"
 #include "saida_fixture.h"
 #include "testpaths.h"
@@ -549,5 +550,34 @@ TEST(EspelhoImportacao, SoOInfNFeAssinadoELidoComoNasOutrasImportacoes)
                                        "NrItemNF)")
                       .toString(),
                   "IMP-01|IMP-02");
+    }
+}
+
+// The mirror of each environment of the authority in an installation of each: a production
+// installation refuses a mirror of homologation (tpAmb 2 in its ide, in its protocol or in both)
+// with the supplier's imports' words and writes nothing; a homologation installation imports
+// both.
+TEST(EspelhoImportacao, EspelhoDeHomologacaoRecusadoNumaInstalacaoEmProducao)
+{
+    QByteArray assinado;
+    {
+        QFile f(Fixture(QStringLiteral("espelho_assinado.xml")));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        assinado = f.readAll();
+    }
+    for (const auto& c : ambiente_nota::Casos()) {
+        SCOPED_TRACE(c.nome);
+        JanelaEspelhoNaNotaNove j;
+        auto& [inst, dialogs, nota, w] = j;
+        ambiente_nota::Instalacao instalacao(c.instalacao);
+        const QString caminho = GravaEspelhoTeste(inst.root() + QString::fromLatin1(c.nome),
+                                                  QString::fromUtf8(ambiente_nota::DoAmbiente(assinado, c.ide, c.protocolo)));
+        dialogs.queueFile(caminho);
+        if (!c.recusa.isEmpty())
+            dialogs.expectMsg(QStringLiteral("--- ERRO --- ") + c.recusa);
+        w.Command1_Click();
+        dialogs.verify();
+        EXPECT_EQ(w.isUnloaded(), c.recusa.isEmpty());
+        EXPECT_EQ(Conta(inst, "nf_corpo"), c.recusa.isEmpty() ? 2 : 0);
     }
 }

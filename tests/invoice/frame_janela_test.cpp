@@ -970,8 +970,9 @@ TEST(FrameBotoes, JanelasPorNomeEAvisosDoF8)
     DialogScript dialogs;
     frmsaida w;
     w.Load();
-    // An invoice of a day the authority still took a model 1 note's reference.
-    w.txtdte->setDate(QDate(2026, 10, 4));
+    // An invoice of a day the authority still took a model 1 note's reference (before
+    // 01/09/2026 in homologation, where the installation is).
+    w.txtdte->setDate(QDate(2026, 8, 31));
     QStringList abertas;
     for (const char* nome : {"frmnfrefeletro", "frmnfrefmod1", "frmNfRefProd", "frmnfrefecf", "frmfaturapedido3"})
         janelas::Registra(nome, [&abertas, nome] { abertas << nome; });
@@ -1033,8 +1034,9 @@ TEST(FrameBotoes, ReferenciasQueNaoSeGravamOuApagamSaoAvisadas)
     w.Load();
     w.txtSerie->setText("1");
     w.txtnfnr->setText("15");
-    // A sale of a day the authority still took a coupon's reference on an exit note.
-    w.txtdte->setDate(QDate(2026, 12, 13));
+    // A sale of a day the authority still took a coupon's reference on an exit note (before
+    // 01/09/2026 in homologation, where the installation is).
+    w.txtdte->setDate(QDate(2026, 8, 31));
     // The reference is part of the import: without it nothing of the coupon stays.
     dialogs.queueInput("0").expectMsg("IMPORTAÇÃO CANCELADA!\rNenhum item do cupom foi importado.\rO registro não pode ser gravado");
     w.Command26->click();

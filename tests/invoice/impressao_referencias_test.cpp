@@ -26,14 +26,14 @@ QString ChaveValida(const QString& base43 = QStringLiteral("35240312345678000195
 }
 
 struct ReferenciaInstall : SaidaInstall {
-    // The invoice shown: series 1, number 77, issued on 04/10/2026, the last day the authority
-    // took every kind of reference these dialogs write.
+    // The invoice shown: series 1, number 77, issued on 31/08/2026, the last day the authority's
+    // homologation, where the installation is, took every kind of reference these dialogs write.
     void abreNota(frmsaida& w, const QString& finalidade = QStringLiteral("1")) const
     {
         w.Load();
         w.txtSerie->setText("1");
         w.txtnfnr->setText("77");
-        w.txtdte->setDate(QDate(2026, 10, 4));
+        w.txtdte->setDate(QDate(2026, 8, 31));
         w.txtemis->setCurrentIndex(w.txtemis->findText(finalidade, Qt::MatchStartsWith));
     }
 

@@ -101,9 +101,10 @@ TEST_F(RegrasAutoridade, CpfECnpjDeCadaParteConferidos)
         sql("update empresa set cpf = ?", {c.empresa.isEmpty() ? QString("12345678000195") : c.empresa});
         cabecalho(c.cabecalho);
         item();
-        // A paper or producer's note is referenced on a note issued before 05/10/2026, when the
-        // authority still took them.
-        emitidaEm(c.referencia.isEmpty() ? QDate(2026, 12, 12) : QDate(2026, 10, 4));
+        // A paper or producer's note is referenced on a note issued before 01/09/2026, when the
+        // authority's homologation, where these requests go, still took them (production until
+        // 05/10/2026).
+        emitidaEm(c.referencia.isEmpty() ? QDate(2026, 12, 12) : QDate(2026, 8, 31));
         if (!c.referencia.isEmpty())
             referencia(c.referencia);
         if (!c.recusa.isEmpty()) {
@@ -154,6 +155,9 @@ TEST_F(RegrasAutoridade, ChavesReferenciadasConferidas)
         {"nfe de fornecedor com letras", {Chave("55", "000000123", "M4Q8ZB7W000166"), Chave("55", "000000001", "ZZZZZZZZZZZZ62"),
                                           Chave("55", "999999999", "A0000000000032")}, {}},
     };
+    // In production, where an exit still referenced an NFC-e or a CF-e SAT on 12/12/2026 (rule
+    // 679 from 14/12/2026; homologation refuses it from 01/09/2026).
+    inst.escreveDados("ambiente.ini", {"1 - Producao"});
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
         limpa();

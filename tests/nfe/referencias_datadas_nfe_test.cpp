@@ -1,6 +1,7 @@
 // The writer and the references the authority closed from a day: a paper note (refNF) and a
-// producer's note (refNFP) stored with an invoice are written on a note issued before
-// 05/10/2026 and left out of one issued on that day or later; a return left with no other
+// producer's note (refNFP) stored with an invoice are written on a note issued before the
+// environment's day (05/10/2026 in production, 01/09/2026 in homologation) and left out of one
+// issued on that day or later; a return left with no other
 // reference is refused saying why.
 #include "geraxml_fixture.h"
 #include "nfe/regras_pedido.h"
@@ -35,21 +36,29 @@ TEST_F(ReferenciasDatadasNfe, GeradorNaoEscreveRefNFNemRefNFP)
         QDate dia;
         bool escritas;
     };
-    for (const Caso& c : {Caso{QDate(2026, 10, 4), true}, Caso{QDate(2026, 10, 5), false}, Caso{QDate(2027, 1, 4), false}}) {
-        SCOPED_TRACE(c.dia.toString(Qt::ISODate).toStdString());
-        notaDoDia(c.dia, "1 - Normal", true);
-        geraOk(c.dia.toString(Qt::ISODate));
-        EXPECT_EQ(conta("//NFref/refNF"), c.escritas ? 1 : 0);
-        EXPECT_EQ(conta("//NFref/refNFP"), c.escritas ? 1 : 0);
-        EXPECT_EQ(conta("//NFref/refNFe"), 1);
-        // The rows stay with the invoice: an older note written again keeps them.
-        EXPECT_EQ(inst.banco()->Scalar("select count(*) from nfref").toInt(), 3);
+    // Each environment from its own day: production from 05/10/2026, homologation from 01/09/2026.
+    struct Ambiente {
+        const char* ini;
+        QDate primeiro;
+    };
+    for (const Ambiente& a : {Ambiente{"1 - Producao", QDate(2026, 10, 5)}, Ambiente{"2 - Homologacao", QDate(2026, 9, 1)}}) {
+        inst.escreveDados("ambiente.ini", {a.ini});
+        for (const Caso& c : {Caso{a.primeiro.addDays(-1), true}, Caso{a.primeiro, false}, Caso{QDate(2027, 1, 4), false}}) {
+            SCOPED_TRACE(std::string(a.ini) + " " + c.dia.toString(Qt::ISODate).toStdString());
+            notaDoDia(c.dia, "1 - Normal", true);
+            geraOk(c.dia.toString(Qt::ISODate));
+            EXPECT_EQ(conta("//NFref/refNF"), c.escritas ? 1 : 0);
+            EXPECT_EQ(conta("//NFref/refNFP"), c.escritas ? 1 : 0);
+            EXPECT_EQ(conta("//NFref/refNFe"), 1);
+            // The rows stay with the invoice: an older note written again keeps them.
+            EXPECT_EQ(inst.banco()->Scalar("select count(*) from nfref").toInt(), 3);
+        }
+        // A return whose only references the authority no longer takes: refused naming the rule
+        // and the environment's day.
+        notaDoDia(a.primeiro, "4 - Devolução", false);
+        recusado({"nota fiscal de produtor", a.primeiro.toString("dd/MM/yyyy"), "Regra 682"});
     }
     confereGuardados();
-
-    // A return whose only references the authority no longer takes: refused naming the rule.
-    notaDoDia(QDate(2026, 10, 5), "4 - Devolução", false);
-    recusado({"nota fiscal de produtor", "05/10/2026", "Regra 682"});
 }
 
 }  // namespace geraxml_teste

@@ -79,40 +79,48 @@ struct CasoDatado {
 }  // namespace
 
 // Each dated rule: the document it refuses goes the day before its first day and is refused on
-// that day, in production and in homologation, the refusal naming the rule, the act and the day.
+// that day, in production and in homologation (each its own day: homologation came first), the
+// refusal naming the rule, the act and the environment's day.
 TEST(VigenciaRegras, CadaRegraNoDiaAnteriorENoDia)
 {
-    const QDate d14dez(2026, 12, 14), d05out(2026, 10, 5);
+    // NT 2026.002: homologation from 01/09/2026 for every rule it dates, before production.
+    const QDate d14dez(2026, 12, 14), d05out(2026, 10, 5), d01set(2026, 9, 1);
     const std::vector<CasoDatado> casos{
-        {"679 saida normal com NFC-e", d14dez, d14dez, Ide("1", "1", Ref("refNFe", ChaveDoModelo("65"))), Item("5102"),
-         {"saída de finalidade 1", "uma NFC-e (modelo 65)", "14/12/2026", "NT 2026.002 v1.11", "aba NF Referênciada", "Regra 679"}},
-        {"679 saida normal com CF-e SAT", d14dez, d14dez, Ide("1", "1", Ref("refNFe", ChaveDoModelo("59"))), Item("5102"),
+        {"679 saida normal com NFC-e", d14dez, d01set, Ide("1", "1", Ref("refNFe", ChaveDoModelo("65"))), Item("5102"),
+         {"saída de finalidade 1", "uma NFC-e (modelo 65)", "NT 2026.002 v1.11", "aba NF Referênciada", "Regra 679"}},
+        {"679 saida normal com CF-e SAT", d14dez, d01set, Ide("1", "1", Ref("refNFe", ChaveDoModelo("59"))), Item("5102"),
          {"um CF-e SAT (modelo 59)", "Regra 679"}},
-        {"679 saida de ajuste com NFC-e", d14dez, d14dez, Ide("1", "3", Ref("refNFe", ChaveDoModelo("65"))), Item("5102"),
+        {"679 saida de ajuste com NFC-e", d14dez, d01set, Ide("1", "3", Ref("refNFe", ChaveDoModelo("65"))), Item("5102"),
          {"finalidade 3", "Regra 679"}},
         // The second of three references is the consumer's document, and it is the one named.
-        {"679 segunda de tres referencias", d14dez, d14dez,
+        {"679 segunda de tres referencias", d14dez, d01set,
          Ide("1", "1", Ref("refNFe", ChaveDoModelo("55", "000000001")) + Ref("refNFe", ChaveDoModelo("65")) +
                            Ref("refNFe", ChaveDoModelo("55", "000000003"))),
          Item("5102"), {"Referência 2", ChaveDoModelo("65"), "Regra 679"}},
-        {"VC02-40 item com NFC-e", d14dez, d14dez, Ide("1", "1", ""), Item("5102", ChaveDoModelo("65")),
+        {"VC02-40 item com NFC-e", d14dez, d01set, Ide("1", "1", ""), Item("5102", ChaveDoModelo("65")),
          {"Item 1", "NFC-e", "Regra 679"}},
-        {"375 cfop 5929 com NFC-e numa de ajuste", d14dez, d14dez, Ide("1", "3", Ref("refNFe", ChaveDoModelo("65"))), Item("5929"),
-         {"CFOP 5929", "NFC-e", "14/12/2026", "Regra 375"}},
-        {"375 cfop 6929 com NFC-e numa complementar", d14dez, d14dez, Ide("1", "2", Ref("refNFe", ChaveDoModelo("65"))),
+        {"375 cfop 5929 com NFC-e numa de ajuste", d14dez, d01set, Ide("1", "3", Ref("refNFe", ChaveDoModelo("65"))), Item("5929"),
+         {"CFOP 5929", "NFC-e", "Regra 375"}},
+        {"375 cfop 6929 com NFC-e numa complementar", d14dez, d01set, Ide("1", "2", Ref("refNFe", ChaveDoModelo("65"))),
          Item("6929"), {"CFOP 6929", "Regra 375"}},
-        {"681 nota modelo 1", d05out, d05out, Ide("1", "1", kRefNF), Item("5102"),
-         {"nota fiscal modelo 1, 1A ou 2", "05/10/2026", "NT 2026.002 v1.11", "Nota Fiscal Eletrônica", "Regra 681"}},
-        {"682 nota de produtor numa entrada", d05out, d05out, Ide("0", "1", kRefNFP), Item("1102"),
-         {"nota fiscal de produtor", "05/10/2026", "Regra 682"}},
+        {"681 nota modelo 1", d05out, d01set, Ide("1", "1", kRefNF), Item("5102"),
+         {"nota fiscal modelo 1, 1A ou 2", "NT 2026.002 v1.11", "Nota Fiscal Eletrônica", "Regra 681"}},
+        {"682 nota de produtor numa entrada", d05out, d01set, Ide("0", "1", kRefNFP), Item("1102"),
+         {"nota fiscal de produtor", "Regra 682"}},
     };
     for (const CasoDatado& c : casos) {
         for (const auto& [tpAmb, inicio] : {std::pair{QStringLiteral("1"), c.producao}, std::pair{QStringLiteral("2"), c.homologacao}}) {
             SCOPED_TRACE(std::string(c.nome) + " tpAmb " + tpAmb.toStdString());
             EXPECT_EQ(RecusaNoDia(inicio.addDays(-1), tpAmb, c.ide, c.itens), QString());
             const QString recusa = RecusaNoDia(inicio, tpAmb, c.ide, c.itens);
-            for (const QString& t : c.recusa)
+            // The refusal names the environment's own first day.
+            for (const QString& t : c.recusa + QStringList{inicio.toString("dd/MM/yyyy")})
                 EXPECT_TRUE(recusa.contains(t)) << recusa.toStdString() << " / " << t.toStdString();
+            // The day before production, homologation already refuses and production still takes it.
+            if (tpAmb == "2")
+                EXPECT_FALSE(RecusaNoDia(c.producao.addDays(-1), tpAmb, c.ide, c.itens).isEmpty());
+            else
+                EXPECT_EQ(RecusaNoDia(c.homologacao, tpAmb, c.ide, c.itens), QString());
             // A day long after: still in force (no end is set).
             EXPECT_FALSE(RecusaNoDia(inicio.addYears(1), tpAmb, c.ide, c.itens).isEmpty());
         }

@@ -489,6 +489,26 @@ TEST(ImportacaoChamador, BonificacaoECst30ComoNaJanela)
     EXPECT_DOUBLE_EQ(inst.item("vricmsst", "7893"), 252);
 }
 
+// The calling program's order taxes PIS and COFINS by the invoice's own day, as the invoice window
+// does: 1.000,00 at 1,65 % and 7,6 % on 31/12/2026 (16,50 and 76,00); none, under code 08, on
+// 01/01/2027 (EC 132/2023, ADCT art. 126 II; LC 214/2025).
+TEST(ImportacaoChamador, PisECofinsPeloDiaDaNota)
+{
+    for (const QDate& dia : {QDate(2026, 12, 31), QDate(2027, 1, 1)}) {
+        SCOPED_TRACE(dia.toString(Qt::ISODate).toStdString());
+        const bool contribui = dia.year() == 2026;
+        JanelaPedidoInstall inst;
+        Var.SistemaChamador = "MS";
+        pedidos::NotaAberta nota{"1", "1", dia, dia, 0, "SP", "SP"};
+        ASSERT_EQ(importacoes::GravaPedidoChamador(nota, "57", {ItemDoChamador("7893", "73181500", "5102", "00", 18, 0)}, 0.0)
+                      .itens,
+                  1);
+        EXPECT_DOUBLE_EQ(inst.item("pis", "7893"), contribui ? 16.5 : 0);
+        EXPECT_DOUBLE_EQ(inst.item("cofins", "7893"), contribui ? 76 : 0);
+        EXPECT_EQ(inst.itemTexto("cstpis", "7893") + "|" + inst.itemTexto("cstcf", "7893"), contribui ? "1|1" : "08|08");
+    }
+}
+
 // The calling program's order declares the ST withheld before on goods of CSOSN 500 as the
 // invoice window does: the latest purchase's, shared out by the 10 units sold to a contributor
 // (798,76 / 20,00 / 28,00 / 131,75).

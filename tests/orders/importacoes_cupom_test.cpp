@@ -31,12 +31,13 @@ struct CupomInstall : ItensInstall {
     }
 };
 
-// The invoice window on a sale of 13/12/2026, the last day the authority took an exit NF-e that
-// references the coupon it bills.
+// The invoice window on a sale of 31/08/2026, the last day the authority's homologation, where
+// the installation is, took an exit NF-e that references the coupon it bills (production until
+// 13/12/2026).
 std::unique_ptr<frmsaida> AbreNotaDoCupom()
 {
     auto w = AbreNota();
-    w->txtdte->setDate(QDate(2026, 12, 13));
+    w->txtdte->setDate(QDate(2026, 8, 31));
     return w;
 }
 

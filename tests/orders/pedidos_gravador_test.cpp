@@ -107,6 +107,34 @@ TEST(PedidosGravador, ImpostosDaLinhaPelaRotinaDoItem)
     }
 }
 
+// Every layout bills PIS and COFINS by the invoice's own day: 100,00 at 1,65 % and 7,6 % (code
+// 01) on 31/12/2026; nothing, under code 08 and no rate, on 01/01/2027, when both ended (EC
+// 132/2023, ADCT art. 126 II; LC 214/2025).
+TEST(PedidosGravador, PisECofinsPeloDiaDaNota)
+{
+    for (const auto& [nome, config] : {std::pair{"1", pedidos::ConfigGravador::Layout1()},
+                                       std::pair{"2", pedidos::ConfigGravador::Layout2()},
+                                       std::pair{"3", pedidos::ConfigGravador::Layout3()},
+                                       std::pair{"4", pedidos::ConfigGravador::Layout4()},
+                                       std::pair{"5", pedidos::ConfigGravador::Layout5()},
+                                       std::pair{"6", pedidos::ConfigGravador::Layout6()}}) {
+        for (const QDate& dia : {QDate(2026, 12, 31), QDate(2027, 1, 1)}) {
+            SCOPED_TRACE(std::string("layout ") + nome + " " + dia.toString(Qt::ISODate).toStdString());
+            const bool contribui = dia.year() == 2026;
+            GravadorInstall inst;
+            inst.linhaTrabalho({});
+            pedidos::Faturamento f = inst.faturamento();
+            f.nota.dte = f.nota.dts = dia;
+            f.config = config;
+            ASSERT_TRUE(pedidos::FaturaTrabalho(*inst.t, f).ok());
+            EXPECT_DOUBLE_EQ(inst.col("pis"), contribui ? 1.65 : 0);
+            EXPECT_DOUBLE_EQ(inst.col("cofins"), contribui ? 7.6 : 0);
+            EXPECT_DOUBLE_EQ(inst.col("PPIS"), contribui ? 1.65 : 0);
+            EXPECT_EQ(inst.txt("cstpis") + "|" + inst.txt("cstcf"), contribui ? "1|1" : "08|08");
+        }
+    }
+}
+
 TEST(PedidosGravador, ColunasDaLinhaECreditoDoSimples)
 {
     GravadorInstall inst;

@@ -4,6 +4,7 @@
 // later and taken up again, and the same invoice captured a second time.
 #include "entrada_fixture.h"
 #include "etapas_andamento.h"
+#include "support/ambiente_nota.h"
 #include "support/fora_da_assinatura.h"
 #include "outros_documentos.h"
 
@@ -475,6 +476,31 @@ TEST_F(CapturaXmlJanela, SoONfeAssinadoELidoEOutraNotaNoArquivoERecusada)
             EXPECT_EQ(tmp()->Scalar("select count(*) from nfitem where dspro like '%FORJADO%' or cdpro = 'FORJ-1'")
                           .toInt(),
                       0);
+            EXPECT_TRUE(c.Command2->isEnabled());
+            c.Command3->click();
+        });
+        dialogos.verify();
+    }
+    EXPECT_EQ(inst.linhasEntrada(), 0);
+}
+
+// A note of each environment of the authority in an installation of each: a production
+// installation refuses a note of homologation (tpAmb 2 in its ide, in its protocol or in both),
+// saying so, and captures nothing; a homologation installation captures both.
+TEST_F(CapturaXmlJanela, NotaDeHomologacaoRecusadaNumaInstalacaoEmProducao)
+{
+    for (const auto& caso : ambiente_nota::Casos()) {
+        SCOPED_TRACE(caso.nome);
+        ambiente_nota::Instalacao instalacao(caso.instalacao);
+        const QString caminho =
+            gravaCaso(caso.nome, ambiente_nota::DoAmbiente(notaOriginal(), caso.ide, caso.protocolo));
+        if (!caso.recusa.isEmpty()) {
+            capturaRecusada(caminho, caso.recusa);
+            continue;
+        }
+        captura(caminho, [&](frmEntradaCapXML& c) {
+            EXPECT_EQ(c.Text2->text(), chave);
+            EXPECT_EQ(c.DBGrid2->rowCount(), 3);
             EXPECT_TRUE(c.Command2->isEnabled());
             c.Command3->click();
         });

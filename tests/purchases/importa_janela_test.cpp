@@ -3,6 +3,7 @@
 // as products and the recipients as customers, the capture left pending and resumed.
 #include "importa_xml_support.h"
 #include "etapas_andamento.h"
+#include "support/ambiente_nota.h"
 #include "support/fora_da_assinatura.h"
 #include "outros_documentos.h"
 
@@ -20,6 +21,8 @@
 #include <algorithm>
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -684,6 +687,70 @@ TEST_F(ImportaJanela, SoONfeAssinadoEImportadoEOutraNotaNoArquivoERecusada)
               0);
     EXPECT_EQ(inst.conta(inst.banco(), "select count(*) from clientes where nmcli = 'COMERCIAL DE FERRAGENS MODELO LTDA'"),
               1);
+}
+
+// The product and customer imports take a note of each environment of the authority as the
+// capture does: a production installation skips a note of homologation (tpAmb 2 in its ide, in
+// its protocol or in both) and names it, saying why, so that no test note registers a real CNPJ;
+// a homologation installation reads both.
+TEST_F(ImportaJanela, NotaDeHomologacaoNaoEImportadaNumaInstalacaoEmProducao)
+{
+    QByteArray original;
+    {
+        QFile f(QStringLiteral(NORDELIX_SOURCE_DIR "/tests/purchases/fixtures/nfe400_proc_tabulado.xml"));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        original = f.readAll();
+    }
+    for (const char* instalacao : {"1", "2"}) {
+        SCOPED_TRACE(std::string("instalacao ") + instalacao);
+        ambiente_nota::Instalacao ambiente(instalacao);
+        for (const QString& nome : QDir(inst.pastaXml).entryList({"*.xml"}, QDir::Files))
+            QFile::remove(inst.pastaXml + nome);
+        inst.banco()->Execute("delete from clientes");
+        std::vector<ambiente_nota::Caso> casos;
+        for (const auto& c : ambiente_nota::Casos())
+            if (QString::fromLatin1(c.instalacao) == QString::fromLatin1(instalacao))
+                casos.push_back(c);
+        int lidos = 0;
+        QString primeiraRecusada;
+        for (const auto& c : casos) {
+            inst.escreve(c.nome, QString::fromUtf8(ambiente_nota::DoAmbiente(original, c.ide, c.protocolo)));
+            if (c.recusa.isEmpty())
+                ++lidos;
+            else if (primeiraRecusada.isEmpty())
+                primeiraRecusada = QString::fromLatin1(c.nome) + ": ";
+        }
+        const auto capturaAPasta = [&](auto& w) {
+            dialogos.expectMsg("Confirma a captura de todos os xml(s) da pasta?", dlg::vbYes);
+            if (!primeiraRecusada.isEmpty())
+                dialogos.expectMsg(primeiraRecusada);
+            w.Command6->click();
+            dialogos.verify();
+            if (primeiraRecusada.isEmpty())
+                return;
+            const QString mensagem = dialogos.messages().back().prompt;
+            for (const auto& c : casos)
+                EXPECT_EQ(mensagem.contains(QString::fromLatin1(c.nome) + ": " + c.recusa), !c.recusa.isEmpty())
+                    << c.nome << " " << mensagem.toStdString();
+        };
+        {
+            frmImporta w;
+            ASSERT_TRUE(w.Load());
+            capturaAPasta(w);
+            EXPECT_EQ(w.DBGrid2->rowCount(), 3 * lidos);
+            dialogos.expectMsg("Confirma a saída da tela?", dlg::vbYes);
+            w.Command2->click();
+        }
+        frmImportaCliXmlNFe c;
+        ASSERT_TRUE(c.Load());
+        capturaAPasta(c);
+        ASSERT_EQ(c.DBGrid2->rowCount(), lidos);
+        dialogos.expectMsg("Confirma a operação?", dlg::vbYes).expectMsg("Concluído!");
+        c.Command4->click();
+        dialogos.verify();
+        EXPECT_EQ(inst.conta(inst.banco(), "select count(*) from clientes where nmcli = 'COMERCIAL DE FERRAGENS MODELO LTDA'"),
+                  1);
+    }
 }
 
 namespace {

@@ -1,10 +1,12 @@
-// The MDF-e's CIOT (rule 684, from 23/11/2026): a road manifest of a carrier (tpEmit 1), or of a
-// shop's own cargo in a third party's vehicle (tpTransp written), is refused without infCIOT on
-// and after that day, in production and in homologation; the entry window asks for the CIOT and
-// who generated it before it transmits, keeps them, and the request carries them.
+// The MDF-e's CIOT (rule 684, from 23/11/2026 in production and 21/09/2026 in homologation): a
+// road manifest of a carrier (tpEmit 1), or of a shop's own cargo in a third party's vehicle
+// (tpTransp written), is refused without infCIOT on and after the environment's day; the entry
+// window asks for the CIOT and who generated it before it transmits, keeps them, and the request
+// carries them.
 #include "mdfe_xml_apoio.h"
 
 #include "nfe/regras_pedido.h"
+#include "nfe/vigencia_regras.h"
 #include "platform/clock.h"
 #include "platform/xml.h"
 #include "shell/janelas.h"
@@ -21,6 +23,8 @@
 namespace {
 
 const QDate kDia684(2026, 11, 23);
+// Homologation came first (NT MDF-e 2026.001: "Homologação 21/09/2026 | Produção 23/11/2026").
+const QDate kDia684Homologacao(2026, 9, 21);
 
 // The manifests the rule reads: a carrier's full load of one CT-e (paid), a carrier's load of
 // two CT-e (no payment asked), a shop's own cargo in a third party's tractor (tpTransp 2, paid),
@@ -64,8 +68,10 @@ void Monta(MdfeXmlInstall& i, const QString& n, Manifesto m, const QDate& dia, c
 
 }  // namespace
 
-// Each manifest the rule reads, the day before 23/11/2026 and that day, in each environment:
-// written before, refused on the day naming the rule; with its CIOT, or of its own tractor, written.
+// Each manifest the rule reads, the day before its first day and that day, in each environment
+// (production 23/11/2026, homologation 21/09/2026): written before, refused on the day naming the
+// rule and that environment's day; with its CIOT, or of its own tractor, written. Between the
+// two days homologation refuses what production still takes.
 TEST(MdfeCiot, Regra684NoDiaAnteriorENoDia)
 {
     MdfeXmlInstall inst;
@@ -89,17 +95,18 @@ TEST(MdfeCiot, Regra684NoDiaAnteriorENoDia)
     int n = 0;
     for (const Caso& c : casos) {
         for (const char* ambiente : {"1", "2"}) {
-            for (const QDate& dia : {kDia684.addDays(-1), kDia684}) {
+            const QDate primeiro = QString(ambiente) == "2" ? kDia684Homologacao : kDia684;
+            for (const QDate& dia : {primeiro.addDays(-1), primeiro, kDia684.addDays(-1)}) {
                 SCOPED_TRACE(std::string(c.nome) + " tpAmb " + ambiente + " " + dia.toString(Qt::ISODate).toStdString());
                 clk::TestClock relogio(QDateTime(dia, QTime(9, 0)));
                 const QString numero = QString::number(++n);
                 Monta(inst, numero, c.m, dia, c.docCiot);
                 const mdfe::PedidoMdfe p{"1", numero, "N", ambiente, "0", QTime(8, 30)};
                 const auto r = mdfe::GeraXmlMdfe(*inst.banco(), p);
-                if (c.recusadaNoDia && dia == kDia684) {
+                if (c.recusadaNoDia && dia >= primeiro) {
                     EXPECT_FALSE(r.ok);
-                    for (const char* t : {"CIOT", "23/11/2026", "NT MDF-e 2026.001", "Regra 684"})
-                        EXPECT_TRUE(r.erro.contains(QString::fromUtf8(t))) << r.erro.toStdString() << " / " << t;
+                    for (const QString& t : QStringList{"CIOT", primeiro.toString("dd/MM/yyyy"), "NT MDF-e 2026.001", "Regra 684"})
+                        EXPECT_TRUE(r.erro.contains(t)) << r.erro.toStdString() << " / " << t.toStdString();
                     continue;
                 }
                 ASSERT_TRUE(r.ok) << r.erro.toStdString();
@@ -117,7 +124,8 @@ TEST(MdfeCiot, Regra684NoDiaAnteriorENoDia)
 // "Transmitir" on a manifest the authority refuses without its CIOT: the window asks for the CIOT
 // and who generated it, refusing a code that is not 12 digits and a document whose check digits
 // do not match, keeps them, and the request handed over carries them and meets the schema; the
-// clerk who gives up sends nothing. The day before, nothing is asked.
+// clerk who gives up sends nothing. The day before, nothing is asked. The installation is in
+// homologation, where the rule applies from 21/09/2026.
 TEST(MdfeCiot, JanelaPedeCiotETransmiteComInfCiot)
 {
     struct Caso {
@@ -126,13 +134,14 @@ TEST(MdfeCiot, JanelaPedeCiotETransmiteComInfCiot)
         bool pergunta, desiste;
     };
     const std::vector<Caso> casos{
-        {"vespera", kDia684.addDays(-1), false, false},
-        {"no dia", kDia684, true, false},
-        {"no dia, desistindo", kDia684, true, true},
+        {"vespera", kDia684Homologacao.addDays(-1), false, false},
+        {"no dia", kDia684Homologacao, true, false},
+        {"no dia, desistindo", kDia684Homologacao, true, true},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
         MdfeXmlInstall inst;
+        ASSERT_EQ(nfe::AmbienteConfigurado(), "2");
         clk::TestClock relogio(QDateTime(c.dia, QTime(9, 0)));
         Monta(inst, "5", Manifesto::PrestadorDeDoisCte, c.dia);
         // The transmission window writes the request as it does and reports it not authorised.
@@ -170,7 +179,7 @@ TEST(MdfeCiot, JanelaPedeCiotETransmiteComInfCiot)
         if (c.pergunta) {
             ASSERT_GE(dialogs.inputs().size(), 1u);
             const QString primeira = dialogs.inputs().front().prompt;
-            for (const char* t : {"CIOT", "23/11/2026", "NT MDF-e 2026.001", "12 dígitos"})
+            for (const char* t : {"CIOT", "21/09/2026", "NT MDF-e 2026.001", "12 dígitos"})
                 EXPECT_TRUE(primeira.contains(QString::fromUtf8(t))) << primeira.toStdString() << " / " << t;
         }
         if (c.desiste) {

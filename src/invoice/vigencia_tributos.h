@@ -1,0 +1,42 @@
+// The days a tax is charged on (data/tributos-vigencia.tsv): a tax whose act ended it, or that
+// an act began later, is charged on a document of a day between its first and its last. A tax
+// is charged by the day of its taxable event, the document's own day, never today's.
+#pragma once
+
+#include <QByteArray>
+#include <QDate>
+#include <QString>
+#include <vector>
+
+namespace saida {
+
+struct VigenciaTributo {
+    QString tributo;     // "PIS", "COFINS"
+    QDate inicio, fim;   // the first and the last day charged; invalid: no bound on that side
+    QString fonte;       // the acts
+};
+
+// The lines of a table's text (UTF-8, tab-separated, one header line); a line without a tax is
+// left out.
+std::vector<VigenciaTributo> LeVigenciasTributos(const QByteArray& texto);
+// Every line of the shipped table, read once.
+const std::vector<VigenciaTributo>& VigenciasTributos();
+
+// Whether the tax is charged on a taxable event of that day (a tax without a line: always).
+bool TributoEmVigor(const QString& tributo, const QDate& dia);
+
+// Whether PIS and COFINS are charged on a document of that day (invalid: today's). Both end
+// for taxable events from 01/01/2027 (EC 132/2023, ADCT art. 126 II; LC 214/2025), the CBS
+// replacing them.
+bool PisCofinsEmVigor(const QDate& dia);
+// The first day neither is charged (invalid: no end in the table), and the acts that end them.
+QDate FimDePisCofins();
+QString AtoDoFimDePisCofins();
+
+// The code an item's PIS and COFINS groups carry on a document of a day the contributions no
+// longer exist: 08, "operação sem incidência da contribuição", in the groups PISNT/COFINSNT,
+// which carry no base, rate or value. No technical note of the NF-e up to NT 2025.002 and NT
+// 13/2026 gives another code for 2027, and rules 745/748 still require both groups.
+inline constexpr char kCstSemContribuicao[] = "08";
+
+}  // namespace saida

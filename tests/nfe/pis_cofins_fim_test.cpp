@@ -1,0 +1,169 @@
+// PIS and COFINS end for taxable events from 01/01/2027 (EC 132/2023, ADCT art. 126 II; LC
+// 214/2025): the item routine charges neither on a document of that day on, whatever the item's
+// code, and the request writes both groups under code 08 without values; a document of the day
+// before keeps both, even when its taxes are computed again after the end.
+#include "geraxml_fixture.h"
+
+#include "invoice/impostos_item.h"
+#include "invoice/vigencia_tributos.h"
+
+namespace geraxml_teste {
+
+namespace {
+
+struct FimPisCofins : NotaXml {
+    // The item's taxes computed again by the routine every road runs, on the row as stored.
+    void recalcula()
+    {
+        auto rs = inst.banco()->OpenRecordset("select * from nf_corpo where tipoprod = 'P'");
+        for (; !rs.Eof(); rs.MoveNext()) {
+            rs.Edit();
+            saida::RecalculaImpostos(rs);
+            rs.Update();
+        }
+    }
+};
+
+// The routine's values the day before and the day of the end, worked by hand on 1.000,00 with a
+// discount of 100,00 (base 900,00): CST 01 at 1,65 % and 7,6 % gives 14,85 and 68,40; CST 02
+// (a monophasic maker's own rates, 2,1 % and 9,9 %) 18,90 and 89,10; CST 03, 10 units at
+// 0,8 and 3,7 per unit, 8,00 and 37,00; an import (CFOP 3102) carries both in its ICMS base.
+// From 01/01/2027 every one of them is 0 and the codes become 08; a service too.
+TEST(FimPisCofinsRotina, ValoresDoItemNaVesperaENoDia)
+{
+    const QDate vespera(2026, 12, 31), dia(2027, 1, 1);
+    ASSERT_EQ(saida::FimDePisCofins(), dia);
+    EXPECT_TRUE(saida::PisCofinsEmVigor(vespera));
+    EXPECT_FALSE(saida::PisCofinsEmVigor(dia));
+    struct Caso {
+        const char* nome;
+        const char* cst;
+        double pis, cofins;  // the rates
+        double esperadoPis, esperadoCofins;  // the day before
+    };
+    const Caso casos[] = {
+        {"cst 01", "1", 1.65, 7.6, 14.85, 68.40},
+        {"cst 02", "2", 2.1, 9.9, 18.90, 89.10},
+        {"cst 03 por quantidade", "3", 0.8, 3.7, 8.00, 37.00},
+        {"cst 49 outras saidas", "49", 1.65, 7.6, 0, 0},
+    };
+    for (const Caso& c : casos) {
+        for (const QDate& d : {vespera, dia}) {
+            SCOPED_TRACE(std::string(c.nome) + " " + d.toString(Qt::ISODate).toStdString());
+            saida::EntradaImpostosItem e;
+            e.valor = 1000;
+            e.basePisCofins = saida::BasePisCofins(1000, 100);
+            e.quantidade = 10;
+            e.aliqPis = c.pis;
+            e.aliqCofins = c.cofins;
+            e.cstPis = e.cstCofins = c.cst;
+            e.calculo = "000";
+            e.situacao = "41";
+            e.dia = d;
+            const saida::ImpostosItem t = saida::CalculaImpostosItem(e);
+            EXPECT_DOUBLE_EQ(t.pis, d == vespera ? c.esperadoPis : 0.0);
+            EXPECT_DOUBLE_EQ(t.cofins, d == vespera ? c.esperadoCofins : 0.0);
+            EXPECT_EQ(t.cstPis, d == vespera ? QString() : QString("08"));
+            EXPECT_EQ(t.cstCofins, d == vespera ? QString() : QString("08"));
+        }
+    }
+    // An import of 1.000,00 at ICMS 18 %: its ICMS base carries PIS and COFINS (1,65 % and 7,6 %,
+    // 16,50 + 76,00) up to the end: (1.000 + 92,50) / 0,82 = 1.332,32; from the end 1.000 / 0,82.
+    for (const QDate& d : {vespera, dia}) {
+        SCOPED_TRACE("importacao " + d.toString(Qt::ISODate).toStdString());
+        saida::EntradaImpostosItem e;
+        e.valor = 1000;
+        e.importacao = true;
+        e.aliqIcms = 18;
+        e.aliqPis = 1.65;
+        e.aliqCofins = 7.6;
+        e.cstPis = e.cstCofins = "50";
+        e.calculo = "100";
+        e.situacao = "00";
+        e.dia = d;
+        const saida::ImpostosItem t = saida::CalculaImpostosItem(e);
+        EXPECT_DOUBLE_EQ(t.bcicms, d == vespera ? 1332.32 : 1219.51);
+    }
+    // A service of 150,00 at 0,65 % and 3 %.
+    EXPECT_DOUBLE_EQ(saida::CalculaImpostosServico(150, true, 5, 0.65, 3, vespera).pis, 0.98);
+    EXPECT_DOUBLE_EQ(saida::CalculaImpostosServico(150, true, 5, 0.65, 3, vespera).cofins, 4.5);
+    EXPECT_DOUBLE_EQ(saida::CalculaImpostosServico(150, true, 5, 0.65, 3, dia).pis, 0);
+    EXPECT_DOUBLE_EQ(saida::CalculaImpostosServico(150, true, 5, 0.65, 3, dia).cofins, 0);
+    EXPECT_DOUBLE_EQ(saida::CalculaImpostosServico(150, true, 5, 0.65, 3, dia).vriss, 7.5);
+    // A document without a day is one keyed today.
+    {
+        clk::TestClock relogio(QDateTime(dia, QTime(8, 0)));
+        EXPECT_FALSE(saida::PisCofinsEmVigor({}));
+        EXPECT_DOUBLE_EQ(saida::CalculaImpostosServico(150, true, 5, 0.65, 3).pis, 0);
+    }
+    {
+        clk::TestClock relogio(QDateTime(vespera, QTime(23, 59)));
+        EXPECT_TRUE(saida::PisCofinsEmVigor({}));
+    }
+}
+
+// The request of a sale of the day before and of the day of the end, a product and a service,
+// the product taxed again by the routine after the end (the clock on 04/01/2027): the day before
+// keeps PISAliq 1,65 and COFINSAliq 7,60 (the service's 0,98 and 4,50 apart, as always); the day
+// of the end writes PISNT and COFINSNT under code 08 on both items, no value in the totals.
+// Every request meets the schema.
+TEST_F(FimPisCofins, GruposDoPedidoNaVesperaENoDia)
+{
+    struct Caso {
+        QDate dia;
+        bool contribui;
+    };
+    for (const Caso& c : {Caso{QDate(2026, 12, 31), true}, Caso{QDate(2027, 1, 1), false}}) {
+        SCOPED_TRACE(c.dia.toString(Qt::ISODate).toStdString());
+        sql("delete from nf_dados");
+        sql("delete from nf_corpo");
+        cabecalho({{"vrtlprod", 100}, {"vrtlsrv", 150}, {"vriss", 7.5}, {"vrnf", 250}});
+        item();
+        // The service's contributions from the routine for services, on the document's day.
+        const saida::ImpostosServico s = saida::CalculaImpostosServico(150, true, 5, 0.65, 3, c.dia);
+        servico({{"NrItemNF", 2}, {"PPIS", 0.65}, {"PCOFINS", 3}, {"pis", s.pis}, {"cofins", s.cofins}});
+        emitidaEm(c.dia);
+        {
+            // Computed again later, as a reopened invoice is: the document's day decides.
+            clk::TestClock depois(QDateTime(QDate(2027, 1, 4), QTime(10, 0)));
+            recalcula();
+        }
+        EXPECT_DOUBLE_EQ(inst.banco()->Scalar("select pis from nf_corpo where tipoprod = 'P'").toDouble(),
+                         c.contribui ? 1.65 : 0);
+        EXPECT_DOUBLE_EQ(inst.banco()->Scalar("select cofins from nf_corpo where tipoprod = 'P'").toDouble(),
+                         c.contribui ? 7.6 : 0);
+        EXPECT_EQ(inst.banco()->Scalar("select cstpis || '|' || cstcf from nf_corpo where tipoprod = 'P'").toString(),
+                  c.contribui ? "1|1" : "08|08");
+        sql("update nf_dados set vpis = ?, vcofins = ?", {c.contribui ? 1.65 : 0.0, c.contribui ? 7.6 : 0.0});
+        tela.txtVrNF = "R$ 250,00";
+        geraOk(c.dia.toString(Qt::ISODate));
+        if (c.contribui) {
+            EXPECT_EQ(v("//det[@nItem='1']/imposto/PIS/PISAliq/CST"), "01");
+            EXPECT_EQ(v("//det[@nItem='1']/imposto/PIS/PISAliq/vPIS"), "1.65");
+            EXPECT_EQ(v("//det[@nItem='1']/imposto/COFINS/COFINSAliq/vCOFINS"), "7.60");
+            EXPECT_EQ(v("//det[@nItem='2']/imposto/PIS/PISAliq/vPIS"), "0.98");
+            EXPECT_EQ(v("//det[@nItem='2']/imposto/COFINS/COFINSAliq/vCOFINS"), "4.50");
+            EXPECT_EQ(v("//ICMSTot/vPIS"), "1.65");
+            EXPECT_EQ(v("//ICMSTot/vCOFINS"), "7.60");
+        } else {
+            for (const QString item : {"1", "2"}) {
+                SCOPED_TRACE(item.toStdString());
+                const QString imposto = "//det[@nItem='" + item + "']/imposto/";
+                EXPECT_EQ(filhos(imposto + "PIS"), QStringList{"PISNT"});
+                EXPECT_EQ(filhos(imposto + "PIS/PISNT"), QStringList{"CST"});
+                EXPECT_EQ(v(imposto + "PIS/PISNT/CST"), "08");
+                EXPECT_EQ(filhos(imposto + "COFINS"), QStringList{"COFINSNT"});
+                EXPECT_EQ(v(imposto + "COFINS/COFINSNT/CST"), "08");
+            }
+            EXPECT_EQ(v("//ICMSTot/vPIS"), "0.00");
+            EXPECT_EQ(v("//ICMSTot/vCOFINS"), "0.00");
+            EXPECT_FALSE(tem("//ISSQNtot/vPIS"));
+            EXPECT_FALSE(tem("//ISSQNtot/vCOFINS"));
+        }
+    }
+    confereGuardados();
+}
+
+}  // namespace
+
+}  // namespace geraxml_teste
