@@ -788,7 +788,7 @@ TEST(EsperasDocumento, ConhecimentoPostoDeVoltaSemTocarOutro)
     e.inst.conhecimentoCompleto("2", {}, true, false);
     cte::IncluiChaveNfe(*banco, "1", "2", MdfeInstall::Chave("1", "30", "55"), "20/05/2026");
     e.resposta->atraso = 600;
-    e.resposta->liberaNoLote = true;
+    e.resposta->liberaApos = 0;
     e.TransmiteEDesiste();
     e.dialogs.verify();
     e.relogio.Advance(600);
@@ -873,7 +873,7 @@ TEST(EsperasDocumento, ConhecimentoComAChaveMudadaDepoisDo217PelaJanela)
     auto banco = e.inst.cte();
     const QString chave = e.inst.conhecimentoCompleto("1");
     e.resposta->atraso = 600;
-    e.resposta->liberaNoLote = true;
+    e.resposta->liberaApos = 0;
     e.TransmiteEDesiste();
     e.dialogs.verify();
     e.relogio.Advance(600);
