@@ -495,6 +495,10 @@ static void EncerraRespondidas(const db::DatabasePtr& banco, const QString& seri
     inut::RegistraResposta(banco, serie, numero, clk::Date());
     const std::pair<Pedido, bool (*)(const Entrega&)> tipos[] = {{Pedido::Nfe, EntregaNfeRespondida},
                                                                  {Pedido::Cancelamento, EntregaCancelamentoRespondida}};
+    // An answer owed to an earlier cancellation request the monitor took goes first (it ends
+    // nothing of the one out).
+    if (const auto c = EntregaAberta(*banco, Pedido::Cancelamento, serie, numero); c && c->anteriores > 0)
+        db::Repete(banco, [&] { cancelamento::DescartaRespostasAnteriores(*banco, serie, numero, c->chave); });
     for (const auto& [tipo, respondida] : tipos)
         if (const auto e = EntregaAberta(*banco, tipo, serie, numero); e && respondida(*e))
             db::Repete(banco, [&] { EncerraEntregas(*banco, tipo, serie, numero, QStringLiteral("respondido")); });
@@ -905,7 +909,11 @@ std::optional<MarcasEntrega> RegistraEntrega(const db::DatabasePtr& banco, const
         // answered, whatever the monitor does with its file. The retrieval of a request in
         // processing hands the same request over again: its record stays.
         if (!(recuperacao && EntregaAberta(*banco, Pedido::Nfe, m.serie, m.numero))) {
-            m.entrega = RegistraPedidoEntregue(*banco, Pedido::Nfe, m.serie, m.numero, m.chave, 0, tpems, &m.encerradas);
+            // Asked before the request is written over the one before it: an earlier request of the
+            // key the monitor took and did not answer yet is answered first, under the same key.
+            const bool tomada = RequisicaoAnteriorTomada(ArquivoPedidoNfe(m.chave), RespostasEmissao(m.chave));
+            m.entrega = RegistraPedidoEntregue(*banco, Pedido::Nfe, m.serie, m.numero, m.chave, 0, tpems, &m.encerradas,
+                                               tomada);
             // The invoice as the request is written from it: should the authority answer it
             // after its wait is ended and the invoice changed, it is put back to this.
             if (const auto e = EntregaAberta(*banco, Pedido::Nfe, m.serie, m.numero))

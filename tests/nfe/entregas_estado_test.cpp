@@ -71,6 +71,47 @@ void Entrega(Ambiente& a, Fora f)
     }
 }
 
+QString ConsultaSituacao(Ambiente& a, const QString& cStat, const QByteArray& eventos);
+
+// The request of NF-e 1/123 handed over by Entrega sent again, as its road sends it, once the
+// monitor took it (nothing of it in its folders) and no answer of it came: the NF-e signed in
+// contingency transmitted; the voiding asked again; the cancellation asked again after the status
+// query found the NF-e authorised and the cancellation not registered.
+void Reenvia(Ambiente& a, Fora f)
+{
+    const auto b = a.inst.banco();
+    switch (f) {
+    case Fora::NfeContingencia:
+        ASSERT_TRUE(nfe::estado::RegistraEntrega(b, "1", "123", 1, kChave));
+        break;
+    case Fora::Inutilizacao:
+        ASSERT_EQ(nfe::inut::Entrega(b, "1", "123", IdInutilizacao(), [] { return QString(); }), "");
+        break;
+    case Fora::Cancelamento: {
+        ASSERT_TRUE(nfe::estado::RegistraEventosConsultados(b, kChave, ConsultaSituacao(a, "100", {})).cancelamentoEncerrado);
+        fs::DeleteFile(a.pastas.retorno + kChave + "-sit.xml");
+        const bool tomada = nfe::estado::RequisicaoAnteriorTomada(
+            nfe::cancelamento::ArquivoPedido(kChave),
+            {nfe::cancelamento::ArquivoResposta(kChave), nfe::cancelamento::ArquivoErroResposta(kChave)});
+        ASSERT_EQ(nfe::EntregaSePermitida(b, "1", "123", nfe::AcaoNota::Cancelar,
+                                          [&] {
+                                              nfe::estado::RegistraPedidoEntregue(*b, Pedido::Cancelamento, "1", "123",
+                                                                                  kChave, 0, 0, nullptr, tomada);
+                                          }),
+                  "");
+        break;
+    }
+    default:
+        FAIL();
+    }
+    const auto aberta = nfe::estado::EntregaAberta(*b, f == Fora::Inutilizacao    ? Pedido::Inutilizacao
+                                                        : f == Fora::Cancelamento ? Pedido::Cancelamento
+                                                                                  : Pedido::Nfe,
+                                                   "1", "123");
+    ASSERT_TRUE(aberta);
+    EXPECT_EQ(aberta->anteriores, 1);
+}
+
 }  // namespace
 
 // Every kind of request handed over and not answered, against every action of the NF-e's owner
@@ -150,6 +191,10 @@ TEST(EntregasEstado, WhatEndsARequestOutAndWhatDoesNot)
         // The answer is an earlier request's: it lands while this one, sent again, still lies
         // in the monitor's send folder.
         bool reenvio = false;
+        // The answer is an earlier request's that the monitor had taken and not answered when
+        // this one was sent again: it lands once the monitor took this one too (nothing of it
+        // is left in the send folder). This request's own answer, landing next, ends it.
+        bool tomada = false;
     } casos[] = {
         {Fora::Nfe, ErroMonitor, Acao::Editar, true},
         {Fora::Nfe, NaoConsta, Acao::Editar, true},
@@ -168,13 +213,20 @@ TEST(EntregasEstado, WhatEndsARequestOutAndWhatDoesNot)
         {Fora::Inutilizacao, Recusa, Acao::Enviar, false, true},
         {Fora::Cancelamento, ErroMonitor, Acao::Cancelar, false, true},
         {Fora::Cancelamento, Recusa, Acao::Cancelar, false, true},
+        {Fora::NfeContingencia, ErroMonitor, Acao::Editar, false, false, true},
+        {Fora::Inutilizacao, ErroMonitor, Acao::Enviar, false, false, true},
+        {Fora::Inutilizacao, Recusa, Acao::Enviar, false, false, true},
+        {Fora::Cancelamento, ErroMonitor, Acao::Cancelar, false, false, true},
+        {Fora::Cancelamento, Recusa, Acao::Cancelar, false, false, true},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(std::to_string(static_cast<int>(c.fora)) + "/" + std::to_string(c.fim) +
-                     (c.reenvio ? " reenvio" : ""));
+                     (c.reenvio ? " reenvio" : "") + (c.tomada ? " tomada" : ""));
         Ambiente a;
         Entrega(a, c.fora);
         const auto b = a.inst.banco();
+        if (c.tomada)
+            Reenvia(a, c.fora);
         if (c.reenvio) {
             a.monitor->Para();
             const QString pedido = c.fora == Fora::Inutilizacao ? nfe::inut::ArquivoPedido(IdInutilizacao())
@@ -193,6 +245,8 @@ TEST(EntregasEstado, WhatEndsARequestOutAndWhatDoesNot)
         };
         switch (c.fora) {
         case Fora::NfeContingencia:
+            if (c.tomada)
+                grava(kChave + "-nfe.err", "Rejeicao: Falha no Schema XML da NF-e\r\n");
             break;
         case Fora::Nfe:
             if (c.fim == ErroMonitor) {
@@ -237,6 +291,32 @@ TEST(EntregasEstado, WhatEndsARequestOutAndWhatDoesNot)
             break;
         }
         EXPECT_EQ(retido(), !c.libera);
+        if (!c.tomada)
+            continue;
+        // The request's own answer: the NF-e's names its batch; the voiding's and the
+        // cancellation's come after the earlier one's was read.
+        switch (c.fora) {
+        case Fora::NfeContingencia:
+            nfe::estado::GuardaLoteEntrega(*b, kChave, "7");
+            grava(kChave + "-nfe.err", "Lote: 000000000000007 - Falha na conexao com a SEFAZ\r\n");
+            break;
+        case Fora::Inutilizacao:
+            if (c.fim == ErroMonitor)
+                grava(IdInutilizacao() + "-inu.err", "Falha na conexao com a SEFAZ\r\n");
+            else
+                grava(IdInutilizacao() + "-inu.txt", "Inutilizacao processada\r\n252;Rejeicao;;2024-05-06T10:00:00\r\n");
+            break;
+        case Fora::Cancelamento:
+            if (c.fim == ErroMonitor)
+                grava(kChave + "-env-canc.err", "Falha na conexao com a SEFAZ\r\n");
+            else
+                grava(kChave + "-ret-env-canc.txt", "2;STANDIN-1.0;501;Rejeicao;" + kChave.toLatin1() +
+                                                        ";110111;1;;2024-05-06T10:00:00\r\n");
+            break;
+        default:
+            break;
+        }
+        EXPECT_FALSE(retido());
     }
 }
 
