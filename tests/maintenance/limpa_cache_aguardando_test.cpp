@@ -5,6 +5,7 @@
 #include "nfe/estado_nfe.h"
 #include "platform/clock.h"
 #include "platform/db.h"
+#include "platform/fs.h"
 #include "platform/text.h"
 #include "platform/listas.h"
 #include "support/desfecho_nfe.h"
@@ -177,9 +178,8 @@ TEST(LimpaCacheAguardando, TheFilesOfEveryOwnersRequestStillWaitingStay)
     EXPECT_EQ(mdfe::EstadoDoManifesto(*d, "1", "1"), mdfe::Estado::Aguardando);
 }
 
-// "Limpa Cache" while the voiding of NF-e number 1 lies in the monitor's send folder, handed over
-// and not yet taken, and CT-e 15 waits in the monitor's processing folder with its batch report:
-// their files stay, and the clerk
+// "Limpa Cache" while the voiding of NF-e number 1, handed over, waits in the monitor's processing
+// folder, and CT-e 15 waits there too with its batch report: their files stay, and the clerk
 // is told whose they are; a file no request waits for goes. Both still wait, and the voiding's
 // request is the monitor's to take.
 TEST(LimpaCacheAguardando, TheFilesOfAVoidingAndOfACteStillWaitingStay)
@@ -197,13 +197,16 @@ TEST(LimpaCacheAguardando, TheFilesOfAVoidingAndOfACteStillWaitingStay)
     p.serie = "1";
     p.numero = "1";
     const QString id = nfe::inut::Identificador(p);
-    const QString pedidoInut = nfe::inut::ArquivoPedido(id);
     ASSERT_EQ(nfe::inut::Entrega(d, "1", "1", id,
                                  [&] {
-                                     return text::WriteFileAtomic(pedidoInut, "<inutNFe/>") ? QString()
-                                                                                            : QStringLiteral("falhou");
+                                     return text::WriteFileAtomic(nfe::inut::ArquivoPedido(id), "<inutNFe/>")
+                                                ? QString()
+                                                : QStringLiteral("falhou");
                                  }),
               "");
+    // Taken by the monitor into its processing folder.
+    const QString pedidoInut = base + "Enviados/emprocessamento/" + id + "-ped-inu.xml";
+    ASSERT_TRUE(fs::MoveFile(nfe::inut::ArquivoPedido(id), pedidoInut));
 
     const QString chaveCte = *cte::ChaveCte("35", "11222333000181", QDate(2026, 5, 12), "1", "15");
     t.conhecimento("1", "15", "2026-05-12", "P", chaveCte, "TOMADOR LTDA", "24681357000140", 1500.0);
