@@ -909,11 +909,7 @@ std::optional<MarcasEntrega> RegistraEntrega(const db::DatabasePtr& banco, const
         // answered, whatever the monitor does with its file. The retrieval of a request in
         // processing hands the same request over again: its record stays.
         if (!(recuperacao && EntregaAberta(*banco, Pedido::Nfe, m.serie, m.numero))) {
-            // Asked before the request is written over the one before it: an earlier request of the
-            // key the monitor took and did not answer yet is answered first, under the same key.
-            const bool tomada = RequisicaoAnteriorTomada(ArquivoPedidoNfe(m.chave), RespostasEmissao(m.chave));
-            m.entrega = RegistraPedidoEntregue(*banco, Pedido::Nfe, m.serie, m.numero, m.chave, 0, tpems, &m.encerradas,
-                                               tomada);
+            m.entrega = RegistraPedidoEntregue(*banco, Pedido::Nfe, m.serie, m.numero, m.chave, 0, tpems, &m.encerradas);
             // The invoice as the request is written from it: should the authority answer it
             // after its wait is ended and the invoice changed, it is put back to this.
             if (const auto e = EntregaAberta(*banco, Pedido::Nfe, m.serie, m.numero))

@@ -74,29 +74,34 @@ void Entrega(Ambiente& a, Fora f)
 QString ConsultaSituacao(Ambiente& a, const QString& cStat, const QByteArray& eventos);
 
 // The request of NF-e 1/123 handed over by Entrega sent again, as its road sends it, once the
-// monitor took it (nothing of it in its folders) and no answer of it came: the NF-e signed in
-// contingency transmitted; the voiding asked again; the cancellation asked again after the status
-// query found the NF-e authorised and the cancellation not registered.
+// monitor took it (nothing of it in its folders) and no answer of it came: the voiding asked
+// again; the cancellation and letter 1 asked again
+// after the status query found the NF-e authorised and neither registered.
 void Reenvia(Ambiente& a, Fora f)
 {
     const auto b = a.inst.banco();
     switch (f) {
-    case Fora::NfeContingencia:
-        ASSERT_TRUE(nfe::estado::RegistraEntrega(b, "1", "123", 1, kChave));
-        break;
     case Fora::Inutilizacao:
         ASSERT_EQ(nfe::inut::Entrega(b, "1", "123", IdInutilizacao(), [] { return QString(); }), "");
         break;
-    case Fora::Cancelamento: {
-        ASSERT_TRUE(nfe::estado::RegistraEventosConsultados(b, kChave, ConsultaSituacao(a, "100", {})).cancelamentoEncerrado);
+    case Fora::Cancelamento:
+    case Fora::Carta: {
+        const bool canc = f == Fora::Cancelamento;
+        const auto feito = nfe::estado::RegistraEventosConsultados(b, kChave, ConsultaSituacao(a, "100", {}));
+        ASSERT_TRUE(canc ? feito.cancelamentoEncerrado : feito.cartasEncerradas.contains(1));
         fs::DeleteFile(a.pastas.retorno + kChave + "-sit.xml");
-        const bool tomada = nfe::estado::RequisicaoAnteriorTomada(
-            nfe::cancelamento::ArquivoPedido(kChave),
-            {nfe::cancelamento::ArquivoResposta(kChave), nfe::cancelamento::ArquivoErroResposta(kChave)});
-        ASSERT_EQ(nfe::EntregaSePermitida(b, "1", "123", nfe::AcaoNota::Cancelar,
+        const bool tomada =
+            canc ? nfe::estado::RequisicaoAnteriorTomada(
+                       nfe::cancelamento::ArquivoPedido(kChave),
+                       {nfe::cancelamento::ArquivoResposta(kChave), nfe::cancelamento::ArquivoErroResposta(kChave)})
+                 : nfe::estado::RequisicaoAnteriorTomada(nfe::cce::ArquivoPedido(kChave, 1),
+                                                         {a.pastas.retorno + nfe::cce::NomeResposta(kChave, 1),
+                                                          a.pastas.retorno + nfe::cce::NomeErro(kChave, 1)});
+        ASSERT_EQ(nfe::EntregaSePermitida(b, "1", "123", canc ? nfe::AcaoNota::Cancelar : nfe::AcaoNota::CartaCorrecao,
                                           [&] {
-                                              nfe::estado::RegistraPedidoEntregue(*b, Pedido::Cancelamento, "1", "123",
-                                                                                  kChave, 0, 0, nullptr, tomada);
+                                              nfe::estado::RegistraPedidoEntregue(
+                                                  *b, canc ? Pedido::Cancelamento : Pedido::CartaCorrecao, "1", "123",
+                                                  kChave, canc ? 0 : 1, 0, nullptr, tomada);
                                           }),
                   "");
         break;
@@ -106,7 +111,7 @@ void Reenvia(Ambiente& a, Fora f)
     }
     const auto aberta = nfe::estado::EntregaAberta(*b, f == Fora::Inutilizacao    ? Pedido::Inutilizacao
                                                         : f == Fora::Cancelamento ? Pedido::Cancelamento
-                                                                                  : Pedido::Nfe,
+                                                                                  : Pedido::CartaCorrecao,
                                                    "1", "123");
     ASSERT_TRUE(aberta);
     EXPECT_EQ(aberta->anteriores, 1);
@@ -213,11 +218,12 @@ TEST(EntregasEstado, WhatEndsARequestOutAndWhatDoesNot)
         {Fora::Inutilizacao, Recusa, Acao::Enviar, false, true},
         {Fora::Cancelamento, ErroMonitor, Acao::Cancelar, false, true},
         {Fora::Cancelamento, Recusa, Acao::Cancelar, false, true},
-        {Fora::NfeContingencia, ErroMonitor, Acao::Editar, false, false, true},
         {Fora::Inutilizacao, ErroMonitor, Acao::Enviar, false, false, true},
         {Fora::Inutilizacao, Recusa, Acao::Enviar, false, false, true},
         {Fora::Cancelamento, ErroMonitor, Acao::Cancelar, false, false, true},
         {Fora::Cancelamento, Recusa, Acao::Cancelar, false, false, true},
+        {Fora::Carta, ErroMonitor, Acao::CartaCorrecao, false, false, true},
+        {Fora::Carta, Recusa, Acao::CartaCorrecao, false, false, true},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(std::to_string(static_cast<int>(c.fora)) + "/" + std::to_string(c.fim) +
@@ -245,8 +251,6 @@ TEST(EntregasEstado, WhatEndsARequestOutAndWhatDoesNot)
         };
         switch (c.fora) {
         case Fora::NfeContingencia:
-            if (c.tomada)
-                grava(kChave + "-nfe.err", "Rejeicao: Falha no Schema XML da NF-e\r\n");
             break;
         case Fora::Nfe:
             if (c.fim == ErroMonitor) {
@@ -293,13 +297,8 @@ TEST(EntregasEstado, WhatEndsARequestOutAndWhatDoesNot)
         EXPECT_EQ(retido(), !c.libera);
         if (!c.tomada)
             continue;
-        // The request's own answer: the NF-e's names its batch; the voiding's and the
-        // cancellation's come after the earlier one's was read.
+        // The request's own answer, after the earlier one's was read.
         switch (c.fora) {
-        case Fora::NfeContingencia:
-            nfe::estado::GuardaLoteEntrega(*b, kChave, "7");
-            grava(kChave + "-nfe.err", "Lote: 000000000000007 - Falha na conexao com a SEFAZ\r\n");
-            break;
         case Fora::Inutilizacao:
             if (c.fim == ErroMonitor)
                 grava(IdInutilizacao() + "-inu.err", "Falha na conexao com a SEFAZ\r\n");
@@ -312,6 +311,16 @@ TEST(EntregasEstado, WhatEndsARequestOutAndWhatDoesNot)
             else
                 grava(kChave + "-ret-env-canc.txt", "2;STANDIN-1.0;501;Rejeicao;" + kChave.toLatin1() +
                                                         ";110111;1;;2024-05-06T10:00:00\r\n");
+            break;
+        case Fora::Carta:
+            // Its window's wait put the earlier request's answer aside when it found it.
+            EXPECT_TRUE(nfe::cce::DescartaRespostaAnterior(*b, "1", "123", kChave, 1));
+            if (c.fim == ErroMonitor)
+                grava(nfe::cce::NomeErro(kChave, 1), "Falha na conexao com a SEFAZ\r\n");
+            else
+                grava(nfe::cce::NomeResposta(kChave, 1),
+                      "<?xml version=\"1.0\"?>\r\n<retEnvEvento><cStat>128</cStat><retEvento><infEvento><cStat>594"
+                      "</cStat><xMotivo>Rejeicao</xMotivo></infEvento></retEvento></retEnvEvento>\r\n");
             break;
         default:
             break;
