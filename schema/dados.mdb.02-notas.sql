@@ -109,7 +109,10 @@ END;
 -- identifier), the cancellation (CANC) and the correction letter (CCE, nseq its sequence). The
 -- request is out, whatever the monitor does with its folders, from entregue until desfecho says
 -- how it ended (an outcome recorded, a refusal or an error report read, the authority saying it
--- does not hold the key, the request sent again).
+-- does not hold the key, the request sent again). anteriores: the answers still owed, when it was
+-- handed over, to the earlier requests of the same name the monitor had taken and not answered:
+-- the first answers found under that name are theirs, not this request's; descontadas: how many
+-- answers found under its name were taken so (its own may have been among them).
 CREATE TABLE nf_entregas (
     tipo TEXT COLLATE NOCASE,
     serie TEXT COLLATE NOCASE,
@@ -122,7 +125,9 @@ CREATE TABLE nf_entregas (
     entregue TEXT,
     desfecho TEXT,
     encerrada TEXT,
-    copia TEXT
+    copia TEXT,
+    anteriores INTEGER,
+    descontadas INTEGER
 );
 CREATE INDEX nf_entregas_numero ON nf_entregas (serie, nfnr, tipo);
 CREATE INDEX nf_entregas_chave ON nf_entregas (Chave);

@@ -1,6 +1,7 @@
 #include "maintenance/limpa_cache.h"
 
 #include "nfe/entregas_nfe.h"
+#include "nfe/estado_inutilizacao.h"
 #include "nfe/estado_nfe.h"
 #include "nfe/monitor_pastas.h"
 #include "platform/fs.h"
@@ -77,6 +78,9 @@ NotasAguardando ArquivosDeNotasAguardando(const db::DatabasePtr& banco, const QS
             break;
         }
     }
+    // A voiding whose wait was given up where the state ended the service: its answer may still land.
+    for (const est::Entrega& e : nfe::inut::PedidosSemRetorno(*banco))
+        pedidos.append({e.chave, QStringLiteral("inutilização série %1 nº %2 (sem retorno)").arg(e.serie, e.numero)});
     pedidos += mdfe::PedidosAguardando(*banco);
     if (cte::BancoCteExiste())
         pedidos += cte::PedidosAguardando(*cte::BancoCte());

@@ -77,16 +77,31 @@ int ApagaRespostas(const QString& chave)
     return apagados;
 }
 
-bool DescartaRespostasAnteriores(const QString& chave)
+bool DescartaRespostasAnteriores(db::Database& dados, const QString& serie, const QString& numero, const QString& chave)
 {
-    if (!nfe::estado::AindaNaPastaDeEnvio(ArquivoPedido(chave)))
+    const bool naPasta = nfe::estado::AindaNaPastaDeEnvio(ArquivoPedido(chave));
+    const auto e = estado::EntregaAberta(dados, estado::Pedido::Cancelamento, serie, numero);
+    const bool devida = e && e->chave == chave && e->anteriores > 0;
+    if (!naPasta && !devida)
         return false;
     // A registration stands, whichever request of the key the authority registered.
     if (const QString resposta = ArquivoResposta(chave); RespostaCompleta(resposta))
         if (const auto r = LeResposta(resposta);
             r && estado::DesfechoDoStatus(estado::Pedido::Cancelamento, r->status) != estado::Desfecho::Encerra)
             return false;
-    return ApagaRespostas(chave) > 0;
+    if (naPasta) {
+        if (ApagaRespostas(chave) == 0)
+            return false;
+        // The answer the earlier request was owed came.
+        if (devida)
+            estado::DescontaRespostaAnterior(dados, *e);
+        return true;
+    }
+    // The first answer written is the earlier request's; one written after it is this one's.
+    QStringList respostas = {ArquivoResposta(chave), ArquivoErroResposta(chave)};
+    for (const QString& n : fs::ListFiles(Var.PastaRetorno, PadraoErroPedido(chave)))
+        respostas << Var.PastaRetorno + n;
+    return estado::DescartaRespostaAnterior(dados, *e, respostas);
 }
 
 // The authority takes 15 to 255 characters, counted on what is written: the trimmed text.

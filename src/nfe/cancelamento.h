@@ -40,12 +40,15 @@ QString ProcuraEvento(const QString& chave, const QDate& emissao);
 // Deletes the cancellation answers an earlier attempt left for this key: only those names,
 // and nothing at all unless the key is 44 digits. Returns how many files went.
 int ApagaRespostas(const QString& chave);
-// Deletes, as ApagaRespostas does, the answers found for the key while its request's own file
-// still lies in the send folder: the monitor has not taken that request, so they answer an
-// earlier one it replaced, and end nothing of it (nfe::estado::AindaNaPastaDeEnvio). An answer
-// that the authority registered the cancellation stands. Call it once an answer was read.
-// Returns whether anything was deleted.
-bool DescartaRespostasAnteriores(const QString& chave);
+// Deletes, as ApagaRespostas does, the answers found for the key that answer an earlier request
+// of the cancellation of the invoice of that series and number, and end nothing of the one out:
+// found while its own file still lies in the send folder (the monitor has not taken it,
+// nfe::estado::AindaNaPastaDeEnvio), or while the owner's record of its hand-over says an earlier
+// request the monitor had taken was still owed its answer (nfe::estado::Entrega::anteriores, then
+// charged). An answer that the authority registered the cancellation stands. Call it once an
+// answer was read. Returns whether anything was deleted. Throws db::DbError.
+bool DescartaRespostasAnteriores(db::Database& dados, const QString& serie, const QString& numero,
+                                 const QString& chave);
 
 // The clerk's entries as typed.
 struct Entradas {

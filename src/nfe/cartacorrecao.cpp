@@ -84,6 +84,16 @@ bool PedidoAguardando(const QString& pedido, const QString& resposta,
     return !Var.PastaRetorno.isEmpty() && fs::FileExists(caminho) && registrada(caminho);
 }
 
+// An answer saying the authority registered the sequence: this request (135, 136), or an earlier
+// one of it (573).
+static bool SequenciaRegistrada(const QString& resposta)
+{
+    if (!RespostaCompleta(resposta))
+        return false;
+    const auto d = estado::DesfechoDoStatus(estado::Pedido::CartaCorrecao, StatusResposta(resposta));
+    return d == estado::Desfecho::Registra || d == estado::Desfecho::JaRegistrado;
+}
+
 bool SequenciaFora(db::Database& dados, const QString& serie, const QString& nf, const QString& chave, int nSeq)
 {
     if (!ChaveValida(chave) || nSeq < 1)
@@ -93,8 +103,28 @@ bool SequenciaFora(db::Database& dados, const QString& serie, const QString& nf,
         return false;
     // Answered (registered or refused) or reported as not sent: out no longer.
     const QString resposta = fs::Join(Var.PastaRetorno, NomeResposta(chave, nSeq));
+    // While an earlier request of the sequence is owed its answer, only an answer that the
+    // authority registered the sequence (whichever request did it) ends it.
+    if (e->anteriores > 0)
+        return Var.PastaRetorno.isEmpty() || !SequenciaRegistrada(resposta);
     return Var.PastaRetorno.isEmpty() ||
            !(fs::FileExists(fs::Join(Var.PastaRetorno, NomeErro(chave, nSeq))) || RespostaCompleta(resposta));
+}
+
+bool DescartaRespostaAnterior(db::Database& dados, const QString& serie, const QString& nf, const QString& chave,
+                              int nSeq)
+{
+    if (!ChaveValida(chave) || nSeq < 1 || Var.PastaRetorno.isEmpty())
+        return false;
+    const auto e = estado::EntregaAberta(dados, estado::Pedido::CartaCorrecao, serie, nf, nSeq);
+    if (!e || e->anteriores <= 0)
+        return false;
+    const QString resposta = fs::Join(Var.PastaRetorno, NomeResposta(chave, nSeq));
+    if (SequenciaRegistrada(resposta))
+        return false;
+    return db::Repete(dados.shared_from_this(), [&] {
+        return estado::DescartaRespostaAnterior(dados, *e, {resposta, fs::Join(Var.PastaRetorno, NomeErro(chave, nSeq))});
+    });
 }
 
 bool AguardandoRetorno(const QString& chave, int nSeq)

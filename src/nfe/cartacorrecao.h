@@ -25,12 +25,23 @@ void CriaTabelaCartaCorr(db::Database& dados);
 // invoice's key, the requests still waiting (AguardandoRetorno, SequenciaFora).
 int ProximaSequencia(db::Database& dados, const QString& serie, const QString& nf, const QString& chave = {});
 
+// Deletes, while the letter's request of that sequence out owes an earlier request of the same
+// sequence its answer (sent again after its wait ended; estado::Entrega::anteriores), the answer
+// the monitor wrote first under the sequence's names, and charges it: whether one went. A
+// registration (or 573, registered before) stands, whichever request of the sequence the
+// authority registered. Throws
+// db::DbError.
+bool DescartaRespostaAnterior(db::Database& dados, const QString& serie, const QString& nf, const QString& chave,
+                              int nSeq);
+
 // Whether the letter of that sequence still waits for the authority: its request in the send
 // folder, or a registered answer in the return folder (its letter perhaps not yet recorded).
 bool AguardandoRetorno(const QString& chave, int nSeq);
 // Whether the letter of that sequence of the invoice was handed over and not answered, by the
 // owner's own record of the hand-over (nfe::estado::EntregaAberta), wherever the monitor keeps
-// its file: no answer nor error report of it in the return folder yet. Throws db::DbError.
+// its file: no answer nor error report of it in the return folder yet; while an earlier request
+// of the sequence is owed its answer (sent again after its wait ended), only an answer that the
+// authority registered the sequence (135, 136, 573). Throws db::DbError.
 bool SequenciaFora(db::Database& dados, const QString& serie, const QString& nf, const QString& chave, int nSeq);
 // The same for any numbered event: its request (named pedido) in the send folder, or its answer
 // (named resposta) in the return folder that registrada, given the answer's path, takes as

@@ -5,6 +5,8 @@
 #include "platform/fs.h"
 #include "platform/schema.h"
 
+#include <QDateTime>
+#include <QFileInfo>
 #include <QHash>
 #include <QRegularExpression>
 #include <QSet>
@@ -68,13 +70,22 @@ std::optional<Entrega> Le(db::Recordset& rs)
     e.entregue = rs["entregue"].toString();
     e.desfecho = rs["desfecho"].toString();
     e.copia = rs["copia"].toString();
+    e.anteriores = rs["anteriores"].value().toInt();
+    e.descontadas = rs["descontadas"].value().toInt();
     return e;
 }
 
-#define NF_ENTREGAS_CAMPOS "select rowid, tipo, serie, nfnr, Chave, nseq, modo, digesto, lote, entregue, desfecho, copia from nf_entregas "
+#define NF_ENTREGAS_CAMPOS "select rowid, tipo, serie, nfnr, Chave, nseq, modo, digesto, lote, entregue, desfecho, copia, anteriores, descontadas from nf_entregas "
 constexpr const char* kCampos = NF_ENTREGAS_CAMPOS;
 constexpr const char* kColunas = NF_ENTREGAS_CAMPOS "where desfecho is null ";
 #undef NF_ENTREGAS_CAMPOS
+
+// The ends of a request that read no answer of it: sent again, or the authority's status query
+// saying it does not hold it. The monitor, which took it, still owes its answer.
+bool SemRespostaLida(const QString& desfecho)
+{
+    return desfecho == QLatin1String("enviado novamente") || desfecho.contains(QStringLiteral("não consta"));
+}
 
 }  // namespace
 
@@ -96,12 +107,38 @@ void GaranteTabelaEntregas(db::Database& banco)
     banco.EnsureSchema(QStringLiteral("select copia from nf_entregas where 0 = 1"),
                        {QStringLiteral("ALTER TABLE nf_entregas ADD COLUMN copia TEXT"),
                         QStringLiteral("DROP TABLE IF EXISTS nf_entregas_copia")});
+    banco.EnsureSchema(QStringLiteral("select anteriores, descontadas from nf_entregas where 0 = 1"),
+                       {QStringLiteral("ALTER TABLE nf_entregas ADD COLUMN anteriores INTEGER"),
+                        QStringLiteral("ALTER TABLE nf_entregas ADD COLUMN descontadas INTEGER")});
 }
 
 qint64 RegistraPedidoEntregue(db::Database& banco, Pedido tipo, const QString& serie, const QString& numero,
-                              const QString& chave, int nSeq, int modo, QList<qint64>* encerradas)
+                              const QString& chave, int nSeq, int modo, QList<qint64>* encerradas,
+                              bool anteriorTomado)
 {
     GaranteTabelaEntregas(banco);
+    // The answers still owed under the same name come before this request's: the one of the
+    // request it replaces, when the monitor had taken it, and those that one was still owed. An
+    // answer found at the hand-over (which deletes it) or a request never taken owes none: what
+    // the monitor answered before cannot be told apart any more. A request of another name (an
+    // NF-e under another key) is answered under that name.
+    int anteriores = 0;
+    if (anteriorTomado) {
+        QString sql = QString::fromLatin1(kCampos) + QStringLiteral("where serie = ? and nfnr = ? and tipo = ?");
+        QVariantList p{serie.trimmed(), Numero(numero), Tipo(tipo)};
+        if (nSeq > 0) {
+            sql += QStringLiteral(" and nseq = ?");
+            p << nSeq;
+        }
+        auto rs = banco.OpenRecordset(sql + QStringLiteral(" order by rowid desc limit 1"), p);
+        // Still out, or ended with no answer of it read (the authority said it does not hold it),
+        // and none found under its name since its hand-over (which may have been its own).
+        if (const auto ultima = Le(rs); ultima &&
+                                        ultima->chave.compare(chave.trimmed(), Qt::CaseInsensitive) == 0 &&
+                                        (ultima->desfecho.isEmpty() || SemRespostaLida(ultima->desfecho)) &&
+                                        ultima->descontadas == 0)
+            anteriores = ultima->anteriores + 1;
+    }
     if (encerradas) {
         encerradas->clear();
         QString sql = QStringLiteral("select rowid from nf_entregas where desfecho is null and serie = ? and nfnr = ? "
@@ -117,9 +154,9 @@ qint64 RegistraPedidoEntregue(db::Database& banco, Pedido tipo, const QString& s
     EncerraEntregas(banco, tipo, serie, numero, QStringLiteral("enviado novamente"), nSeq);
     // A name no other request ever had, whatever becomes of the record's rowid.
     const QString copia = QUuid::createUuid().toString(QUuid::WithoutBraces);
-    banco.Execute(QStringLiteral("insert into nf_entregas (tipo, serie, nfnr, Chave, nseq, modo, entregue, copia) "
-                                 "values (?, ?, ?, ?, ?, ?, ?, ?)"),
-                  {Tipo(tipo), serie.trimmed(), Numero(numero), chave.trimmed(), nSeq, modo, Agora(), copia});
+    banco.Execute(QStringLiteral("insert into nf_entregas (tipo, serie, nfnr, Chave, nseq, modo, entregue, copia, "
+                                 "anteriores) values (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                  {Tipo(tipo), serie.trimmed(), Numero(numero), chave.trimmed(), nSeq, modo, Agora(), copia, anteriores});
     return banco.Scalar(QStringLiteral("select last_insert_rowid()")).toLongLong();
 }
 
@@ -209,12 +246,51 @@ bool AindaNaPastaDeEnvio(const QString& pedido)
     return !pedido.isEmpty() && fs::FileExists(pedido);
 }
 
-bool RelatorioDaEntrega(const Entrega& e, const QByteArray& relatorio, bool numerada, const QString& pedido)
+bool RequisicaoAnteriorTomada(const QString& pedido, const QStringList& respostas)
 {
-    if (AindaNaPastaDeEnvio(pedido))
+    if (pedido.isEmpty() || AindaNaPastaDeEnvio(pedido))
         return false;
-    if (!numerada && e.lote.trimmed().isEmpty())
-        return true;
+    return std::none_of(respostas.begin(), respostas.end(), [](const QString& r) { return fs::FileExists(r); });
+}
+
+bool DescontaRespostaAnterior(db::Database& banco, const Entrega& e)
+{
+    if (e.anteriores <= 0)
+        return false;
+    GaranteTabelaEntregas(banco);
+    return banco.Execute(QStringLiteral("update nf_entregas set anteriores = anteriores - 1, descontadas = "
+                                        "coalesce(descontadas, 0) + 1 where rowid = ? and desfecho is null and "
+                                        "anteriores > 0"),
+                         {e.id}) > 0;
+}
+
+bool DescartaRespostaAnterior(db::Database& banco, const Entrega& e, const QStringList& respostas)
+{
+    if (e.anteriores <= 0)
+        return false;
+    QString primeira;
+    QDateTime quando;
+    for (const QString& r : respostas) {
+        if (!fs::FileExists(r))
+            continue;
+        const QDateTime escrita = QFileInfo(fs::Resolve(r)).lastModified();
+        if (primeira.isEmpty() || escrita < quando) {
+            primeira = r;
+            quando = escrita;
+        }
+    }
+    if (primeira.isEmpty() || !fs::DeleteFile(fs::Resolve(primeira)))
+        return false;
+    return DescontaRespostaAnterior(banco, e);
+}
+
+namespace {
+
+// Whether the report names the request: its digest, or its batch number.
+bool NomeiaEntrega(const Entrega& e, const QByteArray& relatorio)
+{
+    if (relatorio.isEmpty())
+        return false;
     if (!e.digesto.isEmpty() && relatorio.contains(e.digesto.toLatin1()))
         return true;
     const QString lote = e.lote.trimmed();
@@ -225,6 +301,20 @@ bool RelatorioDaEntrega(const Entrega& e, const QByteArray& relatorio, bool nume
         QStringLiteral("lote\\D{0,20}(?<!\\d)0*%1(?!\\d)").arg(QRegularExpression::escape(QString::number(lote.toLongLong()))),
         QRegularExpression::CaseInsensitiveOption);
     return doLote.match(QString::fromLatin1(relatorio)).hasMatch();
+}
+
+}  // namespace
+
+bool RelatorioDaEntrega(const Entrega& e, const QByteArray& relatorio, bool numerada, const QString& pedido)
+{
+    if (AindaNaPastaDeEnvio(pedido))
+        return false;
+    if (NomeiaEntrega(e, relatorio))
+        return true;
+    // An earlier request of the name is owed its answer first: one that names nothing is its.
+    if (e.anteriores > 0)
+        return false;
+    return !numerada && e.lote.trimmed().isEmpty();
 }
 
 bool StatusDuplicidade(const QString& status)
@@ -296,6 +386,23 @@ QList<Entrega> EntregasAbertas(db::Database& banco)
     for (; !rs.Eof(); rs.MoveNext())
         out << *Le(rs);
     return out;
+}
+
+QList<Entrega> EntregasEncerradas(db::Database& banco, Pedido tipo, const QString& desfecho, const QString& serie,
+                                  const QString& numero)
+{
+    GaranteTabelaEntregas(banco);
+    QList<Entrega> lista;
+    QString sql = QString::fromLatin1(kCampos) + QStringLiteral("where tipo = ? and desfecho = ?");
+    QVariantList p{Tipo(tipo), desfecho.left(100)};
+    if (!serie.trimmed().isEmpty()) {
+        sql += QStringLiteral(" and serie = ? and nfnr = ?");
+        p << serie.trimmed() << Numero(numero);
+    }
+    auto rs = banco.OpenRecordset(sql + QStringLiteral(" order by rowid"), p);
+    for (; !rs.Eof(); rs.MoveNext())
+        lista << *Le(rs);
+    return lista;
 }
 
 void EncerraEntrega(db::Database& banco, qint64 id, const QString& desfecho)

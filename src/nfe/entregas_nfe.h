@@ -34,6 +34,13 @@ struct Entrega {
     QString entregue;
     QString desfecho;  // how it ended ("" while it is out)
     QString copia;     // the NF-e request's own name, never given to another: its copy is kept under it
+    // The answers still owed to earlier requests of the same name (the voiding's identifier, the
+    // key) that the monitor had taken and not answered when this one was handed over: it answers
+    // them first, and the first answers found under the name are theirs.
+    int anteriores = 0;
+    // How many answers found under its name were taken as earlier requests' (DescontaRespostaAnterior):
+    // its own may have been among them, and a request sent after it owes it none.
+    int descontadas = 0;
 };
 
 // Creates the record's table in an older data file. Throws db::DbError.
@@ -43,9 +50,30 @@ void GaranteTabelaEntregas(db::Database& banco);
 // hand-over's marks or the request): the requests of the same kind of the number still open are
 // closed first, as sent again (none is left open under a request that replaced it). numero
 // without leading zeros. Returns the new record's id; encerradas, when given, receives the ids
-// of the requests it closed (to be reopened should the request never leave). Throws db::DbError.
+// of the requests it closed (to be reopened should the request never leave). anteriorTomado: the
+// monitor had taken the file of the request of the same name before it, and no answer of it was
+// there (RequisicaoAnteriorTomada): when that request is still out, or ended with no answer of it
+// read (a status query saying the authority does not hold it), and no answer found under its name
+// was taken as an earlier one's, its answer is still owed and comes before this request's
+// (Entrega::anteriores). Throws db::DbError.
 qint64 RegistraPedidoEntregue(db::Database& banco, Pedido tipo, const QString& serie, const QString& numero,
-                              const QString& chave, int nSeq = 0, int modo = 0, QList<qint64>* encerradas = nullptr);
+                              const QString& chave, int nSeq = 0, int modo = 0, QList<qint64>* encerradas = nullptr,
+                              bool anteriorTomado = false);
+
+// Asked right before a request is written to pedido (its path in the monitor's send folder), with
+// the paths of the answers the monitor writes under the same name: whether the request of that
+// name handed over before it left the send folder (the monitor took it) and no answer of it is
+// there yet. Its answer is then still to come, ahead of the new request's: the owner writes
+// that in its record of the hand-over, and its readers end nothing with it.
+bool RequisicaoAnteriorTomada(const QString& pedido, const QStringList& respostas);
+
+// Charges an answer found under the request's name to an earlier request the monitor still owed
+// an answer (Entrega::anteriores), once the caller deleted it: whether one was owed.
+bool DescontaRespostaAnterior(db::Database& banco, const Entrega& e);
+// While the request owes earlier requests their answers, deletes the one of the answers found
+// under its name (respostas: their paths) that the monitor wrote first, as it answers in the order
+// it took the requests, and charges it (DescontaRespostaAnterior). Returns whether one went.
+bool DescartaRespostaAnterior(db::Database& banco, const Entrega& e, const QStringList& respostas);
 
 // The latest request of that kind of the number still out (of that sequence, for nSeq above 0).
 std::optional<Entrega> EntregaAberta(db::Database& banco, Pedido tipo, const QString& serie, const QString& numero,
@@ -78,6 +106,9 @@ void GuardaLoteEntrega(db::Database& banco, const QString& chave, const QString&
 // nothing of a request numbered may be about another request of the key and ends no wait.
 // pedido, when given, is the request's own file in the monitor's send folder: while it still
 // lies there the monitor has not taken it, and no report is about it (AindaNaPastaDeEnvio).
+// While an earlier request of the same name is owed its answer (Entrega::anteriores), a report
+// that does not name this request's digest or batch is that one's: it ends nothing, wherever
+// this request lies.
 bool RelatorioDaEntrega(const Entrega& e, const QByteArray& relatorio, bool numerada, const QString& pedido = {});
 
 // Whether the request's own file (its path in the monitor's send folder) still lies there. The
@@ -118,6 +149,11 @@ std::optional<Entrega> EntregaDoDigesto(db::Database& banco, const QString& seri
 QList<Entrega> EntregasAbertas(db::Database& banco, Pedido tipo, const QString& serie, const QString& numero);
 // Every request of every kind and number still out, oldest first.
 QList<Entrega> EntregasAbertas(db::Database& banco);
+// The requests of that kind that ended so (desfecho, as EncerraEntrega wrote it), oldest first:
+// those whose answer is still looked for after their wait was given up; of that number only, when
+// serie is given.
+QList<Entrega> EntregasEncerradas(db::Database& banco, Pedido tipo, const QString& desfecho,
+                                  const QString& serie = {}, const QString& numero = {});
 // Says how that one request ended; also one whose wait was ended before its outcome came.
 void EncerraEntrega(db::Database& banco, qint64 id, const QString& desfecho);
 

@@ -26,6 +26,12 @@ constexpr const char* kFechaNumero = "update nf_controle set ok = 'S', nmcli = '
 const QString kNumeroInutilizado = QStringLiteral("NF Inutilizada");
 const QString kNumeroSolicitado = QStringLiteral("Inutilização Solicitada");
 const QString kNumeroNaoUtilizado = QStringLiteral("NF Não Utilizada");
+// What a begun invoice's numbering row says again once its voiding ended without voiding it.
+const QString kNumeroRetomado = QStringLiteral("Iniciada...Emitindo...");
+
+// How a voiding ends whose state no longer answers any, left unanswered when the clerk gave its
+// wait up: its answer, should one still land, is recorded as the authority gave it.
+const QString kSemRetorno = QStringLiteral("sem retorno; serviço de inutilização encerrado pela SEFAZ");
 
 // Creates the given-up numbers' table in an older data file.
 void GaranteTabelaNaoUtilizados(db::Database& dados)
@@ -37,6 +43,37 @@ void GaranteTabelaNaoUtilizados(db::Database& dados)
     }();
     dados.EnsureSchema(QStringLiteral("select serie, nfnr, registrado, operador, motivo from nf_nao_utilizados where 0 = 1"),
                        tabela);
+    dados.EnsureSchema(QStringLiteral("select pedido from nf_nao_utilizados where 0 = 1"),
+                       {QStringLiteral("ALTER TABLE nf_nao_utilizados ADD COLUMN pedido TEXT")});
+}
+
+// Whether an invoice was begun on the number: its row (not voided), or items saved before any
+// header.
+bool NumeroIniciado(db::Database& dados, const QString& serie, const QString& numero)
+{
+    return dados.Scalar(QStringLiteral("select count(*) from nf_dados where serie = ? and nfnr = ? and "
+                                       "coalesce(ok, '') <> 'I'"),
+                        {serie, numero})
+                   .toInt() > 0 ||
+           dados.Scalar(QStringLiteral("select count(*) from nf_corpo where serie = ? and nfnr = ?"), {serie, numero})
+                   .toInt() > 0;
+}
+
+// The numbering row of a begun invoice leaves the open ones while its number's voiding is out, so
+// that the next invoice of the series takes the next number; once the voiding ends without
+// voiding it, the row opens again, and the clerk continues the invoice.
+void FechaIniciada(db::Database& dados, const QString& serie, const QString& numero)
+{
+    dados.Execute(QStringLiteral("update nf_controle set ok = 'S', nmcli = ? where serie = ? and nfnr = ? and ok = 'N'"),
+                  {kNumeroSolicitado, serie, numero});
+}
+void ReabreIniciada(db::Database& dados, const QString& serie, const QString& numero)
+{
+    if (!NumeroIniciado(dados, serie, numero))
+        return;
+    dados.Execute(QStringLiteral("update nf_controle set ok = 'N', nmcli = ? where serie = ? and nfnr = ? and ok = 'S' "
+                                 "and nmcli = ?"),
+                  {kNumeroRetomado, serie, numero, kNumeroSolicitado});
 }
 
 // The NF-e's state a number's voiding state stands for.
@@ -97,8 +134,10 @@ QString Permite(Situacao s, Acao a, const QString& serie, const QString& numero)
             return {};
         if (s == Situacao::Iniciada)
             return nf + QStringLiteral("há uma NF-e iniciada neste número: conclua-a e envie-a.");
+        // A voiding out where the authority answers none any more (asked only there): its wait
+        // is given up, and its answer, should one land, is still recorded.
         if (s == Situacao::Solicitada)
-            return nf + QStringLiteral("a inutilização do número foi enviada e aguarda o retorno da SEFAZ.");
+            return {};
     }
     // Its own request out: the same voiding may go again, and the authority's answer to it
     // (voided, 563 already registered, 241 used) ends the wait that no answer ended.
@@ -137,10 +176,20 @@ QString Recusa(const db::DatabasePtr& banco, Acao a, const QString& serie, const
     return Permite(SituacaoDoNumero(banco, serie, numero), a, serie, numero);
 }
 
+// The clerk's notice of an answer that landed after the voiding's wait was given up.
+static void AvisaTardia(db::Database& dados, const QString& serie, const QString& numero, const QString& texto)
+{
+    estado::GaranteTabelaAvisos(dados);
+    dados.Execute(QStringLiteral("insert into nf_avisos (serie, nfnr, Chave, texto, gravado) values (?, ?, '', ?, ?)"),
+                  {serie, numero, texto, db::DateTimeIso(clk::Now())});
+}
+
 // Registra's writing, the state asked again inside its transaction only (the reader of the
-// voiding's answers runs while the state is read afresh).
+// voiding's answers runs while the state is read afresh). tardia: the request whose wait was
+// given up where the state ended the service (kSemRetorno), answered now: the number the clerk
+// recorded as not used is voided all the same, as the authority did, and the clerk told.
 static QString GravaInutilizada(const db::DatabasePtr& banco, const QString& serie, const QString& numero,
-                                const QDate& hoje)
+                                const QDate& hoje, const estado::Entrega* tardia = nullptr)
 {
     db::Database& dados = *banco;
     // The register and the cooperative are attached before the transaction, which cannot
@@ -148,12 +197,16 @@ static QString GravaInutilizada(const db::DatabasePtr& banco, const QString& ser
     const auto cadastro = saida::CadastroProdutos::Atual();
     const saida::ProdutosDaNota produtos(dados, cadastro);
     vinculos::VinculosDaNota vinculos(dados);
+    if (tardia)
+        GaranteTabelaNaoUtilizados(dados);
     // The invoice, its numbering row, the stock and the links are written together or not at all.
     db::Transaction t(banco);
     // Read again inside the transaction: another workstation may have recorded an outcome.
     const Situacao s = DoEstado(dados, estado::LeSituacao(banco, serie, numero));
-    if (const QString r = Permite(s, Acao::Registrar, serie, numero); !r.isEmpty())
-        return r;
+    const bool naoUtilizado = tardia && s == Situacao::NaoUtilizado;
+    if (!naoUtilizado)
+        if (const QString r = Permite(s, Acao::Registrar, serie, numero); !r.isEmpty())
+            return r;
     auto rs = dados.OpenRecordset(QStringLiteral("select * from nf_dados where serie = ? and nfnr = ?"), {serie, numero});
     if (rs.Eof()) {
         rs.AddNew();
@@ -170,13 +223,28 @@ static QString GravaInutilizada(const db::DatabasePtr& banco, const QString& ser
     if (s == Situacao::Iniciada || s == Situacao::Solicitada)
         saida::DevolveEstoqueDaNota(dados, cadastro, produtos, serie, numero);
     vinculos.LiberaNota(serie, numero);
+    if (naoUtilizado)
+        dados.Execute(QStringLiteral("delete from nf_nao_utilizados where serie = ? and nfnr = ?"),
+                      {serie.trimmed(), QString::number(numero.trimmed().toLongLong())});
     // A begun number leaves the open ones, and the numbering row written while its voiding was
-    // out says what it is now: its series takes the next number.
+    // out (or once the number was given up) says what it is now: its series takes the next number.
     dados.Execute(QStringLiteral("update nf_controle set ok = 'S', nmcli = ? where serie = ? and nfnr = ? and "
-                                 "(ok = 'N' or nmcli = ?)"),
-                  {kNumeroInutilizado, serie, numero, kNumeroSolicitado});
+                                 "(ok = 'N' or nmcli = ? or nmcli = ?)"),
+                  {kNumeroInutilizado, serie, numero, kNumeroSolicitado, kNumeroNaoUtilizado});
     FechaProximosInutilizados(dados, serie);
     estado::EncerraEntregas(dados, estado::Pedido::Inutilizacao, serie, numero, QStringLiteral("inutilizada"));
+    if (tardia) {
+        estado::EncerraEntrega(dados, tardia->id, QStringLiteral("inutilizada (retorno depois da espera encerrada)"));
+        AvisaTardia(dados, serie, numero,
+                    QStringLiteral("NF %1/%2: a SEFAZ inutilizou o número pelo pedido de inutilização enviado em %3, "
+                                   "cuja espera tinha sido encerrada sem retorno. O número foi gravado como inutilizado%4.")
+                        .arg(serie, numero, tardia->entregue,
+                             naoUtilizado ? QStringLiteral(" (deixou de ser um número não utilizado)")
+                             : s == Situacao::Iniciada
+                                 ? QStringLiteral("; a NF-e iniciada nele foi descartada e o estoque dos seus itens "
+                                                  "devolvido")
+                                 : QString()));
+    }
     // A number voided takes no NF-e: what its requests were written from is kept no longer.
     estado::EsqueceCopiasEntregas(dados, serie, numero);
     t.Commit();
@@ -200,6 +268,13 @@ QString StatusDaResposta(const QString& id)
     if (id.isEmpty() || Var.PastaRetorno.isEmpty() || !fs::FileExists(resposta))
         return {};
     return LinhasResposta(fs::Resolve(resposta)).value(0).trimmed();
+}
+
+// The refusal the authority gives every request of the number alike: 241, the number used by an
+// NF-e. Like an answer that the number is voided, it holds whichever request it answers.
+bool StatusDoNumero(const QString& status)
+{
+    return status == QLatin1String("241");
 }
 
 bool ErroDoMonitor(const QString& id)
@@ -228,6 +303,9 @@ estado::Desfecho DesfechoDaResposta(const estado::Entrega& e)
     // Voided, whichever request of the number did it.
     if (d == estado::Desfecho::Registra || d == estado::Desfecho::JaRegistrado)
         return d;
+    // Used by an NF-e: the authority answers it to every request of the number.
+    if (StatusDoNumero(StatusDaResposta(e.chave)))
+        return estado::Desfecho::Encerra;
     const bool erro = ErroDoMonitor(e.chave);
     if (d == estado::Desfecho::Continua && !erro)
         return d;
@@ -240,7 +318,8 @@ estado::Desfecho DesfechoDaResposta(const estado::Entrega& e)
                : estado::Desfecho::Continua;
 }
 
-QString RespostaDoPedido(const QString& id)
+QString RespostaDoPedido(const db::DatabasePtr& banco, const QString& serie, const QString& numero, const QString& id,
+                         bool* anteriorDescartada)
 {
     if (id.isEmpty() || Var.PastaRetorno.isEmpty())
         return {};
@@ -251,27 +330,62 @@ QString RespostaDoPedido(const QString& id)
     const bool temResposta = fs::FileExists(resposta);
     if (!temErro && !temResposta)
         return {};
-    // Read before the send folder is looked at: a request taken in between was not taken then.
+    // Voided, or used by an NF-e, whichever request of the number the authority answered.
+    if (voidou || StatusDoNumero(StatusDaResposta(id)))
+        return resposta;
+    // An earlier request's answer: read before the send folder is looked at (a request taken in
+    // between was not taken then), or owed to an earlier request the monitor had taken when this
+    // one was handed over. It goes as the hand-over deletes those it finds.
+    const auto e = estado::EntregaAberta(*banco, estado::Pedido::Inutilizacao, serie, numero);
+    const bool anterior = e && e->chave == id && e->anteriores > 0;
     if (AindaNaPastaDeEnvio(ArquivoPedido(id))) {
         if (temErro)
             fs::DeleteFile(fs::Resolve(erro));
-        if (temResposta && !voidou)
+        if (temResposta)
             fs::DeleteFile(fs::Resolve(resposta));
-        return voidou ? resposta : QString();
+        if (anterior)
+            db::Repete(banco, [&] { estado::DescontaRespostaAnterior(*banco, *e); });
+        if (anteriorDescartada)
+            *anteriorDescartada = true;
+        return {};
+    }
+    // The first answer written is the earlier request's; one written after it is this one's,
+    // read on the next look.
+    if (anterior) {
+        if (db::Repete(banco, [&] { return estado::DescartaRespostaAnterior(*banco, *e, {erro, resposta}); }) &&
+            anteriorDescartada)
+            *anteriorDescartada = true;
+        return {};
     }
     return temErro ? erro : resposta;
 }
+
+namespace {
+bool RegistraRespostaTardia(const db::DatabasePtr& banco, const estado::Entrega& e, const QString& cnpj,
+                            const QDate& hoje);
+}  // namespace
 
 RespostaLida RegistraResposta(const db::DatabasePtr& banco, const QString& serie, const QString& numero,
                               const QDate& hoje)
 {
     RespostaLida lida;
     const auto e = estado::EntregaAberta(*banco, estado::Pedido::Inutilizacao, serie, numero);
-    if (!e)
+    const QList<estado::Entrega> tardias =
+        estado::EntregasEncerradas(*banco, estado::Pedido::Inutilizacao, kSemRetorno, serie, numero);
+    if (!e && tardias.isEmpty())
         return lida;
     auto empresa = banco->OpenRecordset(QStringLiteral("select cpf from empresa"));
     const QString cnpj = empresa.Eof() ? QString() : text::DocumentoSemMascara(empresa["cpf"].toString());
     empresa.Close();
+    // The number's voiding whose wait was given up where the state ended the service.
+    for (const estado::Entrega& t : tardias)
+        if (RegistraRespostaTardia(banco, t, cnpj, hoje)) {
+            lida.status = QStringLiteral("102");
+            lida.desfecho = estado::Desfecho::Registra;
+            lida.gravada = true;
+        }
+    if (!e)
+        return lida;
     if (const QString aceita = Aceitacao(*e, hoje);
         !aceita.isEmpty() && InutilizacaoArquivadaAceita(aceita, cnpj, serie, numero, Var.Ambiente)) {
         lida.status = QStringLiteral("102");
@@ -279,8 +393,9 @@ RespostaLida RegistraResposta(const db::DatabasePtr& banco, const QString& serie
         lida.gravada = db::Repete(banco, [&] { return GravaInutilizada(banco, serie, numero, hoje); }).isEmpty();
         return lida;
     }
-    // An earlier request's answers found while this one lies in the send folder go first.
-    RespostaDoPedido(e->chave);
+    // An earlier request's answers go first: found while this one lies in the send folder, or
+    // owed to a request the monitor took before this one was handed over.
+    RespostaDoPedido(banco, serie, numero, e->chave);
     lida.status = StatusDaResposta(e->chave);
     lida.desfecho = DesfechoDaResposta(*e);
     switch (lida.desfecho) {
@@ -291,9 +406,12 @@ RespostaLida RegistraResposta(const db::DatabasePtr& banco, const QString& serie
         break;
     case estado::Desfecho::Encerra:
         db::Repete(banco, [&] {
+            db::Transaction t(banco);
             estado::EncerraEntregas(*banco, estado::Pedido::Inutilizacao, serie, numero,
                                     lida.status.isEmpty() ? QStringLiteral("erro do monitor")
                                                           : QStringLiteral("SEFAZ: rejeição ") + lida.status);
+            ReabreIniciada(*banco, serie, numero);
+            t.Commit();
         });
         break;
     case estado::Desfecho::Registra:  // accepted, its archive not filed yet: it records the number
@@ -314,17 +432,24 @@ QString Entrega(const db::DatabasePtr& banco, const QString& serie, const QStrin
         const Situacao s = DoEstado(*banco, estado::LeSituacao(banco, serie, numero));
         if (QString r = Permite(s, Acao::Solicitar, serie, numero); !r.isEmpty())
             return r;
+        // Asked before the request is written over the one before it: an earlier request the
+        // monitor took and did not answer yet is answered first, under the same identifier.
+        const bool tomada = estado::RequisicaoAnteriorTomada(ArquivoPedido(id), {ArquivoErro(id), ArquivoResposta(id)});
         if (QString falha = grava(); !falha.isEmpty())
             return falha;
-        estado::RegistraPedidoEntregue(*banco, estado::Pedido::Inutilizacao, serie, numero, id);
+        estado::RegistraPedidoEntregue(*banco, estado::Pedido::Inutilizacao, serie, numero, id, 0, 0, nullptr, tomada);
+        if (s == Situacao::Iniciada)
+            FechaIniciada(*banco, serie, numero);
         t.Commit();
         return {};
     });
 }
 
 QString RegistraNaoUtilizado(const db::DatabasePtr& banco, const QString& serie, const QString& numero,
-                             const QDate& hoje, const QString& operador)
+                             const QDate& hoje, const QString& operador, bool* retomada)
 {
+    if (retomada)
+        *retomada = false;
     const auto fim = InutilizacaoEncerradaNaEmpresa(*banco, hoje);
     if (!fim)
         return QStringLiteral("NF ") + serie + u'/' + numero +
@@ -338,10 +463,30 @@ QString RegistraNaoUtilizado(const db::DatabasePtr& banco, const QString& serie,
         const Situacao s = DoEstado(*banco, estado::LeSituacao(banco, serie, numero));
         if (QString r = Permite(s, Acao::Abandonar, serie, numero); !r.isEmpty())
             return r;
-        banco->Execute(QStringLiteral("insert into nf_nao_utilizados (serie, nfnr, registrado, operador, motivo) "
-                                      "values (?, ?, ?, ?, ?)"),
-                       {serie, numero, db::DateIso(hoje), operador,
-                        QStringLiteral("Inutilização encerrada pela SEFAZ (%1)").arg(fim->fonte).left(200)});
+        // The voiding out, which the authority answers no more: its wait ends here, and the
+        // answer that may still land for it is recorded as given (RegistraRespostas).
+        std::optional<estado::Entrega> fora;
+        if (s == Situacao::Solicitada) {
+            fora = estado::EntregaAberta(*banco, estado::Pedido::Inutilizacao, serie, numero);
+            if (fora)
+                estado::EncerraEntrega(*banco, fora->id, kSemRetorno);
+        }
+        // A begun invoice is the clerk's to continue and send on its number.
+        if (NumeroIniciado(*banco, serie, numero)) {
+            ReabreIniciada(*banco, serie, numero);
+            t.Commit();
+            if (retomada)
+                *retomada = true;
+            return {};
+        }
+        const QString motivo = QStringLiteral("Inutilização encerrada pela SEFAZ (%1)").arg(fim->fonte);
+        const QString pedido =
+            fora ? QStringLiteral("; a inutilização enviada em %1 (Id %2) ficou sem retorno").arg(fora->entregue, fora->chave)
+                 : QString();
+        banco->Execute(QStringLiteral("insert into nf_nao_utilizados (serie, nfnr, registrado, operador, motivo, pedido) "
+                                      "values (?, ?, ?, ?, ?, ?)"),
+                       {serie, numero, db::DateIso(hoje), operador, (motivo.left(200 - pedido.size()) + pedido).left(200),
+                        fora ? QVariant(fora->copia) : QVariant()});
         banco->Execute(QStringLiteral("update nf_controle set nmcli = ? where serie = ? and nfnr = ? and ok = 'S' "
                                       "and nmcli = ?"),
                        {kNumeroNaoUtilizado, serie, numero, kNumeroSolicitado});
@@ -350,6 +495,79 @@ QString RegistraNaoUtilizado(const db::DatabasePtr& banco, const QString& serie,
         return {};
     });
 }
+
+QList<estado::Entrega> PedidosSemRetorno(db::Database& dados)
+{
+    return estado::EntregasEncerradas(dados, estado::Pedido::Inutilizacao, kSemRetorno);
+}
+
+std::optional<Espera> EsperaSemRetorno(db::Database& dados, const QString& serie, const QString& numero)
+{
+    const auto e = estado::EntregaAberta(dados, estado::Pedido::Inutilizacao, serie, numero);
+    if (!e)
+        return std::nullopt;
+    Espera espera;
+    espera.iniciada = NumeroIniciado(dados, serie, numero);
+    espera.texto = QStringLiteral("A inutilização do número %1 da série %2 enviada em %3 não teve retorno, e a SEFAZ não "
+                                  "responde mais a nenhuma. Se a resposta ainda chegar, ela será gravada como a SEFAZ "
+                                  "a der, com um aviso.")
+                       .arg(numero, serie, QString(e->entregue.left(19)).replace(u'T', u' '));
+    return espera;
+}
+
+namespace {
+
+// The answer of a voiding whose wait was given up (kSemRetorno), recorded as the authority gave
+// it, with the clerk's notice: voided (the archive, 102, 563, 256) the number is voided; refused,
+// or reported by the monitor, it stays as the clerk left it. Whether it was voided now.
+bool RegistraRespostaTardia(const db::DatabasePtr& banco, const estado::Entrega& e, const QString& cnpj,
+                            const QDate& hoje)
+{
+    const QString aceita = Aceitacao(e, hoje);
+    const QString status = StatusDaResposta(e.chave);
+    const estado::Desfecho d = estado::DesfechoDoStatus(estado::Pedido::Inutilizacao, status);
+    const bool voidou = (!aceita.isEmpty() && InutilizacaoArquivadaAceita(aceita, cnpj, e.serie, e.numero, Var.Ambiente)) ||
+                        d == estado::Desfecho::Registra || d == estado::Desfecho::JaRegistrado;
+    if (voidou) {
+        const QString r = db::Repete(banco, [&] { return GravaInutilizada(banco, e.serie, e.numero, hoje, &e); });
+        if (r.isEmpty())
+            return true;
+        // Something was done on the number since (its NF-e sent): the clerk decides.
+        db::Repete(banco, [&] {
+            db::Transaction t(banco);
+            estado::EncerraEntrega(*banco, e.id, QStringLiteral("inutilizada pela SEFAZ depois da espera encerrada"));
+            AvisaTardia(*banco, e.serie, e.numero,
+                        QStringLiteral("NF %1/%2: a SEFAZ inutilizou o número pelo pedido enviado em %3, cuja espera "
+                                       "tinha sido encerrada sem retorno, mas a inutilização não pôde ser gravada: %4 "
+                                       "Confira a situação do número com a SEFAZ.")
+                            .arg(e.serie, e.numero, e.entregue, r));
+            t.Commit();
+        });
+        return false;
+    }
+    const bool erro = ErroDoMonitor(e.chave);
+    if (d == estado::Desfecho::Continua && !erro)
+        return false;
+    const bool naoUtilizado = NumeroNaoUtilizado(*banco, e.serie, e.numero);
+    db::Repete(banco, [&] {
+        db::Transaction t(banco);
+        estado::EncerraEntrega(*banco, e.id,
+                               d == estado::Desfecho::Encerra
+                                   ? QStringLiteral("SEFAZ: rejeição %1 (depois da espera encerrada)").arg(status)
+                                   : QStringLiteral("erro do monitor (depois da espera encerrada)"));
+        AvisaTardia(*banco, e.serie, e.numero,
+                    QStringLiteral("NF %1/%2: o pedido de inutilização enviado em %3, cuja espera tinha sido encerrada "
+                                   "sem retorno, %4: o número não foi inutilizado%5.")
+                        .arg(e.serie, e.numero, e.entregue,
+                             d == estado::Desfecho::Encerra ? QStringLiteral("foi recusado pela SEFAZ (rejeição %1)").arg(status)
+                                                            : QStringLiteral("voltou com erro do monitor"),
+                             naoUtilizado ? QStringLiteral(" e continua registrado como não utilizado") : QString()));
+        t.Commit();
+    });
+    return false;
+}
+
+}  // namespace
 
 int RegistraRespostas(const db::DatabasePtr& banco, const QDate& hoje)
 {
@@ -364,6 +582,17 @@ int RegistraRespostas(const db::DatabasePtr& banco, const QDate& hoje)
     int n = 0;
     for (const auto& [serie, numero] : fora)
         if (RegistraResposta(banco, serie, numero, hoje).gravada)
+            ++n;
+    // The voidings whose wait was given up where the state ended the service: their answer may
+    // still land.
+    const QList<estado::Entrega> tardias = PedidosSemRetorno(*banco);
+    if (tardias.isEmpty())
+        return n;
+    auto empresa = banco->OpenRecordset(QStringLiteral("select cpf from empresa"));
+    const QString cnpj = empresa.Eof() ? QString() : text::DocumentoSemMascara(empresa["cpf"].toString());
+    empresa.Close();
+    for (const estado::Entrega& e : tardias)
+        if (RegistraRespostaTardia(banco, e, cnpj, hoje))
             ++n;
     return n;
 }

@@ -33,9 +33,9 @@ enum class Acao {
 // "" when allowed; otherwise the refusal in the clerk's words with the authority's rule (241:
 // a number already used, or that may be; 256: one already voided), as the NF-e's owner words it.
 // A number whose own voiding is out may be asked again: the authority answers the duplicate.
-// Only a number with no invoice at all is given up (a begun invoice is still to be sent on it,
-// and one whose voiding is out waits for its answer); a number given up is neither voided nor
-// given up again.
+// Only a number with no invoice at all is given up (a begun invoice is still to be sent on it),
+// or one whose voiding is out (asked only where the state ended the service, which answers it no
+// more: RegistraNaoUtilizado); a number given up is neither voided nor given up again.
 QString Permite(Situacao s, Acao a, const QString& serie, const QString& numero);
 
 // The end of the voiding in the company's state (inut::InutilizacaoEncerrada) for a request of
@@ -67,25 +67,49 @@ bool NumeroNaoUtilizado(db::Database& dados, const QString& serie, const QString
 // transaction the owner's record of it, a numbering row written closed for it while its voiding
 // was out saying so, and, when it is the next number of the series, its numbering row written
 // closed (so that the next invoice takes the one after it). No invoice row is written: the
-// number is used by no document, and the fiscal files declare none. Returns the refusal ("" when
-// recorded). Throws db::DbError with nothing written.
+// number is used by no document, and the fiscal files declare none. A voiding of the number
+// still out (handed over before the state ended the service, never answered) is the way out of
+// its wait: its record ends (its answer, should one land, is recorded as the authority gave it,
+// with the clerk's notice: RegistraRespostas), and the number given up names it; on a number
+// with a begun invoice nothing is given up: its numbering row opens again for the invoice
+// (retomada). Returns the refusal ("" when recorded). Throws db::DbError with nothing written.
 QString RegistraNaoUtilizado(const db::DatabasePtr& banco, const QString& serie, const QString& numero,
-                             const QDate& hoje, const QString& operador);
+                             const QDate& hoje, const QString& operador, bool* retomada = nullptr);
+
+// The voidings whose wait was given up where the state ended the service (RegistraNaoUtilizado),
+// whose answer is still looked for: their files in the monitor's folders are kept. Throws
+// db::DbError.
+QList<estado::Entrega> PedidosSemRetorno(db::Database& dados);
+
+// The number's voiding still out, as the way out of its wait is offered where the state ended the
+// service: the clerk's words for it, and whether an invoice was begun on the number (the wait
+// then ends without giving the number up). nullopt when none is out. Throws db::DbError.
+struct Espera {
+    QString texto;
+    bool iniciada = false;
+};
+std::optional<Espera> EsperaSemRetorno(db::Database& dados, const QString& serie, const QString& numero);
 
 // The answers the monitor filed for the voiding request e (the owner's record of it), as the
 // owners' table reads their status (estado::DesfechoDoStatus): Continua while there is none; an
 // error report ends it, unless an answer of the authority says the number is voided.
 // A refusal or an error report ends only the request it answers (estado::RelatorioDaEntrega):
-// none does while the request's own file still lies in the monitor's send folder.
+// none does while the request's own file still lies in the monitor's send folder, nor while an
+// earlier request of the number is owed its answer (estado::Entrega::anteriores).
 estado::Desfecho DesfechoDaResposta(const estado::Entrega& e);
 
-// The monitor's answer to the voiding request id in the return folder, as its window reads it:
-// its error report (which wins over a text answer that does not void the number), or its text
-// answer; "" while there is none. Answers found while the request's own file still lies in the
-// send folder are an earlier request's of the identifier: a refusal or an error report is
-// deleted, as the hand-over deletes those it finds, and "" returned; an answer that the number
-// is voided stands, whichever request it answers.
-QString RespostaDoPedido(const QString& id);
+// The monitor's answer to the voiding request id of the number in the return folder, as its
+// window reads it: its error report (which wins over a text answer that does not void the
+// number), or its text answer; "" while there is none. An answer that the number is voided
+// stands, whichever request it answers. Any other is an earlier request's of the identifier when
+// it is found while the request's own file still lies in the send folder, or when the owner's
+// record of the hand-over says an earlier request the monitor had taken was still owed its
+// answer (estado::Entrega::anteriores, then charged): it is deleted, as the hand-over deletes
+// those it finds, and "" returned (anteriorDescartada, when given, set). An answer that the number
+// was used by an NF-e (241) holds whichever request it answers, as one that it is voided. Throws
+// db::DbError.
+QString RespostaDoPedido(const db::DatabasePtr& banco, const QString& serie, const QString& numero, const QString& id,
+                         bool* anteriorDescartada = nullptr);
 
 // What the answers of the number's voiding still out did.
 struct RespostaLida {
@@ -101,8 +125,10 @@ struct RespostaLida {
 RespostaLida RegistraResposta(const db::DatabasePtr& banco, const QString& serie, const QString& numero,
                               const QDate& hoje);
 
-// RegistraResposta for every voiding still out, as the start and the pending list read them.
-// Returns how many numbers were recorded voided. Throws db::DbError.
+// RegistraResposta for every voiding still out, as the start and the pending list read them, and
+// the answers landed for the voidings whose wait was given up where the state ended the service
+// (RegistraNaoUtilizado): recorded as the authority gave them, with the clerk's notice. Returns
+// how many numbers were recorded voided. Throws db::DbError.
 int RegistraRespostas(const db::DatabasePtr& banco, const QDate& hoje);
 
 // Records the number as voided when its state allows it (Recusa ... Registrar), in one

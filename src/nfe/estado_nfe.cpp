@@ -495,6 +495,10 @@ static void EncerraRespondidas(const db::DatabasePtr& banco, const QString& seri
     inut::RegistraResposta(banco, serie, numero, clk::Date());
     const std::pair<Pedido, bool (*)(const Entrega&)> tipos[] = {{Pedido::Nfe, EntregaNfeRespondida},
                                                                  {Pedido::Cancelamento, EntregaCancelamentoRespondida}};
+    // An answer owed to an earlier cancellation request the monitor took goes first (it ends
+    // nothing of the one out).
+    if (const auto c = EntregaAberta(*banco, Pedido::Cancelamento, serie, numero); c && c->anteriores > 0)
+        db::Repete(banco, [&] { cancelamento::DescartaRespostasAnteriores(*banco, serie, numero, c->chave); });
     for (const auto& [tipo, respondida] : tipos)
         if (const auto e = EntregaAberta(*banco, tipo, serie, numero); e && respondida(*e))
             db::Repete(banco, [&] { EncerraEntregas(*banco, tipo, serie, numero, QStringLiteral("respondido")); });

@@ -386,12 +386,17 @@ void frmcartacorr::Command1_Click()
                                .arg(c.nSeq);
                     return;
                 }
+                // The sequence sent again after its wait ended: the earlier request the monitor took
+                // and did not answer yet is answered first, under the same name.
+                const bool tomada = nfe::estado::RequisicaoAnteriorTomada(
+                    caminho, {fs::Join(Var.PastaRetorno, nfe::cce::NomeResposta(chave, c.nSeq)),
+                              fs::Join(Var.PastaRetorno, nfe::cce::NomeErro(chave, c.nSeq))});
                 nfe::cce::ApagaRespostas(chave, c.nSeq);
                 gravado = nfe::GravaEvento(caminho, nfe::cce::LinhasPedido(p), &erro);
                 // Out from now on, whatever the monitor does with the file, until it is answered.
                 if (gravado)
                     nfe::estado::RegistraPedidoEntregue(*db_, nfe::estado::Pedido::CartaCorrecao, c.serie, c.nf,
-                                                        chave, c.nSeq);
+                                                        chave, c.nSeq, 0, nullptr, tomada);
             },
             kAtencao))
         return;
@@ -429,6 +434,13 @@ void frmcartacorr::AguardaRetornoCce(const Carta& c)
                 const QString caminho = fs::Join(pasta, nome);
                 if ((nome.compare(resposta, Qt::CaseInsensitive) == 0 && nfe::cce::RespostaCompleta(caminho)) ||
                     (nome.compare(erro, Qt::CaseInsensitive) == 0 && erroCompleto(caminho))) {
+                    // An answer owed to an earlier request of the sequence is no answer of this one.
+                    try {
+                        if (nfe::cce::DescartaRespostaAnterior(*db_, c.serie, c.nf, c.chave, c.nSeq))
+                            return false;
+                    } catch (const db::DbError&) {
+                        return false;  // read again on the next turn
+                    }
                     achado = nome;
                     return true;
                 }

@@ -189,12 +189,21 @@ void frminutilizanfe::Command1_Click()
     const QString erro = nfe::inut::ArquivoErro(IdInutilizacao);
     const QString resposta = nfe::inut::ArquivoResposta(IdInutilizacao);
     QString achado;
+    bool anterior = false, avisado = false;
     esperando_ = true;
     const bool chegou = acbr::EsperaAteVirarMinuto(
         [&] {
-            // What an earlier request of the number left while this one lies in the send folder
-            // is no answer of this one.
-            achado = nfe::inut::RespostaDoPedido(IdInutilizacao);
+            // What an earlier request of the number left is no answer of this one.
+            try {
+                achado = nfe::inut::RespostaDoPedido(db_, SerieSolicitada, NumeroSolicitado, IdInutilizacao, &anterior);
+            } catch (const db::DbError&) {
+                achado.clear();  // read again on the next turn
+            }
+            if (anterior && !avisado) {
+                avisado = true;
+                List1->addItem(QStringLiteral("Retorno de um pedido anterior desta inutilização descartado: o pedido "
+                                              "enviado agora continua aguardando."));
+            }
             return !achado.isEmpty();
         },
         [] {
@@ -294,16 +303,41 @@ void frminutilizanfe::ofereceNaoUtilizado(const nfe::inut::ServicoEncerrado& fim
     const QString aviso = antes + QStringLiteral("\r\n") + nfe::inut::AvisoInutilizacaoEncerrada(fim, Var.Ambiente);
     const QString nf = QStringLiteral("%1 da série %2").arg(numero, serie);
     try {
-        if (const QString recusa = nfe::inut::Recusa(db_, nfe::inut::Acao::Abandonar, serie, numero); !recusa.isEmpty()) {
+        const QString recusa = nfe::inut::Recusa(db_, nfe::inut::Acao::Abandonar, serie, numero);
+        // An answer that landed for a voiding whose wait was given up was recorded as it came.
+        nfe::AvisaDesfechosTardios(db_);
+        if (!recusa.isEmpty()) {
             dlg::MsgBox(aviso + QStringLiteral("\r\n\r\n") + recusa, dlg::vbExclamation, kAtencao);
             return;
         }
-        if (dlg::MsgBox(aviso + QStringLiteral("\r\n\r\nDeseja registrar o número %1 como não utilizado?").arg(nf),
+        // A voiding of the number out since before the end is answered by no one: the question is
+        // the way out of its wait.
+        const auto espera = nfe::inut::EsperaSemRetorno(*db_, serie, numero);
+        const QString pergunta =
+            !espera ? QStringLiteral("Deseja registrar o número %1 como não utilizado?").arg(nf)
+            : espera->iniciada
+                ? espera->texto + QStringLiteral("\r\nDeseja encerrar a espera? A NF-e iniciada no número %1 volta a "
+                                                 "ser digitada e pode ser enviada.")
+                                      .arg(nf)
+                : espera->texto + QStringLiteral("\r\nDeseja encerrar a espera e registrar o número %1 como não "
+                                                 "utilizado?")
+                                      .arg(nf);
+        if (dlg::MsgBox(aviso + QStringLiteral("\r\n\r\n") + pergunta,
                         dlg::vbYesNo + dlg::vbQuestion + dlg::vbDefaultButton2, kAtencao) != dlg::vbYes)
             return;
-        if (const QString r = nfe::inut::RegistraNaoUtilizado(db_, serie, numero, clk::Date(), Var.UsuarioLogado);
+        bool retomada = false;
+        if (const QString r =
+                nfe::inut::RegistraNaoUtilizado(db_, serie, numero, clk::Date(), Var.UsuarioLogado, &retomada);
             !r.isEmpty()) {
             dlg::MsgBox(QStringLiteral("Erro! ") + r, dlg::vbCritical, kAtencao);
+            return;
+        }
+        if (retomada) {
+            List1->addItem(QStringLiteral("Espera da inutilização do número %1 encerrada.").arg(nf));
+            dlg::MsgBox(QStringLiteral("Espera da inutilização do número %1 encerrada: a NF-e iniciada nele volta a "
+                                       "ser digitada (Iniciar a oferece).")
+                            .arg(nf),
+                        dlg::vbInformation, kAtencao);
             return;
         }
     } catch (const db::DbError& e) {

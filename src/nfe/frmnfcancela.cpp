@@ -574,12 +574,16 @@ void frmnfcancela::Command9_Click()
     if (!nfe::EntregaNaJanela(
             dados_, serie, txtnfnr->text(), nfe::AcaoNota::Cancelar,
             [&] {
-                canc::ApagaRespostas(chave);
+                // An earlier request the monitor took and did not answer yet is answered first,
+                // under the same key.
+                const bool tomada = nfe::estado::RequisicaoAnteriorTomada(
+                    caminho, {canc::ArquivoResposta(chave), canc::ArquivoErroResposta(chave)});
+                const bool semErro = canc::ApagaRespostas(chave) == 0;
                 gravado = nfe::GravaEvento(caminho, canc::LinhasPedido(p), &erro);
                 // Out from now on, whatever the monitor does with the file, until it is answered.
                 if (gravado)
                     nfe::estado::RegistraPedidoEntregue(*dados_, nfe::estado::Pedido::Cancelamento, serie,
-                                                        txtnfnr->text(), chave);
+                                                        txtnfnr->text(), chave, 0, 0, nullptr, tomada && semErro);
             },
             kATENCAO))
         return;
@@ -610,9 +614,13 @@ void frmnfcancela::aguardaResposta(const QString& chave)
     auto chegou = [&] {
         if (!(canc::RespostaCompleta(resposta) || erroPedido() || completo(erroResposta)))
             return false;
-        // What an earlier request of the key left while this one lies in the send folder is no
-        // answer of this one.
-        return !canc::DescartaRespostasAnteriores(chave);
+        // What an earlier request of the key left is no answer of this one.
+        try {
+            return !canc::DescartaRespostasAnteriores(*dados_, nfe::SerieDaNotaDigitada(txtSerie->text()),
+                                                      txtnfnr->text(), chave);
+        } catch (const db::DbError&) {
+            return false;  // read again on the next turn
+        }
     };
 
     const bool botao2 = Command2->isEnabled();

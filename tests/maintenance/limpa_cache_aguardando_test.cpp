@@ -3,12 +3,19 @@
 #include "maintenance/frmlimpacache.h"
 #include "nfe/entregas_nfe.h"
 #include "nfe/estado_nfe.h"
+#include "platform/clock.h"
 #include "platform/db.h"
+#include "platform/fs.h"
 #include "platform/text.h"
 #include "platform/listas.h"
 #include "support/desfecho_nfe.h"
 #include "support/dialog_script.h"
 #include "support/temp_install.h"
+#include "nfe/estado_inutilizacao.h"
+#include "nfe/inutilizacao.h"
+#include "transport/cte_fixture.h"
+#include "transport/cte_xml.h"
+#include "transport/estado_cte.h"
 #include "transport/estado_mdfe.h"
 #include "transport/manifesto.h"
 
@@ -169,4 +176,57 @@ TEST(LimpaCacheAguardando, TheFilesOfEveryOwnersRequestStillWaitingStay)
     EXPECT_TRUE(texto.contains(QString::fromUtf8("MDF-e série 1 nº 1"))) << texto.toStdString();
     EXPECT_TRUE(texto.contains(QString::fromUtf8("cancelamento da NF-e série 1 nº 17"))) << texto.toStdString();
     EXPECT_EQ(mdfe::EstadoDoManifesto(*d, "1", "1"), mdfe::Estado::Aguardando);
+}
+
+// "Limpa Cache" while the voiding of NF-e number 1, handed over, waits in the monitor's processing
+// folder, and CT-e 15 waits there too with its batch report: their files stay, and the clerk
+// is told whose they are; a file no request waits for goes. Both still wait, and the voiding's
+// request is the monitor's to take.
+TEST(LimpaCacheAguardando, TheFilesOfAVoidingAndOfACteStillWaitingStay)
+{
+    // Before São Paulo ended the voiding of numbers.
+    clk::TestClock relogio{QDateTime(QDate(2026, 6, 1), QTime(10, 0))};
+    CteInstall t;
+    auto d = t.banco();
+    const QString base = MonitorDoCacheAguardando(t);
+    nfe::inut::Pedido p;
+    p.cUF = "35";
+    p.cnpj = "11222333000181";
+    p.tpAmb = Var.Ambiente;
+    p.hoje = clk::Date();
+    p.serie = "1";
+    p.numero = "1";
+    const QString id = nfe::inut::Identificador(p);
+    ASSERT_EQ(nfe::inut::Entrega(d, "1", "1", id,
+                                 [&] {
+                                     return text::WriteFileAtomic(nfe::inut::ArquivoPedido(id), "<inutNFe/>")
+                                                ? QString()
+                                                : QStringLiteral("falhou");
+                                 }),
+              "");
+    // Taken by the monitor into its processing folder.
+    const QString pedidoInut = base + "Enviados/emprocessamento/" + id + "-ped-inu.xml";
+    ASSERT_TRUE(fs::MoveFile(nfe::inut::ArquivoPedido(id), pedidoInut));
+
+    const QString chaveCte = *cte::ChaveCte("35", "11222333000181", QDate(2026, 5, 12), "1", "15");
+    t.conhecimento("1", "15", "2026-05-12", "P", chaveCte, "TOMADOR LTDA", "24681357000140", 1500.0);
+    const QString pedidoCte = base + "Enviados/emprocessamento/" + cte::ArquivoPedidoCte(chaveCte);
+    ASSERT_TRUE(cte::EntregaSePermitida("1", "15", cte::Acao::Transmitir,
+                                        transporte::EntregaDe(chaveCte, transporte::kPedidoDocumento),
+                                        [&] { return text::WriteFileAtomic(pedidoCte, "<CTe/>"); })
+                    .permitida);
+
+    const QStringList ficam = {pedidoInut, pedidoCte, base + "Retorno/" + chaveCte + "-pro-rec.err"};
+    const QStringList vao = {base + "Retorno/1-ret.xml", base + "xmlcomerro/4-erro.xml"};
+    for (const QString& c : ficam + vao)
+        if (c != pedidoInut && c != pedidoCte)
+            EscreveCacheAguardando(c);
+    ASSERT_EQ(nfe::inut::SituacaoDoNumero(d, "1", "1"), nfe::inut::Situacao::Solicitada);
+    ASSERT_EQ(cte::EstadoDoConhecimento(*t.cte(), "1", "15"), cte::Estado::Aguardando);
+
+    const QString texto = LimpaEConfere(ficam, vao);
+    EXPECT_TRUE(texto.contains(QString::fromUtf8("inutilização série 1 nº 1"))) << texto.toStdString();
+    EXPECT_TRUE(texto.contains(QString::fromUtf8("CT-e série 1 nº 15"))) << texto.toStdString();
+    EXPECT_EQ(nfe::inut::SituacaoDoNumero(d, "1", "1"), nfe::inut::Situacao::Solicitada);
+    EXPECT_EQ(cte::EstadoDoConhecimento(*t.cte(), "1", "15"), cte::Estado::Aguardando);
 }

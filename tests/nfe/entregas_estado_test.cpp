@@ -71,6 +71,52 @@ void Entrega(Ambiente& a, Fora f)
     }
 }
 
+QString ConsultaSituacao(Ambiente& a, const QString& cStat, const QByteArray& eventos);
+
+// The request of NF-e 1/123 handed over by Entrega sent again, as its road sends it, once the
+// monitor took it (nothing of it in its folders) and no answer of it came: the voiding asked
+// again; the cancellation and letter 1 asked again
+// after the status query found the NF-e authorised and neither registered.
+void Reenvia(Ambiente& a, Fora f)
+{
+    const auto b = a.inst.banco();
+    switch (f) {
+    case Fora::Inutilizacao:
+        ASSERT_EQ(nfe::inut::Entrega(b, "1", "123", IdInutilizacao(), [] { return QString(); }), "");
+        break;
+    case Fora::Cancelamento:
+    case Fora::Carta: {
+        const bool canc = f == Fora::Cancelamento;
+        const auto feito = nfe::estado::RegistraEventosConsultados(b, kChave, ConsultaSituacao(a, "100", {}));
+        ASSERT_TRUE(canc ? feito.cancelamentoEncerrado : feito.cartasEncerradas.contains(1));
+        fs::DeleteFile(a.pastas.retorno + kChave + "-sit.xml");
+        const bool tomada =
+            canc ? nfe::estado::RequisicaoAnteriorTomada(
+                       nfe::cancelamento::ArquivoPedido(kChave),
+                       {nfe::cancelamento::ArquivoResposta(kChave), nfe::cancelamento::ArquivoErroResposta(kChave)})
+                 : nfe::estado::RequisicaoAnteriorTomada(nfe::cce::ArquivoPedido(kChave, 1),
+                                                         {a.pastas.retorno + nfe::cce::NomeResposta(kChave, 1),
+                                                          a.pastas.retorno + nfe::cce::NomeErro(kChave, 1)});
+        ASSERT_EQ(nfe::EntregaSePermitida(b, "1", "123", canc ? nfe::AcaoNota::Cancelar : nfe::AcaoNota::CartaCorrecao,
+                                          [&] {
+                                              nfe::estado::RegistraPedidoEntregue(
+                                                  *b, canc ? Pedido::Cancelamento : Pedido::CartaCorrecao, "1", "123",
+                                                  kChave, canc ? 0 : 1, 0, nullptr, tomada);
+                                          }),
+                  "");
+        break;
+    }
+    default:
+        FAIL();
+    }
+    const auto aberta = nfe::estado::EntregaAberta(*b, f == Fora::Inutilizacao    ? Pedido::Inutilizacao
+                                                        : f == Fora::Cancelamento ? Pedido::Cancelamento
+                                                                                  : Pedido::CartaCorrecao,
+                                                   "1", "123");
+    ASSERT_TRUE(aberta);
+    EXPECT_EQ(aberta->anteriores, 1);
+}
+
 }  // namespace
 
 // Every kind of request handed over and not answered, against every action of the NF-e's owner
@@ -150,6 +196,10 @@ TEST(EntregasEstado, WhatEndsARequestOutAndWhatDoesNot)
         // The answer is an earlier request's: it lands while this one, sent again, still lies
         // in the monitor's send folder.
         bool reenvio = false;
+        // The answer is an earlier request's that the monitor had taken and not answered when
+        // this one was sent again: it lands once the monitor took this one too (nothing of it
+        // is left in the send folder). This request's own answer, landing next, ends it.
+        bool tomada = false;
     } casos[] = {
         {Fora::Nfe, ErroMonitor, Acao::Editar, true},
         {Fora::Nfe, NaoConsta, Acao::Editar, true},
@@ -168,13 +218,21 @@ TEST(EntregasEstado, WhatEndsARequestOutAndWhatDoesNot)
         {Fora::Inutilizacao, Recusa, Acao::Enviar, false, true},
         {Fora::Cancelamento, ErroMonitor, Acao::Cancelar, false, true},
         {Fora::Cancelamento, Recusa, Acao::Cancelar, false, true},
+        {Fora::Inutilizacao, ErroMonitor, Acao::Enviar, false, false, true},
+        {Fora::Inutilizacao, Recusa, Acao::Enviar, false, false, true},
+        {Fora::Cancelamento, ErroMonitor, Acao::Cancelar, false, false, true},
+        {Fora::Cancelamento, Recusa, Acao::Cancelar, false, false, true},
+        {Fora::Carta, ErroMonitor, Acao::CartaCorrecao, false, false, true},
+        {Fora::Carta, Recusa, Acao::CartaCorrecao, false, false, true},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(std::to_string(static_cast<int>(c.fora)) + "/" + std::to_string(c.fim) +
-                     (c.reenvio ? " reenvio" : ""));
+                     (c.reenvio ? " reenvio" : "") + (c.tomada ? " tomada" : ""));
         Ambiente a;
         Entrega(a, c.fora);
         const auto b = a.inst.banco();
+        if (c.tomada)
+            Reenvia(a, c.fora);
         if (c.reenvio) {
             a.monitor->Para();
             const QString pedido = c.fora == Fora::Inutilizacao ? nfe::inut::ArquivoPedido(IdInutilizacao())
@@ -237,6 +295,37 @@ TEST(EntregasEstado, WhatEndsARequestOutAndWhatDoesNot)
             break;
         }
         EXPECT_EQ(retido(), !c.libera);
+        if (!c.tomada)
+            continue;
+        // The request's own answer, after the earlier one's was read.
+        switch (c.fora) {
+        case Fora::Inutilizacao:
+            if (c.fim == ErroMonitor)
+                grava(IdInutilizacao() + "-inu.err", "Falha na conexao com a SEFAZ\r\n");
+            else
+                grava(IdInutilizacao() + "-inu.txt", "Inutilizacao processada\r\n252;Rejeicao;;2024-05-06T10:00:00\r\n");
+            break;
+        case Fora::Cancelamento:
+            if (c.fim == ErroMonitor)
+                grava(kChave + "-env-canc.err", "Falha na conexao com a SEFAZ\r\n");
+            else
+                grava(kChave + "-ret-env-canc.txt", "2;STANDIN-1.0;501;Rejeicao;" + kChave.toLatin1() +
+                                                        ";110111;1;;2024-05-06T10:00:00\r\n");
+            break;
+        case Fora::Carta:
+            // Its window's wait put the earlier request's answer aside when it found it.
+            EXPECT_TRUE(nfe::cce::DescartaRespostaAnterior(*b, "1", "123", kChave, 1));
+            if (c.fim == ErroMonitor)
+                grava(nfe::cce::NomeErro(kChave, 1), "Falha na conexao com a SEFAZ\r\n");
+            else
+                grava(nfe::cce::NomeResposta(kChave, 1),
+                      "<?xml version=\"1.0\"?>\r\n<retEnvEvento><cStat>128</cStat><retEvento><infEvento><cStat>594"
+                      "</cStat><xMotivo>Rejeicao</xMotivo></infEvento></retEvento></retEnvEvento>\r\n");
+            break;
+        default:
+            break;
+        }
+        EXPECT_FALSE(retido());
     }
 }
 

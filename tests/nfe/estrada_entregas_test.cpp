@@ -246,6 +246,105 @@ TEST(EstradaEntregas, AnEarlierVoidingsReportEndsNothingWhileTheResendLiesInTheS
     d.verify();
 }
 
+// June 2026. Inutilização of number 1 (a keyed invoice), the monitor takes it and no answer
+// comes: No. The same voiding asked again while the monitor is stopped; then the monitor writes
+// the first request's error report and takes the re-send before anything reads the report. The
+// window waits on (it says an earlier request's answer was put aside), the voiding stays out for
+// the owner too, and "SALVAR NOTA FISCAL" of 1/1 is refused (206). The re-send's own answer, the
+// accepted voiding, then records the number.
+TEST(EstradaEntregas, AnEarlierVoidingsReportReadAfterTheResendWasTakenEndsNothing)
+{
+    EstradaJanela e;
+    DialogScript d;
+    frmsaida w;
+    const QString chave = e.digita(w);
+    const QString id = kIdInutilizacao;
+    e.respostas->inutilizacao.responde = false;
+    {
+        Inutilizacao i("1");
+        d.expectMsg("Tempo limite esgotado! Aguardar?", dlg::vbNo);
+        i.v.Command1_Click();
+        EXPECT_FALSE(fs::FileExists(nfe::inut::ArquivoPedido(id)));  // taken by the monitor
+    }
+    e.respostas->inutilizacao = {};
+    e.respostas->inutilizacao.atraso = 3600;  // the re-send's answer comes later
+    e.monitor->Para();
+    Inutilizacao i("1");
+    d.expectMsg("Tempo limite esgotado! Aguardar?", dlg::vbYes, [&] {
+         ASSERT_TRUE(fs::FileExists(nfe::inut::ArquivoPedido(id)));
+         ASSERT_TRUE(e.monitor->Grava(e.pastas.retorno + id + "-inu.err", "Falha na conexao com a SEFAZ\r\n"));
+         e.monitor->Processa();
+         ASSERT_FALSE(fs::FileExists(nfe::inut::ArquivoPedido(id)));  // the re-send taken
+     }).expectMsg("Tempo limite esgotado! Aguardar?", dlg::vbNo);
+    i.v.Command1_Click();
+    EXPECT_TRUE(temLinha(i.v.List1, "Abortado"));
+    EXPECT_TRUE(temLinha(i.v.List1, "Retorno de um pedido anterior desta inutilização descartado: o pedido enviado "
+                                    "agora continua aguardando."));
+    EXPECT_FALSE(temLinha(i.v.List1, "Erro! Confira os dados digitados e tente novamente...."));
+    EXPECT_EQ(e.inst.banco()->Scalar("select count(*) from nf_entregas where desfecho is null and tipo = 'INUT'").toInt(), 1);
+    nfe::inut::RegistraInutilizacoesArquivadas(*e.inst.banco(), clk::Date());
+    EXPECT_TRUE(nfe::estado::SituacaoAtual(e.inst.banco(), "1", "1").inutilizacaoFora);
+    w.Command6->setEnabled(true);
+    d.expectMsg("rejeição 206");
+    w.Command6->click();
+    EXPECT_FALSE(fs::FileExists(Var.PastaEnvio + chave + "-nfe.xml"));
+    EXPECT_EQ(e.nota("ok || coalesce(processada, '')"), "N");
+    // The re-send answered: the number is voided, the stock given back.
+    e.relogio.Advance(3700);
+    e.monitor->Processa();
+    d.expectMsg("Inutilização Concluída Com Sucesso!");
+    i.v.Command2_Click();
+    EXPECT_EQ(e.nota("ok || processada"), "II");
+    EXPECT_EQ(e.inst.estoque("7891"), 100);
+    d.verify();
+}
+
+// June 2026. Invoice 1/1 begun (header, one item of 2 units); its number voided while the
+// authority is out of reach (no answer, No). F11 "Iniciar" takes 2 at once, without asking to
+// continue invoice 1, which waits with its voiding; once the authority voids 1 (the same voiding
+// sent again, CONFIRMAR) its stock comes back and invoice 2 keeps its own.
+TEST(EstradaEntregas, ABegunInvoiceWaitsWithItsVoidingAndIniciarTakesTheNextNumber)
+{
+    EstradaJanela e;
+    DialogScript d;
+    {
+        frmsaida w;
+        EstradaJanela::cabecalho(w);
+        w.SSTab1->setCurrentIndex(1);
+        PreencheItem(w, QStringLiteral("7891"), QStringLiteral("5102"));
+        w.Command1->click();
+        EXPECT_EQ(w.txtnfnr->text(), "1");
+    }
+    EXPECT_EQ(e.inst.estoque("7891"), 98);
+    e.respostas->inutilizacao.responde = false;
+    {
+        Inutilizacao i("1");
+        d.expectMsg("Tempo limite esgotado! Aguardar?", dlg::vbNo);
+        i.v.Command1_Click();
+    }
+    e.respostas->inutilizacao = {};
+    EXPECT_EQ(e.inst.banco()->Scalar("select ok || '|' || nmcli from nf_controle where serie = '1' and nfnr = '1'")
+                  .toString(),
+              QStringLiteral("S|Inutilização Solicitada"));
+    {
+        frmsaida w;
+        e.digita(w);
+        EXPECT_EQ(w.txtnfnr->text(), "2");
+    }
+    EXPECT_EQ(e.nota("ok", "1"), "N");
+    EXPECT_EQ(e.inst.estoque("7891"), 96);
+    {
+        Inutilizacao i("1");
+        i.v.Command1_Click();
+        d.expectMsg("Inutilização Concluída Com Sucesso!");
+        i.v.Command2_Click();
+    }
+    EXPECT_EQ(e.nota("ok || processada", "1"), "II");
+    EXPECT_EQ(e.inst.estoque("7891"), 98);
+    EXPECT_EQ(e.nota("ok", "2"), "N");
+    d.verify();
+}
+
 // June 2026, before São Paulo ended the voiding. Inutilização of number 1 of a series with no
 // invoice; the monitor takes it and no answer comes (No). F11 "Iniciar" takes 2 and F3 hands it over, in the normal
 // form and in contingency; once the authority voids 1 (the same voiding sent again, 102,
@@ -366,6 +465,61 @@ TEST(EstradaEntregas, WhereTheStateEndedTheVoidingNothingIsSentAndTheNumberMayBe
         EXPECT_EQ(nfe::inut::SituacaoDoNumero(e.inst.banco(), "1", "1"), nfe::inut::Situacao::Livre);
         d.verify();
     }
+}
+
+// A company of São Paulo. Number 1 voided on 10/11/2026, the day before the state ended the
+// voiding; the monitor takes it and no answer comes (No). On 12/11 the window sends nothing and
+// offers the way out of that wait: the number recorded as not used, naming the request that went
+// out; the next invoice takes 2. The authority's acceptance of that request lands on 13/11: the
+// pending list records it as given (the number voided) and tells the clerk.
+TEST(EstradaEntregas, AVoidingSentBeforeTheStateEndedTheServiceHasAWayOutAndItsLateAnswerIsRecorded)
+{
+    EstradaJanela e;
+    DialogScript d;
+    e.relogio.Set(QDateTime(QDate(2026, 11, 10), QTime(10, 0)));
+    const QString id = QStringLiteral("3526" "12345678000195" "55" "001" "000000001" "000000001");
+    e.respostas->inutilizacao.atraso = 3 * 86400;  // answered three days later
+    {
+        Inutilizacao i("1");
+        d.expectMsg("Tempo limite esgotado! Aguardar?", dlg::vbNo);
+        i.v.Command1_Click();
+    }
+    e.relogio.Set(QDateTime(QDate(2026, 11, 12), QTime(10, 0)));
+    const auto pedidos = e.monitor->atendidos().size();
+    {
+        Inutilizacao i("1");
+        d.expectMsg("Nada foi enviado.", dlg::vbYes).expectMsg("Número 1 da série 1 registrado como não utilizado");
+        i.v.Command1_Click();
+        const QString aviso = d.messages().at(d.messages().size() - 2).prompt;
+        EXPECT_TRUE(aviso.contains("A inutilização do número 1 da série 1 enviada em 2026-11-10 10:00")) << aviso.toStdString();
+        EXPECT_TRUE(aviso.contains("Deseja encerrar a espera e registrar o número 1 da série 1 como não utilizado?"))
+            << aviso.toStdString();
+    }
+    EXPECT_EQ(e.monitor->atendidos().size(), pedidos);
+    EXPECT_EQ(nfe::inut::SituacaoDoNumero(e.inst.banco(), "1", "1"), nfe::inut::Situacao::NaoUtilizado);
+    EXPECT_EQ(e.inst.banco()->Scalar("select count(*) from nf_entregas where desfecho is null").toInt(), 0);
+    EXPECT_EQ(e.inst.banco()->Scalar("select n.pedido = e.copia from nf_nao_utilizados n, nf_entregas e where "
+                                     "e.tipo = 'INUT' and n.nfnr = '1'")
+                  .toInt(),
+              1);
+    const QString motivo = e.inst.banco()->Scalar("select motivo from nf_nao_utilizados where nfnr = '1'").toString();
+    EXPECT_TRUE(motivo.contains(id)) << motivo.toStdString();
+    {
+        frmsaida w;
+        e.digita(w);
+        EXPECT_EQ(w.txtnfnr->text(), "2");
+    }
+    // The acceptance lands: recorded as the authority gave it, with the clerk told.
+    e.relogio.Set(QDateTime(QDate(2026, 11, 13), QTime(11, 0)));
+    e.monitor->Processa();
+    d.expectMsg("a SEFAZ inutilizou o número pelo pedido de inutilização enviado em 2026-11-10");
+    RegistraPendentes();
+    EXPECT_EQ(nfe::inut::SituacaoDoNumero(e.inst.banco(), "1", "1"), nfe::inut::Situacao::Inutilizada);
+    EXPECT_EQ(e.inst.banco()->Scalar("select count(*) from nf_nao_utilizados").toInt(), 0);
+    EXPECT_EQ(e.inst.banco()->Scalar("select ok || '|' || nmcli from nf_controle where serie = '1' and nfnr = '1'")
+                  .toString(),
+              QStringLiteral("S|NF Inutilizada"));
+    d.verify();
 }
 
 // Inutilização of the next number, 102, "Inutilização Concluída Com Sucesso!": the invoice window

@@ -346,6 +346,10 @@ TEST(EstadoInutilizacao, TheNumberingPassesOverAVoidingOutAndClosesOnlyAVoidedNu
         qint64 proximo;        // what the next two invoices take
         qint64 seguinte;
         const char* linha;     // number 1's numbering row in the end
+        // An invoice begun on number 1 before its voiding (its number taken, its header saved):
+        // it waits with its voiding, its numbering row no longer open, and is open again once
+        // the voiding ended without voiding the number.
+        bool iniciada = false;
     } casos[] = {
         {"", false, 2, 3, "S|Inutilização Solicitada"},
         {"241", false, 1, 2, "N|Iniciada...Emitindo..."},
@@ -354,15 +358,27 @@ TEST(EstadoInutilizacao, TheNumberingPassesOverAVoidingOutAndClosesOnlyAVoidedNu
         {"241", true, 2, 3, "S|Inutilização Solicitada"},
         {"erro", true, 2, 3, "S|Inutilização Solicitada"},
         {"102", true, 2, 3, "S|NF Inutilizada"},
+        {"", false, 2, 3, "S|Inutilização Solicitada", true},
+        {"erro", false, 2, 3, "N|Iniciada...Emitindo...", true},
+        {"erro", true, 2, 3, "N|Iniciada...Emitindo...", true},
+        {"102", true, 2, 3, "S|NF Inutilizada", true},
     };
     for (const Caso& c : casos) {
-        SCOPED_TRACE(std::string(c.resposta) + (c.depois ? " depois" : " antes"));
+        SCOPED_TRACE(std::string(c.resposta) + (c.depois ? " depois" : " antes") + (c.iniciada ? " iniciada" : ""));
         EstradaJanela e;
         e.relogio.Set(QDateTime(QDate(2026, 12, 16), QTime(10, 0)));
         e.inst.banco()->Execute("update empresa set cdUF = '31'");
         const auto b = e.inst.banco();
         const QString id = IdentificadorDezembro("31", "1");
+        if (c.iniciada) {
+            ASSERT_EQ(ProximoNumero(b), 1);
+            ASSERT_EQ(nfe::estado::RegistraDigitacao(b, "1", "1"), "");
+        }
         ASSERT_EQ(nfe::inut::Entrega(b, "1", "1", id, [] { return QString(); }), "");
+        if (c.iniciada) {
+            EXPECT_EQ(Controle(b, "1"), QStringLiteral("S|Inutilização Solicitada"));
+            EXPECT_EQ(nfe::inut::SituacaoDoNumero(b, "1", "1"), Situacao::Solicitada);
+        }
         const auto responde = [&] {
             const QString r = QString::fromLatin1(c.resposta);
             if (r == "241") {
@@ -432,8 +448,125 @@ TEST(EstadoInutilizacao, TheVoidingEndsInEachListedStateFromItsDayInEachEnvironm
     EXPECT_FALSE(nfe::inut::InutilizacaoEncerrada("32", QDate(2027, 6, 1), "2", &tabela));
 }
 
-// Only a number nothing was written on is given up; one given up is neither voided nor given up
-// again.
+// Number 1 voided (CONFIRMAR records it) while number 2, the next of the numbering, holds an
+// invoice keyed on it (its header saved, by hand or by the mirror import) that is not voided:
+// begun, or handed over and waiting. The numbering closes 1 as voided and leaves 2 alone: no row
+// of it is written, its invoice keeps its state.
+TEST(EstadoInutilizacao, TheNumberingClosesNoNextInvoiceThatIsNotVoided)
+{
+    for (const bool entregue : {false, true}) {
+        SCOPED_TRACE(entregue ? "entregue" : "iniciada");
+        EstradaJanela e;
+        e.relogio.Set(QDateTime(QDate(2026, 6, 1), QTime(10, 0)));
+        const auto b = e.inst.banco();
+        ASSERT_EQ(nfe::estado::RegistraDigitacao(b, "1", "2"), "");
+        if (entregue) {
+            ASSERT_TRUE(nfe::estado::RegistraEntrega(b, "1", "2", 1, {}));
+        }
+        const auto antes = nfe::estado::LeSituacao(b, "1", "2").estado;
+        ASSERT_EQ(nfe::inut::Registra(b, "1", "1", clk::Date()), "");
+        EXPECT_EQ(Controle(b, "1"), QStringLiteral("S|NF Inutilizada"));
+        EXPECT_EQ(Controle(b, "2"), QString());
+        EXPECT_EQ(nfe::estado::LeSituacao(b, "1", "2").estado, antes);
+        EXPECT_EQ(b->Scalar("select count(*) from nf_dados where serie = '1' and nfnr = '2' and ok = 'I'").toInt(), 0);
+    }
+}
+
+// A company of São Paulo, whose authority ended the voiding on 11/11/2026. Number 1 voided on
+// 10/11 (with nothing on it, or with an invoice begun), never answered. On 12/11 the way out of
+// that wait: the number recorded as not used, naming the request (or, for the begun invoice, the
+// invoice open again); the request's answer landing on 13/11 recorded as the authority gave it,
+// with the clerk's notice: accepted (the archive; 563 the range already voided) the number is
+// voided; refused (252) or reported by the monitor it stays as the clerk left it; nothing at all
+// changes nothing. Before the service ended nothing is given up.
+TEST(EstadoInutilizacao, AVoidingTheStateNoLongerAnswersIsGivenUpAndItsLateAnswerRecorded)
+{
+    struct Caso {
+        const char* resposta;   // "": none; "arquivo": the acceptance filed; "563", "252", "erro"
+        bool iniciada;
+        Situacao depois;        // the number once the answer is read
+        const char* aviso;      // the notice ("": none)
+    } casos[] = {
+        {"", false, Situacao::NaoUtilizado, ""},
+        {"arquivo", false, Situacao::Inutilizada, "a SEFAZ inutilizou o número"},
+        {"563", false, Situacao::Inutilizada, "deixou de ser um número não utilizado"},
+        {"252", false, Situacao::NaoUtilizado, "foi recusado pela SEFAZ (rejeição 252)"},
+        {"erro", false, Situacao::NaoUtilizado, "continua registrado como não utilizado"},
+        {"", true, Situacao::Iniciada, ""},
+        {"arquivo", true, Situacao::Inutilizada, "a NF-e iniciada nele foi descartada"},
+        {"erro", true, Situacao::Iniciada, "voltou com erro do monitor"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(std::string(c.resposta) + (c.iniciada ? " iniciada" : ""));
+        EstradaJanela e;
+        e.relogio.Set(QDateTime(QDate(2026, 11, 10), QTime(10, 0)));
+        const auto b = e.inst.banco();
+        const QString id = Identificador("1");
+        if (c.iniciada) {
+            ASSERT_EQ(ProximoNumero(b), 1);
+            ASSERT_EQ(nfe::estado::RegistraDigitacao(b, "1", "1"), "");
+        }
+        ASSERT_EQ(nfe::inut::Entrega(b, "1", "1", id, [] { return QString(); }), "");
+        // Before the end the voiding is still answered: nothing is given up.
+        EXPECT_FALSE(nfe::inut::RegistraNaoUtilizado(b, "1", "1", clk::Date(), "MARIA").isEmpty());
+        e.relogio.Set(QDateTime(QDate(2026, 11, 12), QTime(10, 0)));
+        const auto espera = nfe::inut::EsperaSemRetorno(*b, "1", "1");
+        ASSERT_TRUE(espera);
+        EXPECT_EQ(espera->iniciada, c.iniciada);
+        bool retomada = false;
+        ASSERT_EQ(nfe::inut::RegistraNaoUtilizado(b, "1", "1", clk::Date(), "MARIA", &retomada), "");
+        EXPECT_EQ(retomada, c.iniciada);
+        EXPECT_EQ(nfe::inut::SituacaoDoNumero(b, "1", "1"), c.iniciada ? Situacao::Iniciada : Situacao::NaoUtilizado);
+        EXPECT_EQ(b->Scalar("select count(*) from nf_entregas where desfecho is null").toInt(), 0);
+        EXPECT_EQ(b->Scalar("select count(*) from nf_nao_utilizados n join nf_entregas e on e.copia = n.pedido "
+                            "where n.nfnr = '1' and n.motivo like ?",
+                            {"%" + id + "%"})
+                      .toInt(),
+                  c.iniciada ? 0 : 1);
+        if (c.iniciada) {
+            EXPECT_EQ(Controle(b, "1"), QStringLiteral("N|Iniciada...Emitindo..."));
+        }
+        // The number is passed over by the numbering (given up), or is the begun invoice's.
+        EXPECT_EQ(ProximoNumero(b), 2);
+
+        e.relogio.Set(QDateTime(QDate(2026, 11, 13), QTime(10, 0)));
+        const QString r = QString::fromLatin1(c.resposta);
+        QString arquivo;
+        QByteArray conteudo;
+        if (r == "arquivo") {
+            arquivo = nfe::inut::ArquivoConfirmacao(QDate(2026, 11, 10), id);
+            conteudo = Aceitacao("1");
+        } else if (r == "erro") {
+            arquivo = nfe::inut::ArquivoErro(id);
+            conteudo = "Falha na conexao com a SEFAZ\r\n";
+        } else if (!r.isEmpty()) {
+            arquivo = nfe::inut::ArquivoResposta(id);
+            conteudo = "Inutilizacao processada\r\n" + r.toLatin1() + ";Rejeicao;;2026-11-13T10:00:00\r\n";
+        }
+        if (!arquivo.isEmpty()) {
+            ASSERT_TRUE(e.monitor->Grava(arquivo, conteudo));
+        }
+        nfe::inut::RegistraRespostas(b, clk::Date());
+        EXPECT_EQ(nfe::inut::SituacaoDoNumero(b, "1", "1"), c.depois);
+        const QStringList avisos = nfe::estado::AvisosNaoMostrados(b);
+        if (!*c.aviso) {
+            EXPECT_TRUE(avisos.isEmpty()) << avisos.join(" / ").toStdString();
+        } else {
+            ASSERT_EQ(avisos.size(), 1);
+            EXPECT_TRUE(avisos.at(0).contains(QString::fromUtf8(c.aviso))) << avisos.at(0).toStdString();
+        }
+        EXPECT_EQ(b->Scalar("select count(*) from nf_nao_utilizados").toInt(), c.depois == Situacao::NaoUtilizado ? 1 : 0);
+        if (c.depois == Situacao::Inutilizada) {
+            EXPECT_EQ(Controle(b, "1"), QStringLiteral("S|NF Inutilizada"));
+        }
+        // Read once: read again, nothing more is recorded nor told.
+        nfe::inut::RegistraRespostas(b, clk::Date());
+        EXPECT_TRUE(nfe::estado::AvisosNaoMostrados(b).isEmpty());
+    }
+}
+
+// Only a number nothing was written on, or one whose voiding is out, is given up; one given up is
+// neither voided nor given up again.
 TEST(EstadoInutilizacao, OnlyAFreeNumberIsGivenUp)
 {
     struct Caso {
@@ -443,7 +576,8 @@ TEST(EstadoInutilizacao, OnlyAFreeNumberIsGivenUp)
     } casos[] = {
         {Situacao::Livre, Acao::Abandonar, ""},
         {Situacao::Iniciada, Acao::Abandonar, "há uma NF-e iniciada neste número"},
-        {Situacao::Solicitada, Acao::Abandonar, "aguarda o retorno da SEFAZ"},
+        // Asked only where the state ended the service: the way out of a voiding it answers no more.
+        {Situacao::Solicitada, Acao::Abandonar, ""},
         {Situacao::Aguardando, Acao::Abandonar, "rejeição 241"},
         {Situacao::Autorizada, Acao::Abandonar, "rejeição 241"},
         {Situacao::Inutilizada, Acao::Abandonar, "rejeição 256"},

@@ -101,7 +101,8 @@ void SolicitaSemResposta(eventos::Ambiente& a, DialogScript& d, const QString& n
 // report) and the same voiding goes again, the
 // program refusing nothing itself; the authority's answer to it ends the wait: voided (102 on
 // CONFIRMAR, 563 registered by the first request, 256), used by an NF-e (241, not voided), refused,
-// or reported not sent by the monitor.
+// or reported not sent by the monitor. A refusal or a report, which may be the first request's,
+// ends the wait of the request sent after the one that had it.
 TEST(SaidasEspera, AVoidingNeverAnsweredEndsWithTheAnswerToTheSameVoidingSentAgain)
 {
     struct Caso {
@@ -136,12 +137,24 @@ TEST(SaidasEspera, AVoidingNeverAnsweredEndsWithTheAnswerToTheSameVoidingSentAga
 
         a.respostas->inutilizacao.cStat = QString::fromLatin1(c.cStat);
         a.respostas->inutilizacao.erro = c.erro;
+        // A refusal of the request, or the monitor's report, cannot be told from the answer the
+        // first request, which the monitor took, still owes: it ends nothing, and the clerk is
+        // told. Asked once more, the answer is this request's: the first had one.
+        const bool doPedido = !c.inutilizada && QByteArray(c.nome) != "241";
+        if (doPedido) {
+            Inutiliza i("5");
+            d.expectMsg("Tempo limite esgotado! Aguardar?", dlg::vbNo);
+            i.v.Command1_Click();
+            EXPECT_TRUE(eventos::itens(i.v.List1).contains("Retorno de um pedido anterior desta inutilização "
+                                                           "descartado: o pedido enviado agora continua aguardando."));
+            EXPECT_EQ(Fora(b, "INUT"), 1);
+        }
         {
             Inutiliza i("5");
             if (*c.mensagem)
                 d.expectMsg(QString::fromUtf8(c.mensagem));
             i.v.Command1_Click();
-            EXPECT_EQ(a.monitor->atendidos().count("envio/" + IdInutilizacao("5") + "-ped-inu.xml"), 2);
+            EXPECT_EQ(a.monitor->atendidos().count("envio/" + IdInutilizacao("5") + "-ped-inu.xml"), doPedido ? 3 : 2);
             if (QByteArray(c.nome) == "102") {
                 d.expectMsg("Inutilização Concluída Com Sucesso!");
                 i.v.Command2_Click();
@@ -367,6 +380,60 @@ TEST(SaidasEspera, AnEarlierCancellationsReportEndsNothingWhileTheResendLiesInTh
     EXPECT_FALSE(manifesto.permitida);
     EXPECT_TRUE(manifesto.mensagem.contains("o cancelamento da NF-e foi enviado")) << manifesto.mensagem.toStdString();
     EXPECT_EQ(b.e.campo("nf_dados", "ok"), "S");
+}
+
+// The first cancellation never answered, ended by the status query (not registered, out of the
+// monitor's folders). The second handed over while the monitor is stopped; the monitor then writes
+// the first request's report (K-ret-env-canc.err) and takes the second before anything reads the
+// report: the second's wait holds, also for the owner. A third SOLICITAR is refused (573) and the
+// manifest's "Incluir" refuses the NF-e. The second's own refusal (501), landing later, ends it.
+TEST(SaidasEspera, AnEarlierCancellationsReportReadAfterTheResendWasTakenEndsNothing)
+{
+    Cancela b;
+    DialogScript d;
+    auto banco = b.e.inst.banco();
+    standin::RespostaCancelamento r;
+    r.modo = standin::RespostaCancelamento::Modo::Nenhuma;
+    b.respostas->situacao.cStat = "100";
+    b.solicitaSemResposta(d, r, [&](frmnfcancela& w) { w.Command2->click(); });
+    ASSERT_EQ(Fora(banco, "CANC"), 0);
+    b.e.monitor->Para();
+    const QString pedido = Var.PastaEnvio + cancela::kChave + "-env-canc.xml";
+    standin::RespostaCancelamento recusa;
+    recusa.cStat = "501";
+    recusa.atraso = 3600;
+    b.solicita(recusa, [&](frmnfcancela& w) {
+        d.expectMsg("Confirma Cancelamento da NFe ?", dlg::vbYes)
+            .expectMsg("Tempo limite esgotado! Deseja Aguardar....", dlg::vbYes,
+                       [&] {
+                           ASSERT_TRUE(fs::FileExists(pedido));
+                           ASSERT_TRUE(b.e.monitor->Grava(Var.PastaRetorno + cancela::kChave + "-ret-env-canc.err",
+                                                          "Falha na conexao com a SEFAZ\r\n"));
+                           b.e.monitor->Processa();
+                           ASSERT_FALSE(fs::FileExists(pedido));  // the second taken
+                       })
+            .expectMsg("Tempo limite esgotado! Deseja Aguardar....", dlg::vbNo);
+        w.Command9->click();
+        EXPECT_TRUE(emissao::temLinha(w.List1, "SEM RESPOSTA DO MONITOR DE NFe!"));
+        EXPECT_FALSE(emissao::temLinha(w.List1, "CANCELAMENTO NAO AUTORIZADO"));
+    });
+    EXPECT_EQ(Fora(banco, "CANC"), 1);
+    EXPECT_TRUE(nfe::estado::SituacaoAtual(banco, "1", "123").cancelamentoFora);
+    b.solicita({}, [&](frmnfcancela& w) {
+        d.expectMsg("recusado pelo sistema, nada foi enviado; na SEFAZ: rejeição 573");
+        w.Command9->click();
+    });
+    const auto manifesto = mdfe::PermiteNfeNoManifesto(*banco, cancela::kChave);
+    EXPECT_FALSE(manifesto.permitida);
+    EXPECT_TRUE(manifesto.mensagem.contains("o cancelamento da NF-e foi enviado")) << manifesto.mensagem.toStdString();
+    // The second's own answer: refused, its wait ends.
+    b.e.relogio.Advance(3700);
+    b.e.monitor->Processa();
+    ASSERT_TRUE(fs::FileExists(Var.PastaRetorno + cancela::kChave + "-ret-env-canc.txt"));
+    EXPECT_FALSE(nfe::estado::SituacaoAtual(banco, "1", "123").cancelamentoFora);
+    EXPECT_EQ(Fora(banco, "CANC"), 0);
+    EXPECT_EQ(b.e.campo("nf_dados", "ok"), "S");
+    d.verify();
 }
 
 // ---- The correction letter ------------------------------------------------------------------
