@@ -352,11 +352,12 @@ TEST(EstradaDevolucao, DevolucaoParcialDeclaraAParteDevolvida)
     d.verify();
 }
 
-// A sale to a contributor in SC under ST (6403: 10 units, 1.000,00, 12 %, a 54 % margin: ST base
-// 1.540,00, ST 1.540,00 x 17 % - 120,00 = 141,80); the register's margin then goes up to 60 %.
-// Four units come back under 2411, the key referenced after the item, and four more through the
-// order billing: each line declares 4/10 of what the sale withheld (616,00 and 56,72, the own
-// ICMS 400,00 and 48,00), not the new margin (640,00 and 60,80).
+// A sale to a contributor in SC under ST (6403: 10 units, 1.000,00, 12 %, the register's 54 %
+// margin adjusted for the two rates, 1,54 x 0,88 / 0,83 - 1 = 63,28 %: ST base 1.632,80, ST
+// 1.632,80 x 17 % - 120,00 = 157,58); the register's margin then goes up to 60 %. Four units come
+// back under 2411, the key referenced after the item, and four more through the order billing:
+// each line declares 4/10 of what the sale withheld (653,12 and 63,03, the own ICMS 400,00 and
+// 48,00), not the new margin.
 TEST(EstradaDevolucao, VendaComStDevolvidaDeclaraOStQueAVendaReteve)
 {
     EstradaJanela base(0);
@@ -373,7 +374,7 @@ TEST(EstradaDevolucao, VendaComStDevolvidaDeclaraOStQueAVendaReteve)
                             {"uf", "SC"}, {"CDcid", "05407"}, {"cdUF", "42"}, {"CDpais", "1058"}});
     DialogScript d;
     const QString venda = VendaAutorizada(base, d, "40", "6403", "10", "100,00", "1.000,00", "1102");
-    ASSERT_EQ(inst.banco()->Scalar("select bcicmsst || '|' || vricmsst from nf_corpo").toString(), "1540.0|141.8");
+    ASSERT_EQ(inst.banco()->Scalar("select bcicmsst || '|' || vricmsst from nf_corpo").toString(), "1632.8|157.58");
     inst.banco()->Execute("update produtos set iva = 60 where cdbarra = '1102'");
 
     frmsaida w;
@@ -405,7 +406,7 @@ TEST(EstradaDevolucao, VendaComStDevolvidaDeclaraOStQueAVendaReteve)
     for (int i = 0; i < 2; ++i, rs.MoveNext()) {
         SCOPED_TRACE(i);
         ASSERT_FALSE(rs.Eof());
-        EXPECT_EQ(rs[0].toString(), "400.0|48.0|616.0|56.72|40.0");
+        EXPECT_EQ(rs[0].toString(), "400.0|48.0|653.12|63.03|40.0");
     }
     rs.Close();
     w.CalculaTotais();
@@ -415,12 +416,12 @@ TEST(EstradaDevolucao, VendaComStDevolvidaDeclaraOStQueAVendaReteve)
     ASSERT_FALSE(pedido.isEmpty());
     EXPECT_EQ(NoPedido(pedido, "//det[@nItem='1']//ICMS10/vBC"), "400.00");
     EXPECT_EQ(NoPedido(pedido, "//det[@nItem='1']//ICMS10/vICMS"), "48.00");
-    EXPECT_EQ(NoPedido(pedido, "//det[@nItem='1']//ICMS10/pMVAST"), "54.00");
-    EXPECT_EQ(NoPedido(pedido, "//det[@nItem='1']//ICMS10/vBCST"), "616.00");
+    EXPECT_EQ(NoPedido(pedido, "//det[@nItem='1']//ICMS10/pMVAST"), "63.28");
+    EXPECT_EQ(NoPedido(pedido, "//det[@nItem='1']//ICMS10/vBCST"), "653.12");
     EXPECT_EQ(NoPedido(pedido, "//det[@nItem='1']//ICMS10/pICMSST"), "17.00");
-    EXPECT_EQ(NoPedido(pedido, "//det[@nItem='1']//ICMS10/vICMSST"), "56.72");
-    EXPECT_EQ(NoPedido(pedido, "//det[@nItem='2']//ICMS10/vICMSST"), "56.72");
-    EXPECT_EQ(NoPedido(pedido, "//ICMSTot/vST"), "113.44");
+    EXPECT_EQ(NoPedido(pedido, "//det[@nItem='1']//ICMS10/vICMSST"), "63.03");
+    EXPECT_EQ(NoPedido(pedido, "//det[@nItem='2']//ICMS10/vICMSST"), "63.03");
+    EXPECT_EQ(NoPedido(pedido, "//ICMSTot/vST"), "126.06");
     EXPECT_TRUE(xsdcheck::Valida({pedido}));
     d.verify();
 }

@@ -787,7 +787,7 @@ TEST(EsperasDocumento, ConhecimentoPostoDeVoltaSemTocarOutro)
     const QString chave = e.inst.conhecimentoCompleto("1");
     e.inst.conhecimentoCompleto("2", {}, true, false);
     cte::IncluiChaveNfe(*banco, "1", "2", MdfeInstall::Chave("1", "30", "55"), "20/05/2026");
-    e.resposta->atraso = 600;
+    e.resposta->atraso = 1200;
     e.resposta->liberaApos = 0;
     e.TransmiteEDesiste();
     e.dialogs.verify();
@@ -872,7 +872,7 @@ TEST(EsperasDocumento, ConhecimentoComAChaveMudadaDepoisDo217PelaJanela)
     CteTransmissaoEstrada e;
     auto banco = e.inst.cte();
     const QString chave = e.inst.conhecimentoCompleto("1");
-    e.resposta->atraso = 600;
+    e.resposta->atraso = 1200;
     e.resposta->liberaApos = 0;
     e.TransmiteEDesiste();
     e.dialogs.verify();
