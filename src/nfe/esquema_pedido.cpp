@@ -1,6 +1,7 @@
 #include "nfe/esquema_pedido.h"
 
 #include "nfe/forma_xml.h"
+#include "nfe/leiaute_cte.h"
 #include "nfe/regras_pedido.h"
 #include "platform/text.h"
 #include "platform/xsd.h"
@@ -23,7 +24,7 @@ struct LeiauteXsd {
     QHash<QString, QString> raizes;         // root element -> schema
     QHash<QString, QString> modais;         // child of infModal -> schema
     bool eventosAbertos = false;            // detEvento's content checked on its own
-    QString sufixoEventos;                  // "_v3.00.xsd": an event's schema is its element's name + this
+    QString sufixoEventos;                  // "_v4.00.xsd": an event's schema is its element's name + this
 };
 
 const QHash<QString, LeiauteXsd>& LeiautesXsd()
@@ -46,11 +47,20 @@ const QHash<QString, LeiauteXsd>& LeiautesXsd()
           true,
           QStringLiteral("_v3.00.xsd")}},
         {QStringLiteral("http://www.portalfiscal.inf.br/cte"),
+         {QStringLiteral("cte-4.00"),
+          {{QStringLiteral("CTe"), QStringLiteral("cte_v4.00.xsd")},
+           {QStringLiteral("eventoCTe"), QStringLiteral("eventoCTe_v4.00.xsd")},
+           {QStringLiteral("consSitCTe"), QStringLiteral("consSitCTe_v4.00.xsd")}},
+          {{QStringLiteral("rodo"), QStringLiteral("cteModalRodoviario_v4.00.xsd")}},
+          true,
+          QStringLiteral("_v4.00.xsd")}},
+        // The events and the status query of layout 3.00 are still checked against their own
+        // schemas; a CT-e of 3.00 has none here: the authority refuses it since 01/02/2024.
+        {QStringLiteral("http://www.portalfiscal.inf.br/cte|3.00"),
          {QStringLiteral("cte-3.00"),
-          {{QStringLiteral("CTe"), QStringLiteral("cte_v3.00.xsd")},
-           {QStringLiteral("eventoCTe"), QStringLiteral("eventoCTe_v3.00.xsd")},
+          {{QStringLiteral("eventoCTe"), QStringLiteral("eventoCTe_v3.00.xsd")},
            {QStringLiteral("consSitCTe"), QStringLiteral("consSitCTe_v3.00.xsd")}},
-          {{QStringLiteral("rodo"), QStringLiteral("cteModalRodoviario_v3.00.xsd")}},
+          {},
           true,
           QStringLiteral("_v3.00.xsd")}},
         {QStringLiteral("http://www.gnre.pe.gov.br"),
@@ -127,13 +137,22 @@ QString RecusaDoEsquema(const QByteArray& xml)
     if (!doc.lido())
         return QStringLiteral("O XML gerado não pôde ser lido para a conferência (%1). Nada foi enviado.").arg(doc.erroLeitura());
     const auto& leiautes = LeiautesXsd();
-    const auto lt = leiautes.constFind(doc.espacoRaiz());
+    // The CT-e layouts share one namespace: the document's versao picks the layout.
+    auto lt = leiautes.constFind(doc.espacoRaiz() + u'|' + doc.Versao());
+    if (lt == leiautes.cend())
+        lt = leiautes.constFind(doc.espacoRaiz());
     QString esquema;
     if (lt != leiautes.cend()) {
         esquema = doc.raiz() == QLatin1String("envEvento") && lt->pasta == QLatin1String("nfe-4.00")
                       ? EsquemaEventoNfe(doc.Texto(QStringLiteral("tpEvento")))
                       : lt->raizes.value(doc.raiz());
     }
+    // The authority takes the CT-e only in layout 4.00 since 01/02/2024.
+    if (lt != leiautes.cend() && lt->pasta.startsWith(QLatin1String("cte-")) && doc.raiz() == QLatin1String("CTe") &&
+        doc.Versao() != VersaoCte())
+        return QStringLiteral("O XML gerado (<%1>) está no leiaute \"%2\" do CT-e, que a SEFAZ não aceita: desde "
+                              "01/02/2024 só o leiaute 4.00 é autorizado. Nada foi enviado.")
+            .arg(doc.raiz(), doc.Versao());
     if (esquema.isEmpty())
         return QStringLiteral("O XML gerado (<%1>) não tem esquema conhecido para a conferência. Nada foi enviado.").arg(doc.raiz());
     const QString quem = lt->pasta == QLatin1String("gnre-2.00") ? QStringLiteral("pelo portal da GNRE")

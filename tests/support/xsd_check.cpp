@@ -26,8 +26,11 @@ const QMap<QString, QString> kPastas = {
     {QStringLiteral("http://www.portalfiscal.inf.br/nfe"), QStringLiteral("nfe-4.00")},
     {QStringLiteral("http://www.portalfiscal.inf.br/mdfe"), QStringLiteral("mdfe-3.00")},
     {QStringLiteral("http://www.gnre.pe.gov.br"), QStringLiteral("gnre-2.00")},
-    {QStringLiteral("http://www.portalfiscal.inf.br/cte"), QStringLiteral("cte-3.00")},
+    {QStringLiteral("http://www.portalfiscal.inf.br/cte"), QStringLiteral("cte-4.00")},
 };
+// The CT-e layouts share the namespace: a document of versao 3.00 (a CT-e authorised before the
+// 4.00 layout) is checked against the 3.00 schemas.
+const QString kCte300 = QStringLiteral("cte-3.00");
 const QMap<QString, QString> kRaizes = {
     {QStringLiteral("nfe-4.00/NFe"), QStringLiteral("nfe_v4.00.xsd")},
     {QStringLiteral("nfe-4.00/inutNFe"), QStringLiteral("inutNFe_v4.00.xsd")},
@@ -39,6 +42,9 @@ const QMap<QString, QString> kRaizes = {
     {QStringLiteral("cte-3.00/CTe"), QStringLiteral("cte_v3.00.xsd")},
     {QStringLiteral("cte-3.00/eventoCTe"), QStringLiteral("eventoCTe_v3.00.xsd")},
     {QStringLiteral("cte-3.00/consSitCTe"), QStringLiteral("consSitCTe_v3.00.xsd")},
+    {QStringLiteral("cte-4.00/CTe"), QStringLiteral("cte_v4.00.xsd")},
+    {QStringLiteral("cte-4.00/eventoCTe"), QStringLiteral("eventoCTe_v4.00.xsd")},
+    {QStringLiteral("cte-4.00/consSitCTe"), QStringLiteral("consSitCTe_v4.00.xsd")},
 };
 // The main schemas leave the modal group and the event's detail open (xs:any): their content
 // is checked against the modal's or the event's own schema.
@@ -49,6 +55,9 @@ const QMap<QString, QString> kModais = {
     {QStringLiteral("cte-3.00/rodo"), QStringLiteral("cteModalRodoviario_v3.00.xsd")},
     {QStringLiteral("cte-3.00/evCancCTe"), QStringLiteral("evCancCTe_v3.00.xsd")},
     {QStringLiteral("cte-3.00/evCCeCTe"), QStringLiteral("evCCeCTe_v3.00.xsd")},
+    {QStringLiteral("cte-4.00/rodo"), QStringLiteral("cteModalRodoviario_v4.00.xsd")},
+    {QStringLiteral("cte-4.00/evCancCTe"), QStringLiteral("evCancCTe_v4.00.xsd")},
+    {QStringLiteral("cte-4.00/evCCeCTe"), QStringLiteral("evCCeCTe_v4.00.xsd")},
 };
 // The open elements whose children are checked so.
 // (The NF-e events spell their detail out in their own schemas.)
@@ -153,8 +162,14 @@ QString EsquemaDe(const QString& texto, QString* erro)
                 *erro = QStringLiteral("unknown namespace \"%1\" on root <%2>").arg(r.namespaceUri(), raiz);
                 return {};
             }
-            if (raiz != QLatin1String("envEvento"))
+            if (r.attributes().value(QLatin1String("versao")) == QLatin1String("3.00") && pasta == QLatin1String("cte-4.00"))
+                pasta = kCte300;
+            if (raiz != QLatin1String("envEvento") && raiz != QLatin1String("CTe"))
                 break;
+        } else if (raiz == QLatin1String("CTe")) {
+            if (r.name() == QLatin1String("infCte") && r.attributes().value(QLatin1String("versao")) == QLatin1String("3.00"))
+                pasta = kCte300;
+            break;
         } else if (r.name() == QLatin1String("tpEvento")) {
             tpEvento = r.readElementText().trimmed();
             break;
@@ -224,7 +239,7 @@ QString Problemas(const QStringList& arquivos)
         porEsquema[esquema] << copia;
         original[copia] = arquivo;
         const QString camada = QFileInfo(esquema).dir().dirName();
-        for (const Parte& parte : PartesModais(texto, camada == QLatin1String("mdfe-3.00") || camada == QLatin1String("cte-3.00"))) {
+        for (const Parte& parte : PartesModais(texto, camada == QLatin1String("mdfe-3.00") || camada.startsWith(QLatin1String("cte-")))) {
             const QString modal = kModais.value(camada + u'/' + parte.nome);
             if (modal.isEmpty()) {
                 problemas << arquivo + QStringLiteral(": no schema for the open content <%1>").arg(parte.nome);
