@@ -1,7 +1,7 @@
 // The fixed layouts of the state files (Sintegra, CAT-52) keep the CNPJ a numeric field of 14
 // positions, and no version of either takes the CNPJ the Receita issues with letters since
-// July 2026. Such a CNPJ is refused before the file is written, named with the layout, as the
-// CT-e 3.00 refuses it: cut to its digits it would name another taxpayer.
+// July 2026. Such a CNPJ is refused before the file is written, named with the layout: cut
+// to its digits it would name another taxpayer.
 #pragma once
 
 #include <QString>

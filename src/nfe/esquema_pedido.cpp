@@ -1,6 +1,7 @@
 #include "nfe/esquema_pedido.h"
 
 #include "nfe/forma_xml.h"
+#include "nfe/leiaute_cte.h"
 #include "nfe/regras_pedido.h"
 #include "platform/text.h"
 #include "platform/xsd.h"
@@ -24,7 +25,7 @@ struct LeiauteXsd {
     QHash<QString, QString> raizes;         // root element -> schema
     QHash<QString, QString> modais;         // child of infModal -> schema
     bool eventosAbertos = false;            // detEvento's content checked on its own
-    QString sufixoEventos;                  // "_v3.00.xsd": an event's schema is its element's name + this
+    QString sufixoEventos;                  // "_v4.00.xsd": an event's schema is its element's name + this
 };
 
 const QHash<QString, LeiauteXsd>& LeiautesXsd()
@@ -47,16 +48,6 @@ const QHash<QString, LeiauteXsd>& LeiautesXsd()
           true,
           QStringLiteral("_v3.00.xsd")}},
         {QStringLiteral("http://www.portalfiscal.inf.br/cte"),
-         {QStringLiteral("cte-3.00"),
-          {{QStringLiteral("CTe"), QStringLiteral("cte_v3.00.xsd")},
-           {QStringLiteral("eventoCTe"), QStringLiteral("eventoCTe_v3.00.xsd")},
-           {QStringLiteral("consSitCTe"), QStringLiteral("consSitCTe_v3.00.xsd")}},
-          {{QStringLiteral("rodo"), QStringLiteral("cteModalRodoviario_v3.00.xsd")}},
-          true,
-          QStringLiteral("_v3.00.xsd")}},
-        // CT-e layout 4.00 (the only one the authority takes since 31/01/2024), told from 3.00 by
-        // its version.
-        {QStringLiteral("http://www.portalfiscal.inf.br/cte 4.00"),
          {QStringLiteral("cte-4.00"),
           {{QStringLiteral("CTe"), QStringLiteral("cte_v4.00.xsd")},
            {QStringLiteral("eventoCTe"), QStringLiteral("eventoCTe_v4.00.xsd")},
@@ -64,6 +55,8 @@ const QHash<QString, LeiauteXsd>& LeiautesXsd()
           {{QStringLiteral("rodo"), QStringLiteral("cteModalRodoviario_v4.00.xsd")}},
           true,
           QStringLiteral("_v4.00.xsd")}},
+        // A request of layout 3.00 (the CT-e, its events and its status query) meets the 4.00
+        // schemas and fails them: the authority refuses that layout since 01/02/2024.
         {QStringLiteral("http://www.gnre.pe.gov.br"),
          {QStringLiteral("gnre-2.00"), {{QStringLiteral("TLote_GNRE"), QStringLiteral("lote_gnre_v2.00.xsd")}}, {}, false, {}}},
     };
@@ -131,14 +124,6 @@ QString MensagemFalha(const xsd::Falha& f, const QString& quem)
     return m + QStringLiteral("\r\r(Detalhe: ") + detalhe + u')';
 }
 
-// The layout's version: the first versao attribute of the document (the root's; the CT-e's is on
-// infCte, its root having none).
-QString VersaoDoLeiaute(const QByteArray& xml)
-{
-    static const QRegularExpression versao(QStringLiteral("\\sversao\\s*=\\s*[\"']([0-9.]+)[\"']"));
-    return versao.match(QString::fromUtf8(xml)).captured(1);
-}
-
 // The schema's refusal alone; its document is released before the rules read the request.
 QString RecusaDoEsquema(const QByteArray& xml)
 {
@@ -146,15 +131,19 @@ QString RecusaDoEsquema(const QByteArray& xml)
     if (!doc.lido())
         return QStringLiteral("O XML gerado não pôde ser lido para a conferência (%1). Nada foi enviado.").arg(doc.erroLeitura());
     const auto& leiautes = LeiautesXsd();
-    auto lt = leiautes.constFind(doc.espacoRaiz() + u' ' + VersaoDoLeiaute(xml));
-    if (lt == leiautes.cend())
-        lt = leiautes.constFind(doc.espacoRaiz());
+    const auto lt = leiautes.constFind(doc.espacoRaiz());
     QString esquema;
     if (lt != leiautes.cend()) {
         esquema = doc.raiz() == QLatin1String("envEvento") && lt->pasta == QLatin1String("nfe-4.00")
                       ? EsquemaEventoNfe(doc.Texto(QStringLiteral("tpEvento")))
                       : lt->raizes.value(doc.raiz());
     }
+    // The authority takes the CT-e only in layout 4.00 since 01/02/2024.
+    if (lt != leiautes.cend() && lt->pasta.startsWith(QLatin1String("cte-")) && doc.raiz() == QLatin1String("CTe") &&
+        doc.Versao() != VersaoCte())
+        return QStringLiteral("O XML gerado (<%1>) está no leiaute \"%2\" do CT-e, que a SEFAZ não aceita: desde "
+                              "01/02/2024 só o leiaute 4.00 é autorizado. Nada foi enviado.")
+            .arg(doc.raiz(), doc.Versao());
     if (esquema.isEmpty())
         return QStringLiteral("O XML gerado (<%1>) não tem esquema conhecido para a conferência. Nada foi enviado.").arg(doc.raiz());
     const QString quem = lt->pasta == QLatin1String("gnre-2.00") ? QStringLiteral("pelo portal da GNRE")

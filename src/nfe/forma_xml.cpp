@@ -296,9 +296,7 @@ QString RotuloGrupo(QStringView grupo)
 QString Quantos(const RegraElemento& r)
 {
     if (r.forma == Forma::Cnpj)
-        return r.leiaute == Leiaute::CTe
-                   ? QStringLiteral("14 dígitos (o leiaute 3.00 do CT-e não aceita CNPJ com letras)")
-                   : QStringLiteral("14 caracteres, os 12 primeiros letras maiúsculas ou dígitos e os 2 últimos dígitos");
+        return QStringLiteral("14 caracteres, os 12 primeiros letras maiúsculas ou dígitos e os 2 últimos dígitos");
     if (r.forma == Forma::Municipio)
         return QStringLiteral("7 dígitos, os 2 primeiros o código da UF");
     if (r.forma == Forma::Texto)
@@ -386,16 +384,13 @@ std::optional<QString> NaForma(const RegraElemento& r, const QString& valor)
     if (r.forma == Forma::Ie && r.aceitaIsento && t.compare(QLatin1String("ISENTO"), Qt::CaseInsensitive) == 0)
         return QStringLiteral("ISENTO");
     if (r.forma == Forma::Cnpj) {
-        // The CNPJ's letters (since July 2026) are written as capitals; the CT-e 3.00 layout
-        // has digits only.
+        // The CNPJ's letters (since July 2026) are written as capitals.
         QString c;
         for (const QChar ch : t) {
             if (!Separador(ch))
                 c += ch.toUpper();
         }
-        const bool forma = r.leiaute == Leiaute::CTe ? rotinas::SoDigitos(c, 14)
-                                                     : rotinas::FormaCnpj(c);
-        if (!forma)
+        if (!rotinas::FormaCnpj(c))
             return std::nullopt;
         return c;
     }
@@ -430,10 +425,6 @@ QString MensagemForma(const RegraElemento& r, QStringView grupo, const QString& 
     if (!dono.isEmpty())
         campo += u' ' + dono;
     const QString v = valor.trimmed();
-    if (r.forma == Forma::Cnpj && r.leiaute == Leiaute::CTe && rotinas::CnpjComLetras(rotinas::TiraMascara(v).toUpper()))
-        return QStringLiteral("Erro! CT-e: o %1 (\"%2\") tem letras, e o leiaute 3.00 do CT-e só aceita CNPJ de 14 "
-                              "dígitos. Este CT-e não pode ser emitido com esse CNPJ.")
-            .arg(campo, v);
     QString m = QStringLiteral("Erro! %1: campo %2 ").arg(NomeLeiaute(r.leiaute), campo);
     m += v.isEmpty() ? QStringLiteral("não informado") : QStringLiteral("inválido (\"%1\")").arg(v);
     m += QStringLiteral(": o leiaute pede %1. Corrija e gere o XML novamente.").arg(Quantos(r));

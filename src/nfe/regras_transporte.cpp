@@ -3,6 +3,7 @@
 #include "nfe/vigencia_regras.h"
 
 #include "nfe/geraxml_interno.h"
+#include "nfe/leiaute_cte.h"
 
 #include "invoice/chave_acesso.h"
 #include "registers/tabibge.h"
@@ -393,6 +394,49 @@ bool NotaFiscalFacil(const xml::Node& r)
 // The issuer's state registration is written (rule 229): left out or blank (the authority's "zeros
 // ou nulo") alike, whatever the issuer type, although both schemas let the element out: only the
 // Nota Fiscal Fácil goes without it.
+// The QR Code of the DACTE (infCTeSupl/qrCodCTe, MOC CT-e 4.00): present (850), at the address
+// of the authoriser of the key's state and of the environment (851), with the CT-e's own key
+// (852), and without the contingency's signature in normal emission (854).
+RegraPedido RegraQrCodeCte(int numero)
+{
+    return {numero, QStringLiteral("CTe"), [numero](const xml::Node& r) -> QString {
+        const xml::Node inf = r.SelectSingleNode(QStringLiteral(".//infCte"));
+        const QString chave = inf.attribute(QStringLiteral("Id")).mid(3);
+        const QString tpAmb = Texto(r, ".//ide/tpAmb");
+        const QString qr = r.SelectSingleNode(QStringLiteral(".//infCTeSupl/qrCodCTe")).text().trimmed();
+        const QString fim = QStringLiteral(" Gere o XML do CT-e novamente.");
+        // The group is of layout 4.00's rule table.
+        if (numero == 850)
+            return qr.isEmpty() && inf.attribute(QStringLiteral("versao")) == VersaoCte() ? QStringLiteral("Erro! O CT-e vai sem o QR Code do DACTE (infCTeSupl), que o leiaute "
+                                                 "4.00 exige.") + fim
+                                : QString();
+        if (qr.isEmpty())
+            return {};
+        const qsizetype q = qr.indexOf(u'?');
+        const QString endereco = qr.left(q);
+        const QString parametros = q < 0 ? QString() : qr.mid(q + 1);
+        if (numero == 851) {
+            const QString certo = UrlQrCodeCte(chave.left(2), tpAmb);
+            if (endereco == certo)
+                return {};
+            return QStringLiteral("Erro! O endereço do QR Code do CT-e (%1) não é o da SEFAZ autorizadora do estado "
+                                  "%2 no ambiente %3 (%4).")
+                       .arg(endereco, chave.left(2), tpAmb, certo.isEmpty() ? QStringLiteral("nenhum") : certo) + fim;
+        }
+        const QStringList partes = parametros.split(u'&');
+        if (numero == 852) {
+            if (partes.value(0) == QStringLiteral("chCTe=") + chave)
+                return {};
+            return QStringLiteral("Erro! O QR Code do CT-e não traz a chave de acesso do CT-e (%1).").arg(chave) + fim;
+        }
+        // 854: the sign parameter belongs to the contingency emissions only.
+        if (Texto(r, ".//ide/tpEmis") == QLatin1String("1") &&
+            std::any_of(partes.cbegin(), partes.cend(), [](const QString& p) { return p.startsWith(QLatin1String("sign=")); }))
+            return QStringLiteral("Erro! O QR Code de um CT-e em emissão normal não leva a assinatura (sign).") + fim;
+        return {};
+    }};
+}
+
 RegraPedido IeDoEmitente(const char* raiz, const QString& documento)
 {
     return {229, QString::fromLatin1(raiz), [documento](const xml::Node& r) -> QString {
@@ -447,15 +491,11 @@ RegraPedido DoRegistro(int numero, const char* raiz)
 
 void DefineConferenciaRegistro(ConferenciaRegistro confere) { regras_transporte_apoio::Registro() = std::move(confere); }
 
-QString RecusaDocumentoParte(const QString& documento, const QString& caixa, bool aceitaLetras)
+QString RecusaDocumentoParte(const QString& documento, const QString& caixa)
 {
     const QString digitos = detail::DocumentoXml(documento);
     if (documento.trimmed().isEmpty())
         return {};
-    if (!aceitaLetras && rotinas::CnpjComLetras(digitos))
-        return QStringLiteral("Erro! O CNPJ %1 informado em %2 tem letras, e o leiaute 3.00 do CT-e só aceita CNPJ de "
-                              "14 dígitos: este CT-e não pode ser emitido com esse CNPJ.")
-            .arg(documento.trimmed(), caixa);
     const QString tipo = digitos.size() == 11 ? QStringLiteral("CPF") : QStringLiteral("CNPJ");
     if (digitos.size() != 11 && digitos.size() != 14)
         return QStringLiteral("Erro! O documento \"%1\" informado em %2 não é um CPF (11 dígitos) nem um CNPJ "
@@ -720,8 +760,6 @@ const std::vector<RegraPedido>& RegrasTransporte()
                [documentos](int linha) { return QStringLiteral("%1, linha %2,").arg(documentos).arg(linha); }),
         Chaves(236, "CTe", ".//infCteComp/chCTe", QStringLiteral("57"),
                CaixaFixa(QStringLiteral("\"Chave de Acesso\" do CTe Complemento"))),
-        Chaves(236, "CTe", ".//infCteAnu/chCte", QStringLiteral("57"),
-               CaixaFixa(QStringLiteral("\"Chave de Acesso\" do CTe Complemento"))),
         Cfop(519),
         Cfop(524),
         Cfop(908),
@@ -731,6 +769,10 @@ const std::vector<RegraPedido>& RegrasTransporte()
                     QStringLiteral("Informe em \"Emissão\" a data de hoje e salve o CT-e novamente (\"F7 Salvar\", que "
                                    "refaz a chave).")),
         IeDoEmitente("CTe", QStringLiteral("CT-e")),
+        RegraQrCodeCte(850),
+        RegraQrCodeCte(851),
+        RegraQrCodeCte(852),
+        RegraQrCodeCte(854),
         {670, QStringLiteral("CTe"),
          [](const xml::Node& r) {
              const QString serie = Texto(r, ".//ide/serie");

@@ -17,9 +17,8 @@ namespace nfe {
 // A CPF or CNPJ as typed or written (masked or bare): refused when its check digits do not
 // match, when it is made of zeros, or when it has neither 11 nor 14 digits. caixa names the box
 // and the party ("\"CPF/CNPJ\" do Remetente"). A blank document is no business of this check.
-// A CNPJ's first 12 characters may be capital letters, but where !aceitaLetras (a CT-e's party:
-// its 3.00 layout has digits only), where such a CNPJ is refused saying so.
-QString RecusaDocumentoParte(const QString& documento, const QString& caixa, bool aceitaLetras = true);
+// A CNPJ's first 12 characters may be capital letters (the MDF-e 3.00 and the CT-e 4.00 take them).
+QString RecusaDocumentoParte(const QString& documento, const QString& caixa);
 
 // An access key carried by a request: 44 digits with the right check digit and of the model
 // given ("55" NF-e, "57" CT-e, "58" MDF-e). caixa names the box or the row.

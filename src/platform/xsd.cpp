@@ -285,6 +285,22 @@ QString Documento::Texto(const QString& nome) const
     return achado ? TextoDe(achado) : QString();
 }
 
+QString Documento::Versao() const
+{
+    if (!lido())
+        return {};
+    QString versao;
+    PercorreElementos(xmlDocGetRootElement(d_->doc), [&](xmlNodePtr e) {
+        if (!versao.isEmpty())
+            return;
+        if (xmlChar* v = xmlGetNoNsProp(e, reinterpret_cast<const xmlChar*>("versao"))) {
+            versao = QString::fromUtf8(reinterpret_cast<const char*>(v)).trimmed();
+            xmlFree(v);
+        }
+    });
+    return versao;
+}
+
 void Documento::Acrescenta(const QStringList& nomes, const QByteArray& fragmento)
 {
     if (!lido())

@@ -47,6 +47,9 @@ public:
     QString espacoRaiz() const;   // its namespace
     // The text of the first element of that local name, in document order; "" when none.
     QString Texto(const QString& nome) const;
+    // The versao attribute of the first element, in document order, that has one (the root of an
+    // event or a query, the infCte of a CT-e): the layout the document is written in.
+    QString Versao() const;
 
     // Appends a copy of the root element of fragmento as the last child of every element whose
     // local name is in nomes and that has no child of the fragment's local name yet (what a

@@ -106,7 +106,7 @@ CondicaoSql BuscaPorDocumento(const QString& coluna, const QString& documento);
 // digits are not checked).
 bool FormaCnpj(const QString& cnpj);
 // FormaCnpj with at least one letter: the form the Receita issues since July 2026, which the
-// CT-e 3.00 layout cannot carry.
+// fixed layouts of the state files cannot carry.
 bool CnpjComLetras(const QString& cnpj);
 
 // A text of ASCII digits only, not empty; with tamanho, of exactly that many.

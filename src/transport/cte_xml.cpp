@@ -5,6 +5,7 @@
 #include "transport/cte_resposta.h"
 
 #include "shell/inscricao_estadual.h"
+#include "nfe/leiaute_cte.h"
 #include "nfe/linhas_xml.h"
 #include "nfe/monitor_pastas.h"
 #include "platform/digesto_xml.h"
@@ -96,9 +97,8 @@ private:
     db::Database& banco_;
     PedidoCte p_;
     Linha cab_, emp_;
-    QString chave_, finalidade_, tomador_, rntrc_;
+    QString chave_, finalidade_, tomador_, rntrc_, crt_;
     std::vector<Linha> frete_, carga_, nfs_, compl_;
-    QDate anulacao_;
     nfe::LinhasXml x_{nfe::Leiaute::CTe};
 };
 
@@ -109,6 +109,14 @@ void EscritorCte::Confere()
         throw Recusa{QStringLiteral("Erro! Chave de acesso do CT-e inválida! Salve o CT-e novamente (\"F7 Salvar\").")};
     if (tomador_ != QLatin1String("0") && tomador_ != QLatin1String("1") && tomador_ != QLatin1String("2"))
         throw Recusa{QStringLiteral("Opção de tomador ainda não desenvolvida!")};
+    // The issuer's tax regime, which layout 4.00 carries (emit/CRT: 1 Simples Nacional, 2 Simples
+    // Nacional over the sub-limit, 3 normal regime, 4 MEI), as the company's register keeps it.
+    crt_ = Emp("Crt").left(1);
+    if (crt_.isEmpty() || !QStringLiteral("1234").contains(crt_))
+        throw Recusa{QStringLiteral("Erro! Informe o regime tributário (CRT) da empresa no cadastro da empresa: o "
+                                    "CT-e o exige.")};
+    if (!nfe::ChaveValida(chave_) || nfe::QrCodeCte(chave_, p_.ambiente).isEmpty())
+        throw Recusa{QStringLiteral("Erro! Chave de acesso do CT-e inválida! Salve o CT-e novamente (\"F7 Salvar\").")};
     if (!CstSuportado(Cab("cst").toString()))
         throw Recusa{MensagemCstNaoConfigurado(Cab("cst").toString())};
     // A final consumer in another state shares the ICMS with the state where the service ends,
@@ -129,14 +137,19 @@ void EscritorCte::Confere()
             throw Recusa{r->mensagem};
         return;
     }
-    // The layout takes exactly one CT-e complemented or annulled.
+    // Layout 4.00 has no annulment CT-e (NT 2023.001): the taker registers the event of the
+    // service in disagreement and the carrier issues a substitute CT-e, which this system does
+    // not write.
+    if (finalidade_ == QLatin1String("3"))
+        throw Recusa{MensagemSemAnulacao()};
+    if (finalidade_ != QLatin1String("1"))
+        throw Recusa{QStringLiteral("Erro! Finalidade do CT-e (\"%1\") desconhecida!").arg(CabTexto("finems"))};
+    // The complement this request writes names exactly one CT-e complemented.
     if (compl_.size() != 1)
-        throw Recusa{QStringLiteral("Erro! O CT-e de complemento ou anulação deve referenciar exatamente um CT-e "
+        throw Recusa{QStringLiteral("Erro! O CT-e de complemento deve referenciar exatamente um CT-e "
                                     "(referenciados: %1).").arg(compl_.size())};
     if (!nfe::ChaveValida(Aparado(compl_.front().value(QStringLiteral("chave")))))
         throw Recusa{QStringLiteral("Erro! Chave do CT-e referenciado inválida!")};
-    if (finalidade_ == QLatin1String("3") && !anulacao_.isValid())
-        throw Recusa{QStringLiteral("Erro! Data da declaração de anulação inválida!")};
 }
 
 QByteArray EscritorCte::Monta()
@@ -155,12 +168,12 @@ QByteArray EscritorCte::Monta()
     carga_ = Filhas("CteCarga");
     nfs_ = Filhas("CteNfs");
     compl_ = Filhas("CteCompl");
-    anulacao_ = DataDigitada(p_.dataAnulacao);
     Confere();
 
     x_.Linha(1, u"<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\"?>");
     x_.Linha(1, QStringLiteral("<CTe xmlns=\"") + kNamespaceCte + QStringLiteral("\">"));
-    x_.Linha(5, QStringLiteral("<infCte Id=\"CTe") + chave_ + QStringLiteral("\"  versao=\"3.00\">"));
+    x_.Linha(5, QStringLiteral("<infCte Id=\"CTe") + chave_ + QStringLiteral("\" versao=\"") + nfe::VersaoCte() +
+                    QStringLiteral("\">"));
     GeraIde();
     const QString obs = p_.observacao ? vb::Trim(*p_.observacao) : CabTexto("obscte");
     if (!obs.isEmpty()) {
@@ -176,15 +189,16 @@ QByteArray EscritorCte::Monta()
     if (finalidade_ == QLatin1String("0")) {
         GeraInfCteNorm();
     } else {
-        const QString ref = Aparado(compl_.front().value(QStringLiteral("chave")));
-        const bool anula = finalidade_ == QLatin1String("3");
-        x_.Linha(20, anula ? u"<infCteAnu>" : u"<infCteComp>");
-        x_.Texto(25, anula ? u"chCte" : u"chCTe", ref);
-        if (anula)
-            x_.Texto(25, u"dEmi", anulacao_.toString(QStringLiteral("yyyy-MM-dd")));
-        x_.Linha(20, anula ? u"</infCteAnu>" : u"</infCteComp>");
+        x_.Linha(20, u"<infCteComp>");
+        x_.Texto(25, u"chCTe", Aparado(compl_.front().value(QStringLiteral("chave"))));
+        x_.Linha(20, u"</infCteComp>");
     }
     x_.Linha(5, u"</infCte>");
+    // The QR Code of the DACTE, required in 4.00 (rejeições 850 to 852): the authoriser's
+    // address for the issuer's state and the environment, the key and tpAmb.
+    x_.Linha(5, u"<infCTeSupl>");
+    x_.Texto(10, u"qrCodCTe", nfe::QrCodeCte(chave_, p_.ambiente));
+    x_.Linha(5, u"</infCTeSupl>");
     x_.Linha(5, u"</CTe>");
     return x_.bytes();
 }
@@ -288,7 +302,9 @@ void EscritorCte::GeraEmit()
     x_.Texto(10, u"CEP", Emp("cep"));
     x_.Texto(10, u"UF", Emp("uf"));
     x_.Texto(10, u"fone", Emp("fone"));
-    x_.Linha(10, u"</enderEmit></emit>");
+    x_.Linha(10, u"</enderEmit>");
+    x_.Texto(10, u"CRT", crt_);
+    x_.Linha(5, u"</emit>");
 }
 
 // The sender and the recipient: the same lines over their own columns (prefixo + rua, nr, ...).
@@ -393,7 +409,7 @@ void EscritorCte::GeraInfCteNorm()
         }
         x_.Linha(5, u"</infDoc>");
     }
-    x_.Linha(5, u"<infModal versaoModal=\"3.00\">");
+    x_.Linha(5, QStringLiteral("<infModal versaoModal=\"") + nfe::VersaoCte() + QStringLiteral("\">"));
     x_.Linha(10, u"<rodo>");
     x_.Texto(15, u"RNTRC", rntrc_);
     x_.Linha(10, u"</rodo>");
@@ -429,6 +445,13 @@ bool CstSuportado(const QString& cst)
     static const QStringList kSuportados{QStringLiteral("00"), QStringLiteral("40"), QStringLiteral("41"),
                                          QStringLiteral("51"), QStringLiteral("60")};
     return kSuportados.contains(cst);
+}
+
+QString MensagemSemAnulacao()
+{
+    return QStringLiteral("Erro! O CT-e de anulação não existe no leiaute 4.00 do CT-e, o único que a SEFAZ aceita: o "
+                          "tomador registra o evento de prestação de serviço em desacordo e o emitente emite um CT-e "
+                          "de substituição, que este sistema não emite.");
 }
 
 QString MensagemCstNaoConfigurado(const QString& cst)

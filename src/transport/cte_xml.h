@@ -1,9 +1,9 @@
-// The CT-e 3.00 request writer (model 57, road modal): turns one saved CT-e (cte and its child
+// The CT-e 4.00 request writer (model 57, road modal): turns one saved CT-e (cte and its child
 // rows in bdCTE.mdb, the issuer in empresa of dados.mdb) into the request the signing monitor
 // validates, signs and transmits, or into the preview the printing monitor shows.
 //
 // Everything that would make the request unusable is checked before a byte is written (the
-// taker, the ICMS situation, the cargo, the referenced CT-e of a complement or annulment); the
+// taker, the ICMS situation, the cargo, the referenced CT-e of a complement); the
 // request is built in memory, values escaped, and written as UTF-8 under a temporary name,
 // renamed into place when complete, so the monitor never picks up half a request.
 #pragma once
@@ -32,6 +32,9 @@ QString DestinoPedidoCte(const QString& modo, const QString& chave);
 bool CstSuportado(const QString& cst);
 QString MensagemCstNaoConfigurado(const QString& cst);  // "CST xx Ainda não configurado!"
 
+// Why an annulment CT-e ("3 - CTe Anulação Valores") is not issued: layout 4.00 has none.
+QString MensagemSemAnulacao();
+
 // The taker's IE indicator from the taker's registration as keyed: "ISENTO" (any case) gives
 // "2", a registration with digits "1" (contributor), none "9" (not a contributor).
 QString IndicadorIeTomador(const QString& ie);
@@ -42,7 +45,7 @@ struct PedidoCte {
     QString ambiente;          // tpAmb: "1" production, "2" homologation
     QString horarioVerao;      // "0" off: dhEmi ends in -03:00, else -02:00
     QTime agora;               // the time of day written in dhEmi
-    QString dataAnulacao;      // the annulment declaration date as typed (dd/mm/yyyy)
+    QString dataAnulacao;      // unused: layout 4.00 has no annulment CT-e (kept for the callers)
     // The observation as the entry window shows it; without one, the observation saved with the
     // CT-e (obscte).
     std::optional<QString> observacao;
@@ -59,7 +62,8 @@ struct ResultadoCte {
 // Writes the request of a CT-e whose row exists. progresso receives the progress line.
 // Refused, writing nothing, when the CT-e is missing, its key is not 44 digits, the mode is
 // unknown, the taker or the ICMS situation has no group, a normal CT-e has no cargo, a
-// complement or annulment does not name exactly one CT-e, the taker is a final consumer (no
+// complement does not name exactly one CT-e, it is an annulment (none in 4.00), the company has
+// no tax regime (CRT), the taker is a final consumer (no
 // registration) of a service ending in another state (the interstate sharing is not computed),
 // a value does not fit, or the file cannot be written. Throws db::DbError.
 ResultadoCte GeraXmlCte(db::Database& dados, db::Database& banco, const PedidoCte& p,

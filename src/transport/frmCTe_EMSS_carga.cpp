@@ -13,6 +13,7 @@
 #include "shell/rotinas.h"
 #include "shell/variaveis.h"
 #include "transport/conhecimento.h"
+#include "transport/cte_xml.h"
 #include "transport/frmCte_EMSS_Prop.h"
 #include "transport/manifesto.h"
 
@@ -262,6 +263,11 @@ void frmCTe_EMSS::Command16_Click()
 {
     if (!Carregado() || cteFechado())
         return;
+    if (cboFinEms->currentText().startsWith(u'3')) {
+        dlg::MsgBox(cte::MensagemSemAnulacao(), dlg::vbExclamation, dlg::kAtencao);
+        cboFinEms->setFocus();
+        return;
+    }
     // A normal CT-e that carries no NF-e is refused by the authority: the clerk is sent to the
     // keys' box before anything is saved.
     QString semDocumentos;
@@ -308,18 +314,6 @@ void frmCTe_EMSS::Command16_Click()
         return;
     }
     cte::DataDeclaracaoAnulacao.clear();
-    if (cboFinEms->currentText().startsWith(u'3')) {
-        for (;;) {
-            const auto r = dlg::InputBoxEx(QStringLiteral("Data da emissão da declaração de anulação:"),
-                                           QStringLiteral("CT-e de anuliação de valores"));
-            if (!r)
-                return;
-            if (const auto d = vb::DataDigitada(*r, clk::Date())) {
-                cte::DataDeclaracaoAnulacao = d->toString(QStringLiteral("dd/MM/yyyy"));
-                break;
-            }
-        }
-    }
     janelas::Abre(QStringLiteral("frmCTE_GeraXML"));
     ResultadoEmissao();
 }

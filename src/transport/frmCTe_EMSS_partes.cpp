@@ -172,13 +172,6 @@ bool frmCTe_EMSS::MontaChaveAcesso()
         return false;
     }
     Var.CodUF = cuf;
-    if (rotinas::CnpjComLetras(cnpj.toUpper())) {
-        dlg::MsgBox(QStringLiteral("O CNPJ da empresa (%1) tem letras, e o leiaute 3.00 do CT-e só aceita CNPJ de 14 "
-                                   "dígitos: este CT-e não pode ser emitido com esse CNPJ.")
-                        .arg(cnpj),
-                    dlg::vbExclamation, dlg::kAtencao);
-        return false;
-    }
     const auto chave = cte::ChaveCte(cuf, cnpj, txtdte->date(), serie(), numero(), &erro);
     if (!chave) {
         dlg::MsgBox(QStringLiteral("Chave de acesso não gerada: ") + erro, dlg::vbExclamation, dlg::kAtencao);
@@ -200,8 +193,7 @@ void frmCTe_EMSS::Command6_Click()
     // is refused here, while the clerk is at it.
     for (const auto& [caixa, parte] : {std::pair{txtcpfr, "Remetente"}, std::pair{txtcfpd, "Destinatário"},
                                        std::pair{txtCpfReceb, "Tomador"}}) {
-        const QString recusa = nfe::RecusaDocumentoParte(caixa->text(), QStringLiteral("\"CPF/CNPJ\" do ") + QString::fromUtf8(parte),
-                                                         false);
+        const QString recusa = nfe::RecusaDocumentoParte(caixa->text(), QStringLiteral("\"CPF/CNPJ\" do ") + QString::fromUtf8(parte));
         if (!recusa.isEmpty()) {
             dlg::MsgBox(recusa, dlg::vbExclamation, dlg::kAtencao);
             caixa->setFocus();

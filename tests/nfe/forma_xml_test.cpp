@@ -79,17 +79,17 @@ TEST(FormaXml, OQueOClerkDigitaNaFormaDoEsquema)
         {Leiaute::MDFe, "condutor", "CPF", "123.456.789-09", QString("12345678909")},
         {Leiaute::MDFe, "condutor", "CPF", "11.222.333/0001-81", fora, "MDF-e: campo CPF do condutor inválido"},
         {Leiaute::CTe, "toma4", "CNPJ", "", fora, "CT-e: campo CNPJ do tomador não informado"},
-        // A CNPJ of letters and digits: its capitals where the layout takes them; the CT-e 3.00
-        // layout does not, and says so.
+        // A CNPJ of letters and digits: its capitals, which every layout written takes (the CT-e
+        // since its layout 4.00).
         {Leiaute::NFe, "dest", "CNPJ", "12.abc.345/01de-35", QString("12ABC34501DE35")},
         {Leiaute::NFe, "transporta", "CNPJ", "12.ABC.345/01DE-35", QString("12ABC34501DE35")},
         {Leiaute::NFe, "transporta", "CNPJ", "12.ABC.345/01DE-3A", fora},
         {Leiaute::MDFe, "infContratante", "CNPJ", "12ABC34501DE35", QString("12ABC34501DE35")},
         {Leiaute::GNRE, "identificacao", "CNPJ", "12.ABC.345/01DE-35", QString("12ABC34501DE35")},
         {Leiaute::Evento, "infEvento", "CNPJ", "12ABC34501DE35", QString("12ABC34501DE35")},
-        {Leiaute::CTe, "rem", "CNPJ", "12.ABC.345/01DE-35", fora,
-         "CT-e: o CNPJ do remetente (\"12.ABC.345/01DE-35\") tem letras, e o leiaute 3.00 do CT-e só aceita CNPJ de 14 dígitos"},
-        {Leiaute::CTe, "emit", "CNPJ", "12ABC34501DE35", fora, "leiaute 3.00 do CT-e só aceita CNPJ de 14 dígitos"},
+        {Leiaute::CTe, "rem", "CNPJ", "12.ABC.345/01DE-35", QString("12ABC34501DE35")},
+        {Leiaute::CTe, "emit", "CNPJ", "12ABC34501DE35", QString("12ABC34501DE35")},
+        {Leiaute::CTe, "emit", "CNPJ", "12ABC34501DE3A", fora, "CT-e: campo CNPJ"},
         {Leiaute::CTe, "dest", "CNPJ", "11.222.333/0001-81", QString("11222333000181")},
         {Leiaute::GNRE, "identificacao", "IE", "1234567890123456", QString("1234567890123456")},
         {Leiaute::GNRE, "identificacao", "IE", "ISENTO", fora},
@@ -396,10 +396,10 @@ TEST(FormaXml, CadaRegraConfereComOEsquemaPublicado)
     const FonteLeiaute fontes[] = {
         {Leiaute::NFe, "nfe-4.00", {"leiauteNFe_v4.00.xsd", "tiposBasico_v4.00.xsd"}},
         {Leiaute::MDFe, "mdfe-3.00", {"mdfeTiposBasico_v3.00.xsd", "mdfeModalRodoviario_v3.00.xsd", "tiposGeralMDFe_v3.00.xsd"}},
-        {Leiaute::CTe, "cte-3.00", {"cteTiposBasico_v3.00.xsd", "cteModalRodoviario_v3.00.xsd", "tiposGeralCTe_v3.00.xsd"}},
+        {Leiaute::CTe, "cte-4.00", {"cteTiposBasico_v4.00.xsd", "cteModalRodoviario_v4.00.xsd", "tiposGeralCTe_v4.00.xsd"}},
         {Leiaute::Evento, "mdfe-3.00", {"eventoMDFeTiposBasico_v3.00.xsd", "evCancMDFe_v3.00.xsd",
                                                 "evEncMDFe_v3.00.xsd", "tiposGeralMDFe_v3.00.xsd"}},
-        {Leiaute::Evento, "cte-3.00", {"eventoCTeTiposBasico_v3.00.xsd", "evCancCTe_v3.00.xsd", "tiposGeralCTe_v3.00.xsd"}},
+        {Leiaute::Evento, "cte-4.00", {"eventoCTeTiposBasico_v4.00.xsd", "evCancCTe_v4.00.xsd", "tiposGeralCTe_v4.00.xsd"}},
         {Leiaute::GNRE, "gnre-2.00", {"dados_gnre_v2.00.xsd", "tiposBasicoGNRE_v2.00.xsd", "tiposBasicoGNRE_v1.00.xsd"}},
     };
     for (const nfe::RegraElemento& r : nfe::RegrasElementos()) {
@@ -432,11 +432,8 @@ TEST(FormaXml, CadaRegraConfereComOEsquemaPublicado)
                     const QString digitos(n, u'1');
                     EXPECT_EQ(esquemas.Aceita(d.elemento, digitos), nfe::TemForma(r, digitos)) << n << " dígitos";
                 }
-                // A CNPJ of letters: the schema and the rule agree (the CT-e 3.00 refuses it). The
-                // events' rule serves the MDF-e's and the CT-e's: its CNPJ is the issuer's, whose
-                // CT-e with letters is refused before it has a key, let alone an event.
-                if (r.forma == nfe::Forma::Cnpj &&
-                    !(r.leiaute == Leiaute::Evento && QLatin1String(f.pasta) == QLatin1String("cte-3.00"))) {
+                // A CNPJ of letters: the schema and the rule agree.
+                if (r.forma == nfe::Forma::Cnpj) {
                     EXPECT_EQ(esquemas.Aceita(d.elemento, "12ABC34501DE35"), nfe::TemForma(r, "12ABC34501DE35"))
                         << "CNPJ com letras";
                 }

@@ -26,9 +26,11 @@ const QMap<QString, QString> kPastas = {
     {QStringLiteral("http://www.portalfiscal.inf.br/nfe"), QStringLiteral("nfe-4.00")},
     {QStringLiteral("http://www.portalfiscal.inf.br/mdfe"), QStringLiteral("mdfe-3.00")},
     {QStringLiteral("http://www.gnre.pe.gov.br"), QStringLiteral("gnre-2.00")},
-    {QStringLiteral("http://www.portalfiscal.inf.br/cte"), QStringLiteral("cte-3.00")},
-    {QStringLiteral("http://www.portalfiscal.inf.br/cte 4.00"), QStringLiteral("cte-4.00")},
+    {QStringLiteral("http://www.portalfiscal.inf.br/cte"), QStringLiteral("cte-4.00")},
 };
+// The CT-e layouts share the namespace: a document of versao 3.00 (a CT-e authorised before the
+// 4.00 layout) is checked against the 3.00 schemas.
+const QString kCte300 = QStringLiteral("cte-3.00");
 const QMap<QString, QString> kRaizes = {
     {QStringLiteral("nfe-4.00/NFe"), QStringLiteral("nfe_v4.00.xsd")},
     {QStringLiteral("nfe-4.00/inutNFe"), QStringLiteral("inutNFe_v4.00.xsd")},
@@ -160,16 +162,13 @@ QString EsquemaDe(const QString& texto, QString* erro)
                 *erro = QStringLiteral("unknown namespace \"%1\" on root <%2>").arg(r.namespaceUri(), raiz);
                 return {};
             }
-            // A layout told by its version: the root's, or the CT-e's infCte's.
-            if (const QString v = r.attributes().value(QStringLiteral("versao")).toString();
-                kPastas.contains(r.namespaceUri().toString() + u' ' + v))
-                pasta = kPastas.value(r.namespaceUri().toString() + u' ' + v);
+            if (r.attributes().value(QLatin1String("versao")) == QLatin1String("3.00") && pasta == QLatin1String("cte-4.00"))
+                pasta = kCte300;
             if (raiz != QLatin1String("envEvento") && raiz != QLatin1String("CTe"))
                 break;
         } else if (raiz == QLatin1String("CTe")) {
-            if (const QString v = r.attributes().value(QStringLiteral("versao")).toString();
-                kPastas.contains(r.namespaceUri().toString() + u' ' + v))
-                pasta = kPastas.value(r.namespaceUri().toString() + u' ' + v);
+            if (r.name() == QLatin1String("infCte") && r.attributes().value(QLatin1String("versao")) == QLatin1String("3.00"))
+                pasta = kCte300;
             break;
         } else if (r.name() == QLatin1String("tpEvento")) {
             tpEvento = r.readElementText().trimmed();

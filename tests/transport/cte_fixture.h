@@ -16,6 +16,8 @@ struct CteInstall : MdfeInstall {
         escrevePrograma("RedeAcbrPDF.txt", {"  " + monitor() + "  "});
         Var.PastaAutorizados = root() + "autorizados/";
         QDir().mkpath(Var.PastaAutorizados);
+        // The tax regime the CT-e carries (emit/CRT), as the company's register keeps it.
+        banco()->Execute("update empresa set Crt = '3 - Regime Normal'");
     }
 
     QString monitor() const { return root() + "acbrcte/"; }

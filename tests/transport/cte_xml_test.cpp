@@ -55,8 +55,11 @@ TEST_F(CteXml, TabelaDeConhecimentosValidaContraOEsquema)
           "    <vTotTrib>160.00</vTotTrib>", "         <xNome>TRANSPORTES &amp; CIA LTDA</xNome>",
           "         <IE>ISENTO</IE>", "              <cMunEnv>3550308</cMunEnv>", "              <xMunFim>CURITIBA</xMunFim>",
           "              <UFFim>PR</UFFim>", "              <RNTRC>12345678</RNTRC>",
-          "              <chave>" + CteXmlInstall::ChaveNfeDaCarga() + "</chave>"},
-         {"<compl>", "<cobr>", "OUTROS"}},
+          "              <chave>" + CteXmlInstall::ChaveNfeDaCarga() + "</chave>", "         <CRT>3</CRT>",
+          "    <infModal versaoModal=\"4.00\">",
+          "         <qrCodCTe>https://nfe.fazenda.sp.gov.br/CTeConsulta/qrCode?chCTe=" + CteXmlInstall::ChaveCte("1") +
+              "&amp;tpAmb=1</qrCodCTe>"},
+         {"<compl>", "<cobr>", "OUTROS", "3.00"}},
         // A recipient without registration is a final consumer: within one state, nothing is shared.
         {"normal, destinatário, CST 40, duas NF-e, parcelas",
          {{"tpreceb", "1 - Destinatário"}, {"Cst", "40"}, {"nmcidfim", "50308SAO PAULO"}, {"ufcidfim", "SP35"},
@@ -72,7 +75,9 @@ TEST_F(CteXml, TabelaDeConhecimentosValidaContraOEsquema)
           "                   <IE>ISENTO</IE>", "                   <xCpl>SALA 2</xCpl>",
           "                   <cPais>1058</cPais>", "         <CST>41</CST>",
           "                   <xNome>CT-E EMITIDO EM AMBIENTE DE HOMOLOGACAO - SEM VALOR FISCAL</xNome>",
-          "         <xNome>CT-E EMITIDO EM AMBIENTE DE HOMOLOGACAO - SEM VALOR FISCAL</xNome>"},
+          "         <xNome>CT-E EMITIDO EM AMBIENTE DE HOMOLOGACAO - SEM VALOR FISCAL</xNome>",
+          "         <qrCodCTe>https://homologacao.nfe.fazenda.sp.gov.br/CTeConsulta/qrCode?chCTe=" +
+              CteXmlInstall::ChaveCte("3") + "&amp;tpAmb=2</qrCodCTe>"},
          {"TOMADORA LTDA", "REMETENTE LTDA", "JOSE DA SILVA", "TRANSPORTES"}},
         {"normal, outros com IE em minúsculas, CST 51", {{"tpreceb", "2 - Outros"}, {"Cst", "51"}, {"rgtoma", "isento"}},
          0, false, {}, 0, {}, "1", {"         <CST>51</CST>", "                   <xNome>TOMADORA LTDA</xNome>"},
@@ -96,12 +101,10 @@ TEST_F(CteXml, TabelaDeConhecimentosValidaContraOEsquema)
          {"              <vTPrest>999999999999.99</vTPrest>"}, {}},
         {"complemento", {{"finems", "1 - CTe Compl.Valores"}}, 0, false, {}, 1, {}, "1",
          {"              <tpCTe>1</tpCTe>", "                   <infCteComp>", "                        <chCTe>" + ref + "</chCTe>"},
-         {"<infCTeNorm>", "<infCteAnu>"}},
-        {"anulação", {{"finems", "3 - CTe Anulação Valores"}, {"tpreceb", "2 - Outros"}, {"Cst", "41"}}, 0, false, {}, 1,
-         "15/03/2024", "1",
-         {"              <tpCTe>2</tpCTe>", "                   <infCteAnu>", "                        <chCte>" + ref + "</chCte>",
-          "                        <dEmi>2024-03-15</dEmi>"},
-         {"<infCTeNorm>", "<infCteComp>"}},
+         {"<infCTeNorm>", "<infCteAnu>", "<infModal"}},
+        // The CNPJ with letters, which layout 4.00 takes, of the taker and of a complement's key.
+        {"outros com CNPJ de letras", {{"tpreceb", "2 - Outros"}, {"cpftoma", "12.abc.345/01de-35"}}, 0, false, {}, 0, {}, "1",
+         {"                   <CNPJ>12ABC34501DE35</CNPJ>"}, {}},
     };
     QStringList arquivos;
     int numero = 0;
@@ -227,15 +230,23 @@ TEST_F(CteXml, ComposicaoDasLinhas)
     ASSERT_GE(l.size(), 6);
     EXPECT_EQ(l[0], R"(<?xml version="1.0" encoding="UTF-8" standalone="no"?>)");
     EXPECT_EQ(l[1], R"(<CTe xmlns="http://www.portalfiscal.inf.br/cte">)");
-    EXPECT_EQ(l[2], "    <infCte Id=\"CTe" + chave + "\"  versao=\"3.00\">");
+    EXPECT_EQ(l[2], "    <infCte Id=\"CTe" + chave + "\" versao=\"4.00\">");
     EXPECT_EQ(l[3], "         <ide>");
     EXPECT_TRUE(l.contains("              <cCT>" + chave.mid(35, 8) + "</cCT>"));
     EXPECT_TRUE(l.contains("              <cDV>" + chave.right(1) + "</cDV>"));
     EXPECT_TRUE(l.contains("              <dhEmi>2026-05-12T14:05:09-03:00</dhEmi>"));
     EXPECT_TRUE(l.contains("                   <CPF>12345678909</CPF>"));  // the taker's, 11 digits
-    EXPECT_TRUE(l.contains("         </enderEmit></emit>"));
+    const qsizetype fimEmit = l.indexOf("         </enderEmit>");
+    ASSERT_GT(fimEmit, 0);
+    EXPECT_EQ(l[fimEmit + 1], "         <CRT>3</CRT>");
+    EXPECT_EQ(l[fimEmit + 2], "    </emit>");
     EXPECT_TRUE(l.contains("         </enderReme></rem>"));
-    EXPECT_EQ(l[l.size() - 3], "    </infCte>");
+    // The QR Code's group follows infCte, where the monitor's signature will follow it.
+    EXPECT_EQ(l[l.size() - 6], "    </infCte>");
+    EXPECT_EQ(l[l.size() - 5], "    <infCTeSupl>");
+    EXPECT_EQ(l[l.size() - 4], "         <qrCodCTe>https://nfe.fazenda.sp.gov.br/CTeConsulta/qrCode?chCTe=" + chave +
+                                   "&amp;tpAmb=1</qrCodCTe>");
+    EXPECT_EQ(l[l.size() - 3], "    </infCTeSupl>");
     EXPECT_EQ(l[l.size() - 2], "    </CTe>");
     EXPECT_EQ(l.last(), "");  // every line ends in CR LF
 
@@ -288,7 +299,9 @@ TEST_F(CteXml, RecusasNaoDeixamArquivo)
         {"normal sem carga", {}, 0, false, {}, "Erro! Informe a carga do CT-e (\"Salvar\" da carga, na aba de serviços) antes de emiti-lo."},
         {"complemento sem CT-e", {{"finems", "1"}}, 0, true, {}, {}},
         {"complemento de dois CT-e", {{"finems", "1"}}, 2, true, {}, {}},
-        {"anulação sem data", {{"finems", "3"}}, 1, true, "31/02/2024", "Erro! Data da declaração de anulação inválida!"},
+        // Layout 4.00 has no annulment CT-e, with or without its declaration date.
+        {"anulação", {{"finems", "3 - CTe Anulação Valores"}}, 1, true, "15/03/2024", cte::MensagemSemAnulacao()},
+        {"finalidade desconhecida", {{"finems", "2"}}, 1, true, {}, "Erro! Finalidade do CT-e (\"2\") desconhecida!"},
         {"valor acima de 12 dígitos", {{"VrCte", 1e12}}, 0, true, {}, {}},
         {"chave curta", {{"Chave", "3526"}}, 0, true, {}, {}},
         // A party or a place without its municipality code, or with one no municipality has.
@@ -321,4 +334,35 @@ TEST_F(CteXml, RecusasNaoDeixamArquivo)
     }
     // Nothing at all reached the send folder, not even a temporary name.
     EXPECT_TRUE(QDir(inst.pastas.envio).entryList(QDir::Files | QDir::Hidden).isEmpty());
+}
+
+// Layout 4.00 carries the issuer's tax regime (emit/CRT): each code of the company's register is
+// written; a company without one is refused, naming where to give it, and nothing is written.
+TEST_F(CteXml, RegimeTributarioDaEmpresa)
+{
+    const std::pair<const char*, const char*> casos[] = {
+        {"1 - Simples Nacional", "1"}, {"2 - Simples Nacional - excesso de sublimite de receita bruta", "2"},
+        {"3 - Regime Normal", "3"},    {"4 - MEI", "4"},
+        {"", ""},                      {"5", ""},
+    };
+    QStringList arquivos;
+    int numero = 60;
+    for (const auto& [crt, escrito] : casos) {
+        SCOPED_TRACE(crt);
+        inst.banco()->Execute("update empresa set Crt = ?", {QString::fromUtf8(crt)});
+        const QString nr = QString::number(++numero);
+        inst.conhecimentoCompleto(nr);
+        const auto r = gera(pedido(nr));
+        if (!*escrito) {
+            EXPECT_FALSE(r.ok);
+            EXPECT_EQ(r.erro, QString::fromUtf8("Erro! Informe o regime tributário (CRT) da empresa no cadastro da "
+                                                "empresa: o CT-e o exige."));
+            EXPECT_FALSE(fs::FileExists(r.caminho));
+            continue;
+        }
+        ASSERT_TRUE(r.ok) << r.erro.toStdString();
+        EXPECT_TRUE(LinhasDe(r.caminho).contains(QString("         <CRT>%1</CRT>").arg(escrito)));
+        arquivos << r.caminho;
+    }
+    EXPECT_TRUE(xsdcheck::Valida(arquivos));
 }

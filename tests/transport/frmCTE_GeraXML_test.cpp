@@ -5,6 +5,7 @@
 #include "cte_entrada_apoio.h"
 #include "cte_xml_apoio.h"
 #include "nfe/estado_nfe.h"
+#include "nfe/leiaute_cte.h"
 #include "nfe/monitor_pastas.h"
 #include "cte_transmissao_apoio.h"
 #include "mdfe_transmissao_apoio.h"
@@ -338,6 +339,37 @@ TEST_F(CteTransmissao, AuthorisedAfterA217TheCteIsPutBackToWhatWasSent)
     EXPECT_EQ(e.inst.cte()->Scalar("select VrCte from cte where ctenr = '1'").toDouble(), 1000.0);
     EXPECT_EQ(e.inst.cte()->Scalar("select count(*) from CteFrete where ctenr = '1'").toInt(), 1);
     EXPECT_TRUE(nfe::estado::AvisosNaoMostrados(e.inst.cte()).isEmpty());
+}
+
+// The request the monitor is handed is a CT-e of layout 4.00 with its road modal of 4.00, the
+// issuer's tax regime and the QR Code of its state and environment; the copy authorised from it
+// keeps them, and its CT-e is valid against the 4.00 schemas.
+TEST_F(CteTransmissao, PedidoNoLeiaute400AutorizadoComQrCode)
+{
+    const QString chave = e.inst.conhecimentoCompleto("1");
+    const QString copia = e.inst.pastas.autorizados + "052026/" + chave + "-procCTe.xml";
+    transmite("N", [&](frmCTE_GeraXML& w) {
+        EXPECT_TRUE(MdfeTransmissaoEstrada::EsperaAte([&] { return w.Command2->isEnabled(); }));
+    });
+    EXPECT_EQ(e.ok(), "A");
+    QFile f(copia);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray autorizado = f.readAll();
+    EXPECT_EQ(nfe::VersaoDoCte(autorizado), "4.00");
+    xml::Document doc;
+    ASSERT_TRUE(doc.LoadUtf8(autorizado));
+    const QString tpAmb = doc.SelectSingleNode("//*[local-name()='ide']/*[local-name()='tpAmb']").text();
+    EXPECT_EQ(doc.SelectSingleNode("//*[local-name()='infModal']").attribute("versaoModal"), "4.00");
+    EXPECT_EQ(doc.SelectSingleNode("//*[local-name()='emit']/*[local-name()='CRT']").text(), "3");
+    EXPECT_EQ(doc.SelectSingleNode("//*[local-name()='infCTeSupl']/*[local-name()='qrCodCTe']").text(),
+              nfe::QrCodeCte(chave, tpAmb));
+    EXPECT_FALSE(autorizado.contains("enviCTe"));
+    // The signed CT-e alone, as the authority took it.
+    const qsizetype ini = autorizado.indexOf("<CTe"), fim = autorizado.lastIndexOf("</CTe>");
+    ASSERT_TRUE(ini >= 0 && fim > ini);
+    const QString so = e.inst.root() + chave + "-cte-autorizado.xml";
+    ASSERT_TRUE(text::WriteFileAtomic(so, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + autorizado.mid(ini, fim + 6 - ini)));
+    EXPECT_TRUE(xsdcheck::Valida({so}));
 }
 
 TEST_F(CteTransmissao, VisualizacaoImprimeEFecha)

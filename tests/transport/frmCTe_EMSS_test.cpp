@@ -346,14 +346,20 @@ TEST_F(CteEntradaJanela, EncerrarEntregaAEmissaoEMarcaAutorizado)
     EXPECT_NE(Var.EmissaoSolicitada.toString(), "S");
     EXPECT_EQ(inst.cte()->Scalar("select coalesce(obscte, '') from cte").toString(), "");
 
-    // An annulment asks the declaration date until it is one.
+    // An annulment is refused before anything is asked or handed over: layout 4.00 has none.
     Escolhe(w.cboFinEms, 2);
+    dialogs.expectMsg(cte::MensagemSemAnulacao());
+    w.Command16->click();
+    EXPECT_TRUE(emissoes.isEmpty());
+    EXPECT_NE(Var.EmissaoSolicitada.toString(), "S");
+
+    // A first issue the monitor leaves unauthorised keeps the window open.
+    Escolhe(w.cboFinEms, 0);
     dialogs.expectMsg("PROSSEGUIR?", dlg::vbYes);
-    dialogs.queueInput("31/02/2024").queueInput("15/03/2024");
     dialogs.expectMsg("Cte não autorizado!");
     w.Command16->click();
     qtenv::processEvents(50);
-    EXPECT_EQ(emissoes, QStringList{"1/1:N:15/03/2024"});
+    EXPECT_EQ(emissoes, QStringList{"1/1:N:"});
     EXPECT_EQ(inst.cte()->Scalar("select obscte from cte").toString(), "OBS");
     EXPECT_TRUE(w.isVisible());
     EXPECT_EQ(inst.cte()->Scalar("select ok from cte").toString(), "P");
@@ -361,8 +367,7 @@ TEST_F(CteEntradaJanela, EncerrarEntregaAEmissaoEMarcaAutorizado)
 
     // The preview asks nothing and leaves the issue request alone.
     w.Command17->click();
-    EXPECT_EQ(emissoes.last(), "1/1:S:15/03/2024");
-    Escolhe(w.cboFinEms, 0);
+    EXPECT_EQ(emissoes.last(), "1/1:S:");
     dialogs.expectMsg("PROSSEGUIR?", dlg::vbYes);
     w.Command16->click();
     qtenv::processEvents(50);
@@ -741,11 +746,12 @@ TEST_F(CteEntradaJanela, DocumentosECfopConferidosAoSalvar)
     dialogs.verify();
 }
 
-// The CNPJ of letters and digits the Receita issues since July 2026, in a party's box: the CT-e
-// 3.00 layout has digits only, and the save says so; nothing is saved. The same party with a
-// CNPJ of digits is saved.
-TEST_F(CteEntradaJanela, CnpjDeLetrasRecusadoPeloLeiauteDoCte)
+// The CNPJ of letters and digits the Receita issues since July 2026, which the CT-e 4.00 layout
+// takes: the company's goes into the key and a party's box is saved as its 14 characters. One
+// whose check digits do not match is still refused, and nothing is saved.
+TEST_F(CteEntradaJanela, CnpjDeLetrasAceitoPeloLeiaute400)
 {
+    inst.banco()->Execute("update empresa set cpf = '12.ABC.345/01DE-35'");
     frmCTe_EMSS w;
     Abre(w);
     Escolhe(w.cboReceb, 2);
@@ -755,15 +761,15 @@ TEST_F(CteEntradaJanela, CnpjDeLetrasRecusadoPeloLeiauteDoCte)
     w.txtcfpd->setText("123.456.789-09");
     w.txtCpfReceb->setText("11222333000181");
     auto naoGravado = [this] { return cte::LeCte(*inst.cte(), "1", "1")->value("chave").toString().isEmpty(); };
-    w.txtcpfr->setText("12.ABC.345/01DE-35");
-    dialogs.expectMsg(QString::fromUtf8("O CNPJ 12.ABC.345/01DE-35 informado em \"CPF/CNPJ\" do Remetente tem letras, e o "
-                                        "leiaute 3.00 do CT-e só aceita CNPJ de 14 dígitos"));
+    w.txtcpfr->setText("12.ABC.345/01DE-36");
+    dialogs.expectMsg(QString::fromUtf8("O CNPJ 12.ABC.345/01DE-36 informado em \"CPF/CNPJ\" do Remetente não é válido"));
     w.Command6->click();
     EXPECT_TRUE(naoGravado());
-    EXPECT_EQ(w.txtcpfr->text(), "12.ABC.345/01DE-35");  // kept for the clerk to see
-    w.txtcpfr->setText("24.681.357/0001-40");
+    w.txtcpfr->setText("12.ABC.345/01DE-35");
     w.Command6->click();
-    EXPECT_EQ(cte::LeCte(*inst.cte(), "1", "1")->value("cpfrem").toString(), "24681357000140");
+    const auto r = *cte::LeCte(*inst.cte(), "1", "1");
+    EXPECT_EQ(r.value("cpfrem").toString(), "12ABC34501DE35");
+    EXPECT_EQ(r.value("chave").toString().mid(6, 14), "12ABC34501DE35");
     dialogs.verify();
 }
 

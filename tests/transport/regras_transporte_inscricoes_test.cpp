@@ -7,6 +7,7 @@
 #include "nfe/regras_pedido.h"
 #include "platform/fs.h"
 #include "platform/xml.h"
+#include "support/xsd_check.h"
 
 namespace {
 
@@ -90,8 +91,8 @@ TEST(RegrasInscricoesTransporte, CteComARemetenteDoCadastro)
 
 // Through the CT-e writer: SP's rural producer as the sender (SINTEGRA's example) goes out as the
 // 12 digits after its P, which 419 and 481 take; a taker's registration typed without its
-// leading zero goes out at its state's length; a sender whose CNPJ has letters is refused, the
-// CT-e 3.00 layout having digits only, and the message says so.
+// leading zero goes out at its state's length; a sender whose CNPJ has letters goes out as its 14
+// characters, which the CT-e 4.00 layout takes.
 TEST(RegrasInscricoesTransporte, CteComProdutorRuralRegistroCurtoECnpjDeLetras)
 {
     Var.Ambiente = "1";
@@ -115,8 +116,8 @@ TEST(RegrasInscricoesTransporte, CteComProdutorRuralRegistroCurtoECnpjDeLetras)
 
     inst.conhecimentoCompleto("3", {{"CpfRem", "12.ABC.345/01DE-35"}});
     const auto letras = gera("3");
-    EXPECT_FALSE(letras.ok);
-    EXPECT_TRUE(letras.erro.contains("tem letras, e o leiaute 3.00 do CT-e só aceita CNPJ de 14 dígitos"))
-        << letras.erro.toStdString();
-    EXPECT_FALSE(fs::FileExists(letras.caminho));
+    ASSERT_TRUE(letras.ok) << letras.erro.toStdString();
+    ASSERT_TRUE(doc.LoadFile(fs::Resolve(letras.caminho)));
+    EXPECT_EQ(doc.SelectSingleNode("//*[local-name()='rem']/*[local-name()='CNPJ']").text(), "12ABC34501DE35");
+    EXPECT_TRUE(xsdcheck::Valida({rural.caminho, curta.caminho, letras.caminho}));
 }
