@@ -32,10 +32,10 @@ TEST(FimPisCofinsJanela, ItemDigitadoNaVesperaENoDiaDoFim)
         w->txtdts->setDate(c.dia);
         PreencheItem(*w);
         // The register's rates and codes before the end; from it, what the row will keep.
-        EXPECT_EQ(w->txtcstpis->text(), c.caixaCst);
-        EXPECT_EQ(w->txtcstcf->text(), c.caixaCst);
-        EXPECT_EQ(w->txtpis->text(), c.caixaPis);
-        EXPECT_EQ(w->txtcofins->text(), c.caixaCofins);
+        EXPECT_EQ(w->txtcstpis->text(), QString(c.caixaCst));
+        EXPECT_EQ(w->txtcstcf->text(), QString(c.caixaCst));
+        EXPECT_EQ(w->txtpis->text(), QString(c.caixaPis));
+        EXPECT_EQ(w->txtcofins->text(), QString(c.caixaCofins));
         DialogScript dialogs;
         w->Command1_Click();
         dialogs.verify();
@@ -59,11 +59,11 @@ TEST(FimPisCofinsJanela, CaixasRefeitasEDigitadasNaVesperaENoDiaDoFim)
 {
     struct Caso {
         QDate dia;
-        const char *cstMono, *cstGravado;
+        const char *cstMono, *aliqMono, *cstGravado;
     };
     const Caso casos[] = {
-        {QDate(2026, 12, 31), "4", "6"},
-        {QDate(2027, 1, 1), "08", "08"},
+        {QDate(2026, 12, 31), "4", "0,65", "6"},
+        {QDate(2027, 1, 1), "08", "0", "08"},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.dia.toString(Qt::ISODate).toStdString());
@@ -81,10 +81,10 @@ TEST(FimPisCofinsJanela, CaixasRefeitasEDigitadasNaVesperaENoDiaDoFim)
         Var.PPisMono = Var.PCofinsMono = "0,65";
         w->txtncm->setText(QString());
         Digita(w->txtncm, "73181500");
-        EXPECT_EQ(w->txtcstpis->text(), c.cstMono);
-        EXPECT_EQ(w->txtcstcf->text(), c.cstMono);
-        EXPECT_EQ(w->txtpis->text(), QString(c.cstMono) == "4" ? "0,65" : "0");
-        EXPECT_EQ(w->txtcofins->text(), QString(c.cstMono) == "4" ? "0,65" : "0");
+        EXPECT_EQ(w->txtcstpis->text(), QString(c.cstMono));
+        EXPECT_EQ(w->txtcstcf->text(), QString(c.cstMono));
+        EXPECT_EQ(w->txtpis->text(), QString(c.aliqMono));
+        EXPECT_EQ(w->txtcofins->text(), QString(c.aliqMono));
 
         // The clerk's own code and rate.
         for (QLineEdit* e : {w->txtcstpis, w->txtcstcf}) {
@@ -100,8 +100,8 @@ TEST(FimPisCofinsJanela, CaixasRefeitasEDigitadasNaVesperaENoDiaDoFim)
         dialogs.verify();
         ASSERT_EQ(inst.itens(), 1);
         auto rs = inst.banco()->OpenRecordset("select pis, cofins, PPIS, PCOFINS, cstpis, cstcf from nf_corpo");
-        EXPECT_EQ(rs["cstpis"].toString(), c.cstGravado);
-        EXPECT_EQ(rs["cstcf"].toString(), c.cstGravado);
+        EXPECT_EQ(rs["cstpis"].toString(), QString(c.cstGravado));
+        EXPECT_EQ(rs["cstcf"].toString(), QString(c.cstGravado));
         EXPECT_DOUBLE_EQ(rs["PPIS"].toDouble(), 0);
         EXPECT_DOUBLE_EQ(rs["pis"].toDouble(), 0);
     }
