@@ -447,6 +447,9 @@ public:
     bool EmissorSimples() const;
     void PreencheProduto(db::Recordset& rs, int layout);
     void LimpaProduto();
+    // The PIS and COFINS boxes as the item will be stored on the invoice's day: code 08 and no
+    // rate once the contributions ended (CalculaImpostosItem writes them so); before, as filled.
+    void MostraPisCofinsDoDia();
     // ---- more: item save ----
     void DBGrid1_DblClick();  // deletes the product item of the row
     void DBGrid2_DblClick();  // deletes the service item of the row

@@ -8,6 +8,7 @@
 
 #include "invoice/estoque_item.h"
 #include "invoice/impostos_item.h"
+#include "invoice/vigencia_tributos.h"
 #include "platform/dialogs.h"
 #include "platform/vb.h"
 #include "shell/janelas.h"
@@ -261,6 +262,19 @@ void frmsaida::PreencheProduto(db::Recordset& rs, int layoutNumero)
     else
         txticms->setText(Texto(rs, "Icms"));
     MostraMargemSt();
+    MostraPisCofinsDoDia();
+}
+
+void frmsaida::MostraPisCofinsDoDia()
+{
+    // What a box shows is what the row keeps and the NF-e sends: from 01/01/2027 no PIS or
+    // COFINS is charged (EC 132/2023, ADCT art. 126 II; LC 214/2025), whatever the register says.
+    if (saida::PisCofinsEmVigor(txtdte->date()))
+        return;
+    for (QLineEdit* c : {txtcstpis, txtcstcf})
+        c->setText(QString::fromLatin1(saida::kCstSemContribuicao));
+    for (QLineEdit* c : {txtpis, txtcofins})
+        c->setText(QStringLiteral("0"));
 }
 
 void frmsaida::LimpaProduto()
@@ -337,6 +351,7 @@ void frmsaida::txtncm_Change()
                 txtpis->setText(Var.PPisMono);
                 txtcstcf->setText(Var.CstCofinsMono);
                 txtcofins->setText(Var.PCofinsMono);
+                MostraPisCofinsDoDia();
             }
         }
     } catch (const db::DbError& e) {
@@ -497,6 +512,7 @@ void frmsaida::txtCdPro_LostFocus()
     };
     propoe(txtpis, txtcstpis);
     propoe(txtcofins, txtcstcf);
+    MostraPisCofinsDoDia();
 
     if (Var.ModuloReceituario == QLatin1String("1")) {
         try {
