@@ -130,7 +130,13 @@ void situacao(StandInUniNfe& s, const Pedido& p, const RespostaEvento& r)
         return;
     }
     const QString cStat = r.cStat.isEmpty() ? QStringLiteral("100") : r.cStat;
-    const QString texto = motivo(r, MotivoPadrao(cStat));
+    // The authority words the authorisation after the document asked about.
+    const QString documento = p.conteudo.contains("<consSitMDFe") ? QStringLiteral("MDF-e")
+                              : p.conteudo.contains("<consSitCTe") ? QStringLiteral("CT-e")
+                                                                   : QString();
+    const QString texto = r.xMotivo.isEmpty() && cStat == QLatin1String("100") && !documento.isEmpty()
+                              ? QStringLiteral("Autorizado o uso do ") + documento
+                              : motivo(r, MotivoPadrao(cStat));
     const QString nProt = protocolo(s);
     // The events the authority registered for the document, listed after its protocol.
     auto eventos = [&s, chave] {

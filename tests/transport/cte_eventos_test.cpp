@@ -673,7 +673,7 @@ TEST_F(CteEventos, ConsultaSituacaoRespostaRecusaErroESemResposta)
     QStringList l = Itens(w.List1);
     ASSERT_GE(l.size(), 4);
     EXPECT_EQ(l.first(), "cStat>100</cStat");
-    EXPECT_TRUE(l.contains("xMotivo>" + standin::MotivoPadrao("100") + "</xMotivo"));
+    EXPECT_TRUE(l.contains("xMotivo>Autorizado o uso do CT-e</xMotivo")) << l.join("\n").toStdString();
     EXPECT_EQ(l.mid(l.size() - 2), (QStringList{"", "Termino da Consulta."}));
     EXPECT_TRUE(fs::FileExists(inst.pastas.retorno + chave + "-01-eve.xml"));
     EXPECT_FALSE(fs::FileExists(inst.pastas.retorno + chave + "-sit.xml"));

@@ -70,6 +70,7 @@ TEST_F(MdfeConsultaSituacao, RespostaErroESemResposta)
     const QStringList l = Itens(w.List1);
     ASSERT_GE(l.size(), 6);
     EXPECT_EQ(l[0], "cStat>100</cStat");
+    EXPECT_TRUE(l.contains("xMotivo>Autorizado o uso do MDF-e</xMotivo")) << l.join("\n").toStdString();
     EXPECT_TRUE(l.filter("nProt>").size() == 1);
     EXPECT_EQ(l.mid(l.size() - 2), (QStringList{"", "Termino da Consulta."}));
     EXPECT_FALSE(fs::FileExists(inst.pastas.retorno + chave + "-sit.xml"));
