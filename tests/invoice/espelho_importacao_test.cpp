@@ -75,6 +75,8 @@ TEST(EspelhoLeitor, ListasDoQueFoiLido)
 TEST(EspelhoImportacao, GravaCabecalhoItemEDeclaracaoComOProximoNumero)
 {
     SaidaInstall inst;
+    // The mirror is dated the day it is imported: a day the contributions it declares are in force.
+    clk::TestClock relogio(QDateTime(QDate(2026, 12, 16), QTime(10, 0)));
     inst.linha("nf_corpo", {{"serie", "1"}, {"nfnr", "55"}, {"tipoprod", "P"}, {"NrItemNF", 1}});
     auto l = Le(QStringLiteral("espelho_linhas.xml"));
     ASSERT_EQ(espelho::Importa(inst.banco(), "1", "55", l), espelho::ResultadoImportacao::Importado);
@@ -362,6 +364,8 @@ TEST(EspelhoImportacao, FcpDoItemEImportacaoPorContaPropria)
 TEST(EspelhoImportacao, NotaDoEspelhoSomaOQueOEspelhoDeclara)
 {
     SaidaInstall inst;
+    // The mirror is dated the day it is imported: a day the contributions it declares are in force.
+    clk::TestClock relogio(QDateTime(QDate(2026, 12, 16), QTime(10, 0)));
     QFile f(Fixture(QStringLiteral("espelho_linhas.xml")));
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     QString texto = QString::fromUtf8(f.readAll());

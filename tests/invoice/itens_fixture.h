@@ -3,6 +3,7 @@
 #pragma once
 
 #include "invoice/frmsaida.h"
+#include "platform/clock.h"
 #include "saida_fixture.h"
 
 #include <QApplication>
@@ -13,10 +14,20 @@
 #include <QTabWidget>
 #include <QVariantMap>
 #include <memory>
+#include <optional>
+
+// The day the items are keyed on: a day on which every tax of the tables the tests expect is in
+// force (PIS and COFINS end with 2026), so that the expected values do not move with the calendar.
+// A test that needs another day fixes its own clock, which counts over this one.
+inline const QDateTime kDiaDosItens(QDate(2026, 12, 16), QTime(10, 0));
 
 struct ItensInstall : SaidaInstall {
+    std::optional<clk::TestClock> relogioDosItens;
+
     ItensInstall()
     {
+        if (!clk::TestClock::active())
+            relogioDosItens.emplace(kDiaDosItens);
         produto({{"cdbarra", "7891"}, {"dspro", "PARAFUSO ÇÃO"}, {"un", "UN"}, {"cdgtin", "7891000100103"},
                  {"ncm", "73181500"}, {"st", "00"}, {"cfop", "102"}, {"Icms", 18}, {"rbcicms", 0},
                  {"iva", 0}, {"ipi", 0}, {"pfcp", 0}, {"cstpis", 1}, {"pis", 1.65}, {"cstcf", 1},

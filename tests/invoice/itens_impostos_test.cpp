@@ -1,6 +1,7 @@
 #include "invoice/aliquotas_estados.h"
 #include "invoice/impostos_item.h"
 #include "invoice/totais_nota.h"
+#include "itens_fixture.h"
 #include "saida_fixture.h"
 #include "support/captura_compra.h"
 
@@ -93,6 +94,7 @@ TEST(ItensImpostos, ExemplosDoCalculo)
 
 TEST(ItensImpostos, PisCofinsEIbpt)
 {
+    clk::TestClock relogio(kDiaDosItens);  // PIS and COFINS in force: the rates these cases expect
     EntradaImpostosItem e = EntradaDoItem(100, 0, 0, "000", "00");
     e.aliqPis = 1.65;
     e.aliqCofins = 7.6;
@@ -116,6 +118,7 @@ TEST(ItensImpostos, PisCofinsEIbpt)
 // revenue; codes are read as numbers.
 TEST(ItensImpostos, PisCofinsSoOndeOCodigoLevaValor)
 {
+    clk::TestClock relogio(kDiaDosItens);  // PIS and COFINS in force: the rates these cases expect
     const struct {
         const char* cst;
         bool valor;
@@ -198,6 +201,7 @@ TEST(ItensImpostos, ValoresEmCentavos)
 // The totals' recomputations read the stored row: the same item gives the same taxes.
 TEST(ItensImpostos, LinhaGravadaDaOMesmoResultado)
 {
+    clk::TestClock relogio(kDiaDosItens);  // PIS and COFINS in force: the rates these cases expect
     SaidaInstall inst;
     inst.linha("nf_corpo", {{"vrt", 100}, {"rbcicms", 40}, {"Icms", 18}, {"pfcp", 2}, {"ipi", 10},
                             {"iva", 40}, {"PPIS", 1.65}, {"PCOFINS", 7.6}, {"peribt", 10},
@@ -235,6 +239,7 @@ TEST(ItensImpostos, LinhaGravadaDaOMesmoResultado)
 // 2,32 % and 10,68 % (drinks' CST 2), per unit under CST 3; ISS 5 %.
 TEST(ItensImpostos, TabelaDoItemEDosTotaisPelasAliquotasPublicadas)
 {
+    clk::TestClock relogio(kDiaDosItens);  // PIS and COFINS in force: the rates these cases expect
     struct Caso {
         const char* nome;
         EntradaImpostosItem e;
@@ -378,6 +383,7 @@ TEST(ItensImpostos, TabelaDoItemEDosTotaisPelasAliquotasPublicadas)
 // also deducts from its ST; the Simples credit is on the value after discount.
 TEST(ItensImpostos, BasesDaLeiConsumidorImportacaoESimples)
 {
+    clk::TestClock relogio(kDiaDosItens);  // PIS and COFINS in force: the rates these cases expect
     struct Caso {
         const char* nome;
         EntradaImpostosItem e;
@@ -766,6 +772,7 @@ TEST(ItensImpostos, FundoDoRioGrandeDoNorteNasMercadoriasDaLei)
 // stores it.
 TEST(ItensImpostos, OperacaoQueNaoEVendaNaoPagaPisCofinsEm98E99)
 {
+    clk::TestClock relogio(kDiaDosItens);  // PIS and COFINS in force: the rates these cases expect
     const struct {
         const char* cst;
         const char* vda;
