@@ -1,7 +1,7 @@
 #include "fiscalfiles/compra_devolvida.h"
 
+#include "invoice/impostos_item.h"
 #include "nfe/estado_nfe.h"
-#include "platform/vb.h"
 
 namespace compradevolvida {
 
@@ -11,15 +11,7 @@ std::optional<ItemComprado> ItemDaCompraDevolvida(db::Database& banco, const QSt
     const QString codigo = produto.trimmed(), numero = nfnr.trimmed();
     if (codigo.isEmpty() || numero.isEmpty())
         return std::nullopt;
-    const QString semZeros = vb::IsNumeric(numero) ? QString::number(vb::CLng(numero)) : numero;
-    db::Recordset ref = banco.OpenRecordset(
-        QStringLiteral("select Chave from nfref where serienf = ? and nrnf in (?, ?) order by rowid"),
-        {serie.trimmed(), numero, semZeros});
-    for (; !ref.Eof(); ref.MoveNext()) {
-        const QString chave = ref["Chave"].toString().trimmed();
-        // Only a whole access key names a document: a cut one would name another's number.
-        if (chave.size() != 44)
-            continue;
+    for (const QString& chave : saida::ChavesReferenciadasDaNota(banco, serie, numero)) {
         const auto nota = nfe::estado::NumeroDaChave(banco.shared_from_this(), chave);
         if (!nota)
             continue;

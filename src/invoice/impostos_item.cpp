@@ -482,15 +482,27 @@ std::optional<ContextoNota> ContextoDaNota(db::Database& banco, const QString& s
     c.ufEmitente = uf.isValid() && !uf.isNull() ? uf.toString().trimmed().toUpper() : QString();
     c.devolucao = rs["finemis"].toString().trimmed() == QLatin1String("4");
     c.dia = DiaGravado(rs["dte"].toString());
+    c.chavesReferenciadas = ChavesReferenciadasDaNota(banco, serie, numero);
+    return c;
+}
+
+QStringList ChavesReferenciadasDaNota(db::Database& banco, const QString& serie, const QString& nfnr)
+{
+    const QString numero = nfnr.trimmed();
+    if (numero.isEmpty())
+        return {};
+    const QString semZeros = vb::IsNumeric(numero) ? QString::number(vb::CLng(numero)) : numero;
+    QStringList chaves;
     auto ref = banco.OpenRecordset(QStringLiteral("select Chave from nfref where serienf = ? and nrnf in (?, ?) "
                                                   "order by rowid"),
                                    {serie.trimmed(), numero, semZeros});
     for (; !ref.Eof(); ref.MoveNext()) {
+        // Only a whole access key names a document: a cut one would name another's number.
         const QString chave = ref["Chave"].toString().trimmed();
         if (chave.size() == 44)
-            c.chavesReferenciadas << chave;
+            chaves << chave;
     }
-    return c;
+    return chaves;
 }
 
 namespace {

@@ -390,6 +390,9 @@ struct ContextoNota {
 // The header of the invoice of series and number (with or without the zeros in front); nullopt
 // when the invoice has none yet.
 std::optional<ContextoNota> ContextoDaNota(db::Database& banco, const QString& serie, const QString& nfnr);
+// The whole access keys (44 characters) the invoice references in "NF Referênciada", in the
+// order they were keyed (the number with or without the zeros in front of it).
+QStringList ChavesReferenciadasDaNota(db::Database& banco, const QString& serie, const QString& nfnr);
 
 // The rate between the two states that binds an item of the CFOP and the goods' origin: an exit to
 // another state (CFOP 6) but the returns, annulments and sales to order that rate does not bind
