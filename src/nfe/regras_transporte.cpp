@@ -606,35 +606,6 @@ QString RecusaResponsavelSeguro(const QString& respSeg, const QString& documento
                           "novamente.");
 }
 
-QString RecusaCorrecaoCte(const QString& grupo, const QString& campo)
-{
-    const QString g = grupo.trimmed(), c = campo.trimmed();
-    auto igual = [](const QString& a, const char* b) { return a.compare(QLatin1String(b), Qt::CaseInsensitive) == 0; };
-    auto em = [&igual](const QString& a, std::initializer_list<const char*> nomes) {
-        return std::any_of(nomes.begin(), nomes.end(), [&](const char* n) { return igual(a, n); });
-    };
-    QString motivo;
-    // I - the values that set the tax: the service's value, its components' values, the ICMS.
-    if (em(g, {"vPrest", "ICMS", "ICMS00", "ICMS20", "ICMS45", "ICMS60", "ICMS90", "ICMSOutraUF", "ICMSSN",
-               "ICMSUFFim"}) ||
-        em(c, {"vTPrest", "vRec", "vComp", "vBC", "pRedBC", "pICMS", "vICMS", "vBCSTRet", "pICMSSTRet", "vICMSSTRet",
-               "vCred", "CST", "vTotTrib"}))
-        motivo = QStringLiteral("os valores que determinam o imposto (base de cálculo, alíquota, valor da prestação)");
-    // II - the registration of the issuer, the taker, the sender and the recipient.
-    else if (em(g, {"emit", "rem", "dest", "toma4", "toma3", "toma"}) && em(c, {"CNPJ", "CPF", "IE", "toma"}))
-        motivo = QStringLiteral("os dados cadastrais que mudam o emitente, o tomador, o remetente ou o destinatário "
-                                "(CNPJ, CPF, inscrição estadual, tomador do serviço)");
-    // III - the issue date.
-    else if (em(c, {"dhEmi"}))
-        motivo = QStringLiteral("a data de emissão");
-    if (motivo.isEmpty())
-        return {};
-    return QStringLiteral("Erro! A carta de correção não pode corrigir %1 (\"ID Grupo\" %2, \"ID Tag\" %3): o Art. "
-                          "58-B do Convênio SINIEF 06/89 não permite corrigir por carta %4. Corrija por carta só o que "
-                          "ela permite (o item já salvo sai da carta com um duplo clique na grade).")
-        .arg(g + u'/' + c, g, c, motivo);
-}
-
 QString RecusaCteDeOutroEmitente(const QString& chave, const QString& cnpjEmitente, const QString& caixa)
 {
     const QString k = chave.trimmed(), cnpj = detail::DocumentoXml(cnpjEmitente);

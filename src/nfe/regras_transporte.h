@@ -47,8 +47,12 @@ QString RecusaResponsavelSeguro(const QString& respSeg, const QString& documento
 // A correction letter item of a CT-e: the group and the field it corrects. The law the request
 // quotes (Convênio SINIEF 06/89, art. 58-B) forbids correcting the values that set the tax
 // (base, rate, price, quantity, the service's value), the registration of the issuer, the taker,
-// the sender or the recipient (their CNPJ, CPF, IE, or who the taker is) and the issue date.
-// "" for an item a letter may correct.
+// the sender or the recipient (their CNPJ, CPF, IE, or who the taker is) and the issue date; the
+// CT-e 4.00 manual adds the document's identity and access key (series, number, cUF, cCT, mod,
+// tpEmis, cDV, tpAmb, infCte's versao and Id), the modal, the keys of the NF-e carried and the
+// complement's groups. The table with its sources is in correcao_cte.cpp. Names compare without
+// regard to case. "" for an item a letter may correct; otherwise the refusal, naming the item
+// and why.
 QString RecusaCorrecaoCte(const QString& grupo, const QString& campo);
 
 // The CT-e a complement refers to is the issuer's own (rule 269): the CNPJ its key carries

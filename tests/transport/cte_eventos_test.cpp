@@ -1030,6 +1030,65 @@ TEST_F(CteCarta, CamposQueALeiNaoDeixaCorrigirRecusados)
     dialogs.verify();
 }
 
+// What the CT-e 4.00 manual keeps out of a letter's reach (the keys of the NF-e carried, the
+// series, the number, the modal), typed in any case: "Salvar" refuses it naming the item, what
+// it is and why, and keeps nothing; an item kept before that check stops "Salvar e Transmitir"
+// with the same message, before anything is handed to the monitor; with it taken out, the letter
+// of what a letter may correct is kept, handed over and registered.
+TEST_F(CteCarta, CamposQueOManualNaoDeixaCorrigirRecusados)
+{
+    frmCTE_CartaCorr w;
+    ASSERT_TRUE(w.Load());
+    struct Proibido {
+        const char *grupo, *campo, *oque;
+    };
+    const Proibido proibidos[] = {
+        {"infNFe", "chave", "a chave de acesso de uma NF-e transportada"},
+        {"ide", "serie", "a série do CT-e"},
+        {"IDE", "nCT", "o número do CT-e"},
+        {"ide", "MODAL", "o modal do transporte"},
+    };
+    for (const Proibido& p : proibidos) {
+        SCOPED_TRACE(std::string(p.grupo) + "/" + p.campo);
+        dialogs.expectMsg(Q("Erro! A carta de correção não pode corrigir %1 (\"ID Grupo\" %2, \"ID Tag\" %3): está "
+                            "entre os grupos e campos que o Manual de Orientação do Contribuinte do CT-e 4.00 (MOC "
+                            "CT-e 4.00)")
+                              .arg(Q(p.oque), Q(p.grupo), Q(p.campo)));
+        Item(w, p.grupo, p.campo, "35260512345678000190550010000001231000001230");
+        EXPECT_EQ(w.DBGrid2->rowCount(), 0);
+        EXPECT_EQ(w.txthrev->text(), p.campo);  // kept for the clerk to mend
+    }
+    EXPECT_EQ(inst.cte()->Scalar("select count(*) from CTEcartacorr").toInt(), 0);
+
+    // Kept before the window refused it: the letter goes nowhere.
+    cte::GravaItemCarta(*inst.cte(), "1", "15",
+                        {0, 1, "infNFe", "chave", "35260512345678000190550010000001231000001230", "1"});
+    Item(w, "compl", "xObs", "ENTREGA NO PORTAO 2");
+    ASSERT_EQ(w.DBGrid2->rowCount(), 2);
+    dialogs.expectMsg(Q("Confirma a emissão da carta de correção?"), dlg::vbYes);
+    dialogs.expectMsg(Q("não pode corrigir a chave de acesso de uma NF-e transportada (\"ID Grupo\" infNFe, \"ID Tag\" "
+                        "chave)"));
+    w.Command1_Click();
+    EXPECT_TRUE(QDir(inst.pastas.envio).entryList({chave + "*"}, QDir::Files).isEmpty());
+    EXPECT_FALSE(fs::FileExists(inst.pastas.retorno + chave + "-01-eve.xml"));
+    EXPECT_FALSE(w.Frame1->isVisibleTo(&w));
+
+    int proibido = 0;
+    while (proibido < w.DBGrid2->rowCount() && w.DBGrid2->item(proibido, 0)->text() != "infNFe")
+        ++proibido;
+    dialogs.expectMsg("Excluir?", dlg::vbYes);
+    w.DBGrid2_DblClick(proibido);
+    ASSERT_EQ(w.DBGrid2->rowCount(), 1);
+    Transmite(w);
+    EXPECT_TRUE(Itens(w.List1).value(2).startsWith("135</cStat>")) << Itens(w.List1).join('\n').toStdString();
+    const QString arquivo = Arquivado("052026", chave + "_110110_01-procEventoCTe.xml");
+    EXPECT_TRUE(Evento400(arquivo));
+    const QString registrado = QString::fromUtf8(lerArquivo(arquivo));
+    EXPECT_TRUE(registrado.contains("<grupoAlterado>compl</grupoAlterado>")) << registrado.toStdString();
+    EXPECT_FALSE(registrado.contains("infNFe")) << registrado.toStdString();
+    dialogs.verify();
+}
+
 TEST_F(CteCarta, ItensExcluidosOuRetomadosEOutrasCartas)
 {
     cte::GravaItemCarta(*inst.cte(), "1", "15", {0, 1, "ide", "natOp", "A", ""});

@@ -12,6 +12,7 @@
 #include "platform/clock.h"
 #include "platform/fs.h"
 #include "support/recusa_esperada.h"
+#include "support/texto.h"
 #include "support/xsd_check.h"
 #include "transport/cte_eventos.h"
 #include "transport/mdfe_eventos.h"
@@ -1088,35 +1089,133 @@ TEST(RegrasPedidoMontado, EmissaoDoCteAte168HorasAntes)
 }
 
 // The CT-e's correction letter corrects nothing the law its text quotes forbids (Convênio SINIEF
-// 06/89, art. 58-B): the values that set the tax, the parties' registrations and the issue date
-// are refused naming the group and the field; what a letter may correct goes.
+// 06/89, art. 58-B): the values that set the tax, the parties' registrations and the issue date;
+// nor what the CT-e 4.00 manual lists as out of a letter's reach: the document's identity and
+// access key, the modal, the keys of the NF-e carried, the complement. Each is refused where the
+// request is written, naming the group, the field, what it is and why; what a letter may correct
+// goes. Names as the clerk types them: any case, blanks around.
 TEST(RegrasEventos, CartaDeCorrecaoDoCteSoNoQueALeiPermite)
 {
     const QString cte = *cte::ChaveCte("35", MdfeInstall::kCnpjEmitente, QDate(2026, 5, 12), "1", "5");
+    const char* const imposto = "58-B, I, do Convênio SINIEF 06/89 não permite corrigir por carta os valores que "
+                                "determinam o imposto";
+    const char* const cadastro = "58-B, II, do Convênio SINIEF 06/89 não permite corrigir por carta os dados cadastrais";
+    const char* const emissao = "58-B, III, do Convênio SINIEF 06/89 não permite corrigir por carta a data de emissão";
+    const char* const manual = "MOC CT-e 4.00";
     struct Caso {
         const char *grupo, *campo;
-        const char* motivo;  // nullptr: corrected
+        const char* porque;  // nullptr: corrected
+        const char* oque = nullptr;
     };
     const Caso casos[] = {
-        {"vPrest", "vTPrest", "valores que determinam o imposto"},
-        {"vPrest", "vRec", "valores que determinam o imposto"},
-        {"Comp", "vComp", "valores que determinam o imposto"},
+        // I - the values that set the tax: the service's, its components', the ICMS's, the IBS's
+        // and the CBS's, each group of them and each field named under the group around them.
+        {"vPrest", "vTPrest", imposto, "o valor total da prestação do serviço"},
+        {"VPREST", "vRec", imposto, "os valores da prestação do serviço"},
+        {"vPrest", "Comp", imposto},
+        {"Comp", "vComp", imposto, "o valor de um componente da prestação"},
+        {"infCTeNorm", "vTPrest", imposto, "o valor total da prestação do serviço"},
+        {"imp", "vRec", imposto, "o valor a receber"},
+        {"ICMS", "CST", imposto, "a tributação do ICMS do CT-e"},
+        {"ICMS00", "pICMS", imposto},
+        {"icms20", "pRedBC", imposto},
+        {"ICMS45", "CST", imposto},
+        {"ICMS60", "vICMSSTRet", imposto},
+        {"ICMS90", "vCred", imposto},
+        {"ICMSOutraUF", "vICMSOutraUF", imposto},
+        {"ICMSSN", "indSN", imposto},
+        {"ICMSUFFim", "pICMSInter", imposto},
+        {"imp", "CST", imposto, "a situação tributária, a base, a alíquota ou o valor do ICMS"},
+        {"imp", "vBC", imposto},
+        {"imp", "pRedBC", imposto},
+        {"imp", "PICMS", imposto},
+        {"imp", "vICMS", imposto},
+        {"imp", "vCred", imposto},
+        {"imp", "vBCSTRet", imposto},
+        {"imp", "pICMSSTRet", imposto},
+        {"imp", "vICMSSTRet", imposto},
+        {"imp", "vBCOutraUF", imposto},
+        {"imp", "pRedBCOutraUF", imposto},
+        {"imp", "pICMSOutraUF", imposto},
+        {"imp", "vICMSOutraUF", imposto},
+        {"imp", "indSN", imposto},
+        {"imp", "vBCUFFim", imposto, "o ICMS devido à UF de término da prestação"},
+        {"imp", "pFCPUFFim", imposto},
+        {"imp", "pICMSUFFim", imposto},
+        {"imp", "pICMSInter", imposto},
+        {"imp", "vFCPUFFim", imposto},
+        {"imp", "vICMSUFFim", imposto},
+        {"imp", "vICMSUFIni", imposto},
+        {"imp", "vTotTrib", imposto, "o valor total dos tributos"},
+        {"IBSCBS", "cClassTrib", imposto, "a tributação do IBS e da CBS"},
+        {"gIBSCBS", "vBC", imposto},
+        {"gIBSUF", "pIBSUF", imposto},
+        {"gIBSMun", "vIBSMun", imposto},
+        {"gCBS", "pCBS", imposto},
+        // II - the registration that makes another party of the issuer, the taker, the sender or
+        // the recipient, and who the taker is.
+        {"emit", "CNPJ", cadastro, "o CNPJ, o CPF ou a inscrição estadual do emitente"},
+        {"emit", "CPF", cadastro},
+        {"emit", "IE", cadastro},
+        {"rem", "CNPJ", cadastro, "o CNPJ, o CPF ou a inscrição estadual do remetente"},
+        {"Rem", "cpf", cadastro},
+        {"rem", "IE", cadastro},
+        {"dest", "CNPJ", cadastro, "o CNPJ, o CPF ou a inscrição estadual do destinatário"},
+        {"dest", "CPF", cadastro},
+        {"dest", "ie", cadastro},
+        {"toma4", "CNPJ", cadastro, "o CNPJ, o CPF ou a inscrição estadual do tomador"},
+        {"toma4", "CPF", cadastro},
+        {"toma", "IE", cadastro},
+        {"toma3", "toma", cadastro, "quem é o tomador do serviço"},
+        {"toma4", "toma", cadastro},
+        {"ide", "toma", cadastro},
+        // III - the issue date, under its group or typed under another.
+        {"ide", "dhEmi", emissao, "a data e hora de emissão do CT-e"},
+        {" ide ", "DHEMI", emissao},
+        {"compl", "dhEmi", emissao},
+        // The manual's list.
+        {"infCte", "versao", manual, "a versão do leiaute do CT-e"},
+        {"INFCTE", "id", manual, "o identificador do CT-e (a sua chave de acesso)"},
+        {"ide", "cUF", manual, "o código da UF do emitente, parte da chave de acesso"},
+        {"ide", "cCT", manual, "o código numérico da chave de acesso"},
+        {"ide", "mod", manual, "o modelo do documento, parte da chave de acesso"},
+        {"ide", "serie", manual, "a série do CT-e"},
+        {"IDE", "Serie", manual, "a série do CT-e"},
+        {"ide", "nCT", manual, "o número do CT-e"},
+        {"ide", "tpEmis", manual, "a forma de emissão, parte da chave de acesso"},
+        {"ide", "cDV", manual, "o dígito verificador da chave de acesso"},
+        {"ide", "tpAmb", manual, "o ambiente de autorização"},
+        {"ide", "modal", manual, "o modal do transporte"},
+        {"infNFe", "chave", manual, "a chave de acesso de uma NF-e transportada"},
+        {"InfNFe ", " CHAVE", manual},
+        {"infDoc", "chave", manual},
+        {"infCteComp", "chCTe", manual, "o CT-e complementado e os valores do complemento"},
+        {"vPresComp", "xNome", manual},
+        {"compComp", "xNome", manual},
+        {"impComp", "infAdFisco", manual},
+        // What a letter may correct: a component's name, the tax authority's note, the nature of
+        // the service, the CFOP, the parties' names and addresses, a party the law does not name,
+        // the cargo, an NF-e's other data, a paper note's own values; a name that only begins
+        // like a refused one.
         {"Comp", "xNome", nullptr},
         {"imp", "infAdFisco", nullptr},
-        {"ICMS00", "pICMS", "valores que determinam o imposto"},
-        {"imp", "vTotTrib", "valores que determinam o imposto"},
-        {"rem", "CNPJ", "dados cadastrais"},
-        {"dest", "CPF", "dados cadastrais"},
-        {"toma4", "IE", "dados cadastrais"},
-        {"toma3", "toma", "dados cadastrais"},
-        {"emit", "IE", "dados cadastrais"},
-        {"ide", "dhEmi", "data de emissão"},
-        {" ide ", "DHEMI", "data de emissão"},
         {"ide", "natOp", nullptr},
+        {"ide", "CFOP", nullptr},
+        {"ide", "xMunFim", nullptr},
         {"rem", "xNome", nullptr},
+        {"enderDest", "xLgr", nullptr},
+        {"toma4", "xNome", nullptr},
         {"compl", "xObs", nullptr},
         {"exped", "CNPJ", nullptr},
+        {"receb", "IE", nullptr},
         {"infCarga", "proPred", nullptr},
+        {"infCarga", "vCarga", nullptr},
+        {"infNFe", "dPrev", nullptr},
+        {"infNF", "serie", nullptr},
+        {"infNF", "vBC", nullptr},
+        {"rodo", "RNTRC", nullptr},
+        {"ide", "series", nullptr},
+        {"infCte", "chave", nullptr},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(std::string(c.grupo) + "/" + c.campo);
@@ -1125,13 +1224,19 @@ TEST(RegrasEventos, CartaDeCorrecaoDoCteSoNoQueALeiPermite)
                                                    1, {cte::ItemCarta{0, 1, "ide", "natOp", "PRESTACAO", ""},
                                                        cte::ItemCarta{0, 1, c.grupo, c.campo, "CORRIGIDO", ""}});
         const QString recusa = nfe::RecusaRegras(pedido);
-        if (!c.motivo) {
+        // The window asks the same routine at "Salvar".
+        EXPECT_EQ(nfe::RecusaCorrecaoCte(c.grupo, c.campo), recusa);
+        if (!c.porque) {
             EXPECT_TRUE(recusa.isEmpty()) << recusa.toStdString();
             continue;
         }
-        EXPECT_TRUE(recusa.contains(QString::fromUtf8(c.motivo))) << recusa.toStdString();
-        EXPECT_TRUE(recusa.contains("\"ID Grupo\" " + QString(c.grupo).trimmed())) << recusa.toStdString();
-        EXPECT_TRUE(recusa.contains("58-B")) << recusa.toStdString();
+        EXPECT_TRUE(recusa.startsWith(Q("Erro! A carta de correção não pode corrigir "))) << recusa.toStdString();
+        EXPECT_TRUE(recusa.contains(Q(c.porque))) << recusa.toStdString();
+        EXPECT_TRUE(recusa.contains(QString("(\"ID Grupo\" %1, \"ID Tag\" %2)")
+                                        .arg(QString(c.grupo).trimmed(), QString(c.campo).trimmed())))
+            << recusa.toStdString();
+        if (c.oque)
+            EXPECT_TRUE(recusa.contains(Q("corrigir ") + Q(c.oque) + " (")) << recusa.toStdString();
     }
 }
 
