@@ -1110,7 +1110,7 @@ TEST(RegrasEventos, CartaDeCorrecaoDoCteSoNoQueALeiPermite)
     const Caso casos[] = {
         // I - the values that set the tax: the service's, its components', the ICMS's, the IBS's
         // and the CBS's, each group of them and each field named under the group around them.
-        {"vPrest", "vTPrest", imposto, "o valor total da prestação do serviço"},
+        {"vPrest", "vTPrest", imposto, "os valores da prestação do serviço"},
         {"VPREST", "vRec", imposto, "os valores da prestação do serviço"},
         {"vPrest", "Comp", imposto},
         {"Comp", "vComp", imposto, "o valor de um componente da prestação"},
@@ -1235,8 +1235,9 @@ TEST(RegrasEventos, CartaDeCorrecaoDoCteSoNoQueALeiPermite)
         EXPECT_TRUE(recusa.contains(QString("(\"ID Grupo\" %1, \"ID Tag\" %2)")
                                         .arg(QString(c.grupo).trimmed(), QString(c.campo).trimmed())))
             << recusa.toStdString();
-        if (c.oque)
+        if (c.oque) {
             EXPECT_TRUE(recusa.contains(Q("corrigir ") + Q(c.oque) + " (")) << recusa.toStdString();
+        }
     }
 }
 
