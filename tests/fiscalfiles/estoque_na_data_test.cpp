@@ -305,13 +305,16 @@ TEST_F(EstoqueNaData, CompraLancadaEmJaneiroForaDoInventarioDeDezembroPelasJanel
     ASSERT_DOUBLE_EQ(inst.banco()->Scalar("select qtde from produtos where cdbarra = 'P002'").toDouble(), 200.25);
     ASSERT_EQ(inst.banco()->Scalar("select dte || ' ' || dtl from entrada").toString(), "2026-12-29 2027-01-04");
 
-    auto inventario = [&] {
+    auto inventario = [&](bool deNovo) {
         frmEFD_7475 w;
         w.Load();
         w.txtdti->setDate({2026, 12, 1});
         w.txtdtf->setDate({2026, 12, 31});
         w.txtNome->setText("ana souza");
         w.txtFoneNOme->setText("011333344445");
+        // Made again, over the first one.
+        if (deNovo)
+            s.expectMsg(Q("Já existe um arquivo dessa competência --> 12 / 2026"), dlg::vbYes);
         s.expectMsg("Processado com sucesso!").queueInput("1").expectMsg(Q("Arquivo gravado em "));
         w.Command1->click();
         s.verify();
@@ -322,7 +325,7 @@ TEST_F(EstoqueNaData, CompraLancadaEmJaneiroForaDoInventarioDeDezembroPelasJanel
         return r74.value(0).left(24) + "|" + r74.value(0).mid(24, 13);
     };
     relogio.Set(QDateTime(QDate(2027, 1, 5), QTime(9, 0)));
-    EXPECT_EQ(inventario(), "7420261231P002          |0000000170250");
+    EXPECT_EQ(inventario(false), "7420261231P002          |0000000170250");
     relogio.Set(QDateTime(QDate(2027, 1, 20), QTime(9, 0)));
     saida::ItemNovo i;
     i.serie = "1";
@@ -343,7 +346,7 @@ TEST_F(EstoqueNaData, CompraLancadaEmJaneiroForaDoInventarioDeDezembroPelasJanel
     saida::GravaItemProduto(i);
     inst.nota({{"nfnr", "20"}, {"dte", "2027-01-20"}, {"dts", "2027-01-20"}});
     relogio.Set(QDateTime(QDate(2027, 2, 1), QTime(9, 0)));
-    EXPECT_EQ(inventario(), "7420261231P002          |0000000170250");
+    EXPECT_EQ(inventario(true), "7420261231P002          |0000000170250");
 }
 
 }  // namespace

@@ -970,7 +970,7 @@ TEST_F(Frmspedpis, CteAutorizadosDoPeriodoSaoNomeadosForaDoArquivoAntesDoConclui
     const QString dezembro = inst.dados() + "sped/12345678000195_122026.txt";
     EXPECT_EQ(verificaefd::Confere(dezembro, verificaefd::Arquivo::Contribuicoes), QStringList());
     const QStringList arquivo = text::ReadAllLines(dezembro).value_or(QStringList());
-    EXPECT_EQ(arquivo.filter(QRegularExpression("^\\|D")), QStringList{"|D001|1|", "|D990|2|"});
+    EXPECT_EQ(arquivo.filter(QRegularExpression("^\\|D")), (QStringList{"|D001|1|", "|D990|2|"}));
 
     // The month without a CT-e authorised says nothing of them.
     w.txtdti->setDate({2026, 10, 1});
