@@ -34,8 +34,13 @@ EstoqueNaData::EstoqueNaData(db::Database& dados, const QDate& dia)
                 depois_[Chave(rs["cdbarra"].toString())] -= *devolve;
         }
     }
+    // A purchase is in the company's stock from the day it was entered (dtl), whatever day the
+    // supplier issued it on. A row kept without an entry date counts from its issue date, the day
+    // these files always read for it: the stock already declared for past periods stays as
+    // declared.
     db::Recordset e = dados.OpenRecordset(
-        QStringLiteral("select cdbarra, qtde from entrada where dte >= ? and trim(coalesce(movimenta, '')) like '1%'"),
+        QStringLiteral("select cdbarra, qtde from entrada where coalesce(nullif(trim(dtl), ''), dte) >= ? and "
+                       "trim(coalesce(movimenta, '')) like '1%'"),
         {seguinte});
     for (; !e.Eof(); e.MoveNext())
         depois_[Chave(e["cdbarra"].toString())] += e["qtde"].toDouble();

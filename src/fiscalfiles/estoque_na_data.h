@@ -7,7 +7,9 @@
 //   row that moved stock, movest "1", out under tipop "0" and in under "1", in the stock unit it
 //   was saved with), dated by their invoice's dte, but those whose stock was given back
 //   (cancelled "C", denied "D", voided "I"); a deleted item gave its stock back with its row;
-// - the purchase entries that moved stock (movimenta "1"), dated by their entry date.
+// - the purchase entries that moved stock (movimenta "1"), dated by their entry date (dtl,
+//   "Dt.Lançamento"), not by the supplier's issue date: goods issued on 29/12 and entered on
+//   04/01 are January's. A row kept without an entry date is dated by its issue date (dte).
 // The invoices move the register the invoice window moves: only the own one is followed here
 // (the external base of an integration keeps a stock of its own, which these files do not read).
 // A quantity typed straight into the register has no date: it counts where it stands now.

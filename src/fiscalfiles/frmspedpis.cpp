@@ -13,6 +13,7 @@
 #include "registers/produtos.h"
 #include "shell/settings.h"
 #include "shell/variaveis.h"
+#include "transport/conhecimento.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -193,6 +194,37 @@ void frmspedpis::adiciona(const QString& linha)
     QCoreApplication::processEvents();
 }
 
+// The file declares no CT-e (it has no block D): a carrier's services of the period would be left
+// out without a word, so the window names them before it says it is done.
+void frmspedpis::avisaConhecimentos(const QDate& inicio, const QDate& fim)
+{
+    // An installation that never issued a CT-e has no CT-e database to read.
+    if (!cte::BancoCteExiste())
+        return;
+    cte::Autorizados a;
+    try {
+        a = cte::AutorizadosEmitidosEntre(*cte::BancoCte(), inicio, fim);
+    } catch (const std::exception& e) {
+        dlg::MsgBox(QStringLiteral("Atenção! Não foi possível ler os CT-e do período:\r\n") + QString::fromUtf8(e.what()) +
+                        QStringLiteral("\r\nO arquivo não declara CT-e (não tem o bloco D): confira os CT-e "
+                                       "autorizados no período antes de entregá-lo."),
+                    dlg::vbExclamation, dlg::kAtencao);
+        return;
+    }
+    if (a.quantidade == 0)
+        return;
+    for (const QString& c : a.documentos)
+        adiciona(QStringLiteral("CT-e %1: autorizado, fora do arquivo").arg(c));
+    const QString valor = vb::Format(a.valor, QStringLiteral("Currency"));
+    adiciona(QStringLiteral("CT-e autorizados fora do arquivo: %1, %2").arg(a.quantidade).arg(valor));
+    dlg::MsgBox(QStringLiteral("Atenção! CT-e autorizados no período não declarados no arquivo: %1 CT-e, %2.\r\n"
+                               "O arquivo não declara CT-e (não tem o bloco D): as prestações de serviço de "
+                               "transporte do período ficam fora dele. Declare-as antes de entregá-lo.")
+                    .arg(a.quantidade)
+                    .arg(valor),
+                dlg::vbExclamation, dlg::kAtencao);
+}
+
 void frmspedpis::Command1_Click()
 {
     if (!campos::PeriodoValido(txtdti, txtdtf))
@@ -338,6 +370,7 @@ void frmspedpis::processa()
                             QStringLiteral("\r\nAcompanhe-as até a resposta e gere o arquivo novamente antes de "
                                            "entregá-lo: autorizadas, são vendas do período."),
                         dlg::vbExclamation, dlg::kAtencao);
+        avisaConhecimentos(p.inicio, p.fim);
         dlg::MsgBox("Concluído!", dlg::vbInformation, dlg::kAtencao);
         return;
     }

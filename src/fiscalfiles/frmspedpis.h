@@ -7,6 +7,7 @@
 #include <QString>
 
 class QComboBox;
+class QDate;
 class QDateEdit;
 class QLineEdit;
 class QListWidget;
@@ -55,6 +56,7 @@ private:
     void processa();
     void mostraVersao();
     void adiciona(const QString& linha);
+    void avisaConhecimentos(const QDate& inicio, const QDate& fim);
 
     QString baseExterna_;
     bool processando_ = false;

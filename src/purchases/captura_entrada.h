@@ -88,7 +88,7 @@ struct NotaEntrada {
     QString nomeFornecedor;
     QString nrnf, serie;
     QDate dte;
-    QDate dtl;  // today
+    QDate dtl;  // the entry date ("Dt.Lançamento") the header shows
 };
 
 struct LancamentoXml {

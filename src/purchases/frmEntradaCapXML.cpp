@@ -554,7 +554,10 @@ void frmEntradaCapXML::Command2_Click()
     nota.nrnf = entrada->txtnfnr->text();
     nota.serie = entrada->txtSerie->text();
     nota.dte = entrada->txtdte->date();
-    nota.dtl = clk::Date();
+    // The rows repeat the header: they are entered on the day its "Dt.Lançamento" shows (today
+    // unless the clerk typed the day the goods came in), as the items keyed by hand are, and the
+    // stock counts them from it.
+    nota.dtl = entrada->txtdtl->date();
     try {
         compras::LancamentoXml r = compras::LancaCapturaNaEntrada(*tmp_, nota, false);
         if (r.resultado == compras::LancamentoXml::NotaComItens) {

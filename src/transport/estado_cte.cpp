@@ -667,6 +667,26 @@ int RegistraAutorizadosArquivados(db::Database& banco, const QString& serie, con
     return n + RegistraSobChavesAnterioresCte(banco, serie, numero);
 }
 
+Autorizados AutorizadosEmitidosEntre(db::Database& banco, const QDate& inicio, const QDate& fim)
+{
+    RegistraAutorizadosArquivados(banco);
+    Autorizados r;
+    // Dates are ISO text, some with the time after them: the last day runs to the next one's start.
+    auto rs = banco.OpenRecordset(
+        QStringLiteral("select serie, ctenr, VrCte from cte where ") + CondicaoSituacao(Estado::Autorizado) +
+            QStringLiteral(" and dte >= ? and dte < ? order by dte, serie, ctenumero"),
+        {db::DateIso(inicio), db::DateIso(fim.addDays(1))});
+    qint64 centavos = 0;
+    for (; !rs.Eof(); rs.MoveNext()) {
+        r.documentos << rs["serie"].toString().trimmed() + u'/' + rs["ctenr"].toString().trimmed();
+        // Summed in cents: the stored values are the ones the CT-e carried, to the cent.
+        centavos += qRound64(rs["VrCte"].toDouble() * 100);
+    }
+    r.quantidade = int(r.documentos.size());
+    r.valor = double(centavos) / 100;
+    return r;
+}
+
 int RegistraCancelamentosArquivados(db::Database& banco, const QDate& hoje)
 {
     if (Var.PastaAutorizados.isEmpty() || !hoje.isValid())

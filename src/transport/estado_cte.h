@@ -6,6 +6,9 @@
 
 #include "transport/estado_mdfe.h"
 
+#include <QDate>
+#include <QStringList>
+
 #include <functional>
 
 namespace cte {
@@ -108,6 +111,18 @@ int RegistraAutorizadosArquivados(db::Database& banco, const QString& serie = {}
 // The CT-e still authorised issued in the last year up to hoje whose registered cancellation was
 // filed after its wait, recorded on the event's day and hour with the justification sent.
 int RegistraCancelamentosArquivados(db::Database& banco, const QDate& hoje);
+
+// The company's CT-e authorised (a cancelled one is not) whose issue day (dte, the dhEmi they
+// carry, the day a fiscal file declares a CT-e under) falls between the two days, both included,
+// after the authorisations the monitor filed meanwhile are recorded: "série/número" of each in
+// the order of the day and the number, their count and the sum of their services' values
+// (vTPrest). Throws db::DbError.
+struct Autorizados {
+    QStringList documentos;
+    int quantidade = 0;
+    double valor = 0;
+};
+Autorizados AutorizadosEmitidosEntre(db::Database& banco, const QDate& inicio, const QDate& fim);
 
 // The CT-e's requests still waiting for the authority (the CT-e's and their events'), after what
 // the monitor filed for them is recorded, as the cache cleaning keeps their files. Throws

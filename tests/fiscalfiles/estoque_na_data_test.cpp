@@ -9,13 +9,19 @@
 #include "fiscalfiles/sintegra.h"
 #include "fiscalfiles/verificador_efd.h"
 #include "invoice/item_nota.h"
+#include "nfe/estado_inutilizacao.h"
+#include "nfe/estado_nfe.h"
 #include "platform/clock.h"
+#include "purchases/entrada_nota.h"
+#include "purchases/frmentrada.h"
 #include "platform/text.h"
 #include "support/compra_lancada.h"
 #include "support/dialog_script.h"
 
+#include <QComboBox>
 #include <QDateEdit>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QPushButton>
 #include <gtest/gtest.h>
 
@@ -155,6 +161,192 @@ TEST_F(EstoqueNaData, InventarioSintegraDeDezembroFeitoEmJaneiroPelaJanela)
     EXPECT_EQ(l[2].left(24), "7420261231P001          ");
     EXPECT_EQ(l[2].mid(24, 13), "0000000081000");
     EXPECT_EQ(l[3].left(2) + l[3].mid(18, 14).trimmed(), "75P001");
+}
+
+// A supplier's invoice of one item of the product, moving stock, as the purchase entry saves it:
+// issued by the supplier on emissao ("Dt Emissão"), entered on lancamento ("Dt.Lançamento").
+void Compra(const QString& codigo, const QString& nrnf, const QDate& emissao, const QDate& lancamento, double qtde)
+{
+    compras::ItemEntrada e;
+    e.cfop = e.cfopro = e.cfopnf = "1102";
+    e.cdfor = 1;
+    e.nmfor = "FORNECEDOR";
+    e.nrnf = nrnf;
+    e.serie = "1";
+    e.dte = e.dts = emissao;
+    e.dtl = lancamento;
+    e.cdbarra = codigo;
+    e.dspro = codigo;
+    e.un = "KG";
+    e.qtde = qtde;
+    e.vru = 5;
+    e.vrt = 5 * qtde;
+    e.movimenta = "1 - Sim";
+    compras::GravaItemEntrada(e);
+}
+
+// A purchase is in stock from the day it was entered, not from the day its supplier issued it:
+// each product held 170,25 before its one purchase; December's K200 and Sintegra's record 74
+// take it into the stock of 31/12/2026 only when it was entered by then. A row kept from before
+// the entry date was written (none, or an empty text) counts from its issue date.
+TEST_F(EstoqueNaData, UmaCompraEntraNoEstoqueNoDiaDoLancamento)
+{
+    const QDate dia(2026, 12, 31);
+    const struct {
+        const char* codigo;
+        QDate emissao, lancamento;
+        double qtde;
+        const char* semLancamento;  // the entry date left out of the row: null, or an empty text
+        const char* k200;
+        double registro74;
+    } casos[] = {
+        // Issued in December, entered on 04/01: January's purchase.
+        {"E01", {2026, 12, 29}, {2027, 1, 4}, 30, nullptr, "170,25", 170.25},
+        // Entered on the period's last day, on the first day after it.
+        {"E02", {2026, 12, 29}, {2026, 12, 31}, 30, nullptr, "200,25", 200.25},
+        {"E03", {2026, 12, 31}, {2027, 1, 1}, 0.75, nullptr, "170,25", 170.25},
+        // Both dates before the day (the largest quantity), both after it (the smallest).
+        {"E04", {2026, 12, 1}, {2026, 12, 1}, 99999.999, nullptr, "100170,25", 100170.249},
+        {"E05", {2027, 1, 4}, {2027, 1, 4}, 0.001, nullptr, "170,25", 170.25},
+        // Rows without an entry date: their issue date, before the day and after it.
+        {"E06", {2026, 12, 29}, {2027, 1, 4}, 30, "null", "200,25", 200.25},
+        {"E07", {2027, 1, 2}, {2026, 12, 30}, 12.5, "''", "170,25", 170.25},
+    };
+    for (const auto& c : casos) {
+        inst.insere("produtos", {{"cdbarra", c.codigo}, {"dspro", c.codigo}, {"un", "KG"}, {"ncm", "73182200"},
+                                 {"qtde", 170.25}});
+        Compra(c.codigo, c.codigo, c.emissao, c.lancamento, c.qtde);
+        if (c.semLancamento)
+            inst.banco()->Execute(QString("update entrada set dtl = %1 where nrnf = ?").arg(c.semLancamento),
+                                  {c.codigo});
+    }
+    blocok::Cabecalho cab{"0 - Original", "A - Perfil A", "1 - Outros", QDate(2026, 12, 1), dia,
+                          "EMPRESA", "12345678000195", "SP", "110042490114", "3550308"};
+    const QStringList l = blocok::Linhas(*inst.banco(), cab);
+    const estoquedata::EstoqueNaData dezembro(*inst.banco(), dia);
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.codigo);
+        EXPECT_EQ(l.filter(QString("|%1|").arg(c.codigo)),
+                  QStringList{QString("|K200|31122026|%1|%2|0||").arg(c.codigo, c.k200)});
+        const QVariant agora = inst.banco()->Scalar("select qtde from produtos where cdbarra = ?", {c.codigo});
+        EXPECT_NEAR(agora.toDouble(), 170.25 + c.qtde, 1e-9);
+        const auto q = sintegra::EmEstoque(dezembro, c.codigo, agora);
+        ASSERT_TRUE(q.has_value());
+        EXPECT_NEAR(*q, c.registro74, 0.0005);
+    }
+}
+
+// An invoice begun on 02/01/2027 (its number taken, its header saved, 3 units of P001 keyed),
+// then its number voided: the voiding gave its stock back, so it moved none, and the stock of
+// 31/12/2026 is the 80 the register holds.
+TEST_F(EstoqueNaData, NotaIniciadaDepoisDoPeriodoEInutilizadaNaoMoveEstoque)
+{
+    inst.banco()->Execute("update produtos set qtde = 80 where cdbarra = 'P001'");
+    relogio.Set(QDateTime(QDate(2027, 1, 2), QTime(10, 0)));
+    const auto b = inst.banco();
+    saida::NovoNumero n;
+    n.serie = "1";
+    n.dte = clk::Date();
+    n.hora = clk::Time();
+    n.nmcli = "Iniciada...Emitindo...";
+    n.operador = "MARIA";
+    n.tipo = "NOTA FISCAL ELETRONICA";
+    const QString numero = QString::number(nfe::estado::AbreNumero(b, n));
+    ASSERT_EQ(nfe::estado::RegistraDigitacao(b, "1", numero), "");
+    b->Execute("update nf_dados set dte = '2027-01-02', dts = '2027-01-02', tipop = '0' where serie = '1' and nfnr = ?",
+               {numero});
+    item(numero, "0", 3);
+    ASSERT_DOUBLE_EQ(estoque(), 77);
+    relogio.Set(QDateTime(QDate(2027, 1, 3), QTime(9, 0)));
+    ASSERT_EQ(nfe::inut::Registra(b, "1", numero, clk::Date()), "");
+    ASSERT_EQ(b->Scalar("select ok from nf_dados where serie = '1' and nfnr = ?", {numero}).toString(), "I");
+    ASSERT_DOUBLE_EQ(estoque(), 80);
+
+    relogio.Set(QDateTime(QDate(2027, 1, 5), QTime(9, 0)));
+    blocok::Cabecalho cab{"0 - Original", "A - Perfil A", "1 - Outros", QDate(2026, 12, 1), QDate(2026, 12, 31),
+                          "EMPRESA", "12345678000195", "SP", "110042490114", "3550308"};
+    EXPECT_EQ(blocok::Linhas(*b, cab).filter("|P001|"), QStringList{"|K200|31122026|P001|80,00|0||"});
+    EXPECT_EQ(sintegra::EmEstoque(estoquedata::EstoqueNaData(*b, {2026, 12, 31}), "P001", 80.0), 80.0);
+}
+
+// "Lançamento de notas de entrada" on 04/01/2027: 30 kg of P002 issued on 29/12/2026, entered
+// that day. December's Sintegra inventory made through its window on 05/01/2027, and again on
+// 01/02/2027 after a January sale: record 74 holds the 170,25 of 31/12/2026 both times.
+TEST_F(EstoqueNaData, CompraLancadaEmJaneiroForaDoInventarioDeDezembroPelasJanelas)
+{
+    inst.banco()->Execute("update empresa set uf = 'SP', cidade = ?, fone = '1133334444', rua = 'RUA UM', nr = '10', "
+                          "bairro = 'CENTRO', cep = '01310100'",
+                          {Q("SÃO PAULO")});
+    inst.banco()->Execute("update produtos set qtde = 170.25, custo = 5 where cdbarra = 'P002'");
+    inst.insere("clientes", {{"cdcli", 7}, {"tipo", "F"}, {"nmcli", "DISTRIBUIDORA"}, {"cpf", "11.222.333/0001-81"},
+                             {"cidade", "SAO PAULO"}, {"uf", "SP"}});
+    inst.insere("cfops2", {{"cfop", "1102"}, {"natop", "COMPRA"}, {"tipo", "1 - Entrada"}, {"movimenta", "1 - Sim"}});
+    {
+        frmentrada e;
+        ASSERT_TRUE(e.Load());
+        for (int i = 0; i < e.txtcdfor->count(); ++i)
+            if (compras::CodigoDaEntrada(e.txtcdfor->itemText(i)) == "7") {
+                e.txtcdfor->setCurrentIndex(i);
+                emit e.txtcdfor->activated(i);
+            }
+        e.txtnfnr->setText("4567");
+        e.txtSerie->setText("1");
+        e.txtSerie_LostFocus();
+        EXPECT_EQ(e.txtdtl->date(), QDate(2027, 1, 4));
+        e.txtdte->setDate({2026, 12, 29});
+        e.txtdts->setDate({2026, 12, 29});
+        e.txtcfop->setText("1102");
+        e.txtCdPro->setText("P002");
+        e.txtQtde->setText("30");
+        e.txtvru->setText("5");
+        e.txtvru_LostFocus();
+        e.Command1->click();
+    }
+    ASSERT_DOUBLE_EQ(inst.banco()->Scalar("select qtde from produtos where cdbarra = 'P002'").toDouble(), 200.25);
+    ASSERT_EQ(inst.banco()->Scalar("select dte || ' ' || dtl from entrada").toString(), "2026-12-29 2027-01-04");
+
+    auto inventario = [&](bool deNovo) {
+        frmEFD_7475 w;
+        w.Load();
+        w.txtdti->setDate({2026, 12, 1});
+        w.txtdtf->setDate({2026, 12, 31});
+        w.txtNome->setText("ana souza");
+        w.txtFoneNOme->setText("011333344445");
+        // Made again, over the first one.
+        if (deNovo)
+            s.expectMsg(Q("Já existe um arquivo dessa competência --> 12 / 2026"), dlg::vbYes);
+        s.expectMsg("Processado com sucesso!").queueInput("1").expectMsg(Q("Arquivo gravado em "));
+        w.Command1->click();
+        s.verify();
+        const QStringList l =
+            text::ReadAllLines(inst.dados() + "Sintegra/12345678000195_122026.txt").value_or(QStringList());
+        const QStringList r74 = l.filter(QRegularExpression("^74"));
+        EXPECT_EQ(r74.size(), 1);
+        return r74.value(0).left(24) + "|" + r74.value(0).mid(24, 13);
+    };
+    relogio.Set(QDateTime(QDate(2027, 1, 5), QTime(9, 0)));
+    EXPECT_EQ(inventario(false), "7420261231P002          |0000000170250");
+    relogio.Set(QDateTime(QDate(2027, 1, 20), QTime(9, 0)));
+    saida::ItemNovo i;
+    i.serie = "1";
+    i.nfnr = "20";
+    i.codigo = "P002";
+    i.variacao = saida::VariacaoEstoque("0", 5);
+    i.preenche = [](db::Recordset& rs) {
+        rs["cdbarra"] = "P002";
+        rs["un"] = "KG";
+        rs["qtde"] = 5;
+        rs["qtum"] = 1;
+        rs["movest"] = "1 - Sim";
+        rs["tipop"] = "0";
+        rs["cfop"] = "5102";
+        rs["vru"] = 10;
+        rs["vrt"] = 50;
+    };
+    saida::GravaItemProduto(i);
+    inst.nota({{"nfnr", "20"}, {"dte", "2027-01-20"}, {"dts", "2027-01-20"}});
+    relogio.Set(QDateTime(QDate(2027, 2, 1), QTime(9, 0)));
+    EXPECT_EQ(inventario(true), "7420261231P002          |0000000170250");
 }
 
 }  // namespace

@@ -15,7 +15,9 @@
 #include "shell/frmprincipal.h"
 #include "shell/janelas.h"
 #include "shell/variaveis.h"
+#include "standin_uninfe_cte.h"
 #include "support/dialog_script.h"
+#include "transport/conhecimento.h"
 #include "support/escolhas_efd.h"
 #include "fiscalfiles/verificador_efd.h"
 
@@ -23,6 +25,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
@@ -899,6 +902,84 @@ TEST_F(Frmspedpis, NotaAguardandoRespostaENomeadaAntesDoConcluido)
     EXPECT_FALSE(lista(w).join("\n").contains(Q("NF 3 série 1")));
     EXPECT_EQ(text::ReadAllLines(arquivo()).value_or(QStringList()).filter(QRegularExpression("^\\|C100\\|")).size(), 1);
     Var.PastaEnvio = envioAntes;
+}
+
+// A carrier under the non-cumulative regime makes December 2026's file: five CT-e authorised in
+// the month (13.950,00; the first on 01/12, the last on 31/12, one recorded only when the file
+// asks, from the copy the monitor filed after its wait), one authorised in November, one in
+// January, one keyed in December and never authorised. The file declares no CT-e (no block D):
+// before "Concluído!" the window names the five, with their count and value.
+TEST_F(Frmspedpis, CteAutorizadosDoPeriodoSaoNomeadosForaDoArquivoAntesDoConcluido)
+{
+    relogio.Set(QDateTime(QDate(2027, 1, 4), QTime(9, 0)));
+    const QString autorizadosAntes = Var.PastaAutorizados, ambienteAntes = Var.Ambiente;
+    Var.PastaAutorizados = inst.root() + "autorizados/";
+    Var.Ambiente = "2";
+    const auto b = cte::BancoCte();
+    // A CT-e numbered and keyed as the entry window does; authorised from the copy the monitor
+    // files, recorded by the owner (registra false: the copy is left for the owner to find).
+    const auto conhecimento = [&](const QDate& dia, double valor, bool autorizado, bool registra = true) {
+        const QString numero = QString::number(cte::TomaNumeroCte(b, "1", dia));
+        const QString chave = *cte::ChaveCte("35", "12345678000195", dia, "1", numero);
+        b->Execute("update cte set Chave = ?, VrCte = ? where serie = '1' and ctenr = ?", {chave, valor, numero});
+        if (!autorizado)
+            return;
+        const QString copia = cte::XmlAutorizado(dia, chave);
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(copia).path()));
+        QFile f(copia);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(standin::CteProcessado("<CTe><tpAmb>2</tpAmb></CTe>", chave, "100", "Autorizado o uso do CT-e",
+                                       "135260000054321"));
+        f.close();
+        if (registra) {
+            EXPECT_TRUE(cte::RegistraAutorizacao(*b, "1", numero, chave, copia));
+        }
+    };
+    conhecimento({2026, 11, 30}, 700, true);
+    conhecimento({2026, 12, 1}, 1500, true);
+    conhecimento({2026, 12, 10}, 2250, true);
+    conhecimento({2026, 12, 15}, 2790, true, false);
+    conhecimento({2026, 12, 15}, 999, false);
+    conhecimento({2026, 12, 20}, 3410, true);
+    conhecimento({2026, 12, 31}, 4000, true);
+    conhecimento({2027, 1, 1}, 800, true);
+    ASSERT_EQ(b->Scalar("select group_concat(ctenr || ok, ' ') from cte").toString(), "1A 2A 3A 4P 5P 6A 7A 8A");
+
+    frmspedpis w;
+    w.Load();
+    preenche(w);
+    escolhe(w.txtatividade, Q("1 - Prestador de Serviços"));
+    escolhe(w.txtptrib, Q("1 - Não Cumulativa"));
+    escolhe(w.txtpcred, "1 - Aprop.Direta");
+    w.txtdti->setDate({2026, 12, 1});
+    w.txtdtf->setDate({2026, 12, 31});
+    s.expectMsg(Q("Atenção! CT-e autorizados no período não declarados no arquivo: 5 CT-e, R$ 13.950,00.\r\n"
+                  "O arquivo não declara CT-e (não tem o bloco D)"));
+    s.expectMsg(Q("Concluído!"));
+    w.Command1->click();
+    s.verify();
+    EXPECT_EQ(s.messages()[0].buttons, dlg::vbExclamation);
+    const QStringList l = lista(w);
+    EXPECT_EQ(l.filter("CT-e"), (QStringList{Q("CT-e 1/2: autorizado, fora do arquivo"),
+                                             Q("CT-e 1/3: autorizado, fora do arquivo"),
+                                             Q("CT-e 1/4: autorizado, fora do arquivo"),
+                                             Q("CT-e 1/6: autorizado, fora do arquivo"),
+                                             Q("CT-e 1/7: autorizado, fora do arquivo"),
+                                             Q("CT-e autorizados fora do arquivo: 5, R$ 13.950,00")}));
+    EXPECT_EQ(b->Scalar("select ok from cte where ctenr = '4'").toString(), "A");
+    const QString dezembro = inst.dados() + "sped/12345678000195_122026.txt";
+    EXPECT_EQ(verificaefd::Confere(dezembro, verificaefd::Arquivo::Contribuicoes), QStringList());
+    const QStringList arquivo = text::ReadAllLines(dezembro).value_or(QStringList());
+    EXPECT_EQ(arquivo.filter(QRegularExpression("^\\|D")), (QStringList{"|D001|1|", "|D990|2|"}));
+
+    // The month without a CT-e authorised says nothing of them.
+    w.txtdti->setDate({2026, 10, 1});
+    w.txtdtf->setDate({2026, 10, 31});
+    s.expectMsg(Q("Concluído!"));
+    w.Command1->click();
+    s.verify();
+    Var.PastaAutorizados = autorizadosAntes;
+    Var.Ambiente = ambienteAntes;
 }
 
 }  // namespace

@@ -273,6 +273,24 @@ TEST_F(CapturaXmlJanela, LancamentoLevaADataDeEmissaoDoXml)
     EXPECT_EQ(inst.banco()->Scalar("select group_concat(distinct dte) from entrada").toString(), "2024-05-14");
 }
 
+// The goods came in on 09/03 and are keyed on 10/03: the clerk types the header's
+// "Dt.Lançamento", and the captured rows are entered on it, as the items keyed by hand are.
+TEST_F(CapturaXmlJanela, LancamentoLevaADataDeLancamentoDoCabecalho)
+{
+    w->txtdtl->setDate(QDate(2026, 3, 9));
+    captura(arquivo, [&](frmEntradaCapXML& c) {
+        escolheProduto(c, 1, "7893");
+        escolheProduto(c, 2, "7893");
+        dialogos.expectMsg("Confirma?", dlg::vbYes);
+        c.Command2->click();
+        dialogos.verify();
+        EXPECT_TRUE(c.isUnloaded());
+    });
+    EXPECT_EQ(inst.linhasEntrada(), 3);
+    EXPECT_EQ(inst.banco()->Scalar("select group_concat(distinct dte || ' ' || dtl) from entrada").toString(),
+              "2024-05-14 2026-03-09");
+}
+
 TEST_F(CapturaXmlJanela, ArquivoRecusadoPeloCabecalho)
 {
     const struct {
