@@ -99,11 +99,13 @@ void inutilizacao(StandInUniNfe& s, const Pedido& p, const RespostaEvento& r)
                                                "inutilizacao [nProt:") + nProt + "]"
                               : MotivoPadrao(cStat);
     const QByteArray conteudo = p.conteudo;
+    // The authority's receipt of the request, whenever the monitor writes its answer.
+    const QByteArray recebido = AgoraIso();
     if (cStat == QLatin1String("102") && !anterior)
         s.Grava(base, nProt.toLatin1());
     if (!r.responde)
         return;
-    s.Agenda(r.atraso, [&s, id, cStat, texto, nProt, r, conteudo] {
+    s.Agenda(r.atraso, [&s, id, cStat, texto, nProt, r, conteudo, recebido] {
         const QString mes = r.anoMes.isEmpty() ? clk::Now().toString(QStringLiteral("MMyyyy")) : r.anoMes;
         if (cStat == QLatin1String("102") && r.arquiva) {
             // The request and the authority's answer, which repeats its identification.
@@ -111,14 +113,14 @@ void inutilizacao(StandInUniNfe& s, const Pedido& p, const RespostaEvento& r)
                              cStat.toLatin1() + "</cStat><xMotivo>" + texto.toUtf8() + "</xMotivo>";
             for (const QByteArray tag : {"cUF", "ano", "CNPJ", "mod", "serie", "nNFIni", "nNFFin"})
                 ret += "<" + tag + ">" + ValorTag(conteudo, tag) + "</" + tag + ">";
-            ret += "<dhRecbto>" + AgoraIso() + "</dhRecbto><nProt>" + nProt.toLatin1() + "</nProt></infInut></retInutNFe>";
+            ret += "<dhRecbto>" + recebido + "</dhRecbto><nProt>" + nProt.toLatin1() + "</nProt></infInut></retInutNFe>";
             s.Grava(s.pastas().autorizados + mes + "/" + id + "-ProcInutNfe.xml",
                     kDeclaracao + "<ProcInutNFe versao=\"4.00\" xmlns=\"" + kNs + "\">" +
                         conteudo.mid(conteudo.indexOf("?>") + 2).trimmed() + ret + "</ProcInutNFe>");
         }
         s.Grava(s.Retorno(id + "-inu.txt"),
                 text::EncodeCp1252("Inutilizacao processada\r\n" + cStat + ";" + texto + ";" + nProt + ";" +
-                                   QString::fromLatin1(AgoraIso()) + "\r\n"));
+                                   QString::fromLatin1(recebido) + "\r\n"));
     });
 }
 

@@ -187,9 +187,10 @@ static void AvisaTardia(db::Database& dados, const QString& serie, const QString
 // Registra's writing, the state asked again inside its transaction only (the reader of the
 // voiding's answers runs while the state is read afresh). tardia: the request whose wait was
 // given up where the state ended the service (kSemRetorno), answered now: the number the clerk
-// recorded as not used is voided all the same, as the authority did, and the clerk told.
+// recorded as not used is voided all the same, as the authority did, and the clerk told. dia: the
+// day of the authority's protocol, which the number is kept under.
 static QString GravaInutilizada(const db::DatabasePtr& banco, const QString& serie, const QString& numero,
-                                const QDate& hoje, const estado::Entrega* tardia = nullptr)
+                                const QDate& dia, const estado::Entrega* tardia = nullptr)
 {
     db::Database& dados = *banco;
     // The register and the cooperative are attached before the transaction, which cannot
@@ -212,10 +213,12 @@ static QString GravaInutilizada(const db::DatabasePtr& banco, const QString& ser
         rs.AddNew();
         rs["serie"] = serie;
         rs["nfnr"] = numero;
-        rs["dte"] = db::DateIso(hoje);
     } else {
         rs.Edit();
     }
+    // The voiding is the number's only document: a begun invoice was never one, and its stock
+    // goes back below. It is declared (C100, situation 05) in the month of the protocol.
+    rs["dte"] = db::DateIso(dia);
     rs["ok"] = "I";
     rs["processada"] = "I";
     rs["motivo"] = "NF Inutilizada";
@@ -251,12 +254,13 @@ static QString GravaInutilizada(const db::DatabasePtr& banco, const QString& ser
     return {};
 }
 
-QString Registra(const db::DatabasePtr& banco, const QString& serie, const QString& numero, const QDate& hoje)
+QString Registra(const db::DatabasePtr& banco, const QString& serie, const QString& numero, const QDate& hoje,
+                 const QDate& protocolo)
 {
     const Situacao antes = SituacaoDoNumero(banco, serie, numero);
     if (const QString r = Permite(antes, Acao::Registrar, serie, numero); !r.isEmpty())
         return r;
-    return GravaInutilizada(banco, serie, numero, hoje);
+    return GravaInutilizada(banco, serie, numero, protocolo.isValid() ? protocolo : hoje);
 }
 
 namespace {
@@ -283,16 +287,39 @@ bool ErroDoMonitor(const QString& id)
 }
 
 // The accepted voiding of the request filed by the monitor under the month it was handed over
-// in, or today's.
+// in, or today's; else an earlier request's of the same identifier (the number sent again after
+// its wait was given up, answered 563), filed in a month of the identifier's year or the January
+// after it: the day of its protocol is the number's.
 QString Aceitacao(const estado::Entrega& e, const QDate& hoje)
 {
     if (e.chave.isEmpty() || Var.PastaAutorizados.isEmpty())
         return {};
     const QDate entregue = QDate::fromString(e.entregue.left(10), Qt::ISODate);
-    for (const QDate& dia : {hoje, entregue})
+    QList<QDate> meses{hoje, entregue};
+    bool anoLido = false;
+    const int ano = e.chave.mid(2, 2).toInt(&anoLido);
+    if (anoLido && e.chave.size() == 41)
+        for (int m = 0; m < 13; ++m)
+            meses << QDate(2000 + ano, 1, 1).addMonths(m);
+    for (const QDate& dia : meses)
         if (dia.isValid() && fs::FileExists(ArquivoConfirmacao(dia, e.chave)))
             return fs::Resolve(ArquivoConfirmacao(dia, e.chave));
     return {};
+}
+
+// The day a voided number is kept under: the authority's protocol (dhRecbto), read from the
+// filed acceptance aceita, or else from the text answer of request id (563 and 256 carry the day
+// they were answered: the earlier protocol's own is read from its acceptance where it is filed).
+// Where the answer states no readable day, the day it is read (hoje), as a voiding answered and
+// read at once is dated.
+QDate DiaDaInutilizacao(const QString& aceita, const QString& id, const QDate& hoje)
+{
+    QDate dia;
+    if (!aceita.isEmpty())
+        dia = DiaDoProtocoloArquivado(aceita);
+    else if (!id.isEmpty() && !Var.PastaRetorno.isEmpty() && fs::FileExists(ArquivoResposta(id)))
+        dia = DiaDoProtocoloResposta(fs::Resolve(ArquivoResposta(id)));
+    return dia.isValid() ? dia : hoje;
 }
 
 }  // namespace
@@ -390,7 +417,8 @@ RespostaLida RegistraResposta(const db::DatabasePtr& banco, const QString& serie
         !aceita.isEmpty() && InutilizacaoArquivadaAceita(aceita, cnpj, serie, numero, Var.Ambiente)) {
         lida.status = QStringLiteral("102");
         lida.desfecho = estado::Desfecho::Registra;
-        lida.gravada = db::Repete(banco, [&] { return GravaInutilizada(banco, serie, numero, hoje); }).isEmpty();
+        const QDate dia = DiaDaInutilizacao(aceita, {}, hoje);
+        lida.gravada = db::Repete(banco, [&] { return GravaInutilizada(banco, serie, numero, dia); }).isEmpty();
         return lida;
     }
     // An earlier request's answers go first: found while this one lies in the send folder, or
@@ -402,7 +430,9 @@ RespostaLida RegistraResposta(const db::DatabasePtr& banco, const QString& serie
     case estado::Desfecho::JaRegistrado:
         // The authority holds a voiding of the number (563, with the earlier one's protocol) or
         // holds it voided (256): the number is voided, whichever request did it.
-        lida.gravada = db::Repete(banco, [&] { return GravaInutilizada(banco, serie, numero, hoje); }).isEmpty();
+        lida.gravada = db::Repete(banco, [&] {
+                           return GravaInutilizada(banco, serie, numero, DiaDaInutilizacao({}, e->chave, hoje));
+                       }).isEmpty();
         break;
     case estado::Desfecho::Encerra:
         db::Repete(banco, [&] {
@@ -526,10 +556,11 @@ bool RegistraRespostaTardia(const db::DatabasePtr& banco, const estado::Entrega&
     const QString aceita = Aceitacao(e, hoje);
     const QString status = StatusDaResposta(e.chave);
     const estado::Desfecho d = estado::DesfechoDoStatus(estado::Pedido::Inutilizacao, status);
-    const bool voidou = (!aceita.isEmpty() && InutilizacaoArquivadaAceita(aceita, cnpj, e.serie, e.numero, Var.Ambiente)) ||
-                        d == estado::Desfecho::Registra || d == estado::Desfecho::JaRegistrado;
+    const bool arquivada = !aceita.isEmpty() && InutilizacaoArquivadaAceita(aceita, cnpj, e.serie, e.numero, Var.Ambiente);
+    const bool voidou = arquivada || d == estado::Desfecho::Registra || d == estado::Desfecho::JaRegistrado;
     if (voidou) {
-        const QString r = db::Repete(banco, [&] { return GravaInutilizada(banco, e.serie, e.numero, hoje, &e); });
+        const QDate dia = DiaDaInutilizacao(arquivada ? aceita : QString(), e.chave, hoje);
+        const QString r = db::Repete(banco, [&] { return GravaInutilizada(banco, e.serie, e.numero, dia, &e); });
         if (r.isEmpty())
             return true;
         // Something was done on the number since (its NF-e sent): the clerk decides.
@@ -605,7 +636,7 @@ QString RegistraArquivada(const db::DatabasePtr& banco, const QString& caminho, 
     if (!InutilizacaoArquivadaAceita(caminho, cnpj, serie, numero, Var.Ambiente))
         return QStringLiteral("O XML de confirmação não traz a inutilização da NF ") + serie + u'/' + numero +
                QStringLiteral(" aceita pela SEFAZ!");
-    return Registra(banco, serie, numero, hoje);
+    return Registra(banco, serie, numero, hoje, DiaDoProtocoloArquivado(caminho));
 }
 
 // The numbers passed over ahead of the numbering: while the series' next number is voided, its

@@ -132,18 +132,20 @@ RespostaLida RegistraResposta(const db::DatabasePtr& banco, const QString& serie
 int RegistraRespostas(const db::DatabasePtr& banco, const QDate& hoje);
 
 // Records the number as voided when its state allows it (Recusa ... Registrar), in one
-// transaction: the invoice row marked voided (ok and processada "I", motivo "NF Inutilizada"), or
-// added dated hoje; its numbering row closed when open (ok "S", nmcli "NF Inutilizada"); a begun
+// transaction: the invoice row (a begun invoice's, or one added) marked voided (ok and processada
+// "I", motivo "NF Inutilizada") and dated the day of the authority's protocol (protocolo; hoje, the
+// day its answer is read, where the answer states none); its numbering row closed when open (ok "S", nmcli "NF Inutilizada"); a begun
 // invoice's items (saved with or without its header) giving back the stock they took; the next
 // number of the series, when it is this one, closed where numbers are taken (so the next invoice
 // takes the one after it); the
 // cooperative's requisitions loaded on it made available again and its cash-book entries
 // removed. Returns the refusal ("" when recorded). Throws db::DbError with nothing written.
-QString Registra(const db::DatabasePtr& banco, const QString& serie, const QString& numero, const QDate& hoje);
+QString Registra(const db::DatabasePtr& banco, const QString& serie, const QString& numero, const QDate& hoje,
+                 const QDate& protocolo = QDate());
 
 // Records the voiding filed at caminho when it is the authority's acceptance of the voiding of
 // that number of the company (InutilizacaoArquivadaAceita) in the company's environment, as
-// Registra does. Returns the refusal ("" when recorded). Throws db::DbError.
+// Registra does, dated by its protocol (DiaDoProtocoloArquivado). Returns the refusal ("" when recorded). Throws db::DbError.
 QString RegistraArquivada(const db::DatabasePtr& banco, const QString& caminho, const QString& serie,
                           const QString& numero, const QDate& hoje);
 

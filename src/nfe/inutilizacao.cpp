@@ -10,6 +10,7 @@
 #include "platform/vb.h"
 #include "shell/variaveis.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
@@ -118,6 +119,39 @@ bool InutilizacaoArquivadaAceita(const QString& caminho, const QString& cnpj, co
             aceita = true;
     }
     return aceita && identificada;
+}
+
+QDate DiaDoRecebimento(const QString& dhRecbto)
+{
+    const QString t = dhRecbto.trimmed();
+    // A date and a time, never a bare date or any other piece of the answer.
+    if (t.size() < 16 || t.at(10) != u'T')
+        return {};
+    const QDateTime lido = QDateTime::fromString(t, Qt::ISODate);
+    // The day in the offset the authority wrote: the day of its receipt where it stands.
+    return lido.isValid() ? lido.date() : QDate();
+}
+
+QDate DiaDoProtocoloArquivado(const QString& caminho)
+{
+    const auto bytes = text::ReadAllBytes(caminho);
+    xml::Document doc;
+    if (!bytes || bytes->trimmed().isEmpty() || !doc.LoadUtf8(*bytes))
+        return {};
+    for (const xml::Node& inf : doc.SelectNodes(QStringLiteral("//infInut")))
+        if (inf.SelectSingleNode(QStringLiteral("..")).name() == QLatin1String("retInutNFe"))
+            return DiaDoRecebimento(inf.child(QStringLiteral("dhRecbto")).text());
+    return {};
+}
+
+QDate DiaDoProtocoloResposta(const QString& caminho)
+{
+    // Status and text come first; the receipt is the piece that reads as a date and a time.
+    const QStringList pecas = LinhasResposta(caminho);
+    for (qsizetype i = 2; i < pecas.size(); ++i)
+        if (const QDate dia = DiaDoRecebimento(pecas.at(i)); dia.isValid())
+            return dia;
+    return {};
 }
 
 int RegistraInutilizacoesArquivadas(db::Database& dados, const QDate& hoje)

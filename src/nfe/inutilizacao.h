@@ -42,7 +42,7 @@ int ApagaRespostas(const QString& id);
 // The pieces of the text answer's last line, split at ";".
 QStringList LinhasResposta(const QString& caminho);
 
-// Records (as the voiding's owner does, dated hoje) every voiding of the company's numbers filed in a month
+// Records (as the voiding's owner does, dated by the protocol it carries) every voiding of the company's numbers filed in a month
 // folder of the authorised folder (I-ProcInutNfe.xml) whose invoice row is not yet voided: a
 // voiding the authority accepted after the window's wait was given up, or never confirmed in
 // the window; before them, what the authority answered the voidings still out (RegistraRespostas).
@@ -54,6 +54,15 @@ int RegistraInutilizacoesArquivadas(db::Database& dados, const QDate& hoje);
 // is tpAmb. An empty, cut or refused file, or a homologation answer in production, is none.
 bool InutilizacaoArquivadaAceita(const QString& caminho, const QString& cnpj, const QString& serie,
                                  const QString& numero, const QString& tpAmb);
+
+// The day of the authority's protocol of a voiding (dhRecbto, "a data e a hora do recebimento da
+// solicitação"), as the authority states it in its own offset: a voided number is kept under that
+// day however late its answer is read. From an ISO date and time ("2026-10-31T23:52:00-03:00"), from
+// the filed acceptance at caminho (its answer, retInutNFe), or from the pieces of the text answer's
+// last line at caminho. An invalid date where none is readable.
+QDate DiaDoRecebimento(const QString& dhRecbto);
+QDate DiaDoProtocoloArquivado(const QString& caminho);
+QDate DiaDoProtocoloResposta(const QString& caminho);
 
 // A service of the authority a state ended (rule 998 of data/regras-vigencia.tsv): from the production
 // date in production (tpAmb "1"), from the homologation date in homologation, the authority
