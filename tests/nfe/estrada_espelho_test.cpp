@@ -69,7 +69,7 @@ TEST(EstradaEspelho, ItemDoEspelhoAtravessaOFimDoPisCofinsNaJanela)
     w.Command2->click();
     d.verify();
     EXPECT_EQ(e.nota("dte", semZeros), "2026-12-31");
-    EXPECT_TRUE(d.messages().back().text.contains(QString::fromUtf8("Gravar a nota assim mesmo?")));
+    EXPECT_TRUE(d.messages().back().prompt.contains(QString::fromUtf8("Gravar a nota assim mesmo?")));
 
     d.expectMsg(importacao, dlg::vbYes);
     d.expectMsg(aviso, dlg::vbYes);
