@@ -111,7 +111,11 @@ CREATE TABLE nf_corpo (
     -- The register's ICMS-ST margin the item's margin (iva) comes from, adjusted for each
     -- operation to another state (Convênio ICMS 142/2018 cl. 11ª); null or 0 where the clerk
     -- typed the margin, iva then standing as typed.
-    ivacad REAL
+    ivacad REAL,
+    -- The document the item's taxes were copied from, where they are that document's and not
+    -- the program's: "ESPELHO" for an item of an import invoice's mirror. A later retaxing of
+    -- the invoice leaves such an item as it was copied. Null on every item the program taxes.
+    procedencia TEXT COLLATE NOCASE
 );
 CREATE INDEX nf_corpo_nota ON nf_corpo (nfnr, serie, tipoprod);
 CREATE INDEX nf_corpo_cdbarra ON nf_corpo (cdbarra);

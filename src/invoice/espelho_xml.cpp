@@ -162,12 +162,18 @@ QString ImportaCabecalho(const db::DatabasePtr& banco, const QString& serie, con
     return {};
 }
 
-// One item of the mirror as the invoice's item nrItem, with its import declaration.
+// A day as the mirror writes it (AAAA-MM-DD); invalid when it carries none.
+QDate DiaEspelho(const QString& v)
+{
+    return QDate::fromString(v.trimmed().left(10), Qt::ISODate);
+}
+
+// One item of the mirror as the invoice's item nrItem, with its import declaration, on the
+// invoice's days (emission and exit).
 void ImportaItem(const db::DatabasePtr& banco, const QString& serie, const QString& nfnr, const arvore::No& det,
-                 double nrItem)
+                 double nrItem, const QDate& emissao, const QDate& diaSaida)
 {
     auto v = [&](const char* tag) { return ValorOuVazioEspelho(det, tag); };
-    const QString hoje = db::DateIso(clk::Date());
     const QString cProd = v("cProd");
     const QString nve = v("NVE");
 
@@ -184,13 +190,13 @@ void ImportaItem(const db::DatabasePtr& banco, const QString& serie, const QStri
     rs["cf"] = "1 - SIM";
     rs["cdgtin"] = v("cEAN");
     rs["ok"] = "N";
-    rs["dte"] = hoje;
+    rs["dte"] = db::DateIso(emissao);
     rs["infocompl"] = v("infAdProd");
     rs["ncm"] = v("NCM");
     rs["pesob"] = 0;
     rs["pesol"] = 0;
     rs["lc"] = "";
-    rs["dts"] = hoje;
+    rs["dts"] = db::DateIso(diaSaida);
     rs["tipoprod"] = "P";
     rs["cdpro"] = "0";
     rs["cdbarra"] = cProd;
@@ -262,17 +268,22 @@ void ImportaItem(const db::DatabasePtr& banco, const QString& serie, const QStri
     rs["PCOFINS"] = Decimal(ValorEspelho(cofins, "pCOFINS"));
     rs["cstcf"] = Texto(ValorEspelho(cofins, "CST"));
     rs["cofins"] = Decimal(ValorEspelho(cofins, "vCOFINS"));
-    // The invoice is of today's day: from the day both contributions ended, neither is charged,
-    // whatever the mirror declares (EC 132/2023, ADCT art. 126 II).
-    if (!saida::PisCofinsEmVigor(clk::Date())) {
+    // From the day both contributions ended neither is charged, whatever the mirror declares
+    // (EC 132/2023, ADCT art. 126 II): the day of the invoice's emission, or an import's the day
+    // its declaration was registered (Lei 10.865/2004, art. 4º, I).
+    const arvore::No declaracao = prod.filho("DI");
+    const QDate diaContribuicoes =
+        saida::DiaDasContribuicoes(emissao, v("CFOP"), DiaEspelho(ValorOuVazioEspelho(declaracao, "dDI")));
+    if (!saida::PisCofinsEmVigor(diaContribuicoes)) {
         saida::ImpostosItem semContribuicao;
         semContribuicao.cstPis = semContribuicao.cstCofins = QString::fromLatin1(saida::kCstSemContribuicao);
         saida::GravaImpostos(rs, semContribuicao, saida::Imposto::PisCofins);
     }
+    // The taxes are the mirror's: a later save of the invoice leaves them as they were copied.
+    rs["procedencia"] = QString::fromLatin1(saida::kProcedenciaEspelho);
     rs.Update();
 
     // The item's import declaration, found by its product code and item number.
-    const arvore::No declaracao = prod.filho("DI");
     db::Recordset di = banco->OpenRecordset(QStringLiteral("select * from nf_importacao where 1 = 0"));
     di.AddNew();
     di["Serie"] = serie;
@@ -303,6 +314,25 @@ void ImportaItem(const db::DatabasePtr& banco, const QString& serie, const QStri
     di["vrimp"] = Decimal(ValorEspelho(ii, "vII"));
     di["vriof"] = Decimal(ValorEspelho(ii, "vIOF"));
     di.Update();
+}
+
+// The invoice's emission and exit days as its header keeps them; today for a day it lacks.
+std::pair<QDate, QDate> DiasDaNota(db::Database& banco, const QString& serie, const QString& nfnr)
+{
+    QDate emissao, diaSaida;
+    if (const auto c = saida::ContextoDaNota(banco, serie, nfnr))
+        emissao = c->dia;
+    if (!emissao.isValid())
+        emissao = clk::Date();
+    const QVariant s = banco.Scalar(QStringLiteral("select dts from nf_dados where serie = ? and nfnr = ? limit 1"),
+                                    {serie, nfnr});
+    if (s.isValid() && !s.isNull()) {
+        const QString t = s.toString().trimmed();
+        diaSaida = QDate::fromString(t.left(10), Qt::ISODate);
+        if (!diaSaida.isValid() && vb::IsDate(t))
+            diaSaida = vb::CDate(t);
+    }
+    return {emissao, diaSaida.isValid() ? diaSaida : emissao};
 }
 
 // The items of the mirror, every det of its infNFe in order.
@@ -349,6 +379,36 @@ QString DeclaracoesDemais(const std::vector<arvore::No>& itens)
 }
 
 }  // namespace
+
+QString AvisoDoDiaDosItens(db::Database& banco, const QString& serie, const QString& nfnr, const QDate& dia)
+{
+    QStringList itens;
+    auto rs = banco.OpenRecordset(
+        QStringLiteral("select c.NrItemNF, c.cdbarra, c.dspro, c.cfop, c.pis, c.cofins, (select max(i.DtDocImp) from "
+                       "nf_importacao i where i.Serie = c.serie and i.NfNr = c.nfnr and lower(trim(i.CdPro)) = "
+                       "lower(trim(c.cdbarra)) and i.IdPro = c.NrItemNF) as registro from nf_corpo c where c.serie = ? "
+                       "and c.nfnr = ? and c.tipoprod = 'P' and trim(coalesce(c.procedencia, '')) <> '' and "
+                       "(c.pis <> 0 or c.cofins <> 0) order by c.NrItemNF"),
+        {serie, nfnr});
+    for (; !rs.Eof(); rs.MoveNext()) {
+        const QDate registro = DiaEspelho(rs["registro"].toString());
+        if (saida::PisCofinsEmVigor(saida::DiaDasContribuicoes(dia, rs["cfop"].toString(), registro)))
+            continue;
+        itens << QStringLiteral("- item %1 (%2 - %3): PIS %4, COFINS %5")
+                     .arg(QString::number(rs["NrItemNF"].toDouble()), vb::Trim(rs["cdbarra"].toString()),
+                          vb::Trim(rs["dspro"].toString()), vb::Format(rs["pis"].toDouble(), QStringLiteral("#,##0.00")),
+                          vb::Format(rs["cofins"].toDouble(), QStringLiteral("#,##0.00")));
+    }
+    if (itens.isEmpty())
+        return {};
+    return QStringLiteral("Atenção! A nota passa a ser emitida em %1, e a partir de %2 não há PIS nem COFINS (%3). "
+                          "Estes itens vieram do espelho com os valores que ele declarou, que a gravação da nota não "
+                          "refaz:\r\n%4\r\nCom esses valores a NF-e não será gerada. Para emiti-la nesta data, exclua "
+                          "esses itens e importe o espelho de novo (F4), ou mantenha a data de emissão anterior.\r\n"
+                          "Gravar a nota assim mesmo?")
+        .arg(dia.toString(QStringLiteral("dd/MM/yyyy")), saida::FimDePisCofins().toString(QStringLiteral("dd/MM/yyyy")),
+             saida::AtoDoFimDePisCofins(), itens.join(QStringLiteral("\r\n")));
+}
 
 ResultadoImportacao Importa(const db::DatabasePtr& banco, const QString& serie,
                             const QString& nfnr, LeitorEspelho& leitor, QString* erro)
@@ -398,6 +458,9 @@ ResultadoImportacao Importa(const db::DatabasePtr& banco, const QString& serie,
             const totais::PesosItens pesosAntes = totais::PesosDosItens(*banco, serie, nfnr);
             recusa = ImportaCabecalho(banco, serie, nfnr, info);
             if (recusa.isEmpty()) {
+                // The items are of the invoice's days, not of the day the mirror is imported: one
+                // with no header yet is being keyed today.
+                const auto [emissao, diaSaida] = DiasDaNota(*banco, serie, nfnr);
                 // The items follow the invoice's last one, in the mirror's order.
                 const QVariant ultimo = banco->Scalar(
                     QStringLiteral("select max(NrItemNF) from nf_corpo where serie = ? and nfnr = ? and "
@@ -405,7 +468,7 @@ ResultadoImportacao Importa(const db::DatabasePtr& banco, const QString& serie,
                     {serie, nfnr});
                 double nrItem = (ultimo.isValid() && !ultimo.isNull()) ? ultimo.toDouble() : 0;
                 for (const arvore::No& det : itens)
-                    ImportaItem(banco, serie, nfnr, det, ++nrItem);
+                    ImportaItem(banco, serie, nfnr, det, ++nrItem, emissao, diaSaida);
                 // The mirror's weights were typed where it was made: kept; the totals follow the items.
                 totais::GravaTotaisNota(*banco, serie, nfnr, pesosAntes);
                 tr.Commit();

@@ -11,6 +11,7 @@
 #include "platform/db.h"
 #include "purchases/leitura_xml.h"
 
+#include <QDate>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -49,5 +50,12 @@ enum class ResultadoImportacao { Importado, SemDestinatario, SemItem, Recusada, 
 // (Recusada, the refusal in erro).
 ResultadoImportacao Importa(const db::DatabasePtr& banco, const QString& serie,
                             const QString& nfnr, LeitorEspelho& leitor, QString* erro = nullptr);
+
+// The clerk's notice before the invoice is saved under the emission day dia: the items copied from
+// a mirror (their taxes kept as the mirror declared them) that carry PIS or COFINS, which that
+// day no longer allows (an import's judged by its declaration's registration day,
+// saida::DiaDasContribuicoes), each by number, product and values, with what to do; "" when no
+// item does.
+QString AvisoDoDiaDosItens(db::Database& banco, const QString& serie, const QString& nfnr, const QDate& dia);
 
 }  // namespace espelho

@@ -1022,6 +1022,8 @@ bool frmsaida::SalvaCabecalho()
                                   dlg::vbYesNo + dlg::vbQuestion, kATENCAO);
         Var.TipoOperacaoExterior = r == dlg::vbYes ? QStringLiteral("I") : QStringLiteral("E");
     }
+    if (!ConfirmaItensDoEspelhoNoDia())
+        return false;
 
     QString recusa;
     int retaxados = 0;

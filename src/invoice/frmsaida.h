@@ -363,7 +363,10 @@ public:
     QString PesosSomadosNota;
 
     // ---- Mirror import, complement, import declaration (frmsaida_espelho.cpp) ------------
-    // (declared by its file's owner below)
+    // Before the header is saved under the emission day of the box: the items copied from a
+    // mirror that keep PIS or COFINS the day no longer allows are named, and the clerk says
+    // whether to save (false: nothing saved).
+    bool ConfirmaItensDoEspelhoNoDia();
 
     // Each theme's owner adds the further handlers and helpers it needs in its own section:
     // ---- more: frame ----
@@ -450,6 +453,14 @@ public:
     // The PIS and COFINS boxes as the item will be stored on the invoice's day: code 08 and no
     // rate once the contributions ended (CalculaImpostosItem writes them so); before, as filled.
     void MostraPisCofinsDoDia();
+    // What the PIS and COFINS boxes held (code, rate, code, rate) before MostraPisCofinsDoDia
+    // cleared them for the invoice's day; empty when it did not. An import whose declaration was
+    // registered before the end gets them back (MostraPisCofinsDaImportacao).
+    QStringList PisCofinsAntesDoFim;
+    // After the import declaration of the item is typed: an import's PIS and COFINS fall due on
+    // the day its declaration was registered (Lei 10.865/2004, art. 4º, I), and a declaration
+    // registered before the contributions ended brings back the boxes the invoice's day cleared.
+    void MostraPisCofinsDaImportacao();
     // ---- more: item save ----
     void DBGrid1_DblClick();  // deletes the product item of the row
     void DBGrid2_DblClick();  // deletes the service item of the row

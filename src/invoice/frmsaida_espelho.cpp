@@ -4,4 +4,23 @@
 // nothing to connect here.
 #include "invoice/frmsaida.h"
 
+#include "invoice/espelho_xml.h"
+#include "invoice/impostos_item.h"
+#include "platform/dialogs.h"
+#include "platform/vb.h"
+
+#include <QDateEdit>
+#include <QLineEdit>
+
 void frmsaida::ligaEventosEspelho() {}
+
+bool frmsaida::ConfirmaItensDoEspelhoNoDia()
+{
+    const QString numero = QString::number(vb::CLng(vb::Trim(txtnfnr->text())));
+    const QString aviso =
+        espelho::AvisoDoDiaDosItens(*saida::BancoDados(), vb::Trim(txtSerie->text()), numero, txtdte->date());
+    if (aviso.isEmpty())
+        return true;
+    return dlg::MsgBox(aviso, dlg::vbYesNo + dlg::vbExclamation + dlg::vbDefaultButton2,
+                       QStringLiteral("ATENÇÃO")) == dlg::vbYes;
+}

@@ -11,6 +11,7 @@
 #include "invoice/impostos_item.h"
 #include "invoice/saida_quadro.h"
 #include "invoice/totais_nota.h"
+#include "invoice/vigencia_tributos.h"
 #include "orders/vinculos_nota.h"
 #include "invoice/regras_nota.h"
 #include "platform/dialogs.h"
@@ -70,6 +71,7 @@ void frmsaida::Command1_Click()
         if (Var.TipoOperacaoExterior == QLatin1String("I")) {
             Var.RetornoBusca2 = ProximoItemNF;
             janelas::Abre(QStringLiteral("frmSaidaImportacao"));
+            MostraPisCofinsDaImportacao();
         }
 
         if (!GravaLinhaItem())
@@ -382,6 +384,9 @@ bool frmsaida::GravaLinhaItem()
     e.quantidade = quantidade;
     e.interestadual = saida::OperacaoInterestadual(txtcfop->text());
     e.dia = txtdte->date();
+    // An import's contributions by its declaration's registration (Lei 10.865/2004, art. 4º, I).
+    if (DeclaracaoItem)
+        e.dia = saida::DiaDasContribuicoes(e.dia, txtcfop->text(), DeclaracaoItem->dtDI);
     const saida::ImpostosItem t = saida::CalculaImpostosItem(e);
 
     // Stock: the quantity in stock units, moved by the CFOP's type.

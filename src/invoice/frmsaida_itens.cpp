@@ -175,6 +175,7 @@ void frmsaida::txtCdPro_Change()
 
 void frmsaida::PreencheProduto(db::Recordset& rs, int layoutNumero)
 {
+    PisCofinsAntesDoFim.clear();
     const auto layout = saida::LayoutProdutos(layoutNumero);
     const bool externo00 = layout == saida::LayoutProdutos::Externo00;
     const bool simples = EmissorSimples();
@@ -271,14 +272,30 @@ void frmsaida::MostraPisCofinsDoDia()
     // COFINS is charged (EC 132/2023, ADCT art. 126 II; LC 214/2025), whatever the register says.
     if (saida::PisCofinsEmVigor(txtdte->date()))
         return;
+    const QStringList caixas = {txtcstpis->text(), txtpis->text(), txtcstcf->text(), txtcofins->text()};
+    const QString semContribuicao = QString::fromLatin1(saida::kCstSemContribuicao);
+    if (caixas != QStringList{semContribuicao, QStringLiteral("0"), semContribuicao, QStringLiteral("0")})
+        PisCofinsAntesDoFim = caixas;
     for (QLineEdit* c : {txtcstpis, txtcstcf})
         c->setText(QString::fromLatin1(saida::kCstSemContribuicao));
     for (QLineEdit* c : {txtpis, txtcofins})
         c->setText(QStringLiteral("0"));
 }
 
+void frmsaida::MostraPisCofinsDaImportacao()
+{
+    if (!DeclaracaoItem || PisCofinsAntesDoFim.size() != 4 || saida::PisCofinsEmVigor(txtdte->date()) ||
+        !saida::PisCofinsEmVigor(saida::DiaDasContribuicoes(txtdte->date(), txtcfop->text(), DeclaracaoItem->dtDI)))
+        return;
+    txtcstpis->setText(PisCofinsAntesDoFim[0]);
+    txtpis->setText(PisCofinsAntesDoFim[1]);
+    txtcstcf->setText(PisCofinsAntesDoFim[2]);
+    txtcofins->setText(PisCofinsAntesDoFim[3]);
+}
+
 void frmsaida::LimpaProduto()
 {
+    PisCofinsAntesDoFim.clear();
     l_Genero->setText(QString());
     txtpFCP->setText(QString());
     PesoBrutoItem = 0;

@@ -268,7 +268,8 @@ ImpostosItem CalculaImpostosItem(const EntradaImpostosItem& e)
             return Centavos(e.quantidade * aliquota);
         return Centavos(W * (aliquota / 100));
     };
-    if (PisCofinsEmVigor(e.dia)) {
+    if (PisCofinsEmVigor(DiaDasContribuicoes(e.dia, e.importacao ? QStringLiteral("3") : QString(),
+                                             e.registroDeclaracao))) {
         t.pis = contribuicao(e.cstPis, e.aliqPis);
         t.cofins = contribuicao(e.cstCofins, e.aliqCofins);
     } else {
@@ -707,14 +708,15 @@ EntradaImpostosItem EntradaDaLinha(db::Recordset& rs, db::Database& banco, const
     if (cfop.startsWith(u'3')) {
         e.importacao = true;
         auto d = banco.OpenRecordset(
-            QStringLiteral("select total(bcimp), total(vrimp), total(vrad) + total(vriof) + total(VrAfrmm) from "
-                           "nf_importacao where Serie = ? and NfNr = ? and lower(trim(CdPro)) = lower(trim(?)) and "
-                           "IdPro = ?"),
+            QStringLiteral("select total(bcimp), total(vrimp), total(vrad) + total(vriof) + total(VrAfrmm), "
+                           "max(DtDocImp) from nf_importacao where Serie = ? and NfNr = ? and "
+                           "lower(trim(CdPro)) = lower(trim(?)) and IdPro = ?"),
             {rs["serie"].toString(), rs["nfnr"].toString(), rs["cdbarra"].toString(), rs["NrItemNF"].toDouble()});
         if (!d.Eof()) {
             e.valorAduaneiro = Centavos(d[0].toDouble());
             e.impostoImportacao = Centavos(d[1].toDouble());
             e.despesasAduaneiras = Centavos(d[2].toDouble());
+            e.registroDeclaracao = DiaGravado(d[3].toString());
         }
     }
     return e;
@@ -804,6 +806,11 @@ QString RecalculaImpostos(db::Recordset& rs, const std::optional<ContextoNota>& 
     return GravaRecalculo(rs, EntradaDaLinha(rs, *BancoDados(), contexto));
 }
 
+bool ImpostosCopiados(db::Recordset& rs)
+{
+    return !rs["procedencia"].toString().trimmed().isEmpty();
+}
+
 int RecalculaItensDaNota(db::Database& banco, const QString& serie, const QString& nfnr, QStringList* avisos)
 {
     int itens = 0;
@@ -812,6 +819,8 @@ int RecalculaItensDaNota(db::Database& banco, const QString& serie, const QStrin
                                   {serie, nfnr});
     const auto contexto = ContextoDaNota(banco, serie, nfnr);
     for (; !rs.Eof(); rs.MoveNext()) {
+        if (ImpostosCopiados(rs))
+            continue;
         rs.Edit();
         const QString aviso = GravaRecalculo(rs, EntradaDaLinha(rs, banco, contexto));
         if (avisos && !aviso.isEmpty())

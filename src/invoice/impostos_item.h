@@ -86,7 +86,9 @@
 //   - PIS and COFINS on a document of a day from 01/01/2027 (the day e.dia, PisCofinsEmVigor):
 //     0 under every code, the item's codes becoming 08, both contributions being extinct for
 //     taxable events from that day (EC 132/2023, ADCT art. 126 II; LC 214/2025). An import's
-//     ICMS base then carries neither.
+//     day is its declaration's registration (e.registroDeclaracao, Lei 10.865/2004 art. 4º I):
+//     a declaration registered before that day keeps both, and its ICMS base carries them
+//     (LC 87/96 art. 13 V "e"); one registered from that day, neither.
 //   - Approximate tax = V x T / 100 in cents.
 // "In cents" rounds half away from zero, as the workstation's currency format does.
 #pragma once
@@ -205,6 +207,10 @@ struct EntradaImpostosItem {
     // The document's own day (its emission), which decides the taxes in force (PisCofinsEmVigor);
     // invalid: today's, for a document being keyed now.
     QDate dia{};
+    // An import's: the day its declaration (DI, DUIMP) was registered, the latest of them where the
+    // item has several, by which its PIS and COFINS fall due instead (DiaDasContribuicoes);
+    // invalid where none is keyed.
+    QDate registroDeclaracao{};
 };
 
 struct ImpostosItem {
@@ -461,8 +467,16 @@ QString RecalculaImpostos(db::Recordset& rs);
 // The same with the invoice's header read once (ContextoDaNota) for a loop over its items.
 QString RecalculaImpostos(db::Recordset& rs, const std::optional<ContextoNota>& contexto);
 
+// The mark (nf_corpo.procedencia) of an item copied from an import invoice's mirror: its taxes are
+// what the mirror declared.
+inline constexpr char kProcedenciaEspelho[] = "ESPELHO";
+// Whether the row's taxes were copied from another document (its procedencia is given): they
+// stay as copied when the invoice is taxed again.
+bool ImpostosCopiados(db::Recordset& rs);
+
 // Every product item of the invoice taxed again, as RecalculaImpostos taxes one: after its header
-// (the recipient, the final consumer) or the documents it refers to changed. One transaction.
+// (the recipient, the final consumer) or the documents it refers to changed; an item whose taxes
+// were copied from another document (ImpostosCopiados) is left as copied. One transaction.
 // Returns how many there are; the items' notices (RecalculaImpostos) go into avisos.
 int RecalculaItensDaNota(db::Database& banco, const QString& serie, const QString& nfnr,
                          QStringList* avisos = nullptr);

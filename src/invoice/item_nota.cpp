@@ -51,6 +51,10 @@ ItemGravado GravaItemProdutoUmaVez(const ItemNovo& item)
                         {item.serie, item.nfnr})
                    .toDouble();
 
+    // What is written with the item (an import's declaration) first: the item's taxes read it (its
+    // customs values, and the day its contributions fall due on).
+    if (item.junto)
+        item.junto(d, r.nrItem);
     db::Recordset rs = d.OpenRecordset(QStringLiteral("select * from nf_corpo where 1 = 0"));
     rs.AddNew();
     // The invoice's number first: the item's taxes read its header.
@@ -66,17 +70,6 @@ ItemGravado GravaItemProdutoUmaVez(const ItemNovo& item)
     identifica();
     rs.Update();
     const qint64 linha = d.Scalar(QStringLiteral("select last_insert_rowid()")).toLongLong();
-
-    if (item.junto) {
-        item.junto(d, r.nrItem);
-        // What was written with the item (an import's declaration) is part of its taxes.
-        db::Recordset escrito = d.OpenRecordset(QStringLiteral("select * from nf_corpo where rowid = ?"), {linha});
-        if (!escrito.Eof()) {
-            escrito.Edit();
-            RecalculaImpostos(escrito);
-            escrito.Update();
-        }
-    }
     if (item.gtin && cadastro.layout == LayoutProdutos::Proprio && !rotinas::SemChave(item.codigo))
         d.Execute(QStringLiteral("update produtos set cdgtin = ? where rowid = (select rowid from "
                                  "produtos where cdbarra = ? order by cdbarra, rowid limit 1)"),

@@ -22,8 +22,9 @@ struct ItemNovo {
     QString codigo;                 // product key in the register
     std::optional<QString> gtin;    // written back to the own register once the row is in
     std::optional<double> variacao; // stock movement in stock units (nullopt: none)
-    // Runs inside the same transaction once the item number is known (the item's import
-    // declaration), so that a failed save leaves nothing behind.
+    // Runs inside the same transaction once the item number is known, before the row is written
+    // (the item's import declaration, which its taxes read), so that a failed save leaves nothing
+    // behind.
     std::function<void(db::Database&, double nrItem)> junto;
 };
 

@@ -62,6 +62,11 @@ QDate FimDePisCofins()
     return {};
 }
 
+QDate DiaDasContribuicoes(const QDate& documento, const QString& cfop, const QDate& registro)
+{
+    return cfop.trimmed().startsWith(u'3') && registro.isValid() ? registro : documento;
+}
+
 QString AtoDoFimDePisCofins()
 {
     for (const VigenciaTributo& v : VigenciasTributos())

@@ -31,6 +31,14 @@ bool TributoEmVigor(const QString& tributo, const QDate& dia);
 bool PisCofinsEmVigor(const QDate& dia);
 // The first day neither is charged (invalid: no end in the table), and the acts that end them.
 QDate FimDePisCofins();
+
+// The day an item's PIS and COFINS fall due by. On an import (CFOP 3) they are the PIS/PASEP-
+// and COFINS-Importação, due on the day the import declaration (DI, DUIMP) is registered for
+// clearance (Lei 10.865/2004, art. 4º, I): registro, that day. Any other item's, and an import
+// whose declaration carries no day, by the document's own day (documento): the NF-e of an import
+// is issued once the goods are cleared, never before the declaration's registration, and the
+// request cannot carry a declaration without its day (dDI), so no earlier day can be shown.
+QDate DiaDasContribuicoes(const QDate& documento, const QString& cfop, const QDate& registro);
 QString AtoDoFimDePisCofins();
 
 // The code an item's PIS and COFINS groups carry on a document of a day the contributions no

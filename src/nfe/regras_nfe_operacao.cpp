@@ -8,6 +8,10 @@
 // program does not hold, the rule keeps to the cases it can tell and lets the rest pass.
 #include "nfe/regras_pedido.h"
 
+#include "invoice/vigencia_tributos.h"
+
+#include <QDate>
+
 namespace nfe {
 
 // Named, not anonymous: the folder is built as one unit with the other tables.
@@ -183,6 +187,52 @@ QString ConfereIpiDaImportacao(const xml::Node& r)
     return {};
 }
 
+// PIS and COFINS end for taxable events from 01/01/2027 (EC 132/2023, ADCT art. 126, II; LC
+// 214/2025): a request of a day from then carries no value of either, whatever road put it in the
+// item (a row kept from an earlier day, a copied document, a code typed). An import's are the
+// exception the law makes: due on the day its declaration (DI, DUIMP: dDI) was registered (Lei
+// 10.865/2004, art. 4º, I), they stand on a note of a later day when that day came before the end.
+QString ConferePisCofinsExtintos(const xml::Node& r)
+{
+    const QDate dia = QDate::fromString(Valor(r, QStringLiteral("infNFe/ide/dhEmi")).left(10), Qt::ISODate);
+    if (!dia.isValid() || saida::PisCofinsEmVigor(dia))
+        return {};
+    auto valor = [](const xml::Node& det, const QString& caminho) {
+        return Valor(det, caminho).toDouble();
+    };
+    for (const xml::Node& det : r.SelectNodes(QStringLiteral("infNFe/det"))) {
+        const double pis = valor(det, QStringLiteral("imposto/PIS/*/vPIS"));
+        const double cofins = valor(det, QStringLiteral("imposto/COFINS/*/vCOFINS"));
+        if (pis == 0 && cofins == 0)
+            continue;
+        const QString cfop = Valor(det, QStringLiteral("prod/CFOP"));
+        QDate registro;
+        for (const xml::Node& di : det.SelectNodes(QStringLiteral("prod/DI"))) {
+            const QDate d = QDate::fromString(Valor(di, QStringLiteral("dDI")).left(10), Qt::ISODate);
+            if (d.isValid() && (!registro.isValid() || d > registro))
+                registro = d;
+        }
+        if (saida::PisCofinsEmVigor(saida::DiaDasContribuicoes(dia, cfop, registro)))
+            continue;
+        auto moeda = [](double v) { return QString::number(v, 'f', 2).replace(u'.', u','); };
+        const QString fim = saida::FimDePisCofins().toString(QStringLiteral("dd/MM/yyyy"));
+        QString texto = QStringLiteral("Erro! O item %1 (%2 - %3) traz PIS de %4 e COFINS de %5 numa NF-e emitida em %6: "
+                                       "a partir de %7 não há PIS nem COFINS (%8).")
+                            .arg(det.attribute(QStringLiteral("nItem")), Valor(det, QStringLiteral("prod/cProd")),
+                                 Valor(det, QStringLiteral("prod/xProd")), moeda(pis), moeda(cofins),
+                                 dia.toString(QStringLiteral("dd/MM/yyyy")), fim, saida::AtoDoFimDePisCofins());
+        if (cfop.startsWith(u'3'))
+            texto += QStringLiteral(" Na importação elas são devidas no registro da declaração de importação (Lei "
+                                    "10.865/2004, art. 4º, I), e a declaração do item %1.")
+                         .arg(registro.isValid()
+                                  ? QStringLiteral("foi registrada em ") + registro.toString(QStringLiteral("dd/MM/yyyy"))
+                                  : QStringLiteral("não tem a data de registro"));
+        return texto + QStringLiteral(" Grave o item novamente para que seja tributado na data que vale, e gere a NF-e "
+                                      "de novo.");
+    }
+    return {};
+}
+
 }  // namespace regras_nfe_operacao
 
 void AcrescentaRegrasOperacaoNfe(std::vector<RegraPedido>& regras)
@@ -194,6 +244,7 @@ void AcrescentaRegrasOperacaoNfe(std::vector<RegraPedido>& regras)
     regras.push_back({0, nfe, ConfereIsento});
     regras.push_back({0, nfe, ConfereIsentoNaUf});
     regras.push_back({0, nfe, ConfereIpiDaImportacao});
+    regras.push_back({0, nfe, ConferePisCofinsExtintos});
 
     // Services (ISSQN) are taxed by the municipality where the issuer is registered.
     regras.push_back({530, nfe, [](const xml::Node& r) -> QString {

@@ -164,6 +164,85 @@ TEST_F(FimPisCofins, GruposDoPedidoNaVesperaENoDia)
     confereGuardados();
 }
 
+struct PisCofinsGuarda : NotaXml {
+    // An import from abroad (CFOP 3102) of one unit at 100,00 carrying PIS 1,65 and COFINS 7,60,
+    // its declaration (a DI's or a DUIMP's number) registered on the day given.
+    void importacao(const QString& numero, const QString& registro)
+    {
+        sql("delete from nf_dados");
+        sql("delete from nf_corpo");
+        sql("delete from nf_importacao");
+        cabecalho({{"cpf", "EXTERIOR"}, {"RG", ""}, {"uf", "EX"}, {"cdUF", "99"}, {"CDCIDADE", "99999"},
+                   {"CDpais", "1600"}, {"cep", ""}, {"tpop", "3"}});
+        item({{"cfop", "3102"}, {"cdbarra", "IMP1"}, {"dspro", "VALVULA IMPORTADA"}});
+        insere("nf_importacao",
+               {{"NfNr", "27"}, {"Serie", "1"}, {"CdPro", "IMP1"}, {"IdPro", 1}, {"nve", "AA0001"},
+                {"NrDocImp", numero}, {"DtDocImp", registro}, {"LocDesemb", "SANTOS"}, {"ufDesemb", "SP"},
+                {"DtDesemb", registro}, {"TpVia", "01"}, {"VrAfrmm", 0}, {"tpimp", "1"}, {"cnpjimp", ""},
+                {"ufimp", ""}, {"cdexp", "EXP01"}, {"cdfab", "FAB01"}, {"bcimp", 100}, {"vrad", 0}, {"vrimp", 0},
+                {"vriof", 0}});
+        Var.TipoOperacaoExterior = "I";
+    }
+};
+
+// The writer's last guard: a request dated from 01/01/2027 leaves with no PIS or COFINS value,
+// whichever road left one in an item (a row kept from the day before, a copied document): it is
+// refused naming the item and its product, and nothing is handed over. An import's contributions
+// stand when its declaration was registered before that day (Lei 10.865/2004, art. 4º, I): a DI
+// or a DUIMP of 30/12/2026 or 31/12/2026 leaves on a note of 04/01/2027 or 01/01/2027, one of
+// 01/01/2027 or 02/01/2027 does not; the day before the end every one leaves.
+TEST_F(PisCofinsGuarda, PedidoDeDepoisDoFimComContribuicaoERecusado)
+{
+    // A sale whose row kept the contributions of the day it was keyed.
+    sql("delete from nf_dados");
+    sql("delete from nf_corpo");
+    cabecalho();
+    item();
+    emitidaEm(QDate(2027, 1, 4));
+    recusado({QString::fromUtf8("Erro! O item 1 (789100 - PRODUTO TESTE) traz PIS de 1,65 e COFINS de 7,60 numa NF-e "
+                                "emitida em 04/01/2027: a partir de 01/01/2027 não há PIS nem COFINS"),
+              QString::fromUtf8("Grave o item novamente")});
+    EXPECT_EQ(inst.banco()->Scalar("select count(*) from nf_entregas").toInt(), 0);
+    emitidaEm(QDate(2026, 12, 31));
+    geraOk("venda na vespera");
+
+    struct Caso {
+        const char *numero, *registro, *emissao;
+        bool sai;
+    };
+    const Caso casos[] = {
+        {"2600012345", "2026-12-30", "2027-01-04", true},
+        {"26BR00000012345", "2026-12-30", "2027-01-04", true},
+        {"2600012345", "2026-12-31", "2027-01-01", true},
+        {"26BR00000012345", "2027-01-01", "2027-01-01", false},
+        {"2600012345", "2027-01-02", "2027-01-04", false},
+        {"2600012345", "2026-12-30", "2026-12-31", true},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(std::string(c.numero) + " registrada em " + c.registro + ", nota de " + c.emissao);
+        importacao(QString::fromLatin1(c.numero), QString::fromLatin1(c.registro));
+        const QDate emissao = QDate::fromString(QString::fromLatin1(c.emissao), Qt::ISODate);
+        emitidaEm(emissao);
+        dialogos.queueInput("CHINA");
+        if (c.sai) {
+            geraOk(QString::fromLatin1(c.numero) + " " + c.registro);
+            EXPECT_EQ(v("//det[@nItem='1']/prod/DI/nDI"), QString::fromLatin1(c.numero));
+            EXPECT_EQ(v("//det[@nItem='1']/imposto/PIS/PISAliq/vPIS"), "1.65");
+            EXPECT_EQ(v("//det[@nItem='1']/imposto/COFINS/COFINSAliq/vCOFINS"), "7.60");
+        } else {
+            const QDate registro = QDate::fromString(QString::fromLatin1(c.registro), Qt::ISODate);
+            recusado({QString::fromUtf8("Erro! O item 1 (IMP1 - VALVULA IMPORTADA) traz PIS de 1,65 e COFINS de 7,60 "
+                                        "numa NF-e emitida em ") +
+                          emissao.toString("dd/MM/yyyy"),
+                      QString::fromUtf8("Na importação elas são devidas no registro da declaração de importação (Lei "
+                                        "10.865/2004, art. 4º, I), e a declaração do item foi registrada em ") +
+                          registro.toString("dd/MM/yyyy")});
+            dialogos.verify();
+        }
+    }
+    confereGuardados();
+}
+
 }  // namespace
 
 }  // namespace geraxml_teste

@@ -4,6 +4,7 @@
 // issued on that day or later; a return left with no other
 // reference is refused saying why.
 #include "geraxml_fixture.h"
+#include "invoice/vigencia_tributos.h"
 #include "nfe/regras_pedido.h"
 
 namespace geraxml_teste {
@@ -16,8 +17,15 @@ struct ReferenciasDatadasNfe : NotaXml {
         for (const char* t : {"nf_dados", "nf_corpo", "nfref"})
             sql(QString("delete from ") + t);
         tela.txtemis = finalidade;
-        cabecalho({{"finemis", QString(finalidade).left(1).toInt()}});
-        item({{"cfop", QString(finalidade).startsWith("4") ? "5202" : "5102"}});
+        // From the end of PIS and COFINS the item carries neither, as its taxes are computed that day.
+        const bool contribui = saida::PisCofinsEmVigor(dia);
+        cabecalho({{"finemis", QString(finalidade).left(1).toInt()}, {"vpis", contribui ? 1.65 : 0.0},
+                   {"vcofins", contribui ? 7.6 : 0.0}});
+        Colunas linha{{"cfop", QString(finalidade).startsWith("4") ? "5202" : "5102"}};
+        if (!contribui)
+            linha = junta(linha, {{"cstpis", "08"}, {"cstcf", "08"}, {"PPIS", 0}, {"PCOFINS", 0}, {"pis", 0},
+                                  {"cofins", 0}});
+        item(linha);
         emitidaEm(dia);
         auto ref = [this](const Colunas& c) { insere("nfref", junta({{"nrnf", "27"}, {"serienf", "1"}}, c)); };
         ref({{"modelo", "1"}, {"uf", "35"}, {"dt", "2609"}, {"cpf", "11222333000181"}, {"serie", "1"}, {"nf", "10"}});

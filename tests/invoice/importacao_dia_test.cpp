@@ -1,0 +1,99 @@
+// An import's PIS and COFINS fall due on the day its declaration (DI, DUIMP) is registered (Lei
+// 10.865/2004, art. 4º, I), not on the invoice's day, and its ICMS base carries them (LC 87/96,
+// art. 13, V, "e"): an import invoice of 04/01/2027 whose declaration was registered in 2026 keeps
+// both, on the item save and when the header's save taxes its items again.
+#include "importacao_fixture.h"
+#include "invoice/impostos_item.h"
+#include "itens_fixture.h"
+
+#include <QDateEdit>
+
+namespace {
+
+// Invoice 001/000123 of the day, its recipient abroad; product 7891 at IPI 10 %, PIS 2,1 % and
+// COFINS 9,65 % (CST 01), ICMS 18 %; CFOP 3102 charges ICMS and IPI.
+void NotaDeImportacao(const ItensInstall& inst, const QDate& dia)
+{
+    inst.banco()->Execute("update empresa set uf = 'SP'");
+    inst.banco()->Execute("update produtos set pis = 2.1, cofins = 9.65, ipi = 10 where cdbarra = '7891'");
+    inst.cfop("3102", "1 - Entrada", "0 - Não", "1 - Sim", "101", "1 - Sim");
+    inst.linha("nf_dados", {{"serie", "001"}, {"nfnr", "123"}, {"uf", "EX"}, {"cpf", "EXTERIOR"}, {"RG", ""},
+                            {"tpcons", "0"}, {"dte", dia.toString(Qt::ISODate)}, {"dts", dia.toString(Qt::ISODate)}});
+}
+
+}  // namespace
+
+// 1 x 7891 under 3102 at 1.000,00 on an invoice of 04/01/2027 (and one of 01/01/2027), its
+// declaration registered on the day given, customs value 1.000,00, II 160,00, customs expenses
+// 10,00, no IOF or AFRMM. Worked by hand:
+//   IPI = 10 % of (1.000,00 + 160,00) = 116,00;
+//   registered before 01/01/2027: PIS = 2,1 % of 1.000,00 = 21,00, COFINS = 9,65 % = 96,50;
+//     ICMS base = (1.000,00 + 160,00 + 116,00 + 10,00 + 21,00 + 96,50) / (1 - 0,18)
+//               = 1.403,50 / 0,82 = 1.711,585... = 1.711,59; ICMS = 18 % = 308,0862 = 308,09;
+//   registered from 01/01/2027: no PIS or COFINS (CST 08);
+//     ICMS base = 1.286,00 / 0,82 = 1.568,29; ICMS = 282,2922 = 282,29.
+// A DI's number and a DUIMP's alike; the last day of the contributions (31/12/2026) and the first
+// without them (01/01/2027). The header's save (RecalculaItensDaNota) comes to the same.
+TEST(ImportacaoDia, ContribuicoesPeloRegistroDaDeclaracao)
+{
+    struct Caso {
+        const char *numero, *registro, *emissao;
+        bool contribui;
+    };
+    const Caso casos[] = {
+        {"2600012345", "30/12/2026", "2027-01-04", true},
+        {"26BR00000012345", "30/12/2026", "2027-01-04", true},
+        {"26BR00000012345", "31/12/2026", "2027-01-01", true},
+        {"2600012345", "01/01/2027", "2027-01-01", false},
+        {"2600012345", "02/01/2027", "2027-01-04", false},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(std::string(c.numero) + " registrada em " + c.registro + ", nota de " + c.emissao);
+        const QDate emissao = QDate::fromString(QString::fromLatin1(c.emissao), Qt::ISODate);
+        ItensInstall inst;
+        clk::TestClock relogio(QDateTime(emissao, QTime(10, 0)));
+        NotaDeImportacao(inst, emissao);
+        auto w = AbreNota();
+        w->txtufcli->setText("EX");
+        w->txtdte->setDate(emissao);
+        w->txtdts->setDate(emissao);
+        Var.TipoOperacaoExterior = "I";  // "Nota Fiscal de IMPORTAÇÃO?" answered Yes at the header's save
+        PreencheItem(*w, "7891", "3102");
+        w->txtQtde->setText("1");
+        w->txtvru->setText("1000,00");
+        w->txtvrt->setText("1000,00");
+        DialogScript dialogs;
+        dialogs.onModal<frmSaidaImportacao>([&](frmSaidaImportacao& d) {
+            PreencheDeclaracao(d);
+            d.txtnDI->setText(QString::fromLatin1(c.numero));
+            d.txtdtDI->setText(QString::fromLatin1(c.registro));
+            d.txtdtDesemb->setText(QString::fromLatin1(c.registro));
+            d.txtVrAfrmm->setText("0");
+            d.txtBCImp->setText("1.000,00");
+            d.txtVRAD->setText("10");
+            d.txtVrImp->setText("160");
+            d.txtVrIOF->setText("0");
+            d.Command1_Click();
+            return 0;
+        });
+        w->Command1_Click();
+        dialogs.verify();
+        ASSERT_EQ(inst.itens(), 1);
+        auto confere = [&](const char* road) {
+            SCOPED_TRACE(road);
+            auto rs = inst.banco()->OpenRecordset(
+                "select bcipi, vripi, bcicms, vricms, pis, cofins, cstpis, cstcf from nf_corpo");
+            EXPECT_DOUBLE_EQ(rs["bcipi"].toDouble(), 1160);
+            EXPECT_DOUBLE_EQ(rs["vripi"].toDouble(), 116);
+            EXPECT_DOUBLE_EQ(rs["bcicms"].toDouble(), c.contribui ? 1711.59 : 1568.29);
+            EXPECT_DOUBLE_EQ(rs["vricms"].toDouble(), c.contribui ? 308.09 : 282.29);
+            EXPECT_DOUBLE_EQ(rs["pis"].toDouble(), c.contribui ? 21 : 0);
+            EXPECT_DOUBLE_EQ(rs["cofins"].toDouble(), c.contribui ? 96.5 : 0);
+            EXPECT_EQ(rs["cstpis"].toString(), c.contribui ? "1" : "08");
+            EXPECT_EQ(rs["cstcf"].toString(), c.contribui ? "1" : "08");
+        };
+        confere("gravacao do item");
+        EXPECT_EQ(saida::RecalculaItensDaNota(*inst.banco(), "001", "000123"), 1);
+        confere("gravacao do cabecalho");
+    }
+}
