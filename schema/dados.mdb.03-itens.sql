@@ -111,7 +111,16 @@ CREATE TABLE nf_corpo (
     -- The register's ICMS-ST margin the item's margin (iva) comes from, adjusted for each
     -- operation to another state (Convênio ICMS 142/2018 cl. 11ª); null or 0 where the clerk
     -- typed the margin, iva then standing as typed.
-    ivacad REAL
+    ivacad REAL,
+    -- The PIS and COFINS codes and rates the item was keyed with (the register's, the
+    -- single-phase table's, the operation's, or the clerk's), whatever its document's day: cstpis,
+    -- cstcf, PPIS and PCOFINS are what the day declares (08 and no rate from the day the
+    -- contributions ended), and moving the invoice to another day taxes the item from these.
+    -- Null on the rows of earlier releases and on the rows copied from a mirror.
+    cstpisdig TEXT COLLATE NOCASE,
+    cstcfdig TEXT COLLATE NOCASE,
+    ppisdig REAL,
+    pcofinsdig REAL
 );
 CREATE INDEX nf_corpo_nota ON nf_corpo (nfnr, serie, tipoprod);
 CREATE INDEX nf_corpo_cdbarra ON nf_corpo (cdbarra);

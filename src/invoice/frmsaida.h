@@ -21,6 +21,7 @@
 
 #include "invoice/controle_dados.h"
 #include "invoice/declaracao_importacao.h"
+#include "invoice/impostos_item.h"
 #include "invoice/totais_nota.h"
 #include "platform/forms.h"
 #include "registers/gradeproduto.h"
@@ -450,6 +451,13 @@ public:
     // The PIS and COFINS boxes as the item will be stored on the invoice's day: code 08 and no
     // rate once the contributions ended (CalculaImpostosItem writes them so); before, as filled.
     void MostraPisCofinsDoDia();
+    // What those boxes held before MostraPisCofinsDoDia put the day's 08 in them (code, rate of
+    // the PIS, code, rate of the COFINS: the register's, the single-phase table's); empty while
+    // the boxes hold what the item is keyed with. The row keeps it for another day.
+    QStringList PisCofinsAntesDoDia;
+    // The PIS and COFINS codes and rates the item being saved is keyed with (the boxes, or what
+    // they held before the day's 08), the codes as the operation takes them.
+    saida::PisCofinsDoItem PisCofinsDigitado() const;
     // ---- more: item save ----
     void DBGrid1_DblClick();  // deletes the product item of the row
     void DBGrid2_DblClick();  // deletes the service item of the row

@@ -182,6 +182,7 @@ void frmsaida::PreencheProduto(db::Recordset& rs, int layoutNumero)
     Command29->setEnabled(true);
     PercCreditoSN = 0;
     ValorCreditoSN = 0;
+    PisCofinsAntesDoDia.clear();
 
     txtunpro->setText(rotinas::TiraAcentos(Texto(rs, "un")));
     txtunpro->setText(rotinas::TiraAcentos(txtunpro->text()));
@@ -269,6 +270,10 @@ void frmsaida::MostraPisCofinsDoDia()
 {
     // What a box shows is what the row keeps and the NF-e sends: from 01/01/2027 no PIS or
     // COFINS is charged (EC 132/2023, ADCT art. 126 II; LC 214/2025), whatever the register says.
+    const QStringList caixas = {txtcstpis->text(), txtpis->text(), txtcstcf->text(), txtcofins->text()};
+    const QString semContribuicao = QString::fromLatin1(saida::kCstSemContribuicao);
+    if (caixas != QStringList{semContribuicao, QStringLiteral("0"), semContribuicao, QStringLiteral("0")})
+        PisCofinsAntesDoDia = caixas;
     if (saida::PisCofinsEmVigor(txtdte->date()))
         return;
     for (QLineEdit* c : {txtcstpis, txtcstcf})
@@ -286,6 +291,7 @@ void frmsaida::LimpaProduto()
     txtcest->setText(QString());
     PercCreditoSN = 0;
     ValorCreditoSN = 0;
+    PisCofinsAntesDoDia.clear();
     txtpis->setText(QStringLiteral("0"));
     txtcofins->setText(QStringLiteral("0"));
     txtperibt->setText(QString());
