@@ -115,7 +115,16 @@ CREATE TABLE nf_corpo (
     -- The document the item's taxes were copied from, where they are that document's and not
     -- the program's: "ESPELHO" for an item of an import invoice's mirror. A later retaxing of
     -- the invoice leaves such an item as it was copied. Null on every item the program taxes.
-    procedencia TEXT COLLATE NOCASE
+    procedencia TEXT COLLATE NOCASE,
+    -- The PIS and COFINS codes and rates the item was keyed with (the register's, the
+    -- single-phase table's, the operation's, or the clerk's), whatever its document's day: cstpis,
+    -- cstcf, PPIS and PCOFINS are what the day declares (08 and no rate from the day the
+    -- contributions ended), and moving the invoice to another day taxes the item from these.
+    -- Null on the rows of earlier releases and on the rows copied from a mirror.
+    cstpisdig TEXT COLLATE NOCASE,
+    cstcfdig TEXT COLLATE NOCASE,
+    ppisdig REAL,
+    pcofinsdig REAL
 );
 CREATE INDEX nf_corpo_nota ON nf_corpo (nfnr, serie, tipoprod);
 CREATE INDEX nf_corpo_cdbarra ON nf_corpo (cdbarra);

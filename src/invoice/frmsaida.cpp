@@ -1031,6 +1031,12 @@ bool frmsaida::SalvaCabecalho()
         auto banco = saida::BancoDados();
         const QString numero = QString::number(vb::CLng(vb::Trim(txtnfnr->text())));
         const QString serie = vb::Trim(txtSerie->text());
+        // A return's rows keep what they copied; the clerk hears first where the new day changes
+        // what the law lets them declare.
+        if (const QString aviso = saida::AvisoCopiadosNoNovoDia(*banco, serie, numero, txtdte->date());
+            !aviso.isEmpty() &&
+            dlg::MsgBox(aviso, dlg::vbYesNo + dlg::vbQuestion + dlg::vbDefaultButton2, kATENCAO) != dlg::vbYes)
+            return false;
         // Asked again with the header: an outcome recorded while the questions above were open
         // (here or on another workstation) is never written over.
         db::Transaction t(banco);
@@ -1042,11 +1048,14 @@ bool frmsaida::SalvaCabecalho()
                 rs.Edit();
                 GravaCabecalho(rs);
                 rs.Update();
-                totais::GravaTotaisNota(*banco, serie, numero);
             }
+            const bool temCabecalho = !rs.Eof();
             rs.Close();
-            // Items keyed before the recipient changed are taxed for the recipient saved now.
-            retaxados = saida::RecalculaItensDaNota(*banco, txtSerie->text(), txtnfnr->text());
+            // Items keyed before the recipient or the day changed are taxed for the header saved
+            // now, and the totals are the items' so taxed.
+            retaxados = saida::RecalculaItensDaNota(*banco, txtSerie->text(), txtnfnr->text(), nullptr, true);
+            if (temCabecalho)
+                totais::GravaTotaisNota(*banco, serie, numero);
             t.Commit();
         }
     } catch (const std::exception& e) {

@@ -21,6 +21,7 @@
 
 #include "invoice/controle_dados.h"
 #include "invoice/declaracao_importacao.h"
+#include "invoice/impostos_item.h"
 #include "invoice/totais_nota.h"
 #include "platform/forms.h"
 #include "registers/gradeproduto.h"
@@ -453,10 +454,14 @@ public:
     // The PIS and COFINS boxes as the item will be stored on the invoice's day: code 08 and no
     // rate once the contributions ended (CalculaImpostosItem writes them so); before, as filled.
     void MostraPisCofinsDoDia();
-    // What the PIS and COFINS boxes held (code, rate, code, rate) before MostraPisCofinsDoDia
-    // cleared them for the invoice's day; empty when it did not. An import whose declaration was
-    // registered before the end gets them back (MostraPisCofinsDaImportacao).
-    QStringList PisCofinsAntesDoFim;
+    // What those boxes held before MostraPisCofinsDoDia put the day's 08 in them (code, rate of
+    // the PIS, code, rate of the COFINS: the register's, the single-phase table's); empty while
+    // the boxes hold what the item is keyed with. The row keeps it for another day, and an import
+    // whose declaration was registered before the end gets it back (MostraPisCofinsDaImportacao).
+    QStringList PisCofinsAntesDoDia;
+    // The PIS and COFINS codes and rates the item being saved is keyed with (the boxes, or what
+    // they held before the day's 08), the codes as the operation takes them.
+    saida::PisCofinsDoItem PisCofinsDigitado() const;
     // After the import declaration of the item is typed: an import's PIS and COFINS fall due on
     // the day its declaration was registered (Lei 10.865/2004, art. 4º, I), and a declaration
     // registered before the contributions ended brings back the boxes the invoice's day cleared.

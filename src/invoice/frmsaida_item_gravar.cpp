@@ -9,6 +9,7 @@
 #include "invoice/estoque_item.h"
 #include "invoice/item_nota.h"
 #include "invoice/impostos_item.h"
+#include "invoice/vigencia_tributos.h"
 #include "invoice/saida_quadro.h"
 #include "invoice/totais_nota.h"
 #include "invoice/vigencia_tributos.h"
@@ -372,15 +373,16 @@ bool frmsaida::GravaLinhaItem()
     e.aliqFcp = vb::CNumeroDigitado(txtpFCP->text());
     e.aliqIpi = vb::CNumeroDigitado(txtipi->text());
     e.iva = saida::ValorTexto(txtiva->text());
-    e.aliqPis = vb::CNumeroDigitado(txtpis->text());
-    e.aliqCofins = vb::CNumeroDigitado(txtcofins->text());
+    const saida::PisCofinsDoItem pisCofins = PisCofinsDigitado();
+    e.aliqPis = pisCofins.aliqPis;
+    e.aliqCofins = pisCofins.aliqCofins;
     e.percIbpt = vb::CNumeroDigitado(txtperibt->text());
     e.calculo = txtcalc->text();
     e.situacao = txtST->text();
     e.reduzBaseSt = CfopRement;
     e.pDif = CfopDiferimento;
-    e.cstPis = txtcstpis->text();
-    e.cstCofins = txtcstcf->text();
+    e.cstPis = pisCofins.cstPis;
+    e.cstCofins = pisCofins.cstCofins;
     e.quantidade = quantidade;
     e.interestadual = saida::OperacaoInterestadual(txtcfop->text());
     e.dia = txtdte->date();
@@ -421,10 +423,11 @@ bool frmsaida::GravaLinhaItem()
         rs["ufanp"] = vb::Trim(txtufanp->text());
         rs["cf"] = QStringLiteral("1 - SIM");
         rs["cdgtin"] = vb::Trim(txtcdgtin->text());
-        rs["PPIS"] = txtpis->text();
-        rs["PCOFINS"] = txtcofins->text();
-        rs["cstpis"] = txtcstpis->text();
-        rs["cstcf"] = txtcstcf->text();
+        // As keyed; GravaImpostos below writes what the invoice's day declares of them.
+        rs["PPIS"] = pisCofins.aliqPis;
+        rs["PCOFINS"] = pisCofins.aliqCofins;
+        rs["cstpis"] = pisCofins.cstPis;
+        rs["cstcf"] = pisCofins.cstCofins;
         rs["ok"] = QStringLiteral("N");
         rs["icmSN"] = PercCreditoSN;
         rs["dte"] = db::DateIso(txtdte->date());
@@ -500,6 +503,27 @@ bool frmsaida::GravaLinhaItem()
     if (!aviso.isEmpty())
         dlg::MsgBox(aviso, dlg::vbInformation, ATENCAO);
     return true;
+}
+
+saida::PisCofinsDoItem frmsaida::PisCofinsDigitado() const
+{
+    saida::PisCofinsDoItem p{txtcstpis->text(), txtcstcf->text(), vb::CNumeroDigitado(txtpis->text()),
+                             vb::CNumeroDigitado(txtcofins->text())};
+    // Boxes the day filled with its 08 and the clerk left alone: the item is keyed with what they
+    // held, so that the invoice moved to a day of the contributions declares them again.
+    const bool digitado =
+        txtcstpis->isModified() || txtcstcf->isModified() || txtpis->isModified() || txtcofins->isModified();
+    if (digitado || PisCofinsAntesDoDia.size() != 4 || saida::PisCofinsEmVigor(txtdte->date()))
+        return p;
+    auto codigo = [&](const QString& c) {
+        const QString operacao = saida::CstPisCofinsDaOperacao(CfopVenda, txtcfop->text(), c);
+        return saida::CstPisCofins(operacao).value_or(operacao);
+    };
+    p.cstPis = codigo(PisCofinsAntesDoDia[0]);
+    p.aliqPis = saida::ValorTexto(PisCofinsAntesDoDia[1]);
+    p.cstCofins = codigo(PisCofinsAntesDoDia[2]);
+    p.aliqCofins = saida::ValorTexto(PisCofinsAntesDoDia[3]);
+    return p;
 }
 
 void frmsaida::LimpaItemGravado()

@@ -175,7 +175,6 @@ void frmsaida::txtCdPro_Change()
 
 void frmsaida::PreencheProduto(db::Recordset& rs, int layoutNumero)
 {
-    PisCofinsAntesDoFim.clear();
     const auto layout = saida::LayoutProdutos(layoutNumero);
     const bool externo00 = layout == saida::LayoutProdutos::Externo00;
     const bool simples = EmissorSimples();
@@ -183,6 +182,7 @@ void frmsaida::PreencheProduto(db::Recordset& rs, int layoutNumero)
     Command29->setEnabled(true);
     PercCreditoSN = 0;
     ValorCreditoSN = 0;
+    PisCofinsAntesDoDia.clear();
 
     txtunpro->setText(rotinas::TiraAcentos(Texto(rs, "un")));
     txtunpro->setText(rotinas::TiraAcentos(txtunpro->text()));
@@ -270,12 +270,12 @@ void frmsaida::MostraPisCofinsDoDia()
 {
     // What a box shows is what the row keeps and the NF-e sends: from 01/01/2027 no PIS or
     // COFINS is charged (EC 132/2023, ADCT art. 126 II; LC 214/2025), whatever the register says.
-    if (saida::PisCofinsEmVigor(txtdte->date()))
-        return;
     const QStringList caixas = {txtcstpis->text(), txtpis->text(), txtcstcf->text(), txtcofins->text()};
     const QString semContribuicao = QString::fromLatin1(saida::kCstSemContribuicao);
     if (caixas != QStringList{semContribuicao, QStringLiteral("0"), semContribuicao, QStringLiteral("0")})
-        PisCofinsAntesDoFim = caixas;
+        PisCofinsAntesDoDia = caixas;
+    if (saida::PisCofinsEmVigor(txtdte->date()))
+        return;
     for (QLineEdit* c : {txtcstpis, txtcstcf})
         c->setText(QString::fromLatin1(saida::kCstSemContribuicao));
     for (QLineEdit* c : {txtpis, txtcofins})
@@ -284,18 +284,17 @@ void frmsaida::MostraPisCofinsDoDia()
 
 void frmsaida::MostraPisCofinsDaImportacao()
 {
-    if (!DeclaracaoItem || PisCofinsAntesDoFim.size() != 4 || saida::PisCofinsEmVigor(txtdte->date()) ||
+    if (!DeclaracaoItem || PisCofinsAntesDoDia.size() != 4 || saida::PisCofinsEmVigor(txtdte->date()) ||
         !saida::PisCofinsEmVigor(saida::DiaDasContribuicoes(txtdte->date(), txtcfop->text(), DeclaracaoItem->dtDI)))
         return;
-    txtcstpis->setText(PisCofinsAntesDoFim[0]);
-    txtpis->setText(PisCofinsAntesDoFim[1]);
-    txtcstcf->setText(PisCofinsAntesDoFim[2]);
-    txtcofins->setText(PisCofinsAntesDoFim[3]);
+    txtcstpis->setText(PisCofinsAntesDoDia[0]);
+    txtpis->setText(PisCofinsAntesDoDia[1]);
+    txtcstcf->setText(PisCofinsAntesDoDia[2]);
+    txtcofins->setText(PisCofinsAntesDoDia[3]);
 }
 
 void frmsaida::LimpaProduto()
 {
-    PisCofinsAntesDoFim.clear();
     l_Genero->setText(QString());
     txtpFCP->setText(QString());
     PesoBrutoItem = 0;
@@ -303,6 +302,7 @@ void frmsaida::LimpaProduto()
     txtcest->setText(QString());
     PercCreditoSN = 0;
     ValorCreditoSN = 0;
+    PisCofinsAntesDoDia.clear();
     txtpis->setText(QStringLiteral("0"));
     txtcofins->setText(QStringLiteral("0"));
     txtperibt->setText(QString());

@@ -268,6 +268,7 @@ ImpostosItem CalculaImpostosItem(const EntradaImpostosItem& e)
             return Centavos(e.quantidade * aliquota);
         return Centavos(W * (aliquota / 100));
     };
+    t.doItem = PisCofinsDoItem{e.cstPis, e.cstCofins, e.aliqPis, e.aliqCofins};
     if (PisCofinsEmVigor(DiaDasContribuicoes(e.dia, e.importacao ? QStringLiteral("3") : QString(),
                                              e.registroDeclaracao))) {
         t.pis = contribuicao(e.cstPis, e.aliqPis);
@@ -446,6 +447,16 @@ EntradaImpostosItem EntradaDaLinha(db::Recordset& rs)
     };
     e.cstPis = codigo("cstpis", e.aliqPis);
     e.cstCofins = codigo("cstcf", e.aliqCofins);
+    // The codes and rates as keyed, where the row keeps them: the ones above are what its day
+    // declared, 08 and no rate on a day without the contributions.
+    if (!rs["cstpisdig"].IsNull()) {
+        e.cstPis = rs["cstpisdig"].toString();
+        e.aliqPis = rs["ppisdig"].toDouble();
+    }
+    if (!rs["cstcfdig"].IsNull()) {
+        e.cstCofins = rs["cstcfdig"].toString();
+        e.aliqCofins = rs["pcofinsdig"].toDouble();
+    }
     e.basePisCofins = BasePisCofins(rs["vrt"].toDouble(), rs["VRDESC"].toDouble());
     e.pDif = rs["pdif"].toDouble();
     e.quantidade = rs["qtde"].toDouble();
@@ -670,6 +681,23 @@ EntradaImpostosItem EntradaDaLinha(db::Recordset& rs, db::Database& banco, const
 {
     EntradaImpostosItem e = EntradaDaLinha(rs);
     const QString cfop = rs["cfop"].toString().trimmed();
+    // A row of an earlier release keeps only what its day declared: the 08 of a day without the
+    // contributions is no code the item was keyed with, the register's is.
+    const auto semContribuicao = [&](const char* cst, const char* dig, double aliquota) {
+        return rs[dig].IsNull() && aliquota == 0 &&
+               rs[cst].toString().trimmed() == QLatin1String(kCstSemContribuicao);
+    };
+    if (semContribuicao("cstpis", "cstpisdig", e.aliqPis) || semContribuicao("cstcf", "cstcfdig", e.aliqCofins))
+        if (const auto cadastro = PisCofinsDoCadastro(banco, rs["cdbarra"].toString(), cfop)) {
+            if (semContribuicao("cstpis", "cstpisdig", e.aliqPis)) {
+                e.cstPis = cadastro->cstPis;
+                e.aliqPis = cadastro->aliqPis;
+            }
+            if (semContribuicao("cstcf", "cstcfdig", e.aliqCofins)) {
+                e.cstCofins = cadastro->cstCofins;
+                e.aliqCofins = cadastro->aliqCofins;
+            }
+        }
     if (c) {
         e.ufOrigem = c->ufEmitente;
         e.ufDestino = c->ufDestinatario;
@@ -750,6 +778,22 @@ void GravaImpostos(db::Recordset& rs, const ImpostosItem& t, unsigned quais)
     if (quais & Imposto::PisCofins) {
         rs["pis"] = t.pis;
         rs["cofins"] = t.cofins;
+        if (t.doItem) {
+            // What the item was keyed with stays, whatever the day; on a day the contributions
+            // are charged the row declares it again, however another day had declared it.
+            rs["cstpisdig"] = t.doItem->cstPis;
+            rs["cstcfdig"] = t.doItem->cstCofins;
+            rs["ppisdig"] = t.doItem->aliqPis;
+            rs["pcofinsdig"] = t.doItem->aliqCofins;
+            if (t.cstPis.isEmpty()) {
+                rs["cstpis"] = t.doItem->cstPis;
+                rs["PPIS"] = t.doItem->aliqPis;
+            }
+            if (t.cstCofins.isEmpty()) {
+                rs["cstcf"] = t.doItem->cstCofins;
+                rs["PCOFINS"] = t.doItem->aliqCofins;
+            }
+        }
         // The day's law over the item's codes: no rate is kept for a contribution not charged.
         if (!t.cstPis.isEmpty()) {
             rs["cstpis"] = t.cstPis;
@@ -780,10 +824,18 @@ constexpr unsigned kRecalculados =
     Imposto::Icms | Imposto::Ipi | Imposto::St | Imposto::PisCofins | Imposto::CreditoSN | Imposto::Devolucao |
     Imposto::Retido;
 
+// The row's day is its document's: a listing or a file that reads it reads the document's.
+void GravaDia(db::Recordset& rs, const QDate& dia)
+{
+    if (dia.isValid())
+        rs["dte"] = db::DateIso(dia);
+}
+
 QString GravaRecalculo(db::Recordset& rs, const EntradaImpostosItem& e)
 {
     const ImpostosItem t = CalculaImpostosItem(e);
     GravaImpostos(rs, t, kRecalculados);
+    GravaDia(rs, e.dia);
     // The margin and the reduction the operation gave the item are the ones its document declares
     // (pMVAST, pRedBC) and its later shares tax it with again; a return keeps the ones of the
     // document it returns, written with its share.
@@ -811,25 +863,127 @@ bool ImpostosCopiados(db::Recordset& rs)
     return !rs["procedencia"].toString().trimmed().isEmpty();
 }
 
-int RecalculaItensDaNota(db::Database& banco, const QString& serie, const QString& nfnr, QStringList* avisos)
+bool CopiaDoDocumento(const EntradaImpostosItem& e) { return ParteDevolvida(e) > 0; }
+
+namespace {
+
+bool ServicoDaNota(db::Recordset& rs)
+{
+    return rs["tipoprod"].toString().trimmed().compare(QLatin1String("S"), Qt::CaseInsensitive) == 0;
+}
+
+// A service row taxed for its document's day as the service entry taxes it: the rates it keeps
+// (PPIS, PCOFINS, never cleared by a day without the contributions) on its value.
+void RetaxaServico(db::Recordset& rs, const QDate& dia)
+{
+    const ImpostosServico s =
+        CalculaImpostosServico(rs["vrt"].toDouble(), rs["calciss"].toString().trimmed().startsWith(u'1'),
+                               rs["iss"].toDouble(), rs["PPIS"].toDouble(), rs["PCOFINS"].toDouble(), dia);
+    rs["pis"] = s.pis;
+    rs["cofins"] = s.cofins;
+    GravaDia(rs, dia);
+}
+
+}  // namespace
+
+int RecalculaItensDaNota(db::Database& banco, const QString& serie, const QString& nfnr, QStringList* avisos,
+                         bool mantemCopiados)
 {
     int itens = 0;
     db::Transaction t(banco.shared_from_this());
-    auto rs = banco.OpenRecordset(QStringLiteral("select * from nf_corpo where serie = ? and nfnr = ? and tipoprod = 'P'"),
+    auto rs = banco.OpenRecordset(QStringLiteral("select * from nf_corpo where serie = ? and nfnr = ? and tipoprod in "
+                                                 "('P', 'S')"),
                                   {serie, nfnr});
     const auto contexto = ContextoDaNota(banco, serie, nfnr);
     for (; !rs.Eof(); rs.MoveNext()) {
-        if (ImpostosCopiados(rs))
+        if (ImpostosCopiados(rs)) {
+            // A mirror's taxes stay as the mirror declared them; only its day follows the document.
+            if (contexto && contexto->dia.isValid()) {
+                rs.Edit();
+                GravaDia(rs, contexto->dia);
+                rs.Update();
+            }
+            ++itens;
             continue;
+        }
         rs.Edit();
-        const QString aviso = GravaRecalculo(rs, EntradaDaLinha(rs, banco, contexto));
-        if (avisos && !aviso.isEmpty())
-            *avisos << aviso;
+        if (ServicoDaNota(rs)) {
+            RetaxaServico(rs, contexto && contexto->dia.isValid() ? contexto->dia : DiaGravado(rs["dte"].toString()));
+        } else if (const EntradaImpostosItem e = EntradaDaLinha(rs, banco, contexto);
+                   mantemCopiados && CopiaDoDocumento(e)) {
+            // What the return copied stays; its own contributions follow the day.
+            GravaImpostos(rs, CalculaImpostosItem(e), Imposto::PisCofins);
+            GravaDia(rs, e.dia);
+        } else {
+            const QString aviso = GravaRecalculo(rs, e);
+            if (avisos && !aviso.isEmpty())
+                *avisos << aviso;
+        }
         rs.Update();
         ++itens;
     }
     t.Commit();
     return itens;
+}
+
+QString AvisoCopiadosNoNovoDia(db::Database& banco, const QString& serie, const QString& nfnr, const QDate& novoDia)
+{
+    const auto contexto = ContextoDaNota(banco, serie, nfnr);
+    if (!contexto || !novoDia.isValid() || PisCofinsEmVigor(contexto->dia) == PisCofinsEmVigor(novoDia))
+        return {};
+    QStringList itens;
+    auto rs = banco.OpenRecordset(QStringLiteral("select * from nf_corpo where serie = ? and nfnr = ? and tipoprod = 'P' "
+                                                 "order by NrItemNF"),
+                                  {serie, nfnr});
+    for (; !rs.Eof(); rs.MoveNext()) {
+        EntradaImpostosItem e = EntradaDaLinha(rs, banco, contexto);
+        if (!CopiaDoDocumento(e))
+            continue;
+        e.dia = novoDia;
+        const ImpostosItem t = CalculaImpostosItem(e);
+        const double pis = rs["pis"].toDouble(), cofins = rs["cofins"].toDouble();
+        if (t.pis == pis && t.cofins == cofins)
+            continue;
+        itens << QStringLiteral("- item %1: %2 %3 (PIS %4 passa a %5; COFINS %6 passa a %7)")
+                     .arg(QString::number(rs["NrItemNF"].toInt()), rs["cdbarra"].toString().trimmed(),
+                          rs["dspro"].toString().trimmed(), TaxaTexto(pis), TaxaTexto(t.pis), TaxaTexto(cofins),
+                          TaxaTexto(t.cofins));
+    }
+    if (itens.isEmpty())
+        return {};
+    const QString dia = novoDia.toString(QStringLiteral("dd/MM/yyyy"));
+    const QString fim = FimDePisCofins().toString(QStringLiteral("dd/MM/yyyy"));
+    return QStringLiteral("Atenção! A nova data de emissão (%1) muda o PIS e a COFINS de itens que devolvem outro "
+                          "documento:\n%2\nO ICMS, o IPI e o ICMS-ST desses itens continuam os do documento devolvido; "
+                          "o PIS e a COFINS são os da data da nota, e a partir de %3 não são mais cobrados (%4).\n"
+                          "Deseja salvar a nota fiscal assim mesmo?")
+        .arg(dia, itens.join(u'\n'), fim, AtoDoFimDePisCofins());
+}
+
+std::optional<PisCofinsDoItem> PisCofinsDoCadastro(db::Database& banco, const QString& cdbarra, const QString& cfop)
+{
+    const QString codigo = cdbarra.trimmed();
+    if (codigo.isEmpty())
+        return std::nullopt;
+    auto rs = banco.OpenRecordset(QStringLiteral("select cstpis, pis, cstcf, cofins from produtos where cdbarra = ? "
+                                                 "order by cdpro limit 1"),
+                                  {codigo});
+    if (rs.Eof())
+        return std::nullopt;
+    // The register keeps the codes as numbers; the rows as the item entry keeps them ("1", "49").
+    auto cst = [&](const char* coluna, double aliquota) {
+        const QVariant v = rs[coluna].value();
+        QString c = !v.isValid() || v.isNull() ? QString() : QString::number(qRound(v.toDouble()));
+        if (c.isEmpty() || c == QLatin1String("0"))
+            c = aliquota != 0 ? QStringLiteral("1") : QStringLiteral("6");
+        return CstPisCofinsDaOperacao(banco, cfop, CstPisCofins(c).value_or(c));
+    };
+    PisCofinsDoItem p;
+    p.aliqPis = rs["pis"].toDouble();
+    p.aliqCofins = rs["cofins"].toDouble();
+    p.cstPis = cst("cstpis", p.aliqPis);
+    p.cstCofins = cst("cstcf", p.aliqCofins);
+    return p;
 }
 
 QString CalculoDoCfop(db::Database& banco, const QString& cfop)

@@ -213,6 +213,17 @@ struct EntradaImpostosItem {
     QDate registroDeclaracao{};
 };
 
+// An item's PIS and COFINS codes and rates as keyed: the register's (the product's, the
+// single-phase table's, the operation's, CstPisCofinsDaOperacao) or the ones the clerk typed.
+// The row keeps them (cstpisdig, cstcfdig, ppisdig, pcofinsdig) apart from the ones its
+// document's day declares (cstpis, cstcf, PPIS, PCOFINS: 08 and no rate from the day the
+// contributions ended), so that moving the document to another day taxes the item as one keyed
+// on that day, never by a code the owner stored for the other day.
+struct PisCofinsDoItem {
+    QString cstPis, cstCofins;
+    double aliqPis = 0, aliqCofins = 0;
+};
+
 struct ImpostosItem {
     double bcicms = 0, vricms = 0;
     double pfcp = 0, vfcp = 0;
@@ -241,6 +252,10 @@ struct ImpostosItem {
     // The PIS and COFINS codes the document's day imposes on the item (kCstSemContribuicao from
     // the day the contributions ended); empty: the item keeps the codes it was given.
     QString cstPis, cstCofins;
+    // The codes and rates the item was keyed with (the inputs' cstPis, aliqPis, cstCofins,
+    // aliqCofins), whatever its day: GravaImpostos keeps them on the row apart from the ones
+    // the day declares. Unset where the amounts were not computed from an item's inputs.
+    std::optional<PisCofinsDoItem> doItem;
 };
 
 ImpostosItem CalculaImpostosItem(const EntradaImpostosItem& e);
@@ -474,12 +489,33 @@ inline constexpr char kProcedenciaEspelho[] = "ESPELHO";
 // stay as copied when the invoice is taxed again.
 bool ImpostosCopiados(db::Recordset& rs);
 
-// Every product item of the invoice taxed again, as RecalculaImpostos taxes one: after its header
-// (the recipient, the final consumer) or the documents it refers to changed; an item whose taxes
-// were copied from another document (ImpostosCopiados) is left as copied. One transaction.
-// Returns how many there are; the items' notices (RecalculaImpostos) go into avisos.
+// Every item of the invoice taxed again for its header as it stands (the recipient, the final
+// consumer, the day, the documents it refers to), as RecalculaImpostos taxes a product row keyed
+// on that day and the service entry taxes a service (CalculaImpostosServico with the rates it
+// keeps); every row's dte becomes its document's. One transaction. Returns how many there are;
+// the items' notices (RecalculaImpostos) go into avisos. With mantemCopiados (the header's save)
+// a return's row that copies its document (CopiaDoDocumento) keeps what it copied, only its own
+// PIS and COFINS following the day; after the documents referred to changed it copies again.
+// An item whose taxes a mirror declared (ImpostosCopiados) keeps them on every road, its dte alone
+// following the document.
 int RecalculaItensDaNota(db::Database& banco, const QString& serie, const QString& nfnr,
-                         QStringList* avisos = nullptr);
+                         QStringList* avisos = nullptr, bool mantemCopiados = false);
+
+// Whether the item's groups are copied from the document a return names (the document on file
+// with what it declared, and a quantity to share it by): its ICMS, ST and IPI are that
+// document's share, not computed from the row.
+bool CopiaDoDocumento(const EntradaImpostosItem& e);
+
+// The clerk's notice before the header of the invoice is saved under the day novoDia: the rows
+// that copy their document (CopiaDoDocumento) whose PIS and COFINS the new day changes (the day
+// stored and the new one on two sides of the contributions' end, PisCofinsEmVigor), each named.
+// Empty when nothing is to be said.
+QString AvisoCopiadosNoNovoDia(db::Database& banco, const QString& serie, const QString& nfnr, const QDate& novoDia);
+
+// The product's PIS and COFINS codes and rates in the register (produtos by its code), the
+// codes as the operation of the CFOP takes them (CstPisCofinsDaOperacao); nullopt for a product
+// the register does not hold.
+std::optional<PisCofinsDoItem> PisCofinsDoCadastro(db::Database& banco, const QString& cdbarra, const QString& cfop);
 
 // The base of PIS and COFINS: the item's value less its discount, an unconditional discount
 // being outside the revenue they tax; freight, insurance and other expenses stay out of it.

@@ -226,6 +226,11 @@ ResultadoOrdem GravaOrdemProducao(db::Database& trabalho, const pedidos::NotaAbe
             rs["pfcp"] = pfcp;
             rs["vfcp"] = saida::Centavos(vrtl * pfcp / 100);
             rs["nrop"] = ordem;
+            // The order's codes as keyed, and what the invoice's day declares of them.
+            saida::EntradaImpostosItem e;
+            e.cstPis = e.cstCofins = CstPisCofinsOrdem(tipo);
+            e.dia = nota.dte;
+            saida::GravaImpostos(rs, saida::CalculaImpostosItem(e), saida::Imposto::PisCofins);
         };
         const saida::ItemGravado g = saida::GravaItemProduto(item);
         if (!cadastrado || !g.produtoAchado)

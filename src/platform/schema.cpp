@@ -222,7 +222,7 @@ const LaterColumns kLaterColumns[] = {
     {"dados.mdb", "nf_dados", {"indintermed", "cnpjintermed", "idintermed"}},
     {"dados.mdb", "nf_corpo",
      {"nrop", "bcfrete", "bcout", "picmsst", "pfcpst", "vfcpst", "pdif", "bcipi", "pdevol", "bcstret", "pst", "vicmssubst",
-      "vicmsstret", "ivacad", "procedencia"}},
+      "vicmsstret", "ivacad", "procedencia", "cstpisdig", "cstcfdig", "ppisdig", "pcofinsdig"}},
     {"bdtmpxml.mdb", "nfitem", {"picmsst", "bcstret", "pst", "vicmssubst", "vicmsstret", "rbcicms"}},
     {"dados.mdb", "cfops", {"pdif"}},
     {"dados.mdb", "servicos", {"natrec"}},

@@ -48,7 +48,9 @@ ResultadoPendentes ListaPendentes(db::Database& dados, const ConsultaPendentes& 
     // number in another series counts as printed.
     const QString sqlItens =
         nfe ? QStringLiteral(
-                  "select c.cdbarra as codigo, c.dspro, c.nfnr, c.dte as data, exists (select 1 from histimprec h "
+                  "select c.cdbarra as codigo, c.dspro, c.nfnr, coalesce((select d.dte from nf_dados d where d.serie = "
+                  "c.serie and d.nfnr = c.nfnr order by d.rowid limit 1), c.dte) as data, exists (select 1 from "
+                  "histimprec h "
                   "where h.nfnr = trim(c.nfnr) and h.codmat = trim(c.cdbarra)) as impresso from nf_corpo c "
                   "where c.nfnr = ? and coalesce(c.serie, '') = coalesce(?, '') and substr(c.vda, 1, 1) = '1' "
                   "and exists (select 1 from receitas r where r.codigo = c.cdbarra) order by c.rowid")

@@ -352,9 +352,12 @@ db::Recordset ItensDaChave(db::Database& banco, const QString& chave)
 {
     const QString serie = QString::number(qlonglong(vb::Val(chave.mid(22, 3))));
     const QString nfnr = QString::number(qlonglong(vb::Val(chave.mid(25, 9))));
-    return banco.OpenRecordset(QStringLiteral("select dte, serie, nfnr, dspro from nf_corpo where serie = ? and nfnr = ?"
-                                              " order by nritemnf"),
-                               {serie, nfnr});
+    // The invoice's day (its header's), whatever day each row was keyed on.
+    return banco.OpenRecordset(
+        QStringLiteral("select coalesce((select h.dte from nf_dados h where h.serie = c.serie and h.nfnr = c.nfnr "
+                       "order by h.rowid limit 1), c.dte) as dte, c.serie, c.nfnr, c.dspro from nf_corpo c where "
+                       "c.serie = ? and c.nfnr = ? order by c.nritemnf"),
+        {serie, nfnr});
 }
 
 }  // namespace histdiv

@@ -57,12 +57,16 @@ QStringList ListaNfe(db::Database& dados, const QString& codigo, const Periodo& 
     AtualizaSituacaoItens(dados);
     const QVariantList lim = histnfs::Limites(p);
     auto rs = dados.OpenRecordset(
-        QStringLiteral("select i.nfnr, i.serie, i.dte, i.cfop, i.movest, i.vda, i.qtde, i.vru, i.vrt, "
+        // The invoice's day, not the one its row was keyed on (an invoice re-dated after its items
+        // were keyed); a row without a header keeps its own.
+        QStringLiteral("select * from (select i.nfnr, i.serie, coalesce((select h.dte from nf_dados h where "
+                       "h.serie = i.serie and h.nfnr = i.nfnr order by h.rowid limit 1), i.dte) as dte, i.cfop, "
+                       "i.movest, i.vda, i.qtde, i.vru, i.vrt, i.rowid as linha, "
                        "(select h.nmcli from nf_dados h where h.serie = i.serie and h.nfnr = i.nfnr "
                        "order by h.rowid limit 1) as nmcli, "
                        "exists (select 1 from nf_dados h where h.serie = i.serie and h.nfnr = i.nfnr) as temnota "
                        "from nf_corpo i where substr(i.tipop, 1, 1) = ? and i.tipoprod = 'P' and i.cdbarra = ? "
-                       "and i.dte >= ? and i.dte < ? and i.ok = 'S' order by i.dte, i.rowid"),
+                       "and i.ok = 'S') where dte >= ? and dte < ? order by dte, linha"),
         {tipo, codigo, lim[0], lim[1]});
     SomasMovimento somas;
     for (; !rs.Eof(); rs.MoveNext()) {
@@ -141,7 +145,7 @@ QStringList ListaNfeDetalhada(db::Database& dados, const QString& codigo, const 
                     Regua('-', 120)};
     const QVariantList lim = histnfs::Limites(p);
     QString sql = QStringLiteral(
-        "select c.cdbarra, c.dspro, c.nfnr, c.serie, c.cfop, c.dte, c.ncm, c.origem, c.st, c.vrt "
+        "select c.cdbarra, c.dspro, c.nfnr, c.serie, c.cfop, h.dte, c.ncm, c.origem, c.st, c.vrt "
         "from nf_corpo c join nf_dados h on h.serie = c.serie and h.nfnr = c.nfnr "
         "where h.ok = 'S' and h.dte >= ? and h.dte < ?");
     QVariantList param{lim[0], lim[1]};
@@ -149,7 +153,8 @@ QStringList ListaNfeDetalhada(db::Database& dados, const QString& codigo, const 
         sql += QStringLiteral(" and c.cdbarra = ?");
         param << codigo;
     }
-    sql += QStringLiteral(" order by c.cdbarra, c.cfop, c.dte, c.rowid");
+    // The invoice's day, whatever day its rows were keyed on.
+    sql += QStringLiteral(" order by c.cdbarra, c.cfop, h.dte, c.rowid");
     for (auto rs = dados.OpenRecordset(sql, param); !rs.Eof(); rs.MoveNext()) {
         out << Junta({Texto(estoque::ValorCampo(rs["cdbarra"].value()), 13), Texto(estoque::ValorCampo(rs["dspro"].value()), 40),
                       Texto(estoque::ValorCampo(rs["ncm"].value()), 8),

@@ -576,3 +576,67 @@ TEST(EstradaDevolucao, ProdutoEmDuasLinhasDevolvidoEmParte)
 }
 
 }  // namespace emissao
+
+namespace emissao {
+
+// A customer's return keyed on 31/12/2026 copies the sale it names (1.100,00 at 12 %, 132,00)
+// and bears its own PIS and COFINS (2202 keeps the product's 01: 18,15 and 83,60). Typed over to
+// 04/01/2027, the day the contributions no longer exist (EC 132/2023, ADCT art. 126 II), the
+// window says so before the save: answered No, nothing is saved; answered Yes, the row keeps the
+// ICMS it copied and carries no PIS or COFINS, under 08, on its invoice's new day.
+TEST(EstradaDevolucao, DevolucaoRedatadaAvisaEMantemOQueCopiou)
+{
+    EstradaJanela base(0);
+    ItensInstall& inst = base.inst;
+    base.relogio.Set(QDateTime(QDate(2026, 12, 31), QTime(9, 0)));
+    inst.cfop("2202", "1 - Entrada", "1 - Sim", "0 - Não", "100", "1 - Sim");
+    inst.linha("clientes", {{"cdcli", 9}, {"tipo", "C"}, {"nmcli", "COMERCIAL CARIOCA LTDA"},
+                            {"cpf", "11.444.777/0001-61"}, {"RG", "12345674"}, {"rua", "RUA DO CATETE"}, {"nr", "10"},
+                            {"bairro", "CATETE"}, {"cep", "22220-000"}, {"cidade", "RIO DE JANEIRO"}, {"uf", "RJ"},
+                            {"CDcid", "04557"}, {"cdUF", "33"}, {"CDpais", "1058"}});
+    DialogScript d;
+    const QString venda = VendaAutorizada(base, d, "9", "6102", "10", "110,00", "1.100,00");
+    frmsaida w;
+    CabecalhoDevolucao(w, "9");
+    ReferenciaNaNota(w, d, venda);
+    ItemDaDevolucao(w, "2202", "10", "110,00", "1.100,00");
+    d.verify();
+    const QString numero = w.txtnfnr->text(), cabecalho = QString::number(numero.toLongLong());
+    auto coluna = [&](const char* c) {
+        return inst.banco()->Scalar(QString("select %1 from nf_corpo where nfnr = ?").arg(c), {numero});
+    };
+    ASSERT_DOUBLE_EQ(coluna("vricms").toDouble(), 132);
+    ASSERT_DOUBLE_EQ(coluna("pis").toDouble(), 18.15);
+    ASSERT_DOUBLE_EQ(coluna("cofins").toDouble(), 83.6);
+
+    base.relogio.Set(QDateTime(QDate(2027, 1, 4), QTime(9, 0)));
+    w.txtdte->setDate(QDate(2027, 1, 4));
+    w.txtdts->setDate(QDate(2027, 1, 4));
+    const QString aviso = QString::fromUtf8("A nova data de emissão (04/01/2027) muda o PIS e a COFINS de itens que "
+                                            "devolvem outro documento");
+    d.expectMsg(aviso, dlg::vbNo);
+    w.Command2->click();
+    d.verify();
+    EXPECT_EQ(d.messages().back().prompt.count("- item 1: 7891"), 1) << d.messages().back().prompt.toStdString();
+    EXPECT_TRUE(d.messages().back().prompt.contains("PIS 18,15 passa a 0,00; COFINS 83,60 passa a 0,00"));
+    EXPECT_EQ(base.nota("dte", cabecalho).left(10), "2026-12-31");
+    EXPECT_DOUBLE_EQ(coluna("pis").toDouble(), 18.15);
+
+    d.expectMsg(aviso, dlg::vbYes);
+    w.Command2->click();
+    d.verify();
+    EXPECT_EQ(base.nota("dte", cabecalho).left(10), "2027-01-04");
+    EXPECT_DOUBLE_EQ(coluna("Icms").toDouble(), 12);
+    EXPECT_DOUBLE_EQ(coluna("bcicms").toDouble(), 1100);
+    EXPECT_DOUBLE_EQ(coluna("vricms").toDouble(), 132);
+    EXPECT_DOUBLE_EQ(coluna("pis").toDouble(), 0);
+    EXPECT_DOUBLE_EQ(coluna("cofins").toDouble(), 0);
+    EXPECT_EQ(coluna("cstpis").toString(), "08");
+    EXPECT_EQ(coluna("dte").toString().left(10), "2027-01-04");
+
+    // Saved again on the same day, nothing to say.
+    w.Command2->click();
+    d.verify();
+}
+
+}  // namespace emissao

@@ -71,7 +71,8 @@ TEST_F(ReceitasPendentesTeste, SelecaoPorModeloNumeroESerie)
     EXPECT_EQ(codigos({"55", "1", "102"}), QStringList({"AGRO/102"}));  // one invoice, whatever its state
     EXPECT_EQ(receituario::ListaPendentes(*dados, {"55", "2", "100"}).impressos, 1);
     const QString l = receituario::ListaPendentes(*dados, {"55", "", "101"}).linhas.at(0);
-    EXPECT_EQ(l, "AGRO2     |" + QString(47, 'D') + "|101       |01/12/2026");
+    // The invoice's day (03/12), not the one its row was saved on.
+    EXPECT_EQ(l, "AGRO2     |" + QString(47, 'D') + "|101       |03/12/2026");
     EXPECT_EQ(receituario::CabecalhoPendentes().size(), 80);
 }
 

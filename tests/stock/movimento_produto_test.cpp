@@ -66,7 +66,8 @@ protected:
         ItemMov devolucao{"A", 1.5, 10, sim, "0", "1"};
         nota("105", "2024-03-20", "S", "ALFA COMERCIO LTDA", {devolucao});
         nota("106", "2024-03-21", "S", "", {{"A", 8, 1}}, false);
-        // Header inside the period, item dated outside it.
+        // Header inside the period, item dated outside it (a row of an earlier release, not kept in
+        // step with its invoice): the listings show and count it by the invoice's day.
         ItemMov tardio{"B", 2, 1};
         tardio.dte = "2024-04-05";
         nota("107", "2024-03-25", "S", "DELTA", {tardio});
