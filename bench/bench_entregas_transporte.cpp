@@ -163,8 +163,6 @@ int main(int argc, char** argv)
         const QDate hoje = mes.addMonths(-1).addDays(20);
         const QString numCte = QString::number(nCte + 1), numMdf = QString::number(nMdf + 1);
         const QString chaveCte = Chave(QStringLiteral("57"), hoje, nCte + 1, 7), chaveMdf = Chave(QStringLiteral("58"), hoje, nMdf + 1, 7);
-        ctes->Execute(QStringLiteral("delete from cte where ok = 'P'"));
-        dados->Execute(QStringLiteral("delete from mdf where ok = 'N'"));
         ctes->Execute(QStringLiteral("insert into cte (serie, ctenr, ctenumero, dte, ok, Chave) values ('1', ?, ?, ?, 'P', ?)"),
                       {numCte, nCte + 1, hoje.toString(Qt::ISODate), chaveCte});
         dados->Execute(QStringLiteral("insert into mdf (serie, mdfnr, dte, ok, Chave) values ('1', ?, ?, 'N', ?)"),
@@ -206,6 +204,9 @@ int main(int argc, char** argv)
         std::printf("  entrega de um manifesto:                mediana %8.3f ms   pior %8.3f ms%s\n", entregaMdf.mediana,
                     entregaMdf.pior, recusa.isEmpty() ? "" : qPrintable(QStringLiteral(" (recusada: ") + recusa + u')'));
         std::fflush(stdout);
+        // The numbers go on with the next year's documents.
+        ctes->Execute(QStringLiteral("delete from cte where ok = 'P'"));
+        dados->Execute(QStringLiteral("delete from mdf where ok = 'N'"));
     }
     return 0;
 }
