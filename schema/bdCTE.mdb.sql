@@ -235,7 +235,9 @@ CREATE INDEX IF NOT EXISTS CTEcartacorr_cte ON CTEcartacorr (serie, nf, nrev);
 -- "110110" correction letter (seq its sequence); digesto: the digest of the signed element the
 -- authority echoes; lote: the batch number once the monitor gives one; quando: the moment of the
 -- hand-over. desfecho stays empty while the request waits for its outcome, whatever the monitor
--- does with its files; then the status that ended the wait (dtdesfecho its moment).
+-- does with its files; then the status that ended the wait (dtdesfecho its moment). serie and
+-- numero: the document a document request was written from (as its kept copy names it), so that
+-- the requests of one document are found without reading those of every other.
 CREATE TABLE EntregasTransporte (
     Chave TEXT COLLATE NOCASE,
     evento TEXT COLLATE NOCASE,
@@ -244,9 +246,13 @@ CREATE TABLE EntregasTransporte (
     lote TEXT COLLATE NOCASE,
     quando TEXT,
     desfecho TEXT COLLATE NOCASE,
-    dtdesfecho TEXT
+    dtdesfecho TEXT,
+    serie TEXT COLLATE NOCASE,
+    numero TEXT COLLATE NOCASE
 );
 CREATE INDEX EntregasTransporte_chave ON EntregasTransporte (Chave, evento, desfecho);
+CREATE INDEX IF NOT EXISTS EntregasTransporte_numero ON EntregasTransporte (serie, numero, evento);
+CREATE INDEX IF NOT EXISTS EntregasTransporte_desfecho ON EntregasTransporte (desfecho, evento);
 
 -- The document's rows as each request was written from them, kept with that request (entrega:
 -- the rowid of its EntregasTransporte row): one row per row of each of the document's tables
@@ -259,3 +265,4 @@ CREATE TABLE EntregasTransporteCopia (
     linha TEXT
 );
 CREATE INDEX EntregasTransporteCopia_entrega ON EntregasTransporteCopia (entrega);
+CREATE INDEX IF NOT EXISTS EntregasTransporteCopia_tabela ON EntregasTransporteCopia (tabela, entrega);

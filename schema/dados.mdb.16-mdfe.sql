@@ -169,7 +169,9 @@ CREATE INDEX MDFPagItem_manifesto ON MDFPagItem (serie, mdfnr);
 -- "110110" correction letter (seq its sequence); digesto: the digest of the signed element the
 -- authority echoes; lote: the batch number once the monitor gives one; quando: the moment of the
 -- hand-over. desfecho stays empty while the request waits for its outcome, whatever the monitor
--- does with its files; then the status that ended the wait (dtdesfecho its moment).
+-- does with its files; then the status that ended the wait (dtdesfecho its moment). serie and
+-- numero: the document a document request was written from (as its kept copy names it), so that
+-- the requests of one document are found without reading those of every other.
 CREATE TABLE EntregasTransporte (
     Chave TEXT COLLATE NOCASE,
     evento TEXT COLLATE NOCASE,
@@ -178,9 +180,13 @@ CREATE TABLE EntregasTransporte (
     lote TEXT COLLATE NOCASE,
     quando TEXT,
     desfecho TEXT COLLATE NOCASE,
-    dtdesfecho TEXT
+    dtdesfecho TEXT,
+    serie TEXT COLLATE NOCASE,
+    numero TEXT COLLATE NOCASE
 );
 CREATE INDEX EntregasTransporte_chave ON EntregasTransporte (Chave, evento, desfecho);
+CREATE INDEX IF NOT EXISTS EntregasTransporte_numero ON EntregasTransporte (serie, numero, evento);
+CREATE INDEX IF NOT EXISTS EntregasTransporte_desfecho ON EntregasTransporte (desfecho, evento);
 
 -- The document's rows as each request was written from them, kept with that request (entrega:
 -- the rowid of its EntregasTransporte row): one row per row of each of the document's tables
@@ -193,3 +199,4 @@ CREATE TABLE EntregasTransporteCopia (
     linha TEXT
 );
 CREATE INDEX EntregasTransporteCopia_entrega ON EntregasTransporteCopia (entrega);
+CREATE INDEX IF NOT EXISTS EntregasTransporteCopia_tabela ON EntregasTransporteCopia (tabela, entrega);

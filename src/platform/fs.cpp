@@ -2,7 +2,6 @@
 
 #include <QDateTime>
 #include <QDir>
-#include <QDirIterator>
 #include <QFileInfo>
 #include <QCryptographicHash>
 #include <QRandomGenerator>
@@ -99,7 +98,9 @@ QString targetFor(const QString& src, const QString& dst)
 // thousands).
 struct ListagemPasta {
     qint64 alterada = 0;  // the folder's modification time when listed, in ns
-    qint64 lida = 0;      // when it was listed, in ns
+    qint64 vista = 0;     // when this machine first saw the folder with that time (steady clock, ns)
+    qint64 lida = 0;      // when it was listed (steady clock, ns)
+    bool assentada = false;  // no later change can have left the folder's time as it was
     QHash<QString, QString> nomes;  // the case-folded name -> the first spelling on disk in name order
 };
 
@@ -113,18 +114,43 @@ bool AlteracaoDaPasta(const QString& pasta, qint64* ns)
     return true;
 }
 
-qint64 AgoraNs()
+qint64 AgoraNs(clockid_t relogio)
 {
     timespec t {};
-    clock_gettime(CLOCK_REALTIME, &t);
+    clock_gettime(relogio, &t);
     return qint64(t.tv_sec) * kNsSegundo + t.tv_nsec;
 }
 
+// How long after a change another change may leave the folder's time as it was: a file system
+// that keeps whole seconds (FAT keeps two) may; one that keeps finer times stamps each change
+// with its clock's tick (a few milliseconds at most).
+qint64 PassoDoRelogio(qint64 alterada)
+{
+    return alterada % kNsSegundo == 0 ? 2 * kNsSegundo : 50 * (kNsSegundo / 1000);
+}
+
+// The names of the folder, without the stat of each entry that a walk through QDir makes.
+bool ListaPasta(const QString& pasta, QHash<QString, QString>* nomes)
+{
+    DIR* d = ::opendir(QFile::encodeName(pasta).constData());
+    if (!d) return false;
+    while (const dirent* e = ::readdir(d)) {
+        if (e->d_name[0] == '.' && (e->d_name[1] == 0 || (e->d_name[1] == '.' && e->d_name[2] == 0))) continue;
+        const QString n = QFile::decodeName(e->d_name);
+        QString& primeiro = (*nomes)[n.toCaseFolded()];
+        if (primeiro.isEmpty() || n < primeiro) primeiro = n;
+    }
+    ::closedir(d);
+    return true;
+}
+
 // The name in the folder spelled as nome without regard to case ("" when none), the first in
-// name order when several are, so the choice is stable. A listing is used again only while the
-// folder is unchanged since it was taken, when it was taken well after the folder's last change
-// (a change in the same tick of the clock leaves the time as it was) and within a minute (a
-// share's clock may not be this machine's): otherwise the folder is listed again.
+// name order when several are, so the choice is stable. A listing is used again while the folder
+// keeps the time it had when listed, and for a minute at most. A change made in the same tick of
+// the folder's clock as an earlier one leaves the time as it was, so a listing is trusted only
+// once taken a tick after this machine first saw that time (or well after the time itself): a
+// lookup just after a change waits for that tick to pass, on a file system of fine times, and
+// lists the folder once, instead of listing it again at every lookup until the tick is over.
 QString NomeSemCaixa(const QString& pasta, const QString& nome)
 {
     static std::mutex trava;
@@ -132,28 +158,35 @@ QString NomeSemCaixa(const QString& pasta, const QString& nome)
     const QString chave = nome.toCaseFolded();
     qint64 alterada = 0;
     const bool datada = AlteracaoDaPasta(pasta, &alterada);
-    const qint64 agora = AgoraNs();
+    qint64 vista = AgoraNs(CLOCK_MONOTONIC);
     if (datada) {
         std::lock_guard lock(trava);
         const auto it = listagens.constFind(pasta);
-        if (it != listagens.cend() && it->alterada == alterada && it->lida - alterada > 2 * kNsSegundo &&
-            agora - it->lida < 60 * kNsSegundo)
-            return it->nomes.value(chave);
+        if (it != listagens.cend() && it->alterada == alterada) {
+            if (it->assentada && vista - it->lida < 60 * kNsSegundo) return it->nomes.value(chave);
+            vista = it->vista;
+        }
+    }
+    const qint64 passo = PassoDoRelogio(alterada);
+    if (datada && passo < kNsSegundo && AgoraNs(CLOCK_REALTIME) - alterada <= 2 * kNsSegundo) {
+        const qint64 falta = vista + passo - AgoraNs(CLOCK_MONOTONIC);
+        if (falta > 0) {
+            const timespec espera {0, long(falta)};
+            ::nanosleep(&espera, nullptr);
+        }
     }
     ListagemPasta l;
-    l.alterada = alterada;
-    l.lida = agora;
-    QDirIterator it(pasta, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    while (it.hasNext()) {
-        it.next();
-        const QString n = it.fileName();
-        QString& primeiro = l.nomes[n.toCaseFolded()];
-        if (primeiro.isEmpty() || n < primeiro) primeiro = n;
-    }
+    qint64 antes = 0;
+    const bool datadaAntes = AlteracaoDaPasta(pasta, &antes);
+    l.alterada = antes;
+    l.lida = AgoraNs(CLOCK_MONOTONIC);
+    l.vista = datada && antes == alterada ? vista : l.lida;
+    l.assentada = AgoraNs(CLOCK_REALTIME) - antes > 2 * kNsSegundo || l.lida - l.vista >= PassoDoRelogio(antes);
+    ListaPasta(pasta, &l.nomes);
     const QString achado = l.nomes.value(chave);
     qint64 depois = 0;
     // Kept only when the folder did not change while it was listed.
-    if (datada && AlteracaoDaPasta(pasta, &depois) && depois == alterada) {
+    if (datadaAntes && AlteracaoDaPasta(pasta, &depois) && depois == antes) {
         std::lock_guard lock(trava);
         if (listagens.size() >= 64) listagens.clear();
         listagens.insert(pasta, std::move(l));

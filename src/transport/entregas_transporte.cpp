@@ -26,7 +26,9 @@ void GaranteTabelaCopias(db::Database& banco)
 {
     static const QStringList copia = {
         schema::Statement(QStringLiteral("dados.mdb"), QStringLiteral("CREATE TABLE EntregasTransporteCopia")),
-        schema::Statement(QStringLiteral("dados.mdb"), QStringLiteral("CREATE INDEX EntregasTransporteCopia_entrega"))};
+        schema::Statement(QStringLiteral("dados.mdb"), QStringLiteral("CREATE INDEX EntregasTransporteCopia_entrega")),
+        schema::Statement(QStringLiteral("dados.mdb"),
+                          QStringLiteral("CREATE INDEX IF NOT EXISTS EntregasTransporteCopia_tabela"))};
     banco.EnsureSchema(QStringLiteral("select entrega, tabela, linha from EntregasTransporteCopia where 0 = 1"), copia);
 }
 
@@ -42,10 +44,33 @@ bool AindaPodeSerRespondido(const QString& desfecho)
 
 void GaranteTabelaEntregas(db::Database& banco, const QString& arquivo)
 {
+    const QStringList indices{
+        schema::Statement(arquivo, QStringLiteral("CREATE INDEX IF NOT EXISTS EntregasTransporte_numero")),
+        schema::Statement(arquivo, QStringLiteral("CREATE INDEX IF NOT EXISTS EntregasTransporte_desfecho"))};
     banco.EnsureSchema(QStringLiteral("select desfecho from EntregasTransporte where 0 = 1"),
-                       {schema::Statement(arquivo, QStringLiteral("CREATE TABLE EntregasTransporte")),
-                        schema::Statement(arquivo, QStringLiteral("CREATE INDEX EntregasTransporte_chave"))});
+                       QStringList{schema::Statement(arquivo, QStringLiteral("CREATE TABLE EntregasTransporte")),
+                                   schema::Statement(arquivo, QStringLiteral("CREATE INDEX EntregasTransporte_chave"))} +
+                           indices);
     GaranteTabelaCopias(banco);
+    // An older record names its requests by key alone: each document request still holding its
+    // copy takes the series and number that copy names (its first row is the header's; the
+    // manifests and the CT-e number theirs in mdfnr and ctenr), and the look-ups by number and by
+    // open wait get their indexes. Later requests are named as their copy is kept.
+    const QString numero = arquivo.compare(QStringLiteral("bdCTE.mdb"), Qt::CaseInsensitive) == 0
+                               ? QStringLiteral("ctenr")
+                               : QStringLiteral("mdfnr");
+    const QString cabecalho = QStringLiteral("(select c.linha from EntregasTransporteCopia c where c.entrega = "
+                                             "EntregasTransporte.rowid order by c.rowid limit 1)");
+    banco.EnsureSchema(
+        QStringLiteral("select serie, numero from EntregasTransporte where 0 = 1"),
+        QStringList{QStringLiteral("ALTER TABLE EntregasTransporte ADD COLUMN serie TEXT COLLATE NOCASE"),
+                    QStringLiteral("ALTER TABLE EntregasTransporte ADD COLUMN numero TEXT COLLATE NOCASE"),
+                    QStringLiteral("update EntregasTransporte set serie = trim(json_extract(%1, '$.\"serie\"')), "
+                                   "numero = trim(json_extract(%1, '$.\"%2\"')) where evento = '' and rowid in "
+                                   "(select entrega from EntregasTransporteCopia)")
+                        .arg(cabecalho, numero)} +
+            indices + QStringList{schema::Statement(
+                          arquivo, QStringLiteral("CREATE INDEX IF NOT EXISTS EntregasTransporteCopia_tabela"))});
 }
 
 qint64 GravaEntrega(db::Database& banco, const Entrega& e)
@@ -173,6 +198,18 @@ void GuardaCopiaEntrega(db::Database& banco, qint64 entrega, const DocumentoCopi
         return;
     GaranteTabelaCopias(banco);
     copia::Guarda(banco, QStringLiteral("EntregasTransporteCopia"), entrega, doc.tabelas, serie, numero);
+    if (doc.tabelas.isEmpty())
+        return;
+    // The request is named by the document as its copy holds it: what the late authorisation's
+    // look-up by number compares.
+    const copia::Tabela& cab = doc.tabelas.front();
+    // The names are the owner's own, never outside input.
+    const QString cabecalho = QStringLiteral("(select linha from EntregasTransporteCopia where entrega = ?1 and "
+                                             "tabela = ?2 order by rowid limit 1)");
+    banco.Execute(QStringLiteral("update EntregasTransporte set serie = trim(json_extract(%1, '$.\"%2\"')), "
+                                 "numero = trim(json_extract(%1, '$.\"%3\"')) where rowid = ?1")
+                      .arg(cabecalho, cab.serie, cab.numero),
+                  {entrega, cab.nome});
 }
 
 void EsqueceCopiasEntregas(db::Database& banco, const QString& chave)
@@ -273,12 +310,24 @@ QList<SaidaSobOutraChave> SaidasSobOutraChave(db::Database& banco, const Documen
     };
     QList<Lida> lidas;
     {
-        auto rs = banco.OpenRecordset(
-            QStringLiteral("select %1 as s, %2 as n, %3 as dte, trim(e.Chave) as chave, e.desfecho from "
-                           "EntregasTransporteCopia c join EntregasTransporte e on e.rowid = c.entrega "
-                           "where c.tabela = ? and e.evento = '' and e.desfecho is not null order by e.rowid")
-                .arg(kept(cab.serie), kept(cab.numero), kept(QStringLiteral("dte"))),
-            {cab.nome});
+        // With a number, only that document's requests are read (by the record's index on series
+        // and number); without, the kept copies' headers (by the copies' index on their table):
+        // never the whole record, which grows with every request of every year.
+        const QString colunas =
+            QStringLiteral("select %1 as s, %2 as n, %3 as dte, trim(e.Chave) as chave, e.desfecho ")
+                .arg(kept(cab.serie), kept(cab.numero), kept(QStringLiteral("dte")));
+        auto rs = numero.isEmpty()
+                      ? banco.OpenRecordset(colunas + QStringLiteral("from EntregasTransporteCopia c cross join "
+                                                                     "EntregasTransporte e on e.rowid = c.entrega where "
+                                                                     "c.tabela = ? and e.evento = '' and e.desfecho is "
+                                                                     "not null order by e.rowid"),
+                                            {cab.nome})
+                      : banco.OpenRecordset(colunas + QStringLiteral("from EntregasTransporte e cross join "
+                                                                     "EntregasTransporteCopia c on c.entrega = e.rowid "
+                                                                     "and c.tabela = ? where e.serie = ? and e.numero = ? "
+                                                                     "and e.evento = '' and e.desfecho is not null "
+                                                                     "order by e.rowid"),
+                                            {cab.nome, serie.trimmed(), numero.trimmed()});
         for (; !rs.Eof(); rs.MoveNext())
             lidas.append({rs["s"].value(), rs["n"].value(), rs["chave"].toString(), rs["desfecho"].toString(),
                           rs["dte"].toString()});
@@ -315,7 +364,7 @@ std::optional<QPair<QString, QString>> DocumentoDaChaveEntregue(db::Database& ba
     // The names are the owner's own, never outside input.
     auto rs = banco.OpenRecordset(
         QStringLiteral("select json_extract(c.linha, '$.\"serie\"') as s, json_extract(c.linha, '$.\"%1\"') as n "
-                       "from EntregasTransporte e join EntregasTransporteCopia c on c.entrega = e.rowid and c.tabela = ? "
+                       "from EntregasTransporte e cross join EntregasTransporteCopia c on c.entrega = e.rowid and c.tabela = ? "
                        "where e.Chave = ? and e.evento = '' order by e.rowid desc limit 1")
             .arg(colunaNumero),
         {tabela, chave.trimmed()});

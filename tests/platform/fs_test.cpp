@@ -102,6 +102,62 @@ TEST_F(Fs, ResolveSeesWhatTheFolderHoldsAfterEveryChange)
     }
 }
 
+// Names landing one after another in a folder that is being looked in, each looked up at once in
+// another case than it was written: each is found at the lookup right after it lands, whatever
+// spelling it has, a name no file holds is never found, and one removed is no longer reported.
+TEST_F(Fs, ANameThatJustLandedIsFoundAtOnceInAnyCase)
+{
+    QDir().mkpath(root + "Mes");
+    for (int i = 0; i < 40; ++i) put(QStringLiteral("Mes/%1-procCTe.xml").arg(1000 + i), "x");
+    const char* grafias[] = {"K%1-procCTe.xml", "k%1-proccte.xml", "K%1-PROCCTE.XML", "k%1-ProcCTe.Xml"};
+    for (int i = 0; i < 24; ++i) {
+        SCOPED_TRACE(i);
+        const QString procurado = root + QStringLiteral("Mes/k%1-proccte.xml").arg(i);
+        const QString escrito = QString::fromLatin1(grafias[i % 4]).arg(i);
+        EXPECT_FALSE(fs::FileExists(procurado));
+        put("Mes/" + escrito, "autorizada");
+        EXPECT_TRUE(fs::FileExists(procurado));
+        EXPECT_EQ(fs::Resolve(procurado), root + "Mes/" + escrito);
+        EXPECT_FALSE(fs::FileExists(root + QStringLiteral("Mes/k%1-proccte.xml").arg(i + 100)));
+        if (i % 3 == 2) {
+            ASSERT_TRUE(QFile::remove(root + "Mes/" + escrito));
+            EXPECT_FALSE(fs::FileExists(procurado));
+            EXPECT_EQ(fs::Resolve(procurado), procurado);
+        }
+    }
+}
+
+// A file system that keeps whole seconds (a FAT drive, some shares) may leave a folder's time as
+// it was when a file lands in the same second: a listing taken in that second is no proof that
+// nothing landed after it, so the folder is listed again until the second has passed.
+TEST_F(Fs, AFolderKeepingWholeSecondsIsNotTrustedWithinItsSecond)
+{
+    QDir().mkpath(root + "Fat");
+    put("Fat/1-procNFe.xml", "x");
+    const QByteArray pasta = QFile::encodeName(root + "Fat");
+    timespec agora {};
+    clock_gettime(CLOCK_REALTIME, &agora);
+    for (int rodada = 0; rodada < 3; ++rodada) {
+        SCOPED_TRACE(rodada);
+        // The time each change leaves: a whole second, a little ahead of this machine's clock as
+        // a share's may be.
+        timespec t[2] {};
+        t[0].tv_sec = agora.tv_sec + 100 + 10 * rodada;
+        t[1] = t[0];
+        auto mesmoSegundo = [&] { ASSERT_EQ(utimensat(AT_FDCWD, pasta.constData(), t, 0), 0); };
+        mesmoSegundo();
+        const QString procurado = root + "Fat/k-procnfe.xml";
+        EXPECT_FALSE(fs::FileExists(procurado));
+        put("Fat/K-PROCNFE.xml", "autorizada");
+        mesmoSegundo();
+        EXPECT_TRUE(fs::FileExists(procurado));
+        EXPECT_EQ(fs::Resolve(procurado), root + "Fat/K-PROCNFE.xml");
+        ASSERT_TRUE(QFile::remove(root + "Fat/K-PROCNFE.xml"));
+        mesmoSegundo();
+        EXPECT_FALSE(fs::FileExists(procurado));
+    }
+}
+
 TEST_F(Fs, ResolveWorksOnRelativePaths)
 {
     const QString old = QDir::currentPath();

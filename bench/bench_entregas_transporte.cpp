@@ -1,0 +1,212 @@
+// Times what the transport windows ask before and at a hand-over with the owners' record of
+// requests holding one and five years of them: a CT-e's state read, a CT-e's hand-over, an
+// authorised CT-e's cancellation check (which reads every manifest's requests that went out under
+// another key), and a manifest's hand-over. The hand-overs are run whole but not committed, so
+// the record does not grow while it is measured.
+// A year is, per month, 2,000 CT-e and 400 manifests, each authorised once (a third of the CT-e
+// also cancelled); one document in fifty got a 217 first and had its date, so its key, changed
+// before going out again, so its first request and the copy kept with it stay for good.
+// Usage: bench_entregas_transporte [CT-e per month]   (default 2000; runs in a temporary folder)
+#include "invoice/chave_acesso.h"
+#include "invoice/controle_dados.h"
+#include "platform/db.h"
+#include "shell/variaveis.h"
+#include "transport/conhecimento.h"
+#include "transport/entregas_transporte.h"
+#include "transport/estado_cte.h"
+#include "transport/estado_mdfe.h"
+
+#include "bench_instalacao.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double Ms(const std::function<void()>& f)
+{
+    const auto t0 = Clock::now();
+    f();
+    return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+}
+
+struct Medida {
+    double mediana = 0, pior = 0;
+};
+
+Medida Mede(int vezes, const std::function<void()>& f)
+{
+    std::vector<double> t;
+    for (int i = 0; i < vezes; ++i)
+        t.push_back(Ms(f));
+    std::sort(t.begin(), t.end());
+    return {t[t.size() / 2], t.back()};
+}
+
+constexpr const char* kCnpj = "11222333000181";
+
+// A key of the company's document of model mod, series 1, number n, issued in that month.
+QString Chave(const QString& mod, const QDate& dte, int n, int codigo)
+{
+    const QString corpo = QStringLiteral("35") + dte.toString(QStringLiteral("yyMM")) + QString::fromLatin1(kCnpj) + mod +
+                          QStringLiteral("001") + QStringLiteral("%1").arg(n, 9, 10, QChar('0')) + QStringLiteral("1") +
+                          QStringLiteral("%1").arg(codigo, 8, 10, QChar('0'));
+    return corpo + QString::number(saida::DigitoVerificadorChave(corpo));
+}
+
+// The documents' header tables as their owners keep a request's copy of them.
+transporte::DocumentoCopiado Copiado(const QString& tabela, const QString& numero)
+{
+    transporte::DocumentoCopiado d;
+    d.tabelas.append({tabela, QStringLiteral("serie"), numero});
+    return d;
+}
+
+// One document authorised, as its owner records it: the request handed over with its copy, the
+// protocol's 100 ending its wait and the copy forgotten. A document that got a 217 first went out
+// under another key before, whose request and copy stay.
+void Autoriza(db::Database& banco, const transporte::DocumentoCopiado& doc, const QString& numero,
+              const QString& chave, const QString& antes)
+{
+    if (!antes.isEmpty()) {
+        const qint64 id = transporte::GravaEntrega(banco, transporte::EntregaDe(antes, {}, 0, QStringLiteral("d0")));
+        transporte::GuardaCopiaEntrega(banco, id, doc, QStringLiteral("1"), numero);
+        transporte::EncerraEntregas(banco, antes, transporte::kPedidoDocumento, QStringLiteral("217"));
+    }
+    const qint64 id = transporte::GravaEntrega(banco, transporte::EntregaDe(chave, {}, 0, QStringLiteral("d1")));
+    transporte::GuardaCopiaEntrega(banco, id, doc, QStringLiteral("1"), numero);
+    transporte::EncerraEntregas(banco, chave, transporte::kPedidoDocumento, QStringLiteral("100"));
+    transporte::EsqueceCopiasEntregas(banco, chave);
+}
+
+// A year of CT-e and manifests from the first number given, issued from that month on.
+void UmAno(db::Database& ctes, db::Database& dados, int porMes, int& nCte, int& nMdf, const QDate& inicio)
+{
+    const auto docCte = Copiado(QStringLiteral("cte"), QStringLiteral("ctenr"));
+    const auto docMdf = Copiado(QStringLiteral("mdf"), QStringLiteral("mdfnr"));
+    for (int m = 0; m < 12; ++m) {
+        const QDate dte = inicio.addMonths(m).addDays(9);
+        const QString dia = dte.toString(Qt::ISODate);
+        {
+            db::Transaction t(ctes.shared_from_this());
+            for (int i = 0; i < porMes; ++i) {
+                const int n = ++nCte;
+                const QString numero = QString::number(n);
+                const QString chave = Chave(QStringLiteral("57"), dte, n, n);
+                const QString antes = n % 50 == 0 ? Chave(QStringLiteral("57"), dte.addMonths(-1), n, n) : QString();
+                ctes.Execute(QStringLiteral("insert into cte (serie, ctenr, ctenumero, dte, ok, Chave) values ('1', ?, ?, "
+                                            "?, 'A', ?)"),
+                             {numero, n, dia, chave});
+                Autoriza(ctes, docCte, numero, chave, antes);
+                if (n % 3 == 0) {
+                    transporte::GravaEntrega(ctes, transporte::EntregaDe(chave, transporte::kPedidoCancelamento));
+                    transporte::EncerraEntregas(ctes, chave, transporte::kPedidoCancelamento, QStringLiteral("135"));
+                }
+            }
+            t.Commit();
+        }
+        {
+            db::Transaction t(dados.shared_from_this());
+            for (int i = 0; i < porMes / 5; ++i) {
+                const int n = ++nMdf;
+                const QString numero = QString::number(n);
+                const QString chave = Chave(QStringLiteral("58"), dte, n, n);
+                const QString antes = n % 50 == 0 ? Chave(QStringLiteral("58"), dte.addMonths(-1), n, n) : QString();
+                dados.Execute(QStringLiteral("insert into mdf (serie, mdfnr, dte, ok, openc, Chave) values ('1', ?, ?, 'S', "
+                                             "'S', ?)"),
+                              {numero, dia, chave});
+                Autoriza(dados, docMdf, numero, chave, antes);
+                transporte::GravaEntrega(dados, transporte::EntregaDe(chave, transporte::kPedidoEncerramento));
+                transporte::EncerraEntregas(dados, chave, transporte::kPedidoEncerramento, QStringLiteral("135"));
+            }
+            t.Commit();
+        }
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const int porMes = argc > 1 ? std::max(50, QString::fromLocal8Bit(argv[1]).toInt()) : 2000;
+    QTemporaryDir dir;
+    if (!InstalacaoDeBench(dir.path()))
+        return 1;
+    Var.CnpjEmitente = QString::fromLatin1(kCnpj);
+    Var.PastaAutorizados = Var.PastaDados + QStringLiteral("autorizados/");
+    for (const QString& p : {Var.PastaEnvio, Var.PastaRetorno, Var.PastaValidar, Var.PastaEnviados, Var.PastaAutorizados})
+        QDir().mkpath(p);
+    const auto dados = saida::BancoDados();
+    dados->Execute(QStringLiteral("update empresa set cdUF = '35', uf = 'SP', cpf = ?"), {QString::fromLatin1(kCnpj)});
+    const auto ctes = cte::BancoCte();
+    transporte::GaranteTabelaEntregas(*ctes, QStringLiteral("bdCTE.mdb"));
+    transporte::GaranteTabelaEntregas(*dados, QStringLiteral("dados.mdb"));
+
+    int nCte = 0, nMdf = 0;
+    QDate mes(2021, 1, 1);
+    for (int anos = 1; anos <= 5; ++anos) {
+        const double enche = Ms([&] { UmAno(*ctes, *dados, porMes, nCte, nMdf, mes); });
+        mes = mes.addYears(1);
+        if (anos != 1 && anos != 5)
+            continue;
+        // This month's documents being keyed: the CT-e and the manifest about to go out.
+        const QDate hoje = mes.addMonths(-1).addDays(20);
+        const QString numCte = QString::number(nCte + 1), numMdf = QString::number(nMdf + 1);
+        const QString chaveCte = Chave(QStringLiteral("57"), hoje, nCte + 1, 7), chaveMdf = Chave(QStringLiteral("58"), hoje, nMdf + 1, 7);
+        ctes->Execute(QStringLiteral("insert into cte (serie, ctenr, ctenumero, dte, ok, Chave) values ('1', ?, ?, ?, 'P', ?)"),
+                      {numCte, nCte + 1, hoje.toString(Qt::ISODate), chaveCte});
+        dados->Execute(QStringLiteral("insert into mdf (serie, mdfnr, dte, ok, Chave) values ('1', ?, ?, 'N', ?)"),
+                       {numMdf, hoje.toString(Qt::ISODate), chaveMdf});
+        const qlonglong registros = ctes->Scalar(QStringLiteral("select count(*) from EntregasTransporte")).toLongLong() +
+                                    dados->Scalar(QStringLiteral("select count(*) from EntregasTransporte")).toLongLong();
+        const qlonglong copias = ctes->Scalar(QStringLiteral("select count(*) from EntregasTransporteCopia")).toLongLong() +
+                                 dados->Scalar(QStringLiteral("select count(*) from EntregasTransporteCopia")).toLongLong();
+        std::printf("%d ano(s): %d CT-e e %d manifestos, %lld pedidos no registro, %lld linhas de cópia guardadas "
+                    "(preenchido em %.1f s o último ano)\n",
+                    anos, nCte, nMdf, registros, copias, enche / 1000.0);
+        const Medida leitura = Mede(40, [&] { cte::EstadoDoConhecimento(*ctes, QStringLiteral("1"), numCte); });
+        std::printf("  situação de um CT-e lida:               mediana %8.3f ms   pior %8.3f ms\n", leitura.mediana,
+                    leitura.pior);
+        QString recusa;
+        const Medida entregaCte = Mede(40, [&] {
+            const auto p = cte::EntregaSePermitida(QStringLiteral("1"), numCte, cte::Acao::Transmitir,
+                                                   transporte::EntregaDe(chaveCte, {}, 0, QStringLiteral("d")),
+                                                   [] { return false; });
+            if (!p.permitida)
+                recusa = p.Texto();
+        });
+        std::printf("  entrega de um CT-e:                     mediana %8.3f ms   pior %8.3f ms%s\n", entregaCte.mediana,
+                    entregaCte.pior, recusa.isEmpty() ? "" : qPrintable(QStringLiteral(" (recusada: ") + recusa + u')'));
+        const QString autorizado = QString::number(nCte - 1);
+        const Medida cancelamento = Mede(40, [&] {
+            cte::PermiteConhecimento(*ctes, QStringLiteral("1"), autorizado, cte::Acao::Cancelar);
+        });
+        std::printf("  cancelamento de um CT-e autorizado:     mediana %8.3f ms   pior %8.3f ms\n", cancelamento.mediana,
+                    cancelamento.pior);
+        recusa.clear();
+        const Medida entregaMdf = Mede(40, [&] {
+            const auto p = mdfe::EntregaSePermitida(dados, QStringLiteral("1"), numMdf, mdfe::Acao::Transmitir,
+                                                    transporte::EntregaDe(chaveMdf, {}, 0, QStringLiteral("d")),
+                                                    [] { return false; });
+            if (!p.permitida)
+                recusa = p.Texto();
+        });
+        std::printf("  entrega de um manifesto:                mediana %8.3f ms   pior %8.3f ms%s\n", entregaMdf.mediana,
+                    entregaMdf.pior, recusa.isEmpty() ? "" : qPrintable(QStringLiteral(" (recusada: ") + recusa + u')'));
+        std::fflush(stdout);
+        // The numbers go on with the next year's documents.
+        ctes->Execute(QStringLiteral("delete from cte where ok = 'P'"));
+        dados->Execute(QStringLiteral("delete from mdf where ok = 'N'"));
+    }
+    return 0;
+}
