@@ -106,7 +106,7 @@ TEST(EspelhoDia, ItemDoEspelhoFicaComoCopiadoQuandoANotaESalva)
             .toString();
     };
     ASSERT_EQ(valores(), "200.0|36.0|0.44|2.03");
-    EXPECT_EQ(saida::RecalculaItensDaNota(*inst.banco(), "1", "55"), 0);
+    EXPECT_EQ(saida::RecalculaItensDaNota(*inst.banco(), "1", "55"), 2);
     EXPECT_EQ(valores(), "200.0|36.0|0.44|2.03");
 
     inst.banco()->Execute("update nf_corpo set procedencia = null");

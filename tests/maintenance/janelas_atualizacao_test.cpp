@@ -343,7 +343,17 @@ TEST_F(AtualizacaoJanelas, CancelAbandonsTheCheck)
     lento.atrasoMs = 3000;
     servidor.define("/down/dor4/ver.txt", lento);
     AtualizaVersao w;
-    QTimer::singleShot(300, &w, [&w] { w.Command1->click(); });
+    // Cancelled while the slow answer is awaited, once the countdown has shown it runs (on a
+    // loaded machine its first tick may come after any fixed delay).
+    QTimer cancela;
+    cancela.setInterval(50);
+    QObject::connect(&cancela, &QTimer::timeout, &w, [&w, &cancela] {
+        if (w.contagem() < 60) {
+            cancela.stop();
+            w.Command1->click();
+        }
+    });
+    cancela.start();
     dlg::ShowModal(&w);
     EXPECT_EQ(Var.RespostaSN, "S");
     EXPECT_LT(w.contagem(), 60);
