@@ -169,7 +169,10 @@ CREATE INDEX MDFPagItem_manifesto ON MDFPagItem (serie, mdfnr);
 -- "110110" correction letter (seq its sequence); digesto: the digest of the signed element the
 -- authority echoes; lote: the batch number once the monitor gives one; quando: the moment of the
 -- hand-over. desfecho stays empty while the request waits for its outcome, whatever the monitor
--- does with its files; then the status that ended the wait (dtdesfecho its moment).
+-- does with its files; then the status that ended the wait (dtdesfecho its moment). anteriores:
+-- the answers still owed, when an event was handed over, to the earlier events of the same name
+-- (the key and the answer's files) the monitor had taken and not answered: the first answers found
+-- under that name are theirs; descontadas: how many answers found under its name were taken so.
 CREATE TABLE EntregasTransporte (
     Chave TEXT COLLATE NOCASE,
     evento TEXT COLLATE NOCASE,
@@ -178,7 +181,9 @@ CREATE TABLE EntregasTransporte (
     lote TEXT COLLATE NOCASE,
     quando TEXT,
     desfecho TEXT COLLATE NOCASE,
-    dtdesfecho TEXT
+    dtdesfecho TEXT,
+    anteriores INTEGER,
+    descontadas INTEGER
 );
 CREATE INDEX EntregasTransporte_chave ON EntregasTransporte (Chave, evento, desfecho);
 
