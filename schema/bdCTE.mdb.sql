@@ -238,6 +238,10 @@ CREATE INDEX IF NOT EXISTS CTEcartacorr_cte ON CTEcartacorr (serie, nf, nrev);
 -- does with its files; then the status that ended the wait (dtdesfecho its moment). serie and
 -- numero: the document a document request was written from (as its kept copy names it), so that
 -- the requests of one document are found without reading those of every other.
+-- anteriores:
+-- the answers still owed, when an event was handed over, to the earlier events of the same name
+-- (the key and the answer's files) the monitor had taken and not answered: the first answers found
+-- under that name are theirs; descontadas: how many answers found under its name were taken so.
 CREATE TABLE EntregasTransporte (
     Chave TEXT COLLATE NOCASE,
     evento TEXT COLLATE NOCASE,
@@ -248,7 +252,9 @@ CREATE TABLE EntregasTransporte (
     desfecho TEXT COLLATE NOCASE,
     dtdesfecho TEXT,
     serie TEXT COLLATE NOCASE,
-    numero TEXT COLLATE NOCASE
+    numero TEXT COLLATE NOCASE,
+    anteriores INTEGER,
+    descontadas INTEGER
 );
 CREATE INDEX EntregasTransporte_chave ON EntregasTransporte (Chave, evento, desfecho);
 CREATE INDEX IF NOT EXISTS EntregasTransporte_numero ON EntregasTransporte (serie, numero, evento);

@@ -80,14 +80,12 @@ constexpr const char* kCampos = NF_ENTREGAS_CAMPOS;
 constexpr const char* kColunas = NF_ENTREGAS_CAMPOS "where desfecho is null ";
 #undef NF_ENTREGAS_CAMPOS
 
-// The ends of a request that read no answer of it: sent again, or the authority's status query
-// saying it does not hold it. The monitor, which took it, still owes its answer.
+}  // namespace
+
 bool SemRespostaLida(const QString& desfecho)
 {
     return desfecho == QLatin1String("enviado novamente") || desfecho.contains(QStringLiteral("não consta"));
 }
-
-}  // namespace
 
 
 void GaranteTabelaEntregas(db::Database& banco)
@@ -264,10 +262,8 @@ bool DescontaRespostaAnterior(db::Database& banco, const Entrega& e)
                          {e.id}) > 0;
 }
 
-bool DescartaRespostaAnterior(db::Database& banco, const Entrega& e, const QStringList& respostas)
+QString PrimeiraResposta(const QStringList& respostas)
 {
-    if (e.anteriores <= 0)
-        return false;
     QString primeira;
     QDateTime quando;
     for (const QString& r : respostas) {
@@ -279,6 +275,14 @@ bool DescartaRespostaAnterior(db::Database& banco, const Entrega& e, const QStri
             quando = escrita;
         }
     }
+    return primeira;
+}
+
+bool DescartaRespostaAnterior(db::Database& banco, const Entrega& e, const QStringList& respostas)
+{
+    if (e.anteriores <= 0)
+        return false;
+    const QString primeira = PrimeiraResposta(respostas);
     if (primeira.isEmpty() || !fs::DeleteFile(fs::Resolve(primeira)))
         return false;
     return DescontaRespostaAnterior(banco, e);

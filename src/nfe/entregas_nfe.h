@@ -70,6 +70,13 @@ bool RequisicaoAnteriorTomada(const QString& pedido, const QStringList& resposta
 // Charges an answer found under the request's name to an earlier request the monitor still owed
 // an answer (Entrega::anteriores), once the caller deleted it: whether one was owed.
 bool DescontaRespostaAnterior(db::Database& banco, const Entrega& e);
+// Of the answers found under a request's name (their paths; those not there are passed over), the
+// one the monitor wrote first: it answers in the order it took the requests, so that one is the
+// earliest request's. "" when none is there.
+QString PrimeiraResposta(const QStringList& respostas);
+// The ends of a request that read no answer of it: sent again, or the authority's status query
+// saying it does not hold it. The monitor, which took it, still owes its answer.
+bool SemRespostaLida(const QString& desfecho);
 // While the request owes earlier requests their answers, deletes the one of the answers found
 // under its name (respostas: their paths) that the monitor wrote first, as it answers in the order
 // it took the requests, and charges it (DescontaRespostaAnterior). Returns whether one went.

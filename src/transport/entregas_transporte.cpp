@@ -1,9 +1,12 @@
 #include "transport/entregas_transporte.h"
 
+#include "nfe/entregas_nfe.h"
 #include "nfe/estado_nfe.h"
 #include "platform/clock.h"
 #include "platform/fs.h"
 #include "platform/schema.h"
+#include "transport/estado_mdfe.h"
+#include "transport/mdfe_eventos.h"
 
 #include <QSet>
 
@@ -40,6 +43,33 @@ bool AindaPodeSerRespondido(const QString& desfecho)
     return d == QLatin1String("217") || d == QLatin1String("erro");
 }
 
+// The columns every reading of a request takes, and the request they say.
+constexpr const char* kCamposEntregas = "select rowid as rid, Chave, evento, seq, digesto, lote, quando, anteriores, "
+                                        "descontadas, coalesce(desfecho, '') as desfecho from EntregasTransporte ";
+
+Entrega LeEntrega(db::Recordset& rs)
+{
+    Entrega e;
+    e.chave = rs["Chave"].toString().trimmed();
+    e.evento = rs["evento"].toString();
+    e.seq = rs["seq"].toInt();
+    e.digesto = rs["digesto"].toString();
+    e.lote = rs["lote"].toString();
+    e.quando = QDateTime::fromString(rs["quando"].toString(), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    e.id = rs["rid"].value().toLongLong();
+    e.anteriores = rs["anteriores"].value().toInt();
+    e.descontadas = rs["descontadas"].value().toInt();
+    return e;
+}
+
+// The event requests answered under the same files as e (the owners' own names): a letter's
+// under its sequence; the cancellation and the closing under the key alone, whichever of them.
+QString MesmoNome(const Entrega& e)
+{
+    return e.evento == kPedidoCarta ? QStringLiteral("evento = '110110' and seq = ?")
+                                    : QStringLiteral("evento in ('110111', '110112')");
+}
+
 }  // namespace
 
 void GaranteTabelaEntregas(db::Database& banco, const QString& arquivo)
@@ -51,6 +81,9 @@ void GaranteTabelaEntregas(db::Database& banco, const QString& arquivo)
                        QStringList{schema::Statement(arquivo, QStringLiteral("CREATE TABLE EntregasTransporte")),
                                    schema::Statement(arquivo, QStringLiteral("CREATE INDEX EntregasTransporte_chave"))} +
                            indices);
+    banco.EnsureSchema(QStringLiteral("select anteriores, descontadas from EntregasTransporte where 0 = 1"),
+                       {QStringLiteral("ALTER TABLE EntregasTransporte ADD COLUMN anteriores INTEGER"),
+                        QStringLiteral("ALTER TABLE EntregasTransporte ADD COLUMN descontadas INTEGER")});
     GaranteTabelaCopias(banco);
     // An older record names its requests by key alone: each document request still holding its
     // copy takes the series and number that copy names (its first row is the header's; the
@@ -73,15 +106,35 @@ void GaranteTabelaEntregas(db::Database& banco, const QString& arquivo)
                           arquivo, QStringLiteral("CREATE INDEX IF NOT EXISTS EntregasTransporteCopia_tabela"))});
 }
 
-qint64 GravaEntrega(db::Database& banco, const Entrega& e)
+qint64 GravaEntrega(db::Database& banco, const Entrega& e, bool anteriorTomado)
 {
     if (e.chave.trimmed().isEmpty())
         return 0;  // a request without a key names nothing the answer could be told by
+    // The answers still owed under the same name come before this request's: the one of the
+    // latest request of that name, when the monitor had taken it and its wait ended with no
+    // answer of it read, and those that one was still owed. An answer found at the hand-over
+    // (which deletes it) owes none: what the monitor answered before cannot be told apart any
+    // more. The document's own request is told from an earlier one by its digest.
+    int anteriores = 0;
+    if (anteriorTomado && !e.evento.isEmpty()) {
+        QVariantList p{e.chave.trimmed()};
+        if (e.evento == kPedidoCarta)
+            p << e.seq;
+        auto rs = banco.OpenRecordset(QString::fromLatin1(kCamposEntregas) + QStringLiteral("where Chave = ? and ") + MesmoNome(e) +
+                                          QStringLiteral(" order by rowid desc limit 1"),
+                                      p);
+        if (!rs.Eof()) {
+            const Entrega ultima = LeEntrega(rs);
+            const QString desfecho = rs["desfecho"].toString().trimmed();
+            if ((desfecho.isEmpty() || nfe::estado::SemRespostaLida(desfecho)) && ultima.descontadas == 0)
+                anteriores = ultima.anteriores + 1;
+        }
+    }
     const QDateTime quando = e.quando.isValid() ? e.quando : clk::Now();
-    banco.Execute(QStringLiteral("insert into EntregasTransporte (Chave, evento, seq, digesto, lote, quando) "
-                                 "values (?, coalesce(?, ''), ?, ?, ?, ?)"),
+    banco.Execute(QStringLiteral("insert into EntregasTransporte (Chave, evento, seq, digesto, lote, quando, anteriores) "
+                                 "values (?, coalesce(?, ''), ?, ?, ?, ?, ?)"),
                   {e.chave.trimmed(), e.evento, e.seq, e.digesto, e.lote,
-                   quando.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))});
+                   quando.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), anteriores});
     return banco.Scalar(QStringLiteral("select last_insert_rowid()")).toLongLong();
 }
 
@@ -89,15 +142,39 @@ std::optional<Entrega> EntregaPendente(db::Database& banco, const QString& chave
 {
     if (chave.trimmed().isEmpty())
         return std::nullopt;  // an empty key names no request
-    auto rs = banco.OpenRecordset(QStringLiteral("select Chave, evento, seq, digesto, lote, quando from EntregasTransporte "
-                                                 "where Chave = ? and evento = coalesce(?, '') and desfecho is null "
-                                                 "order by rowid desc limit 1"),
+    auto rs = banco.OpenRecordset(QString::fromLatin1(kCamposEntregas) +
+                                      QStringLiteral("where Chave = ? and evento = coalesce(?, '') and desfecho is null "
+                                                     "order by rowid desc limit 1"),
                                   {chave.trimmed(), evento});
     if (rs.Eof())
         return std::nullopt;
-    return Entrega{rs["Chave"].toString(), rs["evento"].toString(), rs["seq"].toInt(), rs["digesto"].toString(),
-                   rs["lote"].toString(),
-                   QDateTime::fromString(rs["quando"].toString(), QStringLiteral("yyyy-MM-dd HH:mm:ss"))};
+    return LeEntrega(rs);
+}
+
+bool DescontaRespostaAnterior(db::Database& banco, const Entrega& e)
+{
+    if (e.anteriores <= 0 || e.id <= 0)
+        return false;
+    return banco.Execute(QStringLiteral("update EntregasTransporte set anteriores = anteriores - 1, descontadas = "
+                                        "coalesce(descontadas, 0) + 1 where rowid = ? and desfecho is null and "
+                                        "anteriores > 0"),
+                         {e.id}) > 0;
+}
+
+bool DescartaRespostaAnterior(db::Database& banco, const Entrega& e, const QStringList& respostas)
+{
+    if (e.anteriores <= 0)
+        return false;
+    const QString primeira = nfe::estado::PrimeiraResposta(respostas);
+    if (primeira.isEmpty())
+        return false;
+    // A registration stands, whichever request of the name the authority registered.
+    if (const auto lido = LeEventoArquivo(primeira);
+        lido && (mdfe::EventoRegistrado(lido->status) || StatusRegistrado(lido->status)))
+        return false;
+    if (!fs::DeleteFile(fs::Resolve(primeira)))
+        return false;
+    return DescontaRespostaAnterior(banco, e);
 }
 
 namespace {
@@ -105,14 +182,12 @@ namespace {
 QList<Entrega> EventosPendentesOnde(db::Database& banco, const QString& condicao, const QVariantList& params)
 {
     QList<Entrega> out;
-    auto rs = banco.OpenRecordset(QStringLiteral("select Chave, evento, seq, digesto, lote, quando from EntregasTransporte "
-                                                 "where evento <> '' and desfecho is null and trim(Chave) <> '' ") +
+    auto rs = banco.OpenRecordset(QString::fromLatin1(kCamposEntregas) +
+                                      QStringLiteral("where evento <> '' and desfecho is null and trim(Chave) <> '' ") +
                                       condicao + QStringLiteral(" order by rowid"),
                                   params);
     for (; !rs.Eof(); rs.MoveNext())
-        out.append({rs["Chave"].toString().trimmed(), rs["evento"].toString(), rs["seq"].toInt(),
-                    rs["digesto"].toString(), rs["lote"].toString(),
-                    QDateTime::fromString(rs["quando"].toString(), QStringLiteral("yyyy-MM-dd HH:mm:ss"))});
+        out.append(LeEntrega(rs));
     return out;
 }
 
@@ -123,12 +198,10 @@ QList<Entrega> EventosPendentes(db::Database& banco) { return EventosPendentesOn
 QList<Entrega> EntregasAguardando(db::Database& banco)
 {
     QList<Entrega> out;
-    auto rs = banco.OpenRecordset(QStringLiteral("select Chave, evento, seq, digesto, lote, quando from EntregasTransporte "
-                                                 "where desfecho is null and trim(Chave) <> '' order by rowid"));
+    auto rs = banco.OpenRecordset(QString::fromLatin1(kCamposEntregas) +
+                                  QStringLiteral("where desfecho is null and trim(Chave) <> '' order by rowid"));
     for (; !rs.Eof(); rs.MoveNext())
-        out.append({rs["Chave"].toString().trimmed(), rs["evento"].toString(), rs["seq"].toInt(),
-                    rs["digesto"].toString(), rs["lote"].toString(),
-                    QDateTime::fromString(rs["quando"].toString(), QStringLiteral("yyyy-MM-dd HH:mm:ss"))});
+        out.append(LeEntrega(rs));
     return out;
 }
 

@@ -34,6 +34,14 @@ struct Entrega {
     QString digesto;  // of the signed element; "" for an event (its answer names the event)
     QString lote;
     QDateTime quando;
+    qint64 id = 0;    // the record's rowid, once written
+    // The answers still owed to earlier event requests of the same name (the key and the answer's
+    // files: a letter's sequence, or the cancellation and the closing, which answer under the
+    // same files) that the monitor had taken and not answered when this one was handed over: it
+    // answers them first, and the first answers found under the name are theirs.
+    int anteriores = 0;
+    // How many answers found under its name were taken as earlier requests' (DescontaRespostaAnterior).
+    int descontadas = 0;
 };
 
 // A request to hand over: the key, its kind, a letter's sequence, the signed element's digest.
@@ -44,10 +52,24 @@ Entrega EntregaDe(const QString& chave, const QString& evento, int seq = 0, cons
 void GaranteTabelaEntregas(db::Database& banco, const QString& arquivo);
 
 // The hand-over written, in the caller's transaction; its record's id (0: a request without a key,
-// nothing written). Throws db::DbError.
-qint64 GravaEntrega(db::Database& banco, const Entrega& e);
+// nothing written). anteriorTomado (an event's: nfe::estado::RequisicaoAnteriorTomada asked of its
+// file and its answers' before anything of them is deleted): the monitor took the request of the
+// same name before it and no answer of it is there. When that request is still out, or ended with
+// no answer of it read (a status query that does not list it), and no answer found under its name
+// was taken as an earlier one's, its answer is still owed and comes before this request's
+// (Entrega::anteriores). Throws db::DbError.
+qint64 GravaEntrega(db::Database& banco, const Entrega& e, bool anteriorTomado = false);
 // The latest request of that kind of the key still waiting, nullopt when none. Throws db::DbError.
 std::optional<Entrega> EntregaPendente(db::Database& banco, const QString& chave, const QString& evento);
+// Charges an answer found under the request's name to an earlier request the monitor still owed
+// an answer (Entrega::anteriores), once the caller deleted it: whether one was owed. Throws
+// db::DbError.
+bool DescontaRespostaAnterior(db::Database& banco, const Entrega& e);
+// While the request owes earlier requests their answers, deletes the one of the answers found
+// under its name (respostas: their paths) that the monitor wrote first (nfe::estado::PrimeiraResposta)
+// and charges it; an answer whose status says the authority registered the event stands, whichever
+// request it answers, and is left to be read. Returns whether one went. Throws db::DbError.
+bool DescartaRespostaAnterior(db::Database& banco, const Entrega& e, const QStringList& respostas);
 // The event requests still waiting, of every key, and of one key (an empty key names none);
 // oldest first. Throw db::DbError.
 QList<Entrega> EventosPendentes(db::Database& banco);

@@ -295,6 +295,26 @@ QString NomeRespostaEventoCte(const transporte::Entrega& p)
                                                 : mdfe::ArquivoRespostaEvento(p.chave);
 }
 
+// The paths of an event request's answers in the return folder.
+QStringList RespostasDoEventoCte(const transporte::Entrega& p)
+{
+    if (Var.PastaRetorno.isEmpty() || !mdfe::ChaveEvento(p.chave.trimmed()))
+        return {};
+    const QString erro = p.evento == transporte::kPedidoCarta ? ArquivoErroCarta(p.chave.trimmed(), p.seq)
+                                                              : mdfe::ArquivoErroEvento(p.chave.trimmed());
+    return {fs::Join(Var.PastaRetorno, NomeRespostaEventoCte(p)), fs::Join(Var.PastaRetorno, erro)};
+}
+
+// Whether the monitor took the earlier event request of the name (its file no longer in the send
+// folder) and left no answer of it: asked of an event's hand-over.
+bool EventoAnteriorTomadoCte(const transporte::Entrega& registro)
+{
+    if (registro.evento.isEmpty() || Var.PastaEnvio.isEmpty() || !mdfe::ChaveEvento(registro.chave.trimmed()))
+        return false;
+    return nfe::estado::RequisicaoAnteriorTomada(fs::Join(Var.PastaEnvio, NomePedidoEventoCte(registro)),
+                                                 RespostasDoEventoCte(registro));
+}
+
 // The CT-e's registered event recorded as its window records it: the cancellation on the event's
 // moment with its justification; a letter's wait ended as registered.
 Gravacao RegistraEventoRegistradoCte(db::Database& banco, const CteAutorizado& c, const EventoLido& e)
@@ -314,6 +334,10 @@ int RegistraRespostasDosEventosCte(db::Database& banco, const QList<transporte::
 {
     if (pedidos.isEmpty())
         return 0;
+    // What an earlier request of the name was owed is put aside before any answer is read.
+    for (const transporte::Entrega& p : pedidos)
+        if (p.anteriores > 0)
+            DescartaRespostaAnterior(banco, p.chave, p.evento);
     std::optional<CteAutorizado> c;
     return transporte::RegistraRespostasDosEventos(
         banco, pedidos, CnpjEmpresa(),
@@ -334,6 +358,17 @@ int RegistraRespostasDosEventosCte(db::Database& banco, const QList<transporte::
 }
 
 }  // namespace
+
+bool DescartaRespostaAnterior(db::Database& banco, const QString& chave, const QString& evento)
+{
+    bool foi = false;
+    while (const auto e = transporte::EntregaPendente(Registro(banco), chave, evento)) {
+        if (!transporte::DescartaRespostaAnterior(banco, *e, RespostasDoEventoCte(*e)))
+            break;
+        foi = true;
+    }
+    return foi;
+}
 
 int RegistraEventosRespondidos(db::Database& banco)
 {
@@ -488,7 +523,9 @@ Permissao EntregaSePermitida(const QString& serie, const QString& numero, Acao a
         // written hands nothing over, and a request not written leaves no record.
         // With the document's request, the CT-e as it is written from: should the authority answer
         // it after its wait is ended and the CT-e changed, it is put back to this.
-        const qint64 id = transporte::GravaEntrega(*banco, registro);
+        // An event's: whether an earlier one of its name the monitor took is still owed its
+        // answer, asked before the hand-over deletes what lies under the name.
+        const qint64 id = transporte::GravaEntrega(*banco, registro, EventoAnteriorTomadoCte(registro));
         if (registro.evento.isEmpty())
             transporte::GuardaCopiaEntrega(*banco, id, ConhecimentoCopiado(), serie, numero);
         if (entrega())

@@ -46,6 +46,12 @@ Permissao EntregaSePermitida(const QString& serie, const QString& numero, Acao a
 // The request of the CT-e still waiting for its answer, as handed over (nullopt none). Throws
 // db::DbError.
 std::optional<transporte::Entrega> PedidoPendente(db::Database& banco, const QString& chave);
+// While the CT-e's event request of that kind still out owes earlier requests of its name their
+// answers (transporte::Entrega::anteriores: the cancellation's K-eve.xml and K-eve.err, a letter's
+// those of its sequence), the answer found first is theirs: deleted and charged
+// (transporte::DescartaRespostaAnterior), for as many as are owed. A registration stands. Whether
+// any went: its wait goes on. Throws db::DbError.
+bool DescartaRespostaAnterior(db::Database& banco, const QString& chave, const QString& evento);
 // What ends a request's wait without an outcome to record, as mdfe::RegistraRespostaSemDesfecho
 // says. Throws db::DbError.
 void RegistraRespostaSemDesfecho(db::Database& banco, const QString& chave, const QString& evento,

@@ -371,6 +371,15 @@ void AnotaNoDono(const std::function<void()>& anota)
     }
 }
 
+bool RespostaDeOutroPedido(const std::function<bool()>& descarta)
+{
+    try {
+        return descarta();
+    } catch (const db::DbError&) {
+        return true;
+    }
+}
+
 void OfereceSePermitido(const std::function<Permissao()>& pergunta, QListWidget* lista,
                         std::initializer_list<QWidget*> botoes)
 {
@@ -1050,6 +1059,44 @@ std::optional<Portador> ManifestoGravadoQueSegura(db::Database& banco, const QSt
     return std::nullopt;
 }
 
+namespace {
+
+// The answers of the manifest's events: the cancellation and the closing answer under the same files.
+QStringList RespostasDosEventos(const QString& chave)
+{
+    if (Var.PastaRetorno.isEmpty() || !ChaveEvento(chave.trimmed()))
+        return {};
+    return {fs::Join(Var.PastaRetorno, ArquivoRespostaEvento(chave.trimmed())),
+            fs::Join(Var.PastaRetorno, ArquivoErroEvento(chave.trimmed()))};
+}
+
+// Whether the monitor took the earlier event request of the key (neither event's file lies in the
+// send folder) and left no answer of it: asked of an event's hand-over.
+bool EventoAnteriorTomado(const transporte::Entrega& registro)
+{
+    const QString chave = registro.chave.trimmed();
+    if (registro.evento.isEmpty() || Var.PastaEnvio.isEmpty() || !ChaveEvento(chave))
+        return false;
+    const QStringList respostas = RespostasDosEventos(chave);
+    for (const QString& pedido : {ArquivoPedidoCancelamento(chave), ArquivoPedidoEncerramento(chave)})
+        if (!nfe::estado::RequisicaoAnteriorTomada(fs::Join(Var.PastaEnvio, pedido), respostas))
+            return false;
+    return true;
+}
+
+}  // namespace
+
+bool DescartaRespostaAnterior(db::Database& banco, const QString& chave, const QString& evento)
+{
+    bool foi = false;
+    while (const auto e = transporte::EntregaPendente(Registro(banco), chave, evento)) {
+        if (!transporte::DescartaRespostaAnterior(banco, *e, RespostasDosEventos(chave)))
+            break;
+        foi = true;
+    }
+    return foi;
+}
+
 Permissao EntregaSePermitida(const db::DatabasePtr& dados, const QString& serie, const QString& numero, Acao acao,
                              const transporte::Entrega& registro, const std::function<bool()>& entrega)
 {
@@ -1084,8 +1131,10 @@ Permissao EntregaSePermitida(const db::DatabasePtr& dados, const QString& serie,
         // written hands nothing over, and a request not written leaves no record.
         // With the document's request, the manifest as it is written from: should the authority
         // answer it after its wait is ended and the manifest changed, it is put back to this.
+        // An event's: whether an earlier one the monitor took is still owed its answer, asked
+        // before the hand-over deletes what lies under the name.
         if (!recupera) {
-            const qint64 id = transporte::GravaEntrega(*dados, registro);
+            const qint64 id = transporte::GravaEntrega(*dados, registro, EventoAnteriorTomado(registro));
             if (registro.evento.isEmpty())
                 transporte::GuardaCopiaEntrega(*dados, id, ManifestoCopiado(), serie, numero);
         }
@@ -1143,6 +1192,10 @@ int RegistraRespostasDosEventos(db::Database& banco, const QList<transporte::Ent
 {
     if (pedidos.isEmpty())
         return 0;
+    // What an earlier request of the name was owed is put aside before any answer is read.
+    for (const transporte::Entrega& p : pedidos)
+        if (p.anteriores > 0)
+            DescartaRespostaAnterior(banco, p.chave, p.evento);
     std::optional<Manifesto> m;
     return transporte::RegistraRespostasDosEventos(
         banco, pedidos, transporte::CnpjDaEmpresa(banco),

@@ -102,6 +102,10 @@ void AvisaDesfechosTardios();
 bool PermitidoEmSilencio(const std::function<Permissao()>& pergunta);
 // A window telling an owner what it read (an answer that ends a wait): a database error is shown.
 void AnotaNoDono(const std::function<void()>& anota);
+// A wait asking an owner whether the answer it found was owed to an earlier request of the same
+// name (descarta: the owner's DescartaRespostaAnterior): true when it was put aside, and the wait
+// goes on. A database error goes on too: the answer is asked about again on the next turn.
+bool RespostaDeOutroPedido(const std::function<bool()>& descarta);
 // The question a window asks as it opens: a refusal is added to its list, with the rule, and the
 // buttons that would ask for the refused action are not offered (a database error is shown).
 void OfereceSePermitido(const std::function<Permissao()>& pergunta, QListWidget* lista,
@@ -315,6 +319,12 @@ int RegistraEventosRespondidos(db::Database& banco, const QString& chave);
 // The request of the manifest still waiting for its answer, as handed over (nullopt none).
 // Throws db::DbError.
 std::optional<transporte::Entrega> PedidoPendente(db::Database& banco, const QString& chave);
+// While the manifest's event request of that kind still out owes earlier requests of its name
+// their answers (transporte::Entrega::anteriores: the cancellation and the closing answer under
+// the same files, K-eve.xml and K-eve.err), the answer found first is theirs: deleted and charged
+// (transporte::DescartaRespostaAnterior), for as many as are owed. A registration stands. Whether
+// any went: its wait goes on. Throws db::DbError.
+bool DescartaRespostaAnterior(db::Database& banco, const QString& chave, const QString& evento);
 
 // The manifests' requests still waiting for the authority (the manifests' and their events'),
 // after what the monitor filed for them is recorded, as the cache cleaning keeps their files.

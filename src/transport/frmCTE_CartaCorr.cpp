@@ -451,7 +451,11 @@ void frmCTE_CartaCorr::aguardaRetorno(int seq)
             return dlg::MsgBox(QStringLiteral("Tempo esgotado! Deseja Abortar?"),
                                dlg::vbYesNo + dlg::vbQuestion + dlg::vbDefaultButton2, dlg::kAtencao) != dlg::vbYes;
         },
-        [](int) {}, false);
+        [](int) {}, false, [&] {
+            return transporte::RespostaDeOutroPedido([&] {
+                return cte::DescartaRespostaAnterior(*cte::BancoCte(), chave_, transporte::kPedidoCarta);
+            });
+        });
     aguardando_ = false;
     // Answered (registered, refused or reported in error), the letter waits no more; given up, it
     // is still out.

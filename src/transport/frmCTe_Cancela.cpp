@@ -263,8 +263,13 @@ void frmCTe_Cancela::Command1_Click()
     QCoreApplication::processEvents();
 
     aguardando_ = true;
-    const mdfe::EsperaEvento e = mdfe::AguardaEvento(chave, fs::Join(pastaMes, nome),
-                                                     [this](int s) { Command3->setText(QString::number(s)); });
+    const mdfe::EsperaEvento e = mdfe::AguardaEvento(
+        chave, fs::Join(pastaMes, nome), [this](int s) { Command3->setText(QString::number(s)); },
+        [&] {
+            return transporte::RespostaDeOutroPedido([&] {
+                return cte::DescartaRespostaAnterior(*cte::BancoCte(), chave, transporte::kPedidoCancelamento);
+            });
+        });
     aguardando_ = false;
     Command3->setText(QStringLiteral("CONFIRMAR"));
     // Every ending gives the clerk the way to ask again or to leave.

@@ -264,8 +264,12 @@ void frmMDF_Cancela::Command1_Click()
     QCoreApplication::processEvents();
 
     aguardando_ = true;
-    const mdfe::EsperaEvento e =
-        mdfe::AguardaEvento(chave, arquivoMes_, [this](int s) { Command3->setText(QString::number(s)); });
+    const mdfe::EsperaEvento e = mdfe::AguardaEvento(
+        chave, arquivoMes_, [this](int s) { Command3->setText(QString::number(s)); }, [&] {
+            return transporte::RespostaDeOutroPedido([&] {
+                return mdfe::DescartaRespostaAnterior(*saida::BancoDados(), chave, transporte::kPedidoCancelamento);
+            });
+        });
     aguardando_ = false;
     Command3->setText(QStringLiteral("CONFIRMAR"));
     File1->Refresh();

@@ -439,8 +439,14 @@ void frmMDF_Encerra::pedido()
         }
     }
     aguardando_ = true;
-    const mdfe::EsperaEvento e = mdfe::AguardaEvento(chave, fs::Join(pastaMes, mdfe::ArquivoEncerramento(chave)),
-                                                     [this](int s) { Command3->setText(QString::number(s)); });
+    const mdfe::EsperaEvento e = mdfe::AguardaEvento(
+        chave, fs::Join(pastaMes, mdfe::ArquivoEncerramento(chave)),
+        [this](int s) { Command3->setText(QString::number(s)); }, [&] {
+            // Another issuer's manifest has no record here, and owes nothing.
+            return temLinha_ && transporte::RespostaDeOutroPedido([&] {
+                       return mdfe::DescartaRespostaAnterior(*saida::BancoDados(), chave, transporte::kPedidoEncerramento);
+                   });
+        });
     aguardando_ = false;
     ocupado_ = false;
     File1->Refresh();

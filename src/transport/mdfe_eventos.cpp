@@ -156,7 +156,8 @@ RespostaEvento LeRespostaEvento(const QByteArray& bytes)
     return r;
 }
 
-EsperaEvento AguardaEvento(const QString& chave, const QString& arquivado, const std::function<void(int)>& mostra)
+EsperaEvento AguardaEvento(const QString& chave, const QString& arquivado, const std::function<void(int)>& mostra,
+                           const std::function<bool()>& anterior)
 {
     return AguardaArquivos(fs::Join(Var.PastaRetorno, ArquivoRespostaEvento(chave)),
                            fs::Join(Var.PastaRetorno, ArquivoErroEvento(chave)), arquivado,
@@ -165,12 +166,16 @@ EsperaEvento AguardaEvento(const QString& chave, const QString& arquivado, const
                                                   dlg::vbYesNo + dlg::vbQuestion + dlg::vbDefaultButton2,
                                                   dlg::kAtencao) == dlg::vbYes;
                            },
-                           mostra, true);
+                           mostra, true, anterior);
 }
 
 EsperaEvento AguardaArquivos(const QString& resposta, const QString& erro, const QString& arquivado,
-                             const std::function<bool()>& continua, const std::function<void(int)>& mostra, bool apaga)
+                             const std::function<bool()>& continua, const std::function<void(int)>& mostra, bool apaga,
+                             const std::function<bool()>& anterior)
 {
+    // An answer an earlier request of the name was owed is put aside by its owner, and the wait
+    // goes on for this request's own.
+    auto deOutro = [&] { return anterior && anterior(); };
     // The monitor writes its answers in place: the error report is taken once its size
     // settles, the answer once it parses.
     fs::SteadyFile erroCompleto;
@@ -182,12 +187,16 @@ EsperaEvento AguardaArquivos(const QString& resposta, const QString& erro, const
                 return true;
             }
             if (fs::FileExists(erro) && erroCompleto(fs::Resolve(erro))) {
+                if (deOutro())
+                    return false;
                 e.desfecho = Desfecho::Erro;
                 return true;
             }
             if (fs::FileExists(resposta)) {
                 xml::Document d;
                 if (d.LoadFile(fs::Resolve(resposta))) {
+                    if (deOutro())
+                        return false;
                     e.desfecho = Desfecho::Resposta;
                     return true;
                 }

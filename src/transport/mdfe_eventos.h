@@ -112,13 +112,17 @@ struct EsperaEvento {
     RespostaEvento resposta;
     QByteArray texto;        // the answer as read
 };
-EsperaEvento AguardaEvento(const QString& chave, const QString& arquivado, const std::function<void(int)>& mostra);
+// anterior, when given, is asked as soon as an answer is complete: true when its owner took it for
+// the answer owed to an earlier request of the same name (and put it aside), which ends nothing of
+// this one: the wait goes on.
+EsperaEvento AguardaEvento(const QString& chave, const QString& arquivado, const std::function<void(int)>& mostra,
+                           const std::function<bool()>& anterior = {});
 // The same wait for answers of other names (the archive may be empty: none ends it), with the
 // question of every 60 ticks asked by continua (true: wait on); apaga false leaves the
 // answers where the monitor wrote them.
 EsperaEvento AguardaArquivos(const QString& resposta, const QString& erro, const QString& arquivado,
                              const std::function<bool()>& continua, const std::function<void(int)>& mostra,
-                             bool apaga);
+                             bool apaga, const std::function<bool()>& anterior = {});
 
 // The month folders of the dates, in order, where the named archive is looked for; the path
 // of the first that holds it. A month folder not made yet holds nothing.

@@ -3,6 +3,8 @@
 // wait given up, then each way out the monitor and the authority may give (the registration, a
 // refusal tied to the request, an error report, another event's answer, the status query with
 // and without the event, a duplicate, no answer at all), read where the program reads answers.
+// Each event asked again after the status query ended its first request unanswered: the first's
+// late answer is charged to it and ends nothing of the second, which ends on its own answer.
 // Then the documents' own status query while the monitor still holds their request, and a
 // manifest that would carry a document whose cancellation is out.
 #include "cte_fixture.h"
@@ -26,6 +28,7 @@
 #include "transport/cte_xml.h"
 #include "transport/entregas_transporte.h"
 #include "transport/estado_cte.h"
+#include "transport/frmCTE_CartaCorr.h"
 #include "transport/frmCTE_ConsultaSIT.h"
 #include "transport/frmCTe_Cancela.h"
 #include "transport/frmCTe_EMSS.h"
@@ -384,6 +387,382 @@ TEST_F(EsperasConhecimento, CartaCadaSaida)
         EXPECT_EQ(cte::EstadoDoConhecimento(*inst.cte(), "1", n), cte::Estado::Autorizado);
         EXPECT_EQ(transporte::EventoPendente(*inst.cte(), chave).isEmpty(), c.termina);
         EXPECT_EQ(cte::PermiteConhecimento(*inst.cte(), "1", n, cte::Acao::Corrigir).permitida, c.termina);
+    }
+}
+
+namespace {
+
+// How the wait of an event request sent again ends, once the first request of the same name,
+// taken by the monitor and never answered, was ended by the status query that did not list it:
+// the first's answer is still owed, and comes first.
+enum class Fim {
+    Resposta,        // during the wait, the first's late error report, then this request's registration
+    Erro,            // during the wait, the first's late error report, then this request's own error report
+    TempoEsgotado,   // during the wait, the first's late error report only: given up, the status query ends it
+    AnteriorTardia,  // nothing during the wait (given up); then the first's refusal, read where answers are read
+};
+struct CasoDevido {
+    const char* nome;
+    Fim fim;
+};
+const CasoDevido kDevidos[] = {
+    {"resposta propria", Fim::Resposta},
+    {"erro proprio", Fim::Erro},
+    {"tempo esgotado e consulta", Fim::TempoEsgotado},
+    {"resposta tardia do primeiro", Fim::AnteriorTardia},
+};
+
+// An event's answer refusing it (215), naming the key, type and sequence, as the monitor writes it.
+QByteArray RecusaDoEvento(const QByteArray& raiz, const QByteArray& tagChave, const QString& chave, const QString& tipo,
+                          int seq)
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><retEvento" + raiz + " versao=\"4.00\"><infEvento><tpAmb>" +
+           Var.Ambiente.toLatin1() + "</tpAmb><cOrgao>35</cOrgao><cStat>215</cStat><xMotivo>Rejeicao: Falha no "
+           "schema XML</xMotivo><" + tagChave + ">" + chave.toLatin1() + "</" + tagChave + "><tpEvento>" +
+           tipo.toLatin1() + "</tpEvento><nSeqEvento>" + QByteArray::number(seq) + "</nSeqEvento></infEvento></retEvento" +
+           raiz + ">";
+}
+
+const QByteArray kFalhaConexao = "Falha na conexao com a SEFAZ\r\n";
+
+// The request of that kind of the key still out, with what it owes.
+std::optional<transporte::Entrega> Pendente(db::Database& banco, const QString& chave, const QString& tipo)
+{
+    return transporte::EntregaPendente(banco, chave, tipo);
+}
+
+int Descontadas(db::Database& banco, const QString& chave)
+{
+    return banco.Scalar("select coalesce(descontadas, 0) from EntregasTransporte where Chave = ? order by rowid desc "
+                        "limit 1",
+                        {chave})
+        .toInt();
+}
+
+}  // namespace
+
+// The manifest's closing and cancellation asked, the wait given up, the status query finding the
+// manifest authorised without the event; asked again. The first request's answer is still owed:
+// the second's record says so, and the first answer found under the key's event files is charged
+// to the first request (put aside), in the window's wait or where answers are read; it ends nothing
+// of the second, which then ends on its own answer, its own error report, or the status query,
+// and meanwhile no third request goes out.
+TEST_F(EsperasManifesto, UmaRespostaDevidaAoPrimeiroPedidoNaoEncerraOSegundo)
+{
+    const QString enc = transporte::kPedidoEncerramento, canc = transporte::kPedidoCancelamento;
+    int numero = 30;
+    for (const QString& tipo : {enc, canc}) {
+        for (const CasoDevido& c : kDevidos) {
+            SCOPED_TRACE(testing::Message() << tipo.toStdString() << " " << c.nome);
+            const QString n = QString::number(++numero);
+            chave = inst.manifesto(n);
+            inst.autorizaManifesto(n, chave);
+            Var.NumeroDocumento = n;
+            const mdfe::Acao acao = tipo == enc ? mdfe::Acao::Encerrar : mdfe::Acao::Cancelar;
+            auto& resposta = tipo == enc ? eventos->encerramento : eventos->cancelamento;
+            const QString erro = inst.pastas.retorno + mdfe::ArquivoErroEvento(chave);
+
+            // The first: taken, never answered; the status query lists no event.
+            Configura(resposta, Saida::SemResposta);
+            Solicita(tipo);
+            relogio.Advance(100);
+            monitor->Processa();
+            Consulta();
+            ASSERT_EQ(transporte::EventoPendente(*inst.banco(), chave), "");
+
+            // The second, handed over through its window.
+            resposta = standin::RespostaEventoMdfe{};
+            resposta.atraso = 20;
+            resposta.responde = c.fim == Fim::Resposta || c.fim == Fim::Erro;
+            resposta.erro = c.fim == Fim::Erro;
+            if (c.fim != Fim::AnteriorTardia)
+                monitor->Agenda(10, [&] { monitor->Grava(erro, kFalhaConexao); });
+            const bool desiste = c.fim == Fim::TempoEsgotado || c.fim == Fim::AnteriorTardia;
+            dialogs.expectMsg("Confirma?", dlg::vbYes);
+            if (desiste)
+                dialogs.expectMsg("Tempo esgotado! Deseja Aguardar?", dlg::vbNo);
+            QStringList lista;
+            if (tipo == enc) {
+                frmMDF_Encerra w;
+                ASSERT_TRUE(w.Load());
+                w.txtnProt->setText("935260000054321");
+                w.Command1_Click();
+                lista = Itens(w.List1);
+            } else {
+                frmMDF_Cancela w;
+                ASSERT_TRUE(w.Load());
+                w.txtnProt->setText("935260000054321");
+                w.txtMotivo->setText("CARGA DEVOLVIDA PELO CLIENTE ANTES DA SAIDA");
+                w.Command1_Click();
+                lista = Itens(w.List1);
+            }
+            dialogs.verify();
+            const QString texto = lista.join('|');
+            if (c.fim == Fim::AnteriorTardia) {
+                const auto segundo = Pendente(*inst.banco(), chave, tipo);
+                ASSERT_TRUE(segundo);
+                EXPECT_EQ(segundo->anteriores, 1);
+                ASSERT_TRUE(monitor->Grava(inst.pastas.retorno + mdfe::ArquivoRespostaEvento(chave),
+                                           RecusaDoEvento("MDFe", "chMDFe", chave, tipo, 1)));
+                EXPECT_EQ(mdfe::EstadoDoManifesto(*inst.banco(), "1", n), mdfe::Estado::Autorizado);
+                EXPECT_FALSE(fs::FileExists(inst.pastas.retorno + mdfe::ArquivoRespostaEvento(chave)));
+            }
+            // The first's late answer was put aside, charged to the first request.
+            EXPECT_FALSE(fs::FileExists(erro) && c.fim != Fim::Erro);
+            EXPECT_EQ(Descontadas(*inst.banco(), chave), 1);
+            EXPECT_FALSE(texto.contains("Falha na conexao")) << texto.toStdString();
+            switch (c.fim) {
+            case Fim::Resposta:
+                EXPECT_EQ(transporte::EventoPendente(*inst.banco(), chave), "");
+                EXPECT_TRUE(Registrado(tipo, n));
+                break;
+            case Fim::Erro:
+                EXPECT_TRUE(texto.contains(tipo == enc ? "ERRO NO PROCESSO DE ENCERRAMENTO..." : "Erro a validar xml...."))
+                    << texto.toStdString();
+                EXPECT_EQ(transporte::EventoPendente(*inst.banco(), chave), "");
+                EXPECT_FALSE(Registrado(tipo, n));
+                EXPECT_TRUE(mdfe::PermiteManifesto(*inst.banco(), "1", n, acao).permitida);
+                break;
+            case Fim::TempoEsgotado:
+            case Fim::AnteriorTardia:
+                // Still out: no third request, and the status query is the way out.
+                EXPECT_FALSE(texto.contains("ERRO NO PROCESSO") || texto.contains("Erro a validar")) << texto.toStdString();
+                EXPECT_EQ(transporte::EventoPendente(*inst.banco(), chave), tipo);
+                EXPECT_FALSE(mdfe::PermiteManifesto(*inst.banco(), "1", n, acao).permitida);
+                Consulta();
+                EXPECT_EQ(transporte::EventoPendente(*inst.banco(), chave), "");
+                EXPECT_TRUE(mdfe::PermiteManifesto(*inst.banco(), "1", n, acao).permitida);
+                EXPECT_FALSE(Registrado(tipo, n));
+                break;
+            }
+        }
+    }
+}
+
+// The same for the CT-e's cancellation, through its window.
+TEST_F(EsperasConhecimento, UmaRespostaDevidaAoPrimeiroCancelamentoNaoEncerraOSegundo)
+{
+    Monitor();
+    int numero = 60;
+    const QString canc = transporte::kPedidoCancelamento;
+    for (const CasoDevido& c : kDevidos) {
+        SCOPED_TRACE(c.nome);
+        const QString n = QString::number(++numero);
+        Autoriza(n);
+        const QString erro = inst.pastas.retorno + mdfe::ArquivoErroEvento(chave);
+        Configura(eventos->cancelamento, Saida::SemResposta);
+        Solicita();
+        relogio.Advance(100);
+        monitor->Processa();
+        Consulta();
+        ASSERT_EQ(transporte::EventoPendente(*inst.cte(), chave), "");
+
+        eventos->cancelamento = standin::RespostaEventoCte{};
+        eventos->cancelamento.atraso = 20;
+        eventos->cancelamento.responde = c.fim == Fim::Resposta || c.fim == Fim::Erro;
+        eventos->cancelamento.erro = c.fim == Fim::Erro;
+        if (c.fim != Fim::AnteriorTardia)
+            monitor->Agenda(10, [&] { monitor->Grava(erro, kFalhaConexao); });
+        const bool desiste = c.fim == Fim::TempoEsgotado || c.fim == Fim::AnteriorTardia;
+        dialogs.expectMsg("Confirma?", dlg::vbYes);
+        if (desiste)
+            dialogs.expectMsg("Tempo esgotado! Deseja Aguardar?", dlg::vbNo);
+        QString texto;
+        {
+            frmCTe_Cancela w;
+            ASSERT_TRUE(w.Load());
+            w.txtnProt->setText("135260000054321");
+            w.txtMotivo->setText(Q("Tomador errado no conhecimento"));
+            w.Command1_Click();
+            for (int i = 0; i < w.List1->count(); ++i)
+                texto += w.List1->item(i)->text() + '|';
+        }
+        dialogs.verify();
+        if (c.fim == Fim::AnteriorTardia) {
+            const auto segundo = Pendente(*inst.cte(), chave, canc);
+            ASSERT_TRUE(segundo);
+            EXPECT_EQ(segundo->anteriores, 1);
+            ASSERT_TRUE(monitor->Grava(inst.pastas.retorno + mdfe::ArquivoRespostaEvento(chave),
+                                       RecusaDoEvento("CTe", "chCTe", chave, canc, 1)));
+            EXPECT_EQ(cte::EstadoDoConhecimento(*inst.cte(), "1", n), cte::Estado::Autorizado);
+            EXPECT_FALSE(fs::FileExists(inst.pastas.retorno + mdfe::ArquivoRespostaEvento(chave)));
+        }
+        EXPECT_FALSE(fs::FileExists(erro) && c.fim != Fim::Erro);
+        EXPECT_EQ(Descontadas(*inst.cte(), chave), 1);
+        EXPECT_FALSE(texto.contains("Falha na conexao")) << texto.toStdString();
+        switch (c.fim) {
+        case Fim::Resposta:
+            EXPECT_EQ(transporte::EventoPendente(*inst.cte(), chave), "");
+            EXPECT_EQ(Coluna("ok", n), "C");
+            break;
+        case Fim::Erro:
+            EXPECT_TRUE(texto.contains("Erro a validar xml....")) << texto.toStdString();
+            EXPECT_EQ(transporte::EventoPendente(*inst.cte(), chave), "");
+            EXPECT_EQ(Coluna("ok", n), "A");
+            EXPECT_TRUE(cte::PermiteConhecimento(*inst.cte(), "1", n, cte::Acao::Cancelar).permitida);
+            break;
+        case Fim::TempoEsgotado:
+        case Fim::AnteriorTardia:
+            EXPECT_FALSE(texto.contains("Erro a validar")) << texto.toStdString();
+            EXPECT_EQ(transporte::EventoPendente(*inst.cte(), chave), canc);
+            EXPECT_FALSE(cte::PermiteConhecimento(*inst.cte(), "1", n, cte::Acao::Cancelar).permitida);
+            Consulta();
+            EXPECT_EQ(transporte::EventoPendente(*inst.cte(), chave), "");
+            EXPECT_TRUE(cte::PermiteConhecimento(*inst.cte(), "1", n, cte::Acao::Cancelar).permitida);
+            EXPECT_EQ(Coluna("ok", n), "A");
+            break;
+        }
+    }
+}
+
+// The clerk's road of the CT-e's cancellation asked again: CT-e authorised; "Cancelar CTe",
+// SOLICITAR, taken by the monitor and never answered, the wait given up; the status query answers
+// 100 without the event; SOLICITAR again, taken. While the clerk waits, the first request's error
+// report lands: the window shows no error and waits on, and once given up the cancellation is
+// still out: a third SOLICITAR is refused, and the status query is the way out, after which the
+// cancellation goes again and is registered.
+TEST_F(EsperasConhecimento, ACancellationAskedAgainWaitsOnWhenTheFirstRequestsErrorReportLands)
+{
+    Monitor();
+    Autoriza("15");
+    const QString erro = inst.pastas.retorno + mdfe::ArquivoErroEvento(chave);
+    Configura(eventos->cancelamento, Saida::SemResposta);
+    Solicita();
+    relogio.Advance(100);
+    monitor->Processa();
+    Consulta();
+    ASSERT_EQ(transporte::EventoPendente(*inst.cte(), chave), "");
+
+    monitor->Agenda(10, [&] { monitor->Grava(erro, "Falha na conexao com a SEFAZ\r\n"); });
+    dialogs.expectMsg("Confirma?", dlg::vbYes).expectMsg("Tempo esgotado! Deseja Aguardar?", dlg::vbNo);
+    {
+        frmCTe_Cancela w;
+        ASSERT_TRUE(w.Load());
+        w.txtnProt->setText("135260000054321");
+        w.txtMotivo->setText(Q("Tomador errado no conhecimento"));
+        w.Command1_Click();
+        dialogs.verify();
+        QStringList l;
+        for (int i = 0; i < w.List1->count(); ++i)
+            l << w.List1->item(i)->text();
+        EXPECT_FALSE(l.contains("Erro a validar xml....")) << l.join('|').toStdString();
+        EXPECT_TRUE(l.contains(Q("Interrompido pelo usuário..."))) << l.join('|').toStdString();
+    }
+    EXPECT_FALSE(fs::FileExists(erro));
+    EXPECT_EQ(transporte::EventoPendente(*inst.cte(), chave), transporte::kPedidoCancelamento);
+
+    // A third request does not go while the second is owed its answer.
+    {
+        frmCTe_Cancela w;
+        ASSERT_TRUE(w.Load());
+        EXPECT_FALSE(w.Command1->isEnabled());
+        w.txtMotivo->setText(Q("Tomador errado no conhecimento"));
+        dialogs.expectMsg("O cancelamento do CT-e foi enviado e aguarda o retorno da SEFAZ!");
+        w.Command1_Click();
+        dialogs.verify();
+    }
+    EXPECT_EQ(monitor->atendidos().filter("-env-canc.xml").size(), 2);
+
+    // The status query is the way out; the cancellation then goes, and is registered.
+    Consulta();
+    ASSERT_EQ(transporte::EventoPendente(*inst.cte(), chave), "");
+    eventos->cancelamento = standin::RespostaEventoCte{};
+    dialogs.expectMsg("Confirma?", dlg::vbYes);
+    frmCTe_Cancela w;
+    ASSERT_TRUE(w.Load());
+    w.txtnProt->setText("135260000054321");
+    w.txtMotivo->setText(Q("Tomador errado no conhecimento"));
+    w.Command1_Click();
+    dialogs.verify();
+    EXPECT_EQ(Coluna("ok", "15"), "C");
+    EXPECT_EQ(transporte::EventoPendente(*inst.cte(), chave), "");
+}
+
+// The same for a CT-e's correction letter, through its window: letter 1 sent, given up, ended by the
+// status query, then sent again under its number (chosen among the letters sent); its answers are
+// named by its sequence.
+TEST_F(EsperasConhecimento, UmaRespostaDevidaAPrimeiraCartaNaoEncerraASegunda)
+{
+    Monitor();
+    int numero = 70;
+    const QString carta = transporte::kPedidoCarta;
+    auto transmite = [&](frmCTE_CartaCorr& w, bool desiste) {
+        dialogs.expectMsg(Q("Confirma a emissão da carta de correção?"), dlg::vbYes);
+        if (desiste)
+            dialogs.expectMsg("Tempo esgotado! Deseja Abortar?", dlg::vbYes);
+        w.Command1_Click();
+        dialogs.verify();
+    };
+    for (const CasoDevido& c : kDevidos) {
+        SCOPED_TRACE(c.nome);
+        const QString n = QString::number(++numero);
+        Autoriza(n);
+        const QString erro = inst.pastas.retorno + cte::ArquivoErroCarta(chave, 1);
+        const QString xml = inst.pastas.retorno + cte::ArquivoRespostaCarta(chave, 1);
+        Configura(eventos->carta, Saida::SemResposta);
+        {
+            frmCTE_CartaCorr w;
+            ASSERT_TRUE(w.Load());
+            ASSERT_EQ(w.txtnrev->text(), "1");
+            w.txtdtev->setText("ide");
+            w.txthrev->setText("natOp");
+            w.txtexto->setText(Q("PRESTAÇÃO DE SERVIÇO DE TRANSPORTE"));
+            w.Command8_Click();
+            transmite(w, true);
+        }
+        relogio.Advance(100);
+        monitor->Processa();
+        Consulta();
+        ASSERT_EQ(transporte::EventoPendente(*inst.cte(), chave), "");
+
+        eventos->carta = standin::RespostaEventoCte{};
+        eventos->carta.atraso = 20;
+        eventos->carta.responde = c.fim == Fim::Resposta || c.fim == Fim::Erro;
+        eventos->carta.erro = c.fim == Fim::Erro;
+        if (c.fim != Fim::AnteriorTardia)
+            monitor->Agenda(10, [&] { monitor->Grava(erro, kFalhaConexao); });
+        QString texto;
+        {
+            frmCTE_CartaCorr w;
+            ASSERT_TRUE(w.Load());
+            dialogs.queueInput("1");
+            w.DBGrid3_DblClick(0);
+            ASSERT_EQ(w.txtnrev->text(), "1");
+            transmite(w, c.fim == Fim::TempoEsgotado || c.fim == Fim::AnteriorTardia);
+            for (int i = 0; i < w.List1->count(); ++i)
+                texto += w.List1->item(i)->text() + '|';
+        }
+        if (c.fim == Fim::AnteriorTardia) {
+            const auto segunda = Pendente(*inst.cte(), chave, carta);
+            ASSERT_TRUE(segunda);
+            EXPECT_EQ(segunda->seq, 1);
+            EXPECT_EQ(segunda->anteriores, 1);
+            ASSERT_TRUE(monitor->Grava(xml, RecusaDoEvento("CTe", "chCTe", chave, carta, 1)));
+            EXPECT_EQ(cte::EstadoDoConhecimento(*inst.cte(), "1", n), cte::Estado::Autorizado);
+            EXPECT_FALSE(fs::FileExists(xml));
+        }
+        EXPECT_FALSE(fs::FileExists(erro) && c.fim != Fim::Erro);
+        EXPECT_EQ(Descontadas(*inst.cte(), chave), 1);
+        EXPECT_FALSE(texto.contains("Falha na conexao")) << texto.toStdString();
+        switch (c.fim) {
+        case Fim::Resposta:
+            EXPECT_TRUE(texto.contains("Retorno Obtido Com Sucesso....")) << texto.toStdString();
+            EXPECT_EQ(transporte::EventoPendente(*inst.cte(), chave), "");
+            break;
+        case Fim::Erro:
+            EXPECT_TRUE(texto.contains(Q("Erro! Carta de Correção Não Homologada"))) << texto.toStdString();
+            EXPECT_EQ(transporte::EventoPendente(*inst.cte(), chave), "");
+            EXPECT_TRUE(cte::PermiteConhecimento(*inst.cte(), "1", n, cte::Acao::Corrigir).permitida);
+            break;
+        case Fim::TempoEsgotado:
+        case Fim::AnteriorTardia:
+            EXPECT_EQ(transporte::EventoPendente(*inst.cte(), chave), carta);
+            EXPECT_FALSE(cte::PermiteConhecimento(*inst.cte(), "1", n, cte::Acao::Corrigir).permitida);
+            Consulta();
+            EXPECT_EQ(transporte::EventoPendente(*inst.cte(), chave), "");
+            EXPECT_TRUE(cte::PermiteConhecimento(*inst.cte(), "1", n, cte::Acao::Corrigir).permitida);
+            break;
+        }
     }
 }
 

@@ -1,0 +1,138 @@
+// Answers owed to an earlier request of the same name: with two answers in the return folder at
+// once, the one written first is the earlier request's and goes, the other is read as the request's
+// own; and only a request of the same name (the voiding's identifier, which carries the year) is
+// owed anything.
+#include "eventos_apoio.h"
+
+#include "nfe/acoes_nfe.h"
+#include "nfe/cancelamento.h"
+#include "nfe/entregas_nfe.h"
+#include "nfe/eventos_consultados.h"
+
+#include <QFile>
+
+namespace devidas {
+
+namespace {
+
+using eventos::kChave;
+using eventos::kCnpj;
+using nfe::estado::Pedido;
+
+// The cancellation of NF-e 1/123 handed over as its window hands it over.
+void EntregaCancelamento(eventos::Ambiente& a)
+{
+    const auto b = a.inst.banco();
+    const bool tomada = nfe::estado::RequisicaoAnteriorTomada(
+        nfe::cancelamento::ArquivoPedido(kChave),
+        {nfe::cancelamento::ArquivoResposta(kChave), nfe::cancelamento::ArquivoErroResposta(kChave)});
+    ASSERT_EQ(nfe::EntregaSePermitida(b, "1", "123", nfe::AcaoNota::Cancelar,
+                                      [&] {
+                                          nfe::estado::RegistraPedidoEntregue(*b, Pedido::Cancelamento, "1", "123",
+                                                                              kChave, 0, 0, nullptr, tomada);
+                                      }),
+              "");
+}
+
+// A file the monitor wrote segundos before now.
+void Escreve(eventos::Ambiente& a, const QString& caminho, const QByteArray& texto, int segundos)
+{
+    ASSERT_TRUE(a.monitor->Grava(caminho, texto));
+    QFile f(fs::Resolve(caminho));
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(f.setFileTime(QDateTime::currentDateTime().addSecs(-segundos), QFileDevice::FileModificationTime));
+}
+
+// This company's voiding of number 123 of series 1 when the company is of Minas Gerais (where
+// the authority still voids numbers), asked on the clock's day.
+QString IdInutilizacao()
+{
+    nfe::inut::Pedido p;
+    p.cUF = "31";
+    p.cnpj = kCnpj;
+    p.tpAmb = "2";
+    p.hoje = clk::Date();
+    p.serie = "1";
+    p.numero = "123";
+    return nfe::inut::Identificador(p);
+}
+
+}  // namespace
+
+// NF-e 1/123's cancellation taken by the monitor and never answered, ended by the status query that
+// lists no cancellation, then asked again: both answers land before any is read, the first's error
+// report written first, the second's refusal after it. The first written goes as the first
+// request's; the refusal is read as the second's, and ends its wait.
+TEST(EntregasDevidas, TwoAnswersAtOnceTheOneWrittenFirstIsTheEarlierRequests)
+{
+    eventos::Ambiente a;
+    a.gravaNota();
+    const auto b = a.inst.banco();
+    EntregaCancelamento(a);
+    const QString sit = a.pastas.retorno + kChave + "-sit.xml";
+    ASSERT_TRUE(a.monitor->Grava(sit, "<?xml version=\"1.0\" encoding=\"UTF-8\"?><retConsSitNFe versao=\"4.00\">"
+                                      "<tpAmb>2</tpAmb><cStat>100</cStat><xMotivo>Autorizado o uso da NF-e</xMotivo>"
+                                      "<chNFe>" + kChave.toLatin1() + "</chNFe></retConsSitNFe>"));
+    ASSERT_TRUE(nfe::estado::RegistraEventosConsultados(b, kChave, sit).cancelamentoEncerrado);
+    fs::DeleteFile(sit);
+    EntregaCancelamento(a);
+    const auto segundo = nfe::estado::EntregaAberta(*b, Pedido::Cancelamento, "1", "123");
+    ASSERT_TRUE(segundo);
+    ASSERT_EQ(segundo->anteriores, 1);
+
+    const QString erro = nfe::cancelamento::ArquivoErroResposta(kChave);
+    const QString resposta = nfe::cancelamento::ArquivoResposta(kChave);
+    Escreve(a, erro, "Falha na conexao com a SEFAZ\r\n", 60);
+    Escreve(a, resposta, "2;STANDIN-1.0;501;Rejeicao: Prazo de cancelamento superior;" + kChave.toLatin1() +
+                             ";110111;1;;2024-05-06T10:00:00\r\n", 5);
+
+    // Read where the owner reads the state, as every window and list asks it.
+    const nfe::estado::Situacao s = nfe::estado::SituacaoAtual(b, "1", "123");
+    EXPECT_FALSE(fs::FileExists(erro));
+    EXPECT_TRUE(fs::FileExists(resposta));
+    EXPECT_FALSE(s.cancelamentoFora);
+    EXPECT_EQ(b->Scalar("select descontadas from nf_entregas where tipo = 'CANC' order by rowid desc limit 1").toInt(), 1);
+    const auto r = nfe::cancelamento::LeResposta(resposta);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, "501");
+}
+
+// Number 123 voided: asked, taken by the monitor and never answered, then asked again. Within the
+// year the same identifier goes again, and the first answer found under it is the first request's;
+// in the next year the identifier is another (it carries the year), nothing is owed under it, and
+// its own answer (the monitor's error report) ends the voiding's wait, the number free again.
+TEST(EntregasDevidas, OnlyARequestOfTheSameNameIsOwedAnAnswer)
+{
+    struct Caso {
+        const char* nome;
+        QDate segundo;
+        int anteriores;
+        bool fora;  // the voiding still out once the answer under the new identifier is read
+    } casos[] = {
+        {"mesmo ano", QDate(2026, 12, 30), 1, true},
+        {"ano seguinte", QDate(2027, 1, 5), 0, false},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        eventos::Ambiente a;
+        a.relogio.Set(QDateTime(QDate(2026, 12, 28), QTime(10, 0)));
+        const auto b = a.inst.banco();
+        b->Execute("update empresa set cdUF = '31'");
+        ASSERT_EQ(nfe::estado::RegistraDigitacao(b, "1", "123"), "");
+        ASSERT_EQ(nfe::inut::Entrega(b, "1", "123", IdInutilizacao(), [] { return QString(); }), "");
+        a.relogio.Set(QDateTime(c.segundo, QTime(10, 0)));
+        const QString id = IdInutilizacao();
+        ASSERT_EQ(nfe::inut::Entrega(b, "1", "123", id, [] { return QString(); }), "");
+        const auto aberta = nfe::estado::EntregaAberta(*b, Pedido::Inutilizacao, "1", "123");
+        ASSERT_TRUE(aberta);
+        EXPECT_EQ(aberta->chave, id);
+        EXPECT_EQ(aberta->anteriores, c.anteriores);
+
+        ASSERT_TRUE(a.monitor->Grava(nfe::inut::ArquivoErro(id), "Falha na conexao com a SEFAZ\r\n"));
+        nfe::inut::RegistraRespostas(b, clk::Date());
+        EXPECT_EQ(nfe::estado::EntregaAberta(*b, Pedido::Inutilizacao, "1", "123").has_value(), c.fora);
+        EXPECT_EQ(nfe::inut::SituacaoDoNumero(b, "1", "123") == nfe::inut::Situacao::Solicitada, c.fora);
+    }
+}
+
+}  // namespace devidas
