@@ -45,7 +45,11 @@ if [ -n "${NORDELIX_EVENTOS_MONITOR:-}" ]; then
     *) echo "NORDELIX_EVENTOS_MONITOR deve ser um status de três dígitos: $NORDELIX_EVENTOS_MONITOR" >&2; exit 1 ;;
   esac
 fi
-"$BUILD_DIR/standin_uninfe" --atraso "$ATRASO" "${LIBERA[@]}" "${EVENTOS[@]}" "$DEMO/programa" >"$DEMO/standin_uninfe.log" 2>&1 &
+# NORDELIX_ARQUIVA_MONITOR=0 makes the stand-in write each NF-e's, manifest's and CT-e's answer
+# into the return folder and file no authorised copy, as some monitors do.
+SEM_ARQUIVO=()
+[ "${NORDELIX_ARQUIVA_MONITOR:-1}" = 0 ] && SEM_ARQUIVO=(--sem-arquivo)
+"$BUILD_DIR/standin_uninfe" --atraso "$ATRASO" "${LIBERA[@]}" "${EVENTOS[@]}" "${SEM_ARQUIVO[@]}" "$DEMO/programa" >"$DEMO/standin_uninfe.log" 2>&1 &
 UNINFE=$!
 "$BUILD_DIR/standin_comandos" "$DEMO/programa/AcbrMonitorPlus" "$DEMO/programa/pdf" >"$DEMO/standin_comandos.log" 2>&1 &
 COMANDOS=$!

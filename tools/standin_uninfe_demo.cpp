@@ -27,6 +27,7 @@ void AtendeComoNaDemo(StandInUniNfe& monitor, const RespostaEmissao& padrao, con
     const auto mdfe = RegistraMdfe(monitor);  // cargo manifests, with the same status
     mdfe->cStat = padrao.cStat;
     mdfe->atraso = atraso;
+    mdfe->arquiva = padrao.arquiva;
     const auto eventosMdfe = RegistraEventosMdfe(monitor);  // their cancellation and closing
     eventosMdfe->cancelamento.atraso = eventosMdfe->encerramento.atraso = atraso;
     if (!statusEventos.isEmpty())
@@ -34,6 +35,7 @@ void AtendeComoNaDemo(StandInUniNfe& monitor, const RespostaEmissao& padrao, con
     const auto cte = RegistraCte(monitor);  // transport documents, with the same status
     cte->cStat = padrao.cStat;
     cte->atraso = atraso;
+    cte->arquiva = padrao.arquiva;
     const auto eventosCte = RegistraEventosCte(monitor);  // transport documents' cancellation and letters
     eventosCte->cancelamento.atraso = eventosCte->carta.atraso = atraso;
     if (!statusEventos.isEmpty())
@@ -45,6 +47,7 @@ std::optional<ArgumentosDemo> LeArgumentosDemo(QStringList args, QString* erro)
 {
     ArgumentosDemo a;
     a.libera = args.removeAll(QStringLiteral("--libera")) > 0;
+    a.semArquivo = args.removeAll(QStringLiteral("--sem-arquivo")) > 0;
     const int eventos = args.indexOf(QStringLiteral("--eventos"));
     if (eventos >= 0) {
         static const QRegularExpression status(QStringLiteral("^[0-9]{3}$"));
@@ -67,7 +70,8 @@ std::optional<ArgumentosDemo> LeArgumentosDemo(QStringList args, QString* erro)
         args.remove(opcao, 2);
     }
     if (args.isEmpty()) {
-        *erro = QStringLiteral("uso: standin_uninfe [--atraso SEGUNDOS] [--libera] [--eventos STATUS] PASTA_DO_PROGRAMA [STATUS]");
+        *erro = QStringLiteral("uso: standin_uninfe [--atraso SEGUNDOS] [--libera] [--eventos STATUS] [--sem-arquivo] "
+                             "PASTA_DO_PROGRAMA [STATUS]");
         return std::nullopt;
     }
     a.pasta = args.at(0);

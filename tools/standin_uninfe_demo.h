@@ -8,17 +8,21 @@
 namespace standin {
 
 // statusEventos: the status of every answer to a manifest's or CT-e's event (cancellation,
-// closing, letter); empty: registered (135).
+// closing, letter); empty: registered (135). padrao.arquiva false: no authorised copy of an NF-e,
+// manifest or CT-e is filed, the answer alone is written.
 void AtendeComoNaDemo(StandInUniNfe& monitor, const RespostaEmissao& padrao = {}, const QString& statusEventos = {});
 
 // The demo program's command line (its arguments after the program's name):
-// [--atraso SECONDS] [--libera] [--eventos STATUS] PROGRAM_FOLDER [STATUS], the options anywhere.
-// nullopt with the reason in erro when it does not read so. --libera: every NF-e and NF-e
-// cancellation leaves the processing folder as soon as it is sent, before its answer
-// (liberaNoLote). --eventos: the status of every transport event's answer (215 refuses them).
+// [--atraso SECONDS] [--libera] [--eventos STATUS] [--sem-arquivo] PROGRAM_FOLDER [STATUS], the
+// options anywhere. nullopt with the reason in erro when it does not read so. --libera: every
+// NF-e and NF-e cancellation leaves the processing folder as soon as it is sent, before its
+// answer (liberaNoLote). --eventos: the status of every transport event's answer (215 refuses
+// them). --sem-arquivo: the NF-e, manifests and CT-e are answered in the return folder alone, no
+// authorised copy filed (as some monitors do).
 struct ArgumentosDemo {
     int atraso = 0;
     bool libera = false;
+    bool semArquivo = false;
     QString eventos;  // empty: registered
     QString pasta;
     QString status = QStringLiteral("100");

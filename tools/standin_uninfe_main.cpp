@@ -1,7 +1,7 @@
 // The signing monitor's stand-in for the demo: watches the folders named by caminhonfe.txt of
 // a program folder and answers every NF-e, MDF-e and CT-e request, once a second.
 //
-//     standin_uninfe [--atraso SECONDS] [--libera] [--eventos STATUS] PROGRAM_FOLDER [STATUS]
+//     standin_uninfe [--atraso SECONDS] [--libera] [--eventos STATUS] [--sem-arquivo] PROGRAM_FOLDER [STATUS]
 //
 // STATUS is the status of every NF-e, MDF-e and CT-e answer: 100 (authorised, the default), 110 or 205
 // (denied), or any rejection code. --atraso makes every answer (each of an NF-e's batch, receipt
@@ -44,11 +44,13 @@ int main(int argc, char** argv)
     r.cStat = args->status;
     r.atraso = atraso;
     r.liberaNoLote = args->libera;
+    r.arquiva = !args->semArquivo;
     standin::AtendeComoNaDemo(monitor, r, args->eventos);
     monitor.Inicia(1000);
     out << "Monitor substituto: atendendo " << pastas->envio << " com status " << r.cStat << ", "
         << atraso << " s após cada pedido" << (args->libera ? ", liberando o pedido no envio" : "")
         << (args->eventos.isEmpty() ? QString() : QStringLiteral(", eventos de transporte com status ") + args->eventos)
+        << (args->semArquivo ? ", sem arquivar os autorizados (só a resposta)" : "")
         << "\n";
     out.flush();
     return app.exec();

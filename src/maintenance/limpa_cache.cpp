@@ -4,6 +4,7 @@
 #include "nfe/estado_inutilizacao.h"
 #include "nfe/estado_nfe.h"
 #include "nfe/monitor_pastas.h"
+#include "nfe/registro_emissao.h"
 #include "platform/fs.h"
 #include "transport/conhecimento.h"
 #include "transport/estado_cte.h"
@@ -37,6 +38,9 @@ NotasAguardando ArquivosDeNotasAguardando(const db::DatabasePtr& banco, const QS
 {
     namespace est = nfe::estado;
     NotasAguardando r;
+    // An outcome the monitor left for a number no longer waiting (its wait ended by a 217, an
+    // error report) is recorded before its answers may go: a monitor may file no copy of it.
+    nfe::RegistraDesfechosArquivados(banco);
     QList<QPair<QString, QString>> numeros;
     {
         auto rs = banco->OpenRecordset(QStringLiteral("select distinct serie, nfnr from nf_dados where ")

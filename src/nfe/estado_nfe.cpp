@@ -1148,6 +1148,17 @@ std::optional<ArquivoDesfecho> ProcuraDesfecho(const db::DatabasePtr& banco, con
                 naoLido(caminho);
             }
     }
+    // A monitor may write the authority's result and file no copy: the answers an earlier
+    // request of each key left in the return folder (its batch, receipt and result) are read as
+    // the archive is. A refusal there is no outcome: it is left to the request's own follow-up.
+    for (const QString& chave : chaves)
+        for (const QString& caminho : RespostasEmissao(chave)) {
+            if (!caminho.endsWith(QStringLiteral("-rec.xml"), Qt::CaseInsensitive))
+                continue;
+            const auto p = LeProtocoloArquivado(caminho, {chave});
+            if (p && (p->autorizada() || p->denegada()) && RecusaProtocolo(*banco, *p).isEmpty())
+                return ArquivoDesfecho{caminho, *p};
+        }
     return std::nullopt;
 }
 
@@ -1179,7 +1190,7 @@ std::optional<DesfechoArquivado> RegistraDesfechoArquivado(const db::DatabasePtr
 
 int RegistraDesfechosArquivados(const db::DatabasePtr& banco, QStringList* ilegiveis)
 {
-    if (Var.PastaAutorizados.isEmpty() && Var.PastaEnviados.isEmpty())
+    if (Var.PastaAutorizados.isEmpty() && Var.PastaEnviados.isEmpty() && Var.PastaRetorno.isEmpty())
         return 0;
     // The rows first, then each recorded on its own (its own transaction). Only a key can have
     // an answer filed under it.

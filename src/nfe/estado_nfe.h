@@ -193,7 +193,9 @@ struct ArquivoDesfecho {
 // The final answer filed for one of the number's keys in one of its months, as the answer itself
 // says: an authorised XML whose protocol authorises or denies it, else a denied copy whose
 // protocol denies it; only this company's, in its environment. Files there that do not read as
-// such are added to ilegiveis. nullopt when none is filed. Throws db::DbError.
+// such are added to ilegiveis. Else the authority's result the monitor left in the return folder
+// for a request of one of the keys (nfe::RespostasEmissao) when it authorises or denies that
+// key: a monitor may answer and file no copy. nullopt when none is found. Throws db::DbError.
 std::optional<ArquivoDesfecho> ProcuraDesfecho(const db::DatabasePtr& banco, const QString& serie,
                                                const QString& numero, QStringList* ilegiveis = nullptr);
 

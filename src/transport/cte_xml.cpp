@@ -505,6 +505,10 @@ ResultadoCte GeraXmlCte(db::Database& dados, db::Database& banco, const PedidoCt
         return r.ok;
     };
     if (p.modo != QLatin1String("N")) {
+        // What the answers about to be removed say is recorded first (a transmission reads them
+        // as it asks the owner).
+        if (p.modo != QLatin1String("S"))
+            EstadoDoConhecimento(banco, p.serie, p.numero);
         grava();
         return r;
     }

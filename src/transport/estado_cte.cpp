@@ -543,7 +543,7 @@ int RegistraSobChavesAnterioresCte(db::Database& banco, const QString& serie, co
 {
     return transporte::RegistraAutorizadosSobOutraChave(
         Registro(banco), ConhecimentoCopiado(), QStringLiteral("upper(trim(coalesce(ok, ''))) not in ('A', 'C')"),
-        serie, numero, XmlAutorizado,
+        serie, numero, transporte::CopiaOuResposta(XmlAutorizado, ArquivoRespostaCte),
         [&](const QString& s, const QString& n, const QString& chave, const QString& arquivo) {
             return RegistraAutorizacao(banco, s, n, chave, arquivo);
         });
@@ -697,7 +697,7 @@ int RegistraAutorizadosArquivados(db::Database& banco, const QString& serie, con
         params = {serie, numero};
     }
     const int n = mdfe::RegistraAutorizadosArquivados(
-        banco, sql, params, XmlAutorizado,
+        banco, sql, params, transporte::CopiaOuResposta(XmlAutorizado, ArquivoRespostaCte),
         [&](const QString& serie, const QString& numero, const QString& chave, const QString& arquivo) {
             return RegistraAutorizacao(banco, serie, numero, chave, arquivo);
         });

@@ -112,7 +112,9 @@ Gravacao RegistraCancelamento(db::Database& banco, const QString& serie, const Q
                           const QString& usuario);
 
 // The CT-e neither authorised nor cancelled whose authorised copy the monitor filed after their
-// wait (with a series and number, that one). Returns how many were recorded.
+// wait, or whose authorisation it left in the return folder without filing a copy, under the key
+// stored or any other key a request of theirs went out under (with a series and number, that
+// one). Returns how many were recorded.
 int RegistraAutorizadosArquivados(db::Database& banco, const QString& serie = {}, const QString& numero = {});
 // The CT-e still authorised issued in the last year up to hoje whose registered cancellation was
 // filed after its wait, recorded on the event's day and hour with the justification sent.

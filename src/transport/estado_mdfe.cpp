@@ -119,6 +119,19 @@ bool RegistraRecusaDoPedido(db::Database& banco, const std::optional<Entrega>& p
     return false;
 }
 
+std::function<QString(const QDate&, const QString&)> CopiaOuResposta(
+    const std::function<QString(const QDate&, const QString&)>& arquivado,
+    const std::function<QString(const QString&)>& resposta)
+{
+    return [arquivado, resposta](const QDate& emissao, const QString& chave) {
+        if (const QString copia = arquivado(emissao, chave); fs::FileExists(copia))
+            return copia;
+        if (Var.PastaRetorno.isEmpty())
+            return QString();
+        return fs::Join(Var.PastaRetorno, resposta(chave));
+    };
+}
+
 bool ConsultaSemODocumento(const QString& caminho, const QString& elementoChave, const QString& chave)
 {
     const auto bytes = text::ReadAllBytes(fs::Resolve(caminho));
@@ -834,7 +847,7 @@ int RegistraSobChavesAnteriores(db::Database& banco, const QString& serie, const
 {
     return transporte::RegistraAutorizadosSobOutraChave(
         Registro(banco), ManifestoCopiado(), QStringLiteral("upper(trim(coalesce(ok, ''))) not in ('S', 'C')"), serie,
-        numero, ArquivoAutorizadoDoMes,
+        numero, transporte::CopiaOuResposta(ArquivoAutorizadoDoMes, ArquivoResposta),
         [&](const QString& s, const QString& n, const QString& chave, const QString& arquivo) {
             return RegistraAutorizacao(banco, s, n, chave, arquivo);
         });
@@ -852,7 +865,7 @@ int RegistraManifestosAutorizados(db::Database& banco, const QString& serie, con
         params = {serie, numero};
     }
     const int n = RegistraAutorizadosArquivados(
-        banco, sql, params, ArquivoAutorizadoDoMes,
+        banco, sql, params, transporte::CopiaOuResposta(ArquivoAutorizadoDoMes, ArquivoResposta),
         [&](const QString& serie, const QString& numero, const QString& chave, const QString& arquivo) {
             return RegistraAutorizacao(banco, serie, numero, chave, arquivo);
         });

@@ -76,6 +76,14 @@ std::optional<bool> ProtocoloDoPedidoAssinado(const QString& caminho, const QStr
 bool RegistraRecusaDoPedido(db::Database& banco, const std::optional<Entrega>& pedido, const QString& elementoChave,
                             const QString& resposta, const QString& cnpj);
 
+// Where the authorisation of a document of that emission date and key is looked for: its
+// authorised copy (arquivado) when the monitor filed it, else the answer it left in the return
+// folder under the key (the name resposta gives; "" none): a monitor may write the authority's
+// answer and file no copy. Both are read alike: only this key's protocol authorising it counts.
+std::function<QString(const QDate&, const QString&)> CopiaOuResposta(
+    const std::function<QString(const QDate&, const QString&)>& arquivado,
+    const std::function<QString(const QString&)>& resposta);
+
 // Whether a status query's answer (retConsSit...) says the authority does not hold the key
 // (217): the answer's own status, in the company's environment, naming no other key.
 bool ConsultaSemODocumento(const QString& caminho, const QString& elementoChave, const QString& chave);
@@ -244,7 +252,9 @@ Gravacao RegistraEncerramento(db::Database& banco, const QString& serie, const Q
                               const EventoLido& evento, const QDateTime& quando);
 
 // The manifests neither authorised nor cancelled whose authorised copy the monitor filed after
-// the wait (with a series and number, that one). Returns how many were recorded.
+// the wait, or whose authorisation it left in the return folder without filing a copy, under the
+// key stored or any other key a request of theirs went out under (with a series and number, that
+// one). Returns how many were recorded.
 int RegistraManifestosAutorizados(db::Database& banco, const QString& serie = {}, const QString& numero = {});
 // A manifest's registered cancellation filed after its wait (looked for from its emission on).
 // Whether the manifest is cancelled now.

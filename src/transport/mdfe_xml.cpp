@@ -422,6 +422,10 @@ ResultadoMdfe GeraXmlMdfe(db::Database& banco, const PedidoMdfe& p, const std::f
         return r.ok;
     };
     if (p.modo != QLatin1String("N")) {
+        // What the answers about to be removed say is recorded first (a transmission reads them
+        // as it asks the owner).
+        if (p.modo != QLatin1String("S"))
+            EstadoDoManifesto(banco, p.serie, p.numero);
         grava();
         return r;
     }

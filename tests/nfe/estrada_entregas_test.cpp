@@ -557,11 +557,14 @@ TEST(EstradaEntregas, TheDemoStandInLetsRequestsOutOnItsOption)
         QStringList args;
         bool libera;
         int atraso;
+        bool semArquivo = false;
     } casos[] = {
         {{"C:/Nordelix"}, false, 0},
         {{"--libera", "C:/Nordelix"}, true, 0},
         {{"--atraso", "40", "--libera", "C:/Nordelix", "100"}, true, 40},
         {{"C:/Nordelix", "100", "--libera"}, true, 0},
+        {{"--sem-arquivo", "C:/Nordelix"}, false, 0, true},
+        {{"C:/Nordelix", "100", "--atraso", "90", "--sem-arquivo"}, false, 90, true},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.args.join(' ').toStdString());
@@ -570,6 +573,7 @@ TEST(EstradaEntregas, TheDemoStandInLetsRequestsOutOnItsOption)
         ASSERT_TRUE(a.has_value()) << erro.toStdString();
         EXPECT_EQ(a->libera, c.libera);
         EXPECT_EQ(a->atraso, c.atraso);
+        EXPECT_EQ(a->semArquivo, c.semArquivo);
         EXPECT_EQ(a->pasta, "C:/Nordelix");
         EXPECT_EQ(a->status, "100");
     }

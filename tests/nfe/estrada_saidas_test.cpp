@@ -13,11 +13,12 @@ namespace {
 
 // The invoice keyed and sent, the follow-up given up once the batch is numbered; the monitor
 // lets the request out with the batch answer and answers the authority's result late.
-QString EnviadaELiberada(EstradaJanela& e, frmsaida& w, DialogScript& d)
+QString EnviadaELiberada(EstradaJanela& e, frmsaida& w, DialogScript& d, bool arquiva = true)
 {
     standin::RespostaEmissao r;
     r.atraso = 40;
     r.liberaNoLote = true;
+    r.arquiva = arquiva;
     e.monitor->DefinePadrao(r);
     const QString chave = e.digita(w);
     e.enviaEDesiste(w, d);
@@ -139,6 +140,76 @@ TEST(EstradaSaidas, AnErrorReportThatNamesNoRequestDoesNotEndTheWait)
     EXPECT_EQ(e.nota("ok || processada || st"), "SS100");
     EXPECT_EQ(e.nota("pb").toDouble(), 3.0);
     EXPECT_EQ(e.inst.banco()->Scalar("select desfecho from nf_entregas").toString(), "autorizada 100");
+}
+
+namespace {
+
+// The result the monitor wrote for a request of the key (found from its batch answer), or "".
+QString ResultadoDaChave(const QString& chave)
+{
+    for (const QString& c : nfe::RespostasEmissao(chave))
+        if (c.endsWith("-pro-rec.xml", Qt::CaseInsensitive))
+            return c;
+    return {};
+}
+
+}  // namespace
+
+// Sent, let out, the wait given up, "CONSULTAR NFe": 217. The monitor then writes the result
+// authorising the request and files no authorised XML. With the key unchanged, read where the
+// program next looks ("NF Pendentes"); with the emission date, and so the key, changed after the
+// 217, read under the first key all the same; and with the key unchanged, the clerk sending the
+// invoice again ("SALVAR NOTA FISCAL"), which would remove that result: it is read first, the
+// invoice is authorised under the key the authority authorised, and nothing goes out again.
+TEST(EstradaSaidas, AnAuthorisationOnlyInTheResultIsRecordedUnderEveryKeyItWentOutWith)
+{
+    enum class Caso { ChaveMantida, ChaveMudada, EnviadaDeNovo };
+    for (const Caso caso : {Caso::ChaveMantida, Caso::ChaveMudada, Caso::EnviadaDeNovo}) {
+        SCOPED_TRACE(caso == Caso::ChaveMantida  ? "chave mantida"
+                     : caso == Caso::ChaveMudada ? "chave mudada"
+                                                 : "enviada de novo");
+        EstradaJanela e;
+        DialogScript d;
+        frmsaida w;
+        const QString chave = EnviadaELiberada(e, w, d, false);
+        const QString emissao = e.nota("dte");
+        e.naoConsta(chave);
+        if (caso == Caso::ChaveMudada) {
+            w.txtdte->setDate(QDate(2026, 5, 29));
+            w.txtdts->setDate(QDate(2026, 5, 29));
+            w.Command30->click();
+            ASSERT_NE(w.txtchave->text(), chave);
+            w.Command2->click();
+            ASSERT_NE(e.nota("Chave"), chave);
+        }
+        e.monitor->Para();
+        for (int etapa = 0; etapa < 6 && ResultadoDaChave(chave).isEmpty(); ++etapa) {
+            e.relogio.Advance(70);
+            e.monitor->Processa();
+        }
+        const QString resultado = ResultadoDaChave(chave);
+        ASSERT_FALSE(resultado.isEmpty());
+        ASSERT_FALSE(fs::FileExists(nfe::ArquivoAutorizado("062026", chave)));
+        // The clerk is told, once, what was undone: the dates the first key was written from.
+        if (caso == Caso::ChaveMudada)
+            d.expectMsg(QString::fromUtf8("data de emissão: 2026-05-29 → ") + emissao.left(10));
+        if (caso == Caso::EnviadaDeNovo) {
+            d.expectMsg("Nota Fiscal Já Autorizada Pela SEFAZ!");
+            w.Command6->setEnabled(true);
+            w.Command6->click();
+            EXPECT_FALSE(fs::FileExists(Var.PastaEnvio + chave + "-nfe.xml"));
+        } else {
+            frmnfpendente p;
+            p.Load();
+            EXPECT_EQ(p.DBGrid1->rowCount(), 0);
+        }
+        d.verify();
+        EXPECT_EQ(e.nota("ok || processada || st"), "SS100");
+        EXPECT_EQ(e.nota("Chave"), chave);
+        EXPECT_EQ(e.nota("dte"), emissao);
+        EXPECT_TRUE(fs::FileExists(resultado));
+        EXPECT_EQ(e.inst.banco()->Scalar("select count(*) from nf_entregas where desfecho is null").toInt(), 0);
+    }
 }
 
 }  // namespace emissao

@@ -918,6 +918,13 @@ enum class SaidaDocumento {
     So217,                // 217, the clerk changes it, and nothing more comes
     ChaveMudadaApos217,   // 217, the clerk moves its emission date into another month too (the key is
                           // written again from it), then the authorisation of the first key
+    // The monitor writes the authorisation into the answer file under the key and files no
+    // authorised copy: after a 217 and the clerk's change, with the key unchanged, or moved as
+    // above; and with the key unchanged, the clerk then sends the document again, which would
+    // remove that answer.
+    SoNaRespostaApos217,
+    SoNaRespostaChaveMudada,
+    SoNaRespostaReenviado,
 };
 
 struct CasoDocumento {
@@ -937,11 +944,25 @@ const CasoDocumento kCasosDocumento[] = {
     {"relatorio de erro sem ligacao", SaidaDocumento::RelatorioSemLigacao, true, false, true, false, true},
     {"217 e nada mais", SaidaDocumento::So217, false, false, false, false, true},
     {"chave mudada depois do 217", SaidaDocumento::ChaveMudadaApos217, false, true, true, true, false},
+    {"so na resposta depois do 217", SaidaDocumento::SoNaRespostaApos217, false, true, true, true, false},
+    {"so na resposta, chave mudada", SaidaDocumento::SoNaRespostaChaveMudada, false, true, true, true, false},
+    {"so na resposta, enviado de novo", SaidaDocumento::SoNaRespostaReenviado, false, true, true, true, false},
 };
 
 bool Com217(SaidaDocumento s)
 {
-    return s == SaidaDocumento::AutorizadoApos217 || s == SaidaDocumento::So217 || s == SaidaDocumento::ChaveMudadaApos217;
+    return s == SaidaDocumento::AutorizadoApos217 || s == SaidaDocumento::So217 || s == SaidaDocumento::ChaveMudadaApos217 ||
+           s == SaidaDocumento::SoNaRespostaApos217 || s == SaidaDocumento::SoNaRespostaChaveMudada ||
+           s == SaidaDocumento::SoNaRespostaReenviado;
+}
+bool MudaChave(SaidaDocumento s)
+{
+    return s == SaidaDocumento::ChaveMudadaApos217 || s == SaidaDocumento::SoNaRespostaChaveMudada;
+}
+bool SoNaResposta(SaidaDocumento s)
+{
+    return s == SaidaDocumento::SoNaRespostaApos217 || s == SaidaDocumento::SoNaRespostaChaveMudada ||
+           s == SaidaDocumento::SoNaRespostaReenviado;
 }
 
 // The emission date the clerk moves a document to after its 217: another month, another key.
@@ -984,6 +1005,7 @@ TEST(EsperasDocumento, ManifestoCadaSaida)
         e.resposta->cStat = c.saida == SaidaDocumento::Recusado ? "539" : "100";
         e.resposta->erro = c.saida == SaidaDocumento::RelatorioSemLigacao;
         e.resposta->responde = c.saida != SaidaDocumento::So217;
+        e.resposta->arquiva = !SoNaResposta(c.saida);
         frmMDF_EMSS w;
         e.TransmiteEDesiste(w);
         e.dialogs.verify();
@@ -996,7 +1018,7 @@ TEST(EsperasDocumento, ManifestoCadaSaida)
             e.dialogs.expectMsg(QString::fromUtf8("MDF-e aguardando o retorno da SEFAZ!"))
                 .expectMsg(QString::fromUtf8("MDF-e aguardando o retorno da SEFAZ!"));
         w.txtObs->setPlainText("CARGA FRAGIL");
-        const bool mudaChave = c.saida == SaidaDocumento::ChaveMudadaApos217;
+        const bool mudaChave = MudaChave(c.saida);
         if (mudaChave)
             w.txtdte->setDate(kOutroMes);
         w.Command1_Click();
@@ -1009,6 +1031,25 @@ TEST(EsperasDocumento, ManifestoCadaSaida)
 
         e.relogio.Advance(1000);
         e.monitor->Processa();
+        const QString resposta = e.inst.pastas.retorno + chave + "-pro-rec.xml";
+        if (SoNaResposta(c.saida)) {
+            ASSERT_TRUE(fs::FileExists(resposta));
+            ASSERT_FALSE(fs::FileExists(fs::Join(mdfe::PastaMesAutorizados(QDate(2026, 5, 12)), mdfe::ArquivoAutorizado(chave))));
+        }
+        if (c.saida == SaidaDocumento::SoNaRespostaReenviado) {
+            // "Transmitir" reads the answer before it would remove it: nothing goes out again.
+            mdfe::PedidoMdfe p;
+            p.serie = p.numero = "1";
+            p.modo = "N";
+            p.ambiente = "2";
+            p.horarioVerao = "0";
+            p.agora = QTime(10, 5);
+            const auto r = mdfe::GeraXmlMdfe(*banco, p);
+            EXPECT_FALSE(r.ok);
+            EXPECT_TRUE(r.erro.contains(QString::fromUtf8("Já Autorizado"))) << r.erro.toStdString();
+            EXPECT_TRUE(fs::FileExists(resposta));
+            EXPECT_FALSE(fs::FileExists(e.inst.pastas.envio + chave + "-mdfe.xml"));
+        }
         const QStringList avisos = AvisosMostrados([&] { mdfe::EstadoDoManifesto(*banco, "1", "1"); }, c.aviso);
         EXPECT_EQ(mdfe::PedidoPendente(*banco, chave).has_value(), c.espera);
         EXPECT_EQ(e.ok("mdf", "mdfnr") == "S", c.autorizado);
@@ -1051,6 +1092,7 @@ TEST(EsperasDocumento, ConhecimentoCadaSaida)
         e.resposta->cStat = c.saida == SaidaDocumento::Recusado ? "539" : "100";
         e.resposta->erroNaEtapa = c.saida == SaidaDocumento::RelatorioSemLigacao ? 2 : 0;
         e.resposta->responde = c.saida != SaidaDocumento::So217;
+        e.resposta->arquiva = !SoNaResposta(c.saida);
         e.TransmiteEDesiste();
         e.dialogs.verify();
         // The monitor lets the request out ahead of its answer.
@@ -1061,7 +1103,7 @@ TEST(EsperasDocumento, ConhecimentoCadaSaida)
             ConsultaSituacao<frmCTE_ConsultaSIT>(*e.monitor, chave, "217");
         // The clerk's change as the window's "Gravar" writes it: a date moved writes the key again.
         QVariantMap mudanca{{"VrCte", 1500.0}};
-        const bool mudaChave = c.saida == SaidaDocumento::ChaveMudadaApos217;
+        const bool mudaChave = MudaChave(c.saida);
         if (mudaChave) {
             const auto outra = cte::ChaveCte(chave.left(2), chave.mid(6, 14), kOutroMes, "1", "1", nullptr);
             ASSERT_TRUE(outra && *outra != chave);
@@ -1073,6 +1115,25 @@ TEST(EsperasDocumento, ConhecimentoCadaSaida)
         for (int etapa = 0; etapa < 3; ++etapa) {
             e.relogio.Advance(600);
             e.monitor->Processa();
+        }
+        const QString resposta = e.inst.pastas.retorno + chave + "-pro-rec.xml";
+        if (SoNaResposta(c.saida)) {
+            ASSERT_TRUE(fs::FileExists(resposta));
+            ASSERT_FALSE(fs::FileExists(fs::Join(cte::PastaMesAutorizadosCte(QDate(2026, 5, 12)), cte::ArquivoAutorizadoCte(chave))));
+        }
+        if (c.saida == SaidaDocumento::SoNaRespostaReenviado) {
+            // "Gerar" reads the answer before it would remove it: nothing goes out again.
+            cte::PedidoCte p;
+            p.serie = p.numero = "1";
+            p.modo = "N";
+            p.ambiente = "2";
+            p.horarioVerao = "0";
+            p.agora = QTime(10, 5);
+            const auto r = cte::GeraXmlCte(*e.inst.banco(), *e.inst.cte(), p);
+            EXPECT_FALSE(r.ok);
+            EXPECT_TRUE(r.erro.contains(QString::fromUtf8("Já Autorizado"))) << r.erro.toStdString();
+            EXPECT_TRUE(fs::FileExists(resposta));
+            EXPECT_FALSE(fs::FileExists(e.inst.pastas.envio + chave + "-cte.xml"));
         }
         const QStringList avisos = AvisosMostrados([&] { cte::EstadoDoConhecimento(*e.inst.cte(), "1", "1"); }, c.aviso);
         EXPECT_EQ(cte::PedidoPendente(*e.inst.cte(), chave).has_value(), c.espera);
@@ -1156,6 +1217,45 @@ TEST(EsperasDocumento, ManifestoPostoDeVoltaSemTocarOutro)
     EXPECT_FALSE(avisos[0].contains("voltou ao manifesto")) << avisos[0].toStdString();
 }
 
+// Manifest 1 (NF-e 20) handed over, its wait given up, "CONSULTAR": 217; the clerk moves its
+// emission date into another month ("Salvar" writes its key again); manifest 2 is keyed after
+// that; then manifest 1's authorisation of its first key lands. Manifest 1 alone takes that key
+// back: manifest 2 keeps its own key and every row as it was.
+TEST(EsperasDocumento, ManifestoRetomaAChaveSemTocarOutro)
+{
+    MdfeTransmissaoEstrada e;
+    auto banco = e.inst.banco();
+    const QString chave = e.inst.manifesto("1");
+    e.inst.documento("1", MdfeInstall::Chave("1", "20", "55"), "41PR", "06902CURITIBA", 10, 1);
+    e.resposta->atraso = 1000;
+    e.resposta->liberaApos = 0;
+    frmMDF_EMSS w;
+    e.TransmiteEDesiste(w);
+    e.dialogs.verify();
+    ConsultaSituacao<frmMDF_Consulta>(*e.monitor, chave, "217");
+    w.txtdte->setDate(kOutroMes);
+    w.Command1_Click();  // "Salvar"
+    e.dialogs.verify();
+    const QString outra = banco->Scalar("select Chave from mdf where mdfnr = '1'").toString();
+    ASSERT_NE(outra, chave);
+    const QString chave2 = e.inst.manifesto("2");
+    e.inst.documento("2", MdfeInstall::Chave("1", "30", "55"), "41PR", "06902CURITIBA", 10, 1);
+    ASSERT_NE(chave2, chave);
+    const QStringList manifesto2 = LinhasDoDocumento(*banco, kTabelasManifesto, "mdfnr", "2");
+
+    e.relogio.Advance(1000);
+    e.monitor->Processa();
+    const QStringList avisos = AvisosMostrados([&] { mdfe::EstadoDoManifesto(*banco, "1", "1"); }, true);
+    ASSERT_EQ(avisos.size(), 1);
+    EXPECT_TRUE(avisos[0].contains(QString::fromUtf8("chave de acesso %1 → %2").arg(outra, chave)))
+        << avisos[0].toStdString();
+    EXPECT_EQ(e.ok("mdf", "mdfnr"), "S");
+    EXPECT_EQ(banco->Scalar("select Chave from mdf where mdfnr = '1'").toString(), chave);
+    EXPECT_EQ(banco->Scalar("select Chave from mdf where mdfnr = '2'").toString(), chave2);
+    EXPECT_EQ(LinhasDoDocumento(*banco, kTabelasManifesto, "mdfnr", "2"), manifesto2);
+    EXPECT_EQ(mdfe::EstadoDoManifesto(*banco, "1", "2"), mdfe::Estado::Digitacao);
+}
+
 // The same with two CT-e: CT-e 2 keyed beside CT-e 1 (its component, cargo and NF-e) when CT-e 1
 // is handed over; CT-e 1 ends its wait on a 217 and gets a second NF-e; then its authorisation
 // lands.
@@ -1194,101 +1294,110 @@ TEST(EsperasDocumento, ConhecimentoPostoDeVoltaSemTocarOutro)
 
 // Manifest 1 (NF-e 20) let out of processing, its wait given up, "CONSULTAR": 217; the clerk moves
 // its emission date into another month and presses "Salvar", which writes the key again from the
-// date; then the monitor files the authorisation of the first key. The owner finds it under the
-// key the manifest went out under: the manifest is authorised under that key and date, and every
+// date; then the monitor files the authorisation of the first key, or writes it in the answer
+// file alone and files no copy. The owner finds it under the key the manifest went out under: the manifest is authorised under that key and date, and every
 // action is answered from that: "Transmitir" and "Incluir" refused, the closing and the
 // cancellation allowed, NF-e 20's cancellation refused (690).
 TEST(EsperasDocumento, ManifestoComAChaveMudadaDepoisDo217PelaJanela)
 {
-    MdfeTransmissaoEstrada e;
-    auto banco = e.inst.banco();
-    const QString chave = e.inst.manifesto("1");
-    const QString nf20 = MdfeInstall::Chave("1", "20", "55");
-    e.inst.documento("1", nf20, "41PR", "06902CURITIBA", 10, 1);
-    e.resposta->atraso = 1000;
-    e.resposta->liberaApos = 0;
-    frmMDF_EMSS w;
-    e.TransmiteEDesiste(w);
-    e.dialogs.verify();
-    ConsultaSituacao<frmMDF_Consulta>(*e.monitor, chave, "217");
-    w.txtdte->setDate(kOutroMes);
-    w.Command1_Click();  // "Salvar"
-    e.dialogs.verify();
-    const QString outra = banco->Scalar("select Chave from mdf where mdfnr = '1'").toString();
-    ASSERT_NE(outra, chave);
-    ASSERT_EQ(outra.mid(2, 4), "2604");
+    for (const bool arquiva : {true, false}) {
+        SCOPED_TRACE(arquiva ? "copia arquivada" : "so a resposta, sem copia");
+        MdfeTransmissaoEstrada e;
+        auto banco = e.inst.banco();
+        const QString chave = e.inst.manifesto("1");
+        const QString nf20 = MdfeInstall::Chave("1", "20", "55");
+        e.inst.documento("1", nf20, "41PR", "06902CURITIBA", 10, 1);
+        e.resposta->atraso = 1000;
+        e.resposta->liberaApos = 0;
+        e.resposta->arquiva = arquiva;
+        frmMDF_EMSS w;
+        e.TransmiteEDesiste(w);
+        e.dialogs.verify();
+        ConsultaSituacao<frmMDF_Consulta>(*e.monitor, chave, "217");
+        w.txtdte->setDate(kOutroMes);
+        w.Command1_Click();  // "Salvar"
+        e.dialogs.verify();
+        const QString outra = banco->Scalar("select Chave from mdf where mdfnr = '1'").toString();
+        ASSERT_NE(outra, chave);
+        ASSERT_EQ(outra.mid(2, 4), "2604");
 
-    e.relogio.Advance(1000);
-    e.monitor->Processa();
-    // "Transmitir": the notice of what was put back, then the refusal.
-    e.dialogs.expectMsg(QString::fromUtf8("a SEFAZ autorizou o envio"))
-        .expectMsg(QString::fromUtf8("MDF-e Já Autorizado Pela SEFAZ!"));
-    w.Command4_Click();
-    e.dialogs.verify();
-    EXPECT_EQ(e.ok("mdf", "mdfnr"), "S");
-    EXPECT_EQ(e.ok("MdfCtrl", "ctenr"), "S");
-    EXPECT_EQ(banco->Scalar("select Chave from mdf where mdfnr = '1'").toString(), chave);
-    EXPECT_EQ(banco->Scalar("select dte from mdf where mdfnr = '1'").toString().left(10), "2026-05-12");
-    EXPECT_FALSE(mdfe::PedidoPendente(*banco, chave).has_value());
-    EXPECT_FALSE(mdfe::PedidoPendente(*banco, outra).has_value());
-    using transporte::Acao;
-    for (const Acao a : {Acao::Transmitir, Acao::IncluirNfe, Acao::Alterar})
-        EXPECT_FALSE(mdfe::PermiteManifesto(*banco, "1", "1", a).permitida) << int(a);
-    for (const Acao a : {Acao::Encerrar, Acao::Cancelar, Acao::Imprimir})
-        EXPECT_TRUE(mdfe::PermiteManifesto(*banco, "1", "1", a).permitida) << int(a);
-    EXPECT_TRUE(nfe::RecusaCancelamentoPorManifesto(*banco, {nf20}).contains("690"));
-    // Listed for closing under the key the authority holds.
-    EXPECT_EQ(banco->Scalar("select Chave from mdf where " + mdfe::CondicaoPendenteEncerramento()).toString(), chave);
+        e.relogio.Advance(1000);
+        e.monitor->Processa();
+        // "Transmitir": the notice of what was put back, then the refusal.
+        e.dialogs.expectMsg(QString::fromUtf8("a SEFAZ autorizou o envio"))
+            .expectMsg(QString::fromUtf8("MDF-e Já Autorizado Pela SEFAZ!"));
+        w.Command4_Click();
+        e.dialogs.verify();
+        EXPECT_EQ(e.ok("mdf", "mdfnr"), "S");
+        EXPECT_EQ(e.ok("MdfCtrl", "ctenr"), "S");
+        EXPECT_EQ(banco->Scalar("select Chave from mdf where mdfnr = '1'").toString(), chave);
+        EXPECT_EQ(banco->Scalar("select dte from mdf where mdfnr = '1'").toString().left(10), "2026-05-12");
+        EXPECT_FALSE(mdfe::PedidoPendente(*banco, chave).has_value());
+        EXPECT_FALSE(mdfe::PedidoPendente(*banco, outra).has_value());
+        using transporte::Acao;
+        for (const Acao a : {Acao::Transmitir, Acao::IncluirNfe, Acao::Alterar})
+            EXPECT_FALSE(mdfe::PermiteManifesto(*banco, "1", "1", a).permitida) << int(a);
+        for (const Acao a : {Acao::Encerrar, Acao::Cancelar, Acao::Imprimir})
+            EXPECT_TRUE(mdfe::PermiteManifesto(*banco, "1", "1", a).permitida) << int(a);
+        EXPECT_TRUE(nfe::RecusaCancelamentoPorManifesto(*banco, {nf20}).contains("690"));
+        // Listed for closing under the key the authority holds.
+        EXPECT_EQ(banco->Scalar("select Chave from mdf where " + mdfe::CondicaoPendenteEncerramento()).toString(), chave);
+    }
 }
 
 // The same for a CT-e through its entry window: CT-e 1 handed over, its wait given up, 217; the
 // clerk moves its emission date into another month and presses "Gravar", which writes the key
-// again; the monitor files the authorisation of the first key. The CT-e is authorised under that
+// again; the monitor files the authorisation of the first key (or writes it in the answer file
+// alone, filing no copy). The CT-e is authorised under that
 // key and date: "Transmitir" and changes refused, its cancellation allowed, and a manifest takes
 // it under that key.
 TEST(EsperasDocumento, ConhecimentoComAChaveMudadaDepoisDo217PelaJanela)
 {
-    CteTransmissaoEstrada e;
-    auto banco = e.inst.cte();
-    const QString chave = e.inst.conhecimentoCompleto("1");
-    e.resposta->atraso = 1200;
-    e.resposta->liberaApos = 0;
-    e.TransmiteEDesiste();
-    e.dialogs.verify();
-    e.relogio.Advance(600);
-    e.monitor->Processa();
-    ConsultaSituacao<frmCTE_ConsultaSIT>(*e.monitor, chave, "217");
-    {
-        Var.SerieDocumento = "1";
-        Var.NumeroDocumento = "1";
-        frmCTe_EMSS w;
-        ASSERT_TRUE(qtenv::showActive(&w));
-        ASSERT_TRUE(w.Carregado());
-        w.txtdte->setDate(kOutroMes);
-        // The fixture keeps no interstate rate: saved all the same.
-        e.dialogs.expectMsg(QString::fromUtf8("ALIQUOTA DE ICMS DO ESTADO DE SP PARA O ESTADO DE PR"));
-        w.Command6->click();  // "Gravar"
+    for (const bool arquiva : {true, false}) {
+        SCOPED_TRACE(arquiva ? "copia arquivada" : "so a resposta, sem copia");
+        CteTransmissaoEstrada e;
+        auto banco = e.inst.cte();
+        const QString chave = e.inst.conhecimentoCompleto("1");
+        e.resposta->atraso = 1200;
+        e.resposta->liberaApos = 0;
+        e.resposta->arquiva = arquiva;
+        e.TransmiteEDesiste();
         e.dialogs.verify();
-    }
-    const QString outra = banco->Scalar("select Chave from cte where ctenr = '1'").toString();
-    ASSERT_NE(outra, chave);
-    ASSERT_EQ(outra.mid(2, 4), "2604");
-
-    for (int etapa = 0; etapa < 3; ++etapa) {
         e.relogio.Advance(600);
         e.monitor->Processa();
+        ConsultaSituacao<frmCTE_ConsultaSIT>(*e.monitor, chave, "217");
+        {
+            Var.SerieDocumento = "1";
+            Var.NumeroDocumento = "1";
+            frmCTe_EMSS w;
+            ASSERT_TRUE(qtenv::showActive(&w));
+            ASSERT_TRUE(w.Carregado());
+            w.txtdte->setDate(kOutroMes);
+            // The fixture keeps no interstate rate: saved all the same.
+            e.dialogs.expectMsg(QString::fromUtf8("ALIQUOTA DE ICMS DO ESTADO DE SP PARA O ESTADO DE PR"));
+            w.Command6->click();  // "Gravar"
+            e.dialogs.verify();
+        }
+        const QString outra = banco->Scalar("select Chave from cte where ctenr = '1'").toString();
+        ASSERT_NE(outra, chave);
+        ASSERT_EQ(outra.mid(2, 4), "2604");
+
+        for (int etapa = 0; etapa < 3; ++etapa) {
+            e.relogio.Advance(600);
+            e.monitor->Processa();
+        }
+        const QStringList avisos = AvisosMostrados([&] { cte::EstadoDoConhecimento(*banco, "1", "1"); }, true);
+        ASSERT_EQ(avisos.size(), 1);
+        EXPECT_TRUE(avisos[0].contains(QString::fromUtf8("chave de acesso %1 → %2").arg(outra, chave)))
+            << avisos[0].toStdString();
+        EXPECT_EQ(e.ok(), "A");
+        EXPECT_EQ(banco->Scalar("select Chave from cte where ctenr = '1'").toString(), chave);
+        EXPECT_EQ(banco->Scalar("select dte from cte where ctenr = '1'").toString().left(10), "2026-05-12");
+        EXPECT_FALSE(cte::PedidoPendente(*banco, chave).has_value());
+        using transporte::Acao;
+        for (const Acao a : {Acao::Transmitir, Acao::Alterar})
+            EXPECT_FALSE(cte::PermiteConhecimento(*banco, "1", "1", a).permitida) << int(a);
+        EXPECT_TRUE(cte::PermiteConhecimento(*banco, "1", "1", Acao::Cancelar).permitida);
+        EXPECT_TRUE(cte::PermiteCteNoManifesto(*banco, chave).permitida);
     }
-    const QStringList avisos = AvisosMostrados([&] { cte::EstadoDoConhecimento(*banco, "1", "1"); }, true);
-    ASSERT_EQ(avisos.size(), 1);
-    EXPECT_TRUE(avisos[0].contains(QString::fromUtf8("chave de acesso %1 → %2").arg(outra, chave)))
-        << avisos[0].toStdString();
-    EXPECT_EQ(e.ok(), "A");
-    EXPECT_EQ(banco->Scalar("select Chave from cte where ctenr = '1'").toString(), chave);
-    EXPECT_EQ(banco->Scalar("select dte from cte where ctenr = '1'").toString().left(10), "2026-05-12");
-    EXPECT_FALSE(cte::PedidoPendente(*banco, chave).has_value());
-    using transporte::Acao;
-    for (const Acao a : {Acao::Transmitir, Acao::Alterar})
-        EXPECT_FALSE(cte::PermiteConhecimento(*banco, "1", "1", a).permitida) << int(a);
-    EXPECT_TRUE(cte::PermiteConhecimento(*banco, "1", "1", Acao::Cancelar).permitida);
-    EXPECT_TRUE(cte::PermiteCteNoManifesto(*banco, chave).permitida);
 }
