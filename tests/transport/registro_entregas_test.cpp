@@ -146,7 +146,8 @@ TEST_F(RegistroEntregas, AnOlderRecordIsNamedFromTheCopiesItKept)
     auto banco = inst.cte();
     banco->Execute("drop table if exists EntregasTransporte");
     banco->Execute("create table EntregasTransporte (Chave TEXT COLLATE NOCASE, evento TEXT COLLATE NOCASE, seq INTEGER, "
-                   "digesto TEXT, lote TEXT COLLATE NOCASE, quando TEXT, desfecho TEXT COLLATE NOCASE, dtdesfecho TEXT)");
+                   "digesto TEXT, lote TEXT COLLATE NOCASE, quando TEXT, desfecho TEXT COLLATE NOCASE, dtdesfecho TEXT, "
+                   "anteriores INTEGER, descontadas INTEGER)");
     banco->Execute("create index EntregasTransporte_chave on EntregasTransporte (Chave, evento, desfecho)");
     Entrega(*banco, true);
     transporte::GaranteTabelaEntregas(*banco, "bdCTE.mdb");
