@@ -7,6 +7,7 @@
 // also cancelled); one document in fifty got a 217 first and had its date, so its key, changed
 // before going out again, so its first request and the copy kept with it stay for good.
 // Usage: bench_entregas_transporte [CT-e per month]   (default 2000; runs in a temporary folder)
+#include "bench_tempo.h"
 #include "invoice/chave_acesso.h"
 #include "invoice/controle_dados.h"
 #include "platform/db.h"
@@ -30,14 +31,7 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 
-double Ms(const std::function<void()>& f)
-{
-    const auto t0 = Clock::now();
-    f();
-    return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
-}
 
 struct Medida {
     double mediana = 0, pior = 0;

@@ -3,6 +3,7 @@
 // workstation waits for. Gives the time of the reading alone (inside a write transaction, as the
 // take does it) and of whole takes, mean and worst.
 // Usage: bench_numeracao [rows]   (runs in a temporary folder; default 200000 rows)
+#include "bench_tempo.h"
 #include "invoice/numeracao_nota.h"
 #include "nfe/estado_nfe.h"
 #include "platform/db.h"
@@ -18,14 +19,7 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 
-double Ms(const std::function<void()>& f)
-{
-    const auto t0 = Clock::now();
-    f();
-    return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
-}
 
 void Mostra(const char* nome, const std::vector<double>& tempos)
 {

@@ -5,6 +5,7 @@
 // the median and worst of the others in that window, the same lookups once the folder has been
 // left alone for three seconds, and a walk of the folder (what a lookup cost when it walked it).
 // Usage: bench_pasta_recente [arquivos...]   (default 10000 40000 100000; runs in a temporary folder)
+#include "bench_tempo.h"
 #include "platform/fs.h"
 
 #include <QCoreApplication>
@@ -27,12 +28,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-double Ms(const std::function<void()>& f)
-{
-    const auto t0 = Clock::now();
-    f();
-    return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
-}
 
 // A name as the monitor files an authorised CT-e: its key and the ending.
 QByteArray Nome(int n)
