@@ -479,7 +479,7 @@ std::optional<ContextoNota> ContextoDaNota(db::Database& banco, const QString& s
     if (numero.isEmpty())
         return std::nullopt;  // no number names no invoice
     const QString semZeros = vb::IsNumeric(numero) ? QString::number(vb::CLng(numero)) : numero;
-    auto rs = banco.OpenRecordset(QStringLiteral("select uf, tpcons, RG, cpf, finemis, dte from nf_dados where serie = ? "
+    auto rs = banco.OpenRecordset(QStringLiteral("select uf, tpcons, RG, cpf, finemis, dte, dts from nf_dados where serie = ? "
                                                  "and nfnr in (?, ?) order by nfnr limit 1"),
                                   {serie.trimmed(), numero, semZeros});
     if (rs.Eof())
@@ -494,6 +494,7 @@ std::optional<ContextoNota> ContextoDaNota(db::Database& banco, const QString& s
     c.ufEmitente = uf.isValid() && !uf.isNull() ? uf.toString().trimmed().toUpper() : QString();
     c.devolucao = rs["finemis"].toString().trimmed() == QLatin1String("4");
     c.dia = DiaGravado(rs["dte"].toString());
+    c.saida = DiaGravado(rs["dts"].toString());
     c.chavesReferenciadas = ChavesReferenciadasDaNota(banco, serie, numero);
     return c;
 }
@@ -831,6 +832,13 @@ void GravaDia(db::Recordset& rs, const QDate& dia)
         rs["dte"] = db::DateIso(dia);
 }
 
+// The row's day of exit follows its document's, as its day of emission does.
+void GravaSaida(db::Recordset& rs, const ContextoNota& c)
+{
+    if (c.saida.isValid())
+        rs["dts"] = db::DateIso(c.saida);
+}
+
 QString GravaRecalculo(db::Recordset& rs, const EntradaImpostosItem& e)
 {
     const ImpostosItem t = CalculaImpostosItem(e);
@@ -898,9 +906,10 @@ int RecalculaItensDaNota(db::Database& banco, const QString& serie, const QStrin
     for (; !rs.Eof(); rs.MoveNext()) {
         if (ImpostosCopiados(rs)) {
             // A mirror's taxes stay as the mirror declared them; only its day follows the document.
-            if (contexto && contexto->dia.isValid()) {
+            if (contexto && (contexto->dia.isValid() || contexto->saida.isValid())) {
                 rs.Edit();
                 GravaDia(rs, contexto->dia);
+                GravaSaida(rs, *contexto);
                 rs.Update();
             }
             ++itens;
@@ -919,6 +928,8 @@ int RecalculaItensDaNota(db::Database& banco, const QString& serie, const QStrin
             if (avisos && !aviso.isEmpty())
                 *avisos << aviso;
         }
+        if (contexto)
+            GravaSaida(rs, *contexto);
         rs.Update();
         ++itens;
     }

@@ -406,6 +406,8 @@ struct ContextoNota {
     bool indFinal = true;
     // The invoice's emission day (dte): the day its taxes are charged by.
     QDate dia{};
+    // Its day of exit (dts), which its rows repeat.
+    QDate saida{};
 };
 
 // The header of the invoice of series and number (with or without the zeros in front); nullopt

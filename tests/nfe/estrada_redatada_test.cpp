@@ -207,6 +207,7 @@ TEST(EstradaRedatada, CadaEstradaNosDoisSentidos)
             EXPECT_DOUBLE_EQ(rs["pis"].toDouble(), p.pis);
             EXPECT_DOUBLE_EQ(rs["cofins"].toDouble(), p.cofins);
             EXPECT_EQ(rs["dte"].toString().left(10), dia);
+            EXPECT_EQ(rs["dts"].toString().left(10), n.base.nota("dts").left(10));
         }
         EXPECT_EQ(i, c.produtos.size());
         auto s = n.linhas("S");
@@ -215,6 +216,7 @@ TEST(EstradaRedatada, CadaEstradaNosDoisSentidos)
         EXPECT_DOUBLE_EQ(s["cofins"].toDouble(), c.servicoCofins);
         EXPECT_DOUBLE_EQ(s["PPIS"].toDouble(), 0.65);  // the service keeps its rates for another day
         EXPECT_EQ(s["dte"].toString().left(10), dia);
+        EXPECT_EQ(s["dts"].toString().left(10), n.base.nota("dts").left(10));
         EXPECT_DOUBLE_EQ(n.base.nota("vpis").toDouble(), c.vpis);
     }
 }
