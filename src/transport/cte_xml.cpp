@@ -3,6 +3,8 @@
 // annulment. The small readers of columns are the MDF-e writer's.
 #include "transport/cte_xml.h"
 #include "transport/cte_resposta.h"
+#include "invoice/controle_dados.h"
+#include "transport/estado_mdfe.h"
 
 #include "shell/inscricao_estadual.h"
 #include "nfe/leiaute_cte.h"
@@ -500,8 +502,10 @@ ResultadoCte GeraXmlCte(db::Database& dados, db::Database& banco, const PedidoCt
     if (!xml)
         return r;
     auto grava = [&] {
-        r.ok = mdfe::detail::GravaPedidoXml(r.caminho, *xml, &r.erro, p.modo,
-                                            RespostasAntigasCte(r.chave));
+        r.ok = mdfe::detail::GravaPedidoXml(
+            r.caminho, *xml, &r.erro, p.modo,
+            transporte::RespostasRemoviveis(RespostasAntigasCte(r.chave), QStringLiteral("chCTe"), r.chave,
+                                            transporte::CnpjDaEmpresa(*saida::BancoDados())));
         return r.ok;
     };
     if (p.modo != QLatin1String("N")) {

@@ -119,6 +119,16 @@ bool RegistraRecusaDoPedido(db::Database& banco, const std::optional<Entrega>& p
     return false;
 }
 
+QStringList RespostasRemoviveis(const QStringList& antigas, const QString& elementoChave, const QString& chave,
+                                const QString& cnpj)
+{
+    QStringList out;
+    for (const QString& a : antigas)
+        if (!fs::FileExists(a) || !ProtocoloAutoriza(fs::Resolve(a), elementoChave, chave, cnpj))
+            out << a;
+    return out;
+}
+
 std::function<QString(const QDate&, const QString&)> CopiaOuResposta(
     const std::function<QString(const QDate&, const QString&)>& arquivado,
     const std::function<QString(const QString&)>& resposta)

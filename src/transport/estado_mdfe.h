@@ -58,6 +58,10 @@ std::optional<QString> StatusDoProtocolo(const QString& caminho, const QString& 
 // Whether that protocol authorises the document (100, 150).
 bool ProtocoloAutoriza(const QString& caminho, const QString& elementoChave, const QString& chave,
                        const QString& cnpj);
+// The old answers a new writing of the request may remove: all but one whose protocol authorises
+// the document, which may be the only record of its authorisation where the monitor files no copy.
+QStringList RespostasRemoviveis(const QStringList& antigas, const QString& elementoChave, const QString& chave,
+                                const QString& cnpj);
 // The authorisation's protocol (nProt) of that copy, when it authorises the document as above;
 // "" otherwise. The protocol an event on the document must carry (rule 222).
 QString ProtocoloDaAutorizacao(const QString& caminho, const QString& elementoChave, const QString& chave,

@@ -418,7 +418,9 @@ ResultadoMdfe GeraXmlMdfe(db::Database& banco, const PedidoMdfe& p, const std::f
         for (const QString& nome : {ArquivoResposta(r.chave), ArquivoErroResposta(r.chave)})
             antigas << fs::Join(Var.PastaRetorno, nome);
     auto grava = [&] {
-        r.ok = detail::GravaPedidoXml(r.caminho, *xml, &r.erro, p.modo, antigas);
+        r.ok = detail::GravaPedidoXml(
+            r.caminho, *xml, &r.erro, p.modo,
+            transporte::RespostasRemoviveis(antigas, QStringLiteral("chMDFe"), r.chave, transporte::CnpjDaEmpresa(banco)));
         return r.ok;
     };
     if (p.modo != QLatin1String("N")) {

@@ -1134,6 +1134,11 @@ TEST(EsperasDocumento, ConhecimentoCadaSaida)
             EXPECT_TRUE(r.erro.contains(QString::fromUtf8("Já Autorizado"))) << r.erro.toStdString();
             EXPECT_TRUE(fs::FileExists(resposta));
             EXPECT_FALSE(fs::FileExists(e.inst.pastas.envio + chave + "-cte.xml"));
+            // The recovery writes the request again and removes old answers, but never the one
+            // that holds the authorisation where no copy is filed: its protocol is kept nowhere else.
+            p.modo = "R";
+            cte::GeraXmlCte(*e.inst.banco(), *e.inst.cte(), p);
+            EXPECT_TRUE(fs::FileExists(resposta));
         }
         const QStringList avisos = AvisosMostrados([&] { cte::EstadoDoConhecimento(*e.inst.cte(), "1", "1"); }, c.aviso);
         EXPECT_EQ(cte::PedidoPendente(*e.inst.cte(), chave).has_value(), c.espera);
