@@ -1022,17 +1022,16 @@ bool frmsaida::SalvaCabecalho()
                                   dlg::vbYesNo + dlg::vbQuestion, kATENCAO);
         Var.TipoOperacaoExterior = r == dlg::vbYes ? QStringLiteral("I") : QStringLiteral("E");
     }
-    if (!ConfirmaItensDoEspelhoNoDia())
-        return false;
-
     QString recusa;
     int retaxados = 0;
     try {
         auto banco = saida::BancoDados();
         const QString numero = QString::number(vb::CLng(vb::Trim(txtnfnr->text())));
         const QString serie = vb::Trim(txtSerie->text());
-        // A return's rows keep what they copied; the clerk hears first where the new day changes
-        // what the law lets them declare.
+        // The rows copied from a mirror or from a returned document keep what they copied; the
+        // clerk hears first where the new day changes what the law lets them declare.
+        if (!ConfirmaItensDoEspelhoNoDia())
+            return false;
         if (const QString aviso = saida::AvisoCopiadosNoNovoDia(*banco, serie, numero, txtdte->date());
             !aviso.isEmpty() &&
             dlg::MsgBox(aviso, dlg::vbYesNo + dlg::vbQuestion + dlg::vbDefaultButton2, kATENCAO) != dlg::vbYes)
