@@ -1,11 +1,14 @@
 // Times what the transport windows ask before and at a hand-over with the owners' record of
 // requests holding one and five years of them: a CT-e's state read, a CT-e's hand-over, an
-// authorised CT-e's cancellation check (which reads every manifest's requests that went out under
-// another key), and a manifest's hand-over. The hand-overs are run whole but not committed, so
-// the record does not grow while it is measured.
-// A year is, per month, 2,000 CT-e and 400 manifests, each authorised once (a third of the CT-e
-// also cancelled); one document in fifty got a 217 first and had its date, so its key, changed
-// before going out again, so its first request and the copy kept with it stay for good.
+// authorised CT-e's cancellation check (which looks for the manifests carrying it and reads the
+// manifests' requests still open under another key), a manifest's hand-over, and the requests
+// still waiting as the pending list reads them. The hand-overs are run whole but not committed,
+// so the record does not grow while it is measured.
+// A year is, per month, 2,000 CT-e and 400 manifests carrying five of them each, each authorised
+// once (a third of the CT-e also cancelled); one document in fifty got a 217 first and had its
+// date, so its key, changed before going out again (the copy its first request kept is forgotten
+// once the second is authorised), and one in a thousand got a 217 and was never sent again, its
+// copy kept for good.
 // Usage: bench_entregas_transporte [CT-e per month]   (default 2000; runs in a temporary folder)
 #include "bench_tempo.h"
 #include "invoice/chave_acesso.h"
@@ -65,21 +68,27 @@ transporte::DocumentoCopiado Copiado(const QString& tabela, const QString& numer
     return d;
 }
 
+// A request handed over with its copy whose wait a 217 ended.
+void Abandona(db::Database& banco, const transporte::DocumentoCopiado& doc, const QString& numero,
+              const QString& chave)
+{
+    const qint64 id = transporte::GravaEntrega(banco, transporte::EntregaDe(chave, {}, 0, QStringLiteral("d0")));
+    transporte::GuardaCopiaEntrega(banco, id, doc, QStringLiteral("1"), numero);
+    transporte::EncerraEntregas(banco, chave, transporte::kPedidoDocumento, QStringLiteral("217"));
+}
+
 // One document authorised, as its owner records it: the request handed over with its copy, the
-// protocol's 100 ending its wait and the copy forgotten. A document that got a 217 first went out
-// under another key before, whose request and copy stay.
+// copies forgotten and the protocol's 100 ending its wait. A document that got a 217 first went
+// out under another key before.
 void Autoriza(db::Database& banco, const transporte::DocumentoCopiado& doc, const QString& numero,
               const QString& chave, const QString& antes)
 {
-    if (!antes.isEmpty()) {
-        const qint64 id = transporte::GravaEntrega(banco, transporte::EntregaDe(antes, {}, 0, QStringLiteral("d0")));
-        transporte::GuardaCopiaEntrega(banco, id, doc, QStringLiteral("1"), numero);
-        transporte::EncerraEntregas(banco, antes, transporte::kPedidoDocumento, QStringLiteral("217"));
-    }
+    if (!antes.isEmpty())
+        Abandona(banco, doc, numero, antes);
     const qint64 id = transporte::GravaEntrega(banco, transporte::EntregaDe(chave, {}, 0, QStringLiteral("d1")));
     transporte::GuardaCopiaEntrega(banco, id, doc, QStringLiteral("1"), numero);
+    transporte::RepoeDocumentoAutorizado(banco, doc, QStringLiteral("1"), numero, chave, QString());
     transporte::EncerraEntregas(banco, chave, transporte::kPedidoDocumento, QStringLiteral("100"));
-    transporte::EsqueceCopiasEntregas(banco, chave);
 }
 
 // A year of CT-e and manifests from the first number given, issued from that month on.
@@ -97,6 +106,13 @@ void UmAno(db::Database& ctes, db::Database& dados, int porMes, int& nCte, int& 
                 const QString numero = QString::number(n);
                 const QString chave = Chave(QStringLiteral("57"), dte, n, n);
                 const QString antes = n % 50 == 0 ? Chave(QStringLiteral("57"), dte.addMonths(-1), n, n) : QString();
+                if (n % 1000 == 500) {
+                    ctes.Execute(QStringLiteral("insert into cte (serie, ctenr, ctenumero, dte, ok, Chave) values ('1', ?, "
+                                                "?, ?, 'P', ?)"),
+                                 {numero, n, dia, chave});
+                    Abandona(ctes, docCte, numero, Chave(QStringLiteral("57"), dte.addMonths(-1), n, n));
+                    continue;
+                }
                 ctes.Execute(QStringLiteral("insert into cte (serie, ctenr, ctenumero, dte, ok, Chave) values ('1', ?, ?, "
                                             "?, 'A', ?)"),
                              {numero, n, dia, chave});
@@ -115,10 +131,22 @@ void UmAno(db::Database& ctes, db::Database& dados, int porMes, int& nCte, int& 
                 const QString numero = QString::number(n);
                 const QString chave = Chave(QStringLiteral("58"), dte, n, n);
                 const QString antes = n % 50 == 0 ? Chave(QStringLiteral("58"), dte.addMonths(-1), n, n) : QString();
+                if (n % 1000 == 500) {
+                    dados.Execute(QStringLiteral("insert into mdf (serie, mdfnr, dte, ok, Chave) values ('1', ?, ?, 'N', ?)"),
+                                  {numero, dia, chave});
+                    Abandona(dados, docMdf, numero, Chave(QStringLiteral("58"), dte.addMonths(-1), n, n));
+                    continue;
+                }
                 dados.Execute(QStringLiteral("insert into mdf (serie, mdfnr, dte, ok, openc, Chave) values ('1', ?, ?, 'S', "
                                              "'S', ?)"),
                               {numero, dia, chave});
                 Autoriza(dados, docMdf, numero, chave, antes);
+                // Each manifest carries five of the month's CT-e.
+                for (int k = 0; k < 5; ++k) {
+                    const int c = (n - 1) * 5 + 1 + k;
+                    dados.Execute(QStringLiteral("insert into MDFNF (serie, mdfnr, Chave) values ('1', ?, ?)"),
+                                  {numero, Chave(QStringLiteral("57"), dte, c, c)});
+                }
                 transporte::GravaEntrega(dados, transporte::EntregaDe(chave, transporte::kPedidoEncerramento));
                 transporte::EncerraEntregas(dados, chave, transporte::kPedidoEncerramento, QStringLiteral("135"));
             }
@@ -197,10 +225,16 @@ int main(int argc, char** argv)
         });
         std::printf("  entrega de um manifesto:                mediana %8.3f ms   pior %8.3f ms%s\n", entregaMdf.mediana,
                     entregaMdf.pior, recusa.isEmpty() ? "" : qPrintable(QStringLiteral(" (recusada: ") + recusa + u')'));
+        const Medida pendentes = Mede(20, [&] {
+            cte::PedidosAguardando(*ctes);
+            mdfe::PedidosAguardando(*dados);
+        });
+        std::printf("  pedidos aguardando (CT-e e manifestos): mediana %8.3f ms   pior %8.3f ms\n", pendentes.mediana,
+                    pendentes.pior);
         std::fflush(stdout);
         // The numbers go on with the next year's documents.
-        ctes->Execute(QStringLiteral("delete from cte where ok = 'P'"));
-        dados->Execute(QStringLiteral("delete from mdf where ok = 'N'"));
+        ctes->Execute(QStringLiteral("delete from cte where ctenr = ?"), {numCte});
+        dados->Execute(QStringLiteral("delete from mdf where mdfnr = ?"), {numMdf});
     }
     return 0;
 }

@@ -62,6 +62,7 @@ CREATE TABLE mdf (
 -- One header per manifest, whichever workstation saves it first.
 CREATE UNIQUE INDEX mdf_manifesto ON mdf (serie, mdfnr);
 CREATE INDEX mdf_dte ON mdf (dte);
+CREATE INDEX IF NOT EXISTS mdf_ok ON mdf (ok);
 
 -- Numbering box: one row per manifest number taken; ok "N" until the manifest is authorised.
 CREATE TABLE MdfCtrl (
@@ -94,6 +95,8 @@ CREATE TABLE MDFNF (
     nmcid TEXT COLLATE NOCASE
 );
 CREATE INDEX MDFNF_manifesto ON MDFNF (serie, mdfnr);
+-- The manifests carrying a document are looked up by its key, as the key is stored (some with spaces).
+CREATE INDEX IF NOT EXISTS MDFNF_chave ON MDFNF (trim(Chave));
 
 -- Drivers.
 CREATE TABLE MDFmot (

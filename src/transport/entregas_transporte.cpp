@@ -35,13 +35,6 @@ void GaranteTabelaCopias(db::Database& banco)
     banco.EnsureSchema(QStringLiteral("select entrega, tabela, linha from EntregasTransporteCopia where 0 = 1"), copia);
 }
 
-// A document request's wait ended so that the authority may still answer it: the status query
-// found it not there (the monitor no longer holding it), or the monitor reported an error.
-bool AindaPodeSerRespondido(const QString& desfecho)
-{
-    const QString d = desfecho.trimmed();
-    return d == QLatin1String("217") || d == QLatin1String("erro");
-}
 
 // The columns every reading of a request takes, and the request they say.
 constexpr const char* kCamposEntregas = "select rowid as rid, Chave, evento, seq, digesto, lote, quando, anteriores, "
@@ -71,6 +64,12 @@ QString MesmoNome(const Entrega& e)
 }
 
 }  // namespace
+
+bool AindaPodeSerRespondido(const QString& desfecho)
+{
+    const QString d = desfecho.trimmed();
+    return d == QLatin1String("217") || d == QLatin1String("erro");
+}
 
 void GaranteTabelaEntregas(db::Database& banco, const QString& arquivo)
 {
@@ -520,6 +519,13 @@ void RepoeDocumentoAutorizado(db::Database& banco, const DocumentoCopiado& doc, 
                        clk::Now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), pedido->id});
     }
     EsqueceCopiasEntregas(banco, k);
+    // The requests the number went out under other keys can no longer be authorised (the
+    // authority refuses a second key of a number, 539): their copies would only be read on every
+    // look for a late answer, for good.
+    if (!serie.trimmed().isEmpty() && !numero.trimmed().isEmpty())
+        banco.Execute(QStringLiteral("delete from EntregasTransporteCopia where entrega in (select rowid from "
+                                     "EntregasTransporte where serie = ? and numero = ? and evento = '')"),
+                      {serie.trimmed(), numero.trimmed()});
 }
 
 }  // namespace transporte

@@ -50,6 +50,9 @@ Entrega EntregaDe(const QString& chave, const QString& evento, int seq = 0, cons
 // Creates the record in an older file of that database ("dados.mdb", "bdCTE.mdb"). Throws
 // db::DbError.
 void GaranteTabelaEntregas(db::Database& banco, const QString& arquivo);
+// Whether a document request's wait ended so that the authority may still answer it: the status
+// query found it not there (the monitor no longer holding it), or the monitor reported an error.
+bool AindaPodeSerRespondido(const QString& desfecho);
 
 // The hand-over written, in the caller's transaction; its record's id (0: a request without a key,
 // nothing written). anteriorTomado (an event's: nfe::estado::RequisicaoAnteriorTomada asked of its
@@ -121,8 +124,10 @@ void GuardaCopiaEntrega(db::Database& banco, qint64 entrega, const DocumentoCopi
 // an error report), the document may have been changed since: it is put back to the copy kept
 // with that request, and a notice naming what was undone is kept for the clerk (nf_avisos of
 // banco, shown once by the windows' action checks). A document stored under another key since (its
-// date changed after the wait ended) takes the key authorised back too. Every copy of the key is
-// then forgotten: no later answer changes the document. Throws db::DbError.
+// date changed after the wait ended) takes the key authorised back too. Every copy the number's
+// requests kept, under this key or any other, is then forgotten: no later answer changes the
+// document, and the authority authorises no second key of a number it authorised. Throws
+// db::DbError.
 void RepoeDocumentoAutorizado(db::Database& banco, const DocumentoCopiado& doc, const QString& serie,
                               const QString& numero, const QString& chave, const QString& digVal);
 // Forgets the copies kept with the key's document requests. Throws db::DbError.

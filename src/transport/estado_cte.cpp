@@ -191,9 +191,15 @@ std::optional<Estado> EstadoDoConhecimento(db::Database& banco, const QString& s
         ok = QStringLiteral("C");
     // The authority answers a request at once (layout 4.00): its refusal, left unread after the wait
     // was given up, ends the wait.
-    const bool entregue = transporte::RegistraRecusaDoPedido(
-        Registro(banco), PedidoPendente(banco, c.chave), QStringLiteral("chCTe"),
-        Var.PastaRetorno.isEmpty() ? QString() : fs::Join(Var.PastaRetorno, ArquivoRespostaCte(c.chave)), CnpjEmpresa());
+    // A refusal of a request whose wait had already ended is recorded too, before a new sending
+    // under the key removes it.
+    const QString resposta =
+        Var.PastaRetorno.isEmpty() ? QString() : fs::Join(Var.PastaRetorno, ArquivoRespostaCte(c.chave));
+    const auto pendente = PedidoPendente(banco, c.chave);
+    if (!pendente && ok != QLatin1String("A") && ok != QLatin1String("C"))
+        transporte::RegistraRecusaTardia(Registro(banco), c.chave, QStringLiteral("chCTe"), resposta, CnpjEmpresa());
+    const bool entregue =
+        transporte::RegistraRecusaDoPedido(Registro(banco), pendente, QStringLiteral("chCTe"), resposta, CnpjEmpresa());
     return EstadoGravado(ok, entregue);
 }
 
@@ -689,12 +695,18 @@ QList<transporte::PedidoAguardando> PedidosAguardando(db::Database& banco)
 
 int RegistraAutorizadosArquivados(db::Database& banco, const QString& serie, const QString& numero)
 {
-    QString sql = QStringLiteral("select distinct serie, ctenr as numero, dte, Chave from cte "
-                                 "where upper(trim(coalesce(ok, ''))) not in ('A', 'C')");
+    // The open ones by the index on the state (its collation ignores case), the whole test after.
+    QString sql = QStringLiteral("select serie, ctenr as numero, dte, Chave from cte "
+                                 "where (ok is null or ok < 'A' or (ok > 'A' and ok < 'C') or ok > 'C') and "
+                                 "upper(trim(coalesce(ok, ''))) not in ('A', 'C')");
     QVariantList params;
     if (!numero.isEmpty()) {
         sql += QStringLiteral(" and serie = ? and ctenr = ?");
         params = {serie, numero};
+    } else {
+        // Read as a list, not as the table's own rows: those come in their stored order, which
+        // reads every row of every year.
+        sql = QStringLiteral("select * from (") + sql + u')';
     }
     const int n = mdfe::RegistraAutorizadosArquivados(
         banco, sql, params, transporte::CopiaOuResposta(XmlAutorizado, ArquivoRespostaCte),

@@ -10,6 +10,7 @@
 #include "platform/dialogs.h"
 #include "registers/fiscal_comum.h"
 #include "platform/fs.h"
+#include "platform/schema.h"
 #include "platform/text.h"
 #include "platform/xml.h"
 #include "shell/variaveis.h"
@@ -117,6 +118,42 @@ bool RegistraRecusaDoPedido(db::Database& banco, const std::optional<Entrega>& p
         return true;
     EncerraEntregas(banco, chave, kPedidoDocumento, *st);
     return false;
+}
+
+bool RegistraRecusaTardia(db::Database& banco, const QString& chave, const QString& elementoChave,
+                          const QString& resposta, const QString& cnpj)
+{
+    const QString k = chave.trimmed();
+    if (k.isEmpty() || resposta.isEmpty() || !fs::FileExists(resposta))
+        return false;
+    const auto st = StatusDoProtocolo(resposta, elementoChave, k, cnpj);
+    if (!st || nfe::StatusAutorizada(*st) || StatusRegistrado(*st))
+        return false;
+    // The latest request of the key that answer is about, told by the digest it echoes: an
+    // answer that names none is no word on any.
+    qint64 id = 0;
+    QString antes;
+    {
+        auto rs = banco.OpenRecordset(QStringLiteral("select rowid as rid, digesto, desfecho from EntregasTransporte "
+                                                     "where Chave = ? and evento = '' and desfecho is not null "
+                                                     "order by rowid desc"),
+                                      {k});
+        for (; !rs.Eof(); rs.MoveNext())
+            if (ProtocoloDoPedidoAssinado(resposta, elementoChave, k, rs["digesto"].toString()) == true) {
+                id = rs["rid"].value().toLongLong();
+                antes = rs["desfecho"].toString().trimmed();
+                break;
+            }
+    }
+    if (id == 0 || !AindaPodeSerRespondido(antes))
+        return false;
+    db::Transaction t(banco.shared_from_this());
+    banco.Execute(QStringLiteral("delete from EntregasTransporteCopia where entrega = ?"), {id});
+    banco.Execute(QStringLiteral("update EntregasTransporte set desfecho = ?, dtdesfecho = ? where rowid = ?"),
+                  {QStringLiteral("%1 (antes: %2)").arg(*st, antes), clk::Now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
+                   id});
+    t.Commit();
+    return true;
 }
 
 QStringList RespostasRemoviveis(const QStringList& antigas, const QString& elementoChave, const QString& chave,
@@ -658,11 +695,12 @@ namespace {
 // in the return folder ends its wait.
 bool RegistraRecusaDoPedido(db::Database& banco, const QString& chave)
 {
-    return transporte::RegistraRecusaDoPedido(banco, PedidoPendente(banco, chave), QStringLiteral("chMDFe"),
-                                              Var.PastaRetorno.isEmpty()
-                                                  ? QString()
-                                                  : fs::Join(Var.PastaRetorno, ArquivoResposta(chave)),
-                                              transporte::CnpjDaEmpresa(banco));
+    const QString resposta = Var.PastaRetorno.isEmpty() ? QString() : fs::Join(Var.PastaRetorno, ArquivoResposta(chave));
+    const QString cnpj = transporte::CnpjDaEmpresa(banco);
+    const auto pendente = PedidoPendente(banco, chave);
+    if (!pendente)
+        transporte::RegistraRecusaTardia(Registro(banco), chave, QStringLiteral("chMDFe"), resposta, cnpj);
+    return transporte::RegistraRecusaDoPedido(banco, pendente, QStringLiteral("chMDFe"), resposta, cnpj);
 }
 
 // The answer of the state alone.
@@ -853,6 +891,24 @@ QString ArquivoAutorizadoDoMes(const QDate& dte, const QString& chave)
 // The authorisations filed under every other key a number went out under: its date, and so its
 // key, may have been written again after its request's wait ended, and the authority answered
 // that request (with a series and number, that manifest's).
+// Databases made before an index of the manifests' tables get it on first use (once per file and
+// program): without the carried documents' keys', every question about a document read all the
+// manifests of every year; without the state's, every look for the open ones.
+void GaranteIndiceMdfe(db::Database& banco, const QString& nome)
+{
+    static QSet<QString> feitos;
+    const QString feito = banco.path() + u'|' + nome;
+    if (feitos.contains(feito))
+        return;
+    const QVariant ha = banco.Scalar(
+        QStringLiteral("select count(*) from sqlite_master where type = 'index' and name = ? collate nocase"), {nome});
+    if (ha.toInt() == 0)
+        db::Repete(banco.shared_from_this(), [&] {
+            banco.Execute(schema::Statement(QStringLiteral("dados.mdb"), QStringLiteral("CREATE INDEX IF NOT EXISTS ") + nome));
+        });
+    feitos.insert(feito);
+}
+
 int RegistraSobChavesAnteriores(db::Database& banco, const QString& serie, const QString& numero)
 {
     return transporte::RegistraAutorizadosSobOutraChave(
@@ -867,12 +923,19 @@ int RegistraSobChavesAnteriores(db::Database& banco, const QString& serie, const
 
 int RegistraManifestosAutorizados(db::Database& banco, const QString& serie, const QString& numero)
 {
-    QString sql = QStringLiteral("select distinct serie, mdfnr as numero, dte, Chave from mdf "
-                                 "where upper(trim(coalesce(ok, ''))) not in ('S', 'C')");
+    // The open ones by the index on the state (its collation ignores case), the whole test after.
+    GaranteIndiceMdfe(banco, QStringLiteral("mdf_ok"));
+    QString sql = QStringLiteral("select serie, mdfnr as numero, dte, Chave from mdf "
+                                 "where (ok is null or ok < 'C' or (ok > 'C' and ok < 'S') or ok > 'S') and "
+                                 "upper(trim(coalesce(ok, ''))) not in ('S', 'C')");
     QVariantList params;
     if (!numero.isEmpty()) {
         sql += QStringLiteral(" and serie = ? and mdfnr = ?");
         params = {serie, numero};
+    } else {
+        // Read as a list, not as the table's own rows: those come in their stored order, which
+        // reads every row of every year.
+        sql = QStringLiteral("select * from (") + sql + u')';
     }
     const int n = RegistraAutorizadosArquivados(
         banco, sql, params, transporte::CopiaOuResposta(ArquivoAutorizadoDoMes, ArquivoResposta),
@@ -1042,11 +1105,14 @@ QList<LinhaPortadorMdfe> PortadoresGravadosMdfe(db::Database& banco, const QStri
         return linhas;
     // The schema is the caller's attachment name, never outside input.
     const QString p = esquema.isEmpty() ? QString() : esquema + u'.';
-    if (esquema.isEmpty())
+    if (esquema.isEmpty()) {
         Registro(banco);
+        GaranteIndiceMdfe(banco, QStringLiteral("MDFNF_chave"));
+    }
+    // From the documents carried (by their key's index) to their manifests.
     auto rs = banco.OpenRecordset(
-        QStringLiteral("select distinct m.serie, m.mdfnr, m.ok, m.openc, m.Chave, %3 as entregue from %1mdf m join %1MDFNF n "
-                       "on n.serie = m.serie and n.mdfnr = m.mdfnr where upper(trim(coalesce(m.ok, ''))) <> 'C' and "
+        QStringLiteral("select distinct m.serie, m.mdfnr, m.ok, m.openc, m.Chave, %3 as entregue from %1MDFNF n cross join "
+                       "%1mdf m on n.serie = m.serie and n.mdfnr = m.mdfnr where upper(trim(coalesce(m.ok, ''))) <> 'C' and "
                        "trim(n.Chave) in (%2) order by m.serie, m.mdfnr")
             .arg(p, marcas, transporte::CondicaoDocumentoEntregue(QStringLiteral("m.Chave"), esquema)),
         valores);

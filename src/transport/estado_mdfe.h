@@ -79,6 +79,12 @@ std::optional<bool> ProtocoloDoPedidoAssinado(const QString& caminho, const QStr
 // (resposta, the key's) ends its wait. Throws db::DbError.
 bool RegistraRecusaDoPedido(db::Database& banco, const std::optional<Entrega>& pedido, const QString& elementoChave,
                             const QString& resposta, const QString& cnpj);
+// A refusal of a document request whose wait already ended so that it could still be answered
+// (a 217, an error report), left in the key's answer file (resposta): the request is recorded
+// refused (it can no longer be authorised, and its copy is forgotten) before a new sending under
+// the key removes the answer. True when one was recorded. Throws db::DbError.
+bool RegistraRecusaTardia(db::Database& banco, const QString& chave, const QString& elementoChave,
+                          const QString& resposta, const QString& cnpj);
 
 // Where the authorisation of a document of that emission date and key is looked for: its
 // authorised copy (arquivado) when the monitor filed it, else the answer it left in the return

@@ -918,6 +918,8 @@ enum class SaidaDocumento {
     So217,                // 217, the clerk changes it, and nothing more comes
     ChaveMudadaApos217,   // 217, the clerk moves its emission date into another month too (the key is
                           // written again from it), then the authorisation of the first key
+    RecusadoApos217,      // 217, the clerk changes it, then the authority's refusal of that request:
+                          // read before a new sending under the key would remove it
     // The monitor writes the authorisation into the answer file under the key and files no
     // authorised copy: after a 217 and the clerk's change, with the key unchanged, or moved as
     // above; and with the key unchanged, the clerk then sends the document again, which would
@@ -947,13 +949,19 @@ const CasoDocumento kCasosDocumento[] = {
     {"so na resposta depois do 217", SaidaDocumento::SoNaRespostaApos217, false, true, true, true, false},
     {"so na resposta, chave mudada", SaidaDocumento::SoNaRespostaChaveMudada, false, true, true, true, false},
     {"so na resposta, enviado de novo", SaidaDocumento::SoNaRespostaReenviado, false, true, true, true, false},
+    {"recusa depois do 217", SaidaDocumento::RecusadoApos217, false, false, false, false, false},
 };
 
 bool Com217(SaidaDocumento s)
 {
     return s == SaidaDocumento::AutorizadoApos217 || s == SaidaDocumento::So217 || s == SaidaDocumento::ChaveMudadaApos217 ||
+           s == SaidaDocumento::RecusadoApos217 ||
            s == SaidaDocumento::SoNaRespostaApos217 || s == SaidaDocumento::SoNaRespostaChaveMudada ||
            s == SaidaDocumento::SoNaRespostaReenviado;
+}
+bool Recusa(SaidaDocumento s)
+{
+    return s == SaidaDocumento::Recusado || s == SaidaDocumento::RecusadoApos217;
 }
 bool MudaChave(SaidaDocumento s)
 {
@@ -1002,7 +1010,7 @@ TEST(EsperasDocumento, ManifestoCadaSaida)
         e.inst.documento("1", nf, "41PR", "06902CURITIBA", 10, 1);
         e.resposta->atraso = 1000;
         e.resposta->liberaApos = 0;
-        e.resposta->cStat = c.saida == SaidaDocumento::Recusado ? "539" : "100";
+        e.resposta->cStat = Recusa(c.saida) ? "539" : "100";
         e.resposta->erro = c.saida == SaidaDocumento::RelatorioSemLigacao;
         e.resposta->responde = c.saida != SaidaDocumento::So217;
         e.resposta->arquiva = !SoNaResposta(c.saida);
@@ -1089,7 +1097,7 @@ TEST(EsperasDocumento, ConhecimentoCadaSaida)
         const QString chave = e.inst.conhecimentoCompleto("1");
         e.resposta->atraso = 1200;
         e.resposta->liberaApos = 0;
-        e.resposta->cStat = c.saida == SaidaDocumento::Recusado ? "539" : "100";
+        e.resposta->cStat = Recusa(c.saida) ? "539" : "100";
         e.resposta->erroNaEtapa = c.saida == SaidaDocumento::RelatorioSemLigacao ? 2 : 0;
         e.resposta->responde = c.saida != SaidaDocumento::So217;
         e.resposta->arquiva = !SoNaResposta(c.saida);

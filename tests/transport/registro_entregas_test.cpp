@@ -139,6 +139,29 @@ TEST_F(RegistroEntregas, TheRequestsOfOneCteAreFoundByItsSeriesAndNumber)
     ConfereSaidas(*banco);
 }
 
+// Authorised under one key, a CT-e forgets the copies its requests kept under every other: the
+// authority authorises no second key of a number, and a copy kept for good would be read on every
+// look for a late answer. The other CT-e keep theirs, 1/50 too (a number that begins as 5 does).
+TEST_F(RegistroEntregas, AnAuthorisedCteForgetsTheCopiesOfItsOtherKeys)
+{
+    auto banco = inst.cte();
+    transporte::GaranteTabelaEntregas(*banco, "bdCTE.mdb");
+    Entrega(*banco, false);
+    const qint64 id = transporte::GravaEntrega(*banco, transporte::EntregaDe(Chave(1, 5, 5), {}, 0, "d5"));
+    transporte::GuardaCopiaEntrega(*banco, id, Conhecimento(), "1", "5");
+    transporte::RepoeDocumentoAutorizado(*banco, Conhecimento(), "1", "5", Chave(1, 5, 5), "d5");
+    EXPECT_EQ(banco->Scalar("select count(*) from EntregasTransporteCopia c join EntregasTransporte e on e.rowid = "
+                            "c.entrega where e.serie = '1' and e.numero = '5'")
+                  .toInt(),
+              0);
+    EXPECT_EQ(Chaves(transporte::SaidasSobOutraChave(*banco, Conhecimento(), kAberto, "1", "5")), QStringList());
+    const auto saida = [](int serie, int numero) {
+        return QStringLiteral("%1/%2 %3 2026-06-10").arg(serie).arg(numero).arg(Chave(serie, numero, 1));
+    };
+    EXPECT_EQ(Chaves(transporte::SaidasSobOutraChave(*banco, Conhecimento(), kAberto, "", "")),
+              (QStringList{saida(1, 6), saida(2, 5), saida(1, 50)}));
+}
+
 // A record kept before its requests were named by document: each request still holding its copy
 // takes the copy's series and number when the record is brought up to date, and is found by them.
 TEST_F(RegistroEntregas, AnOlderRecordIsNamedFromTheCopiesItKept)
