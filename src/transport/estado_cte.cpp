@@ -625,8 +625,15 @@ QString ProtocoloAutorizado(const QDate& emissao, const QString& chave)
 {
     if (!emissao.isValid() || !mdfe::ChaveEvento(chave.trimmed()))
         return {};
-    return transporte::ProtocoloDaAutorizacao(fs::Resolve(XmlAutorizado(emissao, chave.trimmed())), QStringLiteral("chCTe"),
+    return transporte::ProtocoloDaAutorizacao(fs::Resolve(ArquivoDaAutorizacao(emissao, chave)), QStringLiteral("chCTe"),
                                               chave.trimmed(), CnpjEmpresa());
+}
+
+QString ArquivoDaAutorizacao(const QDate& emissao, const QString& chave)
+{
+    if (!emissao.isValid() || !mdfe::ChaveEvento(chave.trimmed()))
+        return {};
+    return transporte::CopiaOuResposta(XmlAutorizado, ArquivoRespostaCte)(emissao, chave.trimmed());
 }
 
 void AbreConhecimento(db::Recordset& novo) { novo["ok"] = QStringLiteral("P"); }
@@ -638,6 +645,9 @@ bool RegistraAutorizacao(db::Database& banco, const QString& serie, const QStrin
         return false;
     if (transporte::ProtocoloDoPedidoAssinado(arquivo, QStringLiteral("chCTe"), chave, digestoPedido) == false)
         return false;
+    // Authorised by an answer alone, the CT-e keeps it: its protocol and moment, which the
+    // cancellation asks for, are written nowhere else.
+    transporte::GuardaRespostaAutorizadora(arquivo, chave);
     // The request's wait ends with the outcome.
     db::Transaction t(banco.shared_from_this());
     // Recorded the first time, the CT-e becomes the one the authority authorised: the request

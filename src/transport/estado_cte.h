@@ -90,9 +90,12 @@ QString CondicaoSituacao(Estado estado);
 // Whether that file (named <key>-...) holds this company's authorisation of the CT-e it is named
 // after: this key's protocol, of the company's environment, with an accepting status.
 bool XmlAutorizadoExiste(const QString& caminho);
-// The authorisation's protocol (nProt) in the CT-e's authorised copy of that emission, when the
-// copy authorises this key for the company; "" otherwise.
+// The authorisation's protocol (nProt) where the CT-e's authorisation of that emission is read
+// (ArquivoDaAutorizacao), when it authorises this key for the company; "" otherwise.
 QString ProtocoloAutorizado(const QDate& emissao, const QString& chave);
+// Where the CT-e's authorisation is read: its filed copy, else the answer that authorised it (the
+// owner's copy of it, or the monitor's). "" for an invalid date or key.
+QString ArquivoDaAutorizacao(const QDate& emissao, const QString& chave);
 
 // The state a CT-e begins in, written on the row that its number or its first save adds: being
 // keyed (ok "P").

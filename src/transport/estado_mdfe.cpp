@@ -166,6 +166,29 @@ QStringList RespostasRemoviveis(const QStringList& antigas, const QString& eleme
     return out;
 }
 
+QString RespostaAutorizadoraGuardada(const QString& chave, const QString& nome)
+{
+    const QString k = chave.trimmed();
+    if (Var.PastaDados.isEmpty() || k.isEmpty() || !nome.startsWith(k))
+        return {};
+    return fs::Join(fs::Join(Var.PastaDados, QStringLiteral("RespostasAutorizadoras")), nome);
+}
+
+void GuardaRespostaAutorizadora(const QString& arquivo, const QString& chave)
+{
+    // Only the monitor's answer: a filed copy stays where the monitor filed it.
+    if (Var.PastaRetorno.isEmpty() || !fs::FileExists(arquivo) ||
+        QFileInfo(fs::Resolve(arquivo)).absolutePath() != QFileInfo(fs::Resolve(fs::Join(Var.PastaRetorno, QStringLiteral("x")))).absolutePath())
+        return;
+    const QString guardada = RespostaAutorizadoraGuardada(chave, QFileInfo(fs::Resolve(arquivo)).fileName());
+    if (guardada.isEmpty() || fs::FileExists(guardada))
+        return;
+    const QString pasta = fs::Join(Var.PastaDados, QStringLiteral("RespostasAutorizadoras"));
+    if (!fs::FolderExists(pasta))
+        fs::CreateFolder(pasta, true);
+    fs::CopyFile(arquivo, guardada, false);
+}
+
 std::function<QString(const QDate&, const QString&)> CopiaOuResposta(
     const std::function<QString(const QDate&, const QString&)>& arquivado,
     const std::function<QString(const QString&)>& resposta)
@@ -173,6 +196,9 @@ std::function<QString(const QDate&, const QString&)> CopiaOuResposta(
     return [arquivado, resposta](const QDate& emissao, const QString& chave) {
         if (const QString copia = arquivado(emissao, chave); fs::FileExists(copia))
             return copia;
+        if (const QString guardada = RespostaAutorizadoraGuardada(chave, resposta(chave.trimmed()));
+            !guardada.isEmpty() && fs::FileExists(guardada))
+            return guardada;
         if (Var.PastaRetorno.isEmpty())
             return QString();
         return fs::Join(Var.PastaRetorno, resposta(chave));
@@ -816,8 +842,17 @@ QString ProtocoloAutorizado(const QDate& emissao, const QString& chave)
     } catch (const db::DbError&) {
         return {};  // typed by the clerk, and left to the authority
     }
-    return transporte::ProtocoloDaAutorizacao(fs::Join(PastaMesAutorizados(emissao), ArquivoAutorizado(chave.trimmed())),
-                                              QStringLiteral("chMDFe"), chave.trimmed(), cnpj);
+    return transporte::ProtocoloDaAutorizacao(ArquivoDaAutorizacao(emissao, chave), QStringLiteral("chMDFe"),
+                                              chave.trimmed(), cnpj);
+}
+
+QString ArquivoDaAutorizacao(const QDate& emissao, const QString& chave)
+{
+    if (!emissao.isValid() || !ChaveEvento(chave.trimmed()))
+        return {};
+    return transporte::CopiaOuResposta(
+        [](const QDate& d, const QString& k) { return fs::Join(PastaMesAutorizados(d), ArquivoAutorizado(k)); },
+        ArquivoResposta)(emissao, chave.trimmed());
 }
 
 bool RegistraAutorizacao(db::Database& banco, const QString& serie, const QString& numero, const QString& chave,
@@ -827,6 +862,9 @@ bool RegistraAutorizacao(db::Database& banco, const QString& serie, const QStrin
         return false;
     if (transporte::ProtocoloDoPedidoAssinado(arquivo, QStringLiteral("chMDFe"), chave, digestoPedido) == false)
         return false;
+    // Authorised by an answer alone, the manifest keeps it: its protocol, which the closing and
+    // the cancellation ask for, is written nowhere else.
+    transporte::GuardaRespostaAutorizadora(arquivo, chave);
     // A cancelled manifest stays cancelled. The request's wait ends with the outcome.
     db::Transaction t(banco.shared_from_this());
     // Recorded the first time, the manifest becomes the one the authority authorised: the request

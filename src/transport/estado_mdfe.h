@@ -86,10 +86,17 @@ bool RegistraRecusaDoPedido(db::Database& banco, const std::optional<Entrega>& p
 bool RegistraRecusaTardia(db::Database& banco, const QString& chave, const QString& elementoChave,
                           const QString& resposta, const QString& cnpj);
 
+// The owner's own copy of the answer (named as the monitor named it) that authorised the
+// document of that key where the monitor filed no authorised copy: the monitor's answer may be
+// removed later ("" without a data folder).
+QString RespostaAutorizadoraGuardada(const QString& chave, const QString& nome);
+// Keeps that copy of arquivo when it is the monitor's answer in the return folder authorising the
+// key's document (the caller has read it so), unless one is kept already.
+void GuardaRespostaAutorizadora(const QString& arquivo, const QString& chave);
 // Where the authorisation of a document of that emission date and key is looked for: its
-// authorised copy (arquivado) when the monitor filed it, else the answer it left in the return
-// folder under the key (the name resposta gives; "" none): a monitor may write the authority's
-// answer and file no copy. Both are read alike: only this key's protocol authorising it counts.
+// authorised copy (arquivado) when the monitor filed it, else the owner's own copy of the answer
+// that authorised it, else the answer the monitor left in the return folder under the key (the
+// name resposta gives; "" none): a monitor may write the authority's answer and file no copy. Both are read alike: only this key's protocol authorising it counts.
 std::function<QString(const QDate&, const QString&)> CopiaOuResposta(
     const std::function<QString(const QDate&, const QString&)>& arquivado,
     const std::function<QString(const QString&)>& resposta);
@@ -241,10 +248,13 @@ Permissao PermiteManifesto(db::Database& banco, const QString& serie, const QStr
 // The state a manifest begins in, written on the row that its number (the number box) or its
 // first save (the header) adds: being keyed (ok "N").
 void AbreManifesto(db::Recordset& novo);
-// The authorisation's protocol in the manifest's authorised copy of that emission, when the copy
-// authorises this key for the company (of the invoices' database); "" otherwise, or when the
-// company cannot be read.
+// The authorisation's protocol where the manifest's authorisation of that emission is read
+// (ArquivoDaAutorizacao), when it authorises this key for the company (of the invoices'
+// database); "" otherwise, or when the company cannot be read.
 QString ProtocoloAutorizado(const QDate& emissao, const QString& chave);
+// Where the manifest's authorisation is read: its filed copy, else the answer that authorised it
+// (the owner's copy of it, or the monitor's). "" for an invalid date or key.
+QString ArquivoDaAutorizacao(const QDate& emissao, const QString& chave);
 // Authorised: ok "S" in the header (a cancelled one stays cancelled) and in the number box,
 // when the copy or answer (arquivo) holds this key's protocol authorising it. False when it does
 // not or the number box has no row. With the digest of the request the transmission handed over

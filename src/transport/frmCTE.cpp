@@ -169,9 +169,14 @@ void frmCTE::DBGrid1_RowColChange()
     const QDate dte = DBGrid1->valor(l, QStringLiteral("dte")).toDate();
     XmlAutorizadoLinha = cte::XmlAutorizado(dte, campo(QStringLiteral("Chave")));
     const bool autorizado = !campo(QStringLiteral("Chave")).isEmpty() && cte::XmlAutorizadoExiste(XmlAutorizadoLinha);
+    // The events ask only for the protocol, which the answer that authorised the CT-e holds where
+    // the monitor filed no authorised copy; the print, the PDF and the e-mail need the copy.
+    const bool protocolado =
+        autorizado || (!campo(QStringLiteral("Chave")).isEmpty() &&
+                       cte::XmlAutorizadoExiste(cte::ArquivoDaAutorizacao(dte, campo(QStringLiteral("Chave")))));
     // The windows of the events come alive once they are built, for what the CT-e's owner allows.
     auto oferece = [&](cte::Acao acao) {
-        return autorizado && transporte::PermitidoEmSilencio([&] { return permissaoDaLinha(acao); });
+        return protocolado && transporte::PermitidoEmSilencio([&] { return permissaoDaLinha(acao); });
     };
     Command2->setEnabled(oferece(cte::Acao::Cancelar) && janelas::Existe(QStringLiteral("frmCTe_Cancela")));
     Command3->setEnabled(oferece(cte::Acao::Corrigir) && janelas::Existe(QStringLiteral("frmCTE_CartaCorr")));

@@ -213,7 +213,7 @@ void frmCTe_Cancela::Command1_Click()
     // Past the authority's limit the request would only be refused.
     if (const auto fora = nfe::cancelamento::CancelamentoForaDoPrazo(
             QStringLiteral("do CT-e"), nfe::cancelamento::kHorasCancelamentoCte,
-            nfe::cancelamento::AutorizadoEm(cte::XmlAutorizado(dte_, chave), Var.HorarioVerao), dte_, clk::Now())) {
+            nfe::cancelamento::AutorizadoEm(cte::ArquivoDaAutorizacao(dte_, chave), Var.HorarioVerao), dte_, clk::Now())) {
         List1->addItem(*fora);
         dlg::MsgBox(*fora, dlg::vbCritical, dlg::kAtencao);
         return;

@@ -178,13 +178,9 @@ void frmCTe_EMSS::ResultadoEmissao()
     if (Var.EmissaoSolicitada.toString() != QStringLiteral("S"))
         return;
     Var.EmissaoSolicitada = QStringLiteral("N");
-    const QString resultado = Var.ProcessoConcluido;
     Var.ProcessoConcluido.clear();
-    if (resultado != QStringLiteral("S")) {
-        dlg::MsgBox(QStringLiteral("Cte não autorizado!"), dlg::vbInformation, dlg::kAtencao);
-        return;
-    }
-    // The issue window recorded what the authority's protocol says: the owner is asked.
+    // The issue window recorded what the authority's protocol says: the owner is asked, whatever
+    // the window last read (an authorisation recorded by any road is never told as a refusal).
     try {
         if (cte::EstadoDoConhecimento(*cte::BancoCte(), serie(), numero()) != cte::Estado::Autorizado) {
             dlg::MsgBox(QStringLiteral("Cte não autorizado!"), dlg::vbInformation, dlg::kAtencao);

@@ -192,7 +192,7 @@ void frmMDF_Cancela::Command1_Click()
             List1, dlg::vbCritical))
         return;
     // Past the authority's limit the request would only be refused.
-    const QString autorizado = fs::Join(mdfe::PastaMesAutorizados(dte_), mdfe::ArquivoAutorizado(chave.trimmed()));
+    const QString autorizado = mdfe::ArquivoDaAutorizacao(dte_, chave);
     if (const auto fora = nfe::cancelamento::CancelamentoForaDoPrazo(
             QStringLiteral("do MDF-e"), nfe::cancelamento::kHorasCancelamentoMdfe,
             nfe::cancelamento::AutorizadoEm(autorizado, Var.HorarioVerao), dte_, clk::Now())) {

@@ -22,6 +22,7 @@
 #include "support/texto.h"
 #include "registers/gradeproduto.h"
 #include "nfe/acoes_nfe.h"
+#include "nfe/cancelamento.h"
 #include "nfe/estado_nfe.h"
 #include "transport/cte_entrada.h"
 #include "transport/cte_eventos.h"
@@ -1070,6 +1071,14 @@ TEST(EsperasDocumento, ManifestoCadaSaida)
             EXPECT_EQ(banco->Scalar("select dte from mdf where mdfnr = '1'").toString().left(10), "2026-05-12");
         }
         EXPECT_EQ(banco->Scalar("select count(*) from EntregasTransporteCopia").toInt() > 0, c.copia);
+        if (c.autorizado) {
+            // The closing and the cancellation read the authorisation's protocol and moment, kept
+            // by the owner where no copy was filed, even once the monitor's answer is removed.
+            fs::DeleteFile(resposta);
+            EXPECT_EQ(mdfe::ProtocoloAutorizado(QDate(2026, 5, 12), chave).size(), 15);
+            EXPECT_TRUE(
+                nfe::cancelamento::AutorizadoEm(mdfe::ArquivoDaAutorizacao(QDate(2026, 5, 12), chave), "0").isValid());
+        }
         ASSERT_EQ(avisos.size(), c.aviso ? 1 : 0) << avisos.join('|').toStdString();
         if (mudaChave) {
             EXPECT_TRUE(avisos[0].contains(QString::fromUtf8("→ ") + chave)) << avisos[0].toStdString();
@@ -1157,6 +1166,14 @@ TEST(EsperasDocumento, ConhecimentoCadaSaida)
             EXPECT_EQ(e.inst.cte()->Scalar("select dte from cte where ctenr = '1'").toString().left(10), "2026-05-12");
         }
         EXPECT_EQ(e.inst.cte()->Scalar("select count(*) from EntregasTransporteCopia").toInt() > 0, c.copia);
+        if (c.autorizado) {
+            // The cancellation reads the authorisation's protocol and moment, kept by the owner
+            // where no copy was filed, even once the monitor's answer is removed.
+            fs::DeleteFile(resposta);
+            EXPECT_EQ(cte::ProtocoloAutorizado(QDate(2026, 5, 12), chave).size(), 15);
+            EXPECT_TRUE(
+                nfe::cancelamento::AutorizadoEm(cte::ArquivoDaAutorizacao(QDate(2026, 5, 12), chave), "0").isValid());
+        }
         ASSERT_EQ(avisos.size(), c.aviso ? 1 : 0) << avisos.join('|').toStdString();
         if (c.aviso) {
             EXPECT_TRUE(avisos[0].contains(QString::fromUtf8("valor 1.500,00 → 1.000,00"))) << avisos[0].toStdString();
