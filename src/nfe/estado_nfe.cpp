@@ -593,6 +593,8 @@ std::optional<Protocolo> LeProtocolo(const QByteArray& xml, const QStringList& c
         p.status = st;
         p.tpAmb = prot.child(QStringLiteral("tpAmb")).text().trimmed();
         p.digVal = prot.child(QStringLiteral("digVal")).text().trimmed();
+        p.nProt = prot.child(QStringLiteral("nProt")).text().trimmed();
+        p.dhRecbto = prot.child(QStringLiteral("dhRecbto")).text().trimmed();
         return p;
     }
     return std::nullopt;
@@ -820,6 +822,20 @@ static Registro GravaUmaVez(const db::DatabasePtr& banco, const QString& serie, 
     return r;
 }
 
+// The authority's protocol as it wrote it, in the NF-e's protocol element: what the owner keeps of
+// an answer that authorised an invoice.
+static QByteArray ProtocoloGuardado(const Protocolo& p)
+{
+    auto campo = [](const char* nome, const QString& valor) {
+        return valor.isEmpty() ? QByteArray()
+                               : QByteArray("<") + nome + '>' + valor.toHtmlEscaped().toUtf8() + "</" + nome + '>';
+    };
+    return QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?><protNFe versao=\"4.00\" "
+                      "xmlns=\"http://www.portalfiscal.inf.br/nfe\"><infProt>") +
+           campo("tpAmb", p.tpAmb) + campo("chNFe", p.chave) + campo("dhRecbto", p.dhRecbto) + campo("nProt", p.nProt) +
+           campo("digVal", p.digVal) + campo("cStat", p.status) + QByteArray("</infProt></protNFe>\r\n");
+}
+
 static Registro Grava(const db::DatabasePtr& banco, const QString& serie, const QString& numero,
                       const std::optional<Protocolo>& lido, const std::optional<Cliente>& cliente)
 {
@@ -841,7 +857,13 @@ static Registro Grava(const db::DatabasePtr& banco, const QString& serie, const 
         return r;
     }
     // Another workstation's short writes may keep the file a while: the record is tried again whole.
-    return db::Repete(banco, [&] { return GravaUmaVez(banco, s, n, *lido, cliente); });
+    Registro gravado = db::Repete(banco, [&] { return GravaUmaVez(banco, s, n, *lido, cliente); });
+    // Authorised by an answer (a result, a status query) and not by the filed copy, the invoice
+    // keeps the protocol: the monitor may file no copy, and remove its answer later.
+    if (gravado.gravado && lido->autorizada() && !lido->nProt.isEmpty() &&
+        !lido->arquivo.endsWith(QStringLiteral("-procNFe.xml"), Qt::CaseInsensitive))
+        GuardaRespostaAutorizadora(ProtocoloGuardado(*lido), lido->chave);
+    return gravado;
 }
 
 Registro RegistraProtocolo(const db::DatabasePtr& banco, const QString& serie, const QString& numero,

@@ -162,6 +162,8 @@ struct Protocolo {
     QString tpAmb;    // "1" production, "2" homologation
     QString arquivo;  // the file name it was read from ("" for an answer read from memory)
     QString digVal;   // the digest of the request it answers, as the authority echoes it ("" none)
+    QString nProt;    // the protocol's number ("" none)
+    QString dhRecbto; // the moment the authority received the request, as it wrote it
     bool autorizada() const { return StatusAutorizada(status); }
     bool denegada() const { return StatusDenegada(status); }
 };

@@ -391,7 +391,7 @@ void frmnfcancela::preparaSolicitacao()
         Command2->setEnabled(false);
         Command6->setEnabled(true);
     }
-    const QString arquivo = nfe::ArquivoAutorizado(canc::AnoMes(txtdte->date()), txtchave->text());
+    const QString arquivo = nfe::ArquivoDaAutorizacao(canc::AnoMes(txtdte->date()), txtchave->text());
     if (!nfe::ChaveValida(txtchave->text()) || !fs::FileExists(arquivo)) {
         txtnproc->clear();
         txthr->clear();
@@ -536,7 +536,7 @@ void frmnfcancela::Command9_Click()
     if (nfe::AcaoRecusada(dados_, serie, txtnfnr->text(), nfe::AcaoNota::Cancelar))
         return;
     // Past the authority's limit the request would only be refused: not even asked.
-    const QString autorizada = nfe::ArquivoAutorizado(canc::AnoMes(txtdte->date()), txtchave->text());
+    const QString autorizada = nfe::ArquivoDaAutorizacao(canc::AnoMes(txtdte->date()), txtchave->text());
     if (const auto fora = canc::CancelamentoForaDoPrazo(QStringLiteral("da NF-e"), canc::kHorasCancelamentoNfe,
                                                         canc::AutorizadoEm(autorizada, Var.HorarioVerao),
                                                         txtdte->date(), clk::Now())) {

@@ -37,6 +37,35 @@ QString ArquivoAutorizado(const QString& anoMes, const QString& chave)
     return PastaMesAutorizados(anoMes) + chave + "-procNFe.xml";
 }
 
+QString RespostaAutorizadoraGuardada(const QString& chave)
+{
+    const QString k = chave.trimmed();
+    if (Var.PastaDados.isEmpty() || !ChaveValida(k))
+        return {};
+    return fs::Join(fs::Join(Var.PastaDados, QStringLiteral("RespostasAutorizadoras")), k + QStringLiteral("-pro-rec.xml"));
+}
+
+void GuardaRespostaAutorizadora(const QByteArray& xml, const QString& chave)
+{
+    const QString guardada = RespostaAutorizadoraGuardada(chave);
+    if (guardada.isEmpty() || xml.trimmed().isEmpty() || fs::FileExists(guardada))
+        return;
+    const QString pasta = fs::Join(Var.PastaDados, QStringLiteral("RespostasAutorizadoras"));
+    if (!fs::FolderExists(pasta))
+        fs::CreateFolder(pasta, true);
+    text::WriteFileAtomic(guardada, xml);
+}
+
+QString ArquivoDaAutorizacao(const QString& anoMes, const QString& chave)
+{
+    const QString arquivado = ArquivoAutorizado(anoMes, chave.trimmed());
+    if (fs::FileExists(arquivado))
+        return arquivado;
+    if (const QString guardada = RespostaAutorizadoraGuardada(chave); !guardada.isEmpty() && fs::FileExists(guardada))
+        return guardada;
+    return arquivado;
+}
+
 QString ArquivoDenegado(const QString& anoMes, const QString& chave)
 {
     return Var.PastaEnviados + "Denegados/" + anoMes + "/" + chave + "-den.xml";

@@ -32,6 +32,17 @@ QString ArquivoResultadoTxt(const QString& recibo); // R as read-pro-rec.txt (it
 QString PastaMesAutorizados(const QString& anoMes);                     // PastaAutorizados M/
 QString ArquivoAutorizado(const QString& anoMes, const QString& chave);  // M/K-procNFe.xml
 QString ArquivoDenegado(const QString& anoMes, const QString& chave);    // Denegados/M/K-den.xml
+// The owner's own copy of the protocol that authorised the document of that key (NF-e, CT-e or
+// manifest) where the monitor filed no authorised copy: the monitor's answer may be removed later,
+// and the cancellation, the closing and the letter ask for that protocol. In the data folder,
+// RespostasAutorizadoras/K-pro-rec.xml; "" without a data folder or a key.
+QString RespostaAutorizadoraGuardada(const QString& chave);
+// Keeps xml (an answer holding that protocol) as that copy, written whole or not at all, unless
+// one is kept already.
+void GuardaRespostaAutorizadora(const QByteArray& xml, const QString& chave);
+// Where the NF-e's authorisation is read: its filed copy, else the owner's copy of the protocol
+// that authorised it; the filed copy's name when neither exists.
+QString ArquivoDaAutorizacao(const QString& anoMes, const QString& chave);
 QString PastaValidado();                                                 // PastaValidar validado/
 QString ArquivoValidado(const QString& chave);                           // validado/K-NFE.xml
 QString ArquivoEmProcessamento(const QString& chave);                    // emprocessamento/K-NFE.xml

@@ -166,27 +166,15 @@ QStringList RespostasRemoviveis(const QStringList& antigas, const QString& eleme
     return out;
 }
 
-QString RespostaAutorizadoraGuardada(const QString& chave, const QString& nome)
-{
-    const QString k = chave.trimmed();
-    if (Var.PastaDados.isEmpty() || k.isEmpty() || !nome.startsWith(k))
-        return {};
-    return fs::Join(fs::Join(Var.PastaDados, QStringLiteral("RespostasAutorizadoras")), nome);
-}
-
 void GuardaRespostaAutorizadora(const QString& arquivo, const QString& chave)
 {
     // Only the monitor's answer: a filed copy stays where the monitor filed it.
     if (Var.PastaRetorno.isEmpty() || !fs::FileExists(arquivo) ||
-        QFileInfo(fs::Resolve(arquivo)).absolutePath() != QFileInfo(fs::Resolve(fs::Join(Var.PastaRetorno, QStringLiteral("x")))).absolutePath())
+        QFileInfo(fs::Resolve(arquivo)).absolutePath() !=
+            QFileInfo(fs::Resolve(fs::Join(Var.PastaRetorno, QStringLiteral("x")))).absolutePath())
         return;
-    const QString guardada = RespostaAutorizadoraGuardada(chave, QFileInfo(fs::Resolve(arquivo)).fileName());
-    if (guardada.isEmpty() || fs::FileExists(guardada))
-        return;
-    const QString pasta = fs::Join(Var.PastaDados, QStringLiteral("RespostasAutorizadoras"));
-    if (!fs::FolderExists(pasta))
-        fs::CreateFolder(pasta, true);
-    fs::CopyFile(arquivo, guardada, false);
+    if (const auto xml = text::ReadAllBytes(fs::Resolve(arquivo)))
+        nfe::GuardaRespostaAutorizadora(*xml, chave);
 }
 
 std::function<QString(const QDate&, const QString&)> CopiaOuResposta(
@@ -196,7 +184,7 @@ std::function<QString(const QDate&, const QString&)> CopiaOuResposta(
     return [arquivado, resposta](const QDate& emissao, const QString& chave) {
         if (const QString copia = arquivado(emissao, chave); fs::FileExists(copia))
             return copia;
-        if (const QString guardada = RespostaAutorizadoraGuardada(chave, resposta(chave.trimmed()));
+        if (const QString guardada = nfe::RespostaAutorizadoraGuardada(chave);
             !guardada.isEmpty() && fs::FileExists(guardada))
             return guardada;
         if (Var.PastaRetorno.isEmpty())

@@ -86,12 +86,8 @@ bool RegistraRecusaDoPedido(db::Database& banco, const std::optional<Entrega>& p
 bool RegistraRecusaTardia(db::Database& banco, const QString& chave, const QString& elementoChave,
                           const QString& resposta, const QString& cnpj);
 
-// The owner's own copy of the answer (named as the monitor named it) that authorised the
-// document of that key where the monitor filed no authorised copy: the monitor's answer may be
-// removed later ("" without a data folder).
-QString RespostaAutorizadoraGuardada(const QString& chave, const QString& nome);
-// Keeps that copy of arquivo when it is the monitor's answer in the return folder authorising the
-// key's document (the caller has read it so), unless one is kept already.
+// Keeps the owner's copy (nfe::RespostaAutorizadoraGuardada) of arquivo when it is the monitor's
+// answer in the return folder authorising the key's document (the caller has read it so).
 void GuardaRespostaAutorizadora(const QString& arquivo, const QString& chave);
 // Where the authorisation of a document of that emission date and key is looked for: its
 // authorised copy (arquivado) when the monitor filed it, else the owner's own copy of the answer

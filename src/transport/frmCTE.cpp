@@ -184,7 +184,7 @@ void frmCTE::DBGrid1_RowColChange()
     Command10->setEnabled(autorizado);
     Command6->setEnabled(autorizado);
     Command7->setEnabled(autorizado);
-    Command11->setEnabled(!autorizado);
+    Command11->setEnabled(!protocolado);
 }
 
 transporte::Permissao frmCTE::permissaoDaLinha(cte::Acao acao) const

@@ -4,6 +4,7 @@
 #include "estrada_janela.h"
 
 #include "invoice/chave_acesso.h"
+#include "nfe/cancelamento.h"
 #include "nfe/frmnfpendente.h"
 #include "nfe/monitor_pastas.h"
 
@@ -209,6 +210,12 @@ TEST(EstradaSaidas, AnAuthorisationOnlyInTheResultIsRecordedUnderEveryKeyItWentO
         EXPECT_EQ(e.nota("dte"), emissao);
         EXPECT_TRUE(fs::FileExists(resultado));
         EXPECT_EQ(e.inst.banco()->Scalar("select count(*) from nf_entregas where desfecho is null").toInt(), 0);
+        // The cancellation reads the authorisation's protocol and moment from the owner's copy
+        // once the monitor's result is removed.
+        ASSERT_TRUE(QFile::remove(resultado));
+        const QString autorizacao = nfe::ArquivoDaAutorizacao("062026", chave);
+        EXPECT_EQ(nfe::cancelamento::ProtocoloDoArquivo(autorizacao).size(), 15);
+        EXPECT_TRUE(nfe::cancelamento::AutorizadoEm(autorizacao, "0").isValid());
     }
 }
 

@@ -193,6 +193,44 @@ TEST_F(CteLista, BotoesSeguemOConteudoDaCopiaAutorizada)
     EXPECT_TRUE(dialogs.messages().empty());
 }
 
+// Authorised by the monitor's answer alone, no copy filed: the list records it, offers the
+// cancellation and the letter (they need only the protocol, which the owner keeps once the
+// monitor's answer is gone) and no editing, and leaves printing, the PDF and the e-mail to the
+// copy the monitor files.
+TEST_F(CteLista, AutorizadoSoPelaRespostaOfereceOsEventos)
+{
+    janelas::Registra("frmCTe_Cancela", [] {});
+    janelas::Registra("frmCTE_CartaCorr", [] {});
+    Var.PastaRetorno = inst.root() + "retorno/";
+    QDir().mkpath(Var.PastaRetorno);
+    const QString chave = "35240311222333000181570010000000011110000011";
+    inst.conhecimento("1", "1", "2024-03-15", "P", chave);
+    const QByteArray resposta =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><retCTe versao=\"4.00\" xmlns=\"http://www.portalfiscal.inf.br/cte\">"
+        "<tpAmb>" + Var.Ambiente.toLatin1() + "</tpAmb><cUF>35</cUF><verAplic>T</verAplic><cStat>100</cStat><xMotivo>Autorizado o "
+        "uso do CT-e</xMotivo><protCTe versao=\"4.00\"><infProt><tpAmb>" + Var.Ambiente.toLatin1() + "</tpAmb><verAplic>T</verAplic>"
+        "<chCTe>" + chave.toLatin1() + "</chCTe><dhRecbto>2024-03-15T10:00:00-03:00</dhRecbto><nProt>135240000000001</nProt>"
+        "<cStat>100</cStat><xMotivo>Autorizado o uso do CT-e</xMotivo></infProt></protCTe></retCTe>";
+    ASSERT_TRUE(text::WriteFileAtomic(Var.PastaRetorno + chave + "-pro-rec.xml", resposta));
+    for (const bool semResposta : {false, true}) {
+        SCOPED_TRACE(semResposta ? "resposta do monitor removida" : "resposta do monitor");
+        if (semResposta) {
+            ASSERT_TRUE(QFile::remove(Var.PastaRetorno + chave + "-pro-rec.xml"));
+        }
+        frmCTE w;
+        ASSERT_TRUE(qtenv::showActive(&w));
+        ASSERT_EQ(Atual(w), "1/1");
+        EXPECT_EQ(inst.cte()->Scalar("select ok from cte where ctenr = '1'").toString(), "A");
+        EXPECT_TRUE(w.Command2->isEnabled());
+        EXPECT_TRUE(w.Command3->isEnabled());
+        for (QPushButton* b : {w.Command6, w.Command7, w.Command10, w.Command11})
+            EXPECT_FALSE(b->isEnabled()) << b->text().toStdString();
+        EXPECT_EQ(cte::ProtocoloAutorizado(QDate(2024, 3, 15), chave), "135240000000001");
+        w.Unload();
+    }
+    EXPECT_TRUE(dialogs.messages().empty());
+}
+
 TEST_F(CteLista, Filtros)
 {
     inst.conhecimento("1", "1", "2024-01-31", "A", {}, "ALFA", "11222333000181");
