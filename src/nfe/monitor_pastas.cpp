@@ -42,7 +42,10 @@ QString RespostaAutorizadoraGuardada(const QString& chave)
     const QString k = chave.trimmed();
     if (Var.PastaDados.isEmpty() || !ChaveValida(k))
         return {};
-    return fs::Join(fs::Join(Var.PastaDados, QStringLiteral("RespostasAutorizadoras")), k + QStringLiteral("-pro-rec.xml"));
+    // One folder per month of the key (its YYMM), as the monitor files by month: a look-up
+    // costs what a month holds, not what the years hold.
+    return fs::Join(fs::Join(fs::Join(Var.PastaDados, QStringLiteral("RespostasAutorizadoras")), k.mid(2, 4)),
+                    k + QStringLiteral("-pro-rec.xml"));
 }
 
 void GuardaRespostaAutorizadora(const QByteArray& xml, const QString& chave)
@@ -50,7 +53,7 @@ void GuardaRespostaAutorizadora(const QByteArray& xml, const QString& chave)
     const QString guardada = RespostaAutorizadoraGuardada(chave);
     if (guardada.isEmpty() || xml.trimmed().isEmpty() || fs::FileExists(guardada))
         return;
-    const QString pasta = fs::Join(Var.PastaDados, QStringLiteral("RespostasAutorizadoras"));
+    const QString pasta = QFileInfo(guardada).path();
     if (!fs::FolderExists(pasta))
         fs::CreateFolder(pasta, true);
     text::WriteFileAtomic(guardada, xml);

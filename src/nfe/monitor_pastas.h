@@ -35,7 +35,8 @@ QString ArquivoDenegado(const QString& anoMes, const QString& chave);    // Dene
 // The owner's own copy of the protocol that authorised the document of that key (NF-e, CT-e or
 // manifest) where the monitor filed no authorised copy: the monitor's answer may be removed later,
 // and the cancellation, the closing and the letter ask for that protocol. In the data folder,
-// RespostasAutorizadoras/K-pro-rec.xml; "" without a data folder or a key.
+// RespostasAutorizadoras/YYMM/K-pro-rec.xml (the key's year and month); "" without a data folder or
+// a key.
 QString RespostaAutorizadoraGuardada(const QString& chave);
 // Keeps xml (an answer holding that protocol) as that copy, written whole or not at all, unless
 // one is kept already.

@@ -645,9 +645,6 @@ bool RegistraAutorizacao(db::Database& banco, const QString& serie, const QStrin
         return false;
     if (transporte::ProtocoloDoPedidoAssinado(arquivo, QStringLiteral("chCTe"), chave, digestoPedido) == false)
         return false;
-    // Authorised by an answer alone, the CT-e keeps it: its protocol and moment, which the
-    // cancellation asks for, are written nowhere else.
-    transporte::GuardaRespostaAutorizadora(arquivo, chave);
     // The request's wait ends with the outcome.
     db::Transaction t(banco.shared_from_this());
     // Recorded the first time, the CT-e becomes the one the authority authorised: the request
@@ -659,6 +656,9 @@ bool RegistraAutorizacao(db::Database& banco, const QString& serie, const QStrin
         const auto p = nfe::estado::LeProtocoloArquivado(arquivo, {chave.trimmed()}, QStringLiteral("chCTe"));
         transporte::RepoeDocumentoAutorizado(Registro(banco), ConhecimentoCopiado(), serie, numero, chave,
                                              p ? p->digVal : QString());
+        // Authorised by an answer alone, the CT-e keeps that answer: its protocol and moment,
+        // which the cancellation asks for, are written nowhere else.
+        transporte::GuardaRespostaAutorizadora(arquivo, chave);
     }
     const bool gravado =
         banco.Execute(QStringLiteral("update cte set ok = 'A' where serie = ? and ctenr = ? and coalesce(ok, '') <> 'C'"),

@@ -850,9 +850,6 @@ bool RegistraAutorizacao(db::Database& banco, const QString& serie, const QStrin
         return false;
     if (transporte::ProtocoloDoPedidoAssinado(arquivo, QStringLiteral("chMDFe"), chave, digestoPedido) == false)
         return false;
-    // Authorised by an answer alone, the manifest keeps it: its protocol, which the closing and
-    // the cancellation ask for, is written nowhere else.
-    transporte::GuardaRespostaAutorizadora(arquivo, chave);
     // A cancelled manifest stays cancelled. The request's wait ends with the outcome.
     db::Transaction t(banco.shared_from_this());
     // Recorded the first time, the manifest becomes the one the authority authorised: the request
@@ -864,6 +861,9 @@ bool RegistraAutorizacao(db::Database& banco, const QString& serie, const QStrin
         const auto p = nfe::estado::LeProtocoloArquivado(arquivo, {chave.trimmed()}, QStringLiteral("chMDFe"));
         transporte::RepoeDocumentoAutorizado(Registro(banco), ManifestoCopiado(), serie, numero, chave,
                                              p ? p->digVal : QString());
+        // Authorised by an answer alone, the manifest keeps that answer: its protocol, which the
+        // closing and the cancellation ask for, is written nowhere else.
+        transporte::GuardaRespostaAutorizadora(arquivo, chave);
     }
     banco.Execute(QStringLiteral("update mdf set ok = 'S' where serie = ? and mdfnr = ? and coalesce(ok, '') <> 'C'"),
                   {serie, numero});
