@@ -101,7 +101,9 @@ struct ListagemPasta {
     qint64 vista = 0;     // when this machine first saw the folder with that time (steady clock, ns)
     qint64 lida = 0;      // when it was listed (steady clock, ns)
     bool assentada = false;  // no later change can have left the folder's time as it was
-    QHash<QString, QString> nomes;  // the case-folded name -> the first spelling on disk in name order
+    // The case-folded name -> the first spelling on disk in name order, both as the file system's
+    // bytes: a month's folder may hold a hundred thousand names, listed again after each change.
+    QHash<QByteArray, QByteArray> nomes;
 };
 
 constexpr qint64 kNsSegundo = 1000000000LL;
@@ -129,16 +131,33 @@ qint64 PassoDoRelogio(qint64 alterada)
     return alterada % kNsSegundo == 0 ? 2 * kNsSegundo : 50 * (kNsSegundo / 1000);
 }
 
+// A name's case-folded form as bytes: an ASCII name (every name the system and the monitor
+// write) folds byte by byte; any other goes through Unicode's folding.
+QByteArray Dobrado(const char* nome, size_t n)
+{
+    QByteArray out(nome, qsizetype(n));
+    for (char& c : out) {
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return QFile::encodeName(QFile::decodeName(QByteArray(nome, qsizetype(n))).toCaseFolded());
+        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+    }
+    return out;
+}
+
 // The names of the folder, without the stat of each entry that a walk through QDir makes.
-bool ListaPasta(const QString& pasta, QHash<QString, QString>* nomes)
+bool ListaPasta(const QString& pasta, QHash<QByteArray, QByteArray>* nomes)
 {
     DIR* d = ::opendir(QFile::encodeName(pasta).constData());
     if (!d) return false;
     while (const dirent* e = ::readdir(d)) {
         if (e->d_name[0] == '.' && (e->d_name[1] == 0 || (e->d_name[1] == '.' && e->d_name[2] == 0))) continue;
-        const QString n = QFile::decodeName(e->d_name);
-        QString& primeiro = (*nomes)[n.toCaseFolded()];
-        if (primeiro.isEmpty() || n < primeiro) primeiro = n;
+        const size_t n = std::strlen(e->d_name);
+        QByteArray& primeiro = (*nomes)[Dobrado(e->d_name, n)];
+        // Name order as the names' text orders them: by UTF-16 code unit, as the earlier
+        // listing of decoded names did (the same as the bytes' for ASCII names).
+        if (primeiro.isEmpty() ||
+            QFile::decodeName(QByteArray::fromRawData(e->d_name, qsizetype(n))) < QFile::decodeName(primeiro))
+            primeiro = QByteArray(e->d_name, qsizetype(n));
     }
     ::closedir(d);
     return true;
@@ -155,7 +174,7 @@ QString NomeSemCaixa(const QString& pasta, const QString& nome)
 {
     static std::mutex trava;
     static QHash<QString, ListagemPasta> listagens;
-    const QString chave = nome.toCaseFolded();
+    const QByteArray chave = QFile::encodeName(nome.toCaseFolded());
     qint64 alterada = 0;
     const bool datada = AlteracaoDaPasta(pasta, &alterada);
     qint64 vista = AgoraNs(CLOCK_MONOTONIC);
@@ -163,7 +182,7 @@ QString NomeSemCaixa(const QString& pasta, const QString& nome)
         std::lock_guard lock(trava);
         const auto it = listagens.constFind(pasta);
         if (it != listagens.cend() && it->alterada == alterada) {
-            if (it->assentada && vista - it->lida < 60 * kNsSegundo) return it->nomes.value(chave);
+            if (it->assentada && vista - it->lida < 60 * kNsSegundo) return QFile::decodeName(it->nomes.value(chave));
             vista = it->vista;
         }
     }
@@ -183,7 +202,7 @@ QString NomeSemCaixa(const QString& pasta, const QString& nome)
     l.vista = datada && antes == alterada ? vista : l.lida;
     l.assentada = AgoraNs(CLOCK_REALTIME) - antes > 2 * kNsSegundo || l.lida - l.vista >= PassoDoRelogio(antes);
     ListaPasta(pasta, &l.nomes);
-    const QString achado = l.nomes.value(chave);
+    const QString achado = QFile::decodeName(l.nomes.value(chave));
     qint64 depois = 0;
     // Kept only when the folder did not change while it was listed.
     if (datadaAntes && AlteracaoDaPasta(pasta, &depois) && depois == antes) {

@@ -62,11 +62,18 @@ TEST_F(Fs, ResolveFindsEachComponentWithoutRegardToCase)
     EXPECT_EQ(fs::Resolve("/nordelix-nao-existe/X.txt"), "/nordelix-nao-existe/X.txt");
     EXPECT_EQ(fs::Resolve(QString()), QString());
 
-    // Two spellings on disk: the exact one wins.
+    // Two spellings on disk: the exact one wins; in another case, the first in name order.
     put("Dados/a.txt", "minusculo");
     put("Dados/A.txt", "maiusculo");
     EXPECT_EQ(fs::Resolve(root + "dados/A.txt"), root + "Dados/A.txt");
     EXPECT_EQ(fs::Resolve(root + "dados/a.txt"), root + "Dados/a.txt");
+    put("Dados/b.TXT", "");
+    put("Dados/B.txt", "");
+    EXPECT_EQ(fs::Resolve(root + "dados/b.txt"), root + "Dados/B.txt");
+    // A name beyond ASCII folds as its letters do.
+    put("Dados/Relatório Ação.TXT", "");
+    EXPECT_EQ(fs::Resolve(root + QString::fromUtf8("DADOS/RELATÓRIO AÇÃO.txt")), root + QString::fromUtf8("Dados/Relatório Ação.TXT"));
+    EXPECT_EQ(fs::Resolve(root + QString::fromUtf8("dados/relatório ação.txt")), root + QString::fromUtf8("Dados/Relatório Ação.TXT"));
 }
 
 // A folder looked in for a missing name is not walked again for every lookup, yet a file then
