@@ -390,6 +390,10 @@ void frmnfe::Command4_Click()
 
 void frmnfe::finaliza()
 {
+    // An outcome read while its archive was still awaited is recorded from the answer read
+    // before the window goes: that answer's file is gone, and nothing else would record it.
+    if (etapa_ == Etapa::Arquivo)
+        concluiRegistro();
     paraPassos();
     etapa_ = Etapa::Parado;
     Var.EmitirNfe = QStringLiteral("N");
@@ -821,11 +825,14 @@ void frmnfe::passoArquivo()
             return;
         }
         if (!aguardaDenegada_) {
-            // Nothing is recorded without the authorised XML: the invoice stays pending.
-            dlg::MsgBox(QStringLiteral("Erro! O XML autorizado não foi encontrado na pasta de autorizados! "
-                                       "A NF-e ficará pendente."),
-                        dlg::vbCritical, kAtencao);
-            terminaAcompanhamento();
+            // The authority's authorisation is known from the result read (whose file is gone by
+            // now): it is recorded, its protocol kept by the owner; the DANFE and the e-mail are
+            // made from the authorised XML, which the monitor has not filed.
+            if (concluiRegistro())
+                dlg::MsgBox(QStringLiteral("Atenção! A NF-e foi autorizada e o resultado foi gravado, mas o XML autorizado "
+                                           "não foi encontrado na pasta de autorizados: a DANFE e o e-mail aguardam o "
+                                           "arquivo do monitor."),
+                            dlg::vbExclamation, kAtencao);
             return;
         }
         pronto = true;  // the authority's denial is known: it is recorded without the copy
@@ -834,7 +841,7 @@ void frmnfe::passoArquivo()
         concluiRegistro();
 }
 
-void frmnfe::concluiRegistro()
+bool frmnfe::concluiRegistro()
 {
     etapa_ = Etapa::Parado;
     const QString status = CodigoStatus.trimmed();
@@ -871,12 +878,12 @@ void frmnfe::concluiRegistro()
             if (e.kind() == db::ErrorKind::Locked) {
                 if (erro70())
                     continue;
-                return;
+                return false;
             }
             dlg::MsgBox(QStringLiteral("Erro! Não foi possível gravar o resultado da NF-e: ") + e.message(),
                         dlg::vbCritical, kAtencao);
             terminaAcompanhamento();
-            return;
+            return false;
         }
     }
     // The answer files are gone by now: an outcome that found nowhere to go is told, with
@@ -890,7 +897,7 @@ void frmnfe::concluiRegistro()
                         .arg(nota, desfecho, status, txtchave->text()),
                     dlg::vbCritical, kAtencao);
         terminaAcompanhamento();
-        return;
+        return false;
     }
     if (!gravado.gravado && !gravado.recusa.isEmpty()) {
         // The answer read does not prove the outcome for this company: nothing is recorded.
@@ -900,7 +907,7 @@ void frmnfe::concluiRegistro()
                         .arg(nota, gravado.recusa, txtchave->text()),
                     dlg::vbCritical, kAtencao);
         terminaAcompanhamento();
-        return;
+        return false;
     }
     if (autorizada)
         Var.NfeProcessada = QStringLiteral("S");
@@ -930,6 +937,7 @@ void frmnfe::concluiRegistro()
         Command2->setEnabled(true);
     }
     terminaAcompanhamento();
+    return autorizada && gravado.gravado;
 }
 
 void frmnfe::passoContingencia()

@@ -126,7 +126,7 @@ private:
     bool erro70();
     bool apaga(const QString& caminho);
     void registraResultado();
-    void concluiRegistro();
+    bool concluiRegistro();  // true when it recorded an authorisation now
     void ligaTimer2(bool on);
     void finaliza();
     // An authorised XML is listed, other than one that proved nothing as it stands.

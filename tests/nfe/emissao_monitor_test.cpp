@@ -2,6 +2,7 @@
 // the emission monitor following, recording and answering the calling program.
 #include "emissao_apoio.h"
 
+#include "nfe/cancelamento.h"
 #include "nfe/frmnfe_erro.h"
 #include "nfe/frmnfpendente.h"
 #include "nfe/monitor_pastas.h"
@@ -409,7 +410,9 @@ TEST(EmissaoEstrada, AuthorisedWithoutTheArchiveWaitsForItBounded)
         EXPECT_EQ(e.campo("nf_dados", "ok"), "S");
         EXPECT_EQ(e.campo("nf_dados", "idnf"), kChave + "-procNFe.xml");
     }
-    // Never: after the question the invoice stays pending, and the user is told.
+    // Never: after the question the authorisation read is recorded all the same (its result is
+    // gone by then), its protocol kept for the cancellation, and the user is told the DANFE waits
+    // for the monitor's file.
     {
         Estrada e;
         e.gravaNota();
@@ -426,9 +429,29 @@ TEST(EmissaoEstrada, AuthorisedWithoutTheArchiveWaitsForItBounded)
             ASSERT_TRUE(esperaAte([&] { return d.messages().size() == 2 && terminou(w); }));
             w.Command4->click();
         });
-        EXPECT_EQ(e.campo("nf_dados", "ok"), "N");
-        EXPECT_EQ(e.campo("nf_controle", "ok"), "N");
-        EXPECT_NE(Var.NfeProcessada, "S");
+        EXPECT_EQ(e.campo("nf_dados", "ok"), "S");
+        EXPECT_EQ(e.campo("nf_dados", "processada") + e.campo("nf_dados", "st"), "S100");
+        EXPECT_EQ(Var.NfeProcessada, "S");
+        EXPECT_EQ(nfe::cancelamento::ProtocoloDoArquivo(nfe::ArquivoDaAutorizacao(Var.AnoMesNota, kChave)).size(), 15);
+    }
+    // Left with SAIR while the archive is awaited: the authorisation read is recorded as well.
+    {
+        Estrada e;
+        e.gravaNota();
+        e.abreJanelaNota();
+        e.enviaPedido();
+        standin::RespostaEmissao r;
+        r.arquiva = false;
+        e.monitor->DefinePadrao(r);
+        e.monitor->Inicia();
+        DialogScript d;
+        abreMonitor(d, [&](frmnfe& w) {
+            ASSERT_TRUE(esperaAte([&] { return temLinha(w.List1, "NF-e AUTORIZADA!"); }));
+            w.Command4->click();
+        });
+        EXPECT_EQ(e.campo("nf_dados", "ok"), "S");
+        EXPECT_EQ(nfe::cancelamento::ProtocoloDoArquivo(nfe::ArquivoDaAutorizacao(Var.AnoMesNota, kChave)).size(), 15);
+        EXPECT_TRUE(d.messages().empty());
     }
 }
 
