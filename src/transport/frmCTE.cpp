@@ -317,18 +317,26 @@ void frmCTE::Command3_Click()
 {
     if (linha() < 0 || !transporte::Permitido([&] { return permissaoDaLinha(cte::Acao::Corrigir); }))
         return;
-    Var.SerieDocumento = campo(QStringLiteral("serie"));
-    Var.NumeroDocumento = campo(QStringLiteral("ctenr"));
+    const QString serie = campo(QStringLiteral("serie"));
+    const QString numero = campo(QStringLiteral("ctenr"));
+    Var.SerieDocumento = serie;
+    Var.NumeroDocumento = numero;
     Var.RetornoBusca2 = XmlAutorizadoLinha;
     janelas::Abre(QStringLiteral("frmCTE_CartaCorr"));
+    // The row and its buttons as the owner recorded them meanwhile (a letter now waiting).
+    Atualiza(serie, numero);
 }
 
 void frmCTE::Command4_Click()
 {
     if (linha() < 0)
         return;
+    const QString serie = campo(QStringLiteral("serie"));
+    const QString numero = campo(QStringLiteral("ctenr"));
     Var.RetornoBusca2 = campo(QStringLiteral("Chave"));
     janelas::Abre(QStringLiteral("frmCTE_ConsultaSIT"));
+    // The row and its buttons as the status query recorded them (a wait ended, a cancellation).
+    Atualiza(serie, numero);
 }
 
 void frmCTE::Command10_Click()

@@ -328,9 +328,14 @@ void frmMDF_Reimp::Command5_Click()
     const int l = linhaEscolhida();
     if (l < 0)
         return;
+    const QString serie = campo(l, CampoHistorico("serie"));
+    const QString numero = campo(l, CampoHistorico("mdfnr"));
     mdfe::DeixaChave(campo(l, CampoHistorico("Chave")));
     janelas::Abre(QStringLiteral("frmMDF_Consulta"));
     mdfe::TomaChave();  // not left for another window when this one is not there
+    // The rows and their buttons as the status query recorded them (a wait ended, an event).
+    Recarrega();
+    posiciona(serie, numero);
 }
 
 void frmMDF_Reimp::Command6_Click()

@@ -11,6 +11,8 @@
 #include "shell/usuarios.h"
 #include "standin_comandos.h"
 #include "support/qt_env.h"
+#include "transport/entregas_transporte.h"
+#include "transport/estado_cte.h"
 #include "transport/frmCTE.h"
 #include "transport/frmCTE_Parametros.h"
 #include "transport/frmTabelaICM.h"
@@ -228,6 +230,35 @@ TEST_F(CteLista, AutorizadoSoPelaRespostaOfereceOsEventos)
         EXPECT_EQ(cte::ProtocoloAutorizado(QDate(2024, 3, 15), chave), "135240000000001");
         w.Unload();
     }
+    EXPECT_TRUE(dialogs.messages().empty());
+}
+
+// A cancellation handed over and still owed its answer greys "Cancelar CTe"; the status query
+// that ends its wait gives the button back as soon as its window closes, the row read afresh.
+TEST_F(CteLista, ConsultaSituacaoDevolveOsBotoesDaLinha)
+{
+    janelas::Registra("frmCTe_Cancela", [] {});
+    janelas::Registra("frmCTE_CartaCorr", [] {});
+    const QString chave = "35240311222333000181570010000000011110000011";
+    inst.conhecimento("1", "1", "2024-03-15", "A", chave);
+    inst.autorizado(QDate(2024, 3, 15), chave);
+    // Handed over as the cancellation window hands it, the monitor taking it.
+    ASSERT_TRUE(cte::EntregaSePermitida("1", "1", cte::Acao::Cancelar,
+                                        transporte::EntregaDe(chave, transporte::kPedidoCancelamento),
+                                        [] { return true; })
+                    .permitida);
+    // The status query as it ends the wait of an event the authority does not hold.
+    janelas::Registra("frmCTE_ConsultaSIT", [&] {
+        transporte::EncerraEntregas(*cte::BancoCte(), chave, transporte::kPedidoCancelamento,
+                                    QString::fromUtf8("SEFAZ: evento não consta"));
+    });
+    frmCTE w;
+    ASSERT_TRUE(qtenv::showActive(&w));
+    ASSERT_EQ(Atual(w), "1/1");
+    EXPECT_FALSE(w.Command2->isEnabled());
+    w.Command4->click();
+    EXPECT_TRUE(w.Command2->isEnabled());
+    EXPECT_TRUE(w.Command3->isEnabled());
     EXPECT_TRUE(dialogs.messages().empty());
 }
 

@@ -2,6 +2,8 @@
 // follow the authorised file of the current row, printing, the month's e-mail and the hand-overs
 // to the cancellation, query, recovery and closing windows.
 #include "mdfe_eventos_apoio.h"
+#include "transport/estado_mdfe.h"
+#include "transport/entregas_transporte.h"
 #include "mdfe_fixture.h"
 
 #include "output/frmenviaemail.h"
@@ -109,6 +111,40 @@ TEST_F(MdfeHistorico, BotoesSeguemOArquivoAutorizadoEImprime)
 
     qtenv::keyClick(w.focusWidget() ? w.focusWidget() : &w, Qt::Key_Escape);
     EXPECT_TRUE(w.isUnloaded());
+}
+
+// A closing handed over and still owed its answer greys the closing and the cancellation; the
+// status query that ends its wait gives them back as soon as its window closes, on the same row.
+TEST_F(MdfeHistorico, ConsultaSituacaoDevolveOsBotoesDaLinha)
+{
+    const QString c5 = manifesto("5", "2026-04-10");
+    arquivo("042026", c5 + "-procMDFe.xml");
+    manifesto("6", "2026-04-12");
+    frmMDF_Reimp primeira;  // the list records 5 authorised, as it does
+    ASSERT_TRUE(qtenv::showActive(&primeira));
+    primeira.Unload();
+    // Handed over as the closing window hands it, the monitor taking it.
+    ASSERT_TRUE(mdfe::EntregaSePermitida(inst.banco(), "1", "5", mdfe::Acao::Encerrar,
+                                         transporte::EntregaDe(c5, transporte::kPedidoEncerramento),
+                                         [] { return true; })
+                    .permitida);
+    // The status query as it ends the wait of an event the authority does not hold.
+    janelas::Registra("frmMDF_Consulta", [&] {
+        mdfe::TomaChave();
+        transporte::EncerraEntregas(*inst.banco(), c5, transporte::kPedidoEncerramento,
+                                    QString::fromUtf8("SEFAZ: evento não consta"));
+    });
+    frmMDF_Reimp w;
+    ASSERT_TRUE(qtenv::showActive(&w));
+    w.DBGrid1->setCurrentCell(1, 0);  // 5
+    ASSERT_EQ(w.DBGrid1->texto(w.DBGrid1->linhaAtual(), "mdfnr"), "5");
+    EXPECT_FALSE(w.Command8->isEnabled());
+    EXPECT_FALSE(w.Command4->isEnabled());
+    w.Command5_Click();
+    EXPECT_EQ(w.DBGrid1->texto(w.DBGrid1->linhaAtual(), "mdfnr"), "5");
+    EXPECT_TRUE(w.Command8->isEnabled());
+    EXPECT_TRUE(w.Command4->isEnabled());
+    EXPECT_TRUE(dialogs.messages().empty());
 }
 
 // Manifests of 30 April: one closed that day, one closed on 2 May after the closing window's
