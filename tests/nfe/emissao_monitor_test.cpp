@@ -412,8 +412,9 @@ TEST(EmissaoEstrada, AuthorisedWithoutTheArchiveWaitsForItBounded)
     }
     // Never: after the question the authorisation read is recorded all the same (its result is
     // gone by then), its protocol kept for the cancellation, and the user is told the DANFE waits
-    // for the monitor's file.
-    {
+    // for the monitor's file. Left with SAIR while the archive is awaited: recorded as well.
+    for (const bool sair : {false, true}) {
+        SCOPED_TRACE(sair ? "SAIR durante a espera" : "Não no tempo esgotado");
         Estrada e;
         e.gravaNota();
         e.abreJanelaNota();
@@ -423,35 +424,20 @@ TEST(EmissaoEstrada, AuthorisedWithoutTheArchiveWaitsForItBounded)
         e.monitor->DefinePadrao(r);
         e.monitor->Inicia();
         DialogScript d;
-        d.expectMsg("Tempo limite esgotado! Deseja Aguardar....", dlg::vbNo);
-        d.expectMsg("XML autorizado não foi encontrado");
+        if (!sair)
+            d.expectMsg("Tempo limite esgotado! Deseja Aguardar....", dlg::vbNo)
+                .expectMsg("XML autorizado não foi encontrado");
         abreMonitor(d, [&](frmnfe& w) {
-            ASSERT_TRUE(esperaAte([&] { return d.messages().size() == 2 && terminou(w); }));
+            ASSERT_TRUE(esperaAte([&] {
+                return sair ? temLinha(w.List1, "NF-e AUTORIZADA!") : d.messages().size() == 2 && terminou(w);
+            }));
             w.Command4->click();
         });
         EXPECT_EQ(e.campo("nf_dados", "ok"), "S");
         EXPECT_EQ(e.campo("nf_dados", "processada") + e.campo("nf_dados", "st"), "S100");
         EXPECT_EQ(Var.NfeProcessada, "S");
         EXPECT_EQ(nfe::cancelamento::ProtocoloDoArquivo(nfe::ArquivoDaAutorizacao(Var.AnoMesNota, kChave)).size(), 15);
-    }
-    // Left with SAIR while the archive is awaited: the authorisation read is recorded as well.
-    {
-        Estrada e;
-        e.gravaNota();
-        e.abreJanelaNota();
-        e.enviaPedido();
-        standin::RespostaEmissao r;
-        r.arquiva = false;
-        e.monitor->DefinePadrao(r);
-        e.monitor->Inicia();
-        DialogScript d;
-        abreMonitor(d, [&](frmnfe& w) {
-            ASSERT_TRUE(esperaAte([&] { return temLinha(w.List1, "NF-e AUTORIZADA!"); }));
-            w.Command4->click();
-        });
-        EXPECT_EQ(e.campo("nf_dados", "ok"), "S");
-        EXPECT_EQ(nfe::cancelamento::ProtocoloDoArquivo(nfe::ArquivoDaAutorizacao(Var.AnoMesNota, kChave)).size(), 15);
-        EXPECT_TRUE(d.messages().empty());
+        EXPECT_EQ(d.messages().size(), sair ? 0u : 2u);
     }
 }
 
