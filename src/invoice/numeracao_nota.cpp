@@ -1,4 +1,5 @@
 #include "invoice/numeracao_nota.h"
+#include "platform/schema.h"
 
 #include "nfe/estado_nfe.h"
 #include "platform/dialogs.h"
@@ -53,20 +54,11 @@ namespace {
 // and program).
 void GaranteIndiceValor(const db::DatabasePtr& banco, const CaixaNumeracao& caixa)
 {
-    static QSet<QString> feitos;
     const QString tabela = QString::fromLatin1(caixa.tabela);
-    const QString chave = banco->path() + u'|' + tabela;
-    if (feitos.contains(chave))
-        return;
     const QString nome = tabela + QStringLiteral("_valor");
-    db::Repete(banco, [&] {
-        const QVariant ha = banco->Scalar(
-            QStringLiteral("select count(*) from sqlite_master where type = 'index' and name = ? collate nocase"), {nome});
-        if (ha.toInt() == 0)
-            banco->Execute(QStringLiteral("create index if not exists %1 on %2 (serie, cast(%3 as integer) collate binary)")
-                               .arg(nome, tabela, QString::fromLatin1(caixa.numero)));
-    });
-    feitos.insert(chave);
+    schema::EnsureIndex(*banco, nome,
+                        QStringLiteral("create index if not exists %1 on %2 (serie, cast(%3 as integer) collate binary)")
+                            .arg(nome, tabela, QString::fromLatin1(caixa.numero)));
 }
 
 }  // namespace

@@ -81,6 +81,26 @@ QString Statement(const QString& fileName, const QString& inicio)
     return ate < 0 ? QString() : sql.mid(de, ate - de + 1);
 }
 
+void EnsureIndex(db::Database& banco, const QString& nome, const QString& createSql)
+{
+    static QMutex trava;
+    static QSet<QString> feitos;
+    const QString feito = banco.path() + u'|' + nome.toLower();
+    {
+        QMutexLocker l(&trava);
+        if (feitos.contains(feito))
+            return;
+    }
+    db::Repete(banco.shared_from_this(), [&] {
+        if (banco.Scalar(QStringLiteral("select count(*) from sqlite_master where type = 'index' and name = ? collate nocase"),
+                         {nome})
+                .toInt() == 0)
+            banco.Execute(createSql);
+    });
+    QMutexLocker l(&trava);
+    feitos.insert(feito);
+}
+
 bool CreateIfMissing(const QString& fileName, const QString& path)
 {
     if (QFileInfo::exists(path))

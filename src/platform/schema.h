@@ -47,6 +47,11 @@ struct ShippedTable {
 // The table (case ignored) of a shipped database; nothing when the schema has no such table.
 std::optional<ShippedTable> Table(const QString& fileName, const QString& table);
 
+// Makes the index nome by createSql in a database file that lacks it (one made before a release
+// added the index), on its first use: once per file and program, under the write lock's retries.
+// Throws db::DbError.
+void EnsureIndex(db::Database& banco, const QString& nome, const QString& createSql);
+
 // Brings an older file of a shipped database (known by its file name) up to the columns later
 // releases added and the program writes wherever it writes that table: each one missing from a
 // table the file has is added as the shipped schema defines it. Every connection that may write

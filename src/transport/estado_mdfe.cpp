@@ -20,6 +20,7 @@
 #include "transport/mdfe_eventos.h"
 #include "transport/mdfe_xml.h"
 
+#include <QDir>
 #include <QListWidget>
 #include <algorithm>
 #include <QRegularExpression>
@@ -170,8 +171,7 @@ void GuardaRespostaAutorizadora(const QString& arquivo, const QString& chave)
 {
     // Only the monitor's answer: a filed copy stays where the monitor filed it.
     if (Var.PastaRetorno.isEmpty() || !fs::FileExists(arquivo) ||
-        QFileInfo(fs::Resolve(arquivo)).absolutePath() !=
-            QFileInfo(fs::Resolve(fs::Join(Var.PastaRetorno, QStringLiteral("x")))).absolutePath())
+        QFileInfo(fs::Resolve(arquivo)).absoluteDir() != QDir(fs::Resolve(Var.PastaRetorno)))
         return;
     if (const auto xml = text::ReadAllBytes(fs::Resolve(arquivo)))
         nfe::GuardaRespostaAutorizadora(*xml, chave);
@@ -820,6 +820,16 @@ QString MotivoManifestoFechado(db::Database& banco, const QString& serie, const 
 
 void AbreManifesto(db::Recordset& novo) { novo["ok"] = QStringLiteral("N"); }
 
+namespace {
+
+// The manifest's authorised copy as the monitor files it, under its emission's month.
+QString ArquivoAutorizadoDoMes(const QDate& dte, const QString& chave)
+{
+    return fs::Join(PastaMesAutorizados(dte), ArquivoAutorizado(chave));
+}
+
+}  // namespace
+
 QString ProtocoloAutorizado(const QDate& emissao, const QString& chave)
 {
     if (!emissao.isValid() || !ChaveEvento(chave.trimmed()))
@@ -838,9 +848,7 @@ QString ArquivoDaAutorizacao(const QDate& emissao, const QString& chave)
 {
     if (!emissao.isValid() || !ChaveEvento(chave.trimmed()))
         return {};
-    return transporte::CopiaOuResposta(
-        [](const QDate& d, const QString& k) { return fs::Join(PastaMesAutorizados(d), ArquivoAutorizado(k)); },
-        ArquivoResposta)(emissao, chave.trimmed());
+    return transporte::CopiaOuResposta(ArquivoAutorizadoDoMes, ArquivoResposta)(emissao, chave.trimmed());
 }
 
 bool RegistraAutorizacao(db::Database& banco, const QString& serie, const QString& numero, const QString& chave,
@@ -908,12 +916,6 @@ Gravacao RegistraEncerramento(db::Database& banco, const QString& serie, const Q
 
 namespace {
 
-// The manifest's authorised copy as the monitor files it, under its emission's month.
-QString ArquivoAutorizadoDoMes(const QDate& dte, const QString& chave)
-{
-    return fs::Join(PastaMesAutorizados(dte), ArquivoAutorizado(chave));
-}
-
 // The authorisations filed under every other key a number went out under: its date, and so its
 // key, may have been written again after its request's wait ended, and the authority answered
 // that request (with a series and number, that manifest's).
@@ -922,17 +924,8 @@ QString ArquivoAutorizadoDoMes(const QDate& dte, const QString& chave)
 // manifests of every year; without the state's, every look for the open ones.
 void GaranteIndiceMdfe(db::Database& banco, const QString& nome)
 {
-    static QSet<QString> feitos;
-    const QString feito = banco.path() + u'|' + nome;
-    if (feitos.contains(feito))
-        return;
-    const QVariant ha = banco.Scalar(
-        QStringLiteral("select count(*) from sqlite_master where type = 'index' and name = ? collate nocase"), {nome});
-    if (ha.toInt() == 0)
-        db::Repete(banco.shared_from_this(), [&] {
-            banco.Execute(schema::Statement(QStringLiteral("dados.mdb"), QStringLiteral("CREATE INDEX IF NOT EXISTS ") + nome));
-        });
-    feitos.insert(feito);
+    schema::EnsureIndex(banco, nome,
+                        schema::Statement(QStringLiteral("dados.mdb"), QStringLiteral("CREATE INDEX IF NOT EXISTS ") + nome));
 }
 
 int RegistraSobChavesAnteriores(db::Database& banco, const QString& serie, const QString& numero)
