@@ -240,7 +240,8 @@ TEST_F(CteLista, ConsultaSituacaoDevolveOsBotoesDaLinha)
     janelas::Registra("frmCTe_Cancela", [] {});
     janelas::Registra("frmCTE_CartaCorr", [] {});
     const QString chave = "35240311222333000181570010000000011110000011";
-    inst.conhecimento("1", "1", "2024-03-15", "A", chave);
+    // Keyed, then authorised as the monitor files it: the owner records it on its next read.
+    inst.conhecimento("1", "1", "2024-03-15", "P", chave);
     inst.autorizado(QDate(2024, 3, 15), chave);
     // Handed over as the cancellation window hands it, the monitor taking it.
     ASSERT_TRUE(cte::EntregaSePermitida("1", "1", cte::Acao::Cancelar,
