@@ -164,10 +164,7 @@ int main(int argc, char** argv)
     QTemporaryDir dir;
     if (!InstalacaoDeBench(dir.path()))
         return 1;
-    Var.CnpjEmitente = QString::fromLatin1(kCnpj);
-    Var.PastaAutorizados = Var.PastaDados + QStringLiteral("autorizados/");
-    for (const QString& p : {Var.PastaEnvio, Var.PastaRetorno, Var.PastaValidar, Var.PastaEnviados, Var.PastaAutorizados})
-        QDir().mkpath(p);
+    MonitorDeBench(kCnpj);
     const auto dados = saida::BancoDados();
     dados->Execute(QStringLiteral("update empresa set cdUF = '35', uf = 'SP', cpf = ?"), {QString::fromLatin1(kCnpj)});
     const auto ctes = cte::BancoCte();

@@ -22,6 +22,8 @@
 #include "platform/xml.h"
 #include "shell/variaveis.h"
 
+#include "bench_dialogos.h"
+#include "bench_tempo.h"
 #include "bench_instalacao.h"
 
 #include <QCoreApplication>
@@ -39,26 +41,6 @@
 
 namespace {
 
-// No dialog may stop a timed run.
-class SemDialogos : public dlg::Handler {
-public:
-    int onMsgBox(const QString& prompt, int, const QString&) override
-    {
-        std::fprintf(stderr, "mensagem: %s\n", prompt.toUtf8().constData());
-        return dlg::vbOK;
-    }
-    std::optional<QString> onInputBox(const QString&, const QString&, const QString&) override { return {}; }
-    QString onOpenFile(const QString&, const QString&, const QString&) override { return {}; }
-    QString onSaveFile(const QString&, const QString&, const QString&, const QString&) override { return {}; }
-    QString onFolder(const QString&, const QString&) override { return {}; }
-};
-
-double Processador()
-{
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
-}
 
 // The median processor time of one call, in milliseconds, over n calls.
 double MedianaProcessador(int n, const std::function<void()>& f)

@@ -5,6 +5,7 @@
 #include "shell/instalacao.h"
 #include "shell/variaveis.h"
 
+#include <QDir>
 #include <QString>
 #include <cstdio>
 
@@ -24,4 +25,13 @@ inline bool InstalacaoDeBench(const QString& raiz)
     Var.PastaValidar = monitor + QStringLiteral("validar/");
     Var.PastaEnviados = monitor + QStringLiteral("enviados/");
     return true;
+}
+
+// The company's CNPJ, and the monitor's folders made, its authorised folder with them.
+inline void MonitorDeBench(const char* cnpj)
+{
+    Var.CnpjEmitente = QString::fromLatin1(cnpj);
+    Var.PastaAutorizados = Var.PastaDados + QStringLiteral("autorizados/");
+    for (const QString& p : {Var.PastaEnvio, Var.PastaRetorno, Var.PastaValidar, Var.PastaEnviados, Var.PastaAutorizados})
+        QDir().mkpath(p);
 }

@@ -170,6 +170,8 @@ void frmEFD_7475::GeraProdutos(const sintegra::Informante& i,
     pBar->setValue(0);
     pBar->show();
     int feitos = 0;
+    // The list takes the lines in one step: each repaint in the loop would lay out all it holds.
+    QStringList linhas;
     for (; !rs.Eof(); rs.MoveNext()) {
         if ((++feitos & 0xFF) == 0) {
             pBar->setValue(feitos);
@@ -187,9 +189,10 @@ void frmEFD_7475::GeraProdutos(const sintegra::Informante& i,
         p.un = rs["un"].value();
         p.ipi = rs["ipi"].value();
         p.Icms = rs["Icms"].value();
-        List1->addItem(registro(p, i));
+        linhas << registro(p, i);
     }
     rs.Close();
+    List1->addItems(linhas);
     pBar->setValue(pBar->maximum());
 }
 

@@ -84,6 +84,8 @@ frmspedpis::frmspedpis(QWidget* parent) : Form(parent)
     List1 = new QListWidget(this);
     List1->setObjectName("List1");
     List1->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    // One line of one font each: the list measures one, not all of them.
+    List1->setUniformItemSizes(true);
     ProgressBar1 = new QProgressBar(this);
     ProgressBar1->setObjectName("ProgressBar1");
     ProgressBar1->setRange(0, 1);
@@ -189,7 +191,16 @@ void frmspedpis::txtfinalidade_Click()
 
 void frmspedpis::adiciona(const QString& linha)
 {
-    List1->addItem(linha);
+    adiciona(QStringList{linha});
+}
+
+// The list lays out all its lines again each time it is shown: many lines go in at once, with
+// one layout and one repaint.
+void frmspedpis::adiciona(const QStringList& linhas)
+{
+    if (linhas.isEmpty())
+        return;
+    List1->addItems(linhas);
     List1->scrollToBottom();
     QCoreApplication::processEvents();
 }
@@ -213,10 +224,13 @@ void frmspedpis::avisaConhecimentos(const QDate& inicio, const QDate& fim)
     }
     if (a.quantidade == 0)
         return;
+    QStringList nota;
+    nota.reserve(a.documentos.size() + 1);
     for (const QString& c : a.documentos)
-        adiciona(QStringLiteral("CT-e %1: autorizado, fora do arquivo").arg(c));
+        nota << QStringLiteral("CT-e %1: autorizado, fora do arquivo").arg(c);
     const QString valor = vb::Format(a.valor, QStringLiteral("Currency"));
-    adiciona(QStringLiteral("CT-e autorizados fora do arquivo: %1, %2").arg(a.quantidade).arg(valor));
+    nota << QStringLiteral("CT-e autorizados fora do arquivo: %1, %2").arg(a.quantidade).arg(valor);
+    adiciona(nota);
     dlg::MsgBox(QStringLiteral("Atenção! CT-e autorizados no período não declarados no arquivo: %1 CT-e, %2.\r\n"
                                "O arquivo não declara CT-e (não tem o bloco D): as prestações de serviço de "
                                "transporte do período ficam fora dele. Declare-as antes de entregá-lo.")
@@ -328,8 +342,7 @@ void frmspedpis::processa()
         QCoreApplication::processEvents();
     };
     const efd::Resultado r = efd::Gera(*banco, p, caminho, obs);
-    for (const QString& aviso : r.avisos)
-        adiciona(aviso);
+    adiciona(r.avisos);
 
     QString erro = r.erro;
     if (r.completo) {

@@ -5,6 +5,7 @@
 #include "platform/forms.h"
 
 #include <QString>
+#include <QStringList>
 
 class QComboBox;
 class QDate;
@@ -56,6 +57,7 @@ private:
     void processa();
     void mostraVersao();
     void adiciona(const QString& linha);
+    void adiciona(const QStringList& linhas);
     void avisaConhecimentos(const QDate& inicio, const QDate& fim);
 
     QString baseExterna_;

@@ -726,9 +726,17 @@ int RegistraAutorizadosArquivados(db::Database& banco, const QString& serie, con
     return n + RegistraSobChavesAnterioresCte(banco, serie, numero);
 }
 
-Autorizados AutorizadosEmitidosEntre(db::Database& banco, const QDate& inicio, const QDate& fim)
+void RegistraRespostasArquivadas(db::Database& banco, const QDate& hoje)
 {
     RegistraAutorizadosArquivados(banco);
+    RegistraEventosRespondidos(banco);
+    RegistraCancelamentosArquivados(banco, hoje);
+}
+
+Autorizados AutorizadosEmitidosEntre(db::Database& banco, const QDate& inicio, const QDate& fim)
+{
+    // A CT-e whose cancellation was filed after its wait is no service of the period.
+    RegistraRespostasArquivadas(banco, clk::Date());
     Autorizados r;
     // Dates are ISO text, some with the time after them: the last day runs to the next one's start.
     auto rs = banco.OpenRecordset(

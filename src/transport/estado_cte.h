@@ -123,9 +123,14 @@ int RegistraAutorizadosArquivados(db::Database& banco, const QString& serie = {}
 // filed after its wait, recorded on the event's day and hour with the justification sent.
 int RegistraCancelamentosArquivados(db::Database& banco, const QDate& hoje);
 
+// Every answer the monitor filed after its wait was given up, recorded as the CT-e list records
+// them before it shows the CT-e: the authorisations, the events' answers (a refusal ends the
+// event's wait) and the cancellations registered of the CT-e issued in the year up to hoje.
+void RegistraRespostasArquivadas(db::Database& banco, const QDate& hoje);
+
 // The company's CT-e authorised (a cancelled one is not) whose issue day (dte, the dhEmi they
 // carry, the day a fiscal file declares a CT-e under) falls between the two days, both included,
-// after the authorisations the monitor filed meanwhile are recorded: "série/número" of each in
+// after every answer the monitor filed meanwhile is recorded (RegistraRespostasArquivadas): "série/número" of each in
 // the order of the day and the number, their count and the sum of their services' values
 // (vTPrest). Throws db::DbError.
 struct Autorizados {

@@ -131,12 +131,10 @@ QString frmCTE::campo(const QString& nome) const
 void frmCTE::Atualiza(const QString& serie, const QString& numero)
 {
     try {
-        // A CT-e authorised after its issue's wait was given up is listed authorised.
-        cte::RegistraAutorizadosArquivados(*cte::BancoCte());
-        // And cancelled when its cancellation was registered after its wait; an event refused
-        // after its wait no longer waits.
-        cte::RegistraEventosRespondidos(*cte::BancoCte());
-        cte::RegistraCancelamentosArquivados(*cte::BancoCte(), clk::Date());
+        // A CT-e authorised after its issue's wait was given up is listed authorised, and
+        // cancelled when its cancellation was registered after its wait; an event refused after
+        // its wait no longer waits.
+        cte::RegistraRespostasArquivadas(*cte::BancoCte(), clk::Date());
         auto rs = cte::BancoCte()->OpenRecordset(selecao_.sql, selecao_.params);
         DBGrid1->Preenche(rs);
     } catch (const db::DbError& e) {

@@ -9,6 +9,7 @@
 #include "fiscalfiles/frmSpedBlocoK.h"
 #include "fiscalfiles/frmarqdigitalmod1.h"
 #include "fiscalfiles/frmspedpis.h"
+#include "support/escolhas_efd.h"
 #include "fiscalfiles/verificador_efd.h"
 #include "platform/clock.h"
 #include "platform/fs.h"
@@ -38,11 +39,6 @@ protected:
 
     void SetUp() override { ASSERT_TRUE(fs::CreateFolder(inst.nfp())); }
     void empresa(const char* cnpj) const { inst.banco()->Execute("update empresa set cpf = ?", {cnpj}); }
-    static void escolhe(QComboBox* c, const QString& texto)
-    {
-        c->setCurrentIndex(c->findText(texto));
-        emit c->activated(c->currentIndex());
-    }
     // The month of the EFD-Contribuições test: an NF-e to the customer with letters.
     QStringList efdDoMes()
     {
@@ -50,14 +46,7 @@ protected:
         inst.item("1", {});
         frmspedpis w;
         w.Load();
-        escolhe(w.txtfinalidade, "0 - Original");
-        escolhe(w.txtatividade, "2 - Atividade de Comércio");
-        escolhe(w.txtnat, "00 - P.Juridica Geral");
-        escolhe(w.txtptrib, "2 - Cumulativa");
-        escolhe(w.txtpcontr, "1 - Aliquota Basica");
-        escolhe(w.txtfapurar, "2 - Por Registro Individualizado");
-        w.txtdti->setDate({2024, 3, 1});
-        w.txtdtf->setDate({2024, 3, 31});
+        EscolheNaJanelaEfd(w, EscolhasEfdDoMes({2024, 3, 1}, "2 - Cumulativa"));
         s.expectMsg(Q("Concluído!"));
         w.Command1->click();
         s.verify();

@@ -29,6 +29,8 @@
 #include "transport/frmCTE_CartaCorr.h"
 #include "transport/frmCTE_ConsultaSIT.h"
 #include "transport/frmCTe_Cancela.h"
+#include "fiscalfiles/frmspedpis.h"
+#include "support/escolhas_efd.h"
 
 #include <QDir>
 #include <cstdio>
@@ -620,6 +622,43 @@ TEST_F(CteCancelamento, RegistradoDepoisDaEsperaEGravadoNoInicio)
     EXPECT_EQ(Coluna("ok") + Coluna("motc"), "CCONHECIMENTO EM DUPLICIDADE");
     EXPECT_EQ(Coluna("dtc").left(10), db::DateIso(enviado));
     EXPECT_EQ(cte::RegistraCancelamentosArquivados(*cte::BancoCte(), clk::Date()), 0);
+}
+
+// A carrier's May: CT-e 15 (1.500,00) and 16 (423,60) authorised; 15's cancellation taken by
+// the monitor after the clerk gave up the wait, then registered and filed. The contributions
+// window, with no restart or CT-e list in between, names only the CT-e still authorised, and
+// the cancellation is recorded as the start would record it.
+TEST_F(CteCancelamento, CanceladoDepoisDaEsperaForaDaNotaDoArquivoDeContribuicoes)
+{
+    const QString chave16 = *cte::ChaveCte("35", MdfeInstall::kCnpjEmitente, QDate(2026, 5, 20), "1", "16");
+    inst.conhecimento("1", "16", "2026-05-20", "P", chave16, "TOMADOR LTDA", "24681357000140", 423.6);
+    ASSERT_TRUE(cte::RegistraAutorizacao(*inst.cte(), "1", "16", chave16, inst.autorizado(QDate(2026, 5, 20), chave16)));
+    monitor->Para();
+    {
+        frmCTe_Cancela w;
+        ASSERT_TRUE(w.Load());
+        Solicita(w, {{"Tempo esgotado! Deseja Aguardar?", dlg::vbNo}}, "CONHECIMENTO EM DUPLICIDADE");
+    }
+    monitor->Processa();
+    ASSERT_TRUE(fs::FileExists(Arquivado("052026", chave + "_110111_01-procEventoCTe.xml")));
+    ASSERT_EQ(Coluna("ok"), "A");
+
+    // The company's register as the contributions file asks it: its name, registration and
+    // accountant.
+    inst.banco()->Execute("update empresa set nmemp = 'TRANSPORTES EXEMPLO LTDA', RG = '110.042.490.114', "
+                          "nmcont = 'JOSE CONTADOR', cpfcont = '123.456.789-09', crc = '1SP123456'");
+    frmspedpis w;
+    w.Load();
+    efd::Parametros escolhas = EscolhasEfdDoMes({2026, 5, 1}, "2 - Cumulativa");
+    escolhas.atividade = Q("1 - Prestador de Serviços");
+    EscolheNaJanelaEfd(w, escolhas);
+    dialogs.expectMsg(Q("Atenção! CT-e autorizados no período não declarados no arquivo: 1 CT-e, R$ 423,60.\r\n"));
+    dialogs.expectMsg(Q("Concluído!"));
+    w.Command1->click();
+    dialogs.verify();
+    EXPECT_EQ(Itens(w.List1).filter("CT-e"), (QStringList{Q("CT-e 1/16: autorizado, fora do arquivo"),
+                                                          Q("CT-e autorizados fora do arquivo: 1, R$ 423,60")}));
+    EXPECT_EQ(Coluna("ok") + Coluna("motc"), "CCONHECIMENTO EM DUPLICIDADE");
 }
 
 TEST_F(CteCancelamento, ConfirmacaoPelaConsultaDeSituacao)
