@@ -49,7 +49,7 @@ int main(int argc, char** argv)
     {
         text::TextWriter w;
         w.open(entrada);
-        w.Print("|0000|012|0|01012024|31122024|LOJA EXEMPLO|12345678000195||SP|110042490114|3550308|||A|1|");
+        w.Print("|0000|018|0|01032024|31032024|LOJA EXEMPLO|12345678000195||SP|110042490114|3550308|||A|1|");
         for (int p = 0; p < produtos; ++p)
             w.Print(QString("|0200|R%1|PRODUTO %1|||UN|00|22011000||22||18|||").arg(p));
         for (qint64 i = 0; i < linhasCupom; ++i) {

@@ -522,6 +522,8 @@ private:
     std::string blocosLidos_;
     int ultimaLinha_ = 0;
     bool termina9999_ = false;
+    // The guide's rules of each line, with the period and reduction Z they depend on.
+    verificaefd::LinhasIcmsIpi guia_;
 };
 
 // C100: the fields a regular document requires beside the register's own, and the access key
@@ -745,7 +747,7 @@ QStringList ConfereEfd::confere(QIODevice& in)
         if (tipo_ == Tipo::IcmsIpiEcf) {
             caracteres(l);
             // The guide's sizes and 0000's CNPJ by layout, as block K's file is checked.
-            faltas_ << verificaefd::ConfereLinhaIcmsIpi(b, n);
+            faltas_ << guia_.confere(b, n);
         }
         if (regras_.ordemBlocos)
             estrutura(l);

@@ -232,6 +232,7 @@ void frmgerasped::Command2_Click()
     QStringList semCadastro;
     // The descriptions cut to the guide's size, each named by its item and line.
     QStringList cortes;
+    QString avisoPeriodo;
     try {
         // The last 0000 line names the file, so the name is known only after a first pass.
         const auto lido = ecf::Le(entrada_, 0, andamento);
@@ -265,6 +266,7 @@ void frmgerasped::Command2_Click()
                                          return conferencia::Recusa(conferencia::Tipo::IcmsIpiEcf, escrito);
                                      });
             cortes = ctx.cortes;
+            avisoPeriodo = ecf::AvisoFimAntesDoMes(lido.fim);
             if (r.completo) {
                 saida_ = r.caminho;
                 mostraLinhas(List2, r.primeiras, r.linhas);
@@ -291,6 +293,8 @@ void frmgerasped::Command2_Click()
                         nomes.join(QStringLiteral("\r\n")),
                     dlg::vbExclamation, dlg::kAtencao);
     }
+    if (!avisoPeriodo.isEmpty())
+        dlg::MsgBox(avisoPeriodo, dlg::vbExclamation, dlg::kAtencao);
     if (!semCadastro.isEmpty()) {
         QStringList nomes = semCadastro.mid(0, 30);
         if (semCadastro.size() > 30)

@@ -5,6 +5,7 @@
 #include "platform/vb.h"
 #include "registers/fiscal_comum.h"
 
+#include <QDate>
 #include <QStringView>
 #include <cmath>
 
@@ -244,6 +245,18 @@ QString NomeSaida(const QString& cnpj, const QString& inicio)
     return digitos + u'_' + mesAno + QStringLiteral("_ecf.txt");
 }
 
+QString AvisoFimAntesDoMes(const QString& fim)
+{
+    const QDate dia = QDate::fromString(fim, QStringLiteral("ddMMyyyy"));
+    if (!dia.isValid() || dia.day() == dia.daysInMonth())
+        return {};
+    return QStringLiteral("Atenção! O período do arquivo termina em %1, antes do último dia do mês (%2).\r\n"
+                          "O Guia Prático EFD ICMS/IPI só o admite quando as atividades do estabelecimento se "
+                          "encerram nesse dia: confira antes de entregá-lo.")
+        .arg(dia.toString(QStringLiteral("dd/MM/yyyy")),
+             QDate(dia.year(), dia.month(), dia.daysInMonth()).toString(QStringLiteral("dd/MM/yyyy")));
+}
+
 Leitura Le(const QString& entrada, int guardar, const std::function<void(qint64)>& progresso)
 {
     Leitura r;
@@ -258,6 +271,7 @@ Leitura Le(const QString& entrada, int guardar, const std::function<void(qint64)
         if (linha.startsWith(QLatin1String("|0000|"))) {
             const QStringList p = linha.split(u'|');
             r.inicio = EcfPeca(p, 4);
+            r.fim = EcfPeca(p, 5);
             r.cnpj = EcfPeca(p, 7);
         }
         if ((++r.linhas & 0xFFF) == 0 && progresso)

@@ -78,11 +78,16 @@ struct Leitura {
     bool aberto = false;
     QString erro;
     qint64 linhas = 0;
-    QString cnpj, inicio;
+    QString cnpj, inicio, fim;
     // The first lines, for the window's list.
     QStringList primeiras;
 };
 Leitura Le(const QString& entrada, int guardar, const std::function<void(qint64 linhas)>& progresso = {});
+
+// The warning for a period (0000's DT_FIN, ddmmyyyy) that ends before its month's last day: the
+// guide admits it only for a business that closed on that day. "" for a month's last day or a
+// text that is no date.
+QString AvisoFimAntesDoMes(const QString& fim);
 
 struct Resultado {
     bool completo = false;

@@ -221,10 +221,12 @@ const TabelaTamanhos& TamanhosIcmsIpi()
         {"0200",
          {{1, "COD_ITEM", 60}, {4, "COD_ANT_ITEM", 60}, {5, "UNID_INV", 6}, {7, "COD_NCM", 8}, {8, "EX_IPI", 3},
           {10, "COD_LST", 5}}},
-        {"C400", {{2, "ECF_MOD", 20}, {3, "ECF_FAB", 21}}},
+        {"C400", {{1, "COD_MOD", 2}, {2, "ECF_MOD", 20}, {3, "ECF_FAB", 21}}},
+        {"C420", {{1, "COD_TOT_PAR", 7}}},
         {"C425", {{1, "COD_ITEM", 60}, {3, "UNID", 6}}},
-        {"C460", {{12, "NOM_ADQ", 60}}},
+        {"C460", {{1, "COD_MOD", 2}, {9, "NOM_ADQ", 60}}},
         {"C470", {{1, "COD_ITEM", 60}, {4, "UNID", 6}}},
+        {"C490", {{7, "COD_OBS", 6}}},
         {"K200", {{2, "COD_ITEM", 60}, {4, "IND_EST", 1}, {5, "COD_PART", 60}}},
     };
     return t;
@@ -533,13 +535,16 @@ public:
         return linhas;
     }
 
-    void formas(const Linha& l, const QString& forma, const QString& obrigatorios, const TabelaTamanhos& tamanhos)
+    // estendido: the line may carry fields after the guide's (the rework's extended C470);
+    // those are not judged here.
+    void formas(const Linha& l, const QString& forma, const QString& obrigatorios, const TabelaTamanhos& tamanhos,
+                bool estendido = false)
     {
         if (forma.isEmpty()) {
             erro(l, "registro desconhecido");
             return;
         }
-        if (l.n - 1 != forma.size()) {
+        if (estendido ? l.n - 1 < forma.size() : l.n - 1 != forma.size()) {
             erro(l, QString("%1 campos, o leiaute tem %2").arg(l.n - 1).arg(forma.size()));
             return;
         }
@@ -610,10 +615,10 @@ public:
     // Every field at most the size its table gives it, the guide's general 255 characters for
     // the others (a numeric field never reaches them): for a line whose form the checker does not
     // hold whole (the fiscal-printer program's extended registers).
-    void tamanhos(const Linha& l, const TabelaTamanhos& tabela)
+    void tamanhos(const Linha& l, const TabelaTamanhos& tabela, qsizetype desde = 1)
     {
         const QList<TamanhoTexto> textos = tabela.value(l.reg);
-        for (qsizetype i = 1; i < l.n; ++i) {
+        for (qsizetype i = desde; i < l.n; ++i) {
             int maximo = kTextoPadrao;
             for (const TamanhoTexto& x : textos)
                 if (x.campo == i)
@@ -689,6 +694,7 @@ public:
     void contribuicoes(const QList<Linha>& ls);
     void dominiosContribuicoes(const QList<Linha>& ls, const QString& versao);
     void blocoK(const QList<Linha>& ls);
+    void aberturaIcmsIpi(const Linha& abertura);
 
     // A field whose value is one of the codes of its table (an empty one passes when vazio).
     void dominio(const Linha& l, int campo, const char* nome, const QStringList& codigos, bool vazio = false)
@@ -1674,6 +1680,37 @@ void Verificador::contribuicoes(const QList<Linha>& ls)
     confereM(true);
 }
 
+// 0000 of an EFD ICMS/IPI file (its form is the caller's): the layout version valid on DT_FIN
+// (table 3.1.1), a period within one month, the CNPJ or the CPF, the state registration by its
+// state's rule and the codes of the register's tables.
+void Verificador::aberturaIcmsIpi(const Linha& abertura)
+{
+    const QDate ini = Data(abertura.campo(3)), fim = Data(abertura.campo(4));
+    if (fim.isValid() && abertura.campo(1) != VersaoIcmsIpi(fim.year(), fim.month()))
+        erro(abertura, QString("COD_VER %1 não vale em DT_FIN %2: o período pede a versão %3 (Guia Prático EFD "
+                               "ICMS/IPI, tabela 3.1.1: a versão do leiaute é a válida na data final do período)")
+                           .arg(abertura.campo(1), abertura.campo(4), VersaoIcmsIpi(fim.year(), fim.month())));
+    // A month at most: a business that starts or closes in it begins or ends on another day,
+    // which the guide admits (the end before the month's last day is said as a warning).
+    if (ini.isValid() && fim.isValid() &&
+        (ini > fim || ini.year() != fim.year() || ini.month() != fim.month()))
+        erro(abertura, QString("período de %1 a %2: DT_INI e DT_FIN são do mesmo mês, DT_INI não depois de DT_FIN "
+                               "(Guia Prático EFD ICMS/IPI, registro 0000: o arquivo é mensal)")
+                           .arg(abertura.campo(3), abertura.campo(4)));
+    cnpjIcmsIpi(abertura);
+    if (abertura.campo(6).isEmpty() == abertura.campo(7).isEmpty())
+        erro(abertura, "CNPJ e CPF: um dos dois, e só um, é obrigatório");
+    if (!Digitos(abertura.campo(9)))
+        erro(abertura, "inscrição estadual \"" + abertura.campo(9) + "\" não é só de dígitos");
+    else
+        inscricao(abertura, 9, abertura.campo(8));
+    dominio(abertura, 2, "COD_FIN", {"0", "1"});
+    uf(abertura, 8, "UF");
+    municipio(abertura, 10, "COD_MUN", abertura.campo(8));
+    dominio(abertura, 13, "IND_PERFIL", {"A", "B", "C"});
+    dominio(abertura, 14, "IND_ATIV", {"0", "1"});
+}
+
 void Verificador::blocoK(const QList<Linha>& ls)
 {
     const QStringList ordem = {"0000", "0001", "K001", "K100"};
@@ -1688,22 +1725,9 @@ void Verificador::blocoK(const QList<Linha>& ls)
     if (ls[2].campo(1) != "0")
         erro(ls[2], "IND_MOV \"" + ls[2].campo(1) + "\" num bloco com registros (o K100 e os seus K200)");
     const Linha& abertura = ls.first();
-    const QDate ini = Data(abertura.campo(3));
-    if (ini.isValid() && abertura.campo(1) != VersaoIcmsIpi(ini.year(), ini.month()))
-        erro(abertura, QString("versão %1; o período pede %2").arg(abertura.campo(1), VersaoIcmsIpi(ini.year(), ini.month())));
-    cnpjIcmsIpi(abertura);
-    if (abertura.campo(6).isEmpty() == abertura.campo(7).isEmpty())
-        erro(abertura, "CNPJ e CPF: um dos dois, e só um, é obrigatório");
-    if (!Digitos(abertura.campo(9)))
-        erro(abertura, "inscrição estadual \"" + abertura.campo(9) + "\" não é só de dígitos");
-    else
-        inscricao(abertura, 9, abertura.campo(8));
-    dominio(abertura, 2, "COD_FIN", {"0", "1"});
-    uf(abertura, 8, "UF");
-    municipio(abertura, 10, "COD_MUN", abertura.campo(8));
-    dominio(abertura, 13, "IND_PERFIL", {"A", "B", "C"});
-    dominio(abertura, 14, "IND_ATIV", {"0", "1"});
+    aberturaIcmsIpi(abertura);
     // The stock's period lies within the file's.
+    const QDate ini = Data(abertura.campo(3));
     const QDate fim = Data(abertura.campo(4));
     const Linha& k100 = ls[3];
     const QDate kIni = Data(k100.campo(1)), kFim = Data(k100.campo(2));
@@ -1742,13 +1766,67 @@ void Verificador::blocoK(const QList<Linha>& ls)
 
 }  // namespace
 
-QStringList ConfereLinhaIcmsIpi(QByteArrayView linha, int numero)
+namespace {
+
+// The registers of a fiscal-printer shop's month the rework writes or passes on, as the EFD
+// ICMS/IPI guide lays them: the form of each field after REG (as FormaBlocoK's letters; '3' a
+// quantity of three decimals) and its "Obrig." column. C470 may carry the rework's fields after
+// the guide's ten.
+struct RegistroEcf {
+    const char* forma;
+    const char* obrigatorios;
+};
+const QHash<QString, RegistroEcf>& RegistrosEcf()
 {
-    // A year of coupons runs to millions of lines: only the registers of the table, 0000 and a
+    static const QHash<QString, RegistroEcf> t = {
+        // COD_MOD, ECF_MOD, ECF_FAB, ECF_CX
+        {"C400", {"CCCN", "SSSS"}},
+        // DT_DOC, CRO, CRZ, NUM_COO_FIN, GT_FIN, VL_BRT
+        {"C405", {"DNNNVV", "SSSSSS"}},
+        {"C410", {"VV", "NN"}},
+        // COD_TOT_PAR, VLR_ACUM_TOT, NR_TOT, DESCR_NR_TOT
+        {"C420", {"CVNC", "SSNN"}},
+        // COD_ITEM, QTD, UNID, VL_ITEM, VL_PIS, VL_COFINS
+        {"C425", {"C3CVVV", "SSSSNN"}},
+        // COD_MOD, COD_SIT, NUM_DOC (DT_DOC and VL_DOC by the situation, below), VL_PIS, VL_COFINS,
+        // CPF_CNPJ, NOM_ADQ
+        {"C460", {"CNNDVVVNC", "SSSNNNNNN"}},
+        // CHV_CFE, NUM_CCF
+        {"C465", {"KN", "SS"}},
+        // COD_ITEM, QTD, QTD_CANC, UNID, VL_ITEM, CST_ICMS, CFOP, ALIQ_ICMS, VL_PIS, VL_COFINS
+        {"C470", {"C33CVNNVVV", "SSNSSSSNNN"}},
+        // CST_ICMS, CFOP, ALIQ_ICMS, VL_OPR, VL_BC_ICMS, VL_ICMS, COD_OBS
+        {"C490", {"NNVVVVC", "SSNSSSN"}},
+    };
+    return t;
+}
+
+// A counter or number the guide gives at most n digits, and above zero where it says so
+// (its "N 003", "maior que 0").
+struct ContadorEcf {
+    const char* reg;
+    int campo;
+    const char* nome;
+    int digitos;
+    bool positivo;
+};
+constexpr ContadorEcf kContadoresEcf[] = {
+    {"C400", 4, "ECF_CX", 3, false},      {"C405", 2, "CRO", 3, true},      {"C405", 3, "CRZ", 6, true},
+    {"C405", 4, "NUM_COO_FIN", 9, true}, {"C420", 3, "NR_TOT", 2, false}, {"C460", 3, "NUM_DOC", 9, true},
+    {"C465", 2, "NUM_CCF", 9, true},
+};
+
+}  // namespace
+
+QStringList LinhasIcmsIpi::confere(QByteArrayView linha, int numero)
+{
+    // A year of coupons runs to millions of lines: only the registers of the tables, 0000 and a
     // line with a field over the general size are read further.
     const qsizetype fim = linha.indexOf('|', 1);
     const QByteArrayView reg = fim > 1 ? linha.sliced(1, fim - 1) : QByteArrayView();
-    if (reg != "0000" && !TamanhosIcmsIpi().contains(QString::fromLatin1(reg))) {
+    const QString nome = QString::fromLatin1(reg);
+    const auto ecf = RegistrosEcf().constFind(nome);
+    if (reg != "0000" && ecf == RegistrosEcf().cend() && !TamanhosIcmsIpi().contains(nome)) {
         qsizetype maior = 0, de = 0;
         for (qsizetype ate; (ate = linha.indexOf('|', de + 1)) > 0; de = ate)
             maior = std::max(maior, ate - de - 1);
@@ -1767,9 +1845,94 @@ QStringList ConfereLinhaIcmsIpi(QByteArrayView linha, int numero)
     Linha& l = ls.first();
     l.numero = numero;
     v.erros.clear();
-    v.tamanhos(l, TamanhosIcmsIpi());
-    if (l.reg == "0000")
-        v.cnpjIcmsIpi(l);
+    if (l.reg == "0000") {
+        // The block K file's opening, rule by rule.
+        v.formas(l, FormaBlocoK("0000"), ObrigatoriosBlocoK("0000"), TamanhosIcmsIpi());
+        v.aberturaIcmsIpi(l);
+        inicio_ = Data(l.campo(3));
+        fim_ = Data(l.campo(4));
+        reducao_ = {};
+        return v.erros;
+    }
+    if (ecf == RegistrosEcf().cend()) {
+        v.tamanhos(l, TamanhosIcmsIpi());
+        return v.erros;
+    }
+    const QString forma = QString::fromLatin1(ecf->forma);
+    const bool estendido = l.reg == "C470";
+    v.formas(l, forma, QString::fromLatin1(ecf->obrigatorios), TamanhosIcmsIpi(), estendido);
+    if (estendido)
+        v.tamanhos(l, TamanhosIcmsIpi(), forma.size() + 1);
+    // One of another count of fields is named once, as the line's fault.
+    if (estendido ? l.n - 1 < forma.size() : l.n - 1 != forma.size())
+        return v.erros;
+    for (const ContadorEcf& c : kContadoresEcf) {
+        if (l.reg != c.reg)
+            continue;
+        const QString x = l.campo(c.campo);
+        if (x.isEmpty() || !Digitos(x))
+            continue;
+        if (x.size() > c.digitos)
+            v.erro(l, QString("%1 \"%2\" com mais de %3 dígitos (Guia Prático EFD ICMS/IPI, registro %4)")
+                          .arg(c.nome, x)
+                          .arg(c.digitos)
+                          .arg(l.reg));
+        else if (c.positivo && x.toLongLong() == 0)
+            v.erro(l, QString("%1 \"%2\": o Guia Prático EFD ICMS/IPI (registro %3) pede um valor maior que 0")
+                          .arg(c.nome, x, l.reg));
+    }
+    const auto cfopDeSaidaInterna = [&](int campo) {
+        const QString cfop = l.campo(campo);
+        if (!cfop.isEmpty() && !cfop.startsWith(u'5'))
+            v.erro(l, QString("CFOP \"%1\" não começa por 5: o Guia Prático EFD ICMS/IPI (registro %2) só admite as "
+                              "saídas internas do equipamento emissor de cupom fiscal")
+                          .arg(cfop, l.reg));
+    };
+    if (l.reg == "C400") {
+        v.dominio(l, 1, "COD_MOD", {"02", "2D", "60"});
+    } else if (l.reg == "C405") {
+        // The day of the reduction Z lies in the file's period.
+        const QDate dia = Data(l.campo(1));
+        if (dia.isValid() && fim_.isValid() && dia > fim_)
+            v.erro(l, QString("DT_DOC %1 depois de DT_FIN do 0000 (%2): o Guia Prático EFD ICMS/IPI (registro C405) "
+                              "pede a data da redução Z no período do arquivo")
+                          .arg(l.campo(1), fim_.toString("ddMMyyyy")));
+        else if (dia.isValid() && inicio_.isValid() && dia < inicio_)
+            v.erro(l, QString("DT_DOC %1 antes de DT_INI do 0000 (%2): o Guia Prático EFD ICMS/IPI (registro C405) "
+                              "pede a data da redução Z no período do arquivo")
+                          .arg(l.campo(1), inicio_.toString("ddMMyyyy")));
+        reducao_ = dia;
+    } else if (l.reg == "C460") {
+        v.dominio(l, 1, "COD_MOD", {"02", "2D", "60"});
+        v.dominio(l, 2, "COD_SIT", {"00", "01", "02"});
+        const QString sit = l.campo(2);
+        // A cancelled document carries its model, situation and number; a regular one its day
+        // and value too.
+        if (sit == "00" || sit == "01")
+            for (const auto& [campo, nomeCampo] : {std::pair{4, "DT_DOC"}, std::pair{5, "VL_DOC"}})
+                if (l.campo(campo).isEmpty())
+                    v.erro(l, QString("%1 vazio num documento de situação %2 (Guia Prático EFD ICMS/IPI, registro "
+                                      "C460)")
+                                  .arg(nomeCampo, sit));
+        // The coupon is of the reduction's day, or of the next one when it was issued after
+        // midnight, before the reduction Z (the guide's exception).
+        const QDate dia = Data(l.campo(4));
+        if (dia.isValid() && reducao_.isValid() && dia != reducao_ && dia != reducao_.addDays(1))
+            v.erro(l, QString("DT_DOC %1 não é o dia da redução Z do C405 (%2) nem o seguinte: o Guia Prático EFD "
+                              "ICMS/IPI (registro C460) pede a data do movimento da redução")
+                          .arg(l.campo(4), reducao_.toString("ddMMyyyy")));
+        // The buyer's CPF or CNPJ, by its check digits.
+        if (const QString doc = l.campo(8); !doc.isEmpty() && Digitos(doc)) {
+            if (doc.size() == 11 || doc.size() == 14)
+                v.documento(l, 8, doc.size() == 11);
+            else
+                v.erro(l, QString("CPF_CNPJ \"%1\" não é um CPF (11 dígitos) nem um CNPJ (14 dígitos)").arg(doc));
+        }
+    } else if (l.reg == "C470") {
+        cfopDeSaidaInterna(7);
+    } else if (l.reg == "C490") {
+        cfopDeSaidaInterna(2);
+    }
     return v.erros;
 }
 

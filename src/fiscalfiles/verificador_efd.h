@@ -17,6 +17,7 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QDate>
 #include <QString>
 #include <QStringList>
 
@@ -32,16 +33,29 @@ QStringList Confere(const QString& caminho, Arquivo tipo);
 // The same over a file's bytes (Windows-1252, CR LF).
 QStringList ConfereBytes(const QByteArray& bytes, Arquivo tipo);
 
-// The rules of the EFD ICMS/IPI guide one line of a file holds alone, for the file a fiscal-printer
-// program wrote that the system reworks (hundreds of megabytes, checked as it is read; its line
-// order, blocks and counts are conferencia's): every field at most its size, the size its
-// register's table gives it or, for every other field, the guide's general rule ("Todos os campos
-// alfanuméricos terão tamanho máximo de 255 caracteres, exceto se houver indicação distinta"),
-// and 0000's CNPJ and CPF by their check digits and the CNPJ by the layout COD_VER names
-// (letters only from "021", as block K's file). linha is the line's bytes (Windows-1252) without
-// its CR LF (the extended C470 without its last bar), numero its 1-based place; the faults as
-// Confere names them ("linha 4 0200: ...").
-QStringList ConfereLinhaIcmsIpi(QByteArrayView linha, int numero);
+// The rules of the EFD ICMS/IPI guide for the file a fiscal-printer program wrote that the
+// system reworks (hundreds of megabytes, checked line by line as it is read; its line order,
+// blocks and counts are conferencia's), one object per file, lines in the file's order:
+// - every field at most its size, the size its register's table gives it or, for every other
+//   field, the guide's general rule ("Todos os campos alfanuméricos terão tamanho máximo de 255
+//   caracteres, exceto se houver indicação distinta");
+// - 0000 as block K's file: its form, COD_VER valid on DT_FIN, a period of one month, the CNPJ
+//   and CPF by their check digits (the CNPJ by the layout, letters only from "021"), the state
+//   registration, the codes of its tables;
+// - the printer's registers C400, C405, C410, C420, C425, C460, C465, C470 (the guide's ten fields
+//   of the extended one) and C490: the form and requirement of each field, their counters' sizes,
+//   the models (02, 2D, 60) and situations (00, 01, 02), the reduction Z's day within the
+//   period, a coupon's day the reduction's or the next, a CFOP of an internal exit (5...).
+// linha is the line's bytes (Windows-1252) without its CR LF (the extended C470 without its last
+// bar), numero its 1-based place; the faults as Confere names them ("linha 4 0200: ...").
+class LinhasIcmsIpi {
+public:
+    QStringList confere(QByteArrayView linha, int numero);
+
+private:
+    // The last 0000's period and the last reduction Z's day.
+    QDate inicio_, fim_, reducao_;
+};
 
 // Whether a code is an operation of the published CFOP table (data/cfop.tsv): "5102" is,
 // the table's headings ("5000", "5100", "6150") and codes it has not ("7999") are not.

@@ -264,7 +264,7 @@ TEST_F(SpedEcf, LeituraQueFalhaNoMeioNaoEntregaMeioArquivo)
 // with how many more use it, and still reports the counts.
 TEST(ConferenciaEcf, MesmaFaltaEmCadaLinhaListadaUmaVez)
 {
-    QByteArray arquivo = "|0000|012|0|01012024|31122024|LOJA|12345678000195||SP|110042490114|3550308|||A|1|\r\n"
+    QByteArray arquivo = "|0000|018|0|01122024|31122024|LOJA|12345678000195||SP|110042490114|3550308|||A|1|\r\n"
                          "|C001|0|\r\n";
     for (int i = 0; i < 1001; ++i)
         arquivo += "|C470|X1|1|0|UN|10,00|60|5102|18,00|0,17|0,76|\r\n";
@@ -294,7 +294,7 @@ TEST(ConferenciaEcf, ValorDeDuasVirgulasRecusado)
                  {"1.000,00", true}};
     for (const auto& c : casos) {
         SCOPED_TRACE(c.valor);
-        const QByteArray arquivo = "|0000|012|0|01012024|31122024|LOJA|12345678000195||SP|110042490114|3550308|||A|1|\r\n"
+        const QByteArray arquivo = "|0000|018|0|01122024|31122024|LOJA|12345678000195||SP|110042490114|3550308|||A|1|\r\n"
                                    "|C001|0|\r\n|C470|X1|1|0|UN|" +
                                    QByteArray(c.valor) + "|060|5102|18,00|0,17|0,76|\r\n|C990|3|\r\n";
         const QString falta = Q("linha 3, registro C470: VL_ITEM \"") + c.valor +
@@ -311,7 +311,7 @@ TEST(ConferenciaEcf, CaractereDeControleRecusadoEmQualquerCampo)
 {
     for (const int codigo : {0, 9, 27, 31, 32}) {
         SCOPED_TRACE(codigo);
-        const QByteArray arquivo = "|0000|012|0|01012024|31122024|LOJA" + QByteArray(1, char(codigo)) +
+        const QByteArray arquivo = "|0000|018|0|01122024|31122024|LOJA" + QByteArray(1, char(codigo)) +
                                    "|12345678000195||SP|110042490114|3550308|||A|1|\r\n|C001|0|\r\n"
                                    "|C470|X1|1|0|UN|10,00|060|5102|18,00|0,17|0,76|\r\n|C990|3|\r\n";
         const QString falta = Q("linha 1, registro 0000: campo 06 com o caractere de controle %1").arg(codigo, 2, 10, QChar('0'));
@@ -340,7 +340,7 @@ protected:
     // items and their unit, block C holds a printer document with two items, block 9 counts.
     static QStringList Origem()
     {
-        QStringList l = {"|0000|012|0|01012024|31012024|LOJA|12345678000195||SP|110042490114|3550308|||A|1|",
+        QStringList l = {"|0000|018|0|01012024|31012024|LOJA|12345678000195||SP|110042490114|3550308|||A|1|",
                          "|0001|0|",
                          "|0190|UN|UNIDADE|",
                          "|0200|X1|CERVEJA LATA|||UN|",
@@ -673,6 +673,7 @@ TEST_F(SpedEcfBanco, TamanhosCaracteresECnpjDoGuiaPelaJanela)
         std::function<void(QStringList&)> muda;
         const char* falta;  // "" when the month is done
         const char* cnpj = "12345678000195";
+        const char* mes = "012024";  // of the output's name
     } casos[] = {
         {"NOME de 100", [](QStringList& l) { l[0].replace("|LOJA|", "|" + QString(100, 'N') + "|"); }, ""},
         {"NOME de 101", [](QStringList& l) { l[0].replace("|LOJA|", "|" + QString(101, 'N') + "|"); },
@@ -686,13 +687,21 @@ TEST_F(SpedEcfBanco, TamanhosCaracteresECnpjDoGuiaPelaJanela)
          "linha 3, registro 0190: campo 03 com o caractere de controle 31"},
         {"caractere 32", [](QStringList& l) { l[2] = "|0190|UN|UNI DADE|"; }, ""},
         {"CNPJ com letras no 020",
-         [](QStringList& l) { l[0].replace("|012|0|", "|020|0|").replace("|12345678000195|", "|12ABC34501DE35|"); },
+         [](QStringList& l) {
+             l[0].replace("|018|0|01012024|31012024|", "|020|0|01012026|31012026|")
+                 .replace("|12345678000195|", "|12ABC34501DE35|");
+         },
          "linha 1 0000: CNPJ \"12ABC34501DE35\" com letras: o leiaute 020 só aceita o CNPJ numérico",
-         "12ABC34501DE35"},
+         "12ABC34501DE35", "012026"},
         {"CNPJ com letras no 021",
-         [](QStringList& l) { l[0].replace("|012|0|", "|021|0|").replace("|12345678000195|", "|12ABC34501DE35|"); },
-         "", "12ABC34501DE35"},
-        {"CNPJ numérico no 021", [](QStringList& l) { l[0].replace("|012|0|", "|021|0|"); }, ""},
+         [](QStringList& l) {
+             l[0].replace("|018|0|01012024|31012024|", "|021|0|01012027|31012027|")
+                 .replace("|12345678000195|", "|12ABC34501DE35|");
+         },
+         "", "12ABC34501DE35", "012027"},
+        {"CNPJ numérico no 021",
+         [](QStringList& l) { l[0].replace("|018|0|01012024|31012024|", "|021|0|01012027|31012027|"); }, "",
+         "12345678000195", "012027"},
         {"CNPJ de dígito errado", [](QStringList& l) { l[0].replace("|12345678000195|", "|12345678000196|"); },
          "linha 1 0000: CNPJ \"12345678000196\" com dígitos verificadores errados", "12345678000196"},
     };
@@ -706,7 +715,7 @@ TEST_F(SpedEcfBanco, TamanhosCaracteresECnpjDoGuiaPelaJanela)
         c.muda(origem);
         ASSERT_TRUE(text::WriteAllLines(inst.dados() + "ecf_origem.txt", origem));
         abre(w, "ecf_origem.txt");
-        const QString saida = inst.dados() + "sped/" + c.cnpj + "_012024_ecf.txt";
+        const QString saida = inst.dados() + "sped/" + c.cnpj + "_" + c.mes + "_ecf.txt";
         if (*c.falta) {
             s.expectMsg(Q("O arquivo ") + saida + Q(" não foi gravado.\r\nO arquivo não passou na conferência do leiaute:"));
             w.Command2->click();
@@ -741,4 +750,264 @@ TEST_F(SpedEcfBanco, TamanhosCaracteresECnpjDoGuiaPelaJanela)
         EXPECT_EQ(l[3].section('|', 3, 3), QString(254, 'D') + (tamanho > 255 ? "D" : "E"));
         EXPECT_EQ(conferencia::ConfereArquivo(conferencia::Tipo::IcmsIpiEcf, saida), QStringList());
     }
+}
+
+namespace {
+
+// A fiscal-printer shop's January 2027 as the rework leaves it: one printer with its day's
+// reduction Z and every register under it the guide lays out (the totals, a partial totalizer
+// and its items, a coupon with its extended item, a CF-e-ECF with its complement, the analytic
+// record), before the closings.
+QStringList MesEcfCorreto()
+{
+    return {"|0000|021|0|01012027|31012027|LOJA|12345678000195||SP|110042490114|3550308|||A|1|",
+            "|0001|0|",
+            "|0190|UN|UNIDADE|",
+            "|0200|X1|CERVEJA LATA|SEM GTIN||UN|00|22030000||22||25||||500|60|0|||53|0||01||1,65||01||7,6|||",
+            "|C001|0|",
+            "|C400|2D|ECF MODELO|BE0123456789|001|",
+            "|C405|30012027|1|120|5400|1500,00|100,00|",
+            "|C410|0,17|0,76|",
+            "|C420|T25|100,00|01||",
+            "|C425|X1|10,000|UN|100,00|1,65|7,60|",
+            "|C460|2D|00|123456|30012027|10,00|0,17|0,76|52998224725|JOSE|",
+            "|C470|X1|1|0|UN|10,00|060|5405|25,00|0,17|0,76|01||10,00|1,65|||01||10,00|7,6||||1|T25",
+            "|C460|60|00|123457|30012027|5,00|0,08|0,38|||",
+            "|C465|35270112345678000195600000001234571000000015|123457|",
+            "|C490|060|5405|0,00|10,00|0,00|0,00||"};
+}
+
+// The lines with each block's closing and block 9 counting them, as the file is handed over.
+QByteArray FechaMes(const QStringList& linhas)
+{
+    QStringList l;
+    QMap<QString, int> porRegistro;
+    for (int i = 0; i < linhas.size(); ++i) {
+        l << linhas[i];
+        const QString reg = linhas[i].section('|', 1, 1);
+        ++porRegistro[reg];
+        const QChar bloco = reg.front();
+        if (i + 1 == linhas.size() || linhas[i + 1].at(1) != bloco) {
+            int n = 0;
+            for (const QString& x : l)
+                n += x.at(1) == bloco;
+            l << "|" + QString(bloco) + "990|" + QString::number(n + 1) + "|";
+            ++porRegistro[QString(bloco) + "990"];
+        }
+    }
+    porRegistro["9001"] = porRegistro["9990"] = porRegistro["9999"] = 1;
+    porRegistro["9900"] = int(porRegistro.size()) + (porRegistro.contains("9900") ? 0 : 1);
+    l << "|9001|0|";
+    for (auto it = porRegistro.cbegin(); it != porRegistro.cend(); ++it)
+        l << QString("|9900|%1|%2|").arg(it.key()).arg(it.value());
+    const int bloco9 = int(porRegistro.size()) + 3;
+    l << QString("|9990|%1|").arg(bloco9);
+    l << QString("|9999|%1|").arg(l.size() + 1);
+    return text::EncodeCp1252(l.join("\r\n") + "\r\n");
+}
+
+}  // namespace
+
+// The guide's rules of the registers a printer shop's month carries, each planted alone in a
+// correct month: the check the rework runs before it hands the file over refuses it, naming
+// the line, the field and the guide's rule. The edges each rule admits pass: the largest and
+// smallest counter, every model and situation of the short lists, a period that ends before
+// the month's last day (a closed business: said as a warning by the window), a coupon of the
+// day after its reduction Z, past the period's end (the guide's own exception).
+TEST(ConferenciaEcf, RegrasDoGuiaPlantadasUmaAUma)
+{
+    ASSERT_EQ(conferencia::Confere(conferencia::Tipo::IcmsIpiEcf, FechaMes(MesEcfCorreto())), QStringList());
+    const auto troca = [](int i, const QString& de, const QString& para) {
+        return [=](QStringList& l) {
+            ASSERT_TRUE(l[i].contains(de)) << l[i].toStdString();
+            l[i].replace(de, para);
+        };
+    };
+    const struct {
+        const char* regra;
+        std::function<void(QStringList&)> planta;
+        const char* falta;  // "" when the month passes
+    } casos[] = {
+        // 0000 (line 1): the version valid on DT_FIN, one month, the tables' codes, the form.
+        {"COD_VER 020 em janeiro de 2027", troca(0, "|021|", "|020|"),
+         "linha 1 0000: COD_VER 020 não vale em DT_FIN 31012027: o período pede a versão 021 (Guia Prático"},
+        {"COD_VER 021 em dezembro de 2026", troca(0, "|021|0|01012027|31012027|", "|021|0|01122026|31122026|"),
+         "linha 1 0000: COD_VER 021 não vale em DT_FIN 31122026: o período pede a versão 020"},
+        {"período de dois meses", troca(0, "|31012027|", "|28022027|"),
+         "linha 1 0000: período de 01012027 a 28022027: DT_INI e DT_FIN são do mesmo mês"},
+        {"DT_INI depois de DT_FIN", troca(0, "|01012027|31012027|", "|31012027|30012027|"),
+         "linha 1 0000: período de 31012027 a 30012027"},
+        {"COD_FIN 2", troca(0, "|021|0|", "|021|2|"), "linha 1 0000: COD_FIN \"2\" fora da tabela do leiaute (0, 1)"},
+        {"IND_PERFIL D", troca(0, "|A|1|", "|D|1|"), "linha 1 0000: IND_PERFIL \"D\" fora da tabela"},
+        {"IND_ATIV 2", troca(0, "|A|1|", "|A|2|"), "linha 1 0000: IND_ATIV \"2\" fora da tabela"},
+        {"município de outra UF", troca(0, "|3550308|", "|3304557|"), "linha 1 0000: COD_MUN \"3304557\" é de RJ"},
+        {"campo a mais", troca(0, "|A|1|", "|A|1||"), "linha 1 0000: 15 campos, o leiaute tem 14"},
+        // C400 (line 7).
+        {"C400 COD_MOD 99", troca(5, "|2D|ECF", "|99|ECF"),
+         "linha 7 C400: COD_MOD \"99\" fora da tabela do leiaute (02, 2D, 60)"},
+        {"C400 ECF_MOD de 21", troca(5, "|ECF MODELO|", "|" + QString(21, 'M') + "|"),
+         "linha 7 C400: ECF_MOD \"MMMMMMMMMMMMMMMMMMMMM\" com mais de 20 caracteres"},
+        {"C400 ECF_FAB de 22", troca(5, "|BE0123456789|", "|" + QString(22, 'F') + "|"),
+         "linha 7 C400: ECF_FAB \"FFFFFFFFFFFFFFFFFFFFFF\" com mais de 21 caracteres"},
+        {"C400 ECF_CX de 4 dígitos", troca(5, "|001|", "|1000|"), "linha 7 C400: ECF_CX \"1000\" com mais de 3 dígitos"},
+        {"C400 ECF_CX vazio", troca(5, "|001|", "||"), "linha 7 C400: campo 05 obrigatório vazio"},
+        // C405 (line 8): the day within the period, the counters.
+        {"C405 DT_DOC depois do período", troca(6, "|30012027|", "|01022027|"),
+         "linha 8 C405: DT_DOC 01022027 depois de DT_FIN do 0000 (31012027): o Guia Prático EFD ICMS/IPI (registro "
+         "C405)"},
+        {"C405 DT_DOC antes do período", troca(6, "|30012027|", "|31122026|"),
+         "linha 8 C405: DT_DOC 31122026 antes de DT_INI do 0000 (01012027)"},
+        {"C405 data que não existe", troca(6, "|30012027|", "|30022027|"), "linha 8 C405: campo 2 \"30022027\" fora da forma D"},
+        {"C405 CRO 0", troca(6, "|30012027|1|", "|30012027|0|"), "linha 8 C405: CRO \"0\": o Guia Prático EFD ICMS/IPI (registro C405) pede um valor maior que 0"},
+        {"C405 CRZ de 7 dígitos", troca(6, "|120|", "|1000000|"), "linha 8 C405: CRZ \"1000000\" com mais de 6 dígitos"},
+        {"C405 NUM_COO_FIN de 10 dígitos", troca(6, "|5400|", "|1000000000|"),
+         "linha 8 C405: NUM_COO_FIN \"1000000000\" com mais de 9 dígitos"},
+        {"C405 GT_FIN com ponto", troca(6, "|1500,00|", "|1.500,00|"), "linha 8 C405: campo 6 \"1.500,00\" fora da forma V"},
+        {"C405 VL_BRT vazio", troca(6, "|100,00|", "||"), "linha 8 C405: campo 07 obrigatório vazio"},
+        // C410, C420, C425 (lines 9 to 11).
+        {"C410 VL_PIS com três decimais", troca(7, "|0,17|", "|0,171|"), "linha 9 C410: campo 2 \"0,171\" fora da forma V"},
+        {"C420 COD_TOT_PAR de 8", troca(8, "|T25|", "|T2500000|"),
+         "linha 10 C420: COD_TOT_PAR \"T2500000\" com mais de 7 caracteres"},
+        {"C420 NR_TOT de 3 dígitos", troca(8, "|01|", "|100|"), "linha 10 C420: NR_TOT \"100\" com mais de 2 dígitos"},
+        {"C425 QTD com quatro decimais", troca(9, "|10,000|", "|10,0001|"), "linha 11 C425: campo 3 \"10,0001\" fora da forma 3"},
+        {"C425 COD_ITEM vazio", troca(9, "|X1|", "||"), "linha 11 C425: campo 02 obrigatório vazio"},
+        // C460 (line 12): the model, the situation, the number, the day of its reduction.
+        {"C460 COD_MOD 55", troca(10, "|2D|00|", "|55|00|"), "linha 12 C460: COD_MOD \"55\" fora da tabela do leiaute (02, 2D, 60)"},
+        {"C460 COD_SIT 09", troca(10, "|2D|00|", "|2D|09|"), "linha 12 C460: COD_SIT \"09\" fora da tabela do leiaute (00, 01, 02)"},
+        {"C460 NUM_DOC 0", troca(10, "|123456|", "|0|"), "linha 12 C460: NUM_DOC \"0\": o Guia Prático EFD ICMS/IPI (registro C460) pede um valor maior que 0"},
+        {"C460 NUM_DOC de 10 dígitos", troca(10, "|123456|", "|1000000000|"), "linha 12 C460: NUM_DOC \"1000000000\" com mais de 9 dígitos"},
+        {"C460 dois dias depois da redução", troca(10, "|30012027|", "|01022027|"),
+         "linha 12 C460: DT_DOC 01022027 não é o dia da redução Z do C405 (30012027) nem o seguinte"},
+        {"C460 um dia antes da redução", troca(10, "|30012027|", "|29012027|"),
+         "linha 12 C460: DT_DOC 29012027 não é o dia da redução Z do C405 (30012027) nem o seguinte"},
+        {"C460 regular sem data", troca(10, "|30012027|", "||"),
+         "linha 12 C460: DT_DOC vazio num documento de situação 00 (Guia Prático EFD ICMS/IPI, registro C460)"},
+        {"C460 regular sem valor", troca(10, "|10,00|0,17|", "||0,17|"), "linha 12 C460: VL_DOC vazio num documento de situação 00"},
+        {"C460 CPF de dígito errado", troca(10, "|52998224725|", "|52998224726|"),
+         "linha 12 C460: CPF \"52998224726\" com dígitos verificadores errados"},
+        {"C460 CNPJ de dígito errado", troca(10, "|52998224725|", "|12345678000196|"),
+         "linha 12 C460: CNPJ \"12345678000196\" com dígitos verificadores errados"},
+        {"C460 CPF_CNPJ de 12 dígitos", troca(10, "|52998224725|", "|529982247251|"),
+         "linha 12 C460: CPF_CNPJ \"529982247251\" não é um CPF (11 dígitos) nem um CNPJ (14 dígitos)"},
+        {"C460 NOM_ADQ de 61", troca(10, "|JOSE|", "|" + QString(61, 'J') + "|"), "linha 12 C460: NOM_ADQ \"JJJJJ"},
+        // C470 (line 13): an internal exit, the guide's ten fields before the rework's.
+        {"C470 CFOP 1102", troca(11, "|060|5405|", "|060|1102|"),
+         "linha 13 C470: CFOP \"1102\" não começa por 5: o Guia Prático EFD ICMS/IPI (registro C470)"},
+        {"C470 CFOP 6102", troca(11, "|060|5405|", "|060|6102|"), "linha 13 C470: CFOP \"6102\" não começa por 5"},
+        {"C470 QTD_CANC com quatro decimais", troca(11, "|1|0|UN|", "|1|0,0001|UN|"),
+         "linha 13 C470: campo 4 \"0,0001\" fora da forma 3"},
+        // C465 (line 15), C490 (line 16).
+        {"C465 chave de 43", troca(13, "|35270112345678000195600000001234571000000015|", "|3527011234567800019560000000123457100000001|"),
+         "linha 15 C465: campo 2 \"3527011234567800019560000000123457100000001\" fora da forma K"},
+        {"C465 NUM_CCF 0", troca(13, "|123457|", "|0|"), "linha 15 C465: NUM_CCF \"0\": o Guia Prático EFD ICMS/IPI (registro C465) pede um valor maior que 0"},
+        {"C490 CFOP 1102", troca(14, "|060|5405|", "|060|1102|"),
+         "linha 16 C490: CFOP \"1102\" não começa por 5: o Guia Prático EFD ICMS/IPI (registro C490)"},
+        {"C490 COD_OBS de 7", troca(14, "|0,00||", "|0,00|OBS1234|"), "linha 16 C490: COD_OBS \"OBS1234\" com mais de 6 caracteres"},
+        {"C490 VL_OPR vazio", troca(14, "|0,00|10,00|", "|0,00||"), "linha 16 C490: campo 05 obrigatório vazio"},
+        // What the guide admits.
+        {"DT_FIN antes do fim do mês", troca(0, "|31012027|", "|30012027|"), ""},
+        {"cupom do dia seguinte à redução", troca(10, "|30012027|", "|31012027|"), ""},
+        {"cupom do dia seguinte ao período",
+         [](QStringList& l) {
+             l[6].replace("|30012027|", "|31012027|");
+             l[10].replace("|30012027|", "|01022027|");
+             l[12].replace("|30012027|", "|31012027|");
+         },
+         ""},
+        {"redução no primeiro dia", [](QStringList& l) {
+             l[6].replace("|30012027|", "|01012027|");
+             l[10].replace("|30012027|", "|01012027|");
+             l[12].replace("|30012027|", "|02012027|");
+         }, ""},
+        {"contadores no máximo",
+         [](QStringList& l) {
+             l[5].replace("|001|", "|999|");
+             l[6] = "|C405|30012027|999|999999|999999999|1500,00|100,00|";
+             l[8].replace("|01|", "|99|");
+             l[10].replace("|123456|", "|999999999|");
+             l[13].replace("|123457|", "|999999999|");
+         },
+         ""},
+        {"contadores no mínimo",
+         [](QStringList& l) {
+             l[5].replace("|001|", "|0|");
+             l[6] = "|C405|30012027|1|1|1|0|0|";
+             l[10].replace("|123456|", "|1|");
+             l[13].replace("|123457|", "|1|");
+         },
+         ""},
+        {"textos no tamanho",
+         [](QStringList& l) {
+             l[5] = "|C400|2D|" + QString(20, 'M') + "|" + QString(21, 'F') + "|001|";
+             l[8].replace("|T25|", "|T250000|");
+             l[10].replace("|JOSE|", "|" + QString(60, 'J') + "|");
+             l[14].replace("|0,00||", "|0,00|OBS123|");
+         },
+         ""},
+        {"modelo 02 no C400 e no C460", [](QStringList& l) {
+             l[5].replace("|2D|", "|02|");
+             l[10].replace("|2D|", "|02|");
+         }, ""},
+        {"modelo 60 no C400", troca(5, "|2D|", "|60|"), ""},
+        {"dezembro de 2026 na versão 020",
+         [](QStringList& l) {
+             for (QString& x : l)
+                 x.replace("012027|", "122026|");
+             l[0].replace("|021|", "|020|");
+         },
+         ""},
+        {"situação 01", troca(10, "|2D|00|", "|2D|01|"), ""},
+        {"cancelado só com o número", [](QStringList& l) { l[10] = "|C460|2D|02|123456|||||||"; }, ""},
+        {"CNPJ do adquirente", troca(10, "|52998224725|", "|12345678000195|"), ""},
+        {"CFOP 5102", troca(14, "|060|5405|", "|000|5102|"), ""},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.regra);
+        QStringList l = MesEcfCorreto();
+        c.planta(l);
+        const QStringList faltas = conferencia::Confere(conferencia::Tipo::IcmsIpiEcf, FechaMes(l));
+        if (*c.falta)
+            EXPECT_TRUE(faltas.join('\n').contains(Q(c.falta))) << faltas.join('\n').toStdString();
+        else
+            EXPECT_EQ(faltas, QStringList());
+    }
+}
+
+// "Gerar Registros" on the printer program's month of January 2027 whose 0000 still says
+// COD_VER 020 is refused naming the line and the guide's rule: no "Concluído!", no file of the
+// month, no temporary one left in the folder. The same month under 021 ending on the 20th (a
+// closed business) is written, the clerk warned before "Concluído!".
+TEST_F(SpedEcfBanco, VersaoDoLeiauteForaDoPeriodoRecusadaPelaJanela)
+{
+    ASSERT_TRUE(fs::CreateFolder(inst.dados() + "sped"));
+    inst.banco()->Execute("update produtos set origem = '0'");
+    inst.insere("produtos", {{"cdbarra", "N1"}, {"ref", "NADA"}, {"ncm", "22021000"}, {"Icms", 18}, {"st", "00"},
+                             {"origem", "0"}, {"pis", 0}, {"cofins", 0}});
+    const QString saida = inst.dados() + "sped/12345678000195_012027_ecf.txt";
+    frmgerasped w;
+    w.Load();
+    QStringList origem = Origem();
+    origem[0].replace("|018|0|01012024|31012024|", "|020|0|01012027|31012027|");
+    ASSERT_TRUE(text::WriteAllLines(inst.dados() + "ecf_origem.txt", origem));
+    abre(w, "ecf_origem.txt");
+    s.expectMsg(Q("O arquivo ") + saida + Q(" não foi gravado.\r\nO arquivo não passou na conferência do leiaute:"));
+    w.Command2->click();
+    s.verify();
+    EXPECT_TRUE(s.messages().back().prompt.contains(
+        Q("linha 1 0000: COD_VER 020 não vale em DT_FIN 31012027: o período pede a versão 021")))
+        << s.messages().back().prompt.toStdString();
+    for (const auto& m : s.messages())
+        EXPECT_FALSE(m.prompt.contains(Q("Concluído!")));
+    EXPECT_FALSE(QFile::exists(saida));
+    EXPECT_EQ(QDir(inst.dados() + "sped").entryList(QDir::Files | QDir::Hidden), QStringList());
+
+    origem[0].replace("|020|0|01012027|31012027|", "|021|0|01012027|20012027|");
+    ASSERT_TRUE(text::WriteAllLines(inst.dados() + "ecf_origem.txt", origem));
+    abre(w, "ecf_origem.txt");
+    s.expectMsg(Q("Atenção! O período do arquivo termina em 20/01/2027, antes do último dia do mês (31/01/2027)."))
+        .expectMsg(Q("Concluído!"));
+    w.Command2->click();
+    s.verify();
+    EXPECT_EQ(s.messages()[s.messages().size() - 2].buttons, dlg::vbExclamation);
+    EXPECT_EQ(conferencia::ConfereArquivo(conferencia::Tipo::IcmsIpiEcf, saida), QStringList());
 }

@@ -333,7 +333,7 @@ TEST(VerificadorEfd, BlocoK)
         {"0000 sem CNPJ nem CPF", TrocaTrecho(certo, "|12345678000195||", "|||"), "CNPJ e CPF"},
         {"0000 sem perfil", TrocaTrecho(certo, "|||A|1|", "||||1|"), "0000: campo 14 obrigatório vazio"},
         {"CNPJ com máscara", TrocaTrecho(certo, "|12345678000195|", "|12.345.678/0001-95|"), "fora da forma J"},
-        {"versão de 2018", TrocaTrecho(certo, "|0000|018|", "|0000|012|"), "versão 012; o período pede 018"},
+        {"versão de 2018", TrocaTrecho(certo, "|0000|018|", "|0000|012|"), "COD_VER 012 não vale em DT_FIN 31032024: o período pede a versão 018"},
         {"K990", TrocaTrecho(certo, "|K990|5|", "|K990|4|"), "conta 4 linhas; o bloco K tem 5"},
         {"data do estoque", TrocaTrecho(certo, "|K200|31032024|A1|", "|K200|30032024|A1|"), "data do estoque"},
     };
@@ -804,7 +804,7 @@ TEST(VerificadorEfd, VersaoIcmsIpiPorData)
               QStringList());
     EXPECT_TRUE(TemErro(verificaefd::ConfereBytes(BytesCrLf(arquivo("020", "012027", "12345678000195")),
                                                   verificaefd::Arquivo::BlocoK),
-                        "versão 020; o período pede 021"));
+                        "COD_VER 020 não vale em DT_FIN 31012027: o período pede a versão 021"));
     EXPECT_EQ(verificaefd::ConfereBytes(BytesCrLf(arquivo("020", "122026", "12345678000195")), verificaefd::Arquivo::BlocoK),
               QStringList());
     // A CNPJ with letters (12ABC34501DE35, check digits of the Receita's rule) only from 021.
