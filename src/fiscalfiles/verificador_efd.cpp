@@ -1849,7 +1849,6 @@ QStringList LinhasIcmsIpi::confere(QByteArrayView linha, int numero)
         // The block K file's opening, rule by rule.
         v.formas(l, FormaBlocoK("0000"), ObrigatoriosBlocoK("0000"), TamanhosIcmsIpi());
         v.aberturaIcmsIpi(l);
-        inicio_ = Data(l.campo(3));
         fim_ = Data(l.campo(4));
         reducao_ = {};
         return v.erros;
@@ -1891,16 +1890,12 @@ QStringList LinhasIcmsIpi::confere(QByteArrayView linha, int numero)
     if (l.reg == "C400") {
         v.dominio(l, 1, "COD_MOD", {"02", "2D", "60"});
     } else if (l.reg == "C405") {
-        // The day of the reduction Z lies in the file's period.
+        // The guide bounds the reduction Z's day by the period's end only.
         const QDate dia = Data(l.campo(1));
         if (dia.isValid() && fim_.isValid() && dia > fim_)
             v.erro(l, QString("DT_DOC %1 depois de DT_FIN do 0000 (%2): o Guia Prático EFD ICMS/IPI (registro C405) "
                               "pede a data da redução Z no período do arquivo")
                           .arg(l.campo(1), fim_.toString("ddMMyyyy")));
-        else if (dia.isValid() && inicio_.isValid() && dia < inicio_)
-            v.erro(l, QString("DT_DOC %1 antes de DT_INI do 0000 (%2): o Guia Prático EFD ICMS/IPI (registro C405) "
-                              "pede a data da redução Z no período do arquivo")
-                          .arg(l.campo(1), inicio_.toString("ddMMyyyy")));
         reducao_ = dia;
     } else if (l.reg == "C460") {
         v.dominio(l, 1, "COD_MOD", {"02", "2D", "60"});

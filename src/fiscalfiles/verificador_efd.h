@@ -54,7 +54,7 @@ public:
 
 private:
     // The last 0000's period and the last reduction Z's day.
-    QDate inicio_, fim_, reducao_;
+    QDate fim_, reducao_;
 };
 
 // Whether a code is an operation of the published CFOP table (data/cfop.tsv): "5102" is,

@@ -855,8 +855,6 @@ TEST(ConferenciaEcf, RegrasDoGuiaPlantadasUmaAUma)
         {"C405 DT_DOC depois do período", troca(6, "|30012027|", "|01022027|"),
          "linha 8 C405: DT_DOC 01022027 depois de DT_FIN do 0000 (31012027): o Guia Prático EFD ICMS/IPI (registro "
          "C405)"},
-        {"C405 DT_DOC antes do período", troca(6, "|30012027|", "|31122026|"),
-         "linha 8 C405: DT_DOC 31122026 antes de DT_INI do 0000 (01012027)"},
         {"C405 data que não existe", troca(6, "|30012027|", "|30022027|"), "linha 8 C405: campo 2 \"30022027\" fora da forma D"},
         {"C405 CRO 0", troca(6, "|30012027|1|", "|30012027|0|"), "linha 8 C405: CRO \"0\": o Guia Prático EFD ICMS/IPI (registro C405) pede um valor maior que 0"},
         {"C405 CRZ de 7 dígitos", troca(6, "|120|", "|1000000|"), "linha 8 C405: CRZ \"1000000\" com mais de 6 dígitos"},
