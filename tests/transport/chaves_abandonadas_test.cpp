@@ -57,7 +57,7 @@ Chaves DeixadaDepoisDo217(CteTransmissaoEstrada& e)
 // refuses the key left as a document of a manifest and as the CT-e complemented, naming the key
 // authorised, which travels. The clerk's roads: the manifest window's "Incluir" with the key under
 // "Chave de Acesso da NF-e" includes nothing, and another CT-e's "Incluir" of the complement takes
-// nothing; each says the key to carry.
+// nothing; each says the key to carry. A complement carrying it is refused at its transmission.
 TEST(ChavesAbandonadas, CteDeixadaDepoisDo217NaoEDeOutroEmitente)
 {
     const struct {
@@ -102,6 +102,24 @@ TEST(ChavesAbandonadas, CteDeixadaDepoisDo217NaoEDeOutroEmitente)
             e.dialogs.verify();
             EXPECT_EQ(e.inst.banco()->Scalar("select count(*) from MDFNF").toInt(), 0);
         }
+        if (q.agora.date() == QDate(2026, 5, 1)) {
+            // A complement of it under the key left, handed to the transmission: refused before
+            // anything leaves.
+            const QString chave3 = *cte::ChaveCte("35", MdfeInstall::kCnpjEmitente, QDate(2026, 5, 1), "1", "3");
+            e.inst.conhecimentoCompleto("3", {{"dte", "2026-05-01"}, {"Chave", chave3}, {"finems", "1 - CTe Compl.Valores"}});
+            e.inst.linhaCte("CteCompl", {{"serie", "1"}, {"ctenr", "3"}, {"Chave", k.deixada}});
+            Var.SerieDocumento = "1";
+            Var.NumeroDocumento = "3";
+            Var.ModoGeracaoXml = "N";
+            Var.ProcessoConcluido = "N";
+            e.dialogs.onModal<frmCTE_GeraXML>([](frmCTE_GeraXML&) { return 0; });
+            e.dialogs.expectMsg(Q("não foi autorizada pela SEFAZ. O CT-e foi autorizado com a chave %1").arg(k.autorizada));
+            janelas::Abre("frmCTE_GeraXML");
+            e.dialogs.verify();
+            EXPECT_TRUE(e.dialogs.messages().back().prompt.contains("671"));
+            EXPECT_EQ(e.ok("3"), "P");
+            EXPECT_FALSE(fs::FileExists(e.inst.pastas.envio + chave3 + "-cte.xml"));
+        }
         e.inst.conhecimentoCompleto("2", {{"dte", q.agora.date().toString(Qt::ISODate)}});
         Var.SerieDocumento = "1";
         Var.NumeroDocumento = "2";
@@ -115,6 +133,6 @@ TEST(ChavesAbandonadas, CteDeixadaDepoisDo217NaoEDeOutroEmitente)
                                 .arg(k.deixada, k.autorizada));
         w.Command18->click();
         e.dialogs.verify();
-        EXPECT_EQ(e.inst.cte()->Scalar("select count(*) from CteCompl").toInt(), 0);
+        EXPECT_EQ(e.inst.cte()->Scalar("select count(*) from CteCompl where ctenr = '2'").toInt(), 0);
     }
 }
