@@ -131,7 +131,14 @@ qint64 RegistraPedidoEntregue(db::Database& banco, Pedido tipo, const QString& s
         // authority saying it does not hold it), unless it never left the file this one replaces.
         if (const auto ultima = Le(rs)) {
             const bool devida = (ultima->desfecho.isEmpty() || SemRespostaLida(ultima->desfecho)) && !na.substitui;
-            anteriores = DevidasDepoisDaEntrega(devida ? ultima->anteriores + 1 : ultima->anteriores, na);
+            if (tipo != Pedido::Inutilizacao)
+                anteriores = DevidasDepoisDaEntrega(devida ? ultima->anteriores + 1 : ultima->anteriores, na);
+            // A voiding has no status query to end a wait whose owed answer never comes (a request
+            // the monitor lost): asking again is its only way out, so an answer charged to the
+            // latest request, or one lying at the hand-over, may have been its own, and settles
+            // what it owed.
+            else if (devida && ultima->descontadas == 0 && na.respostas == 0)
+                anteriores = ultima->anteriores + 1;
         }
     }
     if (encerradas) {

@@ -70,8 +70,9 @@ int DevidasDepoisDaEntrega(int devidas, const NaEntrega& na);
 // the hand-over (PastasNaEntrega). Every earlier request of the same name that the monitor took
 // and that had no answer of its own is owed one, however many came after it: what the latest
 // one still owed, and the latest itself unless it was answered or never left the send folder;
-// the answers lying at the hand-over are those owed first (Entrega::anteriores). Throws
-// db::DbError.
+// the answers lying at the hand-over are those owed first (Entrega::anteriores). The voiding,
+// whose only way out is asking again, owes the latest request's answer only while no answer was
+// charged to it nor lay at the hand-over. Throws db::DbError.
 qint64 RegistraPedidoEntregue(db::Database& banco, Pedido tipo, const QString& serie, const QString& numero,
                               const QString& chave, int nSeq = 0, int modo = 0, QList<qint64>* encerradas = nullptr,
                               const NaEntrega& na = {});

@@ -148,7 +148,7 @@ struct Estrada {
     int nSeq;
     std::function<void(eventos::Ambiente&)> entrega;   // hands a request over, deleting what lies under the name
     std::function<void(eventos::Ambiente&)> le;        // reads its answers where its wait reads them
-    std::function<void(eventos::Ambiente&)> encerra;   // ends its wait unanswered (the status query), or nothing
+    std::function<void(eventos::Ambiente&)> encerra;   // ends its wait unanswered (the status query)
     std::function<QString()> erro;                     // the monitor's error report's file
     std::function<void(eventos::Ambiente&)> propria;   // its own answer, ending it
     std::function<bool(eventos::Ambiente&)> outraPermitida;  // whether another request of the name may go
@@ -168,7 +168,8 @@ void EncerraPelaConsulta(eventos::Ambiente& a)
 }  // namespace
 
 // Owed answers at any depth, on the invoice's side: its cancellation and its letter asked again
-// after the status query, and its number's voiding asked again. Every earlier request of the
+// after the status query. (The voiding, which has no status query, is asked again instead: its
+// own rule is OnlyARequestOfTheSameNameIsOwedAnAnswer's and SaidasEspera's.) Every earlier request of the
 // name the monitor took and that had no answer of its own is owed one, however many came after
 // it and whatever lay in the return folder at the hand-over: their reports are charged to them,
 // the earliest first, and end nothing of the last, which meanwhile lets no other request of the
@@ -219,37 +220,13 @@ TEST(EntregasDevidas, OwedAnswersAtAnyDepth)
              ASSERT_TRUE(a.monitor->Grava(Var.PastaRetorno + nfe::cce::NomeErro(kChave, 1), "Falha na conexao com a SEFAZ\r\n"));
          },
          [](eventos::Ambiente& a) { return !nfe::cce::SequenciaFora(*a.inst.banco(), "1", "123", kChave, 1); }},
-        {"inutilizacao", Pedido::Inutilizacao, 0,
-         [](eventos::Ambiente& a) {
-             const QString id = IdInutilizacao();
-             ASSERT_EQ(nfe::inut::Entrega(a.inst.banco(), "1", "123", id, [&] {
-                           nfe::inut::ApagaRespostas(id);
-                           return QString();
-                       }),
-                       "");
-         },
-         [](eventos::Ambiente& a) { nfe::inut::RegistraRespostas(a.inst.banco(), clk::Date()); },
-         [](eventos::Ambiente&) {}, [] { return nfe::inut::ArquivoErro(IdInutilizacao()); },
-         [](eventos::Ambiente& a) {
-             ASSERT_TRUE(a.monitor->Grava(nfe::inut::ArquivoErro(IdInutilizacao()), "Falha na conexao com a SEFAZ\r\n"));
-             nfe::inut::RegistraRespostas(a.inst.banco(), clk::Date());
-         },
-         [](eventos::Ambiente& a) {
-             return nfe::inut::SituacaoDoNumero(a.inst.banco(), "1", "123") != nfe::inut::Situacao::Solicitada;
-         }},
     };
     for (const Estrada& e : estradas) {
         for (const CasoFundo& c : kFundos) {
             SCOPED_TRACE(testing::Message() << e.nome << ": " << c.nome);
             eventos::Ambiente a;
             const auto b = a.inst.banco();
-            if (e.tipo == Pedido::Inutilizacao) {
-                // A company of Minas Gerais, where the authority still voids numbers.
-                b->Execute("update empresa set cdUF = '31'");
-                ASSERT_EQ(nfe::estado::RegistraDigitacao(b, "1", "123"), "");
-            }
-            else
-                a.gravaNota();
+            a.gravaNota();
             auto relatorio = [&] { ASSERT_TRUE(a.monitor->Grava(e.erro(), "Falha na conexao com a SEFAZ\r\n")); };
             int semRelatorio = 0;
             for (int i = 1; i <= c.anteriores + 1; ++i) {
@@ -279,7 +256,7 @@ TEST(EntregasDevidas, OwedAnswersAtAnyDepth)
             EXPECT_FALSE(e.outraPermitida(a));
             e.propria(a);
             EXPECT_FALSE(nfe::estado::EntregaAberta(*b, e.tipo, "1", "123", e.nSeq).has_value() &&
-                         e.tipo != Pedido::CartaCorrecao);
+                         e.tipo == Pedido::Cancelamento);
             EXPECT_TRUE(e.outraPermitida(a));
         }
     }
