@@ -88,14 +88,8 @@ TEST(ChavesAbandonadas, CteDeixadaDepoisDo217NaoEDeOutroEmitente)
         EXPECT_EQ(cte::ChaveAutorizadaEmOutra(*banco, outro), "");
 
         {
-            Var.NovoManifesto = "N";
             frmMDF_EMSS w;
-            w.Load();
-            w.txtSerie->setText("1");
-            w.txtCtenr->setText("7");
-            ASSERT_TRUE(qtenv::showActive(&w));
-            w.txtCtenr->setFocus();
-            qtenv::keyClick(w.txtCtenr, Qt::Key_Return);
+            AbreManifestoNaJanela(w, "7");
             w.txtchavecte->setText(k.deixada);
             e.dialogs.expectMsg(recusa);
             w.Command6->click();  // "Incluir"
