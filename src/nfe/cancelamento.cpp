@@ -90,11 +90,13 @@ bool DescartaRespostasAnteriores(db::Database& dados, const QString& serie, cons
             r && estado::DesfechoDoStatus(estado::Pedido::Cancelamento, r->status) != estado::Desfecho::Encerra)
             return false;
     if (naPasta) {
-        if (ApagaRespostas(chave) == 0)
+        const int apagadas = ApagaRespostas(chave);
+        if (apagadas == 0)
             return false;
-        // The answer the earlier request was owed came.
-        if (devida)
-            estado::DescontaRespostaAnterior(dados, *e);
+        // Each answer is one an earlier request was owed, the earliest first.
+        for (int i = 0; devida && i < apagadas; ++i)
+            if (!estado::DescontaRespostaAnterior(dados, *e))
+                break;
         return true;
     }
     // The first answer written is the earlier request's; one written after it is this one's.

@@ -112,30 +112,34 @@ void GaranteTabelaEntregas(db::Database& banco)
 
 qint64 RegistraPedidoEntregue(db::Database& banco, Pedido tipo, const QString& serie, const QString& numero,
                               const QString& chave, int nSeq, int modo, QList<qint64>* encerradas,
-                              bool anteriorTomado)
+                              const NaEntrega& na)
 {
     GaranteTabelaEntregas(banco);
-    // The answers still owed under the same name come before this request's: the one of the
-    // request it replaces, when the monitor had taken it, and those that one was still owed. An
-    // answer found at the hand-over (which deletes it) or a request never taken owes none: what
-    // the monitor answered before cannot be told apart any more. A request of another name (an
-    // NF-e under another key) is answered under that name.
+    // The answers still owed under the same name come before this request's. A request of
+    // another name (an NF-e under another key) is answered under that name.
     int anteriores = 0;
-    if (anteriorTomado) {
-        QString sql = QString::fromLatin1(kCampos) + QStringLiteral("where serie = ? and nfnr = ? and tipo = ?");
-        QVariantList p{serie.trimmed(), Numero(numero), Tipo(tipo)};
+    if (na.lida) {
+        QString sql = QString::fromLatin1(kCampos) +
+                      QStringLiteral("where serie = ? and nfnr = ? and tipo = ? and Chave = ?");
+        QVariantList p{serie.trimmed(), Numero(numero), Tipo(tipo), chave.trimmed()};
         if (nSeq > 0) {
             sql += QStringLiteral(" and nseq = ?");
             p << nSeq;
         }
         auto rs = banco.OpenRecordset(sql + QStringLiteral(" order by rowid desc limit 1"), p);
-        // Still out, or ended with no answer of it read (the authority said it does not hold it),
-        // and none found under its name since its hand-over (which may have been its own).
-        if (const auto ultima = Le(rs); ultima &&
-                                        ultima->chave.compare(chave.trimmed(), Qt::CaseInsensitive) == 0 &&
-                                        (ultima->desfecho.isEmpty() || SemRespostaLida(ultima->desfecho)) &&
-                                        ultima->descontadas == 0)
-            anteriores = ultima->anteriores + 1;
+        // Its own answer is owed while none of it was read (still out, sent again, or the
+        // authority saying it does not hold it), unless it never left the file this one replaces.
+        if (const auto ultima = Le(rs)) {
+            const bool devida = (ultima->desfecho.isEmpty() || SemRespostaLida(ultima->desfecho)) && !na.substitui;
+            if (tipo != Pedido::Inutilizacao)
+                anteriores = DevidasDepoisDaEntrega(devida ? ultima->anteriores + 1 : ultima->anteriores, na);
+            // A voiding has no status query to end a wait whose owed answer never comes (a request
+            // the monitor lost): asking again is its only way out, so an answer charged to the
+            // latest request, or one lying at the hand-over, may have been its own, and settles
+            // what it owed.
+            else if (devida && ultima->descontadas == 0 && na.respostas == 0)
+                anteriores = ultima->anteriores + 1;
+        }
     }
     if (encerradas) {
         encerradas->clear();
@@ -244,11 +248,20 @@ bool AindaNaPastaDeEnvio(const QString& pedido)
     return !pedido.isEmpty() && fs::FileExists(pedido);
 }
 
-bool RequisicaoAnteriorTomada(const QString& pedido, const QStringList& respostas)
+NaEntrega PastasNaEntrega(const QString& pedido, const QStringList& respostas)
 {
-    if (pedido.isEmpty() || AindaNaPastaDeEnvio(pedido))
-        return false;
-    return std::none_of(respostas.begin(), respostas.end(), [](const QString& r) { return fs::FileExists(r); });
+    NaEntrega na;
+    if (pedido.isEmpty())
+        return na;
+    na.lida = true;
+    na.substitui = AindaNaPastaDeEnvio(pedido);
+    na.respostas = int(std::count_if(respostas.begin(), respostas.end(), [](const QString& r) { return fs::FileExists(r); }));
+    return na;
+}
+
+int DevidasDepoisDaEntrega(int devidas, const NaEntrega& na)
+{
+    return std::max(0, devidas - na.respostas);
 }
 
 bool DescontaRespostaAnterior(db::Database& banco, const Entrega& e)

@@ -38,34 +38,44 @@ struct Entrega {
     // key) that the monitor had taken and not answered when this one was handed over: it answers
     // them first, and the first answers found under the name are theirs.
     int anteriores = 0;
-    // How many answers found under its name were taken as earlier requests' (DescontaRespostaAnterior):
-    // its own may have been among them, and a request sent after it owes it none.
+    // How many answers found under its name were charged to earlier requests (DescontaRespostaAnterior).
     int descontadas = 0;
 };
 
 // Creates the record's table in an older data file. Throws db::DbError.
 void GaranteTabelaEntregas(db::Database& banco);
 
+// What the monitor's folders hold under a request's name as it is handed over, read before the
+// hand-over deletes the answers lying there.
+struct NaEntrega {
+    bool lida = false;       // the folders were read (without them the request owes nothing)
+    bool substitui = false;  // the file the request is written to still lies in the send folder: the
+                             // request written there before never reached the monitor, and goes
+    int respostas = 0;       // the answers lying under the name, each the earliest owed request's:
+                             // the monitor answers in the order it took the requests
+};
+// Asked right before a request is written to pedido (its path in the monitor's send folder), with
+// the paths of the answers the monitor writes under the same name.
+NaEntrega PastasNaEntrega(const QString& pedido, const QStringList& respostas);
+// The answers a request owes before its own, its name's latest earlier request having owed
+// devidas (its own among them when the monitor took it and no answer of it was read), once the
+// answers lying at the hand-over are charged to the earliest. Never below none.
+int DevidasDepoisDaEntrega(int devidas, const NaEntrega& na);
+
 // Writes the hand-over of a request, in the caller's transaction (the one that writes the
 // hand-over's marks or the request): the requests of the same kind of the number still open are
 // closed first, as sent again (none is left open under a request that replaced it). numero
 // without leading zeros. Returns the new record's id; encerradas, when given, receives the ids
-// of the requests it closed (to be reopened should the request never leave). anteriorTomado: the
-// monitor had taken the file of the request of the same name before it, and no answer of it was
-// there (RequisicaoAnteriorTomada): when that request is still out, or ended with no answer of it
-// read (a status query saying the authority does not hold it), and no answer found under its name
-// was taken as an earlier one's, its answer is still owed and comes before this request's
-// (Entrega::anteriores). Throws db::DbError.
+// of the requests it closed (to be reopened should the request never leave). na: the folders at
+// the hand-over (PastasNaEntrega). Every earlier request of the same name that the monitor took
+// and that had no answer of its own is owed one, however many came after it: what the latest
+// one still owed, and the latest itself unless it was answered or never left the send folder;
+// the answers lying at the hand-over are those owed first (Entrega::anteriores). The voiding,
+// whose only way out is asking again, owes the latest request's answer only while no answer was
+// charged to it nor lay at the hand-over. Throws db::DbError.
 qint64 RegistraPedidoEntregue(db::Database& banco, Pedido tipo, const QString& serie, const QString& numero,
                               const QString& chave, int nSeq = 0, int modo = 0, QList<qint64>* encerradas = nullptr,
-                              bool anteriorTomado = false);
-
-// Asked right before a request is written to pedido (its path in the monitor's send folder), with
-// the paths of the answers the monitor writes under the same name: whether the request of that
-// name handed over before it left the send folder (the monitor took it) and no answer of it is
-// there yet. Its answer is then still to come, ahead of the new request's: the owner writes
-// that in its record of the hand-over, and its readers end nothing with it.
-bool RequisicaoAnteriorTomada(const QString& pedido, const QStringList& respostas);
+                              const NaEntrega& na = {});
 
 // Charges an answer found under the request's name to an earlier request the monitor still owed
 // an answer (Entrega::anteriores), once the caller deleted it: whether one was owed.

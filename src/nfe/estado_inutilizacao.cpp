@@ -370,8 +370,13 @@ QString RespostaDoPedido(const db::DatabasePtr& banco, const QString& serie, con
             fs::DeleteFile(fs::Resolve(erro));
         if (temResposta)
             fs::DeleteFile(fs::Resolve(resposta));
+        // Each answer is one an earlier request was owed, the earliest first.
         if (anterior)
-            db::Repete(banco, [&] { estado::DescontaRespostaAnterior(*banco, *e); });
+            db::Repete(banco, [&] {
+                for (int i = int(temErro) + int(temResposta); i > 0; --i)
+                    if (!estado::DescontaRespostaAnterior(*banco, *e))
+                        break;
+            });
         if (anteriorDescartada)
             *anteriorDescartada = true;
         return {};
@@ -464,10 +469,10 @@ QString Entrega(const db::DatabasePtr& banco, const QString& serie, const QStrin
             return r;
         // Asked before the request is written over the one before it: an earlier request the
         // monitor took and did not answer yet is answered first, under the same identifier.
-        const bool tomada = estado::RequisicaoAnteriorTomada(ArquivoPedido(id), {ArquivoErro(id), ArquivoResposta(id)});
+        const estado::NaEntrega na = estado::PastasNaEntrega(ArquivoPedido(id), {ArquivoErro(id), ArquivoResposta(id)});
         if (QString falha = grava(); !falha.isEmpty())
             return falha;
-        estado::RegistraPedidoEntregue(*banco, estado::Pedido::Inutilizacao, serie, numero, id, 0, 0, nullptr, tomada);
+        estado::RegistraPedidoEntregue(*banco, estado::Pedido::Inutilizacao, serie, numero, id, 0, 0, nullptr, na);
         if (s == Situacao::Iniciada)
             FechaIniciada(*banco, serie, numero);
         t.Commit();

@@ -388,15 +388,13 @@ void frmcartacorr::Command1_Click()
                 }
                 // The sequence sent again after its wait ended: the earlier request the monitor took
                 // and did not answer yet is answered first, under the same name.
-                const bool tomada = nfe::estado::RequisicaoAnteriorTomada(
-                    caminho, {fs::Join(Var.PastaRetorno, nfe::cce::NomeResposta(chave, c.nSeq)),
-                              fs::Join(Var.PastaRetorno, nfe::cce::NomeErro(chave, c.nSeq))});
-                nfe::cce::ApagaRespostas(chave, c.nSeq);
+                nfe::estado::NaEntrega na = nfe::estado::PastasNaEntrega(caminho, {});
+                na.respostas = nfe::cce::ApagaRespostas(chave, c.nSeq);
                 gravado = nfe::GravaEvento(caminho, nfe::cce::LinhasPedido(p), &erro);
                 // Out from now on, whatever the monitor does with the file, until it is answered.
                 if (gravado)
                     nfe::estado::RegistraPedidoEntregue(*db_, nfe::estado::Pedido::CartaCorrecao, c.serie, c.nf,
-                                                        chave, c.nSeq, 0, nullptr, tomada);
+                                                        chave, c.nSeq, 0, nullptr, na);
             },
             kAtencao))
         return;

@@ -576,14 +576,13 @@ void frmnfcancela::Command9_Click()
             [&] {
                 // An earlier request the monitor took and did not answer yet is answered first,
                 // under the same key.
-                const bool tomada = nfe::estado::RequisicaoAnteriorTomada(
-                    caminho, {canc::ArquivoResposta(chave), canc::ArquivoErroResposta(chave)});
-                const bool semErro = canc::ApagaRespostas(chave) == 0;
+                nfe::estado::NaEntrega na = nfe::estado::PastasNaEntrega(caminho, {});
+                na.respostas = canc::ApagaRespostas(chave);
                 gravado = nfe::GravaEvento(caminho, canc::LinhasPedido(p), &erro);
                 // Out from now on, whatever the monitor does with the file, until it is answered.
                 if (gravado)
                     nfe::estado::RegistraPedidoEntregue(*dados_, nfe::estado::Pedido::Cancelamento, serie,
-                                                        txtnfnr->text(), chave, 0, 0, nullptr, tomada && semErro);
+                                                        txtnfnr->text(), chave, 0, 0, nullptr, na);
             },
             kATENCAO))
         return;

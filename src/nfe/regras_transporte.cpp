@@ -936,6 +936,7 @@ const std::vector<RegraPedido>& RegrasTransporte()
         // What the program holds of its own CT-e: cancelled, its authorisation's protocol, its complements.
         DoRegistro(218, "CTe"),
         DoRegistro(520, "CTe"),
+        DoRegistro(671, "CTe"),
         DoRegistro(218, "eventoCTe"),
         DoRegistro(222, "eventoCTe"),
         Chaves(236, "consSitCTe", ".//chCTe", QStringLiteral("57"), CaixaFixa(QStringLiteral("\"Chave de Acesso\" do CT-e consultado"))),

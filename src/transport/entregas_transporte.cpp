@@ -105,17 +105,16 @@ void GaranteTabelaEntregas(db::Database& banco, const QString& arquivo)
                           arquivo, QStringLiteral("CREATE INDEX IF NOT EXISTS EntregasTransporteCopia_tabela"))});
 }
 
-qint64 GravaEntrega(db::Database& banco, const Entrega& e, bool anteriorTomado)
+qint64 GravaEntrega(db::Database& banco, const Entrega& e, const nfe::estado::NaEntrega& na)
 {
     if (e.chave.trimmed().isEmpty())
         return 0;  // a request without a key names nothing the answer could be told by
-    // The answers still owed under the same name come before this request's: the one of the
-    // latest request of that name, when the monitor had taken it and its wait ended with no
-    // answer of it read, and those that one was still owed. An answer found at the hand-over
-    // (which deletes it) owes none: what the monitor answered before cannot be told apart any
-    // more. The document's own request is told from an earlier one by its digest.
+    // The answers still owed under the same name come before this request's: those the latest
+    // request of that name still owed, and its own while none of it was read, unless its file
+    // is the one this request replaces before the monitor took it. The document's own request is
+    // told from an earlier one by its digest.
     int anteriores = 0;
-    if (anteriorTomado && !e.evento.isEmpty()) {
+    if (na.lida && !e.evento.isEmpty()) {
         QVariantList p{e.chave.trimmed()};
         if (e.evento == kPedidoCarta)
             p << e.seq;
@@ -125,8 +124,9 @@ qint64 GravaEntrega(db::Database& banco, const Entrega& e, bool anteriorTomado)
         if (!rs.Eof()) {
             const Entrega ultima = LeEntrega(rs);
             const QString desfecho = rs["desfecho"].toString().trimmed();
-            if ((desfecho.isEmpty() || nfe::estado::SemRespostaLida(desfecho)) && ultima.descontadas == 0)
-                anteriores = ultima.anteriores + 1;
+            const bool devida = (desfecho.isEmpty() || nfe::estado::SemRespostaLida(desfecho)) &&
+                                !(na.substitui && ultima.evento == e.evento);
+            anteriores = nfe::estado::DevidasDepoisDaEntrega(devida ? ultima.anteriores + 1 : ultima.anteriores, na);
         }
     }
     const QDateTime quando = e.quando.isValid() ? e.quando : clk::Now();

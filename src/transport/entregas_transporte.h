@@ -7,6 +7,7 @@
 // processing before its answer is still out. Written only by the owners (estado_mdfe, estado_cte).
 #pragma once
 
+#include "nfe/entregas_nfe.h"
 #include "platform/copia_linhas.h"
 #include "platform/db.h"
 
@@ -40,7 +41,7 @@ struct Entrega {
     // same files) that the monitor had taken and not answered when this one was handed over: it
     // answers them first, and the first answers found under the name are theirs.
     int anteriores = 0;
-    // How many answers found under its name were taken as earlier requests' (DescontaRespostaAnterior).
+    // How many answers found under its name were charged to earlier requests (DescontaRespostaAnterior).
     int descontadas = 0;
 };
 
@@ -55,13 +56,12 @@ void GaranteTabelaEntregas(db::Database& banco, const QString& arquivo);
 bool AindaPodeSerRespondido(const QString& desfecho);
 
 // The hand-over written, in the caller's transaction; its record's id (0: a request without a key,
-// nothing written). anteriorTomado (an event's: nfe::estado::RequisicaoAnteriorTomada asked of its
-// file and its answers' before anything of them is deleted): the monitor took the request of the
-// same name before it and no answer of it is there. When that request is still out, or ended with
-// no answer of it read (a status query that does not list it), and no answer found under its name
-// was taken as an earlier one's, its answer is still owed and comes before this request's
-// (Entrega::anteriores). Throws db::DbError.
-qint64 GravaEntrega(db::Database& banco, const Entrega& e, bool anteriorTomado = false);
+// nothing written). na (an event's: the owner reads the monitor's folders under the request's
+// name with nfe::estado::PastasNaEntrega before anything of them is deleted): every earlier request
+// of the same name the monitor took and that had no answer of its own is owed one, however many
+// came after it; the answers lying at the hand-over are those owed first (Entrega::anteriores).
+// Throws db::DbError.
+qint64 GravaEntrega(db::Database& banco, const Entrega& e, const nfe::estado::NaEntrega& na = {});
 // The latest request of that kind of the key still waiting, nullopt when none. Throws db::DbError.
 std::optional<Entrega> EntregaPendente(db::Database& banco, const QString& chave, const QString& evento);
 // Charges an answer found under the request's name to an earlier request the monitor still owed

@@ -311,14 +311,13 @@ QStringList RespostasDoEventoCte(const transporte::Entrega& p)
     return {fs::Join(Var.PastaRetorno, NomeRespostaEventoCte(p)), fs::Join(Var.PastaRetorno, erro)};
 }
 
-// Whether the monitor took the earlier event request of the name (its file no longer in the send
-// folder) and left no answer of it: asked of an event's hand-over.
-bool EventoAnteriorTomadoCte(const transporte::Entrega& registro)
+// The monitor's folders under an event request's name, read at its hand-over.
+nfe::estado::NaEntrega PastasNaEntregaCte(const transporte::Entrega& registro)
 {
     if (registro.evento.isEmpty() || Var.PastaEnvio.isEmpty() || !mdfe::ChaveEvento(registro.chave.trimmed()))
-        return false;
-    return nfe::estado::RequisicaoAnteriorTomada(fs::Join(Var.PastaEnvio, NomePedidoEventoCte(registro)),
-                                                 RespostasDoEventoCte(registro));
+        return {};
+    return nfe::estado::PastasNaEntrega(fs::Join(Var.PastaEnvio, NomePedidoEventoCte(registro)),
+                                        RespostasDoEventoCte(registro));
 }
 
 // The CT-e's registered event recorded as its window records it: the cancellation on the event's
@@ -427,7 +426,46 @@ std::optional<QPair<QString, QString>> PorChaveCteEstado(db::Database& banco, co
     return QPair<QString, QString>{rs["serie"].toString().trimmed(), rs["ctenr"].toString().trimmed()};
 }
 
+// The company's own CT-e a key names by its own fields (the company's CNPJ, model 57, its series
+// and number), whatever key it is stored under now, however long ago it was written: the
+// authority knows a number under one key alone.
+std::optional<QPair<QString, QString>> PorNumeroDaChaveCte(db::Database& banco, const QString& chave)
+{
+    const QString k = chave.trimmed();
+    if (!mdfe::ChaveEvento(k) || !transporte::ChaveDaEmpresa(k, CnpjEmpresa()))
+        return std::nullopt;
+    const mdfe::PartesChave partes = mdfe::PartesDaChave(k);
+    if (!partes.cte)
+        return std::nullopt;
+    auto rs = banco.OpenRecordset(QStringLiteral("select serie, ctenr from cte where serie = ? and ctenr = ? limit 1"),
+                                  {partes.serie, partes.numero});
+    if (rs.Eof())
+        return std::nullopt;
+    return QPair<QString, QString>{rs["serie"].toString().trimmed(), rs["ctenr"].toString().trimmed()};
+}
+
 }  // namespace
+
+QString ChaveAutorizadaEmOutra(db::Database& banco, const QString& chave)
+{
+    if (PorChaveCteEstado(banco, chave))
+        return {};
+    const auto c = PorNumeroDaChaveCte(banco, chave);
+    if (!c || EstadoDoConhecimento(banco, c->first, c->second) != Estado::Autorizado)
+        return {};
+    const QString autorizada =
+        banco.Scalar(QStringLiteral("select trim(coalesce(Chave, '')) from cte where serie = ? and ctenr = ?"),
+                     {c->first, c->second})
+            .toString();
+    return autorizada == chave.trimmed() ? QString() : autorizada;
+}
+
+QString RecusaComplementoSobOutraChave(const QString& chave, const QString& autorizada)
+{
+    return QStringLiteral("Erro! A chave %1 em \"Chave de Acesso\" do CTe Complemento não foi autorizada pela SEFAZ. "
+                          "O CT-e foi autorizado com a chave %2: informe esta chave.")
+        .arg(chave.trimmed(), autorizada);
+}
 
 namespace {
 
@@ -529,9 +567,9 @@ Permissao EntregaSePermitida(const QString& serie, const QString& numero, Acao a
         // written hands nothing over, and a request not written leaves no record.
         // With the document's request, the CT-e as it is written from: should the authority answer
         // it after its wait is ended and the CT-e changed, it is put back to this.
-        // An event's: whether an earlier one of its name the monitor took is still owed its
-        // answer, asked before the hand-over deletes what lies under the name.
-        const qint64 id = transporte::GravaEntrega(*banco, registro, EventoAnteriorTomadoCte(registro));
+        // An event's: the answers earlier ones of its name are still owed, the folders read
+        // before the hand-over deletes what lies under the name.
+        const qint64 id = transporte::GravaEntrega(*banco, registro, PastasNaEntregaCte(registro));
         if (registro.evento.isEmpty())
             transporte::GuardaCopiaEntrega(*banco, id, ConhecimentoCopiado(), serie, numero);
         if (entrega())
@@ -563,11 +601,23 @@ Permissao PermiteCteNoManifesto(db::Database& banco, const QString& chave)
     // A key the CT-e went out under before, authorised late: the CT-e takes it back first.
     if (!c && mdfe::ChaveEvento(chave.trimmed()) && RegistraSobChavesAnterioresCte(banco, {}, {}) > 0)
         c = PorChaveCteEstado(banco, chave);
+    // Not stored under it, a key of the company's own number is one the CT-e went out under
+    // and left (a 217, its date written again): the authority never authorised it.
+    const bool abandonada = !c;
+    if (abandonada)
+        c = PorNumeroDaChaveCte(banco, chave);
     if (!c)
         return {};  // another issuer's, or not kept here: the authority's to judge
     // The CT-e has no contingency here: only an authorised one travels.
     switch (EstadoDoConhecimento(banco, c->first, c->second).value_or(Estado::Digitacao)) {
     case Estado::Autorizado:
+        if (const QString autorizada = abandonada ? ChaveAutorizadaEmOutra(banco, chave) : QString();
+            !autorizada.isEmpty())
+            return Permissao::Recusa(
+                QStringLiteral("CT-e %1: a chave %2 não foi autorizada pela SEFAZ. O CT-e foi autorizado com a chave "
+                               "%3: informe esta chave no MDF-e.")
+                    .arg(c->second, chave.trimmed(), autorizada),
+                QString());
         // Its cancellation handed over and not answered: the authority may cancel it at any
         // moment, and a manifest carrying a cancelled CT-e would then stand authorised.
         if (transporte::EntregaPendente(Registro(banco), chave.trimmed(), transporte::kPedidoCancelamento))
@@ -920,6 +970,13 @@ QString Conhecimento(int regra, const QString& raiz, const xml::Node& no)
         if (c && cte::EstadoDoConhecimento(*banco, c->serie, c->numero) == cte::Estado::Cancelado)
             return QStringLiteral("Erro! CT-e %1: ").arg(c->numero) +
                    cte::Permite(cte::Estado::Cancelado, Acao::Transmitir).mensagem;
+        return {};
+    }
+    // 671: the CT-e complemented under a key of its number the authority did not authorise.
+    if (regra == 671) {
+        for (const xml::Node& n : no.SelectNodes(QStringLiteral(".//infCteComp/chCTe")))
+            if (const QString autorizada = cte::ChaveAutorizadaEmOutra(*banco, n.text().trimmed()); !autorizada.isEmpty())
+                return cte::RecusaComplementoSobOutraChave(n.text().trimmed(), autorizada);
         return {};
     }
     // 520: at most ten complements of one CT-e are authorised.

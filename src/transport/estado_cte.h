@@ -76,9 +76,16 @@ bool RegistraConsultaSituacao(db::Database& banco, const QString& chave, const Q
 // (the state's reading, the list, the start). Returns how many waits ended. Throws db::DbError.
 int RegistraEventosRespondidos(db::Database& banco);
 int RegistraEventosRespondidos(db::Database& banco, const QString& chave);
+// A key of the company's own CT-e number (its CNPJ, model 57, series and number) the CT-e went out
+// under and left: the CT-e is not stored under it and the authority authorised the number under
+// another key, the key returned ("" otherwise). Throws db::DbError.
+QString ChaveAutorizadaEmOutra(db::Database& banco, const QString& chave);
+// The refusal of such a key as the CT-e complemented, naming the key to carry.
+QString RecusaComplementoSobOutraChave(const QString& chave, const QString& autorizada);
 // Whether the CT-e of that key may go into a manifest: the company's own CT-e kept here travels
 // only authorised (the CT-e has no contingency): cancelled it is refused (673), being keyed or
-// waiting for the authority's answer too; another issuer's is left to the authority.
+// waiting for the authority's answer too, and under a key of its number that the authority did
+// not authorise (the key to carry named); another issuer's is left to the authority.
 Permissao PermiteCteNoManifesto(db::Database& banco, const QString& chave);
 // Why the stored CT-e may no longer be changed nor sent ("" when it may).
 QString MotivoCteFechado(db::Database& banco, const QString& serie, const QString& numero);

@@ -1178,18 +1178,17 @@ QStringList RespostasDosEventos(const QString& chave)
             fs::Join(Var.PastaRetorno, ArquivoErroEvento(chave.trimmed()))};
 }
 
-// Whether the monitor took the earlier event request of the key (neither event's file lies in the
-// send folder) and left no answer of it: asked of an event's hand-over.
-bool EventoAnteriorTomado(const transporte::Entrega& registro)
+// The monitor's folders under an event request's name (the key's: the closing and the
+// cancellation answer under the same files), read at its hand-over. The request replaces only
+// the file of its own kind.
+nfe::estado::NaEntrega PastasNaEntregaMdfe(const transporte::Entrega& registro)
 {
     const QString chave = registro.chave.trimmed();
     if (registro.evento.isEmpty() || Var.PastaEnvio.isEmpty() || !ChaveEvento(chave))
-        return false;
-    const QStringList respostas = RespostasDosEventos(chave);
-    for (const QString& pedido : {ArquivoPedidoCancelamento(chave), ArquivoPedidoEncerramento(chave)})
-        if (!nfe::estado::RequisicaoAnteriorTomada(fs::Join(Var.PastaEnvio, pedido), respostas))
-            return false;
-    return true;
+        return {};
+    const QString pedido = registro.evento == transporte::kPedidoEncerramento ? ArquivoPedidoEncerramento(chave)
+                                                                             : ArquivoPedidoCancelamento(chave);
+    return nfe::estado::PastasNaEntrega(fs::Join(Var.PastaEnvio, pedido), RespostasDosEventos(chave));
 }
 
 }  // namespace
@@ -1239,10 +1238,10 @@ Permissao EntregaSePermitida(const db::DatabasePtr& dados, const QString& serie,
         // written hands nothing over, and a request not written leaves no record.
         // With the document's request, the manifest as it is written from: should the authority
         // answer it after its wait is ended and the manifest changed, it is put back to this.
-        // An event's: whether an earlier one the monitor took is still owed its answer, asked
+        // An event's: the answers earlier ones of its name are still owed, the folders read
         // before the hand-over deletes what lies under the name.
         if (!recupera) {
-            const qint64 id = transporte::GravaEntrega(*dados, registro, EventoAnteriorTomado(registro));
+            const qint64 id = transporte::GravaEntrega(*dados, registro, PastasNaEntregaMdfe(registro));
             if (registro.evento.isEmpty())
                 transporte::GuardaCopiaEntrega(*dados, id, ManifestoCopiado(), serie, numero);
         }

@@ -221,11 +221,15 @@ void frmCTe_EMSS::Command18_Click()
             chave, cte::SoDigitosDoc(dados()->Scalar(QStringLiteral("select cpf from empresa")).toString()),
             QStringLiteral("\"Chave de Acesso\" do CTe Complemento"));
         const bool repetida = recusa.isEmpty() && cte::ComplementoNoCte(*cte::BancoCte(), serie(), numero(), chave);
-        if (!recusa.isEmpty() || repetida) {
+        // A key the company's CT-e went out under and left is not the one the authority knows it by.
+        const QString autorizada =
+            recusa.isEmpty() && !repetida ? cte::ChaveAutorizadaEmOutra(*cte::BancoCte(), chave) : QString();
+        if (!recusa.isEmpty() || repetida || !autorizada.isEmpty()) {
             dlg::MsgBox(repetida ? QStringLiteral("Erro! A chave %1 já está em \"Chave de Acesso\" do CTe Complemento: "
                                                   "cada CT-e é complementado uma só vez.")
                                        .arg(chave.trimmed())
-                                 : recusa,
+                        : !autorizada.isEmpty() ? cte::RecusaComplementoSobOutraChave(chave, autorizada)
+                                                : recusa,
                         dlg::vbExclamation, dlg::kAtencao);
             txtChaveCteCompl->setFocus();
             return;

@@ -6,10 +6,13 @@
 
 #include "nfe/acoes_nfe.h"
 #include "nfe/cancelamento.h"
+#include "nfe/cartacorrecao.h"
 #include "nfe/entregas_nfe.h"
 #include "nfe/eventos_consultados.h"
+#include "support/respostas_devidas.h"
 
 #include <QFile>
+#include <functional>
 
 namespace devidas {
 
@@ -23,7 +26,7 @@ using nfe::estado::Pedido;
 void EntregaCancelamento(eventos::Ambiente& a)
 {
     const auto b = a.inst.banco();
-    const bool tomada = nfe::estado::RequisicaoAnteriorTomada(
+    const nfe::estado::NaEntrega tomada = nfe::estado::PastasNaEntrega(
         nfe::cancelamento::ArquivoPedido(kChave),
         {nfe::cancelamento::ArquivoResposta(kChave), nfe::cancelamento::ArquivoErroResposta(kChave)});
     ASSERT_EQ(nfe::EntregaSePermitida(b, "1", "123", nfe::AcaoNota::Cancelar,
@@ -132,6 +135,130 @@ TEST(EntregasDevidas, OnlyARequestOfTheSameNameIsOwedAnAnswer)
         nfe::inut::RegistraRespostas(b, clk::Date());
         EXPECT_EQ(nfe::estado::EntregaAberta(*b, Pedido::Inutilizacao, "1", "123").has_value(), c.fora);
         EXPECT_EQ(nfe::inut::SituacaoDoNumero(b, "1", "123") == nfe::inut::Situacao::Solicitada, c.fora);
+    }
+}
+
+
+namespace {
+
+// One kind of request of NF-e 1/123, as its road hands it over and reads its answers.
+struct Estrada {
+    const char* nome;
+    Pedido tipo;
+    int nSeq;
+    std::function<void(eventos::Ambiente&)> entrega;   // hands a request over, deleting what lies under the name
+    std::function<void(eventos::Ambiente&)> le;        // reads its answers where its wait reads them
+    std::function<void(eventos::Ambiente&)> encerra;   // ends its wait unanswered (the status query)
+    std::function<QString()> erro;                     // the monitor's error report's file
+    std::function<void(eventos::Ambiente&)> propria;   // its own answer, ending it
+    std::function<bool(eventos::Ambiente&)> outraPermitida;  // whether another request of the name may go
+};
+
+void EncerraPelaConsulta(eventos::Ambiente& a)
+{
+    const auto b = a.inst.banco();
+    const QString sit = a.pastas.retorno + kChave + "-sit.xml";
+    ASSERT_TRUE(a.monitor->Grava(sit, "<?xml version=\"1.0\" encoding=\"UTF-8\"?><retConsSitNFe versao=\"4.00\">"
+                                      "<tpAmb>2</tpAmb><cStat>100</cStat><xMotivo>Autorizado o uso da NF-e</xMotivo>"
+                                      "<chNFe>" + kChave.toLatin1() + "</chNFe></retConsSitNFe>"));
+    nfe::estado::RegistraEventosConsultados(b, kChave, sit);
+    fs::DeleteFile(sit);
+}
+
+}  // namespace
+
+// Owed answers at any depth, on the invoice's side: its cancellation and its letter asked again
+// after the status query. (The voiding, which has no status query, is asked again instead: its
+// own rule is OnlyARequestOfTheSameNameIsOwedAnAnswer's and SaidasEspera's.) Every earlier request of the
+// name the monitor took and that had no answer of its own is owed one, however many came after
+// it and whatever lay in the return folder at the hand-over: their reports are charged to them,
+// the earliest first, and end nothing of the last, which meanwhile lets no other request of the
+// name go; it ends on its own answer.
+TEST(EntregasDevidas, OwedAnswersAtAnyDepth)
+{
+    const Estrada estradas[] = {
+        {"cancelamento", Pedido::Cancelamento, 0,
+         [](eventos::Ambiente& a) {
+             const auto b = a.inst.banco();
+             ASSERT_EQ(nfe::EntregaSePermitida(b, "1", "123", nfe::AcaoNota::Cancelar,
+                                               [&] {
+                                                   nfe::estado::NaEntrega na = nfe::estado::PastasNaEntrega(
+                                                       nfe::cancelamento::ArquivoPedido(kChave), {});
+                                                   na.respostas = nfe::cancelamento::ApagaRespostas(kChave);
+                                                   nfe::estado::RegistraPedidoEntregue(*b, Pedido::Cancelamento, "1", "123",
+                                                                                       kChave, 0, 0, nullptr, na);
+                                               }),
+                       "");
+         },
+         [](eventos::Ambiente& a) { nfe::estado::SituacaoAtual(a.inst.banco(), "1", "123"); }, EncerraPelaConsulta,
+         [] { return nfe::cancelamento::ArquivoErroResposta(kChave); },
+         [](eventos::Ambiente& a) {
+             ASSERT_TRUE(a.monitor->Grava(nfe::cancelamento::ArquivoResposta(kChave),
+                                          "2;STANDIN-1.0;501;Rejeicao: Prazo de cancelamento superior;" +
+                                              kChave.toLatin1() + ";110111;1;;2024-05-06T10:00:00\r\n"));
+             nfe::estado::SituacaoAtual(a.inst.banco(), "1", "123");
+         },
+         [](eventos::Ambiente& a) {
+             return nfe::estado::PermiteNota(a.inst.banco(), "1", "123", nfe::estado::Acao::Cancelar).permitida;
+         }},
+        {"carta de correcao", Pedido::CartaCorrecao, 1,
+         [](eventos::Ambiente& a) {
+             const auto b = a.inst.banco();
+             ASSERT_EQ(nfe::EntregaSePermitida(b, "1", "123", nfe::AcaoNota::CartaCorrecao,
+                                               [&] {
+                                                   nfe::estado::NaEntrega na =
+                                                       nfe::estado::PastasNaEntrega(nfe::cce::ArquivoPedido(kChave, 1), {});
+                                                   na.respostas = nfe::cce::ApagaRespostas(kChave, 1);
+                                                   nfe::estado::RegistraPedidoEntregue(*b, Pedido::CartaCorrecao, "1", "123",
+                                                                                       kChave, 1, 0, nullptr, na);
+                                               }),
+                       "");
+         },
+         [](eventos::Ambiente& a) { nfe::cce::DescartaRespostaAnterior(*a.inst.banco(), "1", "123", kChave, 1); },
+         EncerraPelaConsulta, [] { return Var.PastaRetorno + nfe::cce::NomeErro(kChave, 1); },
+         [](eventos::Ambiente& a) {
+             ASSERT_TRUE(a.monitor->Grava(Var.PastaRetorno + nfe::cce::NomeErro(kChave, 1), "Falha na conexao com a SEFAZ\r\n"));
+         },
+         [](eventos::Ambiente& a) { return !nfe::cce::SequenciaFora(*a.inst.banco(), "1", "123", kChave, 1); }},
+    };
+    for (const Estrada& e : estradas) {
+        for (const CasoFundo& c : kFundos) {
+            SCOPED_TRACE(testing::Message() << e.nome << ": " << c.nome);
+            eventos::Ambiente a;
+            const auto b = a.inst.banco();
+            a.gravaNota();
+            auto relatorio = [&] { ASSERT_TRUE(a.monitor->Grava(e.erro(), "Falha na conexao com a SEFAZ\r\n")); };
+            int semRelatorio = 0;
+            for (int i = 1; i <= c.anteriores + 1; ++i) {
+                const bool ultima = i == c.anteriores + 1;
+                e.entrega(a);
+                const int naEspera = NaEspera(c, i, semRelatorio);
+                // Each read before the next lands: the monitor writes one answer at a time.
+                for (int k = 0; k < naEspera; ++k) {
+                    relatorio();
+                    e.le(a);
+                    EXPECT_FALSE(fs::FileExists(e.erro()));
+                }
+                semRelatorio -= naEspera;
+                if (ultima)
+                    break;
+                e.encerra(a);
+                if (DepoisDaEspera(c, semRelatorio)) {
+                    relatorio();
+                    --semRelatorio;
+                }
+                ++semRelatorio;
+            }
+            const auto ultimo = nfe::estado::EntregaAberta(*b, e.tipo, "1", "123", e.nSeq);
+            ASSERT_TRUE(ultimo);
+            EXPECT_EQ(ultimo->anteriores, 0);
+            EXPECT_EQ(ultimo->descontadas, c.devidas);
+            EXPECT_FALSE(e.outraPermitida(a));
+            e.propria(a);
+            EXPECT_FALSE(nfe::estado::EntregaAberta(*b, e.tipo, "1", "123", e.nSeq).has_value() &&
+                         e.tipo == Pedido::Cancelamento);
+            EXPECT_TRUE(e.outraPermitida(a));
+        }
     }
 }
 

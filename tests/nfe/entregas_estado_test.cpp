@@ -90,13 +90,13 @@ void Reenvia(Ambiente& a, Fora f)
         const auto feito = nfe::estado::RegistraEventosConsultados(b, kChave, ConsultaSituacao(a, "100", {}));
         ASSERT_TRUE(canc ? feito.cancelamentoEncerrado : feito.cartasEncerradas.contains(1));
         fs::DeleteFile(a.pastas.retorno + kChave + "-sit.xml");
-        const bool tomada =
-            canc ? nfe::estado::RequisicaoAnteriorTomada(
+        const nfe::estado::NaEntrega tomada =
+            canc ? nfe::estado::PastasNaEntrega(
                        nfe::cancelamento::ArquivoPedido(kChave),
                        {nfe::cancelamento::ArquivoResposta(kChave), nfe::cancelamento::ArquivoErroResposta(kChave)})
-                 : nfe::estado::RequisicaoAnteriorTomada(nfe::cce::ArquivoPedido(kChave, 1),
-                                                         {a.pastas.retorno + nfe::cce::NomeResposta(kChave, 1),
-                                                          a.pastas.retorno + nfe::cce::NomeErro(kChave, 1)});
+                 : nfe::estado::PastasNaEntrega(nfe::cce::ArquivoPedido(kChave, 1),
+                                                {a.pastas.retorno + nfe::cce::NomeResposta(kChave, 1),
+                                                 a.pastas.retorno + nfe::cce::NomeErro(kChave, 1)});
         ASSERT_EQ(nfe::EntregaSePermitida(b, "1", "123", canc ? nfe::AcaoNota::Cancelar : nfe::AcaoNota::CartaCorrecao,
                                           [&] {
                                               nfe::estado::RegistraPedidoEntregue(

@@ -9,6 +9,7 @@
 #include "platform/text.h"
 #include "shell/janelas.h"
 #include "standin_uninfe_cte.h"
+#include "transport/frmCTE_ConsultaSIT.h"
 #include "transport/frmCTE_GeraXML.h"
 
 struct CteTransmissaoEstrada {
@@ -38,6 +39,16 @@ struct CteTransmissaoEstrada {
         dialogs.onModal<frmCTE_GeraXML>([](frmCTE_GeraXML&) { return 0; });
         dialogs.expectMsg("Tempo esgotado! Deseja Aguardar?", dlg::vbNo);
         janelas::Abre("frmCTE_GeraXML");
+    }
+    // CT-e 1 under chave handed over (the stand-in answering as resposta says), the wait given
+    // up; once the monitor let it out, the status query finds it not at the authority (217).
+    void Transmite217(const QString& chave)
+    {
+        TransmiteEDesiste();
+        dialogs.verify();
+        relogio.Advance(600);
+        monitor->Processa();
+        ConsultaSituacao<frmCTE_ConsultaSIT>(*monitor, chave, "217");
     }
     QString ok(const QString& numero = "1") const
     {

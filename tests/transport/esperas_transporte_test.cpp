@@ -19,6 +19,7 @@
 #include "standin_uninfe_cte_eventos.h"
 #include "standin_uninfe_eventos.h"
 #include "support/qt_env.h"
+#include "support/respostas_devidas.h"
 #include "support/texto.h"
 #include "registers/gradeproduto.h"
 #include "nfe/acoes_nfe.h"
@@ -767,6 +768,139 @@ TEST_F(EsperasConhecimento, UmaRespostaDevidaAPrimeiraCartaNaoEncerraASegunda)
     }
 }
 
+namespace {
+
+using devidas::CasoFundo;
+using devidas::kFundos;
+
+// The requests of one name asked c.anteriores + 1 times through their window (pede, told the
+// request's turn and whether it is the last; its wait given up), each but the last taken by the
+// monitor and never answered, the status query (consulta) after it. Each earlier request's error
+// report (in the file erro) lands as the case says; those landing in a wait come 15 s apart.
+void PedeEmProfundidade(const CasoFundo& c, standin::StandInUniNfe& monitor, clk::TestClock& relogio,
+                        const QString& erro, const std::function<void(int, bool)>& pede,
+                        const std::function<void()>& consulta)
+{
+    int semRelatorio = 0;  // earlier requests whose report has not landed yet
+    for (int i = 1; i <= c.anteriores + 1; ++i) {
+        const bool ultima = i == c.anteriores + 1;
+        const int naEspera = devidas::NaEspera(c, i, semRelatorio);
+        for (int k = 0; k < naEspera; ++k)
+            monitor.Agenda(10 + 15 * k, [&monitor, erro] { monitor.Grava(erro, kFalhaConexao); });
+        semRelatorio -= naEspera;
+        pede(i, ultima);
+        if (ultima)
+            return;
+        relogio.Advance(100);
+        monitor.Processa();
+        consulta();
+        if (devidas::DepoisDaEspera(c, semRelatorio)) {
+            ASSERT_TRUE(monitor.Grava(erro, kFalhaConexao));
+            --semRelatorio;
+        }
+        ++semRelatorio;
+    }
+}
+
+}  // namespace
+
+// Owed answers at any depth, on the manifest: its closing asked again and again, and the
+// cancellation after closings (both answer under the key's files). Every earlier request the
+// monitor took and that had no answer of its own is owed one, however many came after it and
+// whatever lay in the return folder at the hand-over: the reports of the earlier requests are
+// charged to them, the earliest first, and end nothing of the last, which meanwhile lets no other
+// request of the name go; it ends on its own answer.
+TEST_F(EsperasManifesto, RespostasDevidasEmQualquerProfundidade)
+{
+    const QString enc = transporte::kPedidoEncerramento, canc = transporte::kPedidoCancelamento;
+    struct Sequencia {
+        const char* nome;
+        QString antes, ultimo;
+    } sequencias[] = {{"encerramento", enc, enc}, {"cancelamento", canc, canc}, {"encerramentos e cancelamento", enc, canc}};
+    int numero = 50;
+    for (const Sequencia& s : sequencias) {
+        for (const CasoFundo& c : kFundos) {
+            SCOPED_TRACE(testing::Message() << s.nome << ": " << c.nome);
+            const QString n = QString::number(++numero);
+            chave = inst.manifesto(n);
+            inst.autorizaManifesto(n, chave);
+            Var.NumeroDocumento = n;
+            Configura(eventos->encerramento, Saida::SemResposta);
+            Configura(eventos->cancelamento, Saida::SemResposta);
+            PedeEmProfundidade(c, *monitor, relogio, inst.pastas.retorno + mdfe::ArquivoErroEvento(chave),
+                               [&](int, bool ultima) { Solicita(ultima ? s.ultimo : s.antes); }, [&] { Consulta(); });
+            const auto ultimo = Pendente(*inst.banco(), chave, s.ultimo);
+            ASSERT_TRUE(ultimo);
+            EXPECT_EQ(ultimo->anteriores, 0);
+            EXPECT_EQ(ultimo->descontadas, c.devidas);
+            const mdfe::Acao acao = s.ultimo == enc ? mdfe::Acao::Encerrar : mdfe::Acao::Cancelar;
+            EXPECT_FALSE(mdfe::PermiteManifesto(*inst.banco(), "1", n, acao).permitida);
+            // Its own answer ends it.
+            ASSERT_TRUE(monitor->Grava(inst.pastas.retorno + mdfe::ArquivoRespostaEvento(chave),
+                                       RecusaDoEvento("MDFe", "chMDFe", chave, s.ultimo, 1)));
+            EXPECT_EQ(mdfe::EstadoDoManifesto(*inst.banco(), "1", n), mdfe::Estado::Autorizado);
+            EXPECT_EQ(transporte::EventoPendente(*inst.banco(), chave), "");
+            EXPECT_TRUE(mdfe::PermiteManifesto(*inst.banco(), "1", n, acao).permitida);
+        }
+    }
+}
+
+// The same for the CT-e's cancellation and its correction letter (sent again under its sequence),
+// through their windows.
+TEST_F(EsperasConhecimento, RespostasDevidasEmQualquerProfundidade)
+{
+    Monitor();
+    const QString canc = transporte::kPedidoCancelamento, carta = transporte::kPedidoCarta;
+    int numero = 80;
+    for (const QString& tipo : {canc, carta}) {
+        for (const CasoFundo& c : kFundos) {
+            SCOPED_TRACE(testing::Message() << tipo.toStdString() << ": " << c.nome);
+            const QString n = QString::number(++numero);
+            Autoriza(n);
+            Configura(eventos->cancelamento, Saida::SemResposta);
+            Configura(eventos->carta, Saida::SemResposta);
+            const bool cancela = tipo == canc;
+            auto pede = [&](int vez, bool) {
+                if (cancela) {
+                    Solicita();
+                    return;
+                }
+                frmCTE_CartaCorr w;
+                ASSERT_TRUE(w.Load());
+                if (vez == 1) {
+                    w.txtdtev->setText("ide");
+                    w.txthrev->setText("natOp");
+                    w.txtexto->setText(Q("PRESTAÇÃO DE SERVIÇO DE TRANSPORTE"));
+                    w.Command8_Click();
+                } else {
+                    dialogs.queueInput("1");
+                    w.DBGrid3_DblClick(0);
+                }
+                ASSERT_EQ(w.txtnrev->text(), "1");
+                dialogs.expectMsg(Q("Confirma a emissão da carta de correção?"), dlg::vbYes)
+                    .expectMsg("Tempo esgotado! Deseja Abortar?", dlg::vbYes);
+                w.Command1_Click();
+                dialogs.verify();
+            };
+            PedeEmProfundidade(c, *monitor, relogio,
+                               inst.pastas.retorno + (cancela ? mdfe::ArquivoErroEvento(chave) : cte::ArquivoErroCarta(chave, 1)),
+                               pede, [&] { Consulta(); });
+            const auto ultimo = Pendente(*inst.cte(), chave, tipo);
+            ASSERT_TRUE(ultimo);
+            EXPECT_EQ(ultimo->anteriores, 0);
+            EXPECT_EQ(ultimo->descontadas, c.devidas);
+            const cte::Acao acao = cancela ? cte::Acao::Cancelar : cte::Acao::Corrigir;
+            EXPECT_FALSE(cte::PermiteConhecimento(*inst.cte(), "1", n, acao).permitida);
+            ASSERT_TRUE(monitor->Grava(inst.pastas.retorno + (cancela ? mdfe::ArquivoRespostaEvento(chave)
+                                                                      : cte::ArquivoRespostaCarta(chave, 1)),
+                                       RecusaDoEvento("CTe", "chCTe", chave, tipo, 1)));
+            EXPECT_EQ(cte::EstadoDoConhecimento(*inst.cte(), "1", n), cte::Estado::Autorizado);
+            EXPECT_EQ(transporte::EventoPendente(*inst.cte(), chave), "");
+            EXPECT_TRUE(cte::PermiteConhecimento(*inst.cte(), "1", n, acao).permitida);
+        }
+    }
+}
+
 // The clerk's road: SOLICITAR in the closing window, the wait given up, the authority's refusal
 // (215) landing after it. While nothing has come, a second closing is the program's own refusal,
 // and says so; once the refusal lands, the closing may be asked again, and this time it is
@@ -1391,11 +1525,7 @@ TEST(EsperasDocumento, ConhecimentoComAChaveMudadaDepoisDo217PelaJanela)
         e.resposta->atraso = 1200;
         e.resposta->liberaApos = 0;
         e.resposta->arquiva = arquiva;
-        e.TransmiteEDesiste();
-        e.dialogs.verify();
-        e.relogio.Advance(600);
-        e.monitor->Processa();
-        ConsultaSituacao<frmCTE_ConsultaSIT>(*e.monitor, chave, "217");
+        e.Transmite217(chave);
         {
             Var.SerieDocumento = "1";
             Var.NumeroDocumento = "1";

@@ -638,16 +638,7 @@ protected:
     }
     bool pedidoCancelamento() const { return fs::FileExists(e.inst.pastas.envio + mdfe::ArquivoPedidoCancelamento(chaveCte)); }
     // Manifest 2 begun in the entry window, where "Incluir" adds documents.
-    static void abreManifesto2(frmMDF_EMSS& w)
-    {
-        Var.NovoManifesto = "N";
-        w.Load();
-        w.txtSerie->setText("1");
-        w.txtCtenr->setText("2");
-        ASSERT_TRUE(qtenv::showActive(&w));
-        w.txtCtenr->setFocus();
-        qtenv::keyClick(w.txtCtenr, Qt::Key_Return);
-    }
+    static void abreManifesto2(frmMDF_EMSS& w) { AbreManifestoNaJanela(w, "2"); }
     // "Incluir" of the CT-e in manifest 2: the message it is refused with.
     void incluiNoManifesto2(const QString& recusa)
     {

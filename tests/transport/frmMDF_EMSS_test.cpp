@@ -648,6 +648,43 @@ TEST_F(MdfeJanela, NfeKeySupersededByItsAuthorisedKeyIsRefusedNamingIt)
     EXPECT_TRUE(mdfe::PermiteNfeNoManifesto(*inst.banco(), autorizada).permitida);
 }
 
+// The NF-e's key left after a 217 (the invoice authorised under another key of its number),
+// typed shortly after that authorisation or years later: "Incluir" refuses it, naming the key to
+// carry, and includes nothing.
+TEST_F(MdfeJanela, NfeKeyLeftAfterA217IsRefusedHoweverLongAgo)
+{
+    const struct {
+        const char* nome;
+        QString nfnr;
+        QDateTime agora;
+    } casos[] = {
+        {"logo depois", "93", QDateTime(QDate(2026, 5, 13), QTime(9, 0))},
+        {"anos depois", "94", QDateTime(QDate(2031, 2, 3), QTime(9, 0))},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        clk::TestClock relogio(QDateTime(QDate(2026, 5, 12), QTime(10, 0)));
+        const QString primeira = MdfeInstall::ChaveDaEmpresa(c.nfnr);
+        const QString autorizada = desfecho_nfe::Chave(MdfeInstall::kCnpjEmitente, "1", c.nfnr, QDate(2026, 5, 13));
+        inst.linha("nf_dados", {{"serie", "1"}, {"nfnr", c.nfnr}, {"Chave", primeira}, {"CDCIDADE", "06902"},
+                                {"cidade", "CURITIBA"}, {"cdUF", "41"}, {"uf", "PR"}, {"pl", "10"}, {"vrnf", 100},
+                                {"dte", "2026-05-12"}});
+        ASSERT_TRUE(nfe::estado::RegistraEntrega(inst.banco(), "1", c.nfnr, 1, primeira));
+        desfecho_nfe::NaoConsta(inst.banco(), primeira);
+        inst.autorizada(c.nfnr, autorizada);
+        relogio.Set(c.agora);
+
+        auto w = abre("1", "2" + c.nfnr);
+        w->txtchavecte->setText(primeira);
+        dialogs.expectMsg(Q("NF-e %1: a chave %2 não foi autorizada pela SEFAZ. A NF-e foi autorizada com a chave %3")
+                              .arg(c.nfnr, primeira, autorizada));
+        w->Command6->click();  // "Incluir"
+        dialogs.verify();
+        EXPECT_TRUE(inst.filhos("MDFNF", "Chave", "1", "2" + c.nfnr).isEmpty());
+        EXPECT_TRUE(mdfe::PermiteNfeNoManifesto(*inst.banco(), autorizada).permitida);
+    }
+}
+
 // The carrier of an invoice becomes a driver only when it is a person with a valid CPF: a
 // company (the issuer itself on its own cargo) or a document that is no CPF is left out.
 TEST_F(MdfeJanela, TransportadorDaNotaSoViraCondutorComCpf)

@@ -3,6 +3,7 @@
 // (tpTransp written), is refused without infCIOT on and after the environment's day; the entry
 // window asks for the CIOT and who generated it before it transmits, keeps them, and the request
 // carries them.
+#include "mdfe_transmissao_apoio.h"
 #include "mdfe_xml_apoio.h"
 
 #include "nfe/regras_pedido.h"
@@ -154,14 +155,8 @@ TEST(MdfeCiot, JanelaPedeCiotETransmiteComInfCiot)
             pedido = r.caminho;
         });
         DialogScript dialogs;
-        Var.NovoManifesto = "N";
         frmMDF_EMSS w;
-        w.Load();
-        w.txtSerie->setText("1");
-        w.txtCtenr->setText("5");
-        ASSERT_TRUE(qtenv::showActive(&w));
-        w.txtCtenr->setFocus();
-        qtenv::keyClick(w.txtCtenr, Qt::Key_Return);
+        AbreManifestoNaJanela(w, "5");
         if (c.pergunta && c.desiste) {
             dialogs.queueInputCancel();
             dialogs.expectMsg("MDF-e não transmitido");

@@ -10,6 +10,7 @@
 #include "shell/janelas.h"
 #include "standin_uninfe_eventos.h"
 #include "standin_uninfe_mdfe.h"
+#include "support/qt_env.h"
 #include "transport/frmMDF_EMSS.h"
 #include "transport/frmMDF_XML.h"
 
@@ -29,6 +30,19 @@ void ConsultaSituacao(standin::StandInUniNfe& monitor, const QString& chave, con
     ASSERT_TRUE(q.Load());
     q.txtchave->setText(chave);
     q.Command1_Click();
+}
+
+// The manifest entry window begun on manifest numero of series 1 as the clerk begins it: the
+// number typed and the number box left with Enter.
+inline void AbreManifestoNaJanela(frmMDF_EMSS& w, const QString& numero)
+{
+    Var.NovoManifesto = "N";
+    w.Load();
+    w.txtSerie->setText("1");
+    w.txtCtenr->setText(numero);
+    ASSERT_TRUE(qtenv::showActive(&w));
+    w.txtCtenr->setFocus();
+    qtenv::keyClick(w.txtCtenr, Qt::Key_Return);
 }
 
 struct MdfeTransmissaoEstrada {
