@@ -445,11 +445,19 @@ double Espalhado(db::Recordset& rs, const char* coluna)
     return vb::RoundHalfUp(soma, 2);
 }
 
-// A box the clerk passed through without typing, showing what the items already carry: nothing
-// to spread, and nothing to ask.
-bool SemMudanca(bool digitada, double valor, db::Recordset& rs, const char* coluna)
+// A box that shows what the product items already carry in the column, each marked as the
+// clerk answered (destacar, in naBase; none for a share always in the base): nothing to spread.
+bool SemMudanca(double valor, db::Recordset& rs, const char* coluna, const char* naBase = nullptr,
+                bool destacar = true)
 {
-    return !digitada && vb::RoundHalfUp(valor, 2) == Espalhado(rs, coluna);
+    if (vb::RoundHalfUp(valor, 2) != Espalhado(rs, coluna))
+        return false;
+    if (naBase && rs.RecordCount() > 0)
+        for (rs.MoveFirst(); !rs.Eof(); rs.MoveNext())
+            if (rs["tipoprod"].toString().compare(QStringLiteral("P"), Qt::CaseInsensitive) == 0 &&
+                saida::ParcelaNaBase(rs[naBase].toString()) != destacar)
+                return false;
+    return true;
 }
 
 const QString kSemBase =
@@ -461,7 +469,6 @@ const QString kSemBase =
 // in their ICMS and IPI bases (LC 87/96 art. 13 § 1º II a; RIPI art. 190 § 1º): no question.
 void frmsaida::txtvrseg_LostFocus()
 {
-    const bool digitada = txtvrseg->isModified();
     FormataMoeda(txtvrseg);
     if (!vb::IsNumeroDigitado(txtvrseg->text())) {
         MsgBox(QStringLiteral("Valor do seguro incorreto!"), dlg::vbExclamation, kATENCAO);
@@ -475,7 +482,7 @@ void frmsaida::txtvrseg_LostFocus()
         // Passing through a box of zero on an invoice whose items carry no insurance changes nothing,
         // nor one that shows what they carry.
         const double espalhado = linhas ? Espalhado(Data7.Recordset(), "VRSEG") : 0.0;
-        if ((seguro == 0 && espalhado == 0) || (linhas && SemMudanca(digitada, seguro, Data7.Recordset(), "VRSEG"))) {
+        if ((seguro == 0 && espalhado == 0) || (linhas && SemMudanca(seguro, Data7.Recordset(), "VRSEG"))) {
             CalculaTotais();
             return;
         }
@@ -498,7 +505,6 @@ void frmsaida::txtvrseg_LostFocus()
 
 void frmsaida::txtvrfrete_LostFocus()
 {
-    const bool digitada = txtvrfrete->isModified();
     FormataMoeda(txtvrfrete);
     if (!vb::IsNumeroDigitado(txtvrfrete->text())) {
         MsgBox(QStringLiteral("Valor do frete incorreto!"), dlg::vbExclamation, kATENCAO);
@@ -510,19 +516,20 @@ void frmsaida::txtvrfrete_LostFocus()
         SetWindowColour(txtvrfrete);
         return;
     }
+    const bool destacar =
+        MsgBox(QStringLiteral("Destacar no ICMS?"),
+               dlg::vbYesNo + dlg::vbQuestion + dlg::vbDefaultButton2,
+               QStringLiteral("AtençãO")) == dlg::vbYes;
+    // The box passed through, showing what the items carry, answered as they are marked.
     try {
         if (Data7.Refresh() &&
-            SemMudanca(digitada, vb::CNumeroDigitado(txtvrfrete->text()), Data7.Recordset(), "VRFRETE")) {
+            SemMudanca(vb::CNumeroDigitado(txtvrfrete->text()), Data7.Recordset(), "VRFRETE", "bcfrete", destacar)) {
             CalculaTotais();
             SetWindowColour(txtvrfrete);
             return;
         }
     } catch (const db::DbError&) {
     }
-    const bool destacar =
-        MsgBox(QStringLiteral("Destacar no ICMS?"),
-               dlg::vbYesNo + dlg::vbQuestion + dlg::vbDefaultButton2,
-               QStringLiteral("AtençãO")) == dlg::vbYes;
 
     double quantidades = 0;
     if (Data7.Refresh()) {
@@ -564,7 +571,6 @@ void frmsaida::txtvrfrete_LostFocus()
 
 void frmsaida::txtoutrasdesp_LostFocus()
 {
-    const bool digitada = txtoutrasdesp->isModified();
     FormataMoeda(txtoutrasdesp);
     if (!vb::IsNumeroDigitado(txtoutrasdesp->text())) {
         MsgBox(QStringLiteral("Valor de outras despesas incorreto!"), dlg::vbExclamation, kATENCAO);
@@ -572,18 +578,18 @@ void frmsaida::txtoutrasdesp_LostFocus()
     }
     if (notaFechada())
         return;
+    const bool destacar =
+        MsgBox(QStringLiteral("Destacar no ICMS?"),
+               dlg::vbYesNo + dlg::vbQuestion + dlg::vbDefaultButton2,
+               QStringLiteral("AtençãO")) == dlg::vbYes;
     try {
         if (Data7.Refresh() &&
-            SemMudanca(digitada, vb::CNumeroDigitado(txtoutrasdesp->text()), Data7.Recordset(), "VROUT")) {
+            SemMudanca(vb::CNumeroDigitado(txtoutrasdesp->text()), Data7.Recordset(), "VROUT", "bcout", destacar)) {
             CalculaTotais();
             return;
         }
     } catch (const db::DbError&) {
     }
-    const bool destacar =
-        MsgBox(QStringLiteral("Destacar no ICMS?"),
-               dlg::vbYesNo + dlg::vbQuestion + dlg::vbDefaultButton2,
-               QStringLiteral("AtençãO")) == dlg::vbYes;
     try {
         const bool linhas = saida::ValorTexto(txtvrtlprodf->text()) != 0 && Data7.Refresh();
         const double antes = linhas ? Espalhado(Data7.Recordset(), "VROUT") : 0.0;

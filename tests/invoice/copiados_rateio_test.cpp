@@ -104,7 +104,8 @@ std::unique_ptr<frmsaida> NaAbaTransporte()
 }  // namespace
 
 // Each road that taxes a saved row again, over a mirror's row and a return's, with and without a
-// change of value. Without: the box passed through showing what the items carry (nothing asked),
+// change of value. Without: the box passed through showing what the items carry, "Destacar no
+// ICMS?" answered as they stand (nothing else asked),
 // the other expenses typed outside the ICMS base ("Destacar no ICMS?" No: the taxed value stays,
 // nothing asked), a discount of 0, the header's save - the copied taxes stay, and only the share
 // typed is written. With: 30,00 typed into the base (freight and other expenses with Yes, the
@@ -165,15 +166,15 @@ TEST(CopiadosRateio, LinhaCopiadaFicaComoCopiadaEmTodaEstrada)
         } else {
             caixa = estrada == "frete" ? w->txtvrfrete : estrada == "seguro" ? w->txtvrseg : w->txtoutrasdesp;
             coluna = estrada == "frete" ? "VRFRETE" : estrada == "seguro" ? "VRSEG" : "VROUT";
+            // Passed through, the question answered as it stands (No, its default).
+            if (estrada != "seguro")
+                dialogs.expectMsg("Destacar no ICMS?", passo == "passa" || passo == "fora" ? dlg::vbNo : dlg::vbYes);
             if (passo == "passa") {
                 caixa->setText(totais::Moeda(inst.soma(coluna)));
             } else {
-                if (estrada != "seguro")
-                    dialogs.expectMsg("Destacar no ICMS?", passo == "fora" ? dlg::vbNo : dlg::vbYes);
                 perguntaCopiados(estrada == "frete" ? "o frete" : estrada == "seguro" ? "o seguro"
                                                                                        : "as outras despesas");
                 caixa->setText(passo == "fora" ? "3,00" : "30,00");
-                caixa->setModified(true);  // typed by the clerk
             }
             if (estrada == "frete")
                 w->txtvrfrete_LostFocus();

@@ -84,7 +84,6 @@ TEST(ItensParcelas, ImpostosDoItemVemDeTodasAsParcelasEmQualquerOrdem)
             }
             dialogs.expectMsg("Destacar no ICMS?", passo == 'F' ? dlg::vbYes : dlg::vbNo);
             w->txtvrfrete->setText("100");
-            w->txtvrfrete->setModified(true);  // typed again, to answer the question again
             w->txtvrfrete_LostFocus();
         }
         dialogs.verify();

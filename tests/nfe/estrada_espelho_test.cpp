@@ -139,7 +139,6 @@ TEST(EstradaEspelho, EspelhoImportadoSaiComOQueDeclarouEAsOutrasDespesas)
     w.SSTab1->setCurrentIndex(3);
     d.expectMsg("Destacar no ICMS?", dlg::vbNo);
     w.txtoutrasdesp->setText("3,00");
-    w.txtoutrasdesp->setModified(true);
     w.txtoutrasdesp_LostFocus();
     d.verify();
     EXPECT_EQ(item().section('|', 0, 2), "200.0|36.0|2.1");
