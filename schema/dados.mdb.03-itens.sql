@@ -124,7 +124,11 @@ CREATE TABLE nf_corpo (
     cstpisdig TEXT COLLATE NOCASE,
     cstcfdig TEXT COLLATE NOCASE,
     ppisdig REAL,
-    pcofinsdig REAL
+    pcofinsdig REAL,
+    -- The base the item's PIS and COFINS were taxed on (the same for both): the value less the
+    -- unconditional discount, an import's the customs value; a mirror's as it declared it. Null on
+    -- the rows of earlier releases, whose base was their value less their discount.
+    bcpiscofins REAL
 );
 CREATE INDEX nf_corpo_nota ON nf_corpo (nfnr, serie, tipoprod);
 CREATE INDEX nf_corpo_cdbarra ON nf_corpo (cdbarra);

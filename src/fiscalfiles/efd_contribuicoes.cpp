@@ -214,6 +214,7 @@ struct ItemNota {
     double picmsst = 0;           // the ST rate it was taxed with (0: icms)
     bool ipiCobrado = false;      // its operation charged the IPI
     double baseIpi = 0;           // the value its IPI was computed on
+    QVariant basePisCofins;       // the base its PIS and COFINS were taxed on; null on an earlier release's row
     // Its place in the invoice: the item number as SQLite orders it, then the row.
     QVariant ordem;
     qlonglong linha = 0;
@@ -295,17 +296,21 @@ ItemNota LeItem(const db::Cursor& c)
     i.lc = c.toString(35);
     i.vriss = c.toDouble(36);
     i.vda = c.toString(38);
+    i.basePisCofins = c.value(39);
     i.linha = c.toLongLong(0);
     return i;
 }
 
-// The PIS/COFINS base an item was issued with: the item's value less its unconditional
-// discount, as the NF-e writes it. Earlier releases computed a discount given at billing (F7)
+// The PIS/COFINS base an item was issued with: the base its row stored (an import's customs
+// value), as the NF-e writes it; a row that stored none, its value less its unconditional
+// discount. Earlier releases computed a discount given at billing (F7)
 // on the whole value, and their NF-e declared that base: where the stored contribution is the
 // rate on the whole value and not on the value less the discount, the whole value is the base
 // the document carried.
-double BaseEmitidaEfdContrib(double vrt, double desconto, double aliquota, double valor)
+double BaseEmitidaEfdContrib(const QVariant& gravada, double vrt, double desconto, double aliquota, double valor)
 {
+    if (gravada.isValid() && !gravada.isNull())
+        return saida::BasePisCofinsGravada(gravada, vrt, desconto);
     const double base = saida::BasePisCofins(vrt, desconto);
     const auto bate = [&](double b) { return std::fabs(Centavos(b * aliquota / 100) - Centavos(valor)) < 0.005; };
     if (aliquota > 0 && desconto != 0 && !bate(base) && bate(Centavos(vrt)))
@@ -930,7 +935,7 @@ QStringList Gerador::contribuicao(const ItemNota& i, bool saida, QString cst, do
     const int codigo = saida ? CodigoCst(cst) : CodigoCstEntrada(CodigoCst(cst), aliquota, cumulativo());
     if (!saida)
         cst = DoisDigitos(codigo);
-    const double base = BaseEmitidaEfdContrib(i.vrt, i.desconto.toDouble(), aliquota, valor);
+    const double base = BaseEmitidaEfdContrib(i.basePisCofins, i.vrt, i.desconto.toDouble(), aliquota, valor);
     QStringList c{DoisDigitos(codigo)};
     c.reserve(6);
     // The other exits (49), and 98 and 99 of an operation that is no sale, are no revenue: no
@@ -948,7 +953,7 @@ QStringList Gerador::contribuicao(const ItemNota& i, bool saida, QString cst, do
     // (Guia Prático da EFD-Contribuições: devoluções de compras, ajuste de redução em M110/M510).
     if (saida && !cumulativo() && codigo != 3 && !saida::PisCofinsDevido(cst, i.vda) && DevolucaoDeCompraEfd(i.cfop))
         if (const auto credito = creditoDevolvido(i, aliquota, &apuracao == &cofins_))
-            apuracao.estornos[*credito][numeroAtual_] += saida::BasePisCofins(i.vrt, i.desconto.toDouble());
+            apuracao.estornos[*credito][numeroAtual_] += saida::BasePisCofinsGravada(i.basePisCofins, i.vrt, i.desconto.toDouble());
     if (saida)
         soma(apuracao, cst, receita, Centavos(base), aliquota, i.qtde, i.cfop.startsWith(u'7'), i.cdbarra, i.servico);
     else
@@ -1160,7 +1165,7 @@ void Gerador::GeraBlocoC()
         db_, QStringLiteral("select rowid, tipop, tipoprod, cdbarra, infocompl, qtde, un, vrt, VRDESC, movest, "
                             "origem, st, cfop, bcicms, Icms, vricms, bcicmsst, vricmsst, ipi, vripi, cstpis, PPIS, "
                             "pis, cstcf, PCOFINS, cofins, NrItemNF, picmsst, calcipi, VRFRETE, VRSEG, VROUT, bcfrete, bcout, "
-                            "dspro, lc, vriss, bcipi, vda from nf_corpo where serie = ? and nfnr = ?"),
+                            "dspro, lc, vriss, bcipi, vda, bcpiscofins from nf_corpo where serie = ? and nfnr = ?"),
         {QVariant(), QVariant()});
     int feitas = 0;
     QList<ItemNota> doc;

@@ -264,6 +264,9 @@ void ImportaItem(const db::DatabasePtr& banco, const QString& serie, const QStri
     rs["PPIS"] = Decimal(ValorEspelho(pis, "pPIS"));
     rs["cstpis"] = Texto(ValorEspelho(pis, "CST"));
     rs["pis"] = Decimal(ValorEspelho(pis, "vPIS"));
+    // The base the mirror taxed both on, which the request declares again.
+    if (const auto base = ValorEspelho(pis, "vBC"))
+        rs["bcpiscofins"] = Decimal(base);
     const arvore::No cofins = imposto.filho("COFINS");
     rs["PCOFINS"] = Decimal(ValorEspelho(cofins, "pCOFINS"));
     rs["cstcf"] = Texto(ValorEspelho(cofins, "CST"));

@@ -342,13 +342,7 @@ void frmsaida::Form_KeyDown(QKeyEvent* e)
             dlg::MsgBox(QStringLiteral("--- ERRO --- NF NÃO INICIADA!"), dlg::vbExclamation, kATENCAO);
             break;
         }
-        if (janelas::Abre(QStringLiteral("frmNfeImpEspelho"))) {
-            const QString nr = txtnfnr->text();
-            txtnfnr->clear();
-            Data6.Refresh();
-            txtnfnr->setText(nr);
-            txtCdCli->setFocus();
-        }
+        ImportaEspelho();
         break;
     case Qt::Key_F9:
         e->accept();
@@ -964,7 +958,7 @@ void frmsaida::GravaTransporte(db::Recordset& rs)
     rs["pl"] = peso(txtpl);
 }
 
-bool frmsaida::SalvaCabecalho()
+bool frmsaida::SalvaCabecalho(const QString& exterior)
 {
     if (!NotaIniciada()) {
         dlg::MsgBox(QStringLiteral("--- ERRO --- NF NÃO INICIADA!"), dlg::vbExclamation, kATENCAO);
@@ -1015,7 +1009,9 @@ bool frmsaida::SalvaCabecalho()
 
     // Import or export: asked when the recipient is abroad.
     Var.TipoOperacaoExterior.clear();
-    if (vb::UCase(vb::Trim(txtufcli->text())) == QStringLiteral("EX")) {
+    if (vb::UCase(vb::Trim(txtufcli->text())) == QStringLiteral("EX") && !exterior.isEmpty()) {
+        Var.TipoOperacaoExterior = exterior;
+    } else if (vb::UCase(vb::Trim(txtufcli->text())) == QStringLiteral("EX")) {
         const int r = dlg::MsgBox(QStringLiteral("Destinatário no exterior!") + kCrLf +
                                       QStringLiteral("Trata-se de uma Nota Fiscal de IMPORTAÇÃO?") + kCrLf +
                                       QStringLiteral("(Não = Exportação)"),
@@ -1074,6 +1070,35 @@ bool frmsaida::SalvaCabecalho()
     if (retaxados > 0)
         CalculaTotais();
     return true;
+}
+
+void frmsaida::ImportaEspelho()
+{
+    // The mirror's rows are what the import window wrote; none more, nothing was imported.
+    auto espelhados = [this] {
+        try {
+            return saida::BancoDados()
+                ->Scalar(QStringLiteral("select count(*) from nf_corpo where serie = ? and nfnr in (?, ?) and "
+                                        "tipoprod = 'P' and procedencia = ?"),
+                         {vb::Trim(txtSerie->text()), QString::number(vb::CLng(vb::Trim(txtnfnr->text()))),
+                          txtnfnr->text(), QString::fromLatin1(saida::kProcedenciaEspelho)})
+                .toInt();
+        } catch (const db::DbError&) {
+            return 0;
+        }
+    };
+    const int antes = espelhados();
+    if (!janelas::Abre(QStringLiteral("frmNfeImpEspelho")))
+        return;
+    const QString nr = txtnfnr->text();
+    txtnfnr->clear();
+    Data6.Refresh();
+    txtnfnr->setText(nr);
+    txtCdCli->setFocus();
+    // A mirror is an import invoice's: saved at once as F3 saves it, the clerk not asked what the
+    // recipient abroad is, so that the note leaves with the declarations the mirror brought.
+    if (espelhados() > antes)
+        SalvaCabecalho(QStringLiteral("I"));
 }
 
 void frmsaida::Command2_Click()

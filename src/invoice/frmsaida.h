@@ -317,7 +317,12 @@ public:
     // The captions of the header's boxes that no longer show what the invoice row holds (a box
     // changed after the header's save); empty when the row is not there.
     QStringList CabecalhoAlterado();
-    bool SalvaCabecalho();  // the header's save; false when it stopped
+    // The header's save; false when it stopped. exterior ("I", "E"): what a recipient abroad is,
+    // known without asking the clerk.
+    bool SalvaCabecalho(const QString& exterior = QString());
+    // F4: the mirror of an import invoice imported into the invoice, which is then saved as F3
+    // saves it, an import.
+    void ImportaEspelho();
     void GravaTransporte(db::Recordset& rs);
 
     // ---- Numbering (frmsaida_numeracao.cpp) ---------------------------------------------

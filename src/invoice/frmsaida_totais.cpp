@@ -366,44 +366,97 @@ void frmsaida::txtvdesc_LostFocus()
 
 namespace {
 
+// What a spread came to: done, no value to spread over (nothing changed), or the clerk kept the
+// copied rows as they were (nothing changed).
+enum class Rateio { Feito, SemBase, Recusado };
+
 // Spreads an amount over the product rows of the record set in proportion to unit price
 // times quantity, into the column named, records whether the share is in the ICMS base
 // (destacar, in the column naBase; none for a share the base always holds), and taxes every row
-// again from all of its shares. The shares add up to the amount exactly (Rateia).
-// Returns false (nothing changed) when the rows have no value to spread over.
-bool Espalha(db::Recordset& rs, const char* coluna, const char* naBase, double valor, bool destacar,
-             const QString& serie, const QString& nfnr)
+// again from all of its shares as the owner of the invoice's values retaxes a saved row. The
+// shares add up to the amount exactly (Rateia). Where the spread changes the taxed value of rows
+// whose taxes were copied (a mirror's, a return's), the clerk is asked first (parcela names the
+// share), No by default.
+Rateio Espalha(db::Recordset& rs, const char* coluna, const char* naBase, double valor, bool destacar,
+               const QString& serie, const QString& nfnr, const QString& parcela)
 {
+    auto produto = [&] { return rs["tipoprod"].toString().compare(QStringLiteral("P"), Qt::CaseInsensitive) == 0; };
     std::vector<double> pesos;
     if (rs.RecordCount() > 0)
         for (rs.MoveFirst(); !rs.Eof(); rs.MoveNext())
-            pesos.push_back(rs["tipoprod"].toString().compare(QStringLiteral("P"),
-                                                               Qt::CaseInsensitive) == 0
-                                ? rs["vru"].toDouble() * rs["qtde"].toDouble()
-                                : 0.0);
+            pesos.push_back(produto() ? rs["vru"].toDouble() * rs["qtde"].toDouble() : 0.0);
     double soma = 0;
     for (double p : pesos)
         soma += p;
     if (soma == 0)
-        return false;
+        return Rateio::SemBase;
     const std::vector<double> partes = totais::Rateia(valor, pesos);
 
     auto banco = saida::BancoDados();
-    db::Transaction tr(banco);
     const auto contexto = saida::ContextoDaNota(*banco, serie, nfnr);
+    const QString nome = QString::fromLatin1(coluna);
+    QStringList mudam;
     size_t i = 0;
     for (rs.MoveFirst(); !rs.Eof(); rs.MoveNext(), ++i) {
-        if (rs["tipoprod"].toString().compare(QStringLiteral("P"), Qt::CaseInsensitive) != 0)
+        if (!produto())
+            continue;
+        saida::ParcelasItem p = saida::ParcelasDaLinha(rs);
+        if (nome == QLatin1String("VRFRETE")) {
+            p.frete = partes[i];
+            p.freteNaBase = destacar;
+        } else if (nome == QLatin1String("VROUT")) {
+            p.outras = partes[i];
+            p.outrasNaBase = destacar;
+        } else {
+            p.seguro = partes[i];
+        }
+        if (const QString linha = saida::CopiadaQueMuda(rs, *banco, contexto, p); !linha.isEmpty())
+            mudam << linha;
+    }
+    if (!mudam.isEmpty() && dlg::MsgBox(saida::AvisoCopiadosNoRateio(parcela, mudam),
+                                        dlg::vbYesNo + dlg::vbQuestion + dlg::vbDefaultButton2,
+                                        kATENCAO) != dlg::vbYes)
+        return Rateio::Recusado;
+
+    db::Transaction tr(banco);
+    i = 0;
+    for (rs.MoveFirst(); !rs.Eof(); rs.MoveNext(), ++i) {
+        if (!produto())
             continue;
         rs.Edit();
         rs[coluna] = partes[i];
         if (naBase)
             rs[naBase] = destacar ? "S" : "N";
-        saida::RecalculaImpostos(rs, contexto);
+        saida::RetaxaLinhaGravada(rs, *banco, contexto);
         rs.Update();
     }
     totais::GravaTotaisNota(*banco, serie, nfnr);
     tr.Commit();
+    return Rateio::Feito;
+}
+
+// What the rows of the record set carry in the column, to the cent.
+double Espalhado(db::Recordset& rs, const char* coluna)
+{
+    double soma = 0;
+    if (rs.RecordCount() > 0)
+        for (rs.MoveFirst(); !rs.Eof(); rs.MoveNext())
+            soma += rs[coluna].toDouble();
+    return vb::RoundHalfUp(soma, 2);
+}
+
+// A box that shows what the product items already carry in the column, each marked as the
+// clerk answered (destacar, in naBase; none for a share always in the base): nothing to spread.
+bool SemMudanca(double valor, db::Recordset& rs, const char* coluna, const char* naBase = nullptr,
+                bool destacar = true)
+{
+    if (vb::RoundHalfUp(valor, 2) != Espalhado(rs, coluna))
+        return false;
+    if (naBase && rs.RecordCount() > 0)
+        for (rs.MoveFirst(); !rs.Eof(); rs.MoveNext())
+            if (rs["tipoprod"].toString().compare(QStringLiteral("P"), Qt::CaseInsensitive) == 0 &&
+                saida::ParcelaNaBase(rs[naBase].toString()) != destacar)
+                return false;
     return true;
 }
 
@@ -426,21 +479,22 @@ void frmsaida::txtvrseg_LostFocus()
     const double seguro = vb::CNumeroDigitado(txtvrseg->text());
     try {
         const bool linhas = Data7.Refresh();
-        // Passing through a box of zero on an invoice whose items carry no insurance changes nothing.
-        double espalhado = 0;
-        if (linhas && Data7.Recordset().RecordCount() > 0) {
-            db::Recordset& rs = Data7.Recordset();
-            for (rs.MoveFirst(); !rs.Eof(); rs.MoveNext())
-                espalhado += rs["VRSEG"].toDouble();
-        }
-        if (seguro == 0 && espalhado == 0) {
+        // Passing through a box of zero on an invoice whose items carry no insurance changes nothing,
+        // nor one that shows what they carry.
+        const double espalhado = linhas ? Espalhado(Data7.Recordset(), "VRSEG") : 0.0;
+        if ((seguro == 0 && espalhado == 0) || (linhas && SemMudanca(seguro, Data7.Recordset(), "VRSEG"))) {
             CalculaTotais();
             return;
         }
-        if (!linhas || !Espalha(Data7.Recordset(), "VRSEG", nullptr, seguro, true, txtSerie->text(), txtnfnr->text())) {
+        const Rateio r = linhas ? Espalha(Data7.Recordset(), "VRSEG", nullptr, seguro, true, txtSerie->text(),
+                                          txtnfnr->text(), QStringLiteral("o seguro"))
+                                : Rateio::SemBase;
+        if (r == Rateio::SemBase) {
             MsgBox(kSemBase, dlg::vbExclamation, kATENCAO);
             return;
         }
+        if (r == Rateio::Recusado)
+            txtvrseg->setText(Moeda(espalhado));
     } catch (const db::DbError& e) {
         MsgBox(QStringLiteral("Erro ao ratear o seguro: ") + e.message(), dlg::vbCritical, kATENCAO);
     } catch (const vb::Error&) {
@@ -466,6 +520,16 @@ void frmsaida::txtvrfrete_LostFocus()
         MsgBox(QStringLiteral("Destacar no ICMS?"),
                dlg::vbYesNo + dlg::vbQuestion + dlg::vbDefaultButton2,
                QStringLiteral("AtençãO")) == dlg::vbYes;
+    // The box passed through, showing what the items carry, answered as they are marked.
+    try {
+        if (Data7.Refresh() &&
+            SemMudanca(vb::CNumeroDigitado(txtvrfrete->text()), Data7.Recordset(), "VRFRETE", "bcfrete", destacar)) {
+            CalculaTotais();
+            SetWindowColour(txtvrfrete);
+            return;
+        }
+    } catch (const db::DbError&) {
+    }
 
     double quantidades = 0;
     if (Data7.Refresh()) {
@@ -484,13 +548,18 @@ void frmsaida::txtvrfrete_LostFocus()
         return;
     }
     try {
-        if (saida::ValorTexto(txtvrtlprodf->text()) == 0 ||
-            !Espalha(Data7.Recordset(), "VRFRETE", "bcfrete", vb::CNumeroDigitado(txtvrfrete->text()), destacar,
-                         txtSerie->text(), txtnfnr->text())) {
+        const double antes = Espalhado(Data7.Recordset(), "VRFRETE");
+        const Rateio r = saida::ValorTexto(txtvrtlprodf->text()) == 0
+                             ? Rateio::SemBase
+                             : Espalha(Data7.Recordset(), "VRFRETE", "bcfrete", vb::CNumeroDigitado(txtvrfrete->text()),
+                                       destacar, txtSerie->text(), txtnfnr->text(), QStringLiteral("o frete"));
+        if (r == Rateio::SemBase) {
             MsgBox(kSemBase, dlg::vbExclamation, kATENCAO);
             SetWindowColour(txtvrfrete);
             return;
         }
+        if (r == Rateio::Recusado)
+            txtvrfrete->setText(Moeda(antes));
     } catch (const db::DbError& e) {
         MsgBox(QStringLiteral("Erro ao ratear o frete: ") + e.message(), dlg::vbCritical, kATENCAO);
     } catch (const vb::Error&) {
@@ -514,12 +583,26 @@ void frmsaida::txtoutrasdesp_LostFocus()
                dlg::vbYesNo + dlg::vbQuestion + dlg::vbDefaultButton2,
                QStringLiteral("AtençãO")) == dlg::vbYes;
     try {
-        if (saida::ValorTexto(txtvrtlprodf->text()) == 0 || !Data7.Refresh() ||
-            !Espalha(Data7.Recordset(), "VROUT", "bcout", vb::CNumeroDigitado(txtoutrasdesp->text()), destacar,
-                         txtSerie->text(), txtnfnr->text())) {
+        if (Data7.Refresh() &&
+            SemMudanca(vb::CNumeroDigitado(txtoutrasdesp->text()), Data7.Recordset(), "VROUT", "bcout", destacar)) {
+            CalculaTotais();
+            return;
+        }
+    } catch (const db::DbError&) {
+    }
+    try {
+        const bool linhas = saida::ValorTexto(txtvrtlprodf->text()) != 0 && Data7.Refresh();
+        const double antes = linhas ? Espalhado(Data7.Recordset(), "VROUT") : 0.0;
+        const Rateio r = linhas ? Espalha(Data7.Recordset(), "VROUT", "bcout",
+                                          vb::CNumeroDigitado(txtoutrasdesp->text()), destacar, txtSerie->text(),
+                                          txtnfnr->text(), QStringLiteral("as outras despesas"))
+                                : Rateio::SemBase;
+        if (r == Rateio::SemBase) {
             MsgBox(kSemBase, dlg::vbExclamation, kATENCAO);
             return;
         }
+        if (r == Rateio::Recusado)
+            txtoutrasdesp->setText(Moeda(antes));
     } catch (const db::DbError& e) {
         MsgBox(QStringLiteral("Erro ao ratear as despesas: ") + e.message(), dlg::vbCritical,
                kATENCAO);
@@ -620,17 +703,33 @@ void frmsaida::Command18_Click()
         return;
     }
     try {
-        db::Transaction tr(saida::BancoDados());
-        const auto contexto = saida::ContextoDaNota(*saida::BancoDados(), txtSerie->text(), txtnfnr->text());
+        auto banco = saida::BancoDados();
+        const auto contexto = saida::ContextoDaNota(*banco, txtSerie->text(), txtnfnr->text());
+        QStringList mudam;
         size_t i = 0;
+        for (rs.MoveFirst(); !rs.Eof(); rs.MoveNext(), ++i) {
+            if (!venda(rs))
+                continue;
+            saida::ParcelasItem p = saida::ParcelasDaLinha(rs);
+            p.desconto = partes[i];
+            if (const QString linha = saida::CopiadaQueMuda(rs, *banco, contexto, p); !linha.isEmpty())
+                mudam << linha;
+        }
+        if (!mudam.isEmpty() &&
+            MsgBox(saida::AvisoCopiadosNoRateio(QStringLiteral("o desconto"), mudam),
+                   dlg::vbYesNo + dlg::vbQuestion + dlg::vbDefaultButton2, kATENCAO) != dlg::vbYes)
+            return;
+        db::Transaction tr(banco);
+        i = 0;
         for (rs.MoveFirst(); !rs.Eof(); rs.MoveNext(), ++i) {
             if (!venda(rs))
                 continue;
             rs.Edit();
             rs["VRDESC"] = partes[i];
             // Every tax from all of the item's shares: the freight and expenses in its base stay,
-            // and the IPI and the ICMS-ST follow the discount as the ICMS does.
-            saida::RecalculaImpostos(rs, contexto);
+            // and the IPI and the ICMS-ST follow the discount as the ICMS does; a copied row keeps
+            // what it copied.
+            saida::RetaxaLinhaGravada(rs, *banco, contexto);
             rs.Update();
         }
         totais::GravaTotaisNota(*saida::BancoDados(), txtSerie->text(), txtnfnr->text());

@@ -13,6 +13,7 @@
 #include "platform/vb.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace saida {
 
@@ -260,7 +261,12 @@ ImpostosItem CalculaImpostosItem(const EntradaImpostosItem& e)
     const QChar flagSt = e.calculo.size() > 1 ? e.calculo[1] : QChar();
     const QChar flagIpi = e.calculo.size() > 2 ? e.calculo[2] : QChar();
 
-    const double W = e.basePisCofins >= 0 ? e.basePisCofins : V;
+    // Lei 10.865/2004, art. 7º, I (as Lei 12.865/2013 wrote it): an import's contributions fall on
+    // the customs value, not on what the invoice says the goods cost.
+    const double W = e.importacao && e.valorAduaneiro > 0 ? e.valorAduaneiro
+                     : e.basePisCofins >= 0              ? e.basePisCofins
+                                                         : V;
+    t.basePisCofins = Centavos(W);
     auto contribuicao = [&](const QString& cst, double aliquota) {
         if (!PisCofinsDevido(cst, e.semVenda ? QStringLiteral("0") : QStringLiteral("1")))
             return 0.0;
@@ -779,6 +785,8 @@ void GravaImpostos(db::Recordset& rs, const ImpostosItem& t, unsigned quais)
     if (quais & Imposto::PisCofins) {
         rs["pis"] = t.pis;
         rs["cofins"] = t.cofins;
+        if (t.basePisCofins >= 0)
+            rs["bcpiscofins"] = t.basePisCofins;
         if (t.doItem) {
             // What the item was keyed with stays, whatever the day; on a day the contributions
             // are charged the row declares it again, however another day had declared it.
@@ -873,6 +881,51 @@ bool ImpostosCopiados(db::Recordset& rs)
 
 bool CopiaDoDocumento(const EntradaImpostosItem& e) { return ParteDevolvida(e) > 0; }
 
+bool LinhaCopiada(db::Recordset& rs, db::Database& banco, const std::optional<ContextoNota>& contexto)
+{
+    return ImpostosCopiados(rs) || CopiaDoDocumento(EntradaDaLinha(rs, banco, contexto));
+}
+
+QString RetaxaLinhaGravada(db::Recordset& rs, db::Database& banco, const std::optional<ContextoNota>& contexto)
+{
+    if (ImpostosCopiados(rs)) {
+        // The mirror's taxes are the ones the import was cleared with.
+        if (contexto)
+            GravaDia(rs, contexto->dia);
+        return {};
+    }
+    const EntradaImpostosItem e = EntradaDaLinha(rs, banco, contexto);
+    if (CopiaDoDocumento(e)) {
+        // What the return copied stays (LC 87/96 art. 19 and 20: it undoes the credit the document
+        // gave); its own contributions follow the day.
+        GravaImpostos(rs, CalculaImpostosItem(e), Imposto::PisCofins);
+        GravaDia(rs, e.dia);
+        return {};
+    }
+    return GravaRecalculo(rs, e);
+}
+
+QString CopiadaQueMuda(db::Recordset& rs, db::Database& banco, const std::optional<ContextoNota>& contexto,
+                       const ParcelasItem& novas)
+{
+    if (std::fabs(ValorTributado(ParcelasDaLinha(rs)) - ValorTributado(novas)) < 0.005 ||
+        !LinhaCopiada(rs, banco, contexto))
+        return {};
+    return QStringLiteral("- item %1: %2 %3 (valor tributado de R$ %4 passa a R$ %5)")
+        .arg(QString::number(rs["NrItemNF"].toDouble()), rs["cdbarra"].toString().trimmed(),
+             rs["dspro"].toString().trimmed(), TaxaTexto(ValorTributado(ParcelasDaLinha(rs))),
+             TaxaTexto(ValorTributado(novas)));
+}
+
+QString AvisoCopiadosNoRateio(const QString& parcela, const QStringList& itens)
+{
+    return QStringLiteral("Atenção! Ratear %1 muda o valor tributado de itens cujos impostos foram copiados de outro "
+                          "documento (espelho de importação ou documento devolvido):\n%2\nEsses itens continuam "
+                          "com os impostos copiados, que não correspondem mais ao novo valor.\nDeseja ratear assim "
+                          "mesmo?")
+        .arg(parcela, itens.join(u'\n'));
+}
+
 namespace {
 
 bool ServicoDaNota(db::Recordset& rs)
@@ -918,13 +971,9 @@ int RecalculaItensDaNota(db::Database& banco, const QString& serie, const QStrin
         rs.Edit();
         if (ServicoDaNota(rs)) {
             RetaxaServico(rs, contexto && contexto->dia.isValid() ? contexto->dia : DiaGravado(rs["dte"].toString()));
-        } else if (const EntradaImpostosItem e = EntradaDaLinha(rs, banco, contexto);
-                   mantemCopiados && CopiaDoDocumento(e)) {
-            // What the return copied stays; its own contributions follow the day.
-            GravaImpostos(rs, CalculaImpostosItem(e), Imposto::PisCofins);
-            GravaDia(rs, e.dia);
         } else {
-            const QString aviso = GravaRecalculo(rs, e);
+            const QString aviso = mantemCopiados ? RetaxaLinhaGravada(rs, banco, contexto)
+                                                 : GravaRecalculo(rs, EntradaDaLinha(rs, banco, contexto));
             if (avisos && !aviso.isEmpty())
                 *avisos << aviso;
         }
@@ -1028,6 +1077,11 @@ double DiferimentoDoCfop(db::Database& banco, const QString& cfop)
 double BasePisCofins(double valor, double desconto)
 {
     return Centavos(valor - desconto);
+}
+
+double BasePisCofinsGravada(const QVariant& gravada, double valor, double desconto)
+{
+    return gravada.isValid() && !gravada.isNull() ? gravada.toDouble() : BasePisCofins(valor, desconto);
 }
 
 std::optional<double> AliquotaIcmsSt(db::Database& banco, const QString& ufOrigem, const QString& ufDestino,

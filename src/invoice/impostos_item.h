@@ -10,10 +10,11 @@
 //     rs.Edit(); rs["VROUT"] = vrout; rs["bcout"] = "S";      // rs: an nf_corpo row
 //     RecalculaImpostos(rs); rs.Update();                     // ICMS, IPI and ST again
 //
-// Every road that writes or changes an item row (item save, freight, insurance and other
-// expenses spread, discount, order billing, imports) fills the row's inputs and shares and then
-// calls RecalculaImpostos, so that the ICMS, IPI and ICMS-ST of an item come from all of its
-// shares whatever was typed last.
+// Every road that writes an item row (item save, order billing, imports) fills the row's inputs
+// and shares and then calls RecalculaImpostos, so that the ICMS, IPI and ICMS-ST of an item come
+// from all of its shares whatever was typed last; every road that taxes a saved row again
+// (freight, insurance and other expenses spread, discount, the header's save) calls
+// RetaxaLinhaGravada, which leaves a row copied from another document as it was copied.
 //
 // The computation (V the value, R the base reduction, A the ICMS rate, A' the ST rate (the
 // destination state's internal rate on an interstate exit, A itself otherwise), F the FCP
@@ -23,7 +24,10 @@
 //   - PIS = W x P / 100, COFINS = W x C / 100, in cents, where the item's PIS (COFINS) code
 //     owes it (PisCofinsDevido, with the operation's sale switch); 0 under the other codes, 49
 //     among them, and under 98 and 99 in an operation that is no sale. W is the PIS/COFINS base:
-//     the item's value less its unconditional discount (BasePisCofins), V when none is given.
+//     the item's value less its unconditional discount (BasePisCofins), V when none is given;
+//     an import's (CFOP 3) the customs value of its declaration (Lei 10.865/2004, art. 7º, I, as
+//     Lei 12.865/2013 wrote it), where the declaration gives one. W is stored with them
+//     (bcpiscofins), and every reader takes it from there.
 //     Under code 3 (taxed by quantity) P and C are amounts per unit: PIS = Q x P, COFINS = Q x C,
 //     Q the item's quantity.
 //   - IPI, when the third flag is a digit other than "0": base x I / 100 in cents, the base
@@ -232,6 +236,7 @@ struct ImpostosItem {
     double bcicmsst = 0, vricmsst = 0;
     double pfcpst = 0, vfcpst = 0;  // FCP on the ST: rate and value (its base is the ST base)
     double pis = 0, cofins = 0;
+    double basePisCofins = -1;  // W, the base both were taxed on; below 0 where none was computed
     double vrimp = 0;
     double baseReduzida = 0;  // B
     double icmsProprio = 0;   // O
@@ -491,15 +496,36 @@ inline constexpr char kProcedenciaEspelho[] = "ESPELHO";
 // stay as copied when the invoice is taxed again.
 bool ImpostosCopiados(db::Recordset& rs);
 
+// Whether the saved row's taxes are copied from another document: a mirror's (ImpostosCopiados) or
+// a return's that copies the document it returns (CopiaDoDocumento).
+bool LinhaCopiada(db::Recordset& rs, db::Database& banco, const std::optional<ContextoNota>& contexto);
+
+// A saved row taxed again after its shares or its invoice's header changed (a spread of freight,
+// insurance or other expenses, the discount, the header's save): a mirror's row keeps what the
+// mirror declared, its day alone following the document; a return's row that copies its
+// document keeps what it copied, only its own PIS and COFINS following the day and its base;
+// any other is taxed from all of its shares as RecalculaImpostos taxes it. The row is being
+// edited (the caller runs Edit and Update). Returns the clerk's notice, empty when none.
+QString RetaxaLinhaGravada(db::Recordset& rs, db::Database& banco, const std::optional<ContextoNota>& contexto);
+
+// The clerk's line naming a copied row (LinhaCopiada) whose taxed value (ValorTributado) would
+// change to the shares novas: the taxes it copied no longer hold for it. Empty for a row that is
+// not copied or whose taxed value stays.
+QString CopiadaQueMuda(db::Recordset& rs, db::Database& banco, const std::optional<ContextoNota>& contexto,
+                       const ParcelasItem& novas);
+
+// The question before a share (parcela: "o frete", "o seguro", "as outras despesas", "o
+// desconto") changes the taxed value of copied rows (the lines of CopiadaQueMuda): they keep
+// what they copied. Its default is No.
+QString AvisoCopiadosNoRateio(const QString& parcela, const QStringList& itens);
+
 // Every item of the invoice taxed again for its header as it stands (the recipient, the final
 // consumer, the day, the documents it refers to), as RecalculaImpostos taxes a product row keyed
 // on that day and the service entry taxes a service (CalculaImpostosServico with the rates it
 // keeps); every row's dte becomes its document's. One transaction. Returns how many there are;
 // the items' notices (RecalculaImpostos) go into avisos. With mantemCopiados (the header's save)
-// a return's row that copies its document (CopiaDoDocumento) keeps what it copied, only its own
-// PIS and COFINS following the day; after the documents referred to changed it copies again.
-// An item whose taxes a mirror declared (ImpostosCopiados) keeps them on every road, its dte alone
-// following the document.
+// every product row is taxed as RetaxaLinhaGravada taxes it; without (the documents referred to
+// changed) a return's row copies its document again, while a mirror's keeps what it declared.
 int RecalculaItensDaNota(db::Database& banco, const QString& serie, const QString& nfnr,
                          QStringList* avisos = nullptr, bool mantemCopiados = false);
 
@@ -520,9 +546,14 @@ QString AvisoCopiadosNoNovoDia(db::Database& banco, const QString& serie, const 
 std::optional<PisCofinsDoItem> PisCofinsDoCadastro(db::Database& banco, const QString& cdbarra, const QString& cfop);
 
 // The base of PIS and COFINS: the item's value less its discount, an unconditional discount
-// being outside the revenue they tax; freight, insurance and other expenses stay out of it.
-// The NF-e's vBC of both and the EFD-Contribuições's VL_BC_PIS and VL_BC_COFINS are this value.
+// being outside the revenue they tax; freight, insurance and other expenses stay out of it. An
+// import's is its customs value (CalculaImpostosItem). The NF-e's vBC of both and the
+// EFD-Contribuições's VL_BC_PIS and VL_BC_COFINS are the base the row stored
+// (BasePisCofinsGravada).
 double BasePisCofins(double valor, double desconto);
+// The base a saved row's PIS and COFINS were taxed on (its bcpiscofins); a row of an earlier
+// release, which kept none, was taxed on its value less its discount.
+double BasePisCofinsGravada(const QVariant& gravada, double valor, double desconto);
 
 // The ICMS-ST rate of an item of the NCM leaving ufOrigem for ufDestino: within the state (or
 // abroad) 0, the item's own rate serving both; to another state the destination's internal rate

@@ -36,9 +36,11 @@ struct Vedado {
 // number, the issue date, the modal, the keys of the NF-e carried, the access key's other parts
 // cUF, cCT, mod, tpEmis and cDV, the environment, the version and Id of infCte, and the
 // complement's groups). The tax reform's IBS and CBS are values that set a tax as the ICMS's are.
+// What only informs sets no tax and is corrected as any text is: the approximate total of the
+// taxes (vTotTrib, Lei 12.741/2012), the tax authority's note (infAdFisco), a component's name.
 constexpr Vedado kVedados[] = {
     // I - the values that set the tax.
-    {"vPrest", "*", Fonte::Imposto, "os valores da prestação do serviço"},
+    {"vPrest", "vTPrest|vRec|Comp|vComp", Fonte::Imposto, "os valores da prestação do serviço"},
     {"", "vTPrest", Fonte::Imposto, "o valor total da prestação do serviço"},
     {"", "vRec", Fonte::Imposto, "o valor a receber"},
     {"", "vComp", Fonte::Imposto, "o valor de um componente da prestação"},
@@ -52,7 +54,6 @@ constexpr Vedado kVedados[] = {
      Fonte::Imposto, "a situação tributária, a base, a alíquota ou o valor do ICMS"},
     {"", "vBCUFFim|pFCPUFFim|pICMSUFFim|pICMSInter|vFCPUFFim|vICMSUFFim|vICMSUFIni", Fonte::Imposto,
      "o ICMS devido à UF de término da prestação"},
-    {"", "vTotTrib", Fonte::Imposto, "o valor total dos tributos"},
     {"IBSCBS|gIBSCBS|gIBSUF|gIBSMun|gCBS", "*", Fonte::Imposto, "a tributação do IBS e da CBS"},
     // II - the registration that makes another issuer, taker, sender or recipient.
     {"emit", "CNPJ|CPF|IE", Fonte::Cadastro, "o CNPJ, o CPF ou a inscrição estadual do emitente"},

@@ -77,6 +77,7 @@ struct ItemNota {
     double icmSN = 0, vrcred = 0, pfcp = 0, vfcp = 0;
     double ipi = 0, vripi = 0, ppis = 0, pis = 0, pcofins = 0, cofins = 0;
     QVariant bcipi;  // the IPI's stored base; null on a row of an earlier release
+    QVariant bcpiscofins;  // the PIS and COFINS's stored base; null on a row of an earlier release
     QVariant pdevol; // the share of the goods a return gives back; null on a row of an earlier release
     double iss = 0, vriss = 0, vrimp = 0;
     std::optional<double> peribt, pIbtFed, pIbtEstado, pIbtMun;

@@ -136,7 +136,8 @@ std::vector<ItemNota> Gerador::LeItens(const QString& tipoprod)
               iBcout = c.indice("bcout"), iPdif = c.indice("pdif"), iBcipi = c.indice("bcipi");
     const int iPfcpst = c.indice("pfcpst"), iVfcpst = c.indice("vfcpst"), iVda = c.indice("vda"),
               iBcstret = c.indice("bcstret"), iPst = c.indice("pst"), iVicmssubst = c.indice("vicmssubst"),
-              iVicmsstret = c.indice("vicmsstret"), iPdevol = c.indice("pdevol");
+              iVicmsstret = c.indice("vicmsstret"), iPdevol = c.indice("pdevol"),
+              iBcpiscofins = c.indice("bcpiscofins");
     for (; !rs.Eof(); rs.MoveNext()) {
         ItemNota it;
         it.nrItem = c.numero(iNr);
@@ -194,6 +195,7 @@ std::vector<ItemNota> Gerador::LeItens(const QString& tipoprod)
         it.vripi = c.numero(iVripi);
         it.bcipi = c.valor(iBcipi);
         it.pdevol = c.valor(iPdevol);
+        it.bcpiscofins = c.valor(iBcpiscofins);
         it.ppis = c.numero(iPpis);
         it.pis = c.numero(iPis);
         it.pcofins = c.numero(iPcofins);
@@ -631,7 +633,7 @@ void Gerador::GeraPisCofins(const ItemNota& it, bool cofins)
         // The other exits (49), and 98 and 99 in an operation that is no sale, are no revenue:
         // their group goes with base and rate at zero.
         const bool devido = saida::PisCofinsDevido(situacao, it.vda);
-        Numero(25, u"vBC", Valor(devido ? saida::BasePisCofins(it.vrt, it.desc) : 0.0, 2));
+        Numero(25, u"vBC", Valor(devido ? saida::BasePisCofinsGravada(it.bcpiscofins, it.vrt, it.desc) : 0.0, 2));
         Numero(25, pTag, Valor(devido ? aliquota : 0.0, 2));
         Soma(25, vTag, valor, total);
     }

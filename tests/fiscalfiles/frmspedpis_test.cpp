@@ -611,7 +611,8 @@ void EntradaComDuasDeclaracoes(const EfdInstall& inst, const QString& nfnr)
 
 // Each C120 carries what its own declaration's goods paid, and the two together what the items
 // carry. An item cleared under two declarations shares its values by their customs values, to the
-// cent: 2,10 and 9,65 of an item of 100,00 split one to two.
+// cent: an item of 100,00 cleared at 100,00 and 200,00 pays on its customs value (Lei 10.865/2004,
+// art. 7º, I) 2,1 % and 9,65 % of 300,00, 6,30 and 28,95, split one to two.
 TEST_F(Frmspedpis, ImportacaoComDuasDeclaracoesTemOPagoDeCadaUmaNoSeuC120)
 {
     inst.insere("cfops", {{"cfop", "3102"}, {"natop", "COMPRA DO EXTERIOR"}});
@@ -628,18 +629,19 @@ TEST_F(Frmspedpis, ImportacaoComDuasDeclaracoesTemOPagoDeCadaUmaNoSeuC120)
     geraNaoCumulativo(w);
     EXPECT_EQ(linhas("|C120|"),
               QStringList({"|C120|0|2410000001|109,20|501,80||", "|C120|0|2410000002|151,20|694,80||",
-                           "|C120|0|2410000003|0,70|3,22||", "|C120|0|2410000004|1,40|6,43||"}));
+                           "|C120|0|2410000003|2,10|9,65||", "|C120|0|2410000004|4,20|19,30||"}));
 }
 
 // Item numero of P001 on import entry nfnr, one unit of the value given, bought for resale with
-// credit (CST 50: 2,10 % and 9,65 %) under the declaration given, of the customs value given.
+// credit (CST 50: 2,10 % and 9,65 %, or the rates given) under the declaration given, of the
+// customs value given.
 void ItemImportadoComCredito(const EfdInstall& inst, const QString& nfnr, int numero, const QString& declaracao,
-                             double aduaneiro, double valor)
+                             double aduaneiro, double valor, double pis = 2.1, double cofins = 9.65)
 {
     DeclaraImportacao(inst, nfnr, "P001", numero, declaracao, aduaneiro);
     ItemTaxadoPeloDono(inst, nfnr, {{"tipop", "1"}, {"NrItemNF", numero}, {"cfop", "3102"}, {"calcicms", "0"},
-                                    {"bcicms", 0}, {"vricms", 0}, {"cstpis", "50"}, {"PPIS", 2.1}, {"cstcf", "50"},
-                                    {"PCOFINS", 9.65}, {"qtde", 1}, {"vru", valor}, {"vrt", valor}});
+                                    {"bcicms", 0}, {"vricms", 0}, {"cstpis", "50"}, {"PPIS", pis}, {"cstcf", "50"},
+                                    {"PCOFINS", cofins}, {"qtde", 1}, {"vru", valor}, {"vrt", valor}});
 }
 
 // One declaration named by two import entries of the month: each entry declares it in its own
@@ -659,19 +661,20 @@ TEST_F(Frmspedpis, UmaDeclaracaoEmDuasEntradasTemUmC120EmCada)
 }
 
 // Two items of one product on one import entry, each cleared under a declaration of its own
-// (told apart by the item number), the customs values (300,00 and 150,00) not in the items'
-// proportion: each declaration declares what its own item paid, 8,40/38,60 and 2,10/9,65, not
-// the two items' sum spread over both by customs value (7,00/32,16 and 3,50/16,09).
+// (told apart by the item number), at rates of their own, the customs values (300,00 and 200,00)
+// not in the items' proportion: each declaration declares what its own item paid on its customs
+// value, 2,1 % and 9,65 % of 300,00 (6,30/28,95) and 1,65 % and 7,6 % of 200,00 (3,30/15,20), not
+// the two items' sum (9,60/44,15) spread over both by customs value (5,76/26,49 and 3,84/17,66).
 TEST_F(Frmspedpis, DoisItensDoMesmoProdutoPagamCadaUmNaSuaDeclaracao)
 {
     inst.insere("cfops", {{"cfop", "3102"}, {"natop", "COMPRA DO EXTERIOR"}});
     NotaDeImportacao(inst, "501");
     ItemImportadoComCredito(inst, "501", 1, "2410000006", 300, 400);
-    ItemImportadoComCredito(inst, "501", 2, "2410000007", 150, 100);
+    ItemImportadoComCredito(inst, "501", 2, "2410000007", 200, 100, 1.65, 7.6);
     frmspedpis w;
     w.Load();
     geraNaoCumulativo(w);
-    EXPECT_EQ(linhas("|C120|"), QStringList({"|C120|0|2410000006|8,40|38,60||", "|C120|0|2410000007|2,10|9,65||"}));
+    EXPECT_EQ(linhas("|C120|"), QStringList({"|C120|0|2410000006|6,30|28,95||", "|C120|0|2410000007|3,30|15,20||"}));
 }
 
 // C120 by the EFD-Contribuições guide in force: a DI under COD_DOC_IMP 0 with its ten digits

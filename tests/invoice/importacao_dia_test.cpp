@@ -21,6 +21,40 @@ void NotaDeImportacao(const ItensInstall& inst, const QDate& dia)
                             {"tpcons", "0"}, {"dte", dia.toString(Qt::ISODate)}, {"dts", dia.toString(Qt::ISODate)}});
 }
 
+// The window on that invoice, 1 x 7891 under 3102 keyed at valor and saved, its declaration typed
+// with the number, the registration day, the customs value ("BC Imposto") and the import tax given,
+// customs expenses 10,00, no IOF or AFRMM.
+std::unique_ptr<frmsaida> ItemImportado(const QDate& emissao, const QString& valor, const QString& numero,
+                                        const QString& registro, const QString& aduaneiro, const QString& ii)
+{
+    auto w = AbreNota();
+    w->txtufcli->setText("EX");
+    w->txtdte->setDate(emissao);
+    w->txtdts->setDate(emissao);
+    Var.TipoOperacaoExterior = "I";  // "Nota Fiscal de IMPORTAÇÃO?" answered Yes at the header's save
+    PreencheItem(*w, "7891", "3102");
+    w->txtQtde->setText("1");
+    w->txtvru->setText(valor);
+    w->txtvrt->setText(valor);
+    DialogScript dialogs;
+    dialogs.onModal<frmSaidaImportacao>([&](frmSaidaImportacao& d) {
+        PreencheDeclaracao(d);
+        d.txtnDI->setText(numero);
+        d.txtdtDI->setText(registro);
+        d.txtdtDesemb->setText(registro);
+        d.txtVrAfrmm->setText("0");
+        d.txtBCImp->setText(aduaneiro);
+        d.txtVRAD->setText("10");
+        d.txtVrImp->setText(ii);
+        d.txtVrIOF->setText("0");
+        d.Command1_Click();
+        return 0;
+    });
+    w->Command1_Click();
+    dialogs.verify();
+    return w;
+}
+
 }  // namespace
 
 // 1 x 7891 under 3102 at 1.000,00 on an invoice of 04/01/2027 (and one of 01/01/2027), its
@@ -53,31 +87,8 @@ TEST(ImportacaoDia, ContribuicoesPeloRegistroDaDeclaracao)
         ItensInstall inst;
         clk::TestClock relogio(QDateTime(emissao, QTime(10, 0)));
         NotaDeImportacao(inst, emissao);
-        auto w = AbreNota();
-        w->txtufcli->setText("EX");
-        w->txtdte->setDate(emissao);
-        w->txtdts->setDate(emissao);
-        Var.TipoOperacaoExterior = "I";  // "Nota Fiscal de IMPORTAÇÃO?" answered Yes at the header's save
-        PreencheItem(*w, "7891", "3102");
-        w->txtQtde->setText("1");
-        w->txtvru->setText("1000,00");
-        w->txtvrt->setText("1000,00");
-        DialogScript dialogs;
-        dialogs.onModal<frmSaidaImportacao>([&](frmSaidaImportacao& d) {
-            PreencheDeclaracao(d);
-            d.txtnDI->setText(QString::fromLatin1(c.numero));
-            d.txtdtDI->setText(QString::fromLatin1(c.registro));
-            d.txtdtDesemb->setText(QString::fromLatin1(c.registro));
-            d.txtVrAfrmm->setText("0");
-            d.txtBCImp->setText("1.000,00");
-            d.txtVRAD->setText("10");
-            d.txtVrImp->setText("160");
-            d.txtVrIOF->setText("0");
-            d.Command1_Click();
-            return 0;
-        });
-        w->Command1_Click();
-        dialogs.verify();
+        auto w = ItemImportado(emissao, "1000,00", QString::fromLatin1(c.numero), QString::fromLatin1(c.registro),
+                               "1.000,00", "160");
         ASSERT_EQ(inst.itens(), 1);
         auto confere = [&](const char* road) {
             SCOPED_TRACE(road);
@@ -94,6 +105,59 @@ TEST(ImportacaoDia, ContribuicoesPeloRegistroDaDeclaracao)
         };
         confere("gravacao do item");
         EXPECT_EQ(saida::RecalculaItensDaNota(*inst.banco(), "001", "000123"), 1);
+        confere("gravacao do cabecalho");
+    }
+}
+
+// An import's PIS and COFINS fall on the customs value (Lei 10.865/2004, art. 7º, I, as Lei
+// 12.865/2013 wrote it), the declaration window's "BC Imposto", whatever the item is keyed at: FOB
+// (1.000,00) or CIF (1.210,00). 1 x 7891 under 3102, "BC Imposto" 1.100,00, II 176,00, customs
+// expenses 10,00, no IOF or AFRMM; IPI 10 %, PIS 2,1 %, COFINS 9,65 %, ICMS 18 %. Worked by hand:
+//   IPI = 10 % of (1.100,00 + 176,00) = 127,60;
+//   registered 30/12/2026: PIS = 2,1 % of 1.100,00 = 23,10; COFINS = 9,65 % of 1.100,00 = 106,15;
+//     ICMS base (LC 87/96, art. 13, V, "e", the ICMS inside its own base)
+//       = (1.100,00 + 176,00 + 127,60 + 10,00 + 23,10 + 106,15) / (1 - 0,18)
+//       = 1.542,85 / 0,82 = 1.881,5243... = 1.881,52; ICMS = 18 % = 338,6736 = 338,67;
+//   registered 01/01/2027: no PIS or COFINS (CST 08);
+//     ICMS base = (1.100,00 + 176,00 + 127,60 + 10,00) / 0,82 = 1.413,60 / 0,82 = 1.723,9024... =
+//     1.723,90; ICMS = 18 % = 310,302 = 310,30.
+// The base is stored with them (bcpiscofins), for the request's vBC and the EFD-Contribuições. Taken
+// off the item value (21,00 and 96,50 at 1.000,00; 25,41 and 116,77 at 1.210,00) the case fails.
+TEST(ImportacaoDia, ContribuicoesSobreOValorAduaneiro)
+{
+    struct Caso {
+        const char *valor, *registro;
+        bool contribui;
+    };
+    const Caso casos[] = {
+        {"1.000,00", "30/12/2026", true},
+        {"1.210,00", "30/12/2026", true},
+        {"1.000,00", "01/01/2027", false},
+        {"1.210,00", "01/01/2027", false},
+    };
+    const QDate emissao(2027, 1, 4);
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(std::string(c.valor) + " registrada em " + c.registro);
+        ItensInstall inst;
+        clk::TestClock relogio(QDateTime(emissao, QTime(10, 0)));
+        NotaDeImportacao(inst, emissao);
+        auto w = ItemImportado(emissao, QString::fromLatin1(c.valor), "2600012345", QString::fromLatin1(c.registro),
+                               "1.100,00", "176");
+        ASSERT_EQ(inst.itens(), 1);
+        auto confere = [&](const char* road) {
+            SCOPED_TRACE(road);
+            auto rs = inst.banco()->OpenRecordset(
+                "select vripi, bcicms, vricms, pis, cofins, bcpiscofins, cstpis from nf_corpo");
+            EXPECT_DOUBLE_EQ(rs["vripi"].toDouble(), 127.6);
+            EXPECT_DOUBLE_EQ(rs["bcicms"].toDouble(), c.contribui ? 1881.52 : 1723.90);
+            EXPECT_DOUBLE_EQ(rs["vricms"].toDouble(), c.contribui ? 338.67 : 310.30);
+            EXPECT_DOUBLE_EQ(rs["pis"].toDouble(), c.contribui ? 23.10 : 0);
+            EXPECT_DOUBLE_EQ(rs["cofins"].toDouble(), c.contribui ? 106.15 : 0);
+            EXPECT_DOUBLE_EQ(rs["bcpiscofins"].toDouble(), 1100);
+            EXPECT_EQ(rs["cstpis"].toString(), c.contribui ? "1" : "08");
+        };
+        confere("gravacao do item");
+        EXPECT_EQ(saida::RecalculaItensDaNota(*inst.banco(), "001", "000123", nullptr, true), 1);
         confere("gravacao do cabecalho");
     }
 }

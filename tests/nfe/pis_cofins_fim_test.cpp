@@ -5,6 +5,7 @@
 #include "geraxml_fixture.h"
 
 #include "invoice/impostos_item.h"
+#include "invoice/totais_nota.h"
 #include "invoice/vigencia_tributos.h"
 
 namespace geraxml_teste {
@@ -239,6 +240,72 @@ TEST_F(PisCofinsGuarda, PedidoDeDepoisDoFimComContribuicaoERecusado)
                           registro.toString("dd/MM/yyyy")});
             dialogos.verify();
         }
+    }
+    confereGuardados();
+}
+
+// An import's PIS and COFINS on its customs value (Lei 10.865/2004, art. 7º, I): 1 x IMP1 keyed at
+// 1.000,00, its declaration's customs value 1.100,00, registered 30/12/2026, no II, IPI or customs
+// expenses, PIS 2,1 % and COFINS 9,65 %, ICMS 18 %, taxed by the routine every road runs. Worked
+// by hand: PIS 23,10 and COFINS 106,15 on 1.100,00; ICMS base (1.100,00 + 23,10 + 106,15) / 0,82
+// = 1.229,25 / 0,82 = 1.499,085... = 1.499,09. The request of 04/01/2027 declares vBC 1100.00 in
+// both groups, and leaves schema-valid.
+TEST_F(PisCofinsGuarda, ImportacaoDeclaraAsContribuicoesSobreOValorAduaneiro)
+{
+    importacao("2600012345", "2026-12-30");
+    sql("update nf_importacao set bcimp = 1100");
+    sql("update nf_corpo set vru = 1000, vrt = 1000, PPIS = 2.1, PCOFINS = 9.65, calcicms = '1', calcipi = '0'");
+    emitidaEm(QDate(2027, 1, 4));
+    {
+        auto rs = inst.banco()->OpenRecordset("select * from nf_corpo where tipoprod = 'P'");
+        rs.Edit();
+        saida::RecalculaImpostos(rs);
+        rs.Update();
+    }
+    totais::GravaTotaisNota(*inst.banco(), "1", "27");
+    EXPECT_EQ(inst.banco()->Scalar("select pis || '|' || cofins || '|' || bcpiscofins || '|' || bcicms from nf_corpo")
+                  .toString(),
+              "23.1|106.15|1100.0|1499.09");
+    tela.txtVrNF = totais::Moeda(inst.banco()->Scalar("select vrnf from nf_dados").toDouble());
+    dialogos.queueInput("CHINA");
+    geraOk("importacao sobre o valor aduaneiro");
+    EXPECT_EQ(v("//det[@nItem='1']/imposto/PIS/PISAliq/vBC"), "1100.00");
+    EXPECT_EQ(v("//det[@nItem='1']/imposto/PIS/PISAliq/vPIS"), "23.10");
+    EXPECT_EQ(v("//det[@nItem='1']/imposto/COFINS/COFINSAliq/vBC"), "1100.00");
+    EXPECT_EQ(v("//det[@nItem='1']/imposto/COFINS/COFINSAliq/vCOFINS"), "106.15");
+    EXPECT_EQ(v("//det[@nItem='1']/imposto/ICMS/ICMS00/vBC"), "1499.09");
+    confereGuardados();
+}
+
+// The guard asks of each contribution alone: a mirror's row of 2026 that declared COFINS alone
+// (PIS under 08, none) or PIS alone, its invoice moved to 04/01/2027 and "Gerar NF-e" asked, is
+// refused naming the one it carries; on 31/12/2026 either leaves.
+TEST_F(PisCofinsGuarda, PedidoDeDepoisDoFimComUmaSoContribuicaoERecusado)
+{
+    struct Caso {
+        const char* nome;
+        Colunas linha;
+        const char* traz;
+    };
+    const Caso casos[] = {
+        {"so COFINS", {{"cstpis", "08"}, {"PPIS", 0}, {"pis", 0}}, "traz PIS de 0,00 e COFINS de 7,60"},
+        {"so PIS", {{"cstcf", "08"}, {"PCOFINS", 0}, {"cofins", 0}}, "traz PIS de 1,65 e COFINS de 0,00"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        sql("delete from nf_dados");
+        sql("delete from nf_corpo");
+        cabecalho();
+        Colunas linha = c.linha;
+        linha.insert("procedencia", "ESPELHO");
+        item(linha);
+        const bool soPis = std::string(c.nome) == "so PIS";
+        sql("update nf_dados set vpis = ?, vcofins = ?", {soPis ? 1.65 : 0.0, soPis ? 0.0 : 7.6});
+        emitidaEm(QDate(2026, 12, 31));
+        geraOk(QString::fromLatin1(c.nome));
+        emitidaEm(QDate(2027, 1, 4));
+        recusado({QString::fromUtf8("Erro! O item 1 (789100 - PRODUTO TESTE) ") + QString::fromUtf8(c.traz) +
+                  QString::fromUtf8(" numa NF-e emitida em 04/01/2027: a partir de 01/01/2027 não há PIS nem COFINS")});
     }
     confereGuardados();
 }

@@ -22,6 +22,7 @@
 #include "support/xsd_check.h"
 #include "transport/cte_copias.h"
 #include "nfe/cartacorrecao.h"
+#include "nfe/regras_pedido.h"
 #include "transport/cte_eventos.h"
 #include "transport/entregas_transporte.h"
 #include "transport/estado_cte.h"
@@ -1065,6 +1066,27 @@ TEST_F(CteCarta, CamposQueALeiNaoDeixaCorrigirRecusados)
     Transmite(w, {{"Tempo esgotado! Deseja Abortar?", dlg::vbYes}});
     const QString pedido = inst.pastas.envio + chave + "-01-env-cce.xml";
     EXPECT_TRUE(QString::fromUtf8(lerArquivo(pedido)).contains("<campoAlterado>xObs</campoAlterado>"));
+    EXPECT_TRUE(xsdcheck::Valida({pedido}));
+    dialogs.verify();
+}
+
+// The approximate total of the taxes (imp/vTotTrib, Lei 12.741/2012) informs and sets no tax: the
+// letter takes it at "Salvar" as it takes compl/xObs, and the request carries both, schema-valid
+// and registered.
+TEST_F(CteCarta, TotalAproximadoDosTributosCorrigidoComoUmTexto)
+{
+    frmCTE_CartaCorr w;
+    ASSERT_TRUE(w.Load());
+    Item(w, "imp", "vTotTrib", "160.00");
+    Item(w, "compl", "xObs", "ENTREGA NO PORTAO 2");
+    ASSERT_EQ(w.DBGrid2->rowCount(), 2);
+    monitor->Para();
+    Transmite(w, {{"Tempo esgotado! Deseja Abortar?", dlg::vbYes}});
+    const QString pedido = inst.pastas.envio + chave + "-01-env-cce.xml";
+    const QString texto = QString::fromUtf8(lerArquivo(pedido));
+    EXPECT_TRUE(texto.contains("<campoAlterado>vTotTrib</campoAlterado>")) << texto.toStdString();
+    EXPECT_TRUE(texto.contains("<campoAlterado>xObs</campoAlterado>"));
+    EXPECT_TRUE(nfe::RecusaRegras(lerArquivo(pedido)).isEmpty());
     EXPECT_TRUE(xsdcheck::Valida({pedido}));
     dialogs.verify();
 }

@@ -1146,7 +1146,6 @@ TEST(RegrasEventos, CartaDeCorrecaoDoCteSoNoQueALeiPermite)
         {"imp", "vFCPUFFim", imposto},
         {"imp", "vICMSUFFim", imposto},
         {"imp", "vICMSUFIni", imposto},
-        {"imp", "vTotTrib", imposto, "o valor total dos tributos"},
         {"IBSCBS", "cClassTrib", imposto, "a tributação do IBS e da CBS"},
         {"gIBSCBS", "vBC", imposto},
         {"gIBSUF", "pIBSUF", imposto},
@@ -1198,6 +1197,9 @@ TEST(RegrasEventos, CartaDeCorrecaoDoCteSoNoQueALeiPermite)
         // the cargo, an NF-e's other data, a paper note's own values; a name that only begins
         // like a refused one.
         {"Comp", "xNome", nullptr},
+        {"vPrest", "xNome", nullptr},
+        {"imp", "vTotTrib", nullptr},
+        {"IMP", "VTOTTRIB", nullptr},
         {"imp", "infAdFisco", nullptr},
         {"ide", "natOp", nullptr},
         {"ide", "CFOP", nullptr},
