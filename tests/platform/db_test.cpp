@@ -17,6 +17,7 @@
 #include <csignal>
 #include <sched.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -1295,10 +1296,20 @@ TEST_F(DbTest, CreateFromSchemaNeverLeavesAHalfMadeFile) {
 // at each commit, is never reported.
 TEST_F(DbTest, AFileDroppedBesideTheDatabaseRightAfterASaveIsFound) {
   const QString pasta = dir.path() + "/";
-  // A change made in the tick of the save's own is seen once that tick is over, on a file
-  // system whose clock ticks coarsely: a lookup repeated for a second shows it either way.
-  auto logo = [](const std::function<bool()>& v) {
-    for (int i = 0; i < 100; ++i) {
+  // Where the folder's clock stamps each change anew, the very next lookup sees it; where it
+  // ticks coarsely, a change made in the tick of the save's own is seen once that tick is over,
+  // and a lookup repeated for a second shows it.
+  bool fino = true;
+  for (int i = 0; i < 5 && fino; ++i) {
+    struct stat a {}, b {};
+    ::stat(QFile::encodeName(pasta).constData(), &a);
+    QFile sonda(pasta + QString(".sonda%1").arg(i));
+    fino = sonda.open(QIODevice::WriteOnly) && ::stat(QFile::encodeName(pasta).constData(), &b) == 0 &&
+           (a.st_mtim.tv_sec != b.st_mtim.tv_sec || a.st_mtim.tv_nsec != b.st_mtim.tv_nsec);
+    sonda.remove();
+  }
+  auto logo = [fino](const std::function<bool()>& v) {
+    for (int i = 0; i < (fino ? 1 : 100); ++i) {
       if (v()) return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }

@@ -20,6 +20,25 @@
 
 namespace {
 
+// Whether the folder's time moves at each change made a moment after it was read, as on file
+// systems that stamp a change with a fine time once its last one has been looked at.
+bool TempoFino(const QString& pasta)
+{
+    auto tempo = [&] {
+        struct stat st {};
+        ::stat(QFile::encodeName(pasta).constData(), &st);
+        return qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    };
+    bool fino = true;
+    for (int i = 0; i < 5 && fino; ++i) {
+        const qint64 antes = tempo();
+        QFile f(pasta + QStringLiteral(".sonda%1").arg(i));
+        fino = f.open(QIODevice::WriteOnly) && tempo() != antes;
+        f.remove();
+    }
+    return fino;
+}
+
 class Fs : public ::testing::Test {
 protected:
     void SetUp() override
@@ -204,10 +223,12 @@ TEST_F(Fs, AFileAnotherWriterDropsRightAfterTheProgramsOwnIsStillFound)
     QDir().mkpath(root + "Retorno");
     put("Retorno/0-procNFe.xml", "x");
     const QString src = root + "Dados/NFe/Ent.TXT";
-    // On a file system whose clock ticks coarsely, a change made in the tick of the program's
-    // own is seen once that tick is over: a lookup repeated for a second shows it either way.
-    auto logo = [](const std::function<bool()>& v) {
-        for (int i = 0; i < 100; ++i) {
+    // Where the folder's clock stamps each change anew, the very next lookup sees it; where it
+    // ticks coarsely, a change made in the tick of the program's own is seen once that tick is
+    // over, and a lookup repeated for a second shows it.
+    const bool fino = TempoFino(root + "Retorno/");
+    auto logo = [fino](const std::function<bool()>& v) {
+        for (int i = 0; i < (fino ? 1 : 100); ++i) {
             if (v()) return true;
             QThread::msleep(10);
         }
@@ -219,8 +240,15 @@ TEST_F(Fs, AFileAnotherWriterDropsRightAfterTheProgramsOwnIsStillFound)
         const QString nosso = QStringLiteral("Retorno/nosso%1.xml").arg(i);
         ASSERT_TRUE(fs::CopyFile(src, root + nosso));
         put(QStringLiteral("Retorno/K%1-PROCNFE.xml").arg(i), "autorizada");
-        if (i % 3 == 1) ASSERT_TRUE(fs::CopyFile(src, root + QStringLiteral("Retorno/depois%1.xml").arg(i)));
-        if (i % 4 == 2) ASSERT_TRUE(QFile::remove(root + nosso));
+        if (i % 3 == 1) {
+            // Written through a temporary, as the program writes its requests: no lookup first.
+            auto temp = fs::OpenTempBeside(root + QStringLiteral("Retorno/depois%1.xml").arg(i));
+            ASSERT_TRUE(temp);
+            ASSERT_TRUE(fs::CommitTemp(*temp, root + QStringLiteral("Retorno/depois%1.xml").arg(i)));
+        }
+        if (i % 4 == 2) {
+            ASSERT_TRUE(QFile::remove(root + nosso));
+        }
         const QString procurado = root + QStringLiteral("retorno/k%1-procnfe.xml").arg(i);
         EXPECT_TRUE(logo([&] { return fs::FileExists(procurado); }));
         EXPECT_EQ(fs::Resolve(procurado), root + QStringLiteral("Retorno/K%1-PROCNFE.xml").arg(i));
