@@ -184,11 +184,7 @@ void DepoisDeGravar(const QString& dados)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    std::vector<int> tamanhos;
-    for (int i = 1; i < argc; ++i)
-        tamanhos.push_back(std::max(10, QString::fromLocal8Bit(argv[i]).toInt()));
-    if (tamanhos.empty())
-        tamanhos = {2000, 40000};
+    const std::vector<int> tamanhos = Tamanhos(argc, argv, {2000, 40000}, 10);
     QTemporaryDir dir;
     if (!dir.isValid()) {
         std::fprintf(stderr, "pasta temporária não criada\n");

@@ -1,12 +1,25 @@
 // The wall time a step of a bench takes, in milliseconds.
 #pragma once
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <functional>
+#include <vector>
 
 inline double Ms(const std::function<void()>& f)
 {
     const auto t0 = std::chrono::steady_clock::now();
     f();
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+}
+
+// The sizes a bench runs at: those given on its command line (each at least `menor`), else
+// `padrao`.
+inline std::vector<int> Tamanhos(int argc, char** argv, std::vector<int> padrao, int menor)
+{
+    std::vector<int> t;
+    for (int i = 1; i < argc; ++i)
+        t.push_back(std::max(menor, std::atoi(argv[i])));
+    return t.empty() ? padrao : t;
 }

@@ -54,6 +54,12 @@ protected:
         ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
         f.write(bytes);
     }
+    // As the program writes a file: through a temporary beside it, the name taken as given.
+    bool escreve(const QString& rel, const QByteArray& bytes)
+    {
+        auto temp = fs::OpenTempBeside(root + rel);
+        return temp && temp->write(bytes) == bytes.size() && fs::CommitTemp(*temp, root + rel);
+    }
     QByteArray get(const QString& rel) const
     {
         QFile f(root + rel);
@@ -175,12 +181,7 @@ TEST_F(Fs, WhatTheProgramWritesIsSeenAtOnceInAnyCase)
     EXPECT_EQ(acha("pacote/ENT.txt"), root + "Pacote/Ent.TXT");
     ASSERT_TRUE(fs::CopyFile(src, root + "Pacote/Novo-procNFe.xml"));
     EXPECT_EQ(acha("PACOTE/novo-procnfe.XML"), root + "Pacote/Novo-procNFe.xml");
-    {
-        auto temp = fs::OpenTempBeside(root + "Pacote/Escrito.xml");
-        ASSERT_TRUE(temp);
-        temp->write("<xml/>");
-        ASSERT_TRUE(fs::CommitTemp(*temp, root + "Pacote/Escrito.xml"));
-    }
+    ASSERT_TRUE(escreve("Pacote/Escrito.xml", "<xml/>"));
     EXPECT_EQ(acha("pacote/ESCRITO.XML"), root + "Pacote/Escrito.xml");
     EXPECT_FALSE(fs::FileExists(nunca));
 
@@ -201,12 +202,7 @@ TEST_F(Fs, WhatTheProgramWritesIsSeenAtOnceInAnyCase)
 
     // A second spelling, written by a call that takes the name as given: the first in name
     // order is found; once it is removed, the other.
-    {
-        auto temp = fs::OpenTempBeside(root + "Pacote/ent.txt");
-        ASSERT_TRUE(temp);
-        temp->write("minusculo");
-        ASSERT_TRUE(fs::CommitTemp(*temp, root + "Pacote/ent.txt"));
-    }
+    ASSERT_TRUE(escreve("Pacote/ent.txt", "minusculo"));
     EXPECT_EQ(acha("pacote/ENT.TXT"), root + "Pacote/Ent.TXT");
     ASSERT_TRUE(fs::DeleteFile(root + "Pacote/Ent.TXT"));
     EXPECT_EQ(acha("pacote/ENT.TXT"), root + "Pacote/ent.txt");
@@ -240,11 +236,9 @@ TEST_F(Fs, AFileAnotherWriterDropsRightAfterTheProgramsOwnIsStillFound)
         const QString nosso = QStringLiteral("Retorno/nosso%1.xml").arg(i);
         ASSERT_TRUE(fs::CopyFile(src, root + nosso));
         put(QStringLiteral("Retorno/K%1-PROCNFE.xml").arg(i), "autorizada");
+        // Written through a temporary, as the program writes its requests: no lookup first.
         if (i % 3 == 1) {
-            // Written through a temporary, as the program writes its requests: no lookup first.
-            auto temp = fs::OpenTempBeside(root + QStringLiteral("Retorno/depois%1.xml").arg(i));
-            ASSERT_TRUE(temp);
-            ASSERT_TRUE(fs::CommitTemp(*temp, root + QStringLiteral("Retorno/depois%1.xml").arg(i)));
+            ASSERT_TRUE(escreve(QStringLiteral("Retorno/depois%1.xml").arg(i), "pedido"));
         }
         if (i % 4 == 2) {
             ASSERT_TRUE(QFile::remove(root + nosso));
