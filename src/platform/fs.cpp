@@ -296,7 +296,9 @@ public:
         std::lock_guard lock(TravaListagens());
         const auto it = Listagens().find(pasta_);
         if (it == Listagens().end()) return;
-        bool vale = datada && it->alterada == antes_ && (it->assentada || it->propria);
+        const qint64 agora = AgoraNs(CLOCK_MONOTONIC);
+        bool vale = datada && it->alterada == antes_ &&
+                    ((it->assentada && agora - it->lida < 60 * kNsSegundo) || it->propria);
         if (vale && !removido.isEmpty()) vale = TiraNome(*it, removido);
         if (!vale) {
             Listagens().erase(it);
@@ -304,7 +306,7 @@ public:
         }
         if (!criado.isEmpty()) IncluiNome(*it, criado);
         it->alterada = depois;
-        it->vista = AgoraNs(CLOCK_MONOTONIC);
+        it->vista = agora;
         it->assentada = false;
         it->propria = true;
     }
