@@ -82,11 +82,7 @@ Janela Procura(const QString& pasta, int desde, double janelaMs, int maximo)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    std::vector<int> tamanhos;
-    for (int i = 1; i < argc; ++i)
-        tamanhos.push_back(std::max(100, QString::fromLocal8Bit(argv[i]).toInt()));
-    if (tamanhos.empty())
-        tamanhos = {10000, 40000, 100000};
+    std::vector<int> tamanhos = Tamanhos(argc, argv, {10000, 40000, 100000}, 100);
     std::sort(tamanhos.begin(), tamanhos.end());
     QTemporaryDir dir;
     if (!dir.isValid()) {

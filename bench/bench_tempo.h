@@ -2,9 +2,12 @@
 // milliseconds.
 #pragma once
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <functional>
 #include <time.h>
+#include <vector>
 
 inline double Ms(const std::function<void()>& f)
 {
@@ -18,4 +21,14 @@ inline double Processador()
     timespec t{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
     return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
+// The sizes a bench runs at: those given on its command line (each at least `menor`), else
+// `padrao`.
+inline std::vector<int> Tamanhos(int argc, char** argv, std::vector<int> padrao, int menor)
+{
+    std::vector<int> t;
+    for (int i = 1; i < argc; ++i)
+        t.push_back(std::max(menor, std::atoi(argv[i])));
+    return t.empty() ? padrao : t;
 }

@@ -6,6 +6,7 @@
 #include <QCryptographicHash>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QSet>
 #include <QSysInfo>
 
 #include <cerrno>
@@ -65,10 +66,13 @@ bool copyAtomic(const QString& src, const QString& dst, bool noReplace)
     auto out = OpenTempBeside(dst);
     if (!out) return false;
     bool ok = true;
-    QByteArray chunk;
-    while (ok && !(chunk = in.read(1 << 20)).isEmpty())
-        ok = out->write(chunk) == chunk.size();
-    ok = ok && in.error() == QFileDevice::NoError;
+    // One buffer for every copy of the thread: a loop copying thousands of small files would
+    // otherwise ask the system for a fresh megabyte, and have it zeroed, at each one.
+    thread_local std::vector<char> chunk(1 << 20);
+    qint64 got = 0;
+    while (ok && (got = in.read(chunk.data(), qint64(chunk.size()))) > 0)
+        ok = out->write(chunk.data(), got) == got;
+    ok = ok && got == 0 && in.error() == QFileDevice::NoError;
     // Flushed first: a later flush would move the modification time again.
     if (ok && out->flush()) {
         out->setPermissions(in.permissions());
@@ -95,15 +99,24 @@ QString targetFor(const QString& src, const QString& dst)
 
 // A folder's names by their spelling without case, as listed once: looking up a name that is
 // not there costs a lookup, not a walk of the folder (a month of authorised files holds tens of
-// thousands).
+// thousands). The names this process itself creates, renames or removes there are written into
+// the listing as it changes them (AnotaMudanca), so a loop writing file after file into a
+// folder never lists it again: only a change made by someone else does.
 struct ListagemPasta {
     qint64 alterada = 0;  // the folder's modification time when listed, in ns
-    qint64 vista = 0;     // when this machine first saw the folder with that time (steady clock, ns)
+    qint64 vista = 0;     // when this machine first saw the folder with that time (steady clock, ns);
+                          // for a listing kept by this process's changes, when it made the last one
     qint64 lida = 0;      // when it was listed (steady clock, ns)
     bool assentada = false;  // no later change can have left the folder's time as it was
+    // Kept current through this process's own changes since it was listed. Someone else's change
+    // made in the same tick of the folder's clock as one of those leaves the folder's time as
+    // ours left it: trusted while that tick lasts, such a listing is taken again once it is over.
+    bool propria = false;
     // The case-folded name -> the first spelling on disk in name order, both as the file system's
     // bytes: a month's folder may hold a hundred thousand names, listed again after each change.
     QHash<QByteArray, QByteArray> nomes;
+    // The folded names more than one spelling holds: removing the one kept leaves another.
+    QSet<QByteArray> varias;
 };
 
 constexpr qint64 kNsSegundo = 1000000000LL;
@@ -144,24 +157,74 @@ QByteArray Dobrado(const char* nome, size_t n)
     return out;
 }
 
+// Whether spelling a comes before b in name order: by UTF-16 code unit, as the earlier listing
+// of decoded names did (the same as the bytes' for ASCII names).
+bool AntesNaOrdem(const QByteArray& a, const QByteArray& b)
+{
+    return QFile::decodeName(a) < QFile::decodeName(b);
+}
+
+void IncluiNome(ListagemPasta& l, const QByteArray& nome)
+{
+    const QByteArray chave = Dobrado(nome.constData(), size_t(nome.size()));
+    QByteArray& primeiro = l.nomes[chave];
+    if (primeiro.isEmpty()) {
+        primeiro = nome;
+    } else if (primeiro != nome) {
+        l.varias.insert(chave);
+        if (AntesNaOrdem(nome, primeiro)) primeiro = nome;
+    }
+}
+
+// False when the listing can no longer tell what the folder holds without being taken again.
+bool TiraNome(ListagemPasta& l, const QByteArray& nome)
+{
+    const QByteArray chave = Dobrado(nome.constData(), size_t(nome.size()));
+    const auto it = l.nomes.find(chave);
+    if (it == l.nomes.end()) return false;                   // a name it never saw
+    if (*it != nome) return l.varias.contains(chave);        // a second spelling went
+    if (l.varias.contains(chave)) return false;              // another spelling stays, unknown
+    l.nomes.erase(it);
+    return true;
+}
+
 // The names of the folder, without the stat of each entry that a walk through QDir makes.
-bool ListaPasta(const QString& pasta, QHash<QByteArray, QByteArray>* nomes)
+bool ListaPasta(const QString& pasta, ListagemPasta* l)
 {
     DIR* d = ::opendir(QFile::encodeName(pasta).constData());
     if (!d) return false;
     while (const dirent* e = ::readdir(d)) {
         if (e->d_name[0] == '.' && (e->d_name[1] == 0 || (e->d_name[1] == '.' && e->d_name[2] == 0))) continue;
-        const size_t n = std::strlen(e->d_name);
-        QByteArray& primeiro = (*nomes)[Dobrado(e->d_name, n)];
-        // Name order as the names' text orders them: by UTF-16 code unit, as the earlier
-        // listing of decoded names did (the same as the bytes' for ASCII names).
-        if (primeiro.isEmpty() ||
-            QFile::decodeName(QByteArray::fromRawData(e->d_name, qsizetype(n))) < QFile::decodeName(primeiro))
-            primeiro = QByteArray(e->d_name, qsizetype(n));
+        IncluiNome(*l, QByteArray(e->d_name));
     }
     ::closedir(d);
     return true;
 }
+
+std::mutex& TravaListagens()
+{
+    static std::mutex trava;
+    return trava;
+}
+
+// By the folder as Resolve walks it ("/a/b/", "a/", "/" or "."); guarded by TravaListagens().
+QHash<QString, ListagemPasta>& Listagens()
+{
+    static QHash<QString, ListagemPasta> listagens;
+    return listagens;
+}
+
+// The key of the folder holding path (a file or a folder, with or without a trailing '/'), as
+// Resolve names the folders it walks.
+QString ChavePasta(const QString& caminho)
+{
+    const QStringList partes = caminho.split(u'/', Qt::SkipEmptyParts);
+    QString chave = caminho.startsWith(u'/') ? QStringLiteral("/") : QString();
+    for (qsizetype i = 0; i + 1 < partes.size(); ++i) chave += partes[i] + u'/';
+    return chave.isEmpty() ? QStringLiteral(".") : chave;
+}
+
+QByteArray NomeEmDisco(const QString& caminho) { return QFile::encodeName(baseName(caminho)); }
 
 // The name in the folder spelled as nome without regard to case ("" when none), the first in
 // name order when several are, so the choice is stable. A listing is used again while the folder
@@ -170,19 +233,21 @@ bool ListaPasta(const QString& pasta, QHash<QByteArray, QByteArray>* nomes)
 // once taken a tick after this machine first saw that time (or well after the time itself): a
 // lookup just after a change waits for that tick to pass, on a file system of fine times, and
 // lists the folder once, instead of listing it again at every lookup until the tick is over.
+// A listing kept current through this process's own changes is trusted without waiting until
+// the tick of the last of them is over, and then taken again once.
 QString NomeSemCaixa(const QString& pasta, const QString& nome)
 {
-    static std::mutex trava;
-    static QHash<QString, ListagemPasta> listagens;
     const QByteArray chave = QFile::encodeName(nome.toCaseFolded());
     qint64 alterada = 0;
     const bool datada = AlteracaoDaPasta(pasta, &alterada);
     qint64 vista = AgoraNs(CLOCK_MONOTONIC);
     if (datada) {
-        std::lock_guard lock(trava);
-        const auto it = listagens.constFind(pasta);
-        if (it != listagens.cend() && it->alterada == alterada) {
+        std::lock_guard lock(TravaListagens());
+        const auto it = Listagens().constFind(pasta);
+        if (it != Listagens().cend() && it->alterada == alterada) {
             if (it->assentada && vista - it->lida < 60 * kNsSegundo) return QFile::decodeName(it->nomes.value(chave));
+            if (it->propria && vista - it->vista < PassoDoRelogio(alterada))
+                return QFile::decodeName(it->nomes.value(chave));
             vista = it->vista;
         }
     }
@@ -201,17 +266,69 @@ QString NomeSemCaixa(const QString& pasta, const QString& nome)
     l.lida = AgoraNs(CLOCK_MONOTONIC);
     l.vista = datada && antes == alterada ? vista : l.lida;
     l.assentada = AgoraNs(CLOCK_REALTIME) - antes > 2 * kNsSegundo || l.lida - l.vista >= PassoDoRelogio(antes);
-    ListaPasta(pasta, &l.nomes);
+    ListaPasta(pasta, &l);
     const QString achado = QFile::decodeName(l.nomes.value(chave));
     qint64 depois = 0;
     // Kept only when the folder did not change while it was listed.
     if (datadaAntes && AlteracaoDaPasta(pasta, &depois) && depois == antes) {
-        std::lock_guard lock(trava);
-        if (listagens.size() >= 64) listagens.clear();
-        listagens.insert(pasta, std::move(l));
+        std::lock_guard lock(TravaListagens());
+        if (Listagens().size() >= 64) Listagens().clear();
+        Listagens().insert(pasta, std::move(l));
     }
     return achado;
 }
+
+// A change this process makes to the names of one folder, noted around it: the folder's time
+// read just before and just after it tells whether the listing kept of the folder saw
+// everything up to the change (then the change is written into it) or not (then it is dropped,
+// and the next lookup lists the folder).
+class MudancaPasta {
+public:
+    explicit MudancaPasta(const QString& caminho) : pasta_(ChavePasta(caminho))
+    {
+        datada_ = AlteracaoDaPasta(pasta_, &antes_);
+    }
+    // After the change was made: the name it removed and the one it created (either empty).
+    void Feita(const QByteArray& removido, const QByteArray& criado) const
+    {
+        qint64 depois = 0;
+        const bool datada = datada_ && AlteracaoDaPasta(pasta_, &depois);
+        std::lock_guard lock(TravaListagens());
+        const auto it = Listagens().find(pasta_);
+        if (it == Listagens().end()) return;
+        const qint64 agora = AgoraNs(CLOCK_MONOTONIC);
+        bool vale = datada && it->alterada == antes_ &&
+                    ((it->assentada && agora - it->lida < 60 * kNsSegundo) || it->propria);
+        if (vale && !removido.isEmpty()) vale = TiraNome(*it, removido);
+        if (!vale) {
+            Listagens().erase(it);
+            return;
+        }
+        if (!criado.isEmpty()) IncluiNome(*it, criado);
+        it->alterada = depois;
+        it->vista = agora;
+        it->assentada = false;
+        it->propria = true;
+    }
+    // A folder this process just created holds nothing but what it then puts there.
+    static void Criada(const QString& pasta)
+    {
+        const QString chave = ChavePasta(Folder(pasta) + u'x');
+        ListagemPasta l;
+        if (!AlteracaoDaPasta(chave, &l.alterada)) return;
+        l.vista = l.lida = AgoraNs(CLOCK_MONOTONIC);
+        l.propria = true;
+        std::lock_guard lock(TravaListagens());
+        if (Listagens().size() >= 64) Listagens().clear();
+        Listagens().insert(chave, std::move(l));
+    }
+    const QString& Pasta() const { return pasta_; }
+
+private:
+    QString pasta_;
+    qint64 antes_ = 0;
+    bool datada_ = false;
+};
 
 }  // namespace
 
@@ -232,8 +349,12 @@ bool CreateFolder(const QString& path, bool parents)
     const QFileInfo fi(real);
     if (fi.isDir()) return true;
     if (fi.exists()) return false;
-    QDir dir;
-    return parents ? dir.mkpath(real) : dir.mkdir(real);
+    if (parents && !QFileInfo(parentOf(real)).isDir()) return QDir().mkpath(real);
+    const MudancaPasta mudanca(real);
+    if (::mkdir(QFile::encodeName(real).constData(), 0777) != 0) return QFileInfo(real).isDir();
+    mudanca.Feita({}, NomeEmDisco(real));
+    MudancaPasta::Criada(real);
+    return true;
 }
 
 bool DeleteFile(const QString& path, bool force)
@@ -244,7 +365,10 @@ bool DeleteFile(const QString& path, bool force)
     if (!fi.isFile() && !fi.isSymLink()) return false;
     if (fi.isDir()) return false;
     if (!force && !(fi.permissions() & QFileDevice::WriteOwner)) return false;
-    return ::unlink(QFile::encodeName(real).constData()) == 0;
+    const MudancaPasta mudanca(real);
+    if (::unlink(QFile::encodeName(real).constData()) != 0) return false;
+    mudanca.Feita(NomeEmDisco(real), {});
+    return true;
 }
 
 bool CopyFile(const QString& src, const QString& dst, bool overwrite)
@@ -252,8 +376,14 @@ bool CopyFile(const QString& src, const QString& dst, bool overwrite)
     const QString from = Resolve(src);
     if (!QFileInfo(from).isFile() || dst.isEmpty()) return false;
     const QString to = targetFor(from, dst);
-    if (QFileInfo(to).isDir()) return false;
-    if (QFileInfo(from).canonicalFilePath() == QFileInfo(to).canonicalFilePath()) return false;
+    struct stat alvo {}, origem {};
+    if (::stat(QFile::encodeName(to).constData(), &alvo) == 0) {
+        if (S_ISDIR(alvo.st_mode)) return false;
+        // The same file under another path (a link) must not be emptied by copying it onto itself.
+        if (::stat(QFile::encodeName(from).constData(), &origem) == 0 && origem.st_dev == alvo.st_dev &&
+            origem.st_ino == alvo.st_ino && QFileInfo(from).canonicalFilePath() == QFileInfo(to).canonicalFilePath())
+            return false;
+    }
     if (!overwrite && existsOrLink(to)) return false;
     return copyAtomic(from, to, !overwrite);
 }
@@ -265,15 +395,29 @@ bool MoveFile(const QString& src, const QString& dst)
     const QString to = targetFor(from, dst);
     if (existsOrLink(to)) return false;
     const QByteArray f = QFile::encodeName(from), t = QFile::encodeName(to);
-    if (::renameat2(AT_FDCWD, f.constData(), AT_FDCWD, t.constData(), RENAME_NOREPLACE) == 0)
+    const MudancaPasta deOnde(from), paraOnde(to);
+    const bool mesmaPasta = deOnde.Pasta() == paraOnde.Pasta();
+    auto feita = [&] {
+        if (mesmaPasta) {
+            deOnde.Feita(NomeEmDisco(from), NomeEmDisco(to));
+        } else {
+            deOnde.Feita(NomeEmDisco(from), {});
+            paraOnde.Feita({}, NomeEmDisco(to));
+        }
         return true;
+    };
+    if (::renameat2(AT_FDCWD, f.constData(), AT_FDCWD, t.constData(), RENAME_NOREPLACE) == 0)
+        return feita();
     if (errno == EINVAL || errno == ENOSYS) {
         // The file system cannot refuse for us; the check above has to do.
-        if (::rename(f.constData(), t.constData()) == 0) return true;
+        if (::rename(f.constData(), t.constData()) == 0) return feita();
     }
     if (errno != EXDEV) return false;
     if (!copyAtomic(from, to, true)) return false;
-    return ::unlink(f.constData()) == 0;
+    const MudancaPasta origem(from);
+    if (::unlink(f.constData()) != 0) return false;
+    origem.Feita(NomeEmDisco(from), {});
+    return true;
 }
 
 QString Resolve(const QString& path)
@@ -282,6 +426,16 @@ QString Resolve(const QString& path)
     const bool absolute = path.startsWith(u'/');
     const bool trailing = path.endsWith(u'/') && path.size() > 1;
     const QStringList parts = path.split(u'/', Qt::SkipEmptyParts);
+    // Most paths asked for differ from the disk in their last name only (a file about to be
+    // written, one another program spelled in its own case): their folder, found as spelled,
+    // spares a look at each folder above it.
+    if (parts.size() >= 2 && parts.back() != u"." && parts.back() != u"..") {
+        const QString pasta = ChavePasta(path);
+        if (existsOrLink(pasta)) {
+            const QString hit = NomeSemCaixa(pasta, parts.back());
+            return pasta + (hit.isEmpty() ? parts.back() : hit) + (trailing ? QStringLiteral("/") : QString());
+        }
+    }
     QString base = absolute ? QStringLiteral("/") : QString();
     bool matchedAny = false;
     for (qsizetype i = 0; i < parts.size(); ++i) {
@@ -302,6 +456,14 @@ QString Resolve(const QString& path)
     }
     if (!trailing && base.size() > 1) base.chop(1);
     return base;
+}
+
+bool RecordOwnChange(const QString& path, bool creates, const std::function<bool()>& change)
+{
+    const MudancaPasta mudanca(path);
+    if (!change()) return false;
+    mudanca.Feita(creates ? QByteArray() : NomeEmDisco(path), creates ? NomeEmDisco(path) : QByteArray());
+    return true;
 }
 
 QString Folder(const QString& folder)
@@ -483,7 +645,11 @@ std::unique_ptr<QFile> OpenTempBeside(const QString& target, QString* error,
 {
     for (int attempt = 0; attempt < 100; ++attempt) {
         auto file = std::make_unique<QFile>(TempPath(target));
-        if (file->open(QIODevice::WriteOnly | QIODevice::NewOnly, permissions)) return file;
+        const MudancaPasta mudanca(file->fileName());
+        if (file->open(QIODevice::WriteOnly | QIODevice::NewOnly, permissions)) {
+            mudanca.Feita({}, NomeEmDisco(file->fileName()));
+            return file;
+        }
         if (existsOrLink(file->fileName())) continue;
         setError(error, file->errorString());
         return nullptr;
@@ -503,10 +669,17 @@ bool CommitTemp(QFile& temp, const QString& target, QString* error, bool keepPer
     const QFileInfo old(target);
     if (ok && keepPermissions && old.isFile()) temp.setPermissions(old.permissions());
     temp.close();
-    if (ok && ::rename(QFile::encodeName(temp.fileName()).constData(),
-                       QFile::encodeName(target).constData()) != 0) {
-        setError(error, sysError());
-        ok = false;
+    if (ok) {
+        const MudancaPasta mudanca(target);
+        const bool mesmaPasta = mudanca.Pasta() == ChavePasta(temp.fileName());
+        if (::rename(QFile::encodeName(temp.fileName()).constData(), QFile::encodeName(target).constData()) != 0) {
+            setError(error, sysError());
+            ok = false;
+        } else if (mesmaPasta) {
+            mudanca.Feita(NomeEmDisco(temp.fileName()), NomeEmDisco(target));
+        } else {
+            mudanca.Feita({}, NomeEmDisco(target));
+        }
     }
     if (!ok) temp.remove();
     return ok;

@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 
 namespace fs {
@@ -26,6 +27,13 @@ bool CopyFile(const QString& src, const QString& dst, bool overwrite = true);
 // Refuses to replace an existing dst, as the file-system object does. Across file systems
 // the file is copied (atomically at dst) and then the source removed.
 bool MoveFile(const QString& src, const QString& dst);
+
+// For a writer outside this layer that creates or removes the name path in its folder (the
+// database's journal): runs change (true when it was made) and notes it as this process's own,
+// as the calls above note theirs. The folder's names are looked up without regard to case from
+// a listing kept of it; a change this process notes is written into that listing, where any
+// other change (another program's, another workstation's) has the folder listed again.
+bool RecordOwnChange(const QString& path, bool creates, const std::function<bool()>& change);
 
 // The path as it exists on disk, each component matched without regard to case (an exact
 // match wins). Components from the first that matches nothing on are kept as given, so a

@@ -1,6 +1,7 @@
 #include "platform/db.h"
 #include "platform/db_erros.h"
 #include "platform/db_cursor.h"
+#include "platform/fs.h"
 #include "platform/schema.h"
 
 #include <sqlite3.h>
@@ -16,9 +17,12 @@
 #include <csignal>
 #include <sched.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <functional>
 #include <optional>
 #include <thread>
 
@@ -1284,6 +1288,48 @@ TEST_F(DbTest, CreateFromSchemaNeverLeavesAHalfMadeFile) {
   auto n = db::OpenDatabase(file("novo.mdb"));
   n->Execute("insert into a values ('Ação')");
   EXPECT_EQ(n->Scalar("select count(*) from a where x = 'ACAO'").toInt(), 1);
+}
+
+// The journal the database writes and removes beside itself at every save is the program's
+// own change of that folder: a file another program drops there right after a save is found in
+// another case, a folder made there is found, a name nobody wrote is not, and the journal, gone
+// at each commit, is never reported.
+TEST_F(DbTest, AFileDroppedBesideTheDatabaseRightAfterASaveIsFound) {
+  const QString pasta = dir.path() + "/";
+  // Where the folder's clock stamps each change anew, the very next lookup sees it; where it
+  // ticks coarsely, a change made in the tick of the save's own is seen once that tick is over,
+  // and a lookup repeated for a second shows it.
+  bool fino = true;
+  for (int i = 0; i < 5 && fino; ++i) {
+    struct stat a {}, b {};
+    ::stat(QFile::encodeName(pasta).constData(), &a);
+    QFile sonda(pasta + QString(".sonda%1").arg(i));
+    fino = sonda.open(QIODevice::WriteOnly) && ::stat(QFile::encodeName(pasta).constData(), &b) == 0 &&
+           (a.st_mtim.tv_sec != b.st_mtim.tv_sec || a.st_mtim.tv_nsec != b.st_mtim.tv_nsec);
+    sonda.remove();
+  }
+  auto logo = [fino](const std::function<bool()>& v) {
+    for (int i = 0; i < (fino ? 1 : 100); ++i) {
+      if (v()) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+  };
+  EXPECT_FALSE(fs::FolderExists(pasta + "respostasautorizadoras"));
+  for (int i = 0; i < 6; ++i) {
+    SCOPED_TRACE(i);
+    d->Execute("insert into clientes (cdcli, nmcli) values (?, ?)", {100 + i, QString("Novo %1").arg(i)});
+    EXPECT_FALSE(fs::FileExists(pasta + "DADOS.MDB-JOURNAL"));
+    QFile f(pasta + QString("Resposta%1.XML").arg(i));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+    EXPECT_TRUE(logo([&] { return fs::FileExists(pasta + QString("resposta%1.xml").arg(i)); }));
+    EXPECT_FALSE(fs::FolderExists(pasta + "respostasautorizadoras"));
+  }
+  d->Execute("update clientes set nmcli = nmcli where cdcli = 100");
+  ASSERT_TRUE(QDir().mkdir(pasta + "RespostasAutorizadoras"));
+  EXPECT_TRUE(logo([&] { return fs::FolderExists(pasta + "respostasautorizadoras"); }));
+  EXPECT_EQ(d->Scalar("select count(*) from clientes where cdcli >= 100").toInt(), 6);
 }
 
 TEST_F(DbTest, SourcesAreOnlyReadAndKeepTheirJournalMode) {

@@ -10,12 +10,34 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QThread>
+
+#include <functional>
 
 #include <ctime>
 #include <fcntl.h>
 #include <sys/stat.h>
 
 namespace {
+
+// Whether the folder's time moves at each change made a moment after it was read, as on file
+// systems that stamp a change with a fine time once its last one has been looked at.
+bool TempoFino(const QString& pasta)
+{
+    auto tempo = [&] {
+        struct stat st {};
+        ::stat(QFile::encodeName(pasta).constData(), &st);
+        return qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    };
+    bool fino = true;
+    for (int i = 0; i < 5 && fino; ++i) {
+        const qint64 antes = tempo();
+        QFile f(pasta + QStringLiteral(".sonda%1").arg(i));
+        fino = f.open(QIODevice::WriteOnly) && tempo() != antes;
+        f.remove();
+    }
+    return fino;
+}
 
 class Fs : public ::testing::Test {
 protected:
@@ -31,6 +53,12 @@ protected:
         QFile f(root + rel);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
         f.write(bytes);
+    }
+    // As the program writes a file: through a temporary beside it, the name taken as given.
+    bool escreve(const QString& rel, const QByteArray& bytes)
+    {
+        auto temp = fs::OpenTempBeside(root + rel);
+        return temp && temp->write(bytes) == bytes.size() && fs::CommitTemp(*temp, root + rel);
     }
     QByteArray get(const QString& rel) const
     {
@@ -131,6 +159,125 @@ TEST_F(Fs, ANameThatJustLandedIsFoundAtOnceInAnyCase)
             EXPECT_FALSE(fs::FileExists(procurado));
             EXPECT_EQ(fs::Resolve(procurado), procurado);
         }
+    }
+}
+
+// What the program itself creates, renames or removes in a folder it has looked in is seen at
+// the next lookup in any case, by every call that writes: a copy, a file written through a
+// temporary, a move within the folder and to another, a removal, a new folder; a second
+// spelling of a name, and the removal of either spelling, are told as on disk.
+TEST_F(Fs, WhatTheProgramWritesIsSeenAtOnceInAnyCase)
+{
+    QDir().mkpath(root + "Pacote");
+    QDir().mkpath(root + "Outra");
+    put("Pacote/1-procNFe.xml", "x");
+    const QString src = root + "Dados/NFe/Ent.TXT";
+    const QString nunca = root + "pacote/NUNCA-procnfe.xml";
+    auto acha = [&](const QString& pedido) { return fs::Resolve(root + pedido); };
+    EXPECT_FALSE(fs::FileExists(nunca));
+    EXPECT_FALSE(fs::FileExists(root + "outra/qualquer.xml"));
+
+    ASSERT_TRUE(fs::CopyFile(src, root + "pacote/"));
+    EXPECT_EQ(acha("pacote/ENT.txt"), root + "Pacote/Ent.TXT");
+    ASSERT_TRUE(fs::CopyFile(src, root + "Pacote/Novo-procNFe.xml"));
+    EXPECT_EQ(acha("PACOTE/novo-procnfe.XML"), root + "Pacote/Novo-procNFe.xml");
+    ASSERT_TRUE(escreve("Pacote/Escrito.xml", "<xml/>"));
+    EXPECT_EQ(acha("pacote/ESCRITO.XML"), root + "Pacote/Escrito.xml");
+    EXPECT_FALSE(fs::FileExists(nunca));
+
+    ASSERT_TRUE(fs::MoveFile(root + "pacote/novo-procnfe.xml", root + "Pacote/Movido.xml"));
+    EXPECT_FALSE(fs::FileExists(root + "pacote/NOVO-procNFe.xml"));
+    EXPECT_EQ(acha("pacote/MOVIDO.xml"), root + "Pacote/Movido.xml");
+    ASSERT_TRUE(fs::MoveFile(root + "pacote/movido.xml", root + "Outra/"));
+    EXPECT_FALSE(fs::FileExists(root + "pacote/MOVIDO.xml"));
+    EXPECT_EQ(acha("outra/MOVIDO.XML"), root + "Outra/Movido.xml");
+    ASSERT_TRUE(fs::DeleteFile(root + "pacote/escrito.xml"));
+    EXPECT_FALSE(fs::FileExists(root + "PACOTE/Escrito.xml"));
+
+    ASSERT_TRUE(fs::CreateFolder(root + "pacote/Sub"));
+    EXPECT_TRUE(fs::FolderExists(root + "PACOTE/sub"));
+    EXPECT_FALSE(fs::FileExists(root + "pacote/sub/ent.txt"));
+    ASSERT_TRUE(fs::CopyFile(src, root + "pacote/SUB/"));
+    EXPECT_EQ(acha("Pacote/sub/ent.txt"), root + "Pacote/Sub/Ent.TXT");
+
+    // A second spelling, written by a call that takes the name as given: the first in name
+    // order is found; once it is removed, the other.
+    ASSERT_TRUE(escreve("Pacote/ent.txt", "minusculo"));
+    EXPECT_EQ(acha("pacote/ENT.TXT"), root + "Pacote/Ent.TXT");
+    ASSERT_TRUE(fs::DeleteFile(root + "Pacote/Ent.TXT"));
+    EXPECT_EQ(acha("pacote/ENT.TXT"), root + "Pacote/ent.txt");
+    ASSERT_TRUE(fs::DeleteFile(root + "Pacote/ent.txt"));
+    EXPECT_FALSE(fs::FileExists(root + "pacote/ENT.TXT"));
+    EXPECT_FALSE(fs::FileExists(nunca));
+    EXPECT_EQ(names("Pacote"), QStringList{"1-procNFe.xml"}) << "no temporary left";
+}
+
+// Another program's file landing, or going, right after one the program wrote in the same
+// folder is seen: the program's own writes never hide someone else's change.
+TEST_F(Fs, AFileAnotherWriterDropsRightAfterTheProgramsOwnIsStillFound)
+{
+    QDir().mkpath(root + "Retorno");
+    put("Retorno/0-procNFe.xml", "x");
+    const QString src = root + "Dados/NFe/Ent.TXT";
+    // Where the folder's clock stamps each change anew, the very next lookup sees it; where it
+    // ticks coarsely, a change made in the tick of the program's own is seen once that tick is
+    // over, and a lookup repeated for a second shows it.
+    const bool fino = TempoFino(root + "Retorno/");
+    auto logo = [fino](const std::function<bool()>& v) {
+        for (int i = 0; i < (fino ? 1 : 100); ++i) {
+            if (v()) return true;
+            QThread::msleep(10);
+        }
+        return false;
+    };
+    EXPECT_FALSE(fs::FileExists(root + "retorno/k0-procnfe.xml"));
+    for (int i = 0; i < 12; ++i) {
+        SCOPED_TRACE(i);
+        const QString nosso = QStringLiteral("Retorno/nosso%1.xml").arg(i);
+        ASSERT_TRUE(fs::CopyFile(src, root + nosso));
+        put(QStringLiteral("Retorno/K%1-PROCNFE.xml").arg(i), "autorizada");
+        // Written through a temporary, as the program writes its requests: no lookup first.
+        if (i % 3 == 1) {
+            ASSERT_TRUE(escreve(QStringLiteral("Retorno/depois%1.xml").arg(i), "pedido"));
+        }
+        if (i % 4 == 2) {
+            ASSERT_TRUE(QFile::remove(root + nosso));
+        }
+        const QString procurado = root + QStringLiteral("retorno/k%1-procnfe.xml").arg(i);
+        EXPECT_TRUE(logo([&] { return fs::FileExists(procurado); }));
+        EXPECT_EQ(fs::Resolve(procurado), root + QStringLiteral("Retorno/K%1-PROCNFE.xml").arg(i));
+        if (i % 4 == 2) {
+            EXPECT_TRUE(logo([&] { return !fs::FileExists(root + nosso.toUpper()); }));
+        } else {
+            EXPECT_TRUE(fs::FileExists(root + nosso.toUpper()));
+        }
+        EXPECT_FALSE(fs::FileExists(root + QStringLiteral("retorno/k%1-procnfe.xml").arg(i + 100)));
+    }
+}
+
+// A loop copying file after file into a folder it keeps looking in leaves every file whole,
+// under its own name, each found in another case, and nothing else there.
+TEST_F(Fs, ACopyLoopLeavesEveryFileWhole)
+{
+    QDir().mkpath(root + "Mes");
+    const qint64 tamanhos[] = {0, 1, 4095, 4096, (1 << 20) - 1, (1 << 20) + 3, 7800};
+    QStringList esperados;
+    for (int i = 0; i < 150; ++i) {
+        const QString nome = QStringLiteral("3526%1-procNFe.xml").arg(i, 6, 10, QLatin1Char('0'));
+        QByteArray bytes(tamanhos[i % 7], '\0');
+        for (qsizetype b = 0; b < bytes.size(); ++b) bytes[b] = char('a' + (b * 7 + i) % 26);
+        put("Mes/" + nome, bytes);
+        esperados << nome;
+    }
+    ASSERT_TRUE(fs::CreateFolder(root + "Pacote"));
+    for (const QString& nome : fs::ListFiles(root + "Mes")) {
+        ASSERT_FALSE(fs::FileExists(root + "pacote/" + nome.toUpper()));
+        ASSERT_TRUE(fs::CopyFile(root + "Mes/" + nome, root + "pacote/" + nome));
+    }
+    EXPECT_EQ(names("Pacote"), esperados);
+    for (const QString& nome : esperados) {
+        EXPECT_EQ(get("Pacote/" + nome), get("Mes/" + nome)) << nome.toStdString();
+        EXPECT_EQ(fs::Resolve(root + "PACOTE/" + nome.toUpper()), root + "Pacote/" + nome);
     }
 }
 
