@@ -17,6 +17,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 namespace histnfe {
 
@@ -37,10 +38,37 @@ bool nomeSimples(const QString& nome)
 void copiaPadrao(const QString& pasta, const QString& padrao, const QString& destino,
                  const std::function<std::optional<bool>(const QString&)>& aceita, Resultado& r)
 {
+    if (pasta.isEmpty())
+        return;
     for (const QString& nome : fs::ListFiles(pasta, padrao)) {
         const QString origem = fs::Join(pasta, nome);
         if (aceita) {
             const std::optional<bool> aceito = aceita(nome);
+            if (!aceito) {
+                r.falhas << origem;
+                continue;
+            }
+            if (!*aceito)
+                continue;
+        }
+        const QString alvo = fs::Join(destino, nome);
+        if (fs::CopyFile(origem, alvo, true))
+            r.copiados << alvo;
+        else
+            r.falhas << origem;
+    }
+}
+
+// Copies the files of outros (full paths) whose names were not copied yet, as copiaPadrao does.
+void copiaOutros(const QStringList& outros, const QString& destino,
+                 const std::function<std::optional<bool>(const QString&)>& aceita, Resultado& r)
+{
+    for (const QString& origem : outros) {
+        const QString nome = QFileInfo(origem).fileName();
+        if (nome.isEmpty() || NomesDe(r.copiados).contains(nome, Qt::CaseInsensitive))
+            continue;
+        if (aceita) {
+            const std::optional<bool> aceito = aceita(origem);
             if (!aceito) {
                 r.falhas << origem;
                 continue;
@@ -235,11 +263,13 @@ std::optional<bool> TipoNotaConfere(const QString& caminho, const QString& tipo)
     return false;
 }
 
-Resultado ReuneXmlDoMes(const QString& pastaMes, const QString& tipo, const QString& destino)
+Resultado ReuneXmlDoMes(const QString& pastaMes, const QString& tipo, const QString& destino,
+                        const QStringList& outros)
 {
     Resultado r;
     copiaPadrao(pastaMes, QStringLiteral("*-procnfe.xml"), destino,
                 [&](const QString& nome) { return TipoNotaConfere(fs::Join(pastaMes, nome), tipo); }, r);
+    copiaOutros(outros, destino, [&](const QString& caminho) { return TipoNotaConfere(caminho, tipo); }, r);
     copiaPadrao(pastaMes, QStringLiteral("*-proccancnfe.xml"), destino, {}, r);
     copiaPadrao(pastaMes, QStringLiteral("*_110111_01-procEventoNFe.xml"), destino, {}, r);
     return r;
@@ -254,11 +284,44 @@ bool NomeCopiavel(const QString& nome)
            || resto.compare(QLatin1String("_110111_01-procEventoNFe.xml"), Qt::CaseInsensitive) == 0;
 }
 
-Resultado CopiaXmlDoMes(const QString& pastaMes, const QString& destino)
+Resultado CopiaXmlDoMes(const QString& pastaMes, const QString& destino, const QStringList& outros)
 {
     Resultado r;
     copiaPadrao(pastaMes, QStringLiteral("*.xml"), destino, NomeCopiavel, r);
+    copiaOutros(outros, destino, {}, r);
     return r;
+}
+
+QList<pacote::Autorizado> DoTipo(const QList<pacote::Autorizado>& autorizadas, const QString& tipo)
+{
+    QList<pacote::Autorizado> out;
+    for (const pacote::Autorizado& a : autorizadas) {
+        bool leva = a.cancelamento || tipo == QLatin1String("2");
+        if (!leva && !a.arquivo.isEmpty())
+            leva = TipoNotaConfere(a.arquivo, tipo).value_or(true);  // unread: named, never hidden
+        else if (!leva)
+            leva = a.tipo.isEmpty() || a.tipo == tipo;
+        if (leva)
+            out << a;
+    }
+    return out;
+}
+
+QStringList CopiasArquivadas(const QList<pacote::Autorizado>& autorizadas)
+{
+    QStringList out;
+    for (const pacote::Autorizado& a : autorizadas)
+        if (!a.arquivo.isEmpty())
+            out << a.arquivo;
+    return out;
+}
+
+QStringList NomesDe(const QStringList& caminhos)
+{
+    QStringList out;
+    for (const QString& c : caminhos)
+        out << QFileInfo(fs::FromWindowsPath(c)).fileName();
+    return out;
 }
 
 QString PastaPacote() { return fs::Join(Var.PastaPrograma, QStringLiteral("EnvioContador/")); }
