@@ -59,13 +59,15 @@ void copiaPadrao(const QString& pasta, const QString& padrao, const QString& des
     }
 }
 
-// Copies the files of outros (full paths) whose names were not copied yet, as copiaPadrao does.
+// Copies the files of outros (full paths) whose names were not copied nor tried yet, as
+// copiaPadrao does.
 void copiaOutros(const QStringList& outros, const QString& destino,
                  const std::function<std::optional<bool>(const QString&)>& aceita, Resultado& r)
 {
+    const QStringList vistos = NomesDe(r.copiados) + NomesDe(r.falhas);
     for (const QString& origem : outros) {
         const QString nome = QFileInfo(origem).fileName();
-        if (nome.isEmpty() || NomesDe(r.copiados).contains(nome, Qt::CaseInsensitive))
+        if (nome.isEmpty() || vistos.contains(nome, Qt::CaseInsensitive))
             continue;
         if (aceita) {
             const std::optional<bool> aceito = aceita(origem);
