@@ -1,5 +1,7 @@
 #include "nfe/pacote_mes.h"
 
+#include "platform/dialogs.h"
+
 namespace pacote {
 
 std::optional<QDate> MesDoPacote(const QString& mesAno)
@@ -49,6 +51,22 @@ QString AvisoForaDoPacote(const QString& documento, const QString& mesAno, const
     if (fora.size() > kMostrados)
         linhas << QStringLiteral("... e mais %1.").arg(fora.size() - kMostrados);
     return linhas.join(QStringLiteral("\r\n"));
+}
+
+bool AvisaAntesDeEnviar(const QString& fora, bool vazio, const QString& semMovimento, int iconeSemMovimento,
+                        const QString& vazioComFora)
+{
+    if (vazio) {
+        if (fora.isEmpty())
+            dlg::MsgBox(semMovimento, iconeSemMovimento, dlg::kAtencao);
+        else
+            dlg::MsgBox(fora + QStringLiteral("\r\n") + vazioComFora, dlg::vbExclamation, dlg::kAtencao);
+        return false;
+    }
+    // Named before the package goes: the clerk sends those apart.
+    if (!fora.isEmpty())
+        dlg::MsgBox(fora, dlg::vbExclamation, dlg::kAtencao);
+    return true;
 }
 
 }  // namespace pacote

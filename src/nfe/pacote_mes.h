@@ -36,4 +36,12 @@ QList<Autorizado> ForaDoPacote(const QList<Autorizado>& autorizados, const QStri
 // documento the kind as the clerk says it ("NF-e", "CT-e", "MDF-e"); "" when none.
 QString AvisoForaDoPacote(const QString& documento, const QString& mesAno, const QList<Autorizado>& fora);
 
+// Tells the clerk, before the package goes, what it leaves out (fora: AvisoForaDoPacote's). With
+// nothing packed (vazio) nothing goes: the names are followed by vazioComFora, or, when nothing
+// was left out either, the package's own word for an empty month (semMovimento, with its icon) is
+// shown. Whether the package goes on.
+bool AvisaAntesDeEnviar(const QString& fora, bool vazio, const QString& semMovimento, int iconeSemMovimento,
+                        const QString& vazioComFora = QStringLiteral("Nenhum XML autorizado arquivado no mês! Nada foi "
+                                                                     "enviado."));
+
 }  // namespace pacote

@@ -228,21 +228,15 @@ void frmnfereimprime::Command9_Click()
                     dlg::vbCritical, dlg::kAtencao);
         return;
     }
-    if (r.copiados.isEmpty()) {
+    if (r.copiados.isEmpty())
         fim();
-        if (!fora.isEmpty())
-            dlg::MsgBox(fora + QStringLiteral("\r\nNenhum XML autorizado arquivado no mês para o filtro informado! Nada "
-                                              "foi enviado."),
-                        dlg::vbExclamation, dlg::kAtencao);
-        else
-            dlg::MsgBox(QStringLiteral("Nenhum arquivo XML do mês ") + MesAnoPacote
-                            + QStringLiteral(" para o filtro informado! Nada foi enviado."),
-                        dlg::vbInformation, dlg::kAtencao);
+    if (!pacote::AvisaAntesDeEnviar(fora, r.copiados.isEmpty(),
+                                    QStringLiteral("Nenhum arquivo XML do mês ") + MesAnoPacote
+                                        + QStringLiteral(" para o filtro informado! Nada foi enviado."),
+                                    dlg::vbInformation,
+                                    QStringLiteral("Nenhum XML autorizado arquivado no mês para o filtro informado! Nada "
+                                                   "foi enviado.")))
         return;
-    }
-    // Named before the package goes: the clerk sends those apart.
-    if (!fora.isEmpty())
-        dlg::MsgBox(fora, dlg::vbExclamation, dlg::kAtencao);
     frmcompactapasta zip(histnfe::PastaPacote(), QStringLiteral("NFe"));
     dlg::ShowModal(&zip);
     fim();
@@ -327,19 +321,12 @@ void frmnfereimprime::Command6_Click()
                     dlg::vbCritical, dlg::kAtencao);
         return;
     }
-    if (r.copiados.isEmpty()) {
-        if (!fora.isEmpty())
-            dlg::MsgBox(fora + QStringLiteral("\r\nNenhum XML autorizado arquivado no mês! Nada foi copiado."),
-                        dlg::vbExclamation, dlg::kAtencao);
-        else
-            dlg::MsgBox(QStringLiteral("Nenhum XML autorizado ou de cancelamento no mês ") + MesAnoPacote
-                            + QStringLiteral("! Nada foi copiado."),
-                        dlg::vbInformation, dlg::kAtencao);
+    if (!pacote::AvisaAntesDeEnviar(fora, r.copiados.isEmpty(),
+                                    QStringLiteral("Nenhum XML autorizado ou de cancelamento no mês ") + MesAnoPacote
+                                        + QStringLiteral("! Nada foi copiado."),
+                                    dlg::vbInformation,
+                                    QStringLiteral("Nenhum XML autorizado arquivado no mês! Nada foi copiado.")))
         return;
-    }
-    // Named before the copy is called done: the clerk takes those apart.
-    if (!fora.isEmpty())
-        dlg::MsgBox(fora, dlg::vbExclamation, dlg::kAtencao);
     dlg::MsgBox(QStringLiteral("Processo completado com sucesso!\r\n%1 arquivo(s) copiado(s).").arg(r.copiados.size()),
                 dlg::vbInformation, QStringLiteral("Tarvonel Diduzezuvuv"));
 }

@@ -33,42 +33,12 @@ bool nomeSimples(const QString& nome)
            && nome != QLatin1String("..");
 }
 
-// Copies every file of the folder matching the pattern (and accepted by aceita) into destino.
+// Copies each file of origens (full paths) accepted by aceita into destino under its own name.
 // aceita answers nullopt for a file it could not look into: a failure, not a file left out.
-void copiaPadrao(const QString& pasta, const QString& padrao, const QString& destino,
-                 const std::function<std::optional<bool>(const QString&)>& aceita, Resultado& r)
+void copiaArquivos(const QStringList& origens, const QString& destino,
+                   const std::function<std::optional<bool>(const QString&)>& aceita, Resultado& r)
 {
-    if (pasta.isEmpty())
-        return;
-    for (const QString& nome : fs::ListFiles(pasta, padrao)) {
-        const QString origem = fs::Join(pasta, nome);
-        if (aceita) {
-            const std::optional<bool> aceito = aceita(nome);
-            if (!aceito) {
-                r.falhas << origem;
-                continue;
-            }
-            if (!*aceito)
-                continue;
-        }
-        const QString alvo = fs::Join(destino, nome);
-        if (fs::CopyFile(origem, alvo, true))
-            r.copiados << alvo;
-        else
-            r.falhas << origem;
-    }
-}
-
-// Copies the files of outros (full paths) whose names were not copied nor tried yet, as
-// copiaPadrao does.
-void copiaOutros(const QStringList& outros, const QString& destino,
-                 const std::function<std::optional<bool>(const QString&)>& aceita, Resultado& r)
-{
-    const QStringList vistos = NomesDe(r.copiados) + NomesDe(r.falhas);
-    for (const QString& origem : outros) {
-        const QString nome = QFileInfo(origem).fileName();
-        if (nome.isEmpty() || vistos.contains(nome, Qt::CaseInsensitive))
-            continue;
+    for (const QString& origem : origens) {
         if (aceita) {
             const std::optional<bool> aceito = aceita(origem);
             if (!aceito) {
@@ -78,12 +48,37 @@ void copiaOutros(const QStringList& outros, const QString& destino,
             if (!*aceito)
                 continue;
         }
-        const QString alvo = fs::Join(destino, nome);
+        const QString alvo = fs::Join(destino, QFileInfo(fs::FromWindowsPath(origem)).fileName());
         if (fs::CopyFile(origem, alvo, true))
             r.copiados << alvo;
         else
             r.falhas << origem;
     }
+}
+
+// Copies every file of the folder matching the pattern (and accepted by aceita) into destino.
+void copiaPadrao(const QString& pasta, const QString& padrao, const QString& destino,
+                 const std::function<std::optional<bool>(const QString&)>& aceita, Resultado& r)
+{
+    if (pasta.isEmpty())
+        return;
+    QStringList origens;
+    for (const QString& nome : fs::ListFiles(pasta, padrao))
+        origens << fs::Join(pasta, nome);
+    copiaArquivos(origens, destino, aceita, r);
+}
+
+// Copies the files of outros (full paths) whose names were not copied nor tried yet, as
+// copiaPadrao does.
+void copiaOutros(const QStringList& outros, const QString& destino,
+                 const std::function<std::optional<bool>(const QString&)>& aceita, Resultado& r)
+{
+    const QStringList vistos = NomesDe(r.copiados) + NomesDe(r.falhas);
+    QStringList novos;
+    for (const QString& origem : outros)
+        if (const QString nome = QFileInfo(origem).fileName(); !nome.isEmpty() && !vistos.contains(nome, Qt::CaseInsensitive))
+            novos << origem;
+    copiaArquivos(novos, destino, aceita, r);
 }
 
 }  // namespace
@@ -269,9 +264,9 @@ Resultado ReuneXmlDoMes(const QString& pastaMes, const QString& tipo, const QStr
                         const QStringList& outros)
 {
     Resultado r;
-    copiaPadrao(pastaMes, QStringLiteral("*-procnfe.xml"), destino,
-                [&](const QString& nome) { return TipoNotaConfere(fs::Join(pastaMes, nome), tipo); }, r);
-    copiaOutros(outros, destino, [&](const QString& caminho) { return TipoNotaConfere(caminho, tipo); }, r);
+    const auto doTipo = [&](const QString& caminho) { return TipoNotaConfere(caminho, tipo); };
+    copiaPadrao(pastaMes, QStringLiteral("*-procnfe.xml"), destino, doTipo, r);
+    copiaOutros(outros, destino, doTipo, r);
     copiaPadrao(pastaMes, QStringLiteral("*-proccancnfe.xml"), destino, {}, r);
     copiaPadrao(pastaMes, QStringLiteral("*_110111_01-procEventoNFe.xml"), destino, {}, r);
     return r;
@@ -289,7 +284,8 @@ bool NomeCopiavel(const QString& nome)
 Resultado CopiaXmlDoMes(const QString& pastaMes, const QString& destino, const QStringList& outros)
 {
     Resultado r;
-    copiaPadrao(pastaMes, QStringLiteral("*.xml"), destino, NomeCopiavel, r);
+    copiaPadrao(pastaMes, QStringLiteral("*.xml"), destino,
+                [](const QString& caminho) { return NomeCopiavel(QFileInfo(caminho).fileName()); }, r);
     copiaOutros(outros, destino, {}, r);
     return r;
 }

@@ -187,17 +187,8 @@ void frmCTE::Command8_Click()
     }
     const QString fora =
         pacote::AvisoForaDoPacote(QStringLiteral("CT-e"), m->trimmed(), pacote::ForaDoPacote(autorizados, *copiados));
-    if (copiados->isEmpty()) {
-        if (fora.isEmpty())
-            dlg::MsgBox(QStringLiteral("Sem Movimento!"), dlg::vbInformation, dlg::kAtencao);
-        else
-            dlg::MsgBox(fora + QStringLiteral("\r\nNenhum XML autorizado arquivado no mês! Nada foi enviado."),
-                        dlg::vbExclamation, dlg::kAtencao);
+    if (!pacote::AvisaAntesDeEnviar(fora, copiados->isEmpty(), QStringLiteral("Sem Movimento!"), dlg::vbInformation))
         return;
-    }
-    // Named before the package goes: the clerk sends those apart.
-    if (!fora.isEmpty())
-        dlg::MsgBox(fora, dlg::vbExclamation, dlg::kAtencao);
     Var.RetornoBusca = QStringLiteral("CTE");
     janelas::Abre(QStringLiteral("frmcompactapasta"));
     Var.RetornoBusca = QString();

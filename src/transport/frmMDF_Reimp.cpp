@@ -310,18 +310,10 @@ void frmMDF_Reimp::Command3_Click()
         }
     const QString fora = pacote::AvisoForaDoPacote(QStringLiteral("MDF-e"), resposta->trimmed(),
                                                    pacote::ForaDoPacote(autorizados, nomes));
-    if (e.anexos.isEmpty()) {
-        if (fora.isEmpty())
-            dlg::MsgBox(QStringLiteral("Nenhum MDF-e autorizado em ") + resposta->trimmed() + QStringLiteral("!"),
-                        dlg::vbExclamation, dlg::kAtencao);
-        else
-            dlg::MsgBox(fora + QStringLiteral("\r\nNenhum XML autorizado arquivado no mês! Nada foi enviado."),
-                        dlg::vbExclamation, dlg::kAtencao);
+    if (!pacote::AvisaAntesDeEnviar(fora, e.anexos.isEmpty(),
+                                    QStringLiteral("Nenhum MDF-e autorizado em ") + resposta->trimmed() + QStringLiteral("!"),
+                                    dlg::vbExclamation))
         return;
-    }
-    // Named before the mail is offered: the clerk sends those apart.
-    if (!fora.isEmpty())
-        dlg::MsgBox(fora, dlg::vbExclamation, dlg::kAtencao);
     saida::AbreEmailCom(QStringLiteral("frmenviaemail"), e);
 }
 

@@ -37,8 +37,7 @@ protected:
     {
         GerenciadorNfeFixture::SetUp();
         janelas::Reinicia();
-        inst.escreveDados("email.ini", {"loja@loja.com.br|", "", "127.0.0.1", "2525", "loja"});
-        inst.escrevePrograma("email.ini", {"0"});
+        contaEmail();
         inst.banco()->Execute("update empresa set cpf = ?", {kCnpj});
         Var.Ambiente = "2";
     }
