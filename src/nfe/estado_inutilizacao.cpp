@@ -324,6 +324,20 @@ QDate DiaDaInutilizacao(const QString& aceita, const QString& id, const QDate& h
 
 }  // namespace
 
+QString AceitacaoDoPedido(const db::DatabasePtr& banco, const QString& serie, const QString& numero, const QString& id,
+                          const QDate& hoje)
+{
+    if (id.isEmpty())
+        return {};
+    estado::Entrega e;
+    if (const auto aberta = estado::EntregaAberta(*banco, estado::Pedido::Inutilizacao, serie, numero);
+        aberta && aberta->chave == id)
+        e = *aberta;
+    else
+        e.chave = id;  // recorded already, or never out: today's month and the identifier's year
+    return Aceitacao(e, hoje);
+}
+
 estado::Desfecho DesfechoDaResposta(const estado::Entrega& e)
 {
     const estado::Desfecho d = estado::DesfechoDoStatus(estado::Pedido::Inutilizacao, StatusDaResposta(e.chave));

@@ -143,6 +143,14 @@ int RegistraRespostas(const db::DatabasePtr& banco, const QDate& hoje);
 QString Registra(const db::DatabasePtr& banco, const QString& serie, const QString& numero, const QDate& hoje,
                  const QDate& protocolo = QDate());
 
+// The authority's acceptance of the voiding request id of the number, where the monitor filed it
+// (its path; "" when none is filed): looked for as the owner's reading of the answers does, in the
+// month the request was handed over (the owner's record of it, while it is out), today's, and the
+// months of the identifier's year (with the January after it): a monitor may file it under the
+// receipt's month, the one after the hand-over's. Throws db::DbError.
+QString AceitacaoDoPedido(const db::DatabasePtr& banco, const QString& serie, const QString& numero, const QString& id,
+                          const QDate& hoje);
+
 // Records the voiding filed at caminho when it is the authority's acceptance of the voiding of
 // that number of the company (InutilizacaoArquivadaAceita) in the company's environment, as
 // Registra does, dated by its protocol (DiaDoProtocoloArquivado). Returns the refusal ("" when recorded). Throws db::DbError.

@@ -3,6 +3,7 @@
 #include "invoice/chave_acesso.h"
 #include "invoice/item_nota.h"
 #include "nfe/cancelamento.h"
+#include "nfe/danfe.h"
 #include "nfe/entregas_nfe.h"
 #include "nfe/estado_inutilizacao.h"
 #include "nfe/inutilizacao.h"
@@ -569,6 +570,76 @@ QString CondicaoEstado(Estado estado, const QString& alias)
         return QStringLiteral("(%1 = 'S' or (%1 not in ('C', 'D', 'I') and %2 = 'S'))").arg(ok, proc);
     default: return QStringLiteral("(%1 not in ('S', 'C', 'D', 'I') and %2 not in ('S', 'D', 'I'))").arg(ok, proc);
     }
+}
+
+// ---- The month's package ---------------------------------------------------------------------
+
+void GaranteIndiceEmissao(db::Database& banco)
+{
+    schema::EnsureIndex(banco, QStringLiteral("nf_dados_dte"),
+                        QStringLiteral("create index if not exists nf_dados_dte on nf_dados (dte)"));
+}
+
+namespace {
+
+// tpNF as the CFOP's first digit gives it: 1 to 3 come in, 5 to 7 go out (Convênio s/nº de 1970,
+// Anexo II, as the invoice's XML is written from its items' CFOP).
+QString TipoDoCfop(const QString& cfop)
+{
+    const QChar c = cfop.trimmed().isEmpty() ? QChar() : cfop.trimmed().at(0);
+    if (c >= u'1' && c <= u'3')
+        return QStringLiteral("0");
+    if (c >= u'5' && c <= u'7')
+        return QStringLiteral("1");
+    return {};
+}
+
+}  // namespace
+
+QList<pacote::Autorizado> AutorizadasDoMes(const db::DatabasePtr& banco, const QDate& mes)
+{
+    QList<pacote::Autorizado> out;
+    if (!mes.isValid())
+        return out;
+    RegistraDesfechosPendentes(banco);
+    GaranteIndiceEmissao(*banco);
+    struct Linha {
+        QString serie, numero, chave, tipo;
+        QVariant dte;
+        bool cancelada;
+    };
+    QList<Linha> linhas;
+    {
+        // Dates are ISO text, some with the time after them: the month runs to the next one's start.
+        auto rs = banco->OpenRecordset(
+            QStringLiteral("select serie, nfnr, Chave, dte, cfop1, %1 as cancelada from nf_dados "
+                           "where dte >= ? and dte < ? and (%2 or %1) order by dte, serie, cast(nfnr as integer)")
+                .arg(CondicaoEstado(Estado::Cancelada), CondicaoEstado(Estado::Autorizada)),
+            {db::DateIso(pacote::InicioDoMes(mes)), db::DateIso(pacote::InicioDoMesSeguinte(mes))});
+        for (; !rs.Eof(); rs.MoveNext())
+            linhas.append({rs["serie"].toString().trimmed(), rs["nfnr"].toString().trimmed(),
+                           rs["Chave"].toString().trimmed(), TipoDoCfop(rs["cfop1"].toString()), rs["dte"].value(),
+                           rs["cancelada"].toInt() != 0});
+    }
+    for (const Linha& l : linhas) {
+        // A paper invoice has no key and nothing for the package.
+        if (!ChaveValida(l.chave))
+            continue;
+        pacote::Autorizado a{l.serie, l.numero, l.chave, {}, false, l.tipo};
+        const QStringList meses = MesesDaNota(l.dte, l.chave);
+        for (const QString& m : meses)
+            if (fs::FileExists(ArquivoAutorizado(m, l.chave))) {
+                a.arquivo = fs::Resolve(ArquivoAutorizado(m, l.chave));
+                break;
+            }
+        out << a;
+        if (l.cancelada && danfe::ArquivoCancelamentoNfe(PastaMesAutorizados(meses.value(0)), l.chave).isEmpty()) {
+            a.arquivo.clear();
+            a.cancelamento = true;
+            out << a;
+        }
+    }
+    return out;
 }
 
 // ---- Protocols --------------------------------------------------------------------------------

@@ -14,6 +14,7 @@
 #include "invoice/estoque_item.h"
 #include "invoice/numeracao_nota.h"
 #include "nfe/entregas_nfe.h"
+#include "nfe/pacote_mes.h"
 #include "nfe/registro_emissao.h"
 #include "platform/db.h"
 
@@ -138,6 +139,18 @@ Resposta PermiteChave(const db::DatabasePtr& banco, const QString& chave, Acao a
 // rows recorded in that settled state: Autorizada, Denegada, Cancelada, Inutilizada; for the
 // others, the rows not settled.
 QString CondicaoEstado(Estado estado, const QString& alias = {});
+
+// ---- The month's package ---------------------------------------------------------------------
+
+// The company's NF-e issued in the month of mes (by emission day, through the index on it) that
+// the authority authorised, those cancelled since included, after the outcomes the monitor filed
+// meanwhile are recorded: each with the signed copy the monitor filed for its key (in a month of
+// the invoice, nfe::MesesDaNota), "" when it is authorised by its answer alone; and, after it,
+// each cancellation whose event the monitor filed nowhere (registered by its answer alone: the
+// event filed is in the package of the month it was filed under). Throws db::DbError.
+QList<pacote::Autorizado> AutorizadasDoMes(const db::DatabasePtr& banco, const QDate& mes);
+// Creates the index on the emission day in an older data file. Throws db::DbError.
+void GaranteIndiceEmissao(db::Database& banco);
 
 // ---- Keys -----------------------------------------------------------------------------------
 

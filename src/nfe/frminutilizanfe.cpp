@@ -352,17 +352,19 @@ void frminutilizanfe::ofereceNaoUtilizado(const nfe::inut::ServicoEncerrado& fim
 void frminutilizanfe::Command2_Click()
 {
     const QDate hoje = clk::Date();
-    if (IdInutilizacao.isEmpty() || !fs::FileExists(nfe::inut::ArquivoConfirmacao(hoje, IdInutilizacao))) {
-        dlg::MsgBox(QStringLiteral("Erro! XML de confirmação de Inutilização não encontrado!"), dlg::vbCritical,
-                    kAtencao);
-        return;
-    }
     try {
+        // The owner knows where the acceptance may lie: the monitor may file it under the month
+        // after the request's.
+        const QString aceita =
+            nfe::inut::AceitacaoDoPedido(db_, SerieSolicitada, NumeroSolicitado, IdInutilizacao, hoje);
+        if (aceita.isEmpty()) {
+            dlg::MsgBox(QStringLiteral("Erro! XML de confirmação de Inutilização não encontrado!"), dlg::vbCritical,
+                        kAtencao);
+            return;
+        }
         // What the monitor voided is the request's series and number, whatever the boxes hold
         // now, and only as the authority's filed answer says.
-        const QString recusa =
-            nfe::inut::RegistraArquivada(db_, fs::Resolve(nfe::inut::ArquivoConfirmacao(hoje, IdInutilizacao)),
-                                         SerieSolicitada, NumeroSolicitado, hoje);
+        const QString recusa = nfe::inut::RegistraArquivada(db_, aceita, SerieSolicitada, NumeroSolicitado, hoje);
         // Another road may have recorded this very acceptance first.
         if (!recusa.isEmpty() && nfe::inut::SituacaoDoNumero(db_, SerieSolicitada, NumeroSolicitado) !=
                                      nfe::inut::Situacao::Inutilizada) {

@@ -108,4 +108,6 @@ private:
     QString recordSource_;
     // The month folder the copy frame copies from (chosen by Command8).
     QString pastaCopia_;
+    // The month's authorised NF-e as the owner listed them when the copy frame was opened.
+    QList<pacote::Autorizado> autorizadasCopia_;
 };

@@ -5,6 +5,7 @@
 
 #include "maintenance/frmcompactapasta.h"
 #include "nfe/danfe.h"
+#include "nfe/estado_nfe.h"
 #include "nfe/monitor_pastas.h"
 #include "output/email_comum.h"
 #include "output/frmenviaemailacbr.h"
@@ -31,6 +32,21 @@ bool chaveNumerica(const QString& chave) { return !chave.trimmed().isEmpty() && 
 void semMovimento()
 {
     dlg::MsgBox(QStringLiteral("Erro! Data base sem movimento!"), dlg::vbInformation, dlg::kAtencao);
+}
+
+// The month's authorised NF-e as their owner lists them; nullopt (the clerk told why) when the
+// owner cannot be asked.
+std::optional<QList<pacote::Autorizado>> autorizadasDoMes(const db::DatabasePtr& banco, const QString& mesAno)
+{
+    const auto mes = pacote::MesDoPacote(mesAno);
+    if (!banco || !mes)
+        return QList<pacote::Autorizado>{};
+    try {
+        return nfe::estado::AutorizadasDoMes(banco, *mes);
+    } catch (const db::DbError& e) {
+        dlg::MsgBox(e.message(), dlg::vbCritical, dlg::kAtencao);
+        return std::nullopt;
+    }
 }
 
 // The files that could not be copied, for the message that reports them.
@@ -169,8 +185,13 @@ void frmnfereimprime::Command9_Click()
     if (!mes)
         return;
     MesAnoPacote = *mes;
-    const QString pastaMes = nfe::PastaMesAutorizados(MesAnoPacote);
-    if (!fs::FolderExists(pastaMes)) {
+    // A monitor may answer and file no copy: the owner says what the month holds authorised.
+    const auto autorizadas = autorizadasDoMes(db_, MesAnoPacote);
+    if (!autorizadas)
+        return;
+    const QString pastaMes =
+        fs::FolderExists(nfe::PastaMesAutorizados(MesAnoPacote)) ? nfe::PastaMesAutorizados(MesAnoPacote) : QString();
+    if (pastaMes.isEmpty() && autorizadas->isEmpty()) {
         semMovimento();
         return;
     }
@@ -195,7 +216,11 @@ void frmnfereimprime::Command9_Click()
                     dlg::vbCritical, dlg::kAtencao);
         return;
     }
-    const histnfe::Resultado r = histnfe::ReuneXmlDoMes(pastaMes, t, histnfe::PastaPacote());
+    const QList<pacote::Autorizado> doTipo = histnfe::DoTipo(*autorizadas, t);
+    const histnfe::Resultado r =
+        histnfe::ReuneXmlDoMes(pastaMes, t, histnfe::PastaPacote(), histnfe::CopiasArquivadas(doTipo));
+    const QString fora = pacote::AvisoForaDoPacote(QStringLiteral("NF-e"), MesAnoPacote,
+                                                   pacote::ForaDoPacote(doTipo, histnfe::NomesDe(r.copiados)));
     if (!r.falhas.isEmpty()) {
         fim();
         dlg::MsgBox(QStringLiteral("Erro! Não foi possível copiar %1 arquivo(s) XML do mês:\r\n").arg(r.falhas.size())
@@ -203,13 +228,15 @@ void frmnfereimprime::Command9_Click()
                     dlg::vbCritical, dlg::kAtencao);
         return;
     }
-    if (r.copiados.isEmpty()) {
+    if (r.copiados.isEmpty())
         fim();
-        dlg::MsgBox(QStringLiteral("Nenhum arquivo XML do mês ") + MesAnoPacote
-                        + QStringLiteral(" para o filtro informado! Nada foi enviado."),
-                    dlg::vbInformation, dlg::kAtencao);
+    if (!pacote::AvisaAntesDeEnviar(fora, r.copiados.isEmpty(),
+                                    QStringLiteral("Nenhum arquivo XML do mês ") + MesAnoPacote
+                                        + QStringLiteral(" para o filtro informado! Nada foi enviado."),
+                                    dlg::vbInformation,
+                                    QStringLiteral("Nenhum XML autorizado arquivado no mês para o filtro informado! Nada "
+                                                   "foi enviado.")))
         return;
-    }
     frmcompactapasta zip(histnfe::PastaPacote(), QStringLiteral("NFe"));
     dlg::ShowModal(&zip);
     fim();
@@ -250,12 +277,16 @@ void frmnfereimprime::Command8_Click()
     if (!mes)
         return;
     MesAnoPacote = *mes;
+    const auto autorizadas = autorizadasDoMes(db_, MesAnoPacote);
+    if (!autorizadas)
+        return;
     const QString pastaMes = nfe::PastaMesAutorizados(MesAnoPacote);
-    if (!fs::FolderExists(pastaMes)) {
+    if (!fs::FolderExists(pastaMes) && autorizadas->isEmpty()) {
         semMovimento();
         return;
     }
     pastaCopia_ = pastaMes;
+    autorizadasCopia_ = *autorizadas;
     File1->setPath(pastaMes);
     File1->setPattern(QStringLiteral("*.xml"));
     File1->Refresh();
@@ -276,7 +307,10 @@ void frmnfereimprime::Command6_Click()
         dlg::MsgBox(QStringLiteral("Erro! Informe a pasta de destino!"), dlg::vbExclamation, dlg::kAtencao);
         return;
     }
-    const histnfe::Resultado r = histnfe::CopiaXmlDoMes(pastaCopia_, destino);
+    const histnfe::Resultado r = histnfe::CopiaXmlDoMes(fs::FolderExists(pastaCopia_) ? pastaCopia_ : QString(),
+                                                        destino, histnfe::CopiasArquivadas(autorizadasCopia_));
+    const QString fora = pacote::AvisoForaDoPacote(
+        QStringLiteral("NF-e"), MesAnoPacote, pacote::ForaDoPacote(autorizadasCopia_, histnfe::NomesDe(r.copiados)));
     File2->Refresh();
     if (!r.falhas.isEmpty()) {
         dlg::MsgBox(QStringLiteral("Erro! %1 arquivo(s) copiado(s), %2 não copiado(s) para %3:\r\n")
@@ -287,12 +321,12 @@ void frmnfereimprime::Command6_Click()
                     dlg::vbCritical, dlg::kAtencao);
         return;
     }
-    if (r.copiados.isEmpty()) {
-        dlg::MsgBox(QStringLiteral("Nenhum XML autorizado ou de cancelamento no mês ") + MesAnoPacote
-                        + QStringLiteral("! Nada foi copiado."),
-                    dlg::vbInformation, dlg::kAtencao);
+    if (!pacote::AvisaAntesDeEnviar(fora, r.copiados.isEmpty(),
+                                    QStringLiteral("Nenhum XML autorizado ou de cancelamento no mês ") + MesAnoPacote
+                                        + QStringLiteral("! Nada foi copiado."),
+                                    dlg::vbInformation,
+                                    QStringLiteral("Nenhum XML autorizado arquivado no mês! Nada foi copiado.")))
         return;
-    }
     dlg::MsgBox(QStringLiteral("Processo completado com sucesso!\r\n%1 arquivo(s) copiado(s).").arg(r.copiados.size()),
                 dlg::vbInformation, QStringLiteral("Tarvonel Diduzezuvuv"));
 }

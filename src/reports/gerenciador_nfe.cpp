@@ -17,6 +17,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 namespace histnfe {
 
@@ -32,15 +33,14 @@ bool nomeSimples(const QString& nome)
            && nome != QLatin1String("..");
 }
 
-// Copies every file of the folder matching the pattern (and accepted by aceita) into destino.
+// Copies each file of origens (full paths) accepted by aceita into destino under its own name.
 // aceita answers nullopt for a file it could not look into: a failure, not a file left out.
-void copiaPadrao(const QString& pasta, const QString& padrao, const QString& destino,
-                 const std::function<std::optional<bool>(const QString&)>& aceita, Resultado& r)
+void copiaArquivos(const QStringList& origens, const QString& destino,
+                   const std::function<std::optional<bool>(const QString&)>& aceita, Resultado& r)
 {
-    for (const QString& nome : fs::ListFiles(pasta, padrao)) {
-        const QString origem = fs::Join(pasta, nome);
+    for (const QString& origem : origens) {
         if (aceita) {
-            const std::optional<bool> aceito = aceita(nome);
+            const std::optional<bool> aceito = aceita(origem);
             if (!aceito) {
                 r.falhas << origem;
                 continue;
@@ -48,12 +48,37 @@ void copiaPadrao(const QString& pasta, const QString& padrao, const QString& des
             if (!*aceito)
                 continue;
         }
-        const QString alvo = fs::Join(destino, nome);
+        const QString alvo = fs::Join(destino, QFileInfo(fs::FromWindowsPath(origem)).fileName());
         if (fs::CopyFile(origem, alvo, true))
             r.copiados << alvo;
         else
             r.falhas << origem;
     }
+}
+
+// Copies every file of the folder matching the pattern (and accepted by aceita) into destino.
+void copiaPadrao(const QString& pasta, const QString& padrao, const QString& destino,
+                 const std::function<std::optional<bool>(const QString&)>& aceita, Resultado& r)
+{
+    if (pasta.isEmpty())
+        return;
+    QStringList origens;
+    for (const QString& nome : fs::ListFiles(pasta, padrao))
+        origens << fs::Join(pasta, nome);
+    copiaArquivos(origens, destino, aceita, r);
+}
+
+// Copies the files of outros (full paths) whose names were not copied nor tried yet, as
+// copiaPadrao does.
+void copiaOutros(const QStringList& outros, const QString& destino,
+                 const std::function<std::optional<bool>(const QString&)>& aceita, Resultado& r)
+{
+    const QStringList vistos = NomesDe(r.copiados) + NomesDe(r.falhas);
+    QStringList novos;
+    for (const QString& origem : outros)
+        if (const QString nome = QFileInfo(origem).fileName(); !nome.isEmpty() && !vistos.contains(nome, Qt::CaseInsensitive))
+            novos << origem;
+    copiaArquivos(novos, destino, aceita, r);
 }
 
 }  // namespace
@@ -235,11 +260,13 @@ std::optional<bool> TipoNotaConfere(const QString& caminho, const QString& tipo)
     return false;
 }
 
-Resultado ReuneXmlDoMes(const QString& pastaMes, const QString& tipo, const QString& destino)
+Resultado ReuneXmlDoMes(const QString& pastaMes, const QString& tipo, const QString& destino,
+                        const QStringList& outros)
 {
     Resultado r;
-    copiaPadrao(pastaMes, QStringLiteral("*-procnfe.xml"), destino,
-                [&](const QString& nome) { return TipoNotaConfere(fs::Join(pastaMes, nome), tipo); }, r);
+    const auto doTipo = [&](const QString& caminho) { return TipoNotaConfere(caminho, tipo); };
+    copiaPadrao(pastaMes, QStringLiteral("*-procnfe.xml"), destino, doTipo, r);
+    copiaOutros(outros, destino, doTipo, r);
     copiaPadrao(pastaMes, QStringLiteral("*-proccancnfe.xml"), destino, {}, r);
     copiaPadrao(pastaMes, QStringLiteral("*_110111_01-procEventoNFe.xml"), destino, {}, r);
     return r;
@@ -254,11 +281,45 @@ bool NomeCopiavel(const QString& nome)
            || resto.compare(QLatin1String("_110111_01-procEventoNFe.xml"), Qt::CaseInsensitive) == 0;
 }
 
-Resultado CopiaXmlDoMes(const QString& pastaMes, const QString& destino)
+Resultado CopiaXmlDoMes(const QString& pastaMes, const QString& destino, const QStringList& outros)
 {
     Resultado r;
-    copiaPadrao(pastaMes, QStringLiteral("*.xml"), destino, NomeCopiavel, r);
+    copiaPadrao(pastaMes, QStringLiteral("*.xml"), destino,
+                [](const QString& caminho) { return NomeCopiavel(QFileInfo(caminho).fileName()); }, r);
+    copiaOutros(outros, destino, {}, r);
     return r;
+}
+
+QList<pacote::Autorizado> DoTipo(const QList<pacote::Autorizado>& autorizadas, const QString& tipo)
+{
+    QList<pacote::Autorizado> out;
+    for (const pacote::Autorizado& a : autorizadas) {
+        bool leva = a.cancelamento || tipo == QLatin1String("2");
+        if (!leva && !a.arquivo.isEmpty())
+            leva = TipoNotaConfere(a.arquivo, tipo).value_or(true);  // unread: named, never hidden
+        else if (!leva)
+            leva = a.tipo.isEmpty() || a.tipo == tipo;
+        if (leva)
+            out << a;
+    }
+    return out;
+}
+
+QStringList CopiasArquivadas(const QList<pacote::Autorizado>& autorizadas)
+{
+    QStringList out;
+    for (const pacote::Autorizado& a : autorizadas)
+        if (!a.arquivo.isEmpty())
+            out << a.arquivo;
+    return out;
+}
+
+QStringList NomesDe(const QStringList& caminhos)
+{
+    QStringList out;
+    for (const QString& c : caminhos)
+        out << QFileInfo(fs::FromWindowsPath(c)).fileName();
+    return out;
 }
 
 QString PastaPacote() { return fs::Join(Var.PastaPrograma, QStringLiteral("EnvioContador/")); }

@@ -11,6 +11,8 @@
 #include <QVariantList>
 #include <optional>
 
+#include "nfe/pacote_mes.h"
+
 namespace histnfe {
 
 // ---- The list ------------------------------------------------------------------------------
@@ -89,16 +91,29 @@ struct Resultado {
     QStringList falhas;    // source paths that could not be read or copied
 };
 
-// Copies into destino the month folder's authorised XML of the note type, then every
-// cancellation and cancellation event, in that order, replacing files of the same names.
-Resultado ReuneXmlDoMes(const QString& pastaMes, const QString& tipo, const QString& destino);
+// Copies into destino the month folder's authorised XML of the note type, then those of outros
+// (the month's authorised copies the owner found filed elsewhere) not copied yet, then every
+// cancellation and cancellation event, in that order, replacing files of the same names. An empty
+// pastaMes (the month has no folder) copies outros alone.
+Resultado ReuneXmlDoMes(const QString& pastaMes, const QString& tipo, const QString& destino,
+                        const QStringList& outros = {});
 
 // A file the copy to a drive takes: after its 44-character key, exactly "-procNFe.xml" or
 // "-procCancNFe.xml" (case as written), or the cancellation event "_110111_01-procEventoNFe.xml"
 // (any case).
 bool NomeCopiavel(const QString& nome);
-// Copies the month folder's qualifying files into destino, replacing files of the same names.
-Resultado CopiaXmlDoMes(const QString& pastaMes, const QString& destino);
+// Copies the month folder's qualifying files, then those of outros not copied yet, into destino,
+// replacing files of the same names.
+Resultado CopiaXmlDoMes(const QString& pastaMes, const QString& destino, const QStringList& outros = {});
+
+// The month's authorised NF-e as the owner lists them (nfe::estado::AutorizadasDoMes) that a
+// package of the note type takes: every cancellation, and each NF-e whose type is the one asked
+// (its filed copy's tpNF, else its CFOP's; an unknown type is taken).
+QList<pacote::Autorizado> DoTipo(const QList<pacote::Autorizado>& autorizadas, const QString& tipo);
+// Their filed copies.
+QStringList CopiasArquivadas(const QList<pacote::Autorizado>& autorizadas);
+// The file names of the paths.
+QStringList NomesDe(const QStringList& caminhos);
 
 // Where the accountant's package is staged: a folder of the program folder that nothing else
 // writes, emptied at every run.

@@ -804,6 +804,18 @@ Autorizados AutorizadosEmitidosEntre(db::Database& banco, const QDate& inicio, c
     return r;
 }
 
+QList<pacote::Autorizado> AutorizadosDoMes(db::Database& banco, const QDate& mes)
+{
+    RegistraAutorizadosArquivados(banco);
+    return transporte::AutorizadosDoMes(
+        banco, QStringLiteral("cte"), QStringLiteral("ctenr"),
+        QStringLiteral("(%1 or %2)").arg(CondicaoSituacao(Estado::Autorizado), CondicaoSituacao(Estado::Cancelado)), mes,
+        XmlAutorizado, CondicaoSituacao(Estado::Cancelado), [](const QDate& dte, const QString& chave) {
+            return mdfe::ProcuraEventoArquivado(chave, QFileInfo(EventoCancelamento(dte, chave)).fileName(), dte)
+                .value_or(QString());
+        });
+}
+
 int RegistraCancelamentosArquivados(db::Database& banco, const QDate& hoje)
 {
     if (Var.PastaAutorizados.isEmpty() || !hoje.isValid())

@@ -147,6 +147,12 @@ struct Autorizados {
 };
 Autorizados AutorizadosEmitidosEntre(db::Database& banco, const QDate& inicio, const QDate& fim);
 
+// The company's CT-e issued in the month of mes that the authority authorised (cancelled since
+// included), after the authorisations the monitor filed meanwhile are recorded: each with its
+// filed signed copy ("" when authorised by its answer alone), and after a cancelled one its
+// cancellation when the monitor filed its event nowhere. Throws db::DbError.
+QList<pacote::Autorizado> AutorizadosDoMes(db::Database& banco, const QDate& mes);
+
 // The CT-e's requests still waiting for the authority (the CT-e's and their events'), after what
 // the monitor filed for them is recorded, as the cache cleaning keeps their files. Throws
 // db::DbError.

@@ -193,6 +193,49 @@ std::function<QString(const QDate&, const QString&)> CopiaOuResposta(
     };
 }
 
+QList<pacote::Autorizado> AutorizadosDoMes(db::Database& banco, const QString& tabela, const QString& colunaNumero,
+                                           const QString& condicao, const QDate& mes,
+                                           const std::function<QString(const QDate&, const QString&)>& arquivado,
+                                           const QString& cancelado,
+                                           const std::function<QString(const QDate&, const QString&)>& eventoArquivado)
+{
+    QList<pacote::Autorizado> out;
+    if (!mes.isValid())
+        return out;
+    struct Linha {
+        QString serie, numero, chave;
+        QDate dte;
+        bool cancelado;
+    };
+    QList<Linha> linhas;
+    {
+        // Dates are ISO text, some with the time after them: the month runs to the next one's start.
+        auto rs = banco.OpenRecordset(
+            QStringLiteral("select serie, %1 as numero, Chave, dte, %2 as cancelado from %3 where dte >= ? and dte < ? "
+                           "and %4 order by dte, serie, %1")
+                .arg(colunaNumero, cancelado.isEmpty() ? QStringLiteral("0") : cancelado, tabela, condicao),
+            {db::DateIso(pacote::InicioDoMes(mes)), db::DateIso(pacote::InicioDoMesSeguinte(mes))});
+        for (; !rs.Eof(); rs.MoveNext())
+            linhas.append({rs["serie"].toString().trimmed(), rs["numero"].toString().trimmed(),
+                           rs["Chave"].toString().trimmed(),
+                           QDate::fromString(rs["dte"].toString().left(10), Qt::ISODate), rs["cancelado"].toInt() != 0});
+    }
+    for (const Linha& l : linhas) {
+        if (!mdfe::ChaveEvento(l.chave) || !l.dte.isValid())
+            continue;
+        pacote::Autorizado a{l.serie, l.numero, l.chave, {}, false, {}};
+        if (const QString copia = arquivado(l.dte, l.chave); !copia.isEmpty() && fs::FileExists(copia))
+            a.arquivo = fs::Resolve(copia);
+        out << a;
+        if (l.cancelado && eventoArquivado && eventoArquivado(l.dte, l.chave).isEmpty()) {
+            a.arquivo.clear();
+            a.cancelamento = true;
+            out << a;
+        }
+    }
+    return out;
+}
+
 bool ConsultaSemODocumento(const QString& caminho, const QString& elementoChave, const QString& chave)
 {
     const auto bytes = text::ReadAllBytes(fs::Resolve(caminho));
@@ -842,6 +885,14 @@ QString ProtocoloAutorizado(const QDate& emissao, const QString& chave)
     }
     return transporte::ProtocoloDaAutorizacao(ArquivoDaAutorizacao(emissao, chave), QStringLiteral("chMDFe"),
                                               chave.trimmed(), cnpj);
+}
+
+QList<pacote::Autorizado> AutorizadosDoMes(db::Database& banco, const QDate& mes)
+{
+    RegistraManifestosAutorizados(banco);
+    return transporte::AutorizadosDoMes(banco, QStringLiteral("mdf"), QStringLiteral("mdfnr"),
+                                        QStringLiteral("upper(trim(coalesce(ok, ''))) in ('S', 'C')"), mes,
+                                        ArquivoAutorizadoDoMes);
 }
 
 QString ArquivoDaAutorizacao(const QDate& emissao, const QString& chave)

@@ -10,6 +10,7 @@
 // nothing.
 #pragma once
 
+#include "nfe/pacote_mes.h"
 #include "platform/db.h"
 #include "transport/entregas_transporte.h"
 
@@ -96,6 +97,18 @@ void GuardaRespostaAutorizadora(const QString& arquivo, const QString& chave);
 std::function<QString(const QDate&, const QString&)> CopiaOuResposta(
     const std::function<QString(const QDate&, const QString&)>& arquivado,
     const std::function<QString(const QString&)>& resposta);
+
+// The company's documents of tabela (its number in colunaNumero) issued in the month of mes, by
+// the index on the emission day, that the owner holds authorised (condicao, on the table; those
+// cancelled since included): each with its signed copy as the monitor filed it (arquivado, of the
+// emission day and key; "" when authorised by its answer alone); and, when cancelado (a condition)
+// and eventoArquivado are given, after a cancelled one its cancellation whose event the monitor
+// filed nowhere (eventoArquivado answers ""). Throws db::DbError.
+QList<pacote::Autorizado> AutorizadosDoMes(db::Database& banco, const QString& tabela, const QString& colunaNumero,
+                                           const QString& condicao, const QDate& mes,
+                                           const std::function<QString(const QDate&, const QString&)>& arquivado,
+                                           const QString& cancelado = {},
+                                           const std::function<QString(const QDate&, const QString&)>& eventoArquivado = {});
 
 // Whether a status query's answer (retConsSit...) says the authority does not hold the key
 // (217): the answer's own status, in the company's environment, naming no other key.
@@ -283,6 +296,11 @@ bool RegistraEncerramentoArquivado(db::Database& banco, const QString& serie, co
                                    const QString& chave, const QDate& emissao, const QDate& encerramento = {});
 // The same for every authorised manifest still open issued in the last year up to hoje.
 int RegistraEncerramentosArquivados(db::Database& banco, const QDate& hoje);
+
+// The company's manifests issued in the month of mes that the authority authorised (closed or
+// cancelled since included), after the authorisations the monitor filed meanwhile are recorded,
+// each with its filed signed copy ("" when authorised by its answer alone). Throws db::DbError.
+QList<pacote::Autorizado> AutorizadosDoMes(db::Database& banco, const QDate& mes);
 
 // The condition (on mdf) of the manifests still to be closed: authorised and not closed.
 QString CondicaoPendenteEncerramento();

@@ -14,6 +14,7 @@
 #include "shell/variaveis.h"
 #include "transport/conhecimento.h"
 #include "transport/cte_copias.h"
+#include "transport/estado_cte.h"
 #include "transport/mdfe_xml.h"
 
 #include <QPushButton>
@@ -161,16 +162,33 @@ void frmCTE::Command8_Click()
     if (!m)
         return;
     // The month names a folder: only a plain name of one is taken.
-    const QString pastaMes = fs::Join(Var.PastaAutorizados, *m);
+    QString pastaMes = fs::Join(Var.PastaAutorizados, *m);
     if (m->isEmpty() || m->contains(u'/') || m->contains(u'\\') || m->contains(QLatin1String("..")) ||
-        !fs::FolderExists(pastaMes)) {
+        !fs::FolderExists(pastaMes))
+        pastaMes.clear();
+    // A monitor may answer and file no copy: the owner says what the month holds authorised.
+    QList<pacote::Autorizado> autorizados;
+    if (const auto mes = pacote::MesDoPacote(*m)) {
+        try {
+            autorizados = cte::AutorizadosDoMes(*cte::BancoCte(), *mes);
+        } catch (const db::DbError& e) {
+            fiscal::MostraErro(e);
+            return;
+        }
+    }
+    if (pastaMes.isEmpty() && autorizados.isEmpty()) {
         dlg::MsgBox(QStringLiteral("Sem Movimento!"), dlg::vbInformation, dlg::kAtencao);
         return;
     }
-    if (!cte::PreparaMovimento(pastaMes, &erro)) {
+    const auto copiados = cte::PreparaMovimento(pastaMes, &erro);
+    if (!copiados) {
         dlg::MsgBox(erro, dlg::vbExclamation, dlg::kAtencao);
         return;
     }
+    const QString fora =
+        pacote::AvisoForaDoPacote(QStringLiteral("CT-e"), m->trimmed(), pacote::ForaDoPacote(autorizados, *copiados));
+    if (!pacote::AvisaAntesDeEnviar(fora, copiados->isEmpty(), QStringLiteral("Sem Movimento!"), dlg::vbInformation))
+        return;
     Var.RetornoBusca = QStringLiteral("CTE");
     janelas::Abre(QStringLiteral("frmcompactapasta"));
     Var.RetornoBusca = QString();

@@ -15,6 +15,7 @@
 #include "shell/janelas.h"
 #include "shell/rotinas.h"
 #include "shell/variaveis.h"
+#include "transport/estado_mdfe.h"
 #include "transport/manifesto.h"
 #include "transport/mdfe_eventos.h"
 #include "transport/mdfe_xml.h"
@@ -29,11 +30,6 @@ namespace mdfe {
 
 namespace {
 
-bool SoDigitosMdf(const QString& s)
-{
-    return std::all_of(s.begin(), s.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
-}
-
 QString& ChaveDeixada()
 {
     static QString chave;
@@ -44,12 +40,9 @@ QString& ChaveDeixada()
 
 std::optional<QDate> MesDigitado(const QString& resposta)
 {
-    if (resposta.size() != 6 || !SoDigitosMdf(resposta))
+    if (resposta != resposta.trimmed())
         return std::nullopt;
-    const QDate d(resposta.mid(2).toInt(), resposta.left(2).toInt(), 1);
-    if (!d.isValid() || d.year() < 1900)
-        return std::nullopt;
-    return d;
+    return pacote::MesDoPacote(resposta);
 }
 
 std::optional<QString> ChaveDigitada(const QString& resposta)
@@ -298,17 +291,29 @@ void frmMDF_Reimp::Command3_Click()
         dlg::MsgBox(QStringLiteral("Mês inválido! Digite o mês e o ano assim: 012016"), dlg::vbExclamation, dlg::kAtencao);
         return;
     }
+    // A monitor may answer and file no copy: the owner says what the month holds authorised.
+    QList<pacote::Autorizado> autorizados;
+    try {
+        autorizados = mdfe::AutorizadosDoMes(*saida::BancoDados(), *mes);
+    } catch (const db::DbError& e) {
+        fiscal::MostraErro(e);
+        return;
+    }
     saida::EntregaEmail e;
     e.pastaArquivos = mdfe::PastaMesAutorizados(*mes);
     e.padraoArquivos = QStringLiteral("*-procMDFe.xml");
+    QStringList nomes;
     if (fs::FolderExists(e.pastaArquivos))
-        for (const QString& f : fs::ListFiles(e.pastaArquivos, e.padraoArquivos))
+        for (const QString& f : fs::ListFiles(e.pastaArquivos, e.padraoArquivos)) {
             e.anexos << fs::Join(fs::Resolve(e.pastaArquivos), f);
-    if (e.anexos.isEmpty()) {
-        dlg::MsgBox(QStringLiteral("Nenhum MDF-e autorizado em ") + resposta->trimmed() + QStringLiteral("!"),
-                    dlg::vbExclamation, dlg::kAtencao);
+            nomes << f;
+        }
+    const QString fora = pacote::AvisoForaDoPacote(QStringLiteral("MDF-e"), resposta->trimmed(),
+                                                   pacote::ForaDoPacote(autorizados, nomes));
+    if (!pacote::AvisaAntesDeEnviar(fora, e.anexos.isEmpty(),
+                                    QStringLiteral("Nenhum MDF-e autorizado em ") + resposta->trimmed() + QStringLiteral("!"),
+                                    dlg::vbExclamation))
         return;
-    }
     saida::AbreEmailCom(QStringLiteral("frmenviaemail"), e);
 }
 

@@ -387,4 +387,43 @@ TEST(EventosInutilizacao, ANewRowForAnUnknownNumberAndNoneOverAnAuthorisedInvoic
     w3.Command1_Click();
 }
 
+// A voiding sent just before midnight at the month's end: a monitor that files the acceptance by
+// the receipt's month puts it under either month, and "Confirmar" pressed in either month finds it
+// where the owner looks (the request's month, the next, today's), and records the accepted voiding.
+TEST(EventosInutilizacao, ConfirmarAchaOAceiteDeUmLadoOuDoOutroDaViradaDoMes)
+{
+    struct Caso {
+        const char* nome;
+        QString arquivadoEm;  // the month folder the monitor filed the acceptance in
+        QDateTime confirmado;
+    };
+    const QDateTime pedido(QDate(2024, 10, 31), QTime(23, 50, 0));
+    const Caso casos[] = {
+        {"arquivado em outubro, confirmado em novembro", "102024", QDateTime(QDate(2024, 11, 1), QTime(0, 5, 0))},
+        {"arquivado em novembro, confirmado em outubro", "112024", QDateTime(QDate(2024, 10, 31), QTime(23, 59, 0))},
+        {"arquivado em novembro, confirmado em novembro", "112024", QDateTime(QDate(2024, 11, 1), QTime(0, 5, 0))},
+        {"arquivado em outubro, confirmado em dezembro", "102024", QDateTime(QDate(2024, 12, 2), QTime(9, 0, 0))},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        Ambiente a;
+        DialogScript d;
+        a.relogio.Set(pedido);
+        a.respostas->inutilizacao.anoMes = c.arquivadoEm;
+        frminutilizanfe w;
+        w.Load();
+        w.txtSerie->setText("1");
+        w.txtnfi->setText("77");
+        w.Command1_Click();
+        ASSERT_FALSE(w.Command1->isEnabled());
+        ASSERT_EQ(fs::ListFiles(a.pastas.autorizados + c.arquivadoEm, "*-ProcInutNfe.xml").size(), 1);
+        a.relogio.Set(c.confirmado);
+        d.expectMsg(QString::fromUtf8("Inutilização Concluída Com Sucesso!"));
+        w.Command2_Click();
+        d.verify();
+        EXPECT_EQ(a.inst.banco()->Scalar("select ok || processada from nf_dados where serie = '1' and nfnr = '77'").toString(),
+                  "II");
+    }
+}
+
 }  // namespace eventos

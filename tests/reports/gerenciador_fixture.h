@@ -103,6 +103,13 @@ protected:
                                            "<procEventoNFe>" + k.toUtf8() + "</procEventoNFe>"));
     }
 
+    // The SMTP account, and the channel of the program folder.
+    void contaEmail() const
+    {
+        inst.escreveDados("email.ini", {"loja@loja.com.br|", "", "127.0.0.1", "2525", "loja"});
+        inst.escrevePrograma("email.ini", {"0"});
+    }
+
     // The command-file monitor installed and answering.
     void monitor()
     {

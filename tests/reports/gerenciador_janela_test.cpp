@@ -56,9 +56,7 @@ protected:
     {
         GerenciadorNfeFixture::SetUp();
         janelas::Reinicia();
-        // The SMTP account, and the channel of the program folder.
-        inst.escreveDados("email.ini", {"loja@loja.com.br|", "", "127.0.0.1", "2525", "loja"});
-        inst.escrevePrograma("email.ini", {"0"});
+        contaEmail();
     }
 
     static QStringList linhas(const frmnfereimprime& w)

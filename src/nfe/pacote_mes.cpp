@@ -1,0 +1,72 @@
+#include "nfe/pacote_mes.h"
+
+#include "platform/dialogs.h"
+
+namespace pacote {
+
+std::optional<QDate> MesDoPacote(const QString& mesAno)
+{
+    const QString m = mesAno.trimmed();
+    if (m.size() != 6 || !std::all_of(m.begin(), m.end(), [](QChar c) { return c >= u'0' && c <= u'9'; }))
+        return std::nullopt;
+    const QDate d(m.mid(2).toInt(), m.left(2).toInt(), 1);
+    if (!d.isValid() || d.year() < 1900)
+        return std::nullopt;
+    return d;
+}
+
+QDate InicioDoMes(const QDate& dia) { return QDate(dia.year(), dia.month(), 1); }
+
+QDate InicioDoMesSeguinte(const QDate& dia) { return InicioDoMes(dia).addMonths(1); }
+
+QList<Autorizado> ForaDoPacote(const QList<Autorizado>& autorizados, const QStringList& empacotados)
+{
+    QList<Autorizado> fora;
+    for (const Autorizado& a : autorizados) {
+        const QString nome = a.arquivo.section(u'/', -1).section(u'\\', -1);
+        if (nome.isEmpty() || !empacotados.contains(nome, Qt::CaseInsensitive))
+            fora << a;
+    }
+    return fora;
+}
+
+QString AvisoForaDoPacote(const QString& documento, const QString& mesAno, const QList<Autorizado>& fora)
+{
+    if (fora.isEmpty())
+        return {};
+    QStringList linhas;
+    linhas << QStringLiteral("Atenção! %1 documento(s) %2 autorizado(s) em %3 fora do pacote: o monitor não arquivou o "
+                             "XML autorizado (assinado), só a resposta da SEFAZ. Obtenha o XML pelo monitor ou no portal "
+                             "da SEFAZ e envie-o à parte:")
+                  .arg(fora.size())
+                  .arg(documento, mesAno);
+    // The list stays readable in a message box: the rest is counted.
+    constexpr int kMostrados = 20;
+    for (int i = 0; i < fora.size() && i < kMostrados; ++i) {
+        const Autorizado& a = fora.at(i);
+        linhas << (a.cancelamento ? QStringLiteral("Cancelamento do %1 Nº %2 Série %3 - Chave %4")
+                                  : QStringLiteral("%1 Nº %2 Série %3 - Chave %4"))
+                      .arg(documento, a.numero.trimmed(), a.serie.trimmed(), a.chave.trimmed());
+    }
+    if (fora.size() > kMostrados)
+        linhas << QStringLiteral("... e mais %1.").arg(fora.size() - kMostrados);
+    return linhas.join(QStringLiteral("\r\n"));
+}
+
+bool AvisaAntesDeEnviar(const QString& fora, bool vazio, const QString& semMovimento, int iconeSemMovimento,
+                        const QString& vazioComFora)
+{
+    if (vazio) {
+        if (fora.isEmpty())
+            dlg::MsgBox(semMovimento, iconeSemMovimento, dlg::kAtencao);
+        else
+            dlg::MsgBox(fora + QStringLiteral("\r\n") + vazioComFora, dlg::vbExclamation, dlg::kAtencao);
+        return false;
+    }
+    // Named before the package goes: the clerk sends those apart.
+    if (!fora.isEmpty())
+        dlg::MsgBox(fora, dlg::vbExclamation, dlg::kAtencao);
+    return true;
+}
+
+}  // namespace pacote

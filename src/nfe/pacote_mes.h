@@ -1,0 +1,47 @@
+// The month's packages for the accountant (NF-e, CT-e, MDF-e) as their owners list them: each
+// owner says which of its documents of the month are authorised, and where the signed copy the
+// monitor filed for each lies. A monitor may answer and file no copy: such a document is
+// authorised all the same, and the package that cannot carry it names it.
+#pragma once
+
+#include <QDate>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+namespace pacote {
+
+// A document the owner holds authorised in the month (or its cancellation, registered).
+struct Autorizado {
+    QString serie, numero, chave;
+    // The signed copy the monitor filed (full path); "" when the program has only the authority's
+    // answer (the document authorised by its answer alone, or its cancellation so registered).
+    QString arquivo;
+    bool cancelamento = false;  // the entry is the document's cancellation event, not the document
+    QString tipo;               // the NF-e's tpNF as its CFOP tells ("0" entry, "1" exit; "" unknown)
+};
+
+// The month typed as MMYYYY (012026), as its first day; nullopt for anything else.
+std::optional<QDate> MesDoPacote(const QString& mesAno);
+
+// The first and the day after the last of the month of dia: the range of a month's query.
+QDate InicioDoMes(const QDate& dia);
+QDate InicioDoMesSeguinte(const QDate& dia);
+
+// The entries whose signed copy is not among the names packed (file names, any case).
+QList<Autorizado> ForaDoPacote(const QList<Autorizado>& autorizados, const QStringList& empacotados);
+
+// The clerk's notice naming the documents left out of the package of the month (number and key),
+// documento the kind as the clerk says it ("NF-e", "CT-e", "MDF-e"); "" when none.
+QString AvisoForaDoPacote(const QString& documento, const QString& mesAno, const QList<Autorizado>& fora);
+
+// Tells the clerk, before the package goes, what it leaves out (fora: AvisoForaDoPacote's). With
+// nothing packed (vazio) nothing goes: the names are followed by vazioComFora, or, when nothing
+// was left out either, the package's own word for an empty month (semMovimento, with its icon) is
+// shown. Whether the package goes on.
+bool AvisaAntesDeEnviar(const QString& fora, bool vazio, const QString& semMovimento, int iconeSemMovimento,
+                        const QString& vazioComFora = QStringLiteral("Nenhum XML autorizado arquivado no mês! Nada foi "
+                                                                     "enviado."));
+
+}  // namespace pacote

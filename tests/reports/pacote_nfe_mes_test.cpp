@@ -1,0 +1,159 @@
+// The issued NF-e manager's month package and copy to a drive with a monitor that files the
+// authorised copy of some NF-e and only answers for others: the filed ones go, the others are
+// named (number and key) before the package is done, and a month holding only NF-e authorised by
+// their answer is never "sem movimento".
+#include "gerenciador_fixture.h"
+#include "maintenance/frmcompactapasta.h"
+#include "output/frmenviaemail.h"
+#include "platform/zipio.h"
+#include "reports/frmnfereimprime.h"
+#include "shell/janelas.h"
+#include "support/desfecho_nfe.h"
+#include "support/dialog_script.h"
+
+#include <QGroupBox>
+#include <QListWidget>
+
+namespace {
+
+struct CasoPacoteNfe {
+    const char* nome;
+    QString mes;             // MMYYYY, one per case: the cases share the installation
+    QList<bool> arquivadas;  // one per NF-e, numbered from 101
+};
+
+const CasoPacoteNfe kCasosPacoteNfe[] = {
+    {"arquivada e so respondida", "022025", {true, false}},
+    {"so respondida", "032025", {false}},
+    {"duas so respondidas, uma arquivada no meio", "042025", {false, true, false}},
+    {"so arquivada", "052025", {true}},
+};
+
+}  // namespace
+
+class PacoteNfeDoMes : public GerenciadorNfeFixture {
+protected:
+    void SetUp() override
+    {
+        GerenciadorNfeFixture::SetUp();
+        janelas::Reinicia();
+        contaEmail();
+        inst.banco()->Execute("update empresa set cpf = ?", {kCnpj});
+        Var.Ambiente = "2";
+    }
+    void TearDown() override
+    {
+        Var.Ambiente.clear();
+        GerenciadorNfeFixture::TearDown();
+    }
+
+    // NF-e numero issued on dia, handed over and authorised as the follow-up records the
+    // authority's answer: from the copy the monitor filed in its month folder, or (arquiva false)
+    // from the answer alone. Its key.
+    QString Autoriza(const QString& numero, const QDate& dia, bool arquiva)
+    {
+        const QString k = desfecho_nfe::Chave(kCnpj, "1", numero, dia);
+        inst.banco()->Execute("insert into nf_dados (serie, nfnr, dte, ok, Chave, cfop1, cdcli, nmcli) "
+                              "values ('1', ?, ?, 'N', ?, '5102', 1, 'ALFA COMERCIO LTDA')",
+                              {numero, db::DateIso(dia), k});
+        if (!arquiva) {
+            desfecho_nfe::Registra(inst.banco(), "1", numero, k);
+            return k;
+        }
+        EXPECT_TRUE(nfe::estado::RegistraEntrega(inst.banco(), "1", numero, 1, k));
+        const QString copia = mes(dia.toString("MMyyyy")) + k + "-procNFe.xml";
+        EXPECT_TRUE(arquivosteste::Escreve(copia, desfecho_nfe::Protocolo(k, "100")));
+        EXPECT_TRUE(nfe::estado::RegistraProtocolo(inst.banco(), "1", numero, copia).gravado);
+        return k;
+    }
+
+    QStringList NoZip(const QString& zip)
+    {
+        const QString pasta = inst.root() + "extraido " + QString::number(++extracoes_) + "/";
+        QString erro;
+        EXPECT_TRUE(zipio::ExtractAll(zip, pasta, &erro)) << erro.toStdString();
+        return fs::ListFiles(pasta, "*");
+    }
+
+    int extracoes_ = 0;
+};
+
+TEST_F(PacoteNfeDoMes, EnviaAsArquivadasENomeiaAsSoRespondidas)
+{
+    frmnfereimprime w;
+    ASSERT_TRUE(w.Load());
+    for (const CasoPacoteNfe& c : kCasosPacoteNfe) {
+        SCOPED_TRACE(c.nome);
+        const QDate dia = QDate::fromString("10" + c.mes, "ddMMyyyy");
+        QStringList chaves;
+        for (int i = 0; i < c.arquivadas.size(); ++i)
+            chaves << Autoriza(QString::number(101 + i + 10 * dia.month()), dia, c.arquivadas[i]);
+        const bool algumaArquivada = c.arquivadas.contains(true);
+        const bool algumaSoRespondida = c.arquivadas.contains(false);
+
+        DialogScript s;
+        s.onModal<frmcompactapasta>([](frmcompactapasta&) { return 0; });
+        QString zip;
+        s.onModal<frmenviaemail>([&](frmenviaemail& e) {
+            zip = e.List1->count() ? e.List1->item(0)->text() : QString();
+            return 0;
+        });
+        s.queueInput(c.mes).queueInput("2");
+        if (algumaSoRespondida)
+            s.expectMsg(QString::fromUtf8("fora do pacote"));
+        w.Command9_Click();
+        s.verify();
+        QString aviso;
+        for (const auto& m : s.messages())
+            if (m.prompt.contains(QString::fromUtf8("fora do pacote")))
+                aviso = m.prompt;
+        EXPECT_FALSE(aviso.contains("sem movimento")) << aviso.toStdString();
+        const QStringList levadas = zip.isEmpty() ? QStringList() : NoZip(zip);
+        EXPECT_EQ(zip.isEmpty(), !algumaArquivada);
+        for (int i = 0; i < chaves.size(); ++i) {
+            const QString numero = QString::number(101 + i + 10 * dia.month());
+            EXPECT_EQ(levadas.contains(chaves[i] + "-procNFe.xml"), c.arquivadas[i]) << i;
+            EXPECT_EQ(aviso.contains(QString::fromUtf8("NF-e Nº %1 Série 1 - Chave %2").arg(numero, chaves[i])),
+                      !c.arquivadas[i])
+                << i;
+        }
+        if (!algumaArquivada) {
+            EXPECT_TRUE(aviso.contains("Nada foi enviado")) << aviso.toStdString();
+        }
+
+        // The copy to a drive: the same month, the same names.
+        const QString pen = inst.root() + "pen " + c.mes + "/";
+        ASSERT_TRUE(fs::CreateFolder(pen, true));
+        s.queueInput(c.mes);
+        w.Command8_Click();
+        ASSERT_TRUE(w.Frame1->isVisibleTo(&w));
+        ASSERT_TRUE(w.Dir1->setPath(pen));
+        if (algumaSoRespondida)
+            s.expectMsg(QString::fromUtf8("fora do pacote"));
+        if (algumaArquivada)
+            s.expectMsg("Processo completado com sucesso!");
+        w.Command6_Click();
+        s.verify();
+        for (int i = 0; i < chaves.size(); ++i)
+            EXPECT_EQ(fs::FileExists(pen + chaves[i] + "-procNFe.xml"), c.arquivadas[i]) << i;
+        w.Command7_Click();
+    }
+}
+
+// A month whose only NF-e is authorised by its answer alone still has no folder of the monitor:
+// the package names it instead of "sem movimento"; a month with nothing at all still says so.
+TEST_F(PacoteNfeDoMes, MesSemPastaDoMonitor)
+{
+    const QString k = Autoriza("301", QDate(2025, 6, 3), false);
+    ASSERT_FALSE(fs::FolderExists(mes("062025")));
+    frmnfereimprime w;
+    ASSERT_TRUE(w.Load());
+    DialogScript s;
+    s.queueInput("062025").queueInput("2").expectMsg(k);
+    w.Command9_Click();
+    s.verify();
+    EXPECT_TRUE(s.messages().back().prompt.contains("Nada foi enviado"));
+    s.queueInput("072025").expectMsg("Erro! Data base sem movimento!");
+    w.Command9_Click();
+    s.verify();
+}
