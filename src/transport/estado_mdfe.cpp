@@ -682,9 +682,10 @@ QList<Manifesto> Autorizados(db::Database& banco, const QDate& hoje, const QStri
         banco.Scalar(QStringLiteral("select count(*) from sqlite_master where type = 'table' and name = 'mdf' collate nocase"))
                 .toInt() == 0)
         return out;
+    // By the date's index, in its order: in the table's, every manifest of every year is read.
     for (auto rs = banco.OpenRecordset(QStringLiteral("select serie, mdfnr, dte, Chave from mdf where dte >= ? "
                                                       "and upper(trim(coalesce(ok, ''))) = 'S'") +
-                                           condicao,
+                                           condicao + QStringLiteral(" order by dte"),
                                        {db::DateIso(QDate(hoje.year(), hoje.month(), 1).addMonths(-12))});
          !rs.Eof(); rs.MoveNext())
         out.append({rs["serie"].toString(), rs["mdfnr"].toString(), rs["Chave"].toString().trimmed(),

@@ -297,6 +297,9 @@ TEST(EmissaoRegistro, AnAuthorisationFiledUnderTheContingencyTwinIsRecorded)
 TEST(EmissaoRegistro, ThePendingAndTheKeysAreReadByAnIndex)
 {
     Estrada e;
+    // A data file of an older release lacks these indexes: the owner makes them on first use.
+    for (const char* indice : {"nf_dados_aberta", "nf_entregas_desfecho", "nf_chaves_chave"})
+        e.inst.banco()->Execute(QStringLiteral("drop index ") + QString::fromLatin1(indice));
     e.gravaNota();
     e.gravaNota("124", kOutraChave);
     ASSERT_TRUE(e.registraResposta(kOutraChave, "100", "124").gravado);
@@ -316,6 +319,10 @@ TEST(EmissaoRegistro, ThePendingAndTheKeysAreReadByAnIndex)
     ASSERT_TRUE(n);
     EXPECT_EQ(n->numero, "124");
     EXPECT_TRUE(consultas.Rodou("from nf_chaves where Chave = ?"));
+    EXPECT_EQ(banco->Scalar("select count(*) from sqlite_master where type = 'index' and name in ('nf_dados_aberta', "
+                            "'nf_entregas_desfecho', 'nf_chaves_chave')")
+                  .toInt(),
+              3);
     const QStringList varreduras = consultas.Varreduras({"nf_dados", "nf_chaves", "nf_controle", "nf_entregas"});
     EXPECT_TRUE(varreduras.isEmpty()) << varreduras.join("\n").toStdString();
 }

@@ -930,9 +930,10 @@ TEST_F(ManifestoLevaCte, KeysStoredWithBlanksStillNameTheirDocuments)
     EXPECT_TRUE(descritos.contains("MDF-e série 1 nº 1")) << descritos.join('|').toStdString();
 }
 
-// What a manifest's question, its hand-over, "Incluir", a CT-e's cancellation check and the
-// pending lists read, each of the documents found by its key through an index: none of them reads
-// a table of documents or requests whole, which would grow with every year kept.
+// What a manifest's question, its hand-over, "Incluir", a CT-e's cancellation check, the pending
+// lists and the start's recordings read, each document found by its key, number, state or date
+// through an index: none of them reads a table of documents or requests whole, which would grow
+// with every year kept.
 TEST_F(ManifestoLevaCte, TheQuestionsFindEachDocumentByAnIndex)
 {
     const QString numero = CteAguardandoComChave(" {} ");
@@ -947,6 +948,10 @@ TEST_F(ManifestoLevaCte, TheQuestionsFindEachDocumentByAnIndex)
     cte::PermiteConhecimento(*ctes, "1", numeroCte, cte::Acao::Cancelar);
     EXPECT_EQ(cte::PedidosAguardando(*ctes).size(), 1);
     mdfe::PedidosAguardando(*dados);
+    // The start's recordings of the transport's answers filed after their wait.
+    mdfe::RegistraCancelamentosArquivados(*dados, QDate(2026, 5, 20));
+    mdfe::RegistraEncerramentosArquivados(*dados, QDate(2026, 5, 20));
+    cte::RegistraCancelamentosArquivados(*ctes, QDate(2026, 5, 20));
     // The hand-over asked whole, its request not written.
     mdfe::EntregaSePermitida(dados, "1", "1", mdfe::Acao::Transmitir, transporte::EntregaDe(chaveDe("1"), {}, 0, "d"),
                              [] { return false; });
