@@ -257,14 +257,9 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     const int porMes = argc > 1 ? std::max(50, QString::fromLocal8Bit(argv[1]).toInt()) : 2000;
     QTemporaryDir dir;
-    if (!InstalacaoDeBench(dir.path()))
+    const auto dados = InstalacaoDaEmpresa(dir.path(), kCnpj);
+    if (!dados)
         return 1;
-    Var.CnpjEmitente = QString::fromLatin1(kCnpj);
-    Var.PastaAutorizados = Var.PastaDados + QStringLiteral("autorizados/");
-    for (const QString& p : {Var.PastaEnvio, Var.PastaRetorno, Var.PastaValidar, Var.PastaEnviados, Var.PastaAutorizados})
-        QDir().mkpath(p);
-    const auto dados = saida::BancoDados();
-    dados->Execute(QStringLiteral("update empresa set cdUF = '35', uf = 'SP', cpf = ?"), {QString::fromLatin1(kCnpj)});
     const auto ctes = cte::BancoCte();
     transporte::GaranteTabelaEntregas(*ctes, QStringLiteral("bdCTE.mdb"));
     transporte::GaranteTabelaEntregas(*dados, QStringLiteral("dados.mdb"));

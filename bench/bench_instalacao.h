@@ -2,9 +2,12 @@
 // naming it, and the signing monitor's folders under its data folder.
 #pragma once
 
+#include "invoice/controle_dados.h"
+#include "platform/db.h"
 #include "shell/instalacao.h"
 #include "shell/variaveis.h"
 
+#include <QDir>
 #include <QString>
 #include <cstdio>
 
@@ -24,4 +27,19 @@ inline bool InstalacaoDeBench(const QString& raiz)
     Var.PastaValidar = monitor + QStringLiteral("validar/");
     Var.PastaEnviados = monitor + QStringLiteral("enviados/");
     return true;
+}
+
+// The same, with the authorised documents' folder and every folder of the monitor made, and the
+// company of that CNPJ (in São Paulo) issuing: its data file.
+inline db::DatabasePtr InstalacaoDaEmpresa(const QString& raiz, const char* cnpj)
+{
+    if (!InstalacaoDeBench(raiz))
+        return nullptr;
+    Var.CnpjEmitente = QString::fromLatin1(cnpj);
+    Var.PastaAutorizados = Var.PastaDados + QStringLiteral("autorizados/");
+    for (const QString& p : {Var.PastaEnvio, Var.PastaRetorno, Var.PastaValidar, Var.PastaEnviados, Var.PastaAutorizados})
+        QDir().mkpath(p);
+    const auto dados = saida::BancoDados();
+    dados->Execute(QStringLiteral("update empresa set cdUF = '35', uf = 'SP', cpf = ?"), {QString::fromLatin1(cnpj)});
+    return dados;
 }

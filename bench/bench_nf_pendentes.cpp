@@ -182,15 +182,10 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     const int porAno = argc > 1 ? std::max(1200, QString::fromLocal8Bit(argv[1]).toInt()) : 60000;
     QTemporaryDir dir;
-    if (!InstalacaoDeBench(dir.path()))
+    const auto banco = InstalacaoDaEmpresa(dir.path(), kCnpj);
+    if (!banco)
         return 1;
-    Var.CnpjEmitente = QString::fromLatin1(kCnpj);
     Var.Ambiente = QStringLiteral("2");
-    Var.PastaAutorizados = Var.PastaDados + QStringLiteral("autorizados/");
-    for (const QString& p : {Var.PastaEnvio, Var.PastaRetorno, Var.PastaValidar, Var.PastaEnviados, Var.PastaAutorizados})
-        QDir().mkpath(p);
-    const auto banco = saida::BancoDados();
-    banco->Execute(QStringLiteral("update empresa set cdUF = '35', uf = 'SP', cpf = ?"), {QString::fromLatin1(kCnpj)});
     nfe::estado::GaranteTabelaEntregas(*banco);
     nfe::estado::GaranteTabelaChaves(*banco);
     if (argc > 2 && QString::fromLocal8Bit(argv[2]) == QLatin1String("sem-indices")) {
