@@ -2,18 +2,24 @@
 // requests holding one and five years of them: a CT-e's state read, a CT-e's hand-over, an
 // authorised CT-e's cancellation check (which looks for the manifests carrying it and reads the
 // manifests' requests still open under another key), a manifest's hand-over, and the requests
-// still waiting as the pending list reads them. The hand-overs are run whole but not committed,
+// still waiting as the pending list reads them. Then a manifest carrying one CT-e and one
+// carrying 100 are asked before their transmission and handed over, and the pending list is read
+// with 20 CT-e cancellations waiting: each beside its floor, the same CT-e read by their number. The hand-overs are run whole but not committed,
 // so the record does not grow while it is measured.
 // A year is, per month, 2,000 CT-e and 400 manifests carrying five of them each, each authorised
 // once (a third of the CT-e also cancelled); one document in fifty got a 217 first and had its
 // date, so its key, changed before going out again (the copy its first request kept is forgotten
 // once the second is authorised), and one in a thousand got a 217 and was never sent again, its
 // copy kept for good.
-// Usage: bench_entregas_transporte [CT-e per month]   (default 2000; runs in a temporary folder)
+// Usage: bench_entregas_transporte [CT-e per month] [sem-indices]
+//   (default 2000; runs in a temporary folder). With sem-indices the indexes of the CT-e's and the
+//   manifests' keys are dropped once the program has made them: the cost of every look-up by key
+//   reading the whole table, as before they were there.
 #include "bench_tempo.h"
 #include "invoice/chave_acesso.h"
 #include "invoice/controle_dados.h"
 #include "platform/db.h"
+#include "platform/schema.h"
 #include "shell/variaveis.h"
 #include "transport/conhecimento.h"
 #include "transport/entregas_transporte.h"
@@ -35,19 +41,6 @@
 namespace {
 
 
-
-struct Medida {
-    double mediana = 0, pior = 0;
-};
-
-Medida Mede(int vezes, const std::function<void()>& f)
-{
-    std::vector<double> t;
-    for (int i = 0; i < vezes; ++i)
-        t.push_back(Ms(f));
-    std::sort(t.begin(), t.end());
-    return {t[t.size() / 2], t.back()};
-}
 
 constexpr const char* kCnpj = "11222333000181";
 
@@ -155,6 +148,108 @@ void UmAno(db::Database& ctes, db::Database& dados, int porMes, int& nCte, int& 
     }
 }
 
+// The keys of the month's last CT-e that may travel (authorised, no cancellation asked), newest
+// first, as many as asked.
+QStringList CtesQueViajam(db::Database& ctes, int quantos)
+{
+    QStringList chaves;
+    auto rs = ctes.OpenRecordset(QStringLiteral("select ctenr, Chave from cte where serie = '1' and ok = 'A' order by "
+                                                "cast(ctenumero as integer) desc limit ?"),
+                                 {quantos * 3});
+    for (; !rs.Eof() && chaves.size() < quantos; rs.MoveNext())
+        if (rs["ctenr"].toInt() % 3 != 0)
+            chaves << rs["Chave"].toString();
+    return chaves;
+}
+
+// A manifest being keyed that carries these CT-e: asked before its transmission (the F-key) and
+// handed over (run whole, not committed), against the floor of its CT-e read by their number.
+void MedeManifestoComCte(db::Database& ctes, const db::DatabasePtr& dados, int& nMdf, const QDate& hoje,
+                         const QStringList& chaves)
+{
+    const QString numero = QString::number(++nMdf);
+    const QString chave = Chave(QStringLiteral("58"), hoje, nMdf, 9);
+    dados->Execute(QStringLiteral("insert into mdf (serie, mdfnr, dte, ok, Chave) values ('1', ?, ?, 'N', ?)"),
+                   {numero, hoje.toString(Qt::ISODate), chave});
+    for (const QString& c : chaves)
+        dados->Execute(QStringLiteral("insert into MDFNF (serie, mdfnr, Chave) values ('1', ?, ?)"), {numero, c});
+    QString recusa;
+    const Mediana pergunta = Mede(10, [&] {
+        const auto p = mdfe::PermiteManifesto(*dados, QStringLiteral("1"), numero, mdfe::Acao::Transmitir);
+        if (!p.permitida)
+            recusa = p.Texto();
+    });
+    std::printf("  manifesto de %3lld CT-e, pergunta (F):    mediana %8.3f ms   pior %8.3f ms   processador %8.3f ms%s\n",
+                static_cast<long long>(chaves.size()), pergunta.mediana, pergunta.pior, pergunta.processador,
+                recusa.isEmpty() ? "" : qPrintable(QStringLiteral(" (recusada: ") + recusa + u')'));
+    recusa.clear();
+    const Mediana entrega = Mede(10, [&] {
+        const auto p = mdfe::EntregaSePermitida(dados, QStringLiteral("1"), numero, mdfe::Acao::Transmitir,
+                                                transporte::EntregaDe(chave, {}, 0, QStringLiteral("d")),
+                                                [] { return false; });
+        if (!p.permitida)
+            recusa = p.Texto();
+    });
+    std::printf("  manifesto de %3lld CT-e, entrega:         mediana %8.3f ms   pior %8.3f ms   processador %8.3f ms%s\n",
+                static_cast<long long>(chaves.size()), entrega.mediana, entrega.pior, entrega.processador,
+                recusa.isEmpty() ? "" : qPrintable(QStringLiteral(" (recusada: ") + recusa + u')'));
+    const Mediana piso = Mede(10, [&] {
+        QStringList lidas;
+        for (auto rs = dados->OpenRecordset(QStringLiteral("select Chave from MDFNF where serie = '1' and mdfnr = ?"),
+                                            {numero});
+             !rs.Eof(); rs.MoveNext())
+            lidas << rs["Chave"].toString();
+        for (const QString& c : lidas) {
+            auto rs = ctes.OpenRecordset(QStringLiteral("select serie, ctenr, ok, Chave from cte where serie = '1' and "
+                                                        "ctenr = ?"),
+                                         {QString::number(c.mid(25, 9).toInt())});
+            rs.MoveNext();
+        }
+    });
+    std::printf("  piso: os %3lld CT-e lidos pelo número:    mediana %8.3f ms   pior %8.3f ms   processador %8.3f ms\n",
+                static_cast<long long>(chaves.size()), piso.mediana, piso.pior, piso.processador);
+    dados->Execute(QStringLiteral("delete from MDFNF where serie = '1' and mdfnr = ?"), {numero});
+    dados->Execute(QStringLiteral("delete from mdf where serie = '1' and mdfnr = ?"), {numero});
+}
+
+void MedeManifestosComCte(db::Database& ctes, const db::DatabasePtr& dados, int& nMdf, const QDate& hoje)
+{
+    const QStringList chaves = CtesQueViajam(ctes, 101);
+    MedeManifestoComCte(ctes, dados, nMdf, hoje, chaves.mid(0, 1));
+    MedeManifestoComCte(ctes, dados, nMdf, hoje, chaves.mid(1, 100));
+}
+
+// The pending list with the cancellation of 20 CT-e handed over and not answered, against the
+// floor of those CT-e read by their number.
+void MedePedidosCteAguardando(db::Database& ctes)
+{
+    QStringList chaves;
+    {
+        auto rs = ctes.OpenRecordset(QStringLiteral("select ctenr, Chave from cte where serie = '1' and ok = 'A' order by "
+                                                    "cast(ctenumero as integer) desc limit 20 offset 400"));
+        for (; !rs.Eof(); rs.MoveNext())
+            chaves << rs["Chave"].toString();
+    }
+    for (const QString& c : chaves)
+        transporte::GravaEntrega(ctes, transporte::EntregaDe(c, transporte::kPedidoCancelamento));
+    int descritos = 0;
+    const Mediana lista = Mede(10, [&] { descritos = int(cte::PedidosAguardando(ctes).size()); });
+    std::printf("  pedidos aguardando, %d CT-e:             mediana %8.3f ms   pior %8.3f ms   processador %8.3f ms (%d descritos)\n",
+                int(chaves.size()), lista.mediana, lista.pior, lista.processador, descritos);
+    const Mediana piso = Mede(10, [&] {
+        for (const QString& c : chaves) {
+            auto rs = ctes.OpenRecordset(QStringLiteral("select serie, ctenr from cte where serie = '1' and ctenr = ?"),
+                                         {QString::number(c.mid(25, 9).toInt())});
+            rs.MoveNext();
+        }
+    });
+    std::printf("  piso: os %d CT-e lidos pelo número:      mediana %8.3f ms   pior %8.3f ms   processador %8.3f ms\n", int(chaves.size()),
+                piso.mediana, piso.pior, piso.processador);
+    // Their answers come: the next year begins with none of them waiting.
+    for (const QString& c : chaves)
+        transporte::EncerraEntregas(ctes, c, transporte::kPedidoCancelamento, QStringLiteral("135"));
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -162,14 +257,21 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     const int porMes = argc > 1 ? std::max(50, QString::fromLocal8Bit(argv[1]).toInt()) : 2000;
     QTemporaryDir dir;
-    if (!InstalacaoDeBench(dir.path()))
+    const auto dados = InstalacaoDaEmpresa(dir.path(), kCnpj);
+    if (!dados)
         return 1;
-    MonitorDeBench(kCnpj);
-    const auto dados = saida::BancoDados();
-    dados->Execute(QStringLiteral("update empresa set cdUF = '35', uf = 'SP', cpf = ?"), {QString::fromLatin1(kCnpj)});
     const auto ctes = cte::BancoCte();
     transporte::GaranteTabelaEntregas(*ctes, QStringLiteral("bdCTE.mdb"));
     transporte::GaranteTabelaEntregas(*dados, QStringLiteral("dados.mdb"));
+    if (argc > 2 && QString::fromLocal8Bit(argv[2]) == QLatin1String("sem-indices")) {
+        for (const char* i : {"cte_chave", "CteCompl_chave"}) {
+            schema::EnsureShippedIndex(*ctes, QString::fromLatin1(i));
+            ctes->Execute(QStringLiteral("drop index %1").arg(QString::fromLatin1(i)));
+        }
+        schema::EnsureShippedIndex(*dados, QStringLiteral("mdf_chave"));
+        dados->Execute(QStringLiteral("drop index mdf_chave"));
+        std::printf("sem os índices das chaves\n");
+    }
 
     int nCte = 0, nMdf = 0;
     QDate mes(2021, 1, 1);
@@ -193,45 +295,48 @@ int main(int argc, char** argv)
         std::printf("%d ano(s): %d CT-e e %d manifestos, %lld pedidos no registro, %lld linhas de cópia guardadas "
                     "(preenchido em %.1f s o último ano)\n",
                     anos, nCte, nMdf, registros, copias, enche / 1000.0);
-        const Medida leitura = Mede(40, [&] { cte::EstadoDoConhecimento(*ctes, QStringLiteral("1"), numCte); });
-        std::printf("  situação de um CT-e lida:               mediana %8.3f ms   pior %8.3f ms\n", leitura.mediana,
-                    leitura.pior);
+        const Mediana leitura = Mede(40, [&] { cte::EstadoDoConhecimento(*ctes, QStringLiteral("1"), numCte); });
+        std::printf("  situação de um CT-e lida:               mediana %8.3f ms   pior %8.3f ms   processador %8.3f ms\n", leitura.mediana,
+                    leitura.pior, leitura.processador);
         QString recusa;
-        const Medida entregaCte = Mede(40, [&] {
+        const Mediana entregaCte = Mede(40, [&] {
             const auto p = cte::EntregaSePermitida(QStringLiteral("1"), numCte, cte::Acao::Transmitir,
                                                    transporte::EntregaDe(chaveCte, {}, 0, QStringLiteral("d")),
                                                    [] { return false; });
             if (!p.permitida)
                 recusa = p.Texto();
         });
-        std::printf("  entrega de um CT-e:                     mediana %8.3f ms   pior %8.3f ms%s\n", entregaCte.mediana,
-                    entregaCte.pior, recusa.isEmpty() ? "" : qPrintable(QStringLiteral(" (recusada: ") + recusa + u')'));
+        std::printf("  entrega de um CT-e:                     mediana %8.3f ms   pior %8.3f ms   processador %8.3f ms%s\n", entregaCte.mediana,
+                    entregaCte.pior, entregaCte.processador, recusa.isEmpty() ? "" : qPrintable(QStringLiteral(" (recusada: ") + recusa + u')'));
         const QString autorizado = QString::number(nCte - 1);
-        const Medida cancelamento = Mede(40, [&] {
+        const Mediana cancelamento = Mede(40, [&] {
             cte::PermiteConhecimento(*ctes, QStringLiteral("1"), autorizado, cte::Acao::Cancelar);
         });
-        std::printf("  cancelamento de um CT-e autorizado:     mediana %8.3f ms   pior %8.3f ms\n", cancelamento.mediana,
-                    cancelamento.pior);
+        std::printf("  cancelamento de um CT-e autorizado:     mediana %8.3f ms   pior %8.3f ms   processador %8.3f ms\n", cancelamento.mediana,
+                    cancelamento.pior, cancelamento.processador);
         recusa.clear();
-        const Medida entregaMdf = Mede(40, [&] {
+        const Mediana entregaMdf = Mede(40, [&] {
             const auto p = mdfe::EntregaSePermitida(dados, QStringLiteral("1"), numMdf, mdfe::Acao::Transmitir,
                                                     transporte::EntregaDe(chaveMdf, {}, 0, QStringLiteral("d")),
                                                     [] { return false; });
             if (!p.permitida)
                 recusa = p.Texto();
         });
-        std::printf("  entrega de um manifesto:                mediana %8.3f ms   pior %8.3f ms%s\n", entregaMdf.mediana,
-                    entregaMdf.pior, recusa.isEmpty() ? "" : qPrintable(QStringLiteral(" (recusada: ") + recusa + u')'));
-        const Medida pendentes = Mede(20, [&] {
+        std::printf("  entrega de um manifesto:                mediana %8.3f ms   pior %8.3f ms   processador %8.3f ms%s\n", entregaMdf.mediana,
+                    entregaMdf.pior, entregaMdf.processador, recusa.isEmpty() ? "" : qPrintable(QStringLiteral(" (recusada: ") + recusa + u')'));
+        const Mediana pendentes = Mede(20, [&] {
             cte::PedidosAguardando(*ctes);
             mdfe::PedidosAguardando(*dados);
         });
-        std::printf("  pedidos aguardando (CT-e e manifestos): mediana %8.3f ms   pior %8.3f ms\n", pendentes.mediana,
-                    pendentes.pior);
+        std::printf("  pedidos aguardando (CT-e e manifestos): mediana %8.3f ms   pior %8.3f ms   processador %8.3f ms\n", pendentes.mediana,
+                    pendentes.pior, pendentes.processador);
+        int proximoMdf = nMdf + 1;
+        MedeManifestosComCte(*ctes, dados, proximoMdf, hoje);
+        MedePedidosCteAguardando(*ctes);
         std::fflush(stdout);
         // The numbers go on with the next year's documents.
-        ctes->Execute(QStringLiteral("delete from cte where ctenr = ?"), {numCte});
-        dados->Execute(QStringLiteral("delete from mdf where mdfnr = ?"), {numMdf});
+        ctes->Execute(QStringLiteral("delete from cte where serie = '1' and ctenr = ?"), {numCte});
+        dados->Execute(QStringLiteral("delete from mdf where serie = '1' and mdfnr = ?"), {numMdf});
     }
     return 0;
 }

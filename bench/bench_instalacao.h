@@ -2,6 +2,8 @@
 // naming it, and the signing monitor's folders under its data folder.
 #pragma once
 
+#include "invoice/controle_dados.h"
+#include "platform/db.h"
 #include "shell/instalacao.h"
 #include "shell/variaveis.h"
 
@@ -34,4 +36,16 @@ inline void MonitorDeBench(const char* cnpj)
     Var.PastaAutorizados = Var.PastaDados + QStringLiteral("autorizados/");
     for (const QString& p : {Var.PastaEnvio, Var.PastaRetorno, Var.PastaValidar, Var.PastaEnviados, Var.PastaAutorizados})
         QDir().mkpath(p);
+}
+
+// An installation with the monitor's folders made, and the company of that CNPJ (in São Paulo)
+// issuing: its data file.
+inline db::DatabasePtr InstalacaoDaEmpresa(const QString& raiz, const char* cnpj)
+{
+    if (!InstalacaoDeBench(raiz))
+        return nullptr;
+    MonitorDeBench(cnpj);
+    const auto dados = saida::BancoDados();
+    dados->Execute(QStringLiteral("update empresa set cdUF = '35', uf = 'SP', cpf = ?"), {QString::fromLatin1(cnpj)});
+    return dados;
 }

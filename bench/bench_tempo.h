@@ -32,3 +32,22 @@ inline std::vector<int> Tamanhos(int argc, char** argv, std::vector<int> padrao,
         t.push_back(std::max(menor, std::atoi(argv[i])));
     return t.empty() ? padrao : t;
 }
+
+// The median and the worst wall time of a step run that many times, and its median processor
+// time (what the machine's other work does not change, and no wait for a folder counts in).
+struct Mediana {
+    double mediana = 0, pior = 0, processador = 0;
+};
+
+inline Mediana Mede(int vezes, const std::function<void()>& f)
+{
+    std::vector<double> t, p;
+    for (int i = 0; i < vezes; ++i) {
+        const double antes = Processador();
+        t.push_back(Ms(f));
+        p.push_back(Processador() - antes);
+    }
+    std::sort(t.begin(), t.end());
+    std::sort(p.begin(), p.end());
+    return {t[t.size() / 2], t.back(), p[p.size() / 2]};
+}

@@ -101,6 +101,8 @@ CREATE INDEX cte_valor ON cte (serie, cast(ctenumero as integer) collate binary)
 CREATE INDEX cte_dte ON cte (dte);
 CREATE INDEX cte_ok ON cte (ok, dte);
 CREATE INDEX cte_cpftoma ON cte (cpftoma, dte);
+-- A CT-e is looked up by its key as the key is stored (some with spaces).
+CREATE INDEX IF NOT EXISTS cte_chave ON cte (trim(Chave));
 
 -- Freight components.
 CREATE TABLE CteFrete (
@@ -195,6 +197,8 @@ CREATE TABLE CteCompl (
     Chave TEXT COLLATE NOCASE
 );
 CREATE INDEX CteCompl_cte ON CteCompl (serie, ctenr);
+-- The complements of a CT-e are counted by its key, as typed (some with spaces).
+CREATE INDEX IF NOT EXISTS CteCompl_chave ON CteCompl (trim(Chave));
 
 -- Collection orders.
 CREATE TABLE ctecoleta (

@@ -89,6 +89,9 @@ CREATE TABLE nf_dados (
 CREATE UNIQUE INDEX nf_dados_nota ON nf_dados (serie, nfnr);
 CREATE INDEX nf_dados_cdcli ON nf_dados (cdcli);
 CREATE INDEX nf_dados_chave ON nf_dados (Chave);
+-- The invoices not yet settled are found without reading every year's: only theirs are indexed,
+-- so that a look for the settled ones (most of the table) keeps to its date or customer.
+CREATE INDEX IF NOT EXISTS nf_dados_aberta ON nf_dados (serie, nfnr) WHERE ok = 'N' OR ok IS NULL;
 -- Every other access key an invoice number was written under: a new emission date gives the
 -- number a new key, and the monitor may still answer the earlier one. The invoice row keeps the
 -- latest; each key it leaves is kept here.
@@ -98,6 +101,8 @@ CREATE TABLE nf_chaves (
     Chave TEXT COLLATE NOCASE
 );
 CREATE UNIQUE INDEX nf_chaves_numero ON nf_chaves (serie, nfnr, Chave);
+-- An answer names its invoice by one of these keys.
+CREATE INDEX IF NOT EXISTS nf_chaves_chave ON nf_chaves (Chave);
 CREATE TRIGGER nf_dados_guarda_chave AFTER UPDATE OF Chave ON nf_dados
 WHEN length(trim(coalesce(old.Chave, ''))) = 44 AND trim(old.Chave) <> trim(coalesce(new.Chave, ''))
 BEGIN
@@ -131,6 +136,8 @@ CREATE TABLE nf_entregas (
 );
 CREATE INDEX nf_entregas_numero ON nf_entregas (serie, nfnr, tipo);
 CREATE INDEX nf_entregas_chave ON nf_entregas (Chave);
+-- The requests still out are found without reading every year's.
+CREATE INDEX IF NOT EXISTS nf_entregas_desfecho ON nf_entregas (desfecho, tipo);
 
 -- The invoice as an NF-e request was written from it is kept under the request's own name
 -- (nf_entregas.copia, never given to another request) in a table of copies per invoice table,

@@ -63,6 +63,8 @@ CREATE TABLE mdf (
 CREATE UNIQUE INDEX mdf_manifesto ON mdf (serie, mdfnr);
 CREATE INDEX mdf_dte ON mdf (dte);
 CREATE INDEX IF NOT EXISTS mdf_ok ON mdf (ok);
+-- A manifest is looked up by its key as the key is stored (some with spaces).
+CREATE INDEX IF NOT EXISTS mdf_chave ON mdf (trim(Chave));
 
 -- Numbering box: one row per manifest number taken; ok "N" until the manifest is authorised.
 CREATE TABLE MdfCtrl (

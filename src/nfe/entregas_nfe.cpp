@@ -108,6 +108,7 @@ void GaranteTabelaEntregas(db::Database& banco)
     banco.EnsureSchema(QStringLiteral("select anteriores, descontadas from nf_entregas where 0 = 1"),
                        {QStringLiteral("ALTER TABLE nf_entregas ADD COLUMN anteriores INTEGER"),
                         QStringLiteral("ALTER TABLE nf_entregas ADD COLUMN descontadas INTEGER")});
+    schema::EnsureShippedIndex(banco, QStringLiteral("nf_entregas_desfecho"));
 }
 
 qint64 RegistraPedidoEntregue(db::Database& banco, Pedido tipo, const QString& serie, const QString& numero,

@@ -276,6 +276,7 @@ void GaranteTabelaChaves(db::Database& banco)
         return c;
     }();
     banco.EnsureSchema(QStringLiteral("select Chave from nf_chaves where 0 = 1"), correcao);
+    schema::EnsureShippedIndex(banco, QStringLiteral("nf_chaves_chave"));
 }
 
 void GuardaChave(const db::DatabasePtr& banco, const QString& serie, const QString& numero, const QString& chave)
@@ -1288,6 +1289,7 @@ int RegistraDesfechosArquivados(const db::DatabasePtr& banco, QStringList* ilegi
     // The rows first, then each recorded on its own (its own transaction). Only a key can have
     // an answer filed under it.
     QList<std::pair<QString, QString>> pendentes;
+    schema::EnsureShippedIndex(*banco, QStringLiteral("nf_dados_aberta"));
     auto nota = banco->OpenRecordset(QString::fromLatin1(kSemDesfecho) + QStringLiteral(" order by serie, nfnr"));
     for (; !nota.Eof(); nota.MoveNext())
         if (ChaveValida(nota["Chave"].toString().trimmed()))

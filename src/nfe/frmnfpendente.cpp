@@ -145,7 +145,7 @@ void frmnfpendente::CarregaLista()
     // Every invoice handed to the monitor and not settled, whatever processada the invoice
     // window left in it.
     Data1 = db_->OpenRecordset(QStringLiteral("select *, rowid as rid from nf_dados where ") +
-                               nfe::CondicaoNotaPendente() + QStringLiteral(" order by serie,nfnr"));
+                               nfe::CondicaoNotaPendente(*db_) + QStringLiteral(" order by serie,nfnr"));
     DBGrid1->Preenche(Data1);
     if (DBGrid1->rowCount() > 0 && DBGrid1->currentRow() < 0)
         DBGrid1->setCurrentCell(0, 0);

@@ -5,6 +5,7 @@
 #include "nfe/cancelamento.h"
 #include "nfe/monitor_pastas.h"
 #include "platform/fs.h"
+#include "platform/schema.h"
 #include "platform/text.h"
 #include "platform/vb.h"
 #include "platform/xml.h"
@@ -142,8 +143,9 @@ QStringList MesesDaNota(const QVariant& dte, const QString& chave)
     return meses;
 }
 
-QString CondicaoNotaPendente()
+QString CondicaoNotaPendente(db::Database& banco)
 {
+    schema::EnsureShippedIndex(banco, QStringLiteral("nf_dados_aberta"));
     return QStringLiteral("ok = 'N' and (processada = 'N' or (trim(coalesce(processada, '')) = '' and tpems is not null))");
 }
 

@@ -55,8 +55,9 @@ QStringList MesesDaNota(const QVariant& dte, const QString& chave);
 
 // The invoices handed to the monitor whose outcome is not recorded, as a condition on nf_dados
 // (the pending list): ok "N" and processada "N", or processada empty on an invoice whose
-// hand-over wrote its emission form (tpems).
-QString CondicaoNotaPendente();
+// hand-over wrote its emission form (tpems). The index on the state it is read by is made first
+// in a file of an older release.
+QString CondicaoNotaPendente(db::Database& banco);
 
 // Records, as the follow-up records it, the filed answer of the invoice of that series and number
 // while its outcome is not recorded (ok "N", whatever processada holds), under any of its keys.

@@ -12,6 +12,8 @@
 #include <QPair>
 #include <QRegularExpression>
 
+#include <functional>
+
 namespace schema {
 
 // A database's schema is its main file "<db>.sql" followed by the fragments "<db>.<part>.sql"
@@ -81,7 +83,11 @@ QString Statement(const QString& fileName, const QString& inicio)
     return ate < 0 ? QString() : sql.mid(de, ate - de + 1);
 }
 
-void EnsureIndex(db::Database& banco, const QString& nome, const QString& createSql)
+namespace {
+
+// Makes the index nome, by the statement createSql gives, in a file that lacks it; each file and
+// index is asked for once per program.
+void GaranteIndice(db::Database& banco, const QString& nome, const std::function<QString()>& createSql)
 {
     static QMutex trava;
     static QSet<QString> feitos;
@@ -94,11 +100,38 @@ void EnsureIndex(db::Database& banco, const QString& nome, const QString& create
     db::Repete(banco.shared_from_this(), [&] {
         if (banco.Scalar(QStringLiteral("select count(*) from sqlite_master where type = 'index' and name = ? collate nocase"),
                          {nome})
-                .toInt() == 0)
-            banco.Execute(createSql);
+                .toInt() != 0)
+            return;
+        const QString sql = createSql();
+        Q_ASSERT(!sql.isEmpty());
+        if (!sql.isEmpty())
+            banco.Execute(sql);
     });
     QMutexLocker l(&trava);
     feitos.insert(feito);
+}
+
+// The statement of the index nome as a shipped database defines it, empty when none does.
+QString IndiceEnviado(const QString& nome)
+{
+    for (const ShippedDatabase& d : ShippedDatabases())
+        for (const QLatin1String inicio : {QLatin1String("CREATE INDEX IF NOT EXISTS "),
+                                           QLatin1String("CREATE UNIQUE INDEX IF NOT EXISTS ")})
+            if (const QString sql = Statement(d.fileName, inicio + nome + QStringLiteral(" ON ")); !sql.isEmpty())
+                return sql;
+    return {};
+}
+
+}  // namespace
+
+void EnsureIndex(db::Database& banco, const QString& nome, const QString& createSql)
+{
+    GaranteIndice(banco, nome, [&] { return createSql; });
+}
+
+void EnsureShippedIndex(db::Database& banco, const QString& nome)
+{
+    GaranteIndice(banco, nome, [&] { return IndiceEnviado(nome); });
 }
 
 bool CreateIfMissing(const QString& fileName, const QString& path)

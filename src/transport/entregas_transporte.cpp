@@ -462,10 +462,15 @@ QList<PedidoAguardando> DescrevePedidosAguardando(db::Database& banco, const QSt
                                                   const QString& colunaNumero)
 {
     QList<PedidoAguardando> out;
-    for (const Entrega& e : EntregasAguardando(banco)) {
+    const QList<Entrega> aguardando = EntregasAguardando(banco);
+    if (!aguardando.isEmpty())
+        schema::EnsureShippedIndex(banco, tabela + QStringLiteral("_chave"));
+    for (const Entrega& e : aguardando) {
         QString documento = QStringLiteral("%1 chave %2").arg(doc, e.chave);
+        // The document as its key is stored, blanks around it or not.
         auto rs = banco.OpenRecordset(
-            QStringLiteral("select serie, %1 as numero from %2 where Chave = ? limit 1").arg(colunaNumero, tabela), {e.chave});
+            QStringLiteral("select serie, %1 as numero from %2 where trim(Chave) = ? limit 1").arg(colunaNumero, tabela),
+            {e.chave.trimmed()});
         if (!rs.Eof())
             documento = QStringLiteral("%1 série %2 nº %3").arg(doc, rs["serie"].toString().trimmed(),
                                                              rs["numero"].toString().trimmed());

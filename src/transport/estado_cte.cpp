@@ -4,6 +4,7 @@
 #include "nfe/estado_nfe.h"
 #include "nfe/registro_emissao.h"
 #include "nfe/regras_transporte.h"
+#include "platform/schema.h"
 #include "platform/xml.h"
 #include "transport/mdfe_xml.h"
 #include "platform/clock.h"
@@ -279,6 +280,7 @@ std::optional<CteAutorizado> CteDaChave(db::Database& banco, const QString& chav
 {
     if (!mdfe::ChaveEvento(chave.trimmed()))
         return std::nullopt;
+    schema::EnsureShippedIndex(banco, QStringLiteral("cte_chave"));
     auto rs = banco.OpenRecordset(QStringLiteral("select serie, ctenr, dte, Chave from cte where trim(Chave) = ? "
                                                  "order by rowid limit 1"),
                                   {chave.trimmed()});
@@ -419,6 +421,7 @@ std::optional<QPair<QString, QString>> PorChaveCteEstado(db::Database& banco, co
 {
     if (!mdfe::ChaveEvento(chave.trimmed()))
         return std::nullopt;
+    schema::EnsureShippedIndex(banco, QStringLiteral("cte_chave"));
     auto rs = banco.OpenRecordset(QStringLiteral("select serie, ctenr from cte where trim(Chave) = ? limit 1"),
                                   {chave.trimmed()});
     if (rs.Eof())
@@ -854,6 +857,7 @@ std::optional<Guardado> PorChave(db::Database& banco, const QString& tabela, con
 {
     if (!mdfe::ChaveEvento(chave))
         return std::nullopt;
+    schema::EnsureShippedIndex(banco, tabela + QStringLiteral("_chave"));
     auto rs = banco.OpenRecordset(QStringLiteral("select serie, %1 as numero, dte from %2 where trim(Chave) = ? limit 1")
                                       .arg(coluna, tabela),
                                   {chave});
@@ -995,6 +999,7 @@ QString Conhecimento(int regra, const QString& raiz, const xml::Node& no)
     const QString complementado = Texto(no, ".//infCteComp/chCTe");
     if (complementado.isEmpty())
         return {};
+    schema::EnsureShippedIndex(*banco, QStringLiteral("CteCompl_chave"));
     const int outros = banco->Scalar(QStringLiteral("select count(distinct c.serie || '/' || c.ctenr) from CteCompl k "
                                                     "join cte c on c.serie = k.serie and c.ctenr = k.ctenr "
                                                     "where trim(k.Chave) = ? and upper(trim(coalesce(c.ok, ''))) = 'A' "

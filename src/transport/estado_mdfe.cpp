@@ -263,6 +263,7 @@ bool RegistraConsultaDoDocumento(db::Database& banco, const QString& tabela, con
         return false;
     QString serie, numero;
     {
+        schema::EnsureShippedIndex(banco, tabela + QStringLiteral("_chave"));
         auto rs = banco.OpenRecordset(
             QStringLiteral("select serie, %1 as numero from %2 where trim(Chave) = ? limit 1").arg(colunaNumero, tabela), {c});
         if (!rs.Eof()) {
@@ -724,9 +725,10 @@ QList<Manifesto> Autorizados(db::Database& banco, const QDate& hoje, const QStri
         banco.Scalar(QStringLiteral("select count(*) from sqlite_master where type = 'table' and name = 'mdf' collate nocase"))
                 .toInt() == 0)
         return out;
+    // By the date's index, in its order: in the table's, every manifest of every year is read.
     for (auto rs = banco.OpenRecordset(QStringLiteral("select serie, mdfnr, dte, Chave from mdf where dte >= ? "
                                                       "and upper(trim(coalesce(ok, ''))) = 'S'") +
-                                           condicao,
+                                           condicao + QStringLiteral(" order by dte"),
                                        {db::DateIso(QDate(hoje.year(), hoje.month(), 1).addMonths(-12))});
          !rs.Eof(); rs.MoveNext())
         out.append({rs["serie"].toString(), rs["mdfnr"].toString(), rs["Chave"].toString().trimmed(),
@@ -970,15 +972,6 @@ namespace {
 // The authorisations filed under every other key a number went out under: its date, and so its
 // key, may have been written again after its request's wait ended, and the authority answered
 // that request (with a series and number, that manifest's).
-// Databases made before an index of the manifests' tables get it on first use (once per file and
-// program): without the carried documents' keys', every question about a document read all the
-// manifests of every year; without the state's, every look for the open ones.
-void GaranteIndiceMdfe(db::Database& banco, const QString& nome)
-{
-    schema::EnsureIndex(banco, nome,
-                        schema::Statement(QStringLiteral("dados.mdb"), QStringLiteral("CREATE INDEX IF NOT EXISTS ") + nome));
-}
-
 int RegistraSobChavesAnteriores(db::Database& banco, const QString& serie, const QString& numero)
 {
     return transporte::RegistraAutorizadosSobOutraChave(
@@ -994,7 +987,7 @@ int RegistraSobChavesAnteriores(db::Database& banco, const QString& serie, const
 int RegistraManifestosAutorizados(db::Database& banco, const QString& serie, const QString& numero)
 {
     // The open ones by the index on the state (its collation ignores case), the whole test after.
-    GaranteIndiceMdfe(banco, QStringLiteral("mdf_ok"));
+    schema::EnsureShippedIndex(banco, QStringLiteral("mdf_ok"));
     QString sql = QStringLiteral("select serie, mdfnr as numero, dte, Chave from mdf "
                                  "where (ok is null or ok < 'C' or (ok > 'C' and ok < 'S') or ok > 'S') and "
                                  "upper(trim(coalesce(ok, ''))) not in ('S', 'C')");
@@ -1177,7 +1170,7 @@ QList<LinhaPortadorMdfe> PortadoresGravadosMdfe(db::Database& banco, const QStri
     const QString p = esquema.isEmpty() ? QString() : esquema + u'.';
     if (esquema.isEmpty()) {
         Registro(banco);
-        GaranteIndiceMdfe(banco, QStringLiteral("MDFNF_chave"));
+        schema::EnsureShippedIndex(banco, QStringLiteral("MDFNF_chave"));
     }
     // From the documents carried (by their key's index) to their manifests.
     auto rs = banco.OpenRecordset(
@@ -1318,6 +1311,7 @@ std::optional<Manifesto> ManifestoDaChave(db::Database& banco, const QString& ch
 {
     if (!ChaveEvento(chave.trimmed()))
         return std::nullopt;
+    schema::EnsureShippedIndex(banco, QStringLiteral("mdf_chave"));
     auto rs = banco.OpenRecordset(QStringLiteral("select serie, mdfnr, dte, Chave from mdf where trim(Chave) = ? "
                                                  "order by rowid limit 1"),
                                   {chave.trimmed()});

@@ -7,6 +7,11 @@
 #include "nfe/estado_nfe.h"
 #include "nfe/registro_emissao.h"
 #include "nfe/retorno_chamador.h"
+#include "nfe/cancelamento.h"
+#include "nfe/estado_inutilizacao.h"
+#include "nfe/inutilizacao.h"
+#include "invoice/estoque_item.h"
+#include "support/planos_consulta.h"
 
 #include <gtest/gtest.h>
 
@@ -284,6 +289,42 @@ TEST(EmissaoRegistro, AnAuthorisationFiledUnderTheContingencyTwinIsRecorded)
     EXPECT_EQ(e.campo("nf_dados", "ok || processada || st"), "SS100");
     EXPECT_EQ(e.campo("nf_dados", "Chave"), gemea);
     EXPECT_EQ(e.campo("nf_dados", "idnf"), gemea + "-procNFe.xml");
+}
+
+// The invoices still waiting are found by the index on their state, and an answer's invoice by
+// the indexes of its keys: what the pending list, the start's recordings and the follow-ups read
+// grows with what is open, never with the invoices of every year kept.
+TEST(EmissaoRegistro, ThePendingAndTheKeysAreReadByAnIndex)
+{
+    Estrada e;
+    // A data file of an older release lacks these indexes: the owner makes them on first use.
+    for (const char* indice : {"nf_dados_aberta", "nf_entregas_desfecho", "nf_chaves_chave"})
+        e.inst.banco()->Execute(QStringLiteral("drop index ") + QString::fromLatin1(indice));
+    e.gravaNota();
+    e.gravaNota("124", kOutraChave);
+    ASSERT_TRUE(e.registraResposta(kOutraChave, "100", "124").gravado);
+    const auto banco = e.inst.banco();
+    planos::ConsultasGravadas consultas({banco});
+    nfe::RegistraDesfechosArquivados(banco);
+    nfe::cancelamento::RegistraCancelamentosArquivados(*banco, saida::CadastroProdutos::Atual(), QDate(2024, 5, 6));
+    nfe::inut::RegistraInutilizacoesArquivadas(*banco, QDate(2024, 5, 6));
+    nfe::inut::FechaNumerosInutilizados(*banco);
+    QStringList pendentes;
+    for (auto rs = banco->OpenRecordset("select *, rowid as rid from nf_dados where " + nfe::CondicaoNotaPendente(*banco) +
+                                        " order by serie,nfnr");
+         !rs.Eof(); rs.MoveNext())
+        pendentes << rs["nfnr"].toString();
+    EXPECT_EQ(pendentes, QStringList{"123"});
+    const auto n = nfe::estado::NumeroDaChave(banco, kOutraChave);
+    ASSERT_TRUE(n);
+    EXPECT_EQ(n->numero, "124");
+    EXPECT_TRUE(consultas.Rodou("from nf_chaves where Chave = ?"));
+    EXPECT_EQ(banco->Scalar("select count(*) from sqlite_master where type = 'index' and name in ('nf_dados_aberta', "
+                            "'nf_entregas_desfecho', 'nf_chaves_chave')")
+                  .toInt(),
+              3);
+    const QStringList varreduras = consultas.Varreduras({"nf_dados", "nf_chaves", "nf_controle", "nf_entregas"});
+    EXPECT_TRUE(varreduras.isEmpty()) << varreduras.join("\n").toStdString();
 }
 
 TEST(EmissaoRetorno, AnswerFileForTheCaller)

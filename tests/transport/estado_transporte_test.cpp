@@ -18,6 +18,7 @@
 #include "transport/cte_entrada.h"
 
 #include "standin_uninfe_demo.h"
+#include "support/planos_consulta.h"
 #include "support/qt_env.h"
 #include "transport/estado_cte.h"
 #include "transport/frmCTE_GeraXML.h"
@@ -873,6 +874,85 @@ TEST_F(ManifestoLevaCte, ACteWhoseCancellationIsOutGoesIntoNoManifest)
     e.dialogs.verify();
     EXPECT_FALSE(fs::FileExists(e.inst.pastas.envio + chaveDe("1") + "-mdfe.xml"));
     EXPECT_EQ(e.ok("mdf", "mdfnr"), "N");
+}
+
+// A CT-e of the company taken and keyed, its key stored as given (blanks around it or not), and
+// handed over by its owner, the monitor letting the request out before any answer: its number.
+QString CteAguardandoComChave(const QString& comoGuardada)
+{
+    auto ctes = cte::BancoCte();
+    const QString numero = QString::number(cte::TomaNumeroCte(ctes, "1", QDate(2026, 5, 12)));
+    const QString chave = *cte::ChaveCte("35", MdfeInstall::kCnpjEmitente, QDate(2026, 5, 12), "1", numero);
+    ctes->Execute("update cte set Chave = ? where serie = '1' and ctenr = ?", {QString(comoGuardada).replace("{}", chave), numero});
+    const QString pedido = Var.PastaEnvio + cte::ArquivoPedidoCte(chave);
+    EXPECT_TRUE(cte::EntregaSePermitida("1", numero, Acao::Transmitir, transporte::EntregaDe(chave, transporte::kPedidoDocumento),
+                                        [&] { return text::WriteFileAtomic(pedido, "<CTe/>"); })
+                    .permitida);
+    EXPECT_TRUE(QFile::remove(pedido));
+    return numero;
+}
+
+// A key stored with blanks around it (typed so, or left so by an older version) is still its
+// document's: the pending list names the CT-e and the manifest waiting by their number, and a
+// manifest asks the owner of the CT-e it found.
+TEST_F(ManifestoLevaCte, KeysStoredWithBlanksStillNameTheirDocuments)
+{
+    for (const char* comoGuardada : {"{}", "  {} ", "{}   "}) {
+        SCOPED_TRACE(comoGuardada);
+        const QString numero = CteAguardandoComChave(QString::fromLatin1(comoGuardada));
+        const QString chave = *cte::ChaveCte("35", MdfeInstall::kCnpjEmitente, QDate(2026, 5, 12), "1", numero);
+        QStringList descritos;
+        for (const auto& p : cte::PedidosAguardando(*cte::BancoCte()))
+            descritos << p.descricao;
+        EXPECT_TRUE(descritos.contains("CT-e série 1 nº " + numero)) << descritos.join('|').toStdString();
+        const auto p = cte::PermiteCteNoManifesto(*cte::BancoCte(), chave);
+        EXPECT_FALSE(p.permitida);
+        EXPECT_TRUE(p.mensagem.contains("aguardando o retorno da SEFAZ!")) << p.mensagem.toStdString();
+    }
+    // The manifest handed over and given up waiting, its key then stored with blanks.
+    e.monitor->Para();
+    e.dialogs.expectMsg("Tempo esgotado! Deseja Aguardar?", dlg::vbNo);
+    abreTransmissao();
+    e.dialogs.verify();
+    e.inst.banco()->Execute("update mdf set Chave = ' ' || Chave || '  ' where serie = '1' and mdfnr = '1'");
+    QStringList descritos;
+    for (const auto& p : mdfe::PedidosAguardando(*e.inst.banco()))
+        descritos << p.descricao;
+    EXPECT_TRUE(descritos.contains("MDF-e série 1 nº 1")) << descritos.join('|').toStdString();
+}
+
+// What a manifest's question, its hand-over, "Incluir", a CT-e's cancellation check, the pending
+// lists and the start's recordings read, each document found by its key, number, state or date
+// through an index: none of them reads a table of documents or requests whole, which would grow
+// with every year kept.
+TEST_F(ManifestoLevaCte, TheQuestionsFindEachDocumentByAnIndex)
+{
+    const QString numero = CteAguardandoComChave(" {} ");
+    const QString chave = *cte::ChaveCte("35", MdfeInstall::kCnpjEmitente, QDate(2026, 5, 12), "1", numero);
+    auto ctes = cte::BancoCte();
+    auto dados = e.inst.banco();
+    planos::ConsultasGravadas consultas({ctes, dados});
+    EXPECT_TRUE(mdfe::PermiteManifesto(*dados, "1", "1", mdfe::Acao::Transmitir).permitida);
+    EXPECT_TRUE(mdfe::PermiteDocumentosDoManifesto(*dados, "1", "1").permitida);
+    EXPECT_TRUE(cte::PermiteCteNoManifesto(*ctes, chaveCte).permitida);
+    EXPECT_FALSE(cte::PermiteCteNoManifesto(*ctes, chave).permitida);
+    cte::PermiteConhecimento(*ctes, "1", numeroCte, cte::Acao::Cancelar);
+    EXPECT_EQ(cte::PedidosAguardando(*ctes).size(), 1);
+    mdfe::PedidosAguardando(*dados);
+    // The start's recordings of the transport's answers filed after their wait.
+    mdfe::RegistraCancelamentosArquivados(*dados, QDate(2026, 5, 20));
+    mdfe::RegistraEncerramentosArquivados(*dados, QDate(2026, 5, 20));
+    cte::RegistraCancelamentosArquivados(*ctes, QDate(2026, 5, 20));
+    // The hand-over asked whole, its request not written.
+    mdfe::EntregaSePermitida(dados, "1", "1", mdfe::Acao::Transmitir, transporte::EntregaDe(chaveDe("1"), {}, 0, "d"),
+                             [] { return false; });
+    // The look-ups by key did run.
+    EXPECT_TRUE(consultas.Rodou("from cte where trim(Chave) = ?"));
+    EXPECT_TRUE(consultas.Rodou("from MDFNF"));
+    const QStringList varreduras = consultas.Varreduras({"cte", "CteNfs", "CteCompl", "mdf", "MDFNF", "MdfCtrl",
+                                                         "EntregasTransporte", "EntregasTransporteCopia", "nf_dados",
+                                                         "nf_chaves", "nf_controle", "nf_entregas"});
+    EXPECT_TRUE(varreduras.isEmpty()) << varreduras.join("\n").toStdString();
 }
 
 // The authority's registered closing read by the closing window after another workstation recorded
