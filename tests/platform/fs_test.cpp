@@ -66,6 +66,22 @@ protected:
         QFile f(root + rel);
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
     }
+    // n files in Mes/ as a month's authorised ones are named, of sizes about a buffer's edges
+    // and the empty one; their names in order.
+    QStringList mes(int n)
+    {
+        QDir().mkpath(root + "Mes");
+        const qint64 tamanhos[] = {0, 1, 4095, 4096, (1 << 20) - 1, (1 << 20) + 3, 7800};
+        QStringList nomes;
+        for (int i = 0; i < n; ++i) {
+            const QString nome = QStringLiteral("3526%1-procNFe.xml").arg(i, 6, 10, QLatin1Char('0'));
+            QByteArray bytes(tamanhos[i % 7], '\0');
+            for (qsizetype b = 0; b < bytes.size(); ++b) bytes[b] = char('a' + (b * 7 + i) % 26);
+            put("Mes/" + nome, bytes);
+            nomes << nome;
+        }
+        return nomes;
+    }
     QStringList names(const QString& rel) const
     {
         return QDir(root + rel).entryList(QDir::Files | QDir::Hidden, QDir::Name);
@@ -260,16 +276,7 @@ TEST_F(Fs, AFileAnotherWriterDropsRightAfterTheProgramsOwnIsStillFound)
 // under its own name, each found in another case, and nothing else there.
 TEST_F(Fs, ACopyLoopLeavesEveryFileWhole)
 {
-    QDir().mkpath(root + "Mes");
-    const qint64 tamanhos[] = {0, 1, 4095, 4096, (1 << 20) - 1, (1 << 20) + 3, 7800};
-    QStringList esperados;
-    for (int i = 0; i < 150; ++i) {
-        const QString nome = QStringLiteral("3526%1-procNFe.xml").arg(i, 6, 10, QLatin1Char('0'));
-        QByteArray bytes(tamanhos[i % 7], '\0');
-        for (qsizetype b = 0; b < bytes.size(); ++b) bytes[b] = char('a' + (b * 7 + i) % 26);
-        put("Mes/" + nome, bytes);
-        esperados << nome;
-    }
+    const QStringList esperados = mes(150);
     ASSERT_TRUE(fs::CreateFolder(root + "Pacote"));
     for (const QString& nome : fs::ListFiles(root + "Mes")) {
         ASSERT_FALSE(fs::FileExists(root + "pacote/" + nome.toUpper()));
@@ -402,17 +409,11 @@ TEST_F(Fs, CopyFileReplacesOnlyWhenAllowedAndKeepsTheSource)
 // leaves no temporary behind.
 TEST_F(Fs, CopyFilesLeavesEveryTargetWholeAndReplacesWhatWasThere)
 {
-    QDir().mkpath(root + "Mes");
     QDir().mkpath(root + "Pacote");
-    const qint64 tamanhos[] = {0, 1, 4095, 4096, (1 << 20) - 1, (1 << 20) + 3, 7800};
     QList<fs::FileCopy> copias;
-    QStringList esperados;
+    QStringList esperados = mes(70);
     for (int i = 0; i < 70; ++i) {
-        const QString nome = QStringLiteral("3526%1-procNFe.xml").arg(i, 6, 10, QLatin1Char('0'));
-        QByteArray bytes(tamanhos[i % 7], '\0');
-        for (qsizetype b = 0; b < bytes.size(); ++b) bytes[b] = char('a' + (b * 7 + i) % 26);
-        put("Mes/" + nome, bytes);
-        esperados << nome;
+        const QString& nome = esperados[i];
         // Every third target is there already, longer than its new content, named in another case.
         if (i % 3 == 0) put("Pacote/" + nome, QByteArray((1 << 20) + 50, 'v'));
         copias.append({root + "mes/" + nome, root + "pacote/" + (i % 3 == 0 ? nome.toUpper() : nome)});
