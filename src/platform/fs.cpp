@@ -57,14 +57,15 @@ void setError(QString* error, const QString& text)
     if (error) *error = text;
 }
 
-// Copies src into a temporary file beside dst and renames it into place. noReplace makes
-// the final step refuse an existing dst.
-bool copyAtomic(const QString& src, const QString& dst, bool noReplace)
+// Copies src into a new temporary file beside dst, written and flushed with the source's
+// permissions and modification time, not yet synced nor renamed; nullptr (and no temporary
+// left) when it fails.
+std::unique_ptr<QFile> copyToTemp(const QString& src, const QString& dst)
 {
     QFile in(src);
-    if (!in.open(QIODevice::ReadOnly)) return false;
+    if (!in.open(QIODevice::ReadOnly)) return nullptr;
     auto out = OpenTempBeside(dst);
-    if (!out) return false;
+    if (!out) return nullptr;
     bool ok = true;
     // One buffer for every copy of the thread: a loop copying thousands of small files would
     // otherwise ask the system for a fresh megabyte, and have it zeroed, at each one.
@@ -75,19 +76,30 @@ bool copyAtomic(const QString& src, const QString& dst, bool noReplace)
     ok = ok && got == 0 && in.error() == QFileDevice::NoError;
     // Flushed first: a later flush would move the modification time again.
     if (ok && out->flush()) {
-        out->setPermissions(in.permissions());
+        // The mode's bits as they are: Qt's permissions add what this user may do (root may
+        // write anything) to the owner's. A drive that keeps no modes (FAT) refuses: no matter.
+        struct stat st {};
+        if (::fstat(in.handle(), &st) == 0) ::fchmod(out->handle(), st.st_mode & 07777);
         out->setFileTime(QFileInfo(src).lastModified(), QFileDevice::FileModificationTime);
-    } else {
-        ok = false;
+        return out;
     }
-    if (ok && noReplace && existsOrLink(dst)) ok = false;
-    if (ok) {
-        ok = CommitTemp(*out, dst, nullptr, false);
-    } else {
+    out->close();
+    out->remove();
+    return nullptr;
+}
+
+// Copies src into a temporary file beside dst and renames it into place. noReplace makes
+// the final step refuse an existing dst.
+bool copyAtomic(const QString& src, const QString& dst, bool noReplace)
+{
+    auto out = copyToTemp(src, dst);
+    if (!out) return false;
+    if (noReplace && existsOrLink(dst)) {
         out->close();
         out->remove();
+        return false;
     }
-    return ok;
+    return CommitTemp(*out, dst, nullptr, false);
 }
 
 // dst naming a folder (trailing '/') receives the file under its own name.
@@ -371,20 +383,31 @@ bool DeleteFile(const QString& path, bool force)
     return true;
 }
 
-bool CopyFile(const QString& src, const QString& dst, bool overwrite)
+namespace {
+
+// The source and target paths on disk of a copy CopyFile may make; false when it may not.
+bool copyPaths(const QString& src, const QString& dst, bool overwrite, QString* from, QString* to)
 {
-    const QString from = Resolve(src);
-    if (!QFileInfo(from).isFile() || dst.isEmpty()) return false;
-    const QString to = targetFor(from, dst);
+    *from = Resolve(src);
+    if (!QFileInfo(*from).isFile() || dst.isEmpty()) return false;
+    *to = targetFor(*from, dst);
     struct stat alvo {}, origem {};
-    if (::stat(QFile::encodeName(to).constData(), &alvo) == 0) {
+    if (::stat(QFile::encodeName(*to).constData(), &alvo) == 0) {
         if (S_ISDIR(alvo.st_mode)) return false;
         // The same file under another path (a link) must not be emptied by copying it onto itself.
-        if (::stat(QFile::encodeName(from).constData(), &origem) == 0 && origem.st_dev == alvo.st_dev &&
-            origem.st_ino == alvo.st_ino && QFileInfo(from).canonicalFilePath() == QFileInfo(to).canonicalFilePath())
+        if (::stat(QFile::encodeName(*from).constData(), &origem) == 0 && origem.st_dev == alvo.st_dev &&
+            origem.st_ino == alvo.st_ino && QFileInfo(*from).canonicalFilePath() == QFileInfo(*to).canonicalFilePath())
             return false;
     }
-    if (!overwrite && existsOrLink(to)) return false;
+    return overwrite || !existsOrLink(*to);
+}
+
+}  // namespace
+
+bool CopyFile(const QString& src, const QString& dst, bool overwrite)
+{
+    QString from, to;
+    if (!copyPaths(src, dst, overwrite, &from, &to)) return false;
     return copyAtomic(from, to, !overwrite);
 }
 
@@ -658,6 +681,32 @@ std::unique_ptr<QFile> OpenTempBeside(const QString& target, QString* error,
     return nullptr;
 }
 
+namespace {
+
+// Renames a closed temporary, already on disk, over target.
+bool placeTemp(const QString& temp, const QString& target, QString* error)
+{
+    const MudancaPasta mudanca(target);
+    const bool mesmaPasta = mudanca.Pasta() == ChavePasta(temp);
+    if (::rename(QFile::encodeName(temp).constData(), QFile::encodeName(target).constData()) != 0) {
+        setError(error, sysError());
+        return false;
+    }
+    if (mesmaPasta)
+        mudanca.Feita(NomeEmDisco(temp), NomeEmDisco(target));
+    else
+        mudanca.Feita({}, NomeEmDisco(target));
+    return true;
+}
+
+// Opens a folder (or a file, read only) for a sync; -1 when it cannot.
+int openForSync(const QString& path, bool folder)
+{
+    return ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | (folder ? O_DIRECTORY : 0));
+}
+
+}  // namespace
+
 bool CommitTemp(QFile& temp, const QString& target, QString* error, bool keepPermissions)
 {
     bool ok = temp.flush();
@@ -669,20 +718,80 @@ bool CommitTemp(QFile& temp, const QString& target, QString* error, bool keepPer
     const QFileInfo old(target);
     if (ok && keepPermissions && old.isFile()) temp.setPermissions(old.permissions());
     temp.close();
-    if (ok) {
-        const MudancaPasta mudanca(target);
-        const bool mesmaPasta = mudanca.Pasta() == ChavePasta(temp.fileName());
-        if (::rename(QFile::encodeName(temp.fileName()).constData(), QFile::encodeName(target).constData()) != 0) {
-            setError(error, sysError());
-            ok = false;
-        } else if (mesmaPasta) {
-            mudanca.Feita(NomeEmDisco(temp.fileName()), NomeEmDisco(target));
-        } else {
-            mudanca.Feita({}, NomeEmDisco(target));
-        }
-    }
+    ok = ok && placeTemp(temp.fileName(), target, error);
     if (!ok) temp.remove();
     return ok;
+}
+
+QList<bool> CopyFiles(const QList<FileCopy>& copies)
+{
+    QList<bool> copied(copies.size(), false);
+    struct Written {
+        qsizetype index;
+        QString temp, target;
+        dev_t device;
+    };
+    std::vector<Written> written;
+    // Two spellings of one target in the batch land on one file, as they would copied one after
+    // the other: the second then finds the first on disk.
+    QHash<QString, QString> targets;
+    QHash<QString, dev_t> folders;
+    // One folder of each drive, opened before the first file is written there: syncfs reports
+    // a failed write of the drive only when it happened after the folder was opened.
+    QHash<dev_t, int> drives;
+    for (qsizetype i = 0; i < copies.size(); ++i) {
+        QString from, to;
+        if (!copyPaths(copies[i].source, copies[i].target, true, &from, &to)) continue;
+        const QString folder = parentOf(to);
+        const QString folded = folder + u'/' + baseName(to).toCaseFolded();
+        if (const auto first = targets.constFind(folded); first != targets.constEnd())
+            to = *first;
+        else
+            targets.insert(folded, to);
+        auto known = folders.constFind(folder);
+        if (known == folders.constEnd()) {
+            struct stat st {};
+            const bool seen = ::stat(QFile::encodeName(folder).constData(), &st) == 0;
+            known = folders.insert(folder, seen ? st.st_dev : 0);
+            if (seen && !drives.contains(st.st_dev)) drives.insert(st.st_dev, openForSync(folder, true));
+        }
+        auto temp = copyToTemp(from, to);
+        if (!temp) continue;
+        // Closed at once: a batch may hold more files than the process may keep open.
+        temp->close();
+        written.push_back({i, temp->fileName(), to, *known});
+    }
+    // Every temporary reaches the disk before any is renamed over its target, so a target is
+    // whole (the old file or the new one) whatever moment the machine stops at. One syncfs per
+    // drive flushes them all in one journal commit; an fsync per file waits for a commit each,
+    // which made a month's copy many times a plain copy. syncfs reports a failed write of the
+    // drive without saying whose: then each file is synced on its own, and only those that fail
+    // are given up.
+    QSet<dev_t> synced;
+    for (auto it = drives.cbegin(); it != drives.cend(); ++it) {
+        if (it.value() < 0) continue;
+        if (!written.empty() && ::syncfs(it.value()) == 0) synced.insert(it.key());
+        ::close(it.value());
+    }
+    for (const Written& w : written) {
+        bool ok = synced.contains(w.device);
+        if (!ok) {
+            const int fd = openForSync(w.temp, false);
+            ok = fd >= 0 && ::fsync(fd) == 0;
+            if (fd >= 0) ::close(fd);
+        }
+        copied[w.index] = ok && placeTemp(w.temp, w.target, nullptr);
+        if (!copied[w.index]) DeleteFile(w.temp);
+    }
+    // The renames themselves made lasting, once per folder. Should this fail, each target is
+    // still whole: after a crash it may be the file it replaced, or absent when new.
+    for (auto it = folders.cbegin(); !written.empty() && it != folders.cend(); ++it) {
+        if (const int fd = openForSync(it.key(), true); fd >= 0) {
+            ::fsync(fd);
+            ::close(fd);
+        }
+    }
+    return copied;
 }
 
 std::unique_ptr<QFile> OpenScratch()

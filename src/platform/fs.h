@@ -24,6 +24,15 @@ bool DeleteFile(const QString& path, bool force = true);
 // temporary name and is renamed into place, so it is never seen half written. It keeps the
 // source's permissions and modification time.
 bool CopyFile(const QString& src, const QString& dst, bool overwrite = true);
+// Many files copied as CopyFile copies each (an existing target is replaced), with the flush to
+// disk paid once for the whole batch instead of once per file. A target is whole or as it was,
+// whenever the machine stops; a file that could not be copied leaves no temporary behind. The
+// answer says, in the order given, whether each was copied.
+struct FileCopy {
+    QString source;
+    QString target;
+};
+QList<bool> CopyFiles(const QList<FileCopy>& copies);
 // Refuses to replace an existing dst, as the file-system object does. Across file systems
 // the file is copied (atomically at dst) and then the source removed.
 bool MoveFile(const QString& src, const QString& dst);

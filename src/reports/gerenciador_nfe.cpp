@@ -38,21 +38,29 @@ bool nomeSimples(const QString& nome)
 void copiaArquivos(const QStringList& origens, const QString& destino,
                    const std::function<std::optional<bool>(const QString&)>& aceita, Resultado& r)
 {
-    for (const QString& origem : origens) {
+    // Each file accepted, then all copied in one batch; the outcomes are told in the files' order.
+    QList<fs::FileCopy> copias;
+    QList<qsizetype> copia(origens.size(), -1);  // each origin's place in copias; -1 left out, -2 unread
+    for (qsizetype i = 0; i < origens.size(); ++i) {
+        const QString& origem = origens[i];
         if (aceita) {
             const std::optional<bool> aceito = aceita(origem);
             if (!aceito) {
-                r.falhas << origem;
+                copia[i] = -2;
                 continue;
             }
             if (!*aceito)
                 continue;
         }
-        const QString alvo = fs::Join(destino, QFileInfo(fs::FromWindowsPath(origem)).fileName());
-        if (fs::CopyFile(origem, alvo, true))
-            r.copiados << alvo;
-        else
-            r.falhas << origem;
+        copia[i] = copias.size();
+        copias.append({origem, fs::Join(destino, QFileInfo(fs::FromWindowsPath(origem)).fileName())});
+    }
+    const QList<bool> copiado = fs::CopyFiles(copias);
+    for (qsizetype i = 0; i < origens.size(); ++i) {
+        if (copia[i] >= 0 && copiado[copia[i]])
+            r.copiados << copias[copia[i]].target;
+        else if (copia[i] != -1)
+            r.falhas << origens[i];
     }
 }
 

@@ -45,14 +45,17 @@ std::optional<QStringList> PreparaMovimento(const QString& pastaMes, QString* er
     QStringList copiados;
     if (pastaMes.isEmpty())
         return copiados;
+    QList<fs::FileCopy> copias;
     for (const QString& nome : fs::ListFiles(pastaMes)) {
         if (!nome.endsWith(QLatin1String("cte.xml"), Qt::CaseInsensitive))
             continue;
-        if (!fs::CopyFile(fs::Join(pastaMes, nome), fs::Join(w, nome))) {
-            *erro = QStringLiteral("Não foi possível copiar ") + fs::Join(pastaMes, nome);
-            return std::nullopt;
-        }
+        copias.append({fs::Join(pastaMes, nome), fs::Join(w, nome)});
         copiados << nome;
+    }
+    const QList<bool> copiado = fs::CopyFiles(copias);
+    if (const qsizetype falha = copiado.indexOf(false); falha >= 0) {
+        *erro = QStringLiteral("Não foi possível copiar ") + copias[falha].source;
+        return std::nullopt;
     }
     return copiados;
 }

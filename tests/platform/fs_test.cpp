@@ -1,5 +1,6 @@
 #include "platform/fs.h"
 #include "support/arquivos_teste.h"
+#include "support/como_usuario.h"
 #include "support/execucao_morta.h"
 
 #include <gtest/gtest.h>
@@ -64,6 +65,22 @@ protected:
     {
         QFile f(root + rel);
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+    }
+    // n files in Mes/ as a month's authorised ones are named, of sizes about a buffer's edges
+    // and the empty one; their names in order.
+    QStringList mes(int n)
+    {
+        QDir().mkpath(root + "Mes");
+        const qint64 tamanhos[] = {0, 1, 4095, 4096, (1 << 20) - 1, (1 << 20) + 3, 7800};
+        QStringList nomes;
+        for (int i = 0; i < n; ++i) {
+            const QString nome = QStringLiteral("3526%1-procNFe.xml").arg(i, 6, 10, QLatin1Char('0'));
+            QByteArray bytes(tamanhos[i % 7], '\0');
+            for (qsizetype b = 0; b < bytes.size(); ++b) bytes[b] = char('a' + (b * 7 + i) % 26);
+            put("Mes/" + nome, bytes);
+            nomes << nome;
+        }
+        return nomes;
     }
     QStringList names(const QString& rel) const
     {
@@ -259,16 +276,7 @@ TEST_F(Fs, AFileAnotherWriterDropsRightAfterTheProgramsOwnIsStillFound)
 // under its own name, each found in another case, and nothing else there.
 TEST_F(Fs, ACopyLoopLeavesEveryFileWhole)
 {
-    QDir().mkpath(root + "Mes");
-    const qint64 tamanhos[] = {0, 1, 4095, 4096, (1 << 20) - 1, (1 << 20) + 3, 7800};
-    QStringList esperados;
-    for (int i = 0; i < 150; ++i) {
-        const QString nome = QStringLiteral("3526%1-procNFe.xml").arg(i, 6, 10, QLatin1Char('0'));
-        QByteArray bytes(tamanhos[i % 7], '\0');
-        for (qsizetype b = 0; b < bytes.size(); ++b) bytes[b] = char('a' + (b * 7 + i) % 26);
-        put("Mes/" + nome, bytes);
-        esperados << nome;
-    }
+    const QStringList esperados = mes(150);
     ASSERT_TRUE(fs::CreateFolder(root + "Pacote"));
     for (const QString& nome : fs::ListFiles(root + "Mes")) {
         ASSERT_FALSE(fs::FileExists(root + "pacote/" + nome.toUpper()));
@@ -393,6 +401,95 @@ TEST_F(Fs, CopyFileReplacesOnlyWhenAllowedAndKeepsTheSource)
     EXPECT_EQ(get("Dados/NFe/Ent.TXT"), "comando\r\n");
     EXPECT_FALSE(fs::CopyFile(root + "Dados/nada.txt", root + "Dados/x.txt"));
     EXPECT_FALSE(fs::CopyFile(src, root + "Dados/NFe/Enviados")) << "a folder named without '/'";
+}
+
+// A batch copy leaves each target byte for byte its source, with the source's time and
+// permissions, replaces a target that was there (a longer one too) whatever case it was named
+// in, lands two spellings of one name on one file as copies one after the other would, and
+// leaves no temporary behind.
+TEST_F(Fs, CopyFilesLeavesEveryTargetWholeAndReplacesWhatWasThere)
+{
+    QDir().mkpath(root + "Pacote");
+    QList<fs::FileCopy> copias;
+    QStringList esperados = mes(70);
+    for (int i = 0; i < 70; ++i) {
+        const QString& nome = esperados[i];
+        // Every third target is there already, longer than its new content, named in another case.
+        if (i % 3 == 0) put("Pacote/" + nome, QByteArray((1 << 20) + 50, 'v'));
+        copias.append({root + "mes/" + nome, root + "pacote/" + (i % 3 == 0 ? nome.toUpper() : nome)});
+    }
+    const QDateTime stamp = QDateTime::fromSecsSinceEpoch(1'600'000'000);
+    {
+        QFile f(root + "Mes/" + esperados[5]);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.setFileTime(stamp, QFileDevice::FileModificationTime));
+    }
+    QFile::setPermissions(root + "Mes/" + esperados[5], QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    // The same name twice, in two cases, from two sources: the later one is what stays.
+    put("Dados/outro.xml", "o segundo");
+    put("Dados/Outro.XML", "o terceiro");
+    copias.append({root + "Dados/outro.xml", root + "Pacote/Dup.xml"});
+    copias.append({root + "Dados/Outro.XML", root + "Pacote/DUP.XML"});
+    esperados << "Dup.xml";
+    esperados.sort();
+
+    const QList<bool> feito = fs::CopyFiles(copias);
+    EXPECT_EQ(feito, QList<bool>(copias.size(), true));
+    EXPECT_EQ(names("Pacote"), esperados) << "one file per name, no temporary left";
+    for (const QString& nome : esperados.mid(0, 70)) EXPECT_EQ(get("Pacote/" + nome), get("Mes/" + nome)) << nome.toStdString();
+    EXPECT_EQ(get("Pacote/Dup.xml"), "o terceiro");
+    const QFileInfo copia(root + "Pacote/" + esperados[5]);
+    EXPECT_EQ(copia.lastModified(), stamp);
+    EXPECT_EQ(QFile::permissions(copia.filePath()), QFile::permissions(root + "Mes/" + esperados[5]));
+    // Written by this process, so found at once in another case.
+    EXPECT_EQ(fs::Resolve(root + "PACOTE/DUP.XML"), root + "Pacote/Dup.xml");
+    EXPECT_TRUE(fs::CopyFiles({}).isEmpty());
+}
+
+// A batch in which some files cannot be copied (a source that cannot be read or is missing, a
+// folder that may not be written, a folder where the file should go) copies the others, says
+// which failed, leaves a target it could not replace as it was, and no temporary anywhere. Run
+// as a user without privileges: root reads and writes past permissions.
+TEST_F(Fs, CopyFilesGivesUpOnlyTheFilesThatFail)
+{
+    for (const QString& p : {QString(), QStringLiteral("Mes"), QStringLiteral("Pacote"), QStringLiteral("Fechada")}) {
+        QDir().mkpath(root + p);
+        ASSERT_EQ(::chmod(QFile::encodeName(root + p).constData(), 0777), 0);
+    }
+    QDir().mkpath(root + "Pacote/pasta.xml");
+    for (const char* nome : {"a.xml", "b.xml", "c.xml", "d.xml", "e.xml"}) put(QStringLiteral("Mes/") + nome, QByteArray("novo ") + nome);
+    put("Pacote/b.xml", "antigo b");
+    put("Fechada/d.xml", "antigo d");
+    ASSERT_EQ(::chmod(QFile::encodeName(root + "Mes/b.xml").constData(), 0000), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(root + "Fechada").constData(), 0555), 0);
+    for (const char* nome : {"a.xml", "c.xml", "d.xml", "e.xml"})
+        ASSERT_EQ(::chmod(QFile::encodeName(root + "Mes/" + nome).constData(), 0644), 0);
+    for (const char* nome : {"Pacote/b.xml", "Fechada/d.xml"})
+        ASSERT_EQ(::chmod(QFile::encodeName(root + nome).constData(), 0666), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0777), 0);
+    const QList<fs::FileCopy> copias = {
+        {root + "Mes/a.xml", root + "Pacote/a.xml"},
+        {root + "Mes/b.xml", root + "Pacote/b.xml"},    // unreadable
+        {root + "Mes/c.xml", root + "Pacote/pasta.xml"}, // a folder holds the name
+        {root + "Mes/d.xml", root + "Fechada/d.xml"},   // read-only folder
+        {root + "Mes/falta.xml", root + "Pacote/falta.xml"},
+        {root + "Mes/e.xml", root + "Pacote/e.xml"},
+    };
+    const auto resposta = comousuario::Executa([&] {
+        QByteArray r;
+        for (bool ok : fs::CopyFiles(copias)) r += ok ? '1' : '0';
+        return r;
+    });
+    ASSERT_TRUE(resposta);
+    EXPECT_EQ(*resposta, "100001");
+    EXPECT_EQ(get("Pacote/a.xml"), "novo a.xml");
+    EXPECT_EQ(get("Pacote/e.xml"), "novo e.xml");
+    EXPECT_EQ(get("Pacote/b.xml"), "antigo b");
+    EXPECT_EQ(get("Fechada/d.xml"), "antigo d");
+    EXPECT_EQ(names("Pacote"), (QStringList{"a.xml", "b.xml", "e.xml"})) << "no temporary left";
+    EXPECT_EQ(names("Fechada"), QStringList{"d.xml"});
+    EXPECT_EQ(QDir(root + "Pacote/pasta.xml").entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{});
+    ::chmod(QFile::encodeName(root + "Fechada").constData(), 0755);
 }
 
 TEST_F(Fs, MoveFileNeverReplaces)
