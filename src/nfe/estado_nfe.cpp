@@ -577,8 +577,7 @@ QString CondicaoEstado(Estado estado, const QString& alias)
 
 void GaranteIndiceEmissao(db::Database& banco)
 {
-    schema::EnsureIndex(banco, QStringLiteral("nf_dados_dte"),
-                        QStringLiteral("create index if not exists nf_dados_dte on nf_dados (dte)"));
+    schema::EnsureShippedIndex(banco, QStringLiteral("nf_dados_dte"));
 }
 
 namespace {

@@ -116,7 +116,8 @@ QString IndiceEnviado(const QString& nome)
 {
     for (const ShippedDatabase& d : ShippedDatabases())
         for (const QLatin1String inicio : {QLatin1String("CREATE INDEX IF NOT EXISTS "),
-                                           QLatin1String("CREATE UNIQUE INDEX IF NOT EXISTS ")})
+                                           QLatin1String("CREATE UNIQUE INDEX IF NOT EXISTS "),
+                                           QLatin1String("CREATE INDEX "), QLatin1String("CREATE UNIQUE INDEX ")})
             if (const QString sql = Statement(d.fileName, inicio + nome + QStringLiteral(" ON ")); !sql.isEmpty())
                 return sql;
     return {};

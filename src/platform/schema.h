@@ -52,7 +52,7 @@ std::optional<ShippedTable> Table(const QString& fileName, const QString& table)
 // Throws db::DbError.
 void EnsureIndex(db::Database& banco, const QString& nome, const QString& createSql);
 // The same for an index a later release added to a shipped database, as its schema defines it
-// ("CREATE INDEX IF NOT EXISTS nome ON ..."): the file must hold the index's table.
+// ("CREATE [UNIQUE] INDEX [IF NOT EXISTS] nome ON ..."): the file must hold the index's table.
 void EnsureShippedIndex(db::Database& banco, const QString& nome);
 
 // Brings an older file of a shipped database (known by its file name) up to the columns later

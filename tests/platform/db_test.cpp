@@ -1891,4 +1891,24 @@ TEST_F(DbTest, SeveralWorkstationsCreatingOneMissingFileAllFindItWhole) {
   }
 }
 
+// An index a later release added to a shipped database is made on first use in a file that
+// lacks it, from the shipped statement however it is spelled (with or without IF NOT EXISTS).
+TEST_F(DbTest, AShippedIndexMissingFromAnOlderFileIsMadeFromTheSchemasOwnStatement) {
+  const QString dados = file("loja/dados.mdb");
+  ASSERT_TRUE(QDir().mkpath(file("loja")));
+  ASSERT_TRUE(schema::CreateIfMissing("dados.mdb", dados));
+  auto d = db::OpenDatabase(dados);
+  const auto existe = [&](const char* nome) {
+    return d->Scalar("select count(*) from sqlite_master where type = 'index' and name = ?", {QString(nome)}).toInt();
+  };
+  // nf_dados_dte is shipped as "CREATE INDEX nome", nf_dados_aberta as "CREATE INDEX IF NOT EXISTS nome".
+  for (const char* nome : {"nf_dados_dte", "nf_dados_aberta"}) {
+    ASSERT_EQ(existe(nome), 1) << nome;
+    d->Execute(QStringLiteral("drop index %1").arg(nome));
+    ASSERT_EQ(existe(nome), 0) << nome;
+    schema::EnsureShippedIndex(*d, nome);
+    EXPECT_EQ(existe(nome), 1) << nome;
+  }
+}
+
 }  // namespace
