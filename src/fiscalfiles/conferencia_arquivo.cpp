@@ -5,6 +5,10 @@
 
 #include "platform/text.h"
 #include "invoice/chave_acesso.h"
+#include "nfe/regras_pedido.h"
+#include "nfe/regras_transporte.h"
+#include "registers/tabibge.h"
+#include "shell/inscricao_estadual.h"
 
 #include <QBuffer>
 #include <QDate>
@@ -157,12 +161,57 @@ struct Digitos {
 };
 
 // A field whose values the guide limits: an amount or quantity without sign, a CFOP of the
-// published table, an ICMS situation code of its table.
+// published table, an ICMS situation code of its table, a number by its check digits, a code of
+// a table the program holds (the IBGE municipalities, the BACEN countries, the reduction Z's
+// partial totalizers of the guide's table 4.4.6).
 struct DominioEfd {
-    enum Regra { SemSinal, CfopTabela, SituacaoIcms };
+    enum Regra {
+        SemSinal,
+        CfopTabela,
+        SituacaoIcms,
+        Cnpj,
+        Cpf,
+        // The state registration by its state's rule, the state read from the field apoio (a
+        // municipality's seven digits or the two letters of a state).
+        Inscricao,
+        Municipio,
+        Pais,
+        // The party of the country (the country code at apoio) has a CNPJ or a CPF, one of the
+        // two (the CPF at campo + 1); one abroad neither or one.
+        CnpjOuCpfNoPais,
+        // Required when the country code at apoio is Brazil's.
+        ExigidoNoPais,
+        TotalizadorParcial,
+    };
     const char* reg;
     Campo campo;
     Regra regra;
+    int apoio = 0;
+};
+
+// One register per key under its parent (nullptr: in the whole file), as the guides' "não podem
+// ser informados dois ou mais registros com o mesmo ..." says of each.
+struct ChaveEfd {
+    const char* reg;
+    std::vector<Campo> campos;
+    const char* pai;
+};
+
+// A register's place in the layout's tree: the register it lies under. A block's opening and
+// closing are the tree's first level; a register the table does not name is not placed.
+struct PaiEfd {
+    const char* reg;
+    const char* pai;
+};
+
+// A document whose situation leaves it only some fields (a cancelled one): those listed stay
+// empty, and it has no registers under it.
+struct SituacaoEfd {
+    const char* reg;
+    Campo situacao;
+    std::vector<const char*> codigos;
+    std::vector<Campo> vazios;
+    const char* preenchidos;  // what the guide lets such a document carry, for the message
 };
 
 struct RegrasEfd {
@@ -180,6 +229,14 @@ struct RegrasEfd {
     // opened by its x001 and closed by its x990, its opening indicator true to what it holds.
     const char* ordemBlocos = nullptr;
     std::vector<DominioEfd> dominios = {};
+    std::vector<ChaveEfd> chaves = {};
+    std::vector<PaiEfd> hierarquia = {};
+    std::vector<SituacaoEfd> situacoes = {};
+    // The registers every file of the layout carries (the blocks' openings and closings are
+    // ordemBlocos'); each with the layout version it is required from ("" always).
+    std::vector<std::pair<const char*, const char*>> obrigatoriosArquivo = {};
+    // A block of ordemBlocos the layout holds only from a version on: the block and the version.
+    std::vector<std::pair<char, const char*>> blocosDesde = {};
 };
 
 // From the EFD-Contribuições practical guide: the fields its "Obrig." column marks "O" in
@@ -253,6 +310,33 @@ const RegrasEfd kBlocoK = {
     {},
 };
 
+// Block 0's participants as both guides lay 0150 (the same fields in each): the country of the
+// BACEN table, the CNPJ or the CPF by its check digits (one of the two for a party of the
+// country), the municipality of the IBGE table (required in the country) and the state
+// registration by the rule of the municipality's state.
+const std::vector<DominioEfd> kParticipantesEfd = {
+    {"0150", {3, "COD_PAIS"}, DominioEfd::Pais},
+    {"0150", {4, "CNPJ"}, DominioEfd::Cnpj},
+    {"0150", {5, "CPF"}, DominioEfd::Cpf},
+    {"0150", {4, "CNPJ"}, DominioEfd::CnpjOuCpfNoPais, 3},
+    {"0150", {6, "IE"}, DominioEfd::Inscricao, 7},
+    {"0150", {7, "COD_MUN"}, DominioEfd::Municipio},
+    {"0150", {7, "COD_MUN"}, DominioEfd::ExigidoNoPais, 3},
+};
+
+// Block 0's tables hold one register per code, and block 9 one count per register.
+const std::vector<ChaveEfd> kTabelasEfd = {
+    {"0150", {{1, "COD_PART"}}, nullptr}, {"0190", {{1, "UNID"}}, nullptr},     {"0200", {{1, "COD_ITEM"}}, nullptr},
+    {"0400", {{1, "COD_NAT"}}, nullptr},  {"0450", {{1, "COD_INF"}}, nullptr},  {"9900", {{1, "REG_BLC"}}, nullptr},
+};
+
+template <typename T>
+std::vector<T> Junta(std::vector<T> a, const std::vector<T>& b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
 // The same guide, for the fiscal-printer file the system reworks: the registers it rewrites
 // (the item, the items of a day's reduction and of a printer document, the analytic record),
 // each item and unit they name declared in block 0, and the closing counts. The other lines
@@ -261,7 +345,15 @@ const RegrasEfd kBlocoK = {
 const RegrasEfd kIcmsIpiEcf = {
     {
         kAberturaIcmsIpi,
+        {"0005", {{1, "FANTASIA"}, {2, "CEP"}, {3, "END"}, {6, "BAIRRO"}}},
+        {"0100", {{1, "NOME"}, {2, "CPF"}, {3, "CRC"}}},
+        {"0150", {{1, "COD_PART"}, {2, "NOME"}, {3, "COD_PAIS"}}},
+        {"0190", {{1, "UNID"}, {2, "DESCR"}}},
         {"0200", {{1, "COD_ITEM"}, {2, "DESCR_ITEM"}, {5, "UNID_INV"}, {6, "TIPO_ITEM"}}},
+        {"0400", {{1, "COD_NAT"}, {2, "DESCR_NAT"}}},
+        {"0450", {{1, "COD_INF"}, {2, "TXT"}}},
+        {"0460", {{1, "COD_OBS"}, {2, "TXT"}}},
+        {"C420", {{1, "COD_TOT_PAR"}, {2, "VLR_ACUM_TOT"}}},
         {"C425", {{1, "COD_ITEM"}, {2, "QTD"}, {3, "UNID"}, {4, "VL_ITEM"}}},
         {"C470", {{1, "COD_ITEM"}, {2, "QTD"}, {4, "UNID"}, {5, "VL_ITEM"}, {6, "CST_ICMS"}, {7, "CFOP"}}},
         {"C490", {{1, "CST_ICMS"}, {2, "CFOP"}, {4, "VL_OPR"}, {5, "VL_BC_ICMS"}, {6, "VL_ICMS"}}},
@@ -273,9 +365,15 @@ const RegrasEfd kIcmsIpiEcf = {
         {"C425", {3, "UNID"}, "0190"},
         {"C470", {1, "COD_ITEM"}, "0200"},
         {"C470", {4, "UNID"}, "0190"},
+        {"C490", {7, "COD_OBS"}, "0460"},
+        {"C100", {3, "COD_PART"}, "0150"},
+        {"C170", {2, "COD_ITEM"}, "0200"},
+        {"C170", {5, "UNID"}, "0190"},
     },
     {},
     {
+        {"0005", {2, "CEP"}, 8},
+        {"0100", {5, "CEP"}, 8},
         {"C470", {6, "CST_ICMS"}, 3},
         {"C470", {7, "CFOP"}, 4},
         {"C490", {1, "CST_ICMS"}, 3},
@@ -287,7 +385,7 @@ const RegrasEfd kIcmsIpiEcf = {
     "|C470|",
     "0BCDEGHK19",
     // The guide's numbers carry no sign; its CFOP and situation fields take its tables' codes.
-    {
+    Junta<DominioEfd>({
         {"C425", {2, "QTD"}, DominioEfd::SemSinal},
         {"C425", {4, "VL_ITEM"}, DominioEfd::SemSinal},
         {"C425", {5, "VL_PIS"}, DominioEfd::SemSinal},
@@ -306,7 +404,49 @@ const RegrasEfd kIcmsIpiEcf = {
         {"C490", {4, "VL_OPR"}, DominioEfd::SemSinal},
         {"C490", {5, "VL_BC_ICMS"}, DominioEfd::SemSinal},
         {"C490", {6, "VL_ICMS"}, DominioEfd::SemSinal},
+        {"0100", {2, "CPF"}, DominioEfd::Cpf},
+        {"0100", {4, "CNPJ"}, DominioEfd::Cnpj},
+        {"0100", {13, "COD_MUN"}, DominioEfd::Municipio},
+        {"C420", {1, "COD_TOT_PAR"}, DominioEfd::TotalizadorParcial},
+    }, kParticipantesEfd),
+    // One register per key: block 0's codes, the notes of 0460; under one reduction Z one
+    // partial totalizer per code and one analytic record per situation, CFOP and rate (as under
+    // one invoice its C190).
+    Junta<ChaveEfd>({
+        {"0460", {{1, "COD_OBS"}}, nullptr},
+        {"C420", {{1, "COD_TOT_PAR"}}, "C405"},
+        {"C490", {{1, "CST_ICMS"}, {2, "CFOP"}, {3, "ALIQ_ICMS"}}, "C405"},
+        {"C190", {{1, "CST_ICMS"}, {2, "CFOP"}, {3, "ALIQ_ICMS"}}, "C100"},
+    }, kTabelasEfd),
+    // The tree of the registers a printer shop's month carries: block 0's tables, the invoices
+    // of its purchases and the printer's day under its equipment.
+    {
+        {"0002", "0001"}, {"0005", "0001"}, {"0015", "0001"}, {"0100", "0001"}, {"0150", "0001"}, {"0175", "0150"},
+        {"0190", "0001"}, {"0200", "0001"}, {"0205", "0200"}, {"0206", "0200"}, {"0210", "0200"}, {"0220", "0200"},
+        {"0300", "0001"}, {"0305", "0300"}, {"0400", "0001"}, {"0450", "0001"}, {"0460", "0001"}, {"0500", "0001"},
+        {"0600", "0001"}, {"C100", "C001"}, {"C110", "C100"}, {"C170", "C100"}, {"C190", "C100"}, {"C195", "C100"},
+        {"C197", "C195"}, {"C400", "C001"}, {"C405", "C400"}, {"C410", "C405"}, {"C420", "C405"}, {"C425", "C420"},
+        {"C460", "C405"}, {"C465", "C460"}, {"C470", "C460"}, {"C490", "C405"}, {"C495", "C001"}, {"E100", "E001"},
+        {"E110", "E100"}, {"H005", "H001"}, {"H010", "H005"}, {"1010", "1001"}, {"9900", "9001"},
     },
+    // A cancelled printer document carries its model, situation and number; a cancelled,
+    // denied or voided invoice its participants' codes, model, situation, series, number and key.
+    {
+        {"C460", {2, "COD_SIT"}, {"02"},
+         {{4, "DT_DOC"}, {5, "VL_DOC"}, {6, "VL_PIS"}, {7, "VL_COFINS"}, {8, "CPF_CNPJ"}, {9, "NOM_ADQ"}},
+         "REG, COD_MOD, COD_SIT e NUM_DOC"},
+        {"C100", {5, "COD_SIT"}, {"02", "03", "04", "05"},
+         {{3, "COD_PART"}, {9, "DT_DOC"}, {10, "DT_E_S"}, {11, "VL_DOC"}, {12, "IND_PGTO"}, {13, "VL_DESC"},
+          {14, "VL_ABAT_NT"}, {15, "VL_MERC"}, {16, "IND_FRT"}, {17, "VL_FRT"}, {18, "VL_SEG"}, {19, "VL_OUT_DA"},
+          {20, "VL_BC_ICMS"}, {21, "VL_ICMS"}, {22, "VL_BC_ICMS_ST"}, {23, "VL_ICMS_ST"}, {24, "VL_IPI"},
+          {25, "VL_PIS"}, {26, "VL_COFINS"}, {27, "VL_PIS_ST"}, {28, "VL_COFINS_ST"}},
+         "REG, IND_OPER, IND_EMIT, COD_MOD, COD_SIT, SER, NUM_DOC e CHV_NFE"},
+    },
+    // Besides the blocks: the company's complement and accountant, the ICMS ledger of the
+    // period and the block 1 indicators.
+    {{"0005", ""}, {"0100", ""}, {"E100", ""}, {"E110", ""}, {"1010", ""}},
+    // Block B (ISS of the Federal District) is in every file from the layout of 2019.
+    {{'B', "013"}},
 };
 
 // A number of the EFD as the guide writes it: digits, at most one decimal comma, no sign.
@@ -363,6 +503,14 @@ std::string_view Sv(QByteArrayView v)
     return {v.data(), size_t(v.size())};
 }
 
+// A key's rule while the file is read: the keys seen under the parent line met last (those of
+// the parent before are let go: a year of coupons has thousands of reductions Z).
+struct ChaveVista {
+    const ChaveEfd* regra;
+    int escopo = -1;
+    PorCodigo<int> vistas;  // the key and the line that gave it first
+};
+
 // What the check keeps per register code: its lines, its rules, the codes it declares.
 struct Registro {
     int linhas = 0;
@@ -373,6 +521,12 @@ struct Registro {
     Declarados* declara = nullptr;
     bool deveSerUsado = false;  // every code it declares must be used
     int ultimoCampo = 0;        // the last field a rule reads
+    std::vector<ChaveVista*> chaves;
+    std::vector<const SituacaoEfd*> situacoes;
+    // Its place in the layout's tree: the register above it and its level (0000 is 0, a block's
+    // opening 1); -1 for a register the tree does not place.
+    const char* pai = nullptr;
+    int nivel = -1;
 };
 
 // A line of an EFD file, while it is being read: views into the block of the file it lies in.
@@ -457,8 +611,25 @@ public:
         for (const DominioEfd& d : regras.dominios) {
             Registro& r = registro(QByteArrayView(d.reg));
             r.dominios.push_back(&d);
-            r.ultimoCampo = std::max(r.ultimoCampo, d.campo.n);
+            r.ultimoCampo = std::max({r.ultimoCampo, d.campo.n + 1, d.apoio});
         }
+        for (const ChaveEfd& k : regras.chaves) {
+            Registro& r = registro(QByteArrayView(k.reg));
+            r.chaves.push_back(&chavesVistas_.emplace_back(ChaveVista{&k, -1, {}}));
+            for (const Campo c : k.campos)
+                r.ultimoCampo = std::max(r.ultimoCampo, c.n);
+        }
+        for (const SituacaoEfd& x : regras.situacoes) {
+            Registro& r = registro(QByteArrayView(x.reg));
+            r.situacoes.push_back(&x);
+            r.ultimoCampo = std::max(r.ultimoCampo, x.situacao.n);
+            for (const Campo c : x.vazios)
+                r.ultimoCampo = std::max(r.ultimoCampo, c.n);
+        }
+        for (const PaiEfd& p : regras.hierarquia)
+            registro(QByteArrayView(p.reg)).pai = p.pai;
+        for (const PaiEfd& p : regras.hierarquia)
+            registro(QByteArrayView(p.reg)).nivel = nivel(QByteArrayView(p.reg));
         // C100's own rules read up to CHV_NFE's and IND_PGTO's fields.
         registro("C100").ultimoCampo = std::max(registro("C100").ultimoCampo, 12);
         for (const char* d : regras.declaradosUsados)
@@ -475,6 +646,17 @@ private:
     void falta(const LinhaEfd& l, const char* campo, QByteArrayView valor, const QString& texto)
     {
         falta(l, QString::fromLatin1(campo) + QStringLiteral(" \"") + Texto(valor) + QStringLiteral("\" ") + texto);
+    }
+    // A register's level in the layout's tree, from the chain of the registers above it.
+    int nivel(QByteArrayView reg)
+    {
+        if (reg == "0000")
+            return 0;
+        if (reg.size() == 4 && reg.endsWith("001"))
+            return 1;
+        const char* pai = registro(reg).pai;
+        const int acima = pai ? nivel(QByteArrayView(pai)) : -1;
+        return acima < 0 ? -1 : acima + 1;
     }
     // The register of a code, kept where its address never moves.
     Registro& registro(QByteArrayView reg)
@@ -497,6 +679,9 @@ private:
         std::string reg, valor, qtd;
     };
     void documento(const LinhaEfd& l, const Campos& c);
+    void dominio(const LinhaEfd& l, const Campos& c, const DominioEfd& d);
+    void chaves(const LinhaEfd& l, const Campos& c);
+    void arvore(const LinhaEfd& l);
     void linha(const LinhaEfd& l);
     void caracteres(const LinhaEfd& l);
     void estrutura(const LinhaEfd& l);
@@ -508,6 +693,17 @@ private:
     const Tipo tipo_;
     std::deque<Declarados> declarados_;
     std::deque<Registro> guardados_;
+    std::deque<ChaveVista> chavesVistas_;
+    // The registers open in the layout's tree, by level: the code, its line, and whether it is a
+    // document its situation leaves without registers under it.
+    struct Aberto {
+        std::string reg;
+        int n;
+        bool semFilhos;
+    };
+    std::vector<Aberto> abertos_;
+    // 0000's layout version, for the blocks and registers a version brings.
+    std::string versao_;
     PorCodigo<Registro*> registros_;
     std::map<std::pair<const Referencia*, std::string>, Pendente> pendentes_;
     std::vector<Fechamento> fechamentos_;
@@ -519,6 +715,7 @@ private:
     std::string indicadorBloco_;
     int dentroBloco_ = 0;
     bool blocoFechado_ = false;
+    int ultimaDoBloco_ = 0;
     std::string blocosLidos_;
     int ultimaLinha_ = 0;
     bool termina9999_ = false;
@@ -553,12 +750,237 @@ void ConfereEfd::documento(const LinhaEfd& l, const Campos& c)
     }
 }
 
+// A country code of the BACEN table as the guides write it: four digits, or five with a leading
+// zero ("1058", "01058").
+bool PaisEfd(QByteArrayView v)
+{
+    if (v.size() == 5 && v.front() == '0')
+        v = v.sliced(1);
+    return v.size() == 4 && SoDigitos(v) && nfe::CodigoPaisValido(Texto(v));
+}
+
+bool BrasilEfd(QByteArrayView v)
+{
+    return v == "1058" || v == "01058";
+}
+
+// The reduction Z's partial totalizers of the guide's table 4.4.6: the ICMS and ISSQN rates
+// ("xxTnnnn", "xxSnnnn": the totalizer's place in the printer, which the table writes before
+// the rate of four digits, two of them decimals), the tax substitution, exemption and
+// non-incidence ones ("Fn", "In", "Nn", "FSn", "ISn", "NSn"), the non-fiscal operations, the
+// discounts, additions and cancellations.
+bool TotalizadorParcialEfd(QByteArrayView v)
+{
+    static constexpr std::string_view kFixos[] = {"OPNF", "DT", "DS", "AT", "AS", "Can-T", "Can-S"};
+    const std::string_view s = Sv(v);
+    if (std::find(std::begin(kFixos), std::end(kFixos), s) != std::end(kFixos))
+        return true;
+    const auto digitos = [](std::string_view x) {
+        return !x.empty() && std::all_of(x.begin(), x.end(), [](char c) { return c >= '0' && c <= '9'; });
+    };
+    // The rate's: with the place of two digits, or (as the printers of before wrote it) without.
+    for (const char tipo : {'T', 'S'}) {
+        if (s.size() == 7 && s[2] == tipo && digitos(s.substr(0, 2)) && digitos(s.substr(3)))
+            return true;
+        if (s.size() == 5 && s[0] == tipo && digitos(s.substr(1)))
+            return true;
+    }
+    for (const std::string_view prefixo : {"F", "I", "N", "FS", "IS", "NS"})
+        if (s.size() == prefixo.size() + 1 && s.substr(0, prefixo.size()) == prefixo && s.back() >= '1' &&
+            s.back() <= '9')
+            return true;
+    return false;
+}
+
+// A value of a key as the layout reads it: an amount or rate by its value ("18,00" is "18").
+std::string ValorDaChave(QByteArrayView v)
+{
+    std::string s(Sv(v));
+    if (s.find(',') != std::string::npos && NumeroSemSinalEfd(v)) {
+        while (s.back() == '0')
+            s.pop_back();
+        if (s.back() == ',')
+            s.pop_back();
+    }
+    return s;
+}
+
+void ConfereEfd::dominio(const LinhaEfd& l, const Campos& c, const DominioEfd& d)
+{
+    const QByteArrayView v = c[d.campo.n];
+    switch (d.regra) {
+    case DominioEfd::CnpjOuCpfNoPais: {
+        const QByteArrayView cpf = c[d.campo.n + 1];
+        if (!v.isEmpty() && !cpf.isEmpty())
+            falta(l, QStringLiteral("CNPJ \"%1\" e CPF \"%2\": o leiaute pede um ou outro, não os dois")
+                         .arg(Texto(v), Texto(cpf)));
+        else if (v.isEmpty() && cpf.isEmpty() && BrasilEfd(c[d.apoio]))
+            falta(l, QStringLiteral("CNPJ e CPF vazios num participante do país (COD_PAIS %1): o leiaute pede um dos "
+                                    "dois")
+                         .arg(Texto(c[d.apoio])));
+        return;
+    }
+    case DominioEfd::ExigidoNoPais:
+        if (v.isEmpty() && BrasilEfd(c[d.apoio]))
+            falta(l, QString::fromLatin1(d.campo.nome) +
+                         QStringLiteral(" vazio num participante do país (COD_PAIS %1): o leiaute o exige")
+                             .arg(Texto(c[d.apoio])));
+        return;
+    default:
+        break;
+    }
+    if (v.isEmpty())
+        return;
+    switch (d.regra) {
+    case DominioEfd::SemSinal:
+        if (v.startsWith('-'))
+            falta(l, d.campo.nome, v, QStringLiteral("negativo: o leiaute não admite sinal"));
+        else if (!NumeroSemSinalEfd(v))
+            falta(l, d.campo.nome, v, QStringLiteral("não é um número do leiaute (dígitos e vírgula decimal)"));
+        break;
+    case DominioEfd::CfopTabela:
+        // One of a wrong size is already a fault of its digits.
+        if (v.size() == 4 && SoDigitos(v) && !verificaefd::CfopDaTabela(Texto(v)))
+            falta(l, d.campo.nome, v,
+                  QStringLiteral("não é um código de operação da tabela de CFOP") +
+                      (v.endsWith("00") || v.endsWith("50") ? QStringLiteral(" (é um título de grupo da tabela)")
+                                                            : QString()));
+        break;
+    case DominioEfd::SituacaoIcms:
+        if (v.size() == 3 && SoDigitos(v) && !SituacaoIcmsDaTabelaEfd(v))
+            falta(l, d.campo.nome, v, QStringLiteral("não é um código da tabela de situação tributária do ICMS"));
+        break;
+    case DominioEfd::Cnpj:
+        if (!conferefiscal::CnpjComLetrasValido(Texto(v)))
+            falta(l, d.campo.nome, v, QStringLiteral("não é um CNPJ: os dígitos verificadores não conferem"));
+        break;
+    case DominioEfd::Cpf:
+        if (v.size() != 11 || !SoDigitos(v) || !conferefiscal::CpfValido(Texto(v)))
+            falta(l, d.campo.nome, v, QStringLiteral("não é um CPF: os dígitos verificadores não conferem"));
+        break;
+    case DominioEfd::Inscricao: {
+        // The state of the municipality (its first two digits) or the state itself.
+        const QByteArrayView de = c[d.apoio];
+        const QString uf = de.size() == 7 && SoDigitos(de) ? tabibge::SiglaUF(Texto(de.first(2))) : Texto(de);
+        if (uf.size() != 2)
+            break;
+        if (!SoDigitos(v))
+            falta(l, d.campo.nome, v, QStringLiteral("não é só de dígitos"));
+        else if (const QString motivo = rotinas::ConfereInscricaoEstadual(Texto(v), uf); !motivo.isEmpty())
+            falta(l, d.campo.nome, v, QStringLiteral("não é uma inscrição estadual de %1: %2").arg(uf, motivo));
+        break;
+    }
+    case DominioEfd::Municipio:
+        if (v.size() != 7 || !SoDigitos(v) || tabibge::SiglaUF(Texto(v.first(2))).isEmpty() ||
+            nfe::MunicipioForaDoIbge(Texto(v)))
+            falta(l, d.campo.nome, v, QStringLiteral("não é um código de município da tabela do IBGE"));
+        break;
+    case DominioEfd::Pais:
+        if (!PaisEfd(v))
+            falta(l, d.campo.nome, v, QStringLiteral("não é um código de país da tabela do BACEN"));
+        break;
+    case DominioEfd::TotalizadorParcial:
+        if (!TotalizadorParcialEfd(v))
+            falta(l, d.campo.nome, v,
+                  QStringLiteral("não é um código da tabela 4.4.6 dos totalizadores parciais da redução Z (xxTnnnn, "
+                                 "xxSnnnn, Fn, In, Nn, FSn, ISn, NSn, OPNF, DT, DS, AT, AS, Can-T, Can-S)"));
+        break;
+    case DominioEfd::CnpjOuCpfNoPais:
+    case DominioEfd::ExigidoNoPais:
+        break;
+    }
+}
+
+// One register per key, in the file or under the parent line open (a key all empty is none).
+void ConfereEfd::chaves(const LinhaEfd& l, const Campos& c)
+{
+    for (ChaveVista* k : l.registro->chaves) {
+        int escopo = 0, nivelPai = 0;
+        if (const char* pai = k->regra->pai) {
+            nivelPai = registro(QByteArrayView(pai)).nivel;
+            // Out of its parent: the tree's fault, said there.
+            if (nivelPai < 0 || size_t(nivelPai) >= abertos_.size() || abertos_[size_t(nivelPai)].reg != pai)
+                continue;
+            escopo = abertos_[size_t(nivelPai)].n;
+        }
+        if (escopo != k->escopo) {
+            k->vistas.clear();
+            k->escopo = escopo;
+        }
+        std::string chave;
+        QStringList nomes, valores;
+        bool vazia = true;
+        for (const Campo f : k->regra->campos) {
+            vazia = vazia && c[f.n].isEmpty();
+            chave += ValorDaChave(c[f.n]);
+            chave += '|';
+            nomes << QString::fromLatin1(f.nome);
+            valores << Texto(c[f.n]);
+        }
+        if (vazia)
+            continue;
+        const auto [primeira, nova] = k->vistas.try_emplace(chave, l.n);
+        if (nova)
+            continue;
+        const QString quais = nomes.size() == 1 ? nomes.first()
+                                                : nomes.mid(0, nomes.size() - 1).join(QStringLiteral(", ")) +
+                                                      QStringLiteral(" e ") + nomes.last();
+        QString onde = QStringLiteral("no arquivo");
+        if (k->regra->pai)
+            onde = QStringLiteral("sob o mesmo %1 (linha %2)").arg(QString::fromLatin1(k->regra->pai)).arg(escopo);
+        falta(l, QStringLiteral("%1 \"%2\" repetido(s) %3: já na linha %4, e o leiaute admite um registro %5 por %1")
+                     .arg(quais, valores.join(u'|'), onde)
+                     .arg(primeira->second)
+                     .arg(Texto(l.reg)));
+    }
+}
+
+// The line's place in the layout's tree: under the register its table names, open at the level
+// above; nothing under a document its situation leaves without registers.
+void ConfereEfd::arvore(const LinhaEfd& l)
+{
+    if (l.reg == "9999" || (l.reg.size() == 4 && l.reg.endsWith("990"))) {
+        abertos_.resize(std::min<size_t>(abertos_.size(), 1));
+        return;
+    }
+    const Registro& r = *l.registro;
+    int nivel = r.nivel;
+    if (l.reg == "0000")
+        nivel = 0;
+    else if (l.reg.size() == 4 && l.reg.endsWith("001"))
+        nivel = 1;
+    else if (nivel < 0)
+        return;
+    if (nivel > 1 && r.pai) {
+        const size_t acima = size_t(nivel - 1);
+        const Aberto* pai = acima < abertos_.size() ? &abertos_[acima] : nullptr;
+        if (!pai || pai->reg != r.pai)
+            falta(l, QStringLiteral("fora da hierarquia do leiaute: o registro fica sob um %1%2")
+                         .arg(QString::fromLatin1(r.pai),
+                              pai ? QStringLiteral(", e aqui vem sob o %1 da linha %2")
+                                        .arg(QString::fromStdString(pai->reg))
+                                        .arg(pai->n)
+                                  : QStringLiteral(", e aqui não há nenhum aberto")));
+        else if (pai->semFilhos)
+            falta(l, QStringLiteral("sob o %1 da linha %2, um documento cancelado, denegado ou inutilizado: o leiaute "
+                                    "não admite registros sob ele")
+                         .arg(QString::fromStdString(pai->reg))
+                         .arg(pai->n));
+    }
+    abertos_.resize(std::min(abertos_.size(), size_t(nivel)));
+    // A level skipped (a register whose parent is missing) keeps the tree's depth.
+    while (abertos_.size() < size_t(nivel))
+        abertos_.push_back({std::string(), 0, false});
+    abertos_.push_back({std::string(Sv(l.reg)), l.n, false});
+}
+
 // The rules of one line.
 void ConfereEfd::linha(const LinhaEfd& l)
 {
     Registro& r = *l.registro;
     const bool documentoC = tipo_ != Tipo::BlocoK && l.reg == "C100";
-    if (!r.obrigatorios && r.referencias.empty() && r.digitos.empty() && r.dominios.empty() && !documentoC)
+    if (!r.obrigatorios && r.referencias.empty() && r.digitos.empty() && r.dominios.empty() && r.chaves.empty() &&
+        r.situacoes.empty() && !documentoC)
         return;
     const Campos c(l.texto, r.ultimoCampo);
     if (r.obrigatorios)
@@ -569,30 +991,22 @@ void ConfereEfd::linha(const LinhaEfd& l)
     for (const Digitos* d : r.digitos)
         if (const QByteArrayView v = c[d->campo.n]; !v.isEmpty() && (v.size() != d->tamanho || !SoDigitos(v)))
             falta(l, d->campo.nome, v, QStringLiteral("não são os %1 dígitos que o leiaute pede").arg(d->tamanho));
-    for (const DominioEfd* d : r.dominios) {
-        const QByteArrayView v = c[d->campo.n];
-        if (v.isEmpty())
+    for (const DominioEfd* d : r.dominios)
+        dominio(l, c, *d);
+    chaves(l, c);
+    for (const SituacaoEfd* x : r.situacoes) {
+        const QByteArrayView sit = c[x->situacao.n];
+        if (std::none_of(x->codigos.begin(), x->codigos.end(), [&](const char* k) { return sit == k; }))
             continue;
-        switch (d->regra) {
-        case DominioEfd::SemSinal:
-            if (v.startsWith('-'))
-                falta(l, d->campo.nome, v, QStringLiteral("negativo: o leiaute não admite sinal"));
-            else if (!NumeroSemSinalEfd(v))
-                falta(l, d->campo.nome, v, QStringLiteral("não é um número do leiaute (dígitos e vírgula decimal)"));
-            break;
-        case DominioEfd::CfopTabela:
-            // One of a wrong size is already a fault of its digits.
-            if (v.size() == 4 && SoDigitos(v) && !verificaefd::CfopDaTabela(Texto(v)))
-                falta(l, d->campo.nome, v,
-                      QStringLiteral("não é um código de operação da tabela de CFOP") +
-                          (v.endsWith("00") || v.endsWith("50") ? QStringLiteral(" (é um título de grupo da tabela)")
-                                                                : QString()));
-            break;
-        case DominioEfd::SituacaoIcms:
-            if (v.size() == 3 && SoDigitos(v) && !SituacaoIcmsDaTabelaEfd(v))
-                falta(l, d->campo.nome, v, QStringLiteral("não é um código da tabela de situação tributária do ICMS"));
-            break;
-        }
+        for (const Campo f : x->vazios)
+            if (const QByteArrayView v = c[f.n]; !v.isEmpty())
+                falta(l, f.nome, v,
+                      QStringLiteral("preenchido num documento de situação ") + Texto(sit) +
+                          QStringLiteral(": o leiaute só admite nele ") + QString::fromUtf8(x->preenchidos) +
+                          QStringLiteral(", os demais campos vazios"));
+        // Nothing goes under it either.
+        if (!abertos_.empty() && abertos_.back().n == l.n)
+            abertos_.back().semFilhos = true;
     }
     if (documentoC)
         documento(l, c);
@@ -648,6 +1062,10 @@ void ConfereEfd::fechaBloco()
         faltas_ << texto + QStringLiteral("(com dados) num bloco sem registros");
     else if (aberturaBloco_ > 0 && indicadorBloco_ != "0" && indicadorBloco_ != "1")
         faltas_ << texto + QStringLiteral("não é 0 nem 1");
+    if (!blocoFechado_)
+        faltas_ << QStringLiteral("linha %1, bloco %2: o bloco não fecha com o seu registro %2990")
+                       .arg(ultimaDoBloco_)
+                       .arg(QChar::fromLatin1(bloco_));
 }
 
 // The place of a line in the file: 0000 first and 9999 last, the blocks in the layout's order,
@@ -665,6 +1083,7 @@ void ConfereEfd::estrutura(const LinhaEfd& l)
             falta(l, QStringLiteral("o 0000 abre o arquivo: é a sua primeira linha"));
         data(l, 3, "DT_INI");
         data(l, 4, "DT_FIN");
+        versao_ = std::string(Sv(l.campo(1)));
         return;
     }
     if (l.reg == "9999") {
@@ -683,6 +1102,7 @@ void ConfereEfd::estrutura(const LinhaEfd& l)
     const bool abre = l.reg.sliced(1) == "001", fecha = l.reg.sliced(1) == "990";
     if (b != bloco_) {
         fechaBloco();
+        ultimaDoBloco_ = l.n;
         const std::string_view ordem(regras_.ordemBlocos);
         const size_t posicao = ordem.find(b);
         if (posicao == std::string_view::npos)
@@ -704,6 +1124,7 @@ void ConfereEfd::estrutura(const LinhaEfd& l)
                          .arg(QString(QChar::fromLatin1(b)), QChar::fromLatin1(b) + QStringLiteral("001")));
         return;
     }
+    ultimaDoBloco_ = l.n;
     if (blocoFechado_)
         falta(l, QStringLiteral("depois do fechamento do bloco %1").arg(QChar::fromLatin1(b)));
     if (fecha)
@@ -741,6 +1162,7 @@ QStringList ConfereEfd::confere(QIODevice& in)
             const Campos c(texto, 2);
             fechamentos_.push_back({n, std::string(Sv(reg)), std::string(Sv(c[1])), std::string(Sv(c[2]))});
         }
+        arvore(l);
         linha(l);
         // The files whose every field the guides' checker does not read (the fiscal printer's,
         // passed on as read but for the lines reworked).
@@ -795,6 +1217,22 @@ QStringList ConfereEfd::confere(QIODevice& in)
     for (const auto& [linha, texto] : naoUsados)
         faltas_ << texto;
     fechamentos(porBloco, total);
+    if (regras_.ordemBlocos) {
+        // Every block of the layout is in the file, one without data opened and closed all the same.
+        for (const char b : std::string_view(regras_.ordemBlocos)) {
+            const auto desde = std::find_if(regras_.blocosDesde.begin(), regras_.blocosDesde.end(),
+                                            [b](const auto& x) { return x.first == b; });
+            if (ultimaLinha_ > 0 && blocosLidos_.find(b) == std::string::npos &&
+                (desde == regras_.blocosDesde.end() || versao_ >= desde->second))
+                faltas_ << QStringLiteral("o arquivo não tem o bloco %1: o leiaute pede todos os blocos, cada um "
+                                          "aberto pelo seu %1001 e fechado pelo seu %1990 (IND_MOV 1 quando sem dados)")
+                               .arg(QChar::fromLatin1(b));
+        }
+    }
+    for (const auto& [reg, desde] : regras_.obrigatoriosArquivo)
+        if (ultimaLinha_ > 0 && versao_ >= desde && registro(QByteArrayView(reg)).linhas == 0)
+            faltas_ << QStringLiteral("o arquivo não tem o registro %1, que o leiaute exige em todo arquivo")
+                           .arg(QString::fromLatin1(reg));
     return faltas_.lista();
 }
 

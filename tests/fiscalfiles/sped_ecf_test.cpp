@@ -265,19 +265,21 @@ TEST_F(SpedEcf, LeituraQueFalhaNoMeioNaoEntregaMeioArquivo)
 TEST(ConferenciaEcf, MesmaFaltaEmCadaLinhaListadaUmaVez)
 {
     QByteArray arquivo = "|0000|018|0|01122024|31122024|LOJA|12345678000195||SP|110042490114|3550308|||A|1|\r\n"
-                         "|C001|0|\r\n";
+                         "|C001|0|\r\n|C400|2D|ECF|BE01|001|\r\n|C405|31122024|1|1|10|20,00|20,00|\r\n"
+                         "|C460|2D|00|1|31122024|20,00|0|0|||\r\n";
     for (int i = 0; i < 1001; ++i)
         arquivo += "|C470|X1|1|0|UN|10,00|60|5102|18,00|0,17|0,76|\r\n";
-    arquivo += "|C990|1003|\r\n";
+    arquivo += "|C990|1006|\r\n";
     const QStringList faltas = conferencia::Confere(conferencia::Tipo::IcmsIpiEcf, arquivo);
+    std::cerr << "DBG " << faltas.size() << "\n"; for (qsizetype i = 995; i < faltas.size(); ++i) std::cerr << "DBG " << faltas[i].toStdString() << "\n";
     ASSERT_GE(faltas.size(), 1004);
-    EXPECT_EQ(faltas[0], Q("linha 3, registro C470: CST_ICMS \"60\" não são os 3 dígitos que o leiaute pede"));
-    EXPECT_TRUE(faltas[999].startsWith("linha 1002, registro C470: CST_ICMS"));
+    EXPECT_EQ(faltas[0], Q("linha 6, registro C470: CST_ICMS \"60\" não são os 3 dígitos que o leiaute pede"));
+    EXPECT_TRUE(faltas[999].startsWith("linha 1005, registro C470: CST_ICMS"));
     // The last item's, and the file that does not end with its 9999.
     EXPECT_EQ(faltas[1000], Q("(e mais 2 falta(s) nas linhas seguintes às 1000 acima)"));
-    EXPECT_EQ(faltas[1001], Q("linha 3, registro C470: COD_ITEM \"X1\" não declarado em nenhum registro 0200 "
+    EXPECT_EQ(faltas[1001], Q("linha 6, registro C470: COD_ITEM \"X1\" não declarado em nenhum registro 0200 "
                               "(e em mais 1000 linha(s))"));
-    EXPECT_EQ(faltas[1002], Q("linha 3, registro C470: UNID \"UN\" não declarado em nenhum registro 0190 "
+    EXPECT_EQ(faltas[1002], Q("linha 6, registro C470: UNID \"UN\" não declarado em nenhum registro 0190 "
                               "(e em mais 1000 linha(s))"));
     EXPECT_EQ(faltas[1003], Q("o arquivo não fecha com o bloco 9: faltam os registros 9900 e 9999"));
 }
@@ -322,6 +324,55 @@ TEST(ConferenciaEcf, CaractereDeControleRecusadoEmQualquerCampo)
     EXPECT_EQ(ecf::ReescreveLinha("|0200|X1|CAFE\tTORRADO|||UN|00|", ctx).section('|', 2, 3), "X1|CAFE TORRADO");
 }
 
+namespace {
+
+// The lines with each block's closing and block 9 counting them, as the file is handed over.
+QStringList FechaLinhas(const QStringList& linhas)
+{
+    QStringList l;
+    QMap<QString, int> porRegistro;
+    for (int i = 0; i < linhas.size(); ++i) {
+        l << linhas[i];
+        const QString reg = linhas[i].section('|', 1, 1);
+        ++porRegistro[reg];
+        const QChar bloco = reg.front();
+        if (i + 1 == linhas.size() || linhas[i + 1].at(1) != bloco) {
+            int n = 0;
+            for (const QString& x : l)
+                n += x.at(1) == bloco;
+            l << "|" + QString(bloco) + "990|" + QString::number(n + 1) + "|";
+            ++porRegistro[QString(bloco) + "990"];
+        }
+    }
+    porRegistro["9001"] = porRegistro["9990"] = porRegistro["9999"] = 1;
+    porRegistro["9900"] = int(porRegistro.size()) + (porRegistro.contains("9900") ? 0 : 1);
+    l << "|9001|0|";
+    for (auto it = porRegistro.cbegin(); it != porRegistro.cend(); ++it)
+        l << QString("|9900|%1|%2|").arg(it.key()).arg(it.value());
+    const int bloco9 = int(porRegistro.size()) + 3;
+    l << QString("|9990|%1|").arg(bloco9);
+    l << QString("|9999|%1|").arg(l.size() + 1);
+    return l;
+}
+
+QByteArray FechaMes(const QStringList& linhas)
+{
+    return text::EncodeCp1252(FechaLinhas(linhas).join("\r\n") + "\r\n");
+}
+
+// The registers every month carries beside its printer's (0005 and 0100 go after 0001, block B
+// before block C, these after it): the blocks without data opened and closed, the ICMS ledger
+// of the period and block 1's indicators.
+QStringList BlocosDoMes(const QString& ini, const QString& fim)
+{
+    return {"|D001|1|", "|E001|0|", "|E100|" + ini + "|" + fim + "|", "|E110|0|0|0|0|0|0|0|0|0|0|0|0|0|0|",
+            "|G001|1|", "|H001|1|", "|K001|1|", "|1001|0|", "|1010|N|N|N|N|N|N|N|N|N|N|N|N|N|"};
+}
+const char* const kComplemento = "|0005|LOJA|01001000|RUA A|10||CENTRO||||";
+const char* const kContador = "|0100|CONTADOR|52998224725|1SP123456|||||||||contador@loja.com.br|3550308|";
+
+}  // namespace
+
 // The product table and the totalizer table of an installation.
 class SpedEcfBanco : public ::testing::Test {
 protected:
@@ -338,26 +389,27 @@ protected:
 
     // A printer shop's month as its program writes it, in the layout: block 0 declares the
     // items and their unit, block C holds a printer document with two items, block 9 counts.
-    static QStringList Origem()
+    static QStringList Corpo()
     {
-        QStringList l = {"|0000|018|0|01012024|31012024|LOJA|12345678000195||SP|110042490114|3550308|||A|1|",
-                         "|0001|0|",
-                         "|0190|UN|UNIDADE|",
-                         "|0200|X1|CERVEJA LATA|||UN|",
-                         "|0200|NADA|SEM CADASTRO|||UN|",
-                         "|0990|6|",
-                         "|C001|0|",
-                         "|C400|2D|ECF|BE01|001|",
-                         "|C470|X1|1|0|UN|10,00|000|5102|25,00|0|0|",
-                         "|C470|NADA|1|0|UN|10,00|000|5102|25,00|0|0|",
-                         "|C990|5|",
-                         "|9001|0|"};
-        for (const char* r : {"0000|1", "0001|1", "0190|1", "0200|2", "0990|1", "C001|1", "C400|1", "C470|2", "C990|1",
-                              "9001|1", "9900|13", "9990|1", "9999|1"})
-            l << QString("|9900|%1|").arg(r);
-        l << "|9990|16|" << "|9999|27|";
-        return l;
+        return QStringList{"|0000|018|0|01012024|31012024|LOJA|12345678000195||SP|110042490114|3550308|||A|1|",
+                           "|0001|0|",
+                           kComplemento,
+                           kContador,
+                           "|0190|UN|UNIDADE|",
+                           "|0200|X1|CERVEJA LATA|||UN|",
+                           "|0200|NADA|SEM CADASTRO|||UN|",
+                           "|B001|1|",
+                           "|C001|0|",
+                           "|C400|2D|ECF|BE01|001|",
+                           "|C405|31012024|1|1|10|20,00|20,00|",
+                           "|C460|2D|00|1|31012024|20,00|0|0|||",
+                           "|C470|X1|1|0|UN|10,00|000|5102|25,00|0|0|",
+                           "|C470|NADA|1|0|UN|10,00|000|5102|25,00|0|0|"} +
+               BlocosDoMes("01012024", "31012024");
     }
+    // Block 0 in lines 1 to 8 (0200 NADA on line 7), block B, block C in lines 11 to 17 (the
+    // items on lines 15 and 16), the other blocks and block 9 counting them.
+    static QStringList Origem() { return FechaLinhas(Corpo()); }
     // Picks the file in the window's lists and opens it, as the clerk does.
     void abre(frmgerasped& w, const QString& nome)
     {
@@ -440,8 +492,8 @@ TEST_F(SpedEcfBanco, ClerkAbreGeraEMantemTotalizadores)
     s.verify();
 
     abre(w, "ecf_origem.txt");
-    EXPECT_EQ(w.List1->count(), 27);
-    EXPECT_EQ(w.List1->item(3)->text(), "|0200|X1|CERVEJA LATA|||UN|");
+    EXPECT_EQ(w.List1->count(), Origem().size());
+    EXPECT_EQ(w.List1->item(5)->text(), "|0200|X1|CERVEJA LATA|||UN|");
 
     // The item NADA has no product: the file is written, said not fit to deliver, never "Concluído!".
     s.expectMsg(Q("Atenção! Item(ns) do arquivo sem produto no cadastro: NADA.\r\n"));
@@ -453,12 +505,12 @@ TEST_F(SpedEcfBanco, ClerkAbreGeraEMantemTotalizadores)
     const QString saida = inst.dados() + "sped/12345678000195_012024_ecf.txt";
     EXPECT_EQ(w.arquivoGerado(), saida);
     const QStringList linhas = text::ReadAllLines(saida).value_or(QStringList());
-    ASSERT_EQ(linhas.size(), 27);
-    EXPECT_EQ(linhas[3], "|0200|X1|CERVEJA LATA|SEM GTIN||UN|00|22030000||22||25||||500|60|0|||53|0||01||1,65||"
+    ASSERT_EQ(linhas.size(), Origem().size());
+    EXPECT_EQ(linhas[5], "|0200|X1|CERVEJA LATA|SEM GTIN||UN|00|22030000||22||25||||500|60|0|||53|0||01||1,65||"
                          "01||7,6|||");
-    EXPECT_EQ(linhas[8], "|C470|X1|1|0|UN|10,00|060|5405|25,00|0,17|0,76|01||10,00|1,65|||01||10,00|7,6||||1|T25");
-    EXPECT_EQ(linhas[9], "|C470|NADA|1|0|UN|10,00|000|5102|25,00|0|0|||10,00||||||10,00|||||1|T25");
-    EXPECT_EQ(w.List2->count(), 27);
+    EXPECT_EQ(linhas[14], "|C470|X1|1|0|UN|10,00|060|5405|25,00|0,17|0,76|01||10,00|1,65|||01||10,00|7,6||||1|T25");
+    EXPECT_EQ(linhas[15], "|C470|NADA|1|0|UN|10,00|000|5102|25,00|0|0|||10,00||||||10,00|||||1|T25");
+    EXPECT_EQ(w.List2->count(), Origem().size());
 
     // Deleting the row, after the question.
     w.cadtot->trigger();
@@ -530,26 +582,26 @@ TEST_F(SpedEcfBanco, ArquivoForaDoLeiauteNaoEConcluido)
         {"no leiaute", [this](QStringList&) { inst.banco()->Execute("update produtos set origem = '0'"); }, ""},
         {"produto sem origem",
          [this](QStringList&) { inst.banco()->Execute("update produtos set origem = null where cdbarra = 'A0'"); },
-         "linha 9, registro C470: CST_ICMS \"60\" não são os 3 dígitos que o leiaute pede"},
-        {"unidade sem 0190", [](QStringList& l) { l[8].replace("|UN|", "|KG|"); },
-         "linha 9, registro C470: UNID \"KG\" não declarado em nenhum registro 0190"},
-        {"total de linhas", [](QStringList& l) { l[26] = "|9999|26|"; },
-         "linha 27, registro 9999: QTD_LIN \"26\" não é o total de 27 linhas do arquivo"},
+         "linha 15, registro C470: CST_ICMS \"60\" não são os 3 dígitos que o leiaute pede"},
+        {"unidade sem 0190", [](QStringList& l) { l[14].replace("|UN|", "|KG|"); },
+         "linha 15, registro C470: UNID \"KG\" não declarado em nenhum registro 0190"},
+        {"total de linhas", [](QStringList& l) { l.last() = QString("|9999|%1|").arg(l.size() - 1); },
+         "registro 9999: QTD_LIN"},
         {"bloco C antes do bloco 0",
          [](QStringList& l) {
-             for (int k = 0; k < 5; ++k)
-                 l.move(6 + k, 1 + k);
+             for (int k = 0; k < 7; ++k)
+                 l.move(10 + k, 1 + k);
          },
-         "linha 7, registro 0001: bloco 0 depois do bloco C: o leiaute os ordena 0BCDEGHK19"},
-        {"IND_MOV 1 num bloco com registros", [](QStringList& l) { l[6] = "|C001|1|"; },
-         "linha 7, bloco C: IND_MOV \"1\" (sem dados) num bloco com 3 registro(s)"},
+         "linha 9, registro 0001: bloco 0 depois do bloco C: o leiaute os ordena 0BCDEGHK19"},
+        {"IND_MOV 1 num bloco com registros", [](QStringList& l) { l[10] = "|C001|1|"; },
+         "linha 11, bloco C: IND_MOV \"1\" (sem dados) num bloco com 5 registro(s)"},
         {"data que não existe", [](QStringList& l) { l[0].replace("|31012024|", "|32012024|"); },
          "linha 1, registro 0000: DT_FIN \"32012024\" não é uma data (ddmmaaaa)"},
-        {"quantidade negativa", [](QStringList& l) { l[9].replace("|NADA|1|", "|NADA|-2|"); },
-         "linha 10, registro C470: QTD \"-2\" negativo: o leiaute não admite sinal"},
+        {"quantidade negativa", [](QStringList& l) { l[15].replace("|NADA|1|", "|NADA|-2|"); },
+         "linha 16, registro C470: QTD \"-2\" negativo: o leiaute não admite sinal"},
         {"situação fora da tabela",
          [this](QStringList&) { inst.banco()->Execute("update produtos set st = '45' where cdbarra = 'N1'"); },
-         "linha 10, registro C470: CST_ICMS \"045\" não é um código da tabela de situação tributária do ICMS"},
+         "linha 16, registro C470: CST_ICMS \"045\" não é um código da tabela de situação tributária do ICMS"},
     };
     frmgerasped w;
     w.Load();
@@ -572,10 +624,10 @@ TEST_F(SpedEcfBanco, ArquivoForaDoLeiauteNaoEConcluido)
             w.Command2->click();
             s.verify();
             const QStringList l = text::ReadAllLines(saida).value_or(QStringList());
-            ASSERT_EQ(l.size(), 27);
-            EXPECT_EQ(l[4], "|0200|NADA|SEM CADASTRO|||UN|00|22021000||22||18|||||00||||53|||06||0||06||0|||");
-            EXPECT_EQ(l[9], "|C470|NADA|1|0|UN|10,00|000|5102|25,00|0,00|0,00|06||10,00|0|||06||10,00|0||||1|");
-            EXPECT_EQ(l.mid(10), Origem().mid(10));
+            ASSERT_EQ(l.size(), Origem().size());
+            EXPECT_EQ(l[6], "|0200|NADA|SEM CADASTRO|||UN|00|22021000||22||18|||||00||||53|||06||0||06||0|||");
+            EXPECT_EQ(l[15], "|C470|NADA|1|0|UN|10,00|000|5102|25,00|0,00|0,00|06||10,00|0|||06||10,00|0||||1|");
+            EXPECT_EQ(l.mid(16), Origem().mid(16));
             anterior = text::ReadAllBytes(saida).value_or(QByteArray());
         }
     }
@@ -602,34 +654,30 @@ TEST_F(SpedEcfBanco, RegistroC490ConferidoPelaTabela)
         {"|C490|900|5102|0|0|0|0||", ""},
         {"|C490|101|5102|0|0|0|0||", ""},
         {"|C490|990|5102|0|0|0|0||",
-         "linha 11, registro C490: CST_ICMS \"990\" não é um código da tabela de situação tributária do ICMS"},
+         "linha 17, registro C490: CST_ICMS \"990\" não é um código da tabela de situação tributária do ICMS"},
         {"|C490|045|5102|0|0|0|0||",
-         "linha 11, registro C490: CST_ICMS \"045\" não é um código da tabela de situação tributária do ICMS"},
+         "linha 17, registro C490: CST_ICMS \"045\" não é um código da tabela de situação tributária do ICMS"},
         {"|C490|000|5000|0|0|0|0||",
-         "linha 11, registro C490: CFOP \"5000\" não é um código de operação da tabela de CFOP (é um título de grupo"},
-        {"|C490|000|5100|0|0|0|0||", "linha 11, registro C490: CFOP \"5100\" não é um código de operação"},
-        {"|C490|000|5999|0|0|0|0||", "linha 11, registro C490: CFOP \"5999\" não é um código de operação"},
+         "linha 17, registro C490: CFOP \"5000\" não é um código de operação da tabela de CFOP (é um título de grupo"},
+        {"|C490|000|5100|0|0|0|0||", "linha 17, registro C490: CFOP \"5100\" não é um código de operação"},
+        {"|C490|000|5999|0|0|0|0||", "linha 17, registro C490: CFOP \"5999\" não é um código de operação"},
         {"|C490|000|5102|18,00|-0,01|0,00|0,00||",
-         "linha 11, registro C490: VL_OPR \"-0,01\" negativo: o leiaute não admite sinal"},
+         "linha 17, registro C490: VL_OPR \"-0,01\" negativo: o leiaute não admite sinal"},
         {"|C490|000|5102|18,00|10,00|10,00|-1,80||",
-         "linha 11, registro C490: VL_ICMS \"-1,80\" negativo: o leiaute não admite sinal"},
+         "linha 17, registro C490: VL_ICMS \"-1,80\" negativo: o leiaute não admite sinal"},
         {"|C490|000|5102|-18|10,00|10,00|1,80||",
-         "linha 11, registro C490: ALIQ_ICMS \"-18\" negativo: o leiaute não admite sinal"},
+         "linha 17, registro C490: ALIQ_ICMS \"-18\" negativo: o leiaute não admite sinal"},
         {"|C490|000|5102|18,00|1.000,00|10,00|1,80||",
-         "linha 11, registro C490: VL_OPR \"1.000,00\" não é um número do leiaute"},
+         "linha 17, registro C490: VL_OPR \"1.000,00\" não é um número do leiaute"},
     };
     frmgerasped w;
     w.Load();
     for (const auto& c : casos) {
         SCOPED_TRACE(c.c490);
         // The month of Origem with the analytic record after the items, and the counts that hold it.
-        QStringList origem = Origem();
-        origem.insert(10, c.c490);
-        origem[11] = "|C990|6|";
-        origem.insert(21, "|9900|C490|1|");
-        origem[24] = "|9900|9900|14|";
-        origem[27] = "|9990|17|";
-        origem[28] = "|9999|29|";
+        QStringList corpo = Corpo();
+        corpo.insert(corpo.indexOf("|D001|1|"), c.c490);
+        const QStringList origem = FechaLinhas(corpo);
         ASSERT_TRUE(text::WriteAllLines(inst.dados() + "ecf_origem.txt", origem));
         abre(w, "ecf_origem.txt");
         if (*c.falta) {
@@ -641,7 +689,7 @@ TEST_F(SpedEcfBanco, RegistroC490ConferidoPelaTabela)
             s.expectMsg(Q("Concluído!"));
             w.Command2->click();
             s.verify();
-            EXPECT_EQ(text::ReadAllLines(saida).value_or(QStringList()).value(10), Q(c.c490));
+            EXPECT_EQ(text::ReadAllLines(saida).value_or(QStringList()).value(16), Q(c.c490));
         }
     }
 }
@@ -679,13 +727,13 @@ TEST_F(SpedEcfBanco, TamanhosCaracteresECnpjDoGuiaPelaJanela)
         {"NOME de 101", [](QStringList& l) { l[0].replace("|LOJA|", "|" + QString(101, 'N') + "|"); },
          "linha 1 0000: NOME \"NNNNN"},
         {"COD_ITEM de 60", codigo(codigo60), ""},
-        {"COD_ITEM de 61", codigo(codigo61), "linha 5 0200: COD_ITEM \"CCCCC"},
-        {"DESCR da unidade de 255", [](QStringList& l) { l[2] = "|0190|UN|" + QString(255, 'U') + "|"; }, ""},
-        {"DESCR da unidade de 256", [](QStringList& l) { l[2] = "|0190|UN|" + QString(256, 'U') + "|"; },
-         "linha 3 0190: campo 03 \"UUUUU"},
-        {"caractere 31", [](QStringList& l) { l[2] = "|0190|UN|UNI" + QString(QChar(31)) + "DADE|"; },
-         "linha 3, registro 0190: campo 03 com o caractere de controle 31"},
-        {"caractere 32", [](QStringList& l) { l[2] = "|0190|UN|UNI DADE|"; }, ""},
+        {"COD_ITEM de 61", codigo(codigo61), "linha 7 0200: COD_ITEM \"CCCCC"},
+        {"DESCR da unidade de 255", [](QStringList& l) { l[4] = "|0190|UN|" + QString(255, 'U') + "|"; }, ""},
+        {"DESCR da unidade de 256", [](QStringList& l) { l[4] = "|0190|UN|" + QString(256, 'U') + "|"; },
+         "linha 5 0190: campo 03 \"UUUUU"},
+        {"caractere 31", [](QStringList& l) { l[4] = "|0190|UN|UNI" + QString(QChar(31)) + "DADE|"; },
+         "linha 5, registro 0190: campo 03 com o caractere de controle 31"},
+        {"caractere 32", [](QStringList& l) { l[4] = "|0190|UN|UNI DADE|"; }, ""},
         {"CNPJ com letras no 020",
          [](QStringList& l) {
              l[0].replace("|018|0|01012024|31012024|", "|020|0|01012026|31012026|")
@@ -735,19 +783,19 @@ TEST_F(SpedEcfBanco, TamanhosCaracteresECnpjDoGuiaPelaJanela)
     for (const int tamanho : {255, 256}) {
         SCOPED_TRACE(tamanho);
         QStringList origem = Origem();
-        origem[3] = "|0200|X1|" + QString(tamanho - 1, 'D') + "E|||UN|";
+        origem[5] = "|0200|X1|" + QString(tamanho - 1, 'D') + "E|||UN|";
         ASSERT_TRUE(text::WriteAllLines(inst.dados() + "ecf_origem.txt", origem));
         abre(w, "ecf_origem.txt");
         if (tamanho > 255)
             s.expectMsg(Q("Atenção! Texto(s) cortado(s) no tamanho do leiaute (Guia Prático EFD ICMS/IPI):\r\n"
-                          "DESCR_ITEM do item X1 (linha 4): 256 caracteres cortados em 255 (o tamanho do leiaute)"));
+                          "DESCR_ITEM do item X1 (linha 6): 256 caracteres cortados em 255 (o tamanho do leiaute)"));
         s.expectMsg(Q("Concluído!"));
         w.Command2->click();
         s.verify();
         const QString saida = inst.dados() + "sped/12345678000195_012024_ecf.txt";
         const QStringList l = text::ReadAllLines(saida).value_or(QStringList());
-        ASSERT_GT(l.size(), 3);
-        EXPECT_EQ(l[3].section('|', 3, 3), QString(254, 'D') + (tamanho > 255 ? "D" : "E"));
+        ASSERT_GT(l.size(), 5);
+        EXPECT_EQ(l[5].section('|', 3, 3), QString(254, 'D') + (tamanho > 255 ? "D" : "E"));
         EXPECT_EQ(conferencia::ConfereArquivo(conferencia::Tipo::IcmsIpiEcf, saida), QStringList());
     }
 }
@@ -760,50 +808,25 @@ namespace {
 // record), before the closings.
 QStringList MesEcfCorreto()
 {
-    return {"|0000|021|0|01012027|31012027|LOJA|12345678000195||SP|110042490114|3550308|||A|1|",
-            "|0001|0|",
-            "|0190|UN|UNIDADE|",
-            "|0200|X1|CERVEJA LATA|SEM GTIN||UN|00|22030000||22||25||||500|60|0|||53|0||01||1,65||01||7,6|||",
-            "|C001|0|",
-            "|C400|2D|ECF MODELO|BE0123456789|001|",
-            "|C405|30012027|1|120|5400|1500,00|100,00|",
-            "|C410|0,17|0,76|",
-            "|C420|T25|100,00|01||",
-            "|C425|X1|10,000|UN|100,00|1,65|7,60|",
-            "|C460|2D|00|123456|30012027|10,00|0,17|0,76|52998224725|JOSE|",
-            "|C470|X1|1|0|UN|10,00|060|5405|25,00|0,17|0,76|01||10,00|1,65|||01||10,00|7,6||||1|T25",
-            "|C460|60|00|123457|30012027|5,00|0,08|0,38|||",
-            "|C465|35270112345678000195600000001234571000000015|123457|",
-            "|C490|060|5405|0,00|10,00|0,00|0,00||"};
-}
-
-// The lines with each block's closing and block 9 counting them, as the file is handed over.
-QByteArray FechaMes(const QStringList& linhas)
-{
-    QStringList l;
-    QMap<QString, int> porRegistro;
-    for (int i = 0; i < linhas.size(); ++i) {
-        l << linhas[i];
-        const QString reg = linhas[i].section('|', 1, 1);
-        ++porRegistro[reg];
-        const QChar bloco = reg.front();
-        if (i + 1 == linhas.size() || linhas[i + 1].at(1) != bloco) {
-            int n = 0;
-            for (const QString& x : l)
-                n += x.at(1) == bloco;
-            l << "|" + QString(bloco) + "990|" + QString::number(n + 1) + "|";
-            ++porRegistro[QString(bloco) + "990"];
-        }
-    }
-    porRegistro["9001"] = porRegistro["9990"] = porRegistro["9999"] = 1;
-    porRegistro["9900"] = int(porRegistro.size()) + (porRegistro.contains("9900") ? 0 : 1);
-    l << "|9001|0|";
-    for (auto it = porRegistro.cbegin(); it != porRegistro.cend(); ++it)
-        l << QString("|9900|%1|%2|").arg(it.key()).arg(it.value());
-    const int bloco9 = int(porRegistro.size()) + 3;
-    l << QString("|9990|%1|").arg(bloco9);
-    l << QString("|9999|%1|").arg(l.size() + 1);
-    return text::EncodeCp1252(l.join("\r\n") + "\r\n");
+    return QStringList{"|0000|021|0|01012027|31012027|LOJA|12345678000195||SP|110042490114|3550308|||A|1|",
+                       "|0001|0|",
+                       kComplemento,
+                       kContador,
+                       "|0190|UN|UNIDADE|",
+                       "|0200|X1|CERVEJA LATA|SEM GTIN||UN|00|22030000||22||25||||500|60|0|||53|0||01||1,65||01||7,6|||",
+                       "|B001|1|",
+                       "|C001|0|",
+                       "|C400|2D|ECF MODELO|BE0123456789|001|",
+                       "|C405|30012027|1|120|5400|1500,00|100,00|",
+                       "|C410|0,17|0,76|",
+                       "|C420|01T2500|100,00|01||",
+                       "|C425|X1|10,000|UN|100,00|1,65|7,60|",
+                       "|C460|2D|00|123456|30012027|10,00|0,17|0,76|52998224725|JOSE|",
+                       "|C470|X1|1|0|UN|10,00|060|5405|25,00|0,17|0,76|01||10,00|1,65|||01||10,00|7,6||||1|T25",
+                       "|C460|60|00|123457|30012027|5,00|0,08|0,38|||",
+                       "|C465|35270112345678000195600000001234571000000015|123457|",
+                       "|C490|060|5405|0,00|10,00|0,00|0,00||"} +
+           BlocosDoMes("01012027", "31012027");
 }
 
 }  // namespace
@@ -843,110 +866,111 @@ TEST(ConferenciaEcf, RegrasDoGuiaPlantadasUmaAUma)
         {"município de outra UF", troca(0, "|3550308|", "|3304557|"), "linha 1 0000: COD_MUN \"3304557\" é de RJ"},
         {"campo a mais", troca(0, "|A|1|", "|A|1||"), "linha 1 0000: 15 campos, o leiaute tem 14"},
         // C400 (line 7).
-        {"C400 COD_MOD 99", troca(5, "|2D|ECF", "|99|ECF"),
-         "linha 7 C400: COD_MOD \"99\" fora da tabela do leiaute (02, 2D, 60)"},
-        {"C400 ECF_MOD de 21", troca(5, "|ECF MODELO|", "|" + QString(21, 'M') + "|"),
-         "linha 7 C400: ECF_MOD \"MMMMMMMMMMMMMMMMMMMMM\" com mais de 20 caracteres"},
-        {"C400 ECF_FAB de 22", troca(5, "|BE0123456789|", "|" + QString(22, 'F') + "|"),
-         "linha 7 C400: ECF_FAB \"FFFFFFFFFFFFFFFFFFFFFF\" com mais de 21 caracteres"},
-        {"C400 ECF_CX de 4 dígitos", troca(5, "|001|", "|1000|"), "linha 7 C400: ECF_CX \"1000\" com mais de 3 dígitos"},
-        {"C400 ECF_CX vazio", troca(5, "|001|", "||"), "linha 7 C400: campo 05 obrigatório vazio"},
+        {"C400 COD_MOD 99", troca(8, "|2D|ECF", "|99|ECF"),
+         "linha 11 C400: COD_MOD \"99\" fora da tabela do leiaute (02, 2D, 60)"},
+        {"C400 ECF_MOD de 21", troca(8, "|ECF MODELO|", "|" + QString(21, 'M') + "|"),
+         "linha 11 C400: ECF_MOD \"MMMMMMMMMMMMMMMMMMMMM\" com mais de 20 caracteres"},
+        {"C400 ECF_FAB de 22", troca(8, "|BE0123456789|", "|" + QString(22, 'F') + "|"),
+         "linha 11 C400: ECF_FAB \"FFFFFFFFFFFFFFFFFFFFFF\" com mais de 21 caracteres"},
+        {"C400 ECF_CX de 4 dígitos", troca(8, "|001|", "|1000|"), "linha 11 C400: ECF_CX \"1000\" com mais de 3 dígitos"},
+        {"C400 ECF_CX vazio", troca(8, "|001|", "||"), "linha 11 C400: campo 05 obrigatório vazio"},
         // C405 (line 8): the day within the period, the counters.
-        {"C405 DT_DOC depois do período", troca(6, "|30012027|", "|01022027|"),
-         "linha 8 C405: DT_DOC 01022027 depois de DT_FIN do 0000 (31012027): o Guia Prático EFD ICMS/IPI (registro "
+        {"C405 DT_DOC depois do período", troca(9, "|30012027|", "|01022027|"),
+         "linha 12 C405: DT_DOC 01022027 depois de DT_FIN do 0000 (31012027): o Guia Prático EFD ICMS/IPI (registro "
          "C405)"},
-        {"C405 data que não existe", troca(6, "|30012027|", "|30022027|"), "linha 8 C405: campo 2 \"30022027\" fora da forma D"},
-        {"C405 CRO 0", troca(6, "|30012027|1|", "|30012027|0|"), "linha 8 C405: CRO \"0\": o Guia Prático EFD ICMS/IPI (registro C405) pede um valor maior que 0"},
-        {"C405 CRZ de 7 dígitos", troca(6, "|120|", "|1000000|"), "linha 8 C405: CRZ \"1000000\" com mais de 6 dígitos"},
-        {"C405 NUM_COO_FIN de 10 dígitos", troca(6, "|5400|", "|1000000000|"),
-         "linha 8 C405: NUM_COO_FIN \"1000000000\" com mais de 9 dígitos"},
-        {"C405 GT_FIN com ponto", troca(6, "|1500,00|", "|1.500,00|"), "linha 8 C405: campo 6 \"1.500,00\" fora da forma V"},
-        {"C405 VL_BRT vazio", troca(6, "|100,00|", "||"), "linha 8 C405: campo 07 obrigatório vazio"},
+        {"C405 data que não existe", troca(9, "|30012027|", "|30022027|"), "linha 12 C405: campo 2 \"30022027\" fora da forma D"},
+        {"C405 CRO 0", troca(9, "|30012027|1|", "|30012027|0|"), "linha 12 C405: CRO \"0\": o Guia Prático EFD ICMS/IPI (registro C405) pede um valor maior que 0"},
+        {"C405 CRZ de 7 dígitos", troca(9, "|120|", "|1000000|"), "linha 12 C405: CRZ \"1000000\" com mais de 6 dígitos"},
+        {"C405 NUM_COO_FIN de 10 dígitos", troca(9, "|5400|", "|1000000000|"),
+         "linha 12 C405: NUM_COO_FIN \"1000000000\" com mais de 9 dígitos"},
+        {"C405 GT_FIN com ponto", troca(9, "|1500,00|", "|1.500,00|"), "linha 12 C405: campo 6 \"1.500,00\" fora da forma V"},
+        {"C405 VL_BRT vazio", troca(9, "|100,00|", "||"), "linha 12 C405: campo 07 obrigatório vazio"},
         // C410, C420, C425 (lines 9 to 11).
-        {"C410 VL_PIS com três decimais", troca(7, "|0,17|", "|0,171|"), "linha 9 C410: campo 2 \"0,171\" fora da forma V"},
-        {"C420 COD_TOT_PAR de 8", troca(8, "|T25|", "|T2500000|"),
-         "linha 10 C420: COD_TOT_PAR \"T2500000\" com mais de 7 caracteres"},
-        {"C420 NR_TOT de 3 dígitos", troca(8, "|01|", "|100|"), "linha 10 C420: NR_TOT \"100\" com mais de 2 dígitos"},
-        {"C425 QTD com quatro decimais", troca(9, "|10,000|", "|10,0001|"), "linha 11 C425: campo 3 \"10,0001\" fora da forma 3"},
-        {"C425 COD_ITEM vazio", troca(9, "|X1|", "||"), "linha 11 C425: campo 02 obrigatório vazio"},
+        {"C410 VL_PIS com três decimais", troca(10, "|0,17|", "|0,171|"), "linha 13 C410: campo 2 \"0,171\" fora da forma V"},
+        {"C420 COD_TOT_PAR de 8", troca(11, "|01T2500|", "|T2500000|"),
+         "linha 14 C420: COD_TOT_PAR \"T2500000\" com mais de 7 caracteres"},
+        {"C420 NR_TOT de 3 dígitos", troca(11, "|100,00|01|", "|100,00|100|"), "linha 14 C420: NR_TOT \"100\" com mais de 2 dígitos"},
+        {"C425 QTD com quatro decimais", troca(12, "|10,000|", "|10,0001|"), "linha 15 C425: campo 3 \"10,0001\" fora da forma 3"},
+        {"C425 COD_ITEM vazio", troca(12, "|X1|", "||"), "linha 15 C425: campo 02 obrigatório vazio"},
         // C460 (line 12): the model, the situation, the number, the day of its reduction.
-        {"C460 COD_MOD 55", troca(10, "|2D|00|", "|55|00|"), "linha 12 C460: COD_MOD \"55\" fora da tabela do leiaute (02, 2D, 60)"},
-        {"C460 COD_SIT 09", troca(10, "|2D|00|", "|2D|09|"), "linha 12 C460: COD_SIT \"09\" fora da tabela do leiaute (00, 01, 02)"},
-        {"C460 NUM_DOC 0", troca(10, "|123456|", "|0|"), "linha 12 C460: NUM_DOC \"0\": o Guia Prático EFD ICMS/IPI (registro C460) pede um valor maior que 0"},
-        {"C460 NUM_DOC de 10 dígitos", troca(10, "|123456|", "|1000000000|"), "linha 12 C460: NUM_DOC \"1000000000\" com mais de 9 dígitos"},
-        {"C460 dois dias depois da redução", troca(10, "|30012027|", "|01022027|"),
-         "linha 12 C460: DT_DOC 01022027 não é o dia da redução Z do C405 (30012027) nem o seguinte"},
-        {"C460 um dia antes da redução", troca(10, "|30012027|", "|29012027|"),
-         "linha 12 C460: DT_DOC 29012027 não é o dia da redução Z do C405 (30012027) nem o seguinte"},
-        {"C460 regular sem data", troca(10, "|30012027|", "||"),
-         "linha 12 C460: DT_DOC vazio num documento de situação 00 (Guia Prático EFD ICMS/IPI, registro C460)"},
-        {"C460 regular sem valor", troca(10, "|10,00|0,17|", "||0,17|"), "linha 12 C460: VL_DOC vazio num documento de situação 00"},
-        {"C460 CPF de dígito errado", troca(10, "|52998224725|", "|52998224726|"),
-         "linha 12 C460: CPF \"52998224726\" com dígitos verificadores errados"},
-        {"C460 CNPJ de dígito errado", troca(10, "|52998224725|", "|12345678000196|"),
-         "linha 12 C460: CNPJ \"12345678000196\" com dígitos verificadores errados"},
-        {"C460 CPF_CNPJ de 12 dígitos", troca(10, "|52998224725|", "|529982247251|"),
-         "linha 12 C460: CPF_CNPJ \"529982247251\" não é um CPF (11 dígitos) nem um CNPJ (14 dígitos)"},
-        {"C460 NOM_ADQ de 61", troca(10, "|JOSE|", "|" + QString(61, 'J') + "|"), "linha 12 C460: NOM_ADQ \"JJJJJ"},
+        {"C460 COD_MOD 55", troca(13, "|2D|00|", "|55|00|"), "linha 16 C460: COD_MOD \"55\" fora da tabela do leiaute (02, 2D, 60)"},
+        {"C460 COD_SIT 09", troca(13, "|2D|00|", "|2D|09|"), "linha 16 C460: COD_SIT \"09\" fora da tabela do leiaute (00, 01, 02)"},
+        {"C460 NUM_DOC 0", troca(13, "|123456|", "|0|"), "linha 16 C460: NUM_DOC \"0\": o Guia Prático EFD ICMS/IPI (registro C460) pede um valor maior que 0"},
+        {"C460 NUM_DOC de 10 dígitos", troca(13, "|123456|", "|1000000000|"), "linha 16 C460: NUM_DOC \"1000000000\" com mais de 9 dígitos"},
+        {"C460 dois dias depois da redução", troca(13, "|30012027|", "|01022027|"),
+         "linha 16 C460: DT_DOC 01022027 não é o dia da redução Z do C405 (30012027) nem o seguinte"},
+        {"C460 um dia antes da redução", troca(13, "|30012027|", "|29012027|"),
+         "linha 16 C460: DT_DOC 29012027 não é o dia da redução Z do C405 (30012027) nem o seguinte"},
+        {"C460 regular sem data", troca(13, "|30012027|", "||"),
+         "linha 16 C460: DT_DOC vazio num documento de situação 00 (Guia Prático EFD ICMS/IPI, registro C460)"},
+        {"C460 regular sem valor", troca(13, "|10,00|0,17|", "||0,17|"), "linha 16 C460: VL_DOC vazio num documento de situação 00"},
+        {"C460 CPF de dígito errado", troca(13, "|52998224725|", "|52998224726|"),
+         "linha 16 C460: CPF \"52998224726\" com dígitos verificadores errados"},
+        {"C460 CNPJ de dígito errado", troca(13, "|52998224725|", "|12345678000196|"),
+         "linha 16 C460: CNPJ \"12345678000196\" com dígitos verificadores errados"},
+        {"C460 CPF_CNPJ de 12 dígitos", troca(13, "|52998224725|", "|529982247251|"),
+         "linha 16 C460: CPF_CNPJ \"529982247251\" não é um CPF (11 dígitos) nem um CNPJ (14 dígitos)"},
+        {"C460 NOM_ADQ de 61", troca(13, "|JOSE|", "|" + QString(61, 'J') + "|"), "linha 16 C460: NOM_ADQ \"JJJJJ"},
         // C470 (line 13): an internal exit, the guide's ten fields before the rework's.
-        {"C470 CFOP 1102", troca(11, "|060|5405|", "|060|1102|"),
-         "linha 13 C470: CFOP \"1102\" não começa por 5: o Guia Prático EFD ICMS/IPI (registro C470)"},
-        {"C470 CFOP 6102", troca(11, "|060|5405|", "|060|6102|"), "linha 13 C470: CFOP \"6102\" não começa por 5"},
-        {"C470 QTD_CANC com quatro decimais", troca(11, "|1|0|UN|", "|1|0,0001|UN|"),
-         "linha 13 C470: campo 4 \"0,0001\" fora da forma 3"},
+        {"C470 CFOP 1102", troca(14, "|060|5405|", "|060|1102|"),
+         "linha 17 C470: CFOP \"1102\" não começa por 5: o Guia Prático EFD ICMS/IPI (registro C470)"},
+        {"C470 CFOP 6102", troca(14, "|060|5405|", "|060|6102|"), "linha 17 C470: CFOP \"6102\" não começa por 5"},
+        {"C470 QTD_CANC com quatro decimais", troca(14, "|1|0|UN|", "|1|0,0001|UN|"),
+         "linha 17 C470: campo 4 \"0,0001\" fora da forma 3"},
         // C465 (line 15), C490 (line 16).
-        {"C465 chave de 43", troca(13, "|35270112345678000195600000001234571000000015|", "|3527011234567800019560000000123457100000001|"),
-         "linha 15 C465: campo 2 \"3527011234567800019560000000123457100000001\" fora da forma K"},
-        {"C465 NUM_CCF 0", troca(13, "|123457|", "|0|"), "linha 15 C465: NUM_CCF \"0\": o Guia Prático EFD ICMS/IPI (registro C465) pede um valor maior que 0"},
-        {"C490 CFOP 1102", troca(14, "|060|5405|", "|060|1102|"),
-         "linha 16 C490: CFOP \"1102\" não começa por 5: o Guia Prático EFD ICMS/IPI (registro C490)"},
-        {"C490 COD_OBS de 7", troca(14, "|0,00||", "|0,00|OBS1234|"), "linha 16 C490: COD_OBS \"OBS1234\" com mais de 6 caracteres"},
-        {"C490 VL_OPR vazio", troca(14, "|0,00|10,00|", "|0,00||"), "linha 16 C490: campo 05 obrigatório vazio"},
+        {"C465 chave de 43", troca(16, "|35270112345678000195600000001234571000000015|", "|3527011234567800019560000000123457100000001|"),
+         "linha 19 C465: campo 2 \"3527011234567800019560000000123457100000001\" fora da forma K"},
+        {"C465 NUM_CCF 0", troca(16, "|123457|", "|0|"), "linha 19 C465: NUM_CCF \"0\": o Guia Prático EFD ICMS/IPI (registro C465) pede um valor maior que 0"},
+        {"C490 CFOP 1102", troca(17, "|060|5405|", "|060|1102|"),
+         "linha 20 C490: CFOP \"1102\" não começa por 5: o Guia Prático EFD ICMS/IPI (registro C490)"},
+        {"C490 COD_OBS de 7", troca(17, "|0,00||", "|0,00|OBS1234|"), "linha 20 C490: COD_OBS \"OBS1234\" com mais de 6 caracteres"},
+        {"C490 VL_OPR vazio", troca(17, "|0,00|10,00|", "|0,00||"), "linha 20 C490: campo 05 obrigatório vazio"},
         // What the guide admits.
         {"DT_FIN antes do fim do mês", troca(0, "|31012027|", "|30012027|"), ""},
-        {"cupom do dia seguinte à redução", troca(10, "|30012027|", "|31012027|"), ""},
+        {"cupom do dia seguinte à redução", troca(13, "|30012027|", "|31012027|"), ""},
         {"cupom do dia seguinte ao período",
          [](QStringList& l) {
-             l[6].replace("|30012027|", "|31012027|");
-             l[10].replace("|30012027|", "|01022027|");
-             l[12].replace("|30012027|", "|31012027|");
+             l[9].replace("|30012027|", "|31012027|");
+             l[13].replace("|30012027|", "|01022027|");
+             l[15].replace("|30012027|", "|31012027|");
          },
          ""},
         {"redução no primeiro dia", [](QStringList& l) {
-             l[6].replace("|30012027|", "|01012027|");
-             l[10].replace("|30012027|", "|01012027|");
-             l[12].replace("|30012027|", "|02012027|");
+             l[9].replace("|30012027|", "|01012027|");
+             l[13].replace("|30012027|", "|01012027|");
+             l[15].replace("|30012027|", "|02012027|");
          }, ""},
         {"contadores no máximo",
          [](QStringList& l) {
-             l[5].replace("|001|", "|999|");
-             l[6] = "|C405|30012027|999|999999|999999999|1500,00|100,00|";
-             l[8].replace("|01|", "|99|");
-             l[10].replace("|123456|", "|999999999|");
-             l[13].replace("|123457|", "|999999999|");
+             l[8].replace("|001|", "|999|");
+             l[9] = "|C405|30012027|999|999999|999999999|1500,00|100,00|";
+             l[11].replace("|100,00|01|", "|100,00|99|");
+             l[13].replace("|123456|", "|999999999|");
+             l[16].replace("|123457|", "|999999999|");
          },
          ""},
         {"contadores no mínimo",
          [](QStringList& l) {
-             l[5].replace("|001|", "|0|");
-             l[6] = "|C405|30012027|1|1|1|0|0|";
-             l[10].replace("|123456|", "|1|");
-             l[13].replace("|123457|", "|1|");
+             l[8].replace("|001|", "|0|");
+             l[9] = "|C405|30012027|1|1|1|0|0|";
+             l[13].replace("|123456|", "|1|");
+             l[16].replace("|123457|", "|1|");
          },
          ""},
         {"textos no tamanho",
          [](QStringList& l) {
-             l[5] = "|C400|2D|" + QString(20, 'M') + "|" + QString(21, 'F') + "|001|";
-             l[8].replace("|T25|", "|T250000|");
-             l[10].replace("|JOSE|", "|" + QString(60, 'J') + "|");
-             l[14].replace("|0,00||", "|0,00|OBS123|");
+             l[8] = "|C400|2D|" + QString(20, 'M') + "|" + QString(21, 'F') + "|001|";
+             l[11].replace("|01T2500|", "|02T1800|");
+             l[13].replace("|JOSE|", "|" + QString(60, 'J') + "|");
+             l[17].replace("|0,00||", "|0,00|OBS123|");
+             l.insert(l.indexOf("|B001|1|"), "|0460|OBS123|OBSERVACAO|");
          },
          ""},
         {"modelo 02 no C400 e no C460", [](QStringList& l) {
-             l[5].replace("|2D|", "|02|");
-             l[10].replace("|2D|", "|02|");
+             l[8].replace("|2D|", "|02|");
+             l[13].replace("|2D|", "|02|");
          }, ""},
-        {"modelo 60 no C400", troca(5, "|2D|", "|60|"), ""},
+        {"modelo 60 no C400", troca(8, "|2D|", "|60|"), ""},
         {"dezembro de 2026 na versão 020",
          [](QStringList& l) {
              for (QString& x : l)
@@ -954,10 +978,15 @@ TEST(ConferenciaEcf, RegrasDoGuiaPlantadasUmaAUma)
              l[0].replace("|021|", "|020|");
          },
          ""},
-        {"situação 01", troca(10, "|2D|00|", "|2D|01|"), ""},
-        {"cancelado só com o número", [](QStringList& l) { l[10] = "|C460|2D|02|123456|||||||"; }, ""},
-        {"CNPJ do adquirente", troca(10, "|52998224725|", "|12345678000195|"), ""},
-        {"CFOP 5102", troca(14, "|060|5405|", "|000|5102|"), ""},
+        {"situação 01", troca(13, "|2D|00|", "|2D|01|"), ""},
+        {"cancelado só com o número, sem itens",
+         [](QStringList& l) {
+             l[13] = "|C460|2D|02|123456|||||||";
+             l.removeAt(14);
+         },
+         ""},
+        {"CNPJ do adquirente", troca(13, "|52998224725|", "|12345678000195|"), ""},
+        {"CFOP 5102", troca(17, "|060|5405|", "|000|5102|"), ""},
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.regra);
@@ -1007,5 +1036,324 @@ TEST_F(SpedEcfBanco, VersaoDoLeiauteForaDoPeriodoRecusadaPelaJanela)
     w.Command2->click();
     s.verify();
     EXPECT_EQ(s.messages()[s.messages().size() - 2].buttons, dlg::vbExclamation);
+    EXPECT_EQ(conferencia::ConfereArquivo(conferencia::Tipo::IcmsIpiEcf, saida), QStringList());
+}
+
+namespace {
+
+// The correct month with a supplier of the country and an observation its analytic record names.
+QStringList MesComParticipante()
+{
+    QStringList l = MesEcfCorreto();
+    l.insert(l.indexOf(kContador) + 1,
+             "|0150|F1|FORNECEDOR|1058|11222333000181||110042490114|3550308||RUA B|1||CENTRO|");
+    l.insert(l.indexOf("|B001|1|"), "|0460|OBS1|MERCADORIA COM ICMS RETIDO|");
+    l[l.indexOf("|C490|060|5405|0,00|10,00|0,00|0,00||")] = "|C490|060|5405|0,00|10,00|0,00|0,00|OBS1|";
+    l.insert(l.indexOf("|D001|1|"), "|C490|000|5102|25,00|10,00|10,00|2,50||");
+    return l;
+}
+
+// The line of the closed file that holds a text (the last one), as the check numbers it.
+int LinhaDe(const QStringList& fechado, const QString& marca)
+{
+    for (int i = int(fechado.size()) - 1; i >= 0; --i)
+        if (fechado[i].contains(marca))
+            return i + 1;
+    return 0;
+}
+
+std::function<void(QStringList&)> Troca(const QString& de, const QString& para)
+{
+    return [=](QStringList& l) {
+        const int i = int(l.indexOf(QRegularExpression(".*" + QRegularExpression::escape(de) + ".*")));
+        ASSERT_GE(i, 0) << de.toStdString();
+        l[i].replace(de, para);
+    };
+}
+
+std::function<void(QStringList&)> Insere(const QString& antesDe, const QString& linha)
+{
+    return [=](QStringList& l) {
+        const int i = int(l.indexOf(QRegularExpression(QRegularExpression::escape(antesDe) + ".*")));
+        ASSERT_GE(i, 0) << antesDe.toStdString();
+        l.insert(i, linha);
+    };
+}
+
+}  // namespace
+
+// The guide's general rules, planted one at a time in a correct month (each mutating one line,
+// or taking one away): the check digits of a participant's numbers, the tables the program holds
+// (BACEN countries, IBGE municipalities, table 4.4.6 of the reduction Z's partial totalizers),
+// one register per key (under its reduction Z where the key is the reduction's), the fields a
+// cancelled coupon leaves empty and the items it does not have, each register under its parent,
+// every code declared, every block present, opened and closed, the registers every file
+// carries, the counts. Each is refused naming its line and register.
+TEST(ConferenciaEcf, RegrasGeraisDoGuiaPlantadasUmaAUma)
+{
+    const QByteArray correto = FechaMes(MesComParticipante());
+    ASSERT_EQ(conferencia::Confere(conferencia::Tipo::IcmsIpiEcf, correto), QStringList());
+    const auto nada = [](QStringList&) {};
+    const struct {
+        const char* regra;
+        std::function<void(QStringList&)> planta;  // on the month before its closings
+        const char* marca;                         // the line named; "" for a fault of the file
+        const char* falta;
+        std::function<void(QStringList&)> fechado = {};  // on the closed month
+    } casos[] = {
+        {"dois C490 da mesma chave sob uma redução Z",
+         Insere("|D001|", "|C490|060|5405|0,00|1,00|0,00|0,00||"), "|C490|060|5405|0,00|1,00|",
+         "CST_ICMS, CFOP e ALIQ_ICMS \"060|5405|0,00\" repetido(s) sob o mesmo C405"},
+        {"a mesma alíquota escrita de outro modo", Insere("|D001|", "|C490|000|5102|25|1,00|1,00|0,25||"),
+         "|C490|000|5102|25|", "CST_ICMS, CFOP e ALIQ_ICMS \"000|5102|25\" repetido(s) sob o mesmo C405"},
+        {"C460 cancelado com DT_DOC",
+         [](QStringList& l) {
+             const int i = int(l.indexOf("|C460|2D|00|123456|30012027|10,00|0,17|0,76|52998224725|JOSE|"));
+             l[i] = "|C460|2D|02|123456|30012027||||||";
+             l.removeAt(i + 1);
+         },
+         "|C460|2D|02|", "DT_DOC \"30012027\" preenchido num documento de situação 02"},
+        {"C460 cancelado com o valor e o adquirente",
+         [](QStringList& l) {
+             const int i = int(l.indexOf("|C460|2D|00|123456|30012027|10,00|0,17|0,76|52998224725|JOSE|"));
+             l[i] = "|C460|2D|02|123456||10,00||||JOSE|";
+             l.removeAt(i + 1);
+         },
+         "|C460|2D|02|", "NOM_ADQ \"JOSE\" preenchido num documento de situação 02"},
+        {"item sob um C460 cancelado", Troca("|C460|2D|00|123456|30012027|10,00|0,17|0,76|52998224725|JOSE|",
+                                             "|C460|2D|02|123456|||||||"),
+         "|C470|X1|", "um documento cancelado, denegado ou inutilizado: o leiaute não admite registros sob ele"},
+        {"0150 CNPJ de dígitos errados", Troca("|11222333000181|", "|11222333000182|"), "|0150|",
+         "CNPJ \"11222333000182\" não é um CNPJ: os dígitos verificadores não conferem"},
+        {"0150 CPF de dígitos errados", Troca("|11222333000181||", "||52998224726|"), "|0150|",
+         "CPF \"52998224726\" não é um CPF"},
+        {"0150 IE de dígito errado", Troca("||110042490114|3550308||RUA B", "||110042490115|3550308||RUA B"),
+         "|0150|", "IE \"110042490115\" não é uma inscrição estadual de SP"},
+        {"0150 IE de outra UF que a do município", Troca("|3550308||RUA B", "|3304557||RUA B"), "|0150|",
+         "IE \"110042490114\" não é uma inscrição estadual de RJ"},
+        {"0150 COD_PAIS 00001", Troca("|FORNECEDOR|1058|", "|FORNECEDOR|00001|"), "|0150|",
+         "COD_PAIS \"00001\" não é um código de país da tabela do BACEN"},
+        {"0150 COD_MUN 3599999", Troca("|3550308||RUA B", "|3599999||RUA B"), "|0150|",
+         "COD_MUN \"3599999\" não é um código de município da tabela do IBGE"},
+        {"0150 do país sem município", Troca("|110042490114|3550308||RUA B", "||||RUA B"), "|0150|",
+         "COD_MUN vazio num participante do país (COD_PAIS 1058)"},
+        {"0150 com CNPJ e CPF", Troca("|11222333000181||", "|11222333000181|52998224725|"), "|0150|",
+         "o leiaute pede um ou outro, não os dois"},
+        {"0150 do país sem CNPJ nem CPF", Troca("|11222333000181||", "|||"), "|0150|",
+         "CNPJ e CPF vazios num participante do país"},
+        {"0150 repetido", Insere("|0190|", "|0150|F1|OUTRO|1058||52998224725||3550308||||||"), "|0150|F1|OUTRO|",
+         "COD_PART \"F1\" repetido(s) no arquivo"},
+        {"0190 sem DESCR", Troca("|0190|UN|UNIDADE|", "|0190|UN||"), "|0190|", "DESCR vazio: o leiaute o exige"},
+        {"0190 repetido", Insere("|0200|", "|0190|UN|UNIDADES|"), "|0190|UN|UNIDADES|",
+         "UNID \"UN\" repetido(s) no arquivo"},
+        {"0200 repetido", Insere("|0460|", "|0200|X1|OUTRA|||UN|00|"), "|0200|X1|OUTRA|",
+         "COD_ITEM \"X1\" repetido(s) no arquivo"},
+        {"0460 repetido", Insere("|B001|", "|0460|OBS1|OUTRA|"), "|0460|OBS1|OUTRA|",
+         "COD_OBS \"OBS1\" repetido(s) no arquivo"},
+        {"C420 X18", Troca("|01T2500|", "|X18|"), "|C420|",
+         "COD_TOT_PAR \"X18\" não é um código da tabela 4.4.6"},
+        {"C420 repetido sob uma redução Z", Insere("|C425|", "|C420|01T2500|1,00|01||"), "|C420|01T2500|1,00|",
+         "COD_TOT_PAR \"01T2500\" repetido(s) sob o mesmo C405"},
+        {"C425 fora do seu C420", Insere("|C420|", "|C425|X1|1|UN|1,00|0,02|0,08|"), "|C425|X1|1|UN|1,00|",
+         "fora da hierarquia do leiaute: o registro fica sob um C420, e aqui vem sob o C410"},
+        {"C490 sem redução Z", Insere("|C400|", "|C490|000|5102|12,00|1,00|1,00|0,12||"), "|C490|000|5102|12,00|",
+         "fora da hierarquia do leiaute: o registro fica sob um C405, e aqui não há nenhum aberto"},
+        {"sem o bloco D", [](QStringList& l) { l.removeAll("|D001|1|"); }, "",
+         "o arquivo não tem o bloco D: o leiaute pede todos os blocos, cada um aberto pelo seu D001 e fechado pelo "
+         "seu D990"},
+        {"sem o bloco B", [](QStringList& l) { l.removeAll("|B001|1|"); }, "", "o arquivo não tem o bloco B"},
+        {"sem o 0005", [](QStringList& l) { l.removeAll(kComplemento); }, "",
+         "o arquivo não tem o registro 0005, que o leiaute exige em todo arquivo"},
+        {"sem o 1010", [](QStringList& l) { l.removeAt(l.indexOf(QRegularExpression("\\|1010\\|.*"))); }, "",
+         "o arquivo não tem o registro 1010"},
+        {"0005 sem CEP", Troca("|LOJA|01001000|", "|LOJA||"), "|0005|", "CEP vazio: o leiaute o exige"},
+        {"0100 CPF de dígitos errados", Troca("|CONTADOR|52998224725|", "|CONTADOR|52998224724|"), "|0100|",
+         "CPF \"52998224724\" não é um CPF"},
+        {"bloco sem o seu fechamento", nada, "", "bloco D: o bloco não fecha com o seu registro D990",
+         [](QStringList& l) { l.removeAll("|D990|2|"); }},
+        {"contagem do bloco C", nada, "|C990|99|", "QTD_LIN \"99\" não é o total de 13 linhas do bloco",
+         [](QStringList& l) { l[l.indexOf(QRegularExpression("\\|C990\\|.*"))] = "|C990|99|"; }},
+        {"contagem de um registro no 9900", nada, "|9900|C490|", "QTD_REG_BLC \"3\" do registro C490; o arquivo tem 2",
+         [](QStringList& l) { l[l.indexOf("|9900|C490|2|")] = "|9900|C490|3|"; }},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.regra);
+        QStringList l = MesComParticipante();
+        c.planta(l);
+        QStringList fechado = FechaLinhas(l);
+        if (c.fechado)
+            c.fechado(fechado);
+        const QStringList faltas =
+            conferencia::Confere(conferencia::Tipo::IcmsIpiEcf, text::EncodeCp1252(fechado.join("\r\n") + "\r\n"));
+        if (!*c.falta)
+            continue;
+        QString esperado = Q(c.falta);
+        if (*c.marca) {
+            const int linha = LinhaDe(fechado, Q(c.marca));
+            ASSERT_GT(linha, 0);
+            esperado = QString("linha %1, registro %2: ").arg(linha).arg(Q(c.marca).mid(1, 4)) + esperado;
+        }
+        EXPECT_TRUE(faltas.join('\n').contains(esperado)) << esperado.toStdString() << "\n" << faltas.join('\n').toStdString();
+    }
+
+    // The observation of an analytic record is one of block 0's 0460.
+    QStringList l = MesComParticipante();
+    Troca("|0,00|OBS1|", "|0,00|OBS9|")(l);
+    const QStringList fechado = FechaLinhas(l);
+    EXPECT_TRUE(conferencia::Confere(conferencia::Tipo::IcmsIpiEcf, FechaMes(l))
+                    .contains(QString("linha %1, registro C490: COD_OBS \"OBS9\" não declarado em nenhum registro 0460")
+                                  .arg(LinhaDe(fechado, "|OBS9|"))));
+
+    // Table 4.4.6: every kind of partial totalizer passes; a code out of its forms is refused.
+    for (const char* codigo : {"01T2500", "T1800", "99S0500", "S0200", "F1", "I1", "N1", "FS1", "IS1", "NS1", "F9",
+                               "OPNF", "DT", "DS", "AT", "AS", "Can-T", "Can-S"}) {
+        QStringList m = MesComParticipante();
+        Troca("|01T2500|", QString("|%1|").arg(codigo))(m);
+        EXPECT_EQ(conferencia::Confere(conferencia::Tipo::IcmsIpiEcf, FechaMes(m)), QStringList()) << codigo;
+    }
+    for (const char* codigo : {"X18", "F0", "F10", "01T180", "1T1800", "Can-X", "opnf", "T18"}) {
+        QStringList m = MesComParticipante();
+        Troca("|01T2500|", QString("|%1|").arg(codigo))(m);
+        EXPECT_TRUE(conferencia::Confere(conferencia::Tipo::IcmsIpiEcf, FechaMes(m))
+                        .join('\n')
+                        .contains(QString("COD_TOT_PAR \"%1\" não é um código da tabela 4.4.6").arg(codigo)))
+            << codigo;
+    }
+}
+
+// A 0000 whose months agree and whose years do not is a period of thirteen months, not one.
+TEST(ConferenciaEcf, PeriodoDeMesmoMesEmAnosDiferentesRecusado)
+{
+    for (const auto& [de, para] : {std::pair{"|021|0|01012027|31012027|", "|020|0|01122025|31122026|"},
+                                   std::pair{"|021|0|01012027|31012027|", "|021|0|01012026|31012027|"}}) {
+        QStringList l = MesEcfCorreto();
+        l[0].replace(de, para);
+        const QString ini = QString(para).section('|', 3, 3), fim = QString(para).section('|', 4, 4);
+        EXPECT_TRUE(conferencia::Confere(conferencia::Tipo::IcmsIpiEcf, FechaMes(l))
+                        .join('\n')
+                        .contains(QString("linha 1 0000: período de %1 a %2: DT_INI e DT_FIN são do mesmo mês").arg(ini, fim)))
+            << para;
+    }
+}
+
+// Correct months of several shapes pass whole: with and without the optional registers, a
+// cancelled coupon written as the guide says, several reductions Z (the same analytic key under
+// each), two printers, the partial totalizers of each kind, a party abroad and one by its CPF,
+// the layout of 2026.
+TEST(ConferenciaEcf, MesesCorretosAceitos)
+{
+    const auto segundaReducao = [](QStringList& l) {
+        const int d = int(l.indexOf("|D001|1|"));
+        l.insert(d, "|C405|31012027|1|121|5410|1600,00|100,00|");
+        l.insert(d + 1, "|C420|01T2500|100,00|01||");
+        l.insert(d + 2, "|C420|F1|10,00|||");
+        l.insert(d + 3, "|C490|060|5405|0,00|10,00|0,00|0,00||");
+    };
+    const struct {
+        const char* nome;
+        std::function<void(QStringList&)> muda;
+    } meses[] = {
+        {"com participante e observação", [](QStringList&) {}},
+        {"sem os opcionais",
+         [](QStringList& l) {
+             l = MesEcfCorreto();
+         }},
+        {"cupom cancelado só com o número",
+         [](QStringList& l) {
+             const int i = int(l.indexOf("|C460|2D|00|123456|30012027|10,00|0,17|0,76|52998224725|JOSE|"));
+             l[i] = "|C460|2D|02|123456|||||||";
+             l.removeAt(i + 1);
+         }},
+        {"duas reduções Z", segundaReducao},
+        {"três reduções Z",
+         [&](QStringList& l) {
+             segundaReducao(l);
+             segundaReducao(l);
+             l[l.indexOf("|C405|31012027|1|121|5410|1600,00|100,00|")] = "|C405|29012027|1|119|5390|1400,00|100,00|";
+         }},
+        {"dois equipamentos",
+         [](QStringList& l) {
+             const int d = int(l.indexOf("|D001|1|"));
+             l.insert(d, "|C400|2D|ECF MODELO|BE0123456790|002|");
+             l.insert(d + 1, "|C405|30012027|1|7|300|900,00|50,00|");
+             l.insert(d + 2, "|C420|Can-T|5,00|||");
+             l.insert(d + 3, "|C490|060|5405|0,00|10,00|0,00|0,00||");
+         }},
+        {"participante do exterior e um por CPF",
+         [](QStringList& l) {
+             const int i = int(l.indexOf(QRegularExpression("\\|0150\\|.*")));
+             l.insert(i + 1, "|0150|E1|IMPORTADORA|0639||||||CALLE 1|1||CENTRO|");
+             l.insert(i + 2, "|0150|P1|JOSE|01058||52998224725||3304557||||||");
+         }},
+        {"dezembro de 2026 no leiaute 020",
+         [](QStringList& l) {
+             for (QString& x : l)
+                 x.replace("012027|", "122026|");
+             l[0].replace("|021|", "|020|");
+         }},
+        {"totalizadores de cada espécie",
+         [](QStringList& l) {
+             const int i = int(l.indexOf("|C425|X1|10,000|UN|100,00|1,65|7,60|"));
+             for (const char* c : {"F1", "I1", "N1", "DT", "AT", "Can-T", "OPNF"})
+                 l.insert(i + 1, QString("|C420|%1|1,00|||").arg(c));
+         }},
+        {"duas unidades e dois itens",
+         [](QStringList& l) {
+             l.insert(l.indexOf("|0190|UN|UNIDADE|") + 1, "|0190|CX|CAIXA|");
+             l.insert(l.indexOf("|0460|OBS1|MERCADORIA COM ICMS RETIDO|"), "|0200|X2|AGUA|SEM GTIN||CX|00|22011000||22||18||||102|00|0|||53|0||06||0||06||0|||");
+             l.insert(l.indexOf("|C425|X1|10,000|UN|100,00|1,65|7,60|") + 1, "|C425|X2|1,000|CX|5,00|0,00|0,00|");
+         }},
+    };
+    for (const auto& m : meses) {
+        SCOPED_TRACE(m.nome);
+        QStringList l = MesComParticipante();
+        m.muda(l);
+        EXPECT_EQ(conferencia::Confere(conferencia::Tipo::IcmsIpiEcf, FechaMes(l)), QStringList());
+    }
+}
+
+// Through the window: the printer program's month with two analytic records of one key under a
+// reduction Z, opened with "Abrir Arquivo" and reworked with "Gerar Registros", is refused naming
+// the line, writes no file and says no "Concluído!"; the same month without block D too.
+TEST_F(SpedEcfBanco, RegrasGeraisDoGuiaRecusadasPelaJanela)
+{
+    ASSERT_TRUE(fs::CreateFolder(inst.dados() + "sped"));
+    inst.banco()->Execute("update produtos set origem = '0'");
+    inst.insere("produtos", {{"cdbarra", "N1"}, {"ref", "NADA"}, {"ncm", "22021000"}, {"Icms", 18}, {"st", "00"},
+                             {"origem", "0"}, {"pis", 0}, {"cofins", 0}});
+    const QString saida = inst.dados() + "sped/12345678000195_012024_ecf.txt";
+    QStringList duplo = Corpo();
+    duplo.insert(duplo.indexOf("|D001|1|"), "|C490|000|5102|25,00|20,00|20,00|5,00||");
+    duplo.insert(duplo.indexOf("|D001|1|"), "|C490|000|5102|25,00|1,00|1,00|0,25||");
+    QStringList semD = Corpo();
+    semD.removeAll("|D001|1|");
+    const struct {
+        QStringList origem;
+        QString falta;
+    } casos[] = {
+        {FechaLinhas(duplo), Q("linha 18, registro C490: CST_ICMS, CFOP e ALIQ_ICMS \"000|5102|25,00\" repetido(s) "
+                               "sob o mesmo C405 (linha 13): já na linha 17")},
+        {FechaLinhas(semD), Q("o arquivo não tem o bloco D")},
+    };
+    frmgerasped w;
+    w.Load();
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.falta.toStdString());
+        ASSERT_TRUE(text::WriteAllLines(inst.dados() + "ecf_origem.txt", c.origem));
+        abre(w, "ecf_origem.txt");
+        s.expectMsg(Q("O arquivo ") + saida + Q(" não foi gravado.\r\nO arquivo não passou na conferência do leiaute:"));
+        w.Command2->click();
+        s.verify();
+        EXPECT_TRUE(s.messages().back().prompt.contains(c.falta)) << s.messages().back().prompt.toStdString();
+        for (const auto& m : s.messages())
+            EXPECT_FALSE(m.prompt.contains(Q("Concluído!")));
+        EXPECT_FALSE(QFile::exists(saida));
+    }
+    // The same month in the guide's form is written.
+    ASSERT_TRUE(text::WriteAllLines(inst.dados() + "ecf_origem.txt", Origem()));
+    abre(w, "ecf_origem.txt");
+    s.expectMsg(Q("Concluído!"));
+    w.Command2->click();
+    s.verify();
     EXPECT_EQ(conferencia::ConfereArquivo(conferencia::Tipo::IcmsIpiEcf, saida), QStringList());
 }
