@@ -1063,9 +1063,10 @@ void ConfereEfd::fechaBloco()
     else if (aberturaBloco_ > 0 && indicadorBloco_ != "0" && indicadorBloco_ != "1")
         faltas_ << texto + QStringLiteral("não é 0 nem 1");
     if (!blocoFechado_)
-        faltas_ << QStringLiteral("linha %1, bloco %2: o bloco não fecha com o seu registro %2990")
-                       .arg(ultimaDoBloco_)
-                       .arg(QChar::fromLatin1(bloco_));
+        faltas_ << QStringLiteral("linha %1, bloco %2: o bloco não fecha com o seu registro ")
+                           .arg(ultimaDoBloco_)
+                           .arg(QChar::fromLatin1(bloco_)) +
+                       QChar::fromLatin1(bloco_) + QStringLiteral("990");
 }
 
 // The place of a line in the file: 0000 first and 9999 last, the blocks in the layout's order,
@@ -1224,9 +1225,10 @@ QStringList ConfereEfd::confere(QIODevice& in)
                                             [b](const auto& x) { return x.first == b; });
             if (ultimaLinha_ > 0 && blocosLidos_.find(b) == std::string::npos &&
                 (desde == regras_.blocosDesde.end() || versao_ >= desde->second))
-                faltas_ << QStringLiteral("o arquivo não tem o bloco %1: o leiaute pede todos os blocos, cada um "
-                                          "aberto pelo seu %1001 e fechado pelo seu %1990 (IND_MOV 1 quando sem dados)")
-                               .arg(QChar::fromLatin1(b));
+                faltas_ << QStringLiteral("o arquivo não tem o bloco ") + QChar::fromLatin1(b) +
+                               QStringLiteral(": o leiaute pede todos os blocos, cada um aberto pelo seu ") +
+                               QChar::fromLatin1(b) + QStringLiteral("001 e fechado pelo seu ") + QChar::fromLatin1(b) +
+                               QStringLiteral("990 (IND_MOV 1 quando sem dados)");
         }
     }
     for (const auto& [reg, desde] : regras_.obrigatoriosArquivo)
