@@ -275,7 +275,7 @@ TEST(ConferenciaEcf, MesmaFaltaEmCadaLinhaListadaUmaVez)
     EXPECT_EQ(faltas[0], Q("linha 6, registro C470: CST_ICMS \"60\" não são os 3 dígitos que o leiaute pede"));
     EXPECT_TRUE(faltas[999].startsWith("linha 1005, registro C470: CST_ICMS"));
     // The last item's, and the file that does not end with its 9999.
-    EXPECT_TRUE(faltas[1000].startsWith(Q("(e mais "))) << faltas[1000].toStdString();
+    EXPECT_EQ(faltas[1000], Q("(e mais 2 falta(s) nas linhas seguintes às 1000 acima)"));
     EXPECT_EQ(faltas[1001], Q("linha 6, registro C470: COD_ITEM \"X1\" não declarado em nenhum registro 0200 "
                               "(e em mais 1000 linha(s))"));
     EXPECT_EQ(faltas[1002], Q("linha 6, registro C470: UNID \"UN\" não declarado em nenhum registro 0190 "
