@@ -443,9 +443,18 @@ void frmMDF_Encerra::pedido()
         chave, fs::Join(pastaMes, mdfe::ArquivoEncerramento(chave)),
         [this](int s) { Command3->setText(QString::number(s)); }, [&] {
             // Another issuer's manifest has no record here, and owes nothing.
-            return temLinha_ && transporte::RespostaDeOutroPedido([&] {
-                       return mdfe::DescartaRespostaAnterior(*saida::BancoDados(), chave, transporte::kPedidoEncerramento);
-                   });
+            if (!temLinha_)
+                return false;
+            // The cancellation's answer is the cancellation's: recorded as such, told, and the
+            // wait goes on.
+            QList<transporte::EventoGravado> gravados;
+            const bool outro = transporte::RespostaDeOutroPedido([&] {
+                return mdfe::DescartaRespostaAnterior(*saida::BancoDados(), chave, transporte::kPedidoEncerramento,
+                                                      &gravados);
+            });
+            for (const transporte::EventoGravado& g : gravados)
+                List1->addItems(transporte::LinhasDoEventoGravado(g, transporte::kPedidoEncerramento));
+            return outro;
         });
     aguardando_ = false;
     ocupado_ = false;
