@@ -465,6 +465,12 @@ QString NomeDoEvento(const QString& tpEvento)
 
 }  // namespace
 
+bool NomeiaOutroEvento(const QByteArray& resposta, const QString& tpEvento)
+{
+    const auto lido = LeEvento(resposta);
+    return lido && !lido->tpEvento.isEmpty() && lido->tpEvento != tpEvento;
+}
+
 QStringList LinhasDoEventoGravado(const EventoGravado& gravado, const QString& esperado)
 {
     QStringList out;
@@ -565,6 +571,16 @@ bool RespostaDeOutroPedido(const std::function<bool()>& descarta)
     } catch (const db::DbError&) {
         return true;
     }
+}
+
+bool RespostaDeOutroPedido(const std::function<bool(QList<EventoGravado>*)>& descarta, QListWidget* lista,
+                           const QString& esperado)
+{
+    QList<EventoGravado> gravados;
+    const bool outro = RespostaDeOutroPedido([&] { return descarta(&gravados); });
+    for (const EventoGravado& g : gravados)
+        lista->addItems(LinhasDoEventoGravado(g, esperado));
+    return outro;
 }
 
 void OfereceSePermitido(const std::function<Permissao()>& pergunta, QListWidget* lista,

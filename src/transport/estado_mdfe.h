@@ -140,6 +140,12 @@ void AnotaNoDono(const std::function<void()>& anota);
 // name (descarta: the owner's DescartaRespostaAnterior): true when it was put aside, and the wait
 // goes on. A database error goes on too: the answer is asked about again on the next turn.
 bool RespostaDeOutroPedido(const std::function<bool()>& descarta);
+struct EventoGravado;
+// The same where the owner may find another event's answer (descarta fills the list it is given
+// with what it recorded of them): each is told in the window's lista (LinhasDoEventoGravado;
+// esperado, the type of the request whose wait goes on).
+bool RespostaDeOutroPedido(const std::function<bool(QList<EventoGravado>*)>& descarta, QListWidget* lista,
+                           const QString& esperado);
 // The question a window asks as it opens: a refusal is added to its list, with the rule, and the
 // buttons that would ask for the refused action are not offered (a database error is shown).
 void OfereceSePermitido(const std::function<Permissao()>& pergunta, QListWidget* lista,
@@ -242,6 +248,9 @@ struct EventoGravado {
 std::optional<EventoGravado> PoeDeLadoRespostaDeOutroEvento(db::Database& banco, const Entrega& e,
                                                             const QStringList& respostas, const QString& cnpj,
                                                             const std::function<Gravacao(const EventoLido&)>& registra);
+// Whether an event's answer names another event type than tpEvento: it registers or refuses that
+// event, never this one, and no window announces it as this one.
+bool NomeiaOutroEvento(const QByteArray& resposta, const QString& tpEvento);
 // What the clerk is told, in the window of the request whose wait goes on (esperado, its type), of
 // such an event: what the authority registered and what was recorded, then that the wait goes on.
 QStringList LinhasDoEventoGravado(const EventoGravado& gravado, const QString& esperado);

@@ -269,14 +269,12 @@ void frmMDF_Cancela::Command1_Click()
     const mdfe::EsperaEvento e = mdfe::AguardaEvento(
         chave, arquivoMes_, [this](int s) { Command3->setText(QString::number(s)); }, [&] {
             // The closing's answer is the closing's: recorded as such, told, and the wait goes on.
-            QList<transporte::EventoGravado> gravados;
-            const bool outro = transporte::RespostaDeOutroPedido([&] {
-                return mdfe::DescartaRespostaAnterior(*saida::BancoDados(), chave, transporte::kPedidoCancelamento,
-                                                      &gravados);
-            });
-            for (const transporte::EventoGravado& g : gravados)
-                List1->addItems(transporte::LinhasDoEventoGravado(g, transporte::kPedidoCancelamento));
-            return outro;
+            return transporte::RespostaDeOutroPedido(
+                [&](QList<transporte::EventoGravado>* gravados) {
+                    return mdfe::DescartaRespostaAnterior(*saida::BancoDados(), chave, transporte::kPedidoCancelamento,
+                                                          gravados);
+                },
+                List1, transporte::kPedidoCancelamento);
         });
     aguardando_ = false;
     Command3->setText(QStringLiteral("CONFIRMAR"));
@@ -336,9 +334,8 @@ void frmMDF_Cancela::fimDoPedido(const QString& codigo, const QString& mensagem)
     // leaves the manifest active in this system. A failed recording is shown, and CONFIRMAR
     // tries again. Only a cancellation is announced as one: an answer naming another event
     // registers that event, not this one.
-    const auto lido = transporte::LeEvento(resposta_);
-    const bool outroEvento = lido && !lido->tpEvento.isEmpty() && lido->tpEvento != transporte::kPedidoCancelamento;
-    if (arquivado() || (mdfe::EventoRegistrado(codigo) && !outroEvento)) {
+    if (arquivado() ||
+        (mdfe::EventoRegistrado(codigo) && !transporte::NomeiaOutroEvento(resposta_, transporte::kPedidoCancelamento))) {
         Var.ProcessoConcluido = QStringLiteral("S");
         List1->addItem(QStringLiteral("CANCELAMENTO REGISTRADO PELA SEFAZ! GRAVANDO..."));
         switch (registraCancelamento()) {

@@ -447,14 +447,12 @@ void frmMDF_Encerra::pedido()
                 return false;
             // The cancellation's answer is the cancellation's: recorded as such, told, and the
             // wait goes on.
-            QList<transporte::EventoGravado> gravados;
-            const bool outro = transporte::RespostaDeOutroPedido([&] {
-                return mdfe::DescartaRespostaAnterior(*saida::BancoDados(), chave, transporte::kPedidoEncerramento,
-                                                      &gravados);
-            });
-            for (const transporte::EventoGravado& g : gravados)
-                List1->addItems(transporte::LinhasDoEventoGravado(g, transporte::kPedidoEncerramento));
-            return outro;
+            return transporte::RespostaDeOutroPedido(
+                [&](QList<transporte::EventoGravado>* gravados) {
+                    return mdfe::DescartaRespostaAnterior(*saida::BancoDados(), chave, transporte::kPedidoEncerramento,
+                                                          gravados);
+                },
+                List1, transporte::kPedidoEncerramento);
         });
     aguardando_ = false;
     ocupado_ = false;
