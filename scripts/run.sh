@@ -32,6 +32,15 @@ ATRASO=${NORDELIX_ATRASO_MONITOR:-0}
 case $ATRASO in
   ''|*[!0-9]*) echo "NORDELIX_ATRASO_MONITOR deve ser um número de segundos: $ATRASO" >&2; exit 1 ;;
 esac
+# NORDELIX_ATRASO_EVENTOS_MONITOR=SECONDS gives the answers to a manifest's or CT-e's events a
+# delay of their own (the other answers keep NORDELIX_ATRASO_MONITOR's).
+ATRASO_EVENTOS=()
+if [ -n "${NORDELIX_ATRASO_EVENTOS_MONITOR:-}" ]; then
+  case $NORDELIX_ATRASO_EVENTOS_MONITOR in
+    *[!0-9]*) echo "NORDELIX_ATRASO_EVENTOS_MONITOR deve ser um número de segundos: $NORDELIX_ATRASO_EVENTOS_MONITOR" >&2; exit 1 ;;
+    *) ATRASO_EVENTOS=(--atraso-eventos "$NORDELIX_ATRASO_EVENTOS_MONITOR") ;;
+  esac
+fi
 # NORDELIX_LIBERA_MONITOR=1 makes the stand-in let every NF-e (and NF-e cancellation) out of its
 # processing folder as soon as it is sent, before the authority's answer.
 LIBERA=()
@@ -46,10 +55,10 @@ if [ -n "${NORDELIX_EVENTOS_MONITOR:-}" ]; then
   esac
 fi
 # NORDELIX_ARQUIVA_MONITOR=0 makes the stand-in write each NF-e's, manifest's and CT-e's answer
-# into the return folder and file no authorised copy, as some monitors do.
+# (and their events') into the return folder and file no authorised copy, as some monitors do.
 SEM_ARQUIVO=()
 [ "${NORDELIX_ARQUIVA_MONITOR:-1}" = 0 ] && SEM_ARQUIVO=(--sem-arquivo)
-"$BUILD_DIR/standin_uninfe" --atraso "$ATRASO" "${LIBERA[@]}" "${EVENTOS[@]}" "${SEM_ARQUIVO[@]}" "$DEMO/programa" >"$DEMO/standin_uninfe.log" 2>&1 &
+"$BUILD_DIR/standin_uninfe" --atraso "$ATRASO" "${ATRASO_EVENTOS[@]}" "${LIBERA[@]}" "${EVENTOS[@]}" "${SEM_ARQUIVO[@]}" "$DEMO/programa" >"$DEMO/standin_uninfe.log" 2>&1 &
 UNINFE=$!
 "$BUILD_DIR/standin_comandos" "$DEMO/programa/AcbrMonitorPlus" "$DEMO/programa/pdf" >"$DEMO/standin_comandos.log" 2>&1 &
 COMANDOS=$!

@@ -12,10 +12,13 @@
 
 namespace standin {
 
-void AtendeComoNaDemo(StandInUniNfe& monitor, const RespostaEmissao& padrao, const QString& statusEventos)
+void AtendeComoNaDemo(StandInUniNfe& monitor, const RespostaEmissao& padrao, const QString& statusEventos,
+                      int atrasoEventos)
 {
-    // Every answer comes after the same delay as the NF-e's.
+    // Every answer comes after the same delay as the NF-e's; the transport events' after their own
+    // when given.
     const int atraso = padrao.atraso;
+    const int atrasoTransporte = atrasoEventos >= 0 ? atrasoEventos : atraso;
     monitor.DefinePadrao(padrao);
     const auto eventos = AtendeEventos(monitor);  // correction letter, voiding and the two status queries
     for (RespostaEvento* r : {&eventos->cce, &eventos->inutilizacao, &eventos->situacao, &eventos->servico})
@@ -29,7 +32,8 @@ void AtendeComoNaDemo(StandInUniNfe& monitor, const RespostaEmissao& padrao, con
     mdfe->atraso = atraso;
     mdfe->arquiva = padrao.arquiva;
     const auto eventosMdfe = RegistraEventosMdfe(monitor);  // their cancellation and closing
-    eventosMdfe->cancelamento.atraso = eventosMdfe->encerramento.atraso = atraso;
+    eventosMdfe->cancelamento.atraso = eventosMdfe->encerramento.atraso = atrasoTransporte;
+    eventosMdfe->cancelamento.arquiva = eventosMdfe->encerramento.arquiva = padrao.arquiva;
     if (!statusEventos.isEmpty())
         eventosMdfe->cancelamento.cStat = eventosMdfe->encerramento.cStat = statusEventos;
     const auto cte = RegistraCte(monitor);  // transport documents, with the same status
@@ -37,7 +41,8 @@ void AtendeComoNaDemo(StandInUniNfe& monitor, const RespostaEmissao& padrao, con
     cte->atraso = atraso;
     cte->arquiva = padrao.arquiva;
     const auto eventosCte = RegistraEventosCte(monitor);  // transport documents' cancellation and letters
-    eventosCte->cancelamento.atraso = eventosCte->carta.atraso = atraso;
+    eventosCte->cancelamento.atraso = eventosCte->carta.atraso = atrasoTransporte;
+    eventosCte->cancelamento.arquiva = eventosCte->carta.arquiva = padrao.arquiva;
     if (!statusEventos.isEmpty())
         eventosCte->cancelamento.cStat = eventosCte->carta.cStat = statusEventos;
     RegistraCertificado(monitor, clk::Now().addYears(1));  // a certificate valid for a year
@@ -58,19 +63,26 @@ std::optional<ArgumentosDemo> LeArgumentosDemo(QStringList args, QString* erro)
         }
         args.remove(eventos, 2);
     }
-    const int opcao = args.indexOf(QStringLiteral("--atraso"));
-    if (opcao >= 0) {
+    // A delay option's value, the option and its value taken off: what is left is the folder and
+    // the status.
+    auto segundos = [&](const QString& nome, int* valor) {
+        const int opcao = args.indexOf(nome);
+        if (opcao < 0)
+            return true;
         bool ok = false;
-        a.atraso = args.value(opcao + 1).toInt(&ok);
-        if (!ok || a.atraso < 0) {
-            *erro = QStringLiteral("--atraso espera um número de segundos (0 ou mais)");
-            return std::nullopt;
+        *valor = args.value(opcao + 1).toInt(&ok);
+        if (!ok || *valor < 0) {
+            *erro = nome + QStringLiteral(" espera um número de segundos (0 ou mais)");
+            return false;
         }
-        // The option and its value: what is left is the folder and the status.
         args.remove(opcao, 2);
-    }
+        return true;
+    };
+    if (!segundos(QStringLiteral("--atraso-eventos"), &a.atrasoEventos) || !segundos(QStringLiteral("--atraso"), &a.atraso))
+        return std::nullopt;
     if (args.isEmpty()) {
-        *erro = QStringLiteral("uso: standin_uninfe [--atraso SEGUNDOS] [--libera] [--eventos STATUS] [--sem-arquivo] "
+        *erro = QStringLiteral("uso: standin_uninfe [--atraso SEGUNDOS] [--atraso-eventos SEGUNDOS] [--libera] [--eventos STATUS] "
+                             "[--sem-arquivo] "
                              "PASTA_DO_PROGRAMA [STATUS]");
         return std::nullopt;
     }

@@ -1,15 +1,19 @@
 // The signing monitor's stand-in for the demo: watches the folders named by caminhonfe.txt of
 // a program folder and answers every NF-e, MDF-e and CT-e request, once a second.
 //
-//     standin_uninfe [--atraso SECONDS] [--libera] [--eventos STATUS] [--sem-arquivo] PROGRAM_FOLDER [STATUS]
+//     standin_uninfe [--atraso SECONDS] [--atraso-eventos SECONDS] [--libera] [--eventos STATUS] [--sem-arquivo]
+//                    PROGRAM_FOLDER [STATUS]
 //
 // STATUS is the status of every NF-e, MDF-e and CT-e answer: 100 (authorised, the default), 110 or 205
 // (denied), or any rejection code. --atraso makes every answer (each of an NF-e's batch, receipt
 // and result, each event's) come that many seconds after its request: longer than the program's
-// wait, it shows the late answer a clerk meets when the authority is slow. --libera lets every
+// wait, it shows the late answer a clerk meets when the authority is slow. --atraso-eventos gives
+// the answers to a manifest's or CT-e's events a delay of their own (the status query then answers
+// before them). --libera lets every
 // NF-e (and NF-e cancellation) out of the processing folder as soon as it is sent, before its
 // answer, as some monitors do. --eventos gives every answer to a manifest's or CT-e's event
-// (cancellation, closing, letter) that status: 215 refuses them.
+// (cancellation, closing, letter) that status: 215 refuses them. --sem-arquivo files nothing in the
+// authorised folder: the answers alone are written.
 #include "standin_uninfe.h"
 #include "standin_uninfe_demo.h"
 
@@ -45,10 +49,14 @@ int main(int argc, char** argv)
     r.atraso = atraso;
     r.liberaNoLote = args->libera;
     r.arquiva = !args->semArquivo;
-    standin::AtendeComoNaDemo(monitor, r, args->eventos);
+    standin::AtendeComoNaDemo(monitor, r, args->eventos, args->atrasoEventos);
     monitor.Inicia(1000);
     out << "Monitor substituto: atendendo " << pastas->envio << " com status " << r.cStat << ", "
-        << atraso << " s após cada pedido" << (args->libera ? ", liberando o pedido no envio" : "")
+        << atraso << " s após cada pedido"
+        << (args->atrasoEventos >= 0
+                ? QStringLiteral(" (eventos de transporte: %1 s)").arg(args->atrasoEventos)
+                : QString())
+        << (args->libera ? ", liberando o pedido no envio" : "")
         << (args->eventos.isEmpty() ? QString() : QStringLiteral(", eventos de transporte com status ") + args->eventos)
         << (args->semArquivo ? ", sem arquivar os autorizados (só a resposta)" : "")
         << "\n";

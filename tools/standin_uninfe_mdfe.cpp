@@ -112,6 +112,24 @@ QByteArray retornoEvento(const QByteArray& pedido, const RespostaEventoMdfe& r, 
            nProt.toLatin1() + "</nProt></infEvento></retEventoMDFe>";
 }
 
+// The authority registers no cancellation of a manifest it holds closed (609), nor a closing of
+// one it holds cancelled (218), whatever answer was chosen; decided when the answer is written.
+RespostaEventoMdfe recusaPeloOutroEvento(const StandInUniNfe& s, const QString& chave, const QByteArray& pedido,
+                                         RespostaEventoMdfe r)
+{
+    if (r.cStat != QLatin1String("135"))
+        return r;
+    const bool cancela = ValorTag(pedido, "tpEvento") == "110111";
+    const QByteArray outro = cancela ? "<tpEvento>110112</tpEvento>" : "<tpEvento>110111</tpEvento>";
+    for (const QByteArray& proc : s.RegistradosNaAutoridade(chave))
+        if (proc.contains(outro)) {
+            r.cStat = cancela ? QStringLiteral("609") : QStringLiteral("218");
+            r.xMotivo = cancela ? QStringLiteral("Rejeicao: MDF-e ja encerrado") : QStringLiteral("Rejeicao: MDF-e ja cancelado");
+            break;
+        }
+    return r;
+}
+
 void eventoMdfe(StandInUniNfe& s, const Pedido& p, const RespostaEventoMdfe& r)
 {
     const QString chave = p.id;
@@ -124,7 +142,8 @@ void eventoMdfe(StandInUniNfe& s, const Pedido& p, const RespostaEventoMdfe& r)
     }
     const QString nProt = "9" + chave.left(2) + s.ProximoNumero().right(12);
     const QByteArray pedido = p.conteudo;
-    s.Agenda(r.atraso, [&s, chave, r, nProt, pedido] {
+    s.Agenda(r.atraso, [&s, chave, escolhida = r, nProt, pedido] {
+        const RespostaEventoMdfe r = recusaPeloOutroEvento(s, chave, pedido, escolhida);
         const QByteArray ret = retornoEvento(pedido, r, nProt);
         if (r.cStat == QLatin1String("135"))
             s.RegistraNaAutoridade(chave, EventoMdfeProcessado(pedido, ret));

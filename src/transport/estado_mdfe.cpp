@@ -419,6 +419,81 @@ FimDoEvento FimPelaConsulta(const QString& arquivo, const QString& elementoChave
     return nfe::PedidoNoMonitor(nomePedido) ? FimDoEvento::Nenhum : FimDoEvento::Recusado;
 }
 
+std::optional<EventoGravado> PoeDeLadoRespostaDeOutroEvento(db::Database& banco, const Entrega& e,
+                                                            const QStringList& respostas, const QString& cnpj,
+                                                            const std::function<Gravacao(const EventoLido&)>& registra)
+{
+    if (e.evento.isEmpty())
+        return std::nullopt;
+    const QString primeira = nfe::estado::PrimeiraResposta(respostas);
+    if (primeira.isEmpty())
+        return std::nullopt;
+    // Only the type the answer names tells it from the request's own: an error report, or an
+    // answer naming none, may be this request's.
+    const auto lido = LeEventoArquivo(primeira);
+    if (!lido || lido->tpEvento.isEmpty() || lido->tpEvento == e.evento)
+        return std::nullopt;
+    EventoGravado g;
+    g.tpEvento = lido->tpEvento;
+    g.registrado = EventoDaEmpresa(*lido, e.chave, lido->tpEvento, cnpj);
+    if (g.registrado) {
+        if (registra)
+            g.gravacao = registra(*lido);
+    } else if (const auto outro = EntregaPendente(banco, e.chave, lido->tpEvento);
+               outro && FimPelaResposta(*lido, *outro, cnpj) == FimDoEvento::Recusado) {
+        EncerraEntregas(banco, e.chave, lido->tpEvento, lido->status);
+    }
+    // Read and recorded, it goes; one that cannot be deleted is read again by the wait, and
+    // recorded already.
+    if (!fs::DeleteFile(fs::Resolve(primeira)))
+        return std::nullopt;
+    DescontaRespostaAnterior(banco, e);
+    return g;
+}
+
+namespace {
+
+// An event as the clerk is told of it.
+QString NomeDoEvento(const QString& tpEvento)
+{
+    if (tpEvento == kPedidoCancelamento)
+        return QStringLiteral("CANCELAMENTO");
+    if (tpEvento == kPedidoEncerramento)
+        return QStringLiteral("ENCERRAMENTO");
+    return QStringLiteral("EVENTO ") + tpEvento;
+}
+
+}  // namespace
+
+bool NomeiaOutroEvento(const QByteArray& resposta, const QString& tpEvento)
+{
+    const auto lido = LeEvento(resposta);
+    return lido && !lido->tpEvento.isEmpty() && lido->tpEvento != tpEvento;
+}
+
+QStringList LinhasDoEventoGravado(const EventoGravado& gravado, const QString& esperado)
+{
+    QStringList out;
+    // A refusal answers a request whose wait had ended: put aside, as an owed answer is.
+    if (!gravado.registrado)
+        return out;
+    const QString nome = NomeDoEvento(gravado.tpEvento);
+    out << nome + QStringLiteral(" REGISTRADO PELA SEFAZ! GRAVANDO...");
+    switch (gravado.gravacao) {
+    case Gravacao::Gravada:
+        out << nome + QStringLiteral(" GRAVADO.");
+        break;
+    case Gravacao::JaGravada:
+        out << nome + QStringLiteral(" JÁ GRAVADO ANTES: NADA FOI ALTERADO.");
+        break;
+    case Gravacao::NaoGravada:
+        out << QStringLiteral("FALHA AO GRAVAR O ") + nome + u'!';
+        break;
+    }
+    out << QStringLiteral("AGUARDANDO O RETORNO DO ") + NomeDoEvento(esperado) + QStringLiteral("...");
+    return out;
+}
+
 bool EncerraEventosNaoListados(db::Database& banco, const QString& chave, const QString& arquivo,
                                const QString& elementoChave, const QList<EventoLido>& listados, const QString& cnpj,
                                const std::function<QString(const Entrega&)>& nomePedido)
@@ -496,6 +571,16 @@ bool RespostaDeOutroPedido(const std::function<bool()>& descarta)
     } catch (const db::DbError&) {
         return true;
     }
+}
+
+bool RespostaDeOutroPedido(const std::function<bool(QList<EventoGravado>*)>& descarta, QListWidget* lista,
+                           const QString& esperado)
+{
+    QList<EventoGravado> gravados;
+    const bool outro = RespostaDeOutroPedido([&] { return descarta(&gravados); });
+    for (const EventoGravado& g : gravados)
+        lista->addItems(LinhasDoEventoGravado(g, esperado));
+    return outro;
 }
 
 void OfereceSePermitido(const std::function<Permissao()>& pergunta, QListWidget* lista,
@@ -810,6 +895,10 @@ Permissao Permite(Estado estado, Acao acao, const QString& eventoFora)
     return transporte::PermiteComEventoFora(QStringLiteral("MDF-e"), acao, eventoFora);
 }
 
+namespace {
+void RegistraEventoSemEspera(db::Database& banco, const QString& chave);
+}  // namespace
+
 std::optional<Estado> EstadoDoManifesto(db::Database& banco, const QString& serie, const QString& numero)
 {
     if (serie.trimmed().isEmpty() || numero.trimmed().isEmpty())
@@ -824,8 +913,10 @@ std::optional<Estado> EstadoDoManifesto(db::Database& banco, const QString& seri
     const QDate dte = QDate::fromString(rs["dte"].toString().trimmed().left(10), Qt::ISODate);
     rs.Close();
     // An event's answer left after its wait was given up is read before the state is told.
-    if (ChaveEvento(chave))
+    if (ChaveEvento(chave)) {
         RegistraEventosRespondidos(banco, chave);
+        RegistraEventoSemEspera(banco, chave);
+    }
     QString ok, openc;
     {
         auto atual = banco.OpenRecordset(QStringLiteral("select ok, openc from mdf where serie = ? and mdfnr = ?"),
@@ -1213,6 +1304,38 @@ std::optional<Portador> ManifestoGravadoQueSegura(db::Database& banco, const QSt
 
 namespace {
 
+std::optional<Manifesto> ManifestoDaChave(db::Database& banco, const QString& chave)
+{
+    if (!ChaveEvento(chave.trimmed()))
+        return std::nullopt;
+    schema::EnsureShippedIndex(banco, QStringLiteral("mdf_chave"));
+    auto rs = banco.OpenRecordset(QStringLiteral("select serie, mdfnr, dte, Chave from mdf where trim(Chave) = ? "
+                                                 "order by rowid limit 1"),
+                                  {chave.trimmed()});
+    if (rs.Eof())
+        return std::nullopt;
+    return Manifesto{rs["serie"].toString(), rs["mdfnr"].toString(), rs["Chave"].toString().trimmed(),
+                     QDate::fromString(rs["dte"].toString().left(10), Qt::ISODate)};
+}
+
+// The file under which the monitor holds an event request while it may still send it.
+QString NomePedidoEvento(const transporte::Entrega& p)
+{
+    return p.evento == transporte::kPedidoEncerramento ? ArquivoPedidoEncerramento(p.chave)
+                                                       : ArquivoPedidoCancelamento(p.chave);
+}
+
+// The manifest's registered event recorded as its window records it.
+Gravacao RegistraEventoRegistrado(db::Database& banco, const Manifesto& m, const EventoLido& e)
+{
+    if (e.tpEvento == transporte::kPedidoCancelamento)
+        return RegistraCancelamento(banco, m.serie, m.numero, m.chave, e, clk::Date(), QString());
+    if (e.tpEvento == transporte::kPedidoEncerramento)
+        return RegistraEncerramento(banco, m.serie, m.numero, m.chave, e,
+                                    e.dia.isValid() ? QDateTime(e.dia, e.hora) : clk::Now());
+    return Gravacao::NaoGravada;
+}
+
 // The answers of the manifest's events: the cancellation and the closing answer under the same files.
 QStringList RespostasDosEventos(const QString& chave)
 {
@@ -1220,6 +1343,24 @@ QStringList RespostasDosEventos(const QString& chave)
         return {};
     return {fs::Join(Var.PastaRetorno, ArquivoRespostaEvento(chave.trimmed())),
             fs::Join(Var.PastaRetorno, ArquivoErroEvento(chave.trimmed()))};
+}
+
+// A registration left under the key's event answers when none of its event requests waits (their
+// waits ended before it came, or none was asked here) is the authority's word all the same:
+// recorded as the event it registers, then removed, before a new request of the name would
+// delete it unread. While a request waits, its wait and its owner read what lies there.
+void RegistraEventoSemEspera(db::Database& banco, const QString& chave)
+{
+    const QStringList respostas = RespostasDosEventos(chave);
+    if (respostas.isEmpty() || !fs::FileExists(respostas.front()) ||
+        !transporte::EventosPendentes(Registro(banco), chave).isEmpty())
+        return;
+    const auto e = transporte::LeEventoArquivo(respostas.front());
+    if (!e || e->tpEvento.isEmpty() || !transporte::EventoDaEmpresa(*e, chave, e->tpEvento, transporte::CnpjDaEmpresa(banco)))
+        return;
+    const auto m = ManifestoDaChave(banco, chave);
+    if (m && RegistraEventoRegistrado(banco, *m, *e) != Gravacao::NaoGravada)
+        fs::DeleteFile(fs::Resolve(respostas.front()));
 }
 
 // The monitor's folders under an event request's name (the key's: the closing and the
@@ -1237,12 +1378,30 @@ nfe::estado::NaEntrega PastasNaEntregaMdfe(const transporte::Entrega& registro)
 
 }  // namespace
 
-bool DescartaRespostaAnterior(db::Database& banco, const QString& chave, const QString& evento)
+bool DescartaRespostaAnterior(db::Database& banco, const QString& chave, const QString& evento,
+                              QList<transporte::EventoGravado>* gravados)
 {
+    // Nothing under the name: nothing of the manifest or the company is read.
+    if (nfe::estado::PrimeiraResposta(RespostasDosEventos(chave)).isEmpty())
+        return false;
     bool foi = false;
+    std::optional<Manifesto> m;
+    QString cnpj;
     while (const auto e = transporte::EntregaPendente(Registro(banco), chave, evento)) {
-        if (!transporte::DescartaRespostaAnterior(banco, *e, RespostasDosEventos(chave)))
+        if (!m) {
+            m = ManifestoDaChave(banco, chave);
+            cnpj = transporte::CnpjDaEmpresa(banco);
+        }
+        // The other event's answer is that event's, recorded as what it registers.
+        const auto outro = transporte::PoeDeLadoRespostaDeOutroEvento(
+            banco, *e, RespostasDosEventos(chave), cnpj,
+            [&](const EventoLido& lido) { return m ? RegistraEventoRegistrado(banco, *m, lido) : Gravacao::NaoGravada; });
+        if (outro) {
+            if (gravados)
+                gravados->append(*outro);
+        } else if (!transporte::DescartaRespostaAnterior(banco, *e, RespostasDosEventos(chave))) {
             break;
+        }
         foi = true;
     }
     return foi;
@@ -1307,47 +1466,15 @@ void RegistraRespostaSemDesfecho(db::Database& banco, const QString& chave, cons
 
 namespace {
 
-std::optional<Manifesto> ManifestoDaChave(db::Database& banco, const QString& chave)
-{
-    if (!ChaveEvento(chave.trimmed()))
-        return std::nullopt;
-    schema::EnsureShippedIndex(banco, QStringLiteral("mdf_chave"));
-    auto rs = banco.OpenRecordset(QStringLiteral("select serie, mdfnr, dte, Chave from mdf where trim(Chave) = ? "
-                                                 "order by rowid limit 1"),
-                                  {chave.trimmed()});
-    if (rs.Eof())
-        return std::nullopt;
-    return Manifesto{rs["serie"].toString(), rs["mdfnr"].toString(), rs["Chave"].toString().trimmed(),
-                     QDate::fromString(rs["dte"].toString().left(10), Qt::ISODate)};
-}
-
-// The file under which the monitor holds an event request while it may still send it.
-QString NomePedidoEvento(const transporte::Entrega& p)
-{
-    return p.evento == transporte::kPedidoEncerramento ? ArquivoPedidoEncerramento(p.chave)
-                                                       : ArquivoPedidoCancelamento(p.chave);
-}
-
-// The manifest's registered event recorded as its window records it.
-Gravacao RegistraEventoRegistrado(db::Database& banco, const Manifesto& m, const EventoLido& e)
-{
-    if (e.tpEvento == transporte::kPedidoCancelamento)
-        return RegistraCancelamento(banco, m.serie, m.numero, m.chave, e, clk::Date(), QString());
-    if (e.tpEvento == transporte::kPedidoEncerramento)
-        return RegistraEncerramento(banco, m.serie, m.numero, m.chave, e,
-                                    e.dia.isValid() ? QDateTime(e.dia, e.hora) : clk::Now());
-    return Gravacao::NaoGravada;
-}
-
 // The answers of the manifests' event requests still out.
 int RegistraRespostasDosEventos(db::Database& banco, const QList<transporte::Entrega>& pedidos)
 {
     if (pedidos.isEmpty())
         return 0;
-    // What an earlier request of the name was owed is put aside before any answer is read.
+    // What another event of the name or an earlier request of the name was owed is put aside
+    // (the other event's registration recorded) before any answer is read.
     for (const transporte::Entrega& p : pedidos)
-        if (p.anteriores > 0)
-            DescartaRespostaAnterior(banco, p.chave, p.evento);
+        DescartaRespostaAnterior(banco, p.chave, p.evento);
     std::optional<Manifesto> m;
     return transporte::RegistraRespostasDosEventos(
         banco, pedidos, transporte::CnpjDaEmpresa(banco),

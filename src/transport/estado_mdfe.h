@@ -140,6 +140,12 @@ void AnotaNoDono(const std::function<void()>& anota);
 // name (descarta: the owner's DescartaRespostaAnterior): true when it was put aside, and the wait
 // goes on. A database error goes on too: the answer is asked about again on the next turn.
 bool RespostaDeOutroPedido(const std::function<bool()>& descarta);
+struct EventoGravado;
+// The same where the owner may find another event's answer (descarta fills the list it is given
+// with what it recorded of them): each is told in the window's lista (LinhasDoEventoGravado;
+// esperado, the type of the request whose wait goes on).
+bool RespostaDeOutroPedido(const std::function<bool(QList<EventoGravado>*)>& descarta, QListWidget* lista,
+                           const QString& esperado);
 // The question a window asks as it opens: a refusal is added to its list, with the rule, and the
 // buttons that would ask for the refused action are not offered (a database error is shown).
 void OfereceSePermitido(const std::function<Permissao()>& pergunta, QListWidget* lista,
@@ -222,6 +228,32 @@ enum class Gravacao { Gravada, JaGravada, NaoGravada };
 // A guarded update's outcome (escritas, the rows it changed): recorded already when the count
 // jaGravado (its parameters) finds the stored document holding the outcome.
 Gravacao ResultadoDaGravacao(db::Database& banco, int escritas, const QString& jaGravado, const QVariantList& params);
+
+// An event of the document that the authority registered, found where another request's answer
+// was looked for, and what its owner's recording of it did.
+struct EventoGravado {
+    QString tpEvento;
+    bool registrado = false;  // the company's event, registered by the authority (else a refusal)
+    Gravacao gravacao = Gravacao::NaoGravada;
+};
+// The first answer found under the name of the waiting event request e (respostas: their paths)
+// when it answers another event of the key: its type names another (the manifest's cancellation
+// and closing answer under the same files). It is never e's, whatever e owes: a registration of
+// the company's is recorded by registra as the event it registers (its type), a refusal ends the
+// wait of that event's request still out; then it goes, charged to an earlier request e still
+// owed an answer. nullopt when the first answer is not another event's (e's own, an error report,
+// an answer naming no type), and nothing is done; else the event, with its recording
+// (NaoGravada for one not registered). A database error throws db::DbError and leaves the answer
+// where it is, to be read again.
+std::optional<EventoGravado> PoeDeLadoRespostaDeOutroEvento(db::Database& banco, const Entrega& e,
+                                                            const QStringList& respostas, const QString& cnpj,
+                                                            const std::function<Gravacao(const EventoLido&)>& registra);
+// Whether an event's answer names another event type than tpEvento: it registers or refuses that
+// event, never this one, and no window announces it as this one.
+bool NomeiaOutroEvento(const QByteArray& resposta, const QString& tpEvento);
+// What the clerk is told, in the window of the request whose wait goes on (esperado, its type), of
+// such an event: what the authority registered and what was recorded, then that the wait goes on.
+QStringList LinhasDoEventoGravado(const EventoGravado& gravado, const QString& esperado);
 
 // Answers the request rules that the program's records of its CT-e and manifests decide (218,
 // 222, 520, 609, 611, 686), from these owners: set before a transport request is checked.
@@ -363,12 +395,16 @@ int RegistraEventosRespondidos(db::Database& banco, const QString& chave);
 // The request of the manifest still waiting for its answer, as handed over (nullopt none).
 // Throws db::DbError.
 std::optional<transporte::Entrega> PedidoPendente(db::Database& banco, const QString& chave);
-// While the manifest's event request of that kind still out owes earlier requests of its name
-// their answers (transporte::Entrega::anteriores: the cancellation and the closing answer under
-// the same files, K-eve.xml and K-eve.err), the answer found first is theirs: deleted and charged
-// (transporte::DescartaRespostaAnterior), for as many as are owed. A registration stands. Whether
-// any went: its wait goes on. Throws db::DbError.
-bool DescartaRespostaAnterior(db::Database& banco, const QString& chave, const QString& evento);
+// The answers found under the name of the manifest's event request of that kind still out that
+// are not its own (the cancellation and the closing answer under the same files, K-eve.xml and
+// K-eve.err): one that answers the other event is that event's, a registration recorded as the
+// event it registers (transporte::PoeDeLadoRespostaDeOutroEvento; gravados, when given, receives
+// each); and while the request owes earlier requests of its name their answers
+// (transporte::Entrega::anteriores), the answer found first is theirs: deleted and charged
+// (transporte::DescartaRespostaAnterior), for as many as are owed. A registration of the
+// request's own event stands. Whether any went: its wait goes on. Throws db::DbError.
+bool DescartaRespostaAnterior(db::Database& banco, const QString& chave, const QString& evento,
+                              QList<transporte::EventoGravado>* gravados = nullptr);
 
 // The manifests' requests still waiting for the authority (the manifests' and their events'),
 // after what the monitor filed for them is recorded, as the cache cleaning keeps their files.

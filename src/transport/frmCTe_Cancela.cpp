@@ -296,8 +296,11 @@ void frmCTe_Cancela::Command1_Click()
     List1->addItem(QStringLiteral("CÓDIGO DE RETORNO --> ") + e.resposta.codigo);
     List1->addItem(QStringLiteral("MENSAGEM DE RETORNO > ") + e.resposta.mensagem);
     resposta_ = e.texto;
-    aceito_ = e.desfecho == mdfe::Desfecho::Arquivado || mdfe::EventoRegistrado(e.resposta.codigo)
-              || !eventoArquivado().isEmpty();
+    // Only a cancellation is announced as one: an answer naming another event registers that one.
+    aceito_ = e.desfecho == mdfe::Desfecho::Arquivado ||
+              (mdfe::EventoRegistrado(e.resposta.codigo) &&
+               !transporte::NomeiaOutroEvento(e.texto, transporte::kPedidoCancelamento)) ||
+              !eventoArquivado().isEmpty();
     if (aceito_)
         gravaAceito();
     else if (e.desfecho == mdfe::Desfecho::Resposta)

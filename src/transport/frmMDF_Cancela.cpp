@@ -263,12 +263,18 @@ void frmMDF_Cancela::Command1_Click()
     List1->addItem(QStringLiteral("XML Gerado Com Sucesso... Validando....."));
     QCoreApplication::processEvents();
 
+    // This request's answer is the only one the window reads.
+    resposta_.clear();
     aguardando_ = true;
     const mdfe::EsperaEvento e = mdfe::AguardaEvento(
         chave, arquivoMes_, [this](int s) { Command3->setText(QString::number(s)); }, [&] {
-            return transporte::RespostaDeOutroPedido([&] {
-                return mdfe::DescartaRespostaAnterior(*saida::BancoDados(), chave, transporte::kPedidoCancelamento);
-            });
+            // The closing's answer is the closing's: recorded as such, told, and the wait goes on.
+            return transporte::RespostaDeOutroPedido(
+                [&](QList<transporte::EventoGravado>* gravados) {
+                    return mdfe::DescartaRespostaAnterior(*saida::BancoDados(), chave, transporte::kPedidoCancelamento,
+                                                          gravados);
+                },
+                List1, transporte::kPedidoCancelamento);
         });
     aguardando_ = false;
     Command3->setText(QStringLiteral("CONFIRMAR"));
@@ -326,8 +332,10 @@ void frmMDF_Cancela::fimDoPedido(const QString& codigo, const QString& mensagem)
     }
     // Cancelled at the authority: recorded here at once, so that leaving the window never
     // leaves the manifest active in this system. A failed recording is shown, and CONFIRMAR
-    // tries again.
-    if (arquivado() || mdfe::EventoRegistrado(codigo)) {
+    // tries again. Only a cancellation is announced as one: an answer naming another event
+    // registers that event, not this one.
+    if (arquivado() ||
+        (mdfe::EventoRegistrado(codigo) && !transporte::NomeiaOutroEvento(resposta_, transporte::kPedidoCancelamento))) {
         Var.ProcessoConcluido = QStringLiteral("S");
         List1->addItem(QStringLiteral("CANCELAMENTO REGISTRADO PELA SEFAZ! GRAVANDO..."));
         switch (registraCancelamento()) {

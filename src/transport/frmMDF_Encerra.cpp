@@ -443,9 +443,16 @@ void frmMDF_Encerra::pedido()
         chave, fs::Join(pastaMes, mdfe::ArquivoEncerramento(chave)),
         [this](int s) { Command3->setText(QString::number(s)); }, [&] {
             // Another issuer's manifest has no record here, and owes nothing.
-            return temLinha_ && transporte::RespostaDeOutroPedido([&] {
-                       return mdfe::DescartaRespostaAnterior(*saida::BancoDados(), chave, transporte::kPedidoEncerramento);
-                   });
+            if (!temLinha_)
+                return false;
+            // The cancellation's answer is the cancellation's: recorded as such, told, and the
+            // wait goes on.
+            return transporte::RespostaDeOutroPedido(
+                [&](QList<transporte::EventoGravado>* gravados) {
+                    return mdfe::DescartaRespostaAnterior(*saida::BancoDados(), chave, transporte::kPedidoEncerramento,
+                                                          gravados);
+                },
+                List1, transporte::kPedidoEncerramento);
         });
     aguardando_ = false;
     ocupado_ = false;

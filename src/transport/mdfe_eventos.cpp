@@ -209,10 +209,11 @@ EsperaEvento AguardaArquivos(const QString& resposta, const QString& erro, const
         return e;
     }
     // The monitor files the archive just before it answers: an answer already complete is
-    // read as well, so that the clerk sees the code and no answer is left behind.
+    // read as well, so that the clerk sees the code and no answer is left behind; unless it is
+    // another request's, put aside by its owner.
     if (e.desfecho == Desfecho::Arquivado && fs::FileExists(resposta)) {
         xml::Document d;
-        if (d.LoadFile(fs::Resolve(resposta)))
+        if (d.LoadFile(fs::Resolve(resposta)) && !deOutro() && fs::FileExists(resposta))
             e.desfecho = Desfecho::Resposta;
     }
     if (e.desfecho == Desfecho::Erro) {

@@ -1239,6 +1239,47 @@ TEST(EstadoStandIn, CancelamentoDoCteEsperaOAtrasoDaDemo)
     EXPECT_TRUE(fs::FileExists(inst.pastas.autorizados + "052026/" + chave + "_110111_01-procEventoCTe.xml"));
 }
 
+// On the demo without the archive, a manifest's event is answered in the return folder alone,
+// after the events' own delay; and the authority registers no cancellation of a manifest it holds
+// closed, whatever answer was chosen.
+TEST(EstadoStandIn, EventosDoManifestoNaDemoSemArquivoComAtrasoProprio)
+{
+    MdfeXmlInstall inst;
+    clk::TestClock relogio{QDateTime(QDate(2026, 5, 12), QTime(10, 0))};
+    standin::StandInUniNfe monitor(inst.pastas);
+    standin::RespostaEmissao r;
+    r.atraso = 0;
+    r.arquiva = false;
+    standin::AtendeComoNaDemo(monitor, r, {}, 120);
+    const QString chave = inst.manifesto("5");
+    auto pede = [&](const QString& nome, const QByteArray& tipo) {
+        ASSERT_TRUE(text::WriteFileAtomic(
+            inst.pastas.envio + chave + nome,
+            "<eventoMDFe xmlns=\"http://www.portalfiscal.inf.br/mdfe\"><infEvento><cOrgao>35</cOrgao><tpAmb>2</tpAmb>"
+            "<chMDFe>" + chave.toLatin1() + "</chMDFe><dhEvento>2026-05-12T10:00:00-03:00</dhEvento><tpEvento>" + tipo +
+                "</tpEvento><nSeqEvento>1</nSeqEvento></infEvento></eventoMDFe>"));
+        monitor.Processa();
+    };
+    const QString resposta = inst.pastas.retorno + chave + "-eve.xml";
+    pede("-ped-eve.xml", "110112");
+    relogio.Advance(60);
+    pede("-env-canc.xml", "110111");  // taken before the closing is registered
+    relogio.Advance(59);
+    monitor.Processa();
+    EXPECT_FALSE(fs::FileExists(resposta));
+    relogio.Advance(1);
+    monitor.Processa();
+    ASSERT_TRUE(fs::FileExists(resposta));
+    EXPECT_TRUE(text::ReadAllBytes(resposta)->contains("<cStat>135</cStat><xMotivo>Evento registrado"));
+    EXPECT_FALSE(fs::FileExists(inst.pastas.autorizados + "052026/" + chave + "_110112_01-procEventoMDFe.xml"));
+    fs::DeleteFile(resposta);
+    relogio.Advance(60);
+    monitor.Processa();
+    ASSERT_TRUE(fs::FileExists(resposta));
+    EXPECT_TRUE(text::ReadAllBytes(resposta)->contains("<cStat>609</cStat>"));
+    EXPECT_FALSE(fs::FileExists(inst.pastas.autorizados + "052026/" + chave + "_110111_01-procEventoMDFe.xml"));
+}
+
 TEST(EstadoStandIn, LinhaDeComandoDaDemo)
 {
     QString erro;
@@ -1263,6 +1304,20 @@ TEST(EstadoStandIn, LinhaDeComandoDaDemo)
     EXPECT_EQ(a->status, "100");
     EXPECT_EQ(a->atraso, 90);
     EXPECT_TRUE(standin::LeArgumentosDemo({"C:/Nordelix"}, &erro)->eventos.isEmpty());
+    // The transport events' own delay, anywhere on the line, beside the others' or alone.
+    a = standin::LeArgumentosDemo({"--atraso-eventos", "120", "C:/Nordelix", "--atraso", "0"}, &erro);
+    ASSERT_TRUE(a);
+    EXPECT_EQ(a->atrasoEventos, 120);
+    EXPECT_EQ(a->atraso, 0);
+    EXPECT_EQ(a->pasta, "C:/Nordelix");
+    a = standin::LeArgumentosDemo({"C:/Nordelix", "--atraso-eventos", "0"}, &erro);
+    ASSERT_TRUE(a);
+    EXPECT_EQ(a->atrasoEventos, 0);
+    EXPECT_EQ(a->atraso, 0);
+    EXPECT_EQ(standin::LeArgumentosDemo({"C:/Nordelix"}, &erro)->atrasoEventos, -1);
+    for (const QStringList& errado : {QStringList{"--atraso-eventos", "-1", "C:/Nordelix"},
+                                      QStringList{"--atraso-eventos", "C:/Nordelix"}, QStringList{"C:/Nordelix", "--atraso-eventos"}})
+        EXPECT_FALSE(standin::LeArgumentosDemo(errado, &erro)) << errado.join(' ').toStdString();
     for (const QStringList& errado : {QStringList{"--eventos", "C:/Nordelix"}, QStringList{"--eventos", "21", "C:/Nordelix"},
                                       QStringList{"C:/Nordelix", "--eventos"}})
         EXPECT_FALSE(standin::LeArgumentosDemo(errado, &erro)) << errado.join(' ').toStdString();

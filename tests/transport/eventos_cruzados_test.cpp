@@ -1,0 +1,261 @@
+// The manifest's cancellation and closing answer under the same files (K-eve.xml, K-eve.err): an
+// answer is recorded as the event it registers, in whatever wait it lands. The first event asked
+// through its window, the monitor taking it and answering only after the wait was given up, the
+// status query ending that wait; then the other event asked, and the first's registration
+// landing 40 s into its wait, with and without the archive the monitor files. The registration
+// is recorded as the first event, the clerk is told so, no line names the second as registered,
+// and the second's wait goes on until its own answer ends it. A registration landing while
+// nothing waits is recorded before a new request of the name would delete it. Then the clerk's
+// road from the manifest history.
+#include "mdfe_eventos_apoio.h"
+
+#include "support/qt_env.h"
+#include "support/texto.h"
+#include "transport/entregas_transporte.h"
+#include "transport/estado_mdfe.h"
+#include "transport/frmMDF_Cancela.h"
+#include "transport/frmMDF_Consulta.h"
+#include "transport/frmMDF_Encerra.h"
+#include "transport/frmMDF_Reimp.h"
+#include "transport/mdfe_eventos.h"
+#include "transport/mdfe_xml.h"
+#include "platform/text.h"
+
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+
+namespace {
+
+const QString kEnc = transporte::kPedidoEncerramento;
+const QString kCanc = transporte::kPedidoCancelamento;
+
+// How the clerk's lines name the event.
+QString NomeCruzado(const QString& tipo) { return tipo == kEnc ? "ENCERRAMENTO" : "CANCELAMENTO"; }
+
+}  // namespace
+
+class EventosCruzados : public MdfeEventosJanela {
+protected:
+    EventosCruzados() { numero = 90; }
+
+    // A manifest of its own, authorised; the windows open on it.
+    void NovoManifesto()
+    {
+        const QString n = QString::number(++numero);
+        chave = inst.manifesto(n);
+        inst.autorizaManifesto(n, chave);
+        Var.NumeroDocumento = n;
+    }
+    QString Numero() const { return QString::number(numero); }
+    standin::RespostaEventoMdfe& Resposta(const QString& tipo)
+    {
+        return tipo == kEnc ? eventos->encerramento : eventos->cancelamento;
+    }
+    // The event asked for in its window (the protocol and, for the cancellation, the reason typed),
+    // with the messages given; the lines the window listed.
+    QStringList Pede(const QString& tipo, bool desiste)
+    {
+        dialogs.expectMsg("Confirma?", dlg::vbYes);
+        if (desiste)
+            dialogs.expectMsg("Tempo esgotado! Deseja Aguardar?", dlg::vbNo);
+        QStringList lista;
+        if (tipo == kEnc) {
+            frmMDF_Encerra w;
+            EXPECT_TRUE(w.Load());
+            w.txtnProt->setText("935260000054321");
+            w.Command1_Click();
+            lista = Itens(w.List1);
+        } else {
+            frmMDF_Cancela w;
+            EXPECT_TRUE(w.Load());
+            w.txtnProt->setText("935260000054321");
+            w.txtMotivo->setText("CARGA DEVOLVIDA PELO CLIENTE ANTES DA SAIDA");
+            w.Command1_Click();
+            lista = Itens(w.List1);
+        }
+        dialogs.verify();
+        return lista;
+    }
+    void Consulta()
+    {
+        frmMDF_Consulta w;
+        ASSERT_TRUE(w.Load());
+        w.txtchave->setText(chave);
+        w.Command1_Click();
+    }
+    bool Registrado(const QString& tipo) const
+    {
+        return tipo == kEnc ? Coluna("openc", Numero()) == "S" : Coluna("ok", Numero()) == "C";
+    }
+    // The first event asked, taken by the monitor and registered 100 s later (its archive filed
+    // or not); the wait given up at 60 s, the status query finding no event and ending it.
+    void PrimeiroSemResposta(const QString& primeiro, bool arquiva)
+    {
+        Resposta(primeiro) = standin::RespostaEventoMdfe{};
+        Resposta(primeiro).atraso = 100;
+        Resposta(primeiro).arquiva = arquiva;
+        Pede(primeiro, true);
+        Consulta();
+        ASSERT_EQ(transporte::EventoPendente(*inst.banco(), chave), "");
+        ASSERT_FALSE(Registrado(primeiro));
+    }
+    // The other event as the authority answers it once the first is registered: a closed
+    // manifest is not cancelled (609), a cancelled one not closed (218).
+    void SegundoRecusado(const QString& segundo, bool arquiva)
+    {
+        Resposta(segundo) = standin::RespostaEventoMdfe{};
+        Resposta(segundo).cStat = segundo == kCanc ? "609" : "218";
+        Resposta(segundo).atraso = 50;
+        Resposta(segundo).arquiva = arquiva;
+    }
+
+    int numero;
+};
+
+// Each event's registration in the other's wait, with and without the archive: recorded as the
+// event it registers (the manifest closed, or cancelled), the clerk told, no line naming the
+// waiting event as registered; the waiting event's own refusal then ends its wait and is shown.
+// The registration went to the earlier request that was owed it, and nothing is left unread.
+TEST_F(EventosCruzados, CadaRegistroNaEsperaDoOutroEGravadoComoOQueRegistra)
+{
+    for (const QString& primeiro : {kEnc, kCanc}) {
+        for (const bool arquiva : {true, false}) {
+            const QString segundo = primeiro == kEnc ? kCanc : kEnc;
+            SCOPED_TRACE(testing::Message() << primeiro.toStdString() << (arquiva ? " com arquivo" : " sem arquivo"));
+            NovoManifesto();
+            PrimeiroSemResposta(primeiro, arquiva);
+            SegundoRecusado(segundo, arquiva);
+            const QStringList lista = Pede(segundo, false);
+            const QString texto = lista.join('|');
+
+            const QString nome = NomeCruzado(primeiro), outro = NomeCruzado(segundo);
+            const qsizetype registrado = lista.indexOf(nome + " REGISTRADO PELA SEFAZ! GRAVANDO...");
+            ASSERT_GE(registrado, 0) << texto.toStdString();
+            EXPECT_EQ(lista.value(registrado + 1), nome + " GRAVADO.") << texto.toStdString();
+            EXPECT_EQ(lista.value(registrado + 2), "AGUARDANDO O RETORNO DO " + outro + "...") << texto.toStdString();
+            const qsizetype codigo = lista.indexOf(Q("CÓDIGO DE RETORNO --> ") + Resposta(segundo).cStat);
+            EXPECT_GT(codigo, registrado + 2) << texto.toStdString();
+            EXPECT_FALSE(texto.contains(outro + " REGISTRADO") || texto.contains(outro + " GRAVADO") ||
+                         texto.contains("FALHA AO GRAVAR"))
+                << texto.toStdString();
+
+            EXPECT_TRUE(Registrado(primeiro));
+            EXPECT_FALSE(Registrado(segundo));
+            EXPECT_EQ(mdfe::EstadoDoManifesto(*inst.banco(), "1", Numero()),
+                      primeiro == kEnc ? mdfe::Estado::Encerrado : mdfe::Estado::Cancelado);
+            EXPECT_EQ(transporte::EventoPendente(*inst.banco(), chave), "");
+            // Owed to the first request, the registration was charged to it; a cancellation ends
+            // every wait of the manifest, the closing's with it.
+            EXPECT_EQ(inst.banco()
+                          ->Scalar("select coalesce(descontadas, 0) from EntregasTransporte where Chave = ? and evento = ?",
+                                   {chave, segundo})
+                          .toInt(),
+                      primeiro == kEnc ? 1 : 0);
+            EXPECT_FALSE(fs::FileExists(inst.pastas.retorno + mdfe::ArquivoRespostaEvento(chave)));
+        }
+    }
+}
+
+// The first event's registration landing while nothing waits (its wait ended by the status
+// query, the other not asked yet), with and without the archive: the next reading of the state
+// records it before the other event's request would delete it unread, and the other event is
+// then refused by the program, naming the state the authority registered.
+TEST_F(EventosCruzados, UmRegistroSemEsperaEGravadoAntesDoProximoPedido)
+{
+    for (const QString& primeiro : {kEnc, kCanc}) {
+        for (const bool arquiva : {true, false}) {
+            const QString segundo = primeiro == kEnc ? kCanc : kEnc;
+            SCOPED_TRACE(testing::Message() << primeiro.toStdString() << (arquiva ? " com arquivo" : " sem arquivo"));
+            NovoManifesto();
+            PrimeiroSemResposta(primeiro, arquiva);
+            relogio.Advance(100);
+            monitor->Processa();
+            ASSERT_TRUE(fs::FileExists(inst.pastas.retorno + mdfe::ArquivoRespostaEvento(chave)));
+
+            QStringList lista;
+            if (segundo == kEnc) {
+                frmMDF_Encerra w;
+                ASSERT_TRUE(w.Load());
+                EXPECT_FALSE(w.Command1->isEnabled());
+                lista = Itens(w.List1);
+            } else {
+                frmMDF_Cancela w;
+                ASSERT_TRUE(w.Load());
+                EXPECT_FALSE(w.Command1->isEnabled());
+                lista = Itens(w.List1);
+            }
+            const QString texto = lista.join('|');
+            EXPECT_TRUE(texto.contains(primeiro == kEnc ? Q("MDF-e encerrado! Não pode ser cancelado.")
+                                                        : Q("MDF-e cancelado! Não pode ser encerrado.")))
+                << texto.toStdString();
+            EXPECT_TRUE(Registrado(primeiro));
+            EXPECT_FALSE(Registrado(segundo));
+            EXPECT_FALSE(fs::FileExists(inst.pastas.retorno + mdfe::ArquivoRespostaEvento(chave)));
+        }
+    }
+}
+
+// The clerk's road: the manifest history, "Encerramento MDFe", SOLICITAR, the monitor taking the
+// request and answering late, "Aguardar?" No; "CONSULTAR SITUAÇÃO" ending the wait; then
+// "CANCELAMENTO", a justification, SOLICITAR, and 40 s into that wait the closing's registration
+// lands, with no archive filed. The cancellation window tells that the closing was registered and
+// recorded, never that the cancellation was; its wait goes on until the authority's refusal of
+// the cancellation, which it shows; the history lists the manifest closed.
+TEST_F(EventosCruzados, DoHistoricoOEncerramentoNaEsperaDoCancelamento)
+{
+    NovoManifesto();
+    // The authorised copy filed, as the history offers its buttons on it.
+    const QDate dte = QDate::fromString(Coluna("dte", Numero()).left(10), Qt::ISODate);
+    fs::CreateFolder(mdfe::PastaMesAutorizados(dte), true);
+    ASSERT_TRUE(text::WriteFileAtomic(fs::Join(mdfe::PastaMesAutorizados(dte), mdfe::ArquivoAutorizado(chave)),
+                                      text::ReadAllBytes(mdfe::ArquivoDaAutorizacao(dte, chave)).value_or("")));
+    Resposta(kEnc).responde = true;
+    Resposta(kEnc).atraso = 100;
+    Resposta(kEnc).arquiva = false;
+    SegundoRecusado(kCanc, false);
+    QStringList cancelamento;
+    janelas::Registra("frmMDF_Encerra", [&] { Pede(kEnc, true); });
+    janelas::Registra("frmMDF_Consulta", [&] {
+        mdfe::TomaChave();
+        Consulta();
+    });
+    janelas::Registra("frmMDF_Cancela", [&] { cancelamento = Pede(kCanc, false); });
+
+    frmMDF_Reimp w;
+    ASSERT_TRUE(qtenv::showActive(&w));
+    const auto linha = [&] {
+        for (int l = 0; l < w.DBGrid1->rowCount(); ++l)
+            if (w.DBGrid1->texto(l, "mdfnr") == Numero())
+                return l;
+        return -1;
+    };
+    ASSERT_GE(linha(), 0);
+    w.DBGrid1->setCurrentCell(linha(), 0);
+    w.Command8_Click();  // "Encerramento MDFe"
+    w.DBGrid1->setCurrentCell(linha(), 0);
+    w.Command5_Click();  // "CONSULTAR SITUAÇÃO"
+    ASSERT_EQ(transporte::EventoPendente(*inst.banco(), chave), "");
+    w.DBGrid1->setCurrentCell(linha(), 0);
+    ASSERT_TRUE(w.Command4->isEnabled());
+    w.Command4_Click();  // "CANCELAMENTO"
+
+    const QString texto = cancelamento.join('|');
+    EXPECT_TRUE(cancelamento.contains("ENCERRAMENTO REGISTRADO PELA SEFAZ! GRAVANDO...")) << texto.toStdString();
+    EXPECT_TRUE(cancelamento.contains("ENCERRAMENTO GRAVADO.")) << texto.toStdString();
+    EXPECT_TRUE(cancelamento.contains("AGUARDANDO O RETORNO DO CANCELAMENTO...")) << texto.toStdString();
+    EXPECT_TRUE(cancelamento.contains(Q("CÓDIGO DE RETORNO --> 609"))) << texto.toStdString();
+    EXPECT_FALSE(texto.contains("CANCELAMENTO REGISTRADO") || texto.contains("CANCELAMENTO GRAVADO") ||
+                 texto.contains("FALHA AO GRAVAR"))
+        << texto.toStdString();
+    EXPECT_EQ(Coluna("openc", Numero()), "S");
+    EXPECT_EQ(Coluna("ok", Numero()), "S");
+    EXPECT_EQ(transporte::EventoPendente(*inst.banco(), chave), "");
+    ASSERT_GE(linha(), 0);
+    EXPECT_EQ(w.DBGrid1->texto(linha(), "openc"), "S");
+    // Closed: neither a cancellation nor another closing is offered.
+    w.DBGrid1->setCurrentCell(linha(), 0);
+    dialogs.expectMsg(Q("MDF-e encerrado! Não pode ser cancelado."));
+    w.Command4_Click();
+    dialogs.verify();
+}
