@@ -241,7 +241,7 @@ TEST(EstradaAliquotas, FundoDoEstadoSoNasMercadoriasQueSuaLeiLista)
         {"BA", "2203.00.00", 0}, {"PE", "2203.00.00", 0}, {"SC", "2203.00.00", 0},
     };
     for (const Caso& c : casos)
-        EXPECT_DOUBLE_EQ(saida::FcpDaMercadoria(c.uf, c.ncm), c.fcp) << c.uf << " " << c.ncm;
+        EXPECT_DOUBLE_EQ(saida::FcpDaMercadoria(c.uf, c.ncm, QDate(2026, 12, 31)), c.fcp) << c.uf << " " << c.ncm;
 }
 
 // Consumer sales of 500,00 from SP keyed in the window to the states whose lists are kept: the
