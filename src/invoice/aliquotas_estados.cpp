@@ -19,13 +19,12 @@ double Numero(const QString& texto)
     return ok ? v : 0;
 }
 
-QList<EstadoIcms> LeTabela()
+}  // namespace
+
+QList<EstadoIcms> LeEstadosIcms(const QByteArray& texto)
 {
     QList<EstadoIcms> estados;
-    QFile f(QStringLiteral(":/data/icms-estados.tsv"));
-    if (!f.open(QIODevice::ReadOnly))
-        return estados;
-    const QList<QByteArray> linhas = f.readAll().split('\n');
+    const QList<QByteArray> linhas = texto.split('\n');
     for (qsizetype i = 1; i < linhas.size(); ++i) {
         const QString linha = QString::fromUtf8(linhas.at(i)).remove(u'\r');
         if (linha.trimmed().isEmpty())
@@ -72,6 +71,8 @@ QList<EstadoIcms> LeTabela()
     return estados;
 }
 
+namespace {
+
 QString Digitos(const QString& texto)
 {
     QString d;
@@ -106,7 +107,10 @@ QString Taxa(double v) { return QString::number(v, 'f', 2).replace(u'.', u',') +
 
 const QList<EstadoIcms>& EstadosIcms()
 {
-    static const QList<EstadoIcms> estados = LeTabela();
+    static const QList<EstadoIcms> estados = [] {
+        QFile f(QStringLiteral(":/data/icms-estados.tsv"));
+        return f.open(QIODevice::ReadOnly) ? LeEstadosIcms(f.readAll()) : QList<EstadoIcms>{};
+    }();
     return estados;
 }
 

@@ -45,7 +45,12 @@ struct EstadoIcms {
     QStringList aliquotasMercadorias;
 };
 
-// Every state of the table, in its order; empty when the shipped table cannot be read.
+// The states of a table's text (UTF-8, tab-separated, one header line, the columns of
+// data/icms-estados.tsv): a state's later line adds a period of its fund, its rates being its
+// first line's.
+QList<EstadoIcms> LeEstadosIcms(const QByteArray& texto);
+
+// Every state of the shipped table, in its order; empty when it cannot be read.
 const QList<EstadoIcms>& EstadosIcms();
 
 // The state by its abbreviation ("rj", " RJ") or its IBGE code ("33"); nullptr when none.
