@@ -1,7 +1,11 @@
 #include "invoice/aliquotas_estados.h"
 
+#include "invoice/vigencia_tributos.h"
+#include "platform/clock.h"
+
 #include <QFile>
 
+#include <algorithm>
 #include <cmath>
 
 namespace saida {
@@ -15,13 +19,12 @@ double Numero(const QString& texto)
     return ok ? v : 0;
 }
 
-QList<EstadoIcms> LeTabela()
+}  // namespace
+
+QList<EstadoIcms> LeEstadosIcms(const QByteArray& texto)
 {
     QList<EstadoIcms> estados;
-    QFile f(QStringLiteral(":/data/icms-estados.tsv"));
-    if (!f.open(QIODevice::ReadOnly))
-        return estados;
-    const QList<QByteArray> linhas = f.readAll().split('\n');
+    const QList<QByteArray> linhas = texto.split('\n');
     for (qsizetype i = 1; i < linhas.size(); ++i) {
         const QString linha = QString::fromUtf8(linhas.at(i)).remove(u'\r');
         if (linha.trimmed().isEmpty())
@@ -29,16 +32,31 @@ QList<EstadoIcms> LeTabela()
         const QStringList c = linha.split(u'\t');
         if (c.size() < 6)
             continue;
+        // The fund of this line: a later line of a state already read adds a period of its fund
+        // (an extension, a change of its goods), its rates being the first line's.
+        FundoEstado f;
+        f.percentual = Numero(c.at(3));
+        const QString mercadorias = c.at(4).trimmed();
+        f.emTodas = mercadorias == QLatin1String("*");
+        if (!f.emTodas)
+            for (const QString& m : mercadorias.split(u',', Qt::SkipEmptyParts))
+                f.ncms << m.trimmed();
+        f.inicio = DiaDaTabela(c.value(7));
+        f.fim = DiaDaTabela(c.value(8));
+        f.ato = c.value(9).trimmed();
+        const QString uf = c.at(0).trimmed().toUpper();
+        auto ja = std::find_if(estados.begin(), estados.end(), [&](const EstadoIcms& e) { return e.uf == uf; });
+        if (ja != estados.end()) {
+            if (f.percentual > 0)
+                ja->fundos << f;
+            continue;
+        }
         EstadoIcms e;
-        e.uf = c.at(0).trimmed().toUpper();
+        e.uf = uf;
         e.cduf = c.at(1).trimmed();
         e.interna = Numero(c.at(2));
-        e.fcp = Numero(c.at(3));
-        const QString mercadorias = c.at(4).trimmed();
-        e.fcpEmTodas = mercadorias == QLatin1String("*");
-        if (!e.fcpEmTodas)
-            for (const QString& m : mercadorias.split(u',', Qt::SkipEmptyParts))
-                e.ncmsFcp << m.trimmed();
+        if (f.percentual > 0)
+            e.fundos << f;
         const QString admitidos = c.at(5).trimmed();
         if (admitidos.startsWith(QLatin1String("<=")))
             e.fcpAte = Numero(admitidos.mid(2));
@@ -52,6 +70,8 @@ QList<EstadoIcms> LeTabela()
     }
     return estados;
 }
+
+namespace {
 
 QString Digitos(const QString& texto)
 {
@@ -87,7 +107,10 @@ QString Taxa(double v) { return QString::number(v, 'f', 2).replace(u'.', u',') +
 
 const QList<EstadoIcms>& EstadosIcms()
 {
-    static const QList<EstadoIcms> estados = LeTabela();
+    static const QList<EstadoIcms> estados = [] {
+        QFile f(QStringLiteral(":/data/icms-estados.tsv"));
+        return f.open(QIODevice::ReadOnly) ? LeEstadosIcms(f.readAll()) : QList<EstadoIcms>{};
+    }();
     return estados;
 }
 
@@ -102,16 +125,26 @@ const EstadoIcms* EstadoIcmsDe(const QString& ufOuCodigo)
     return nullptr;
 }
 
-double FcpDaMercadoria(const QString& ufOuCodigo, const QString& ncm)
+const FundoEstado* FundoDoDia(const EstadoIcms& estado, const QDate& dia)
+{
+    const QDate d = dia.isValid() ? dia : clk::Date();
+    for (const FundoEstado& f : estado.fundos)
+        if (DiaNoPeriodo(d, f.inicio, f.fim))
+            return &f;
+    return nullptr;
+}
+
+double FcpDaMercadoria(const QString& ufOuCodigo, const QString& ncm, const QDate& dia)
 {
     const EstadoIcms* e = EstadoIcmsDe(ufOuCodigo);
-    if (!e || !(e->fcp > 0))
+    const FundoEstado* f = e ? FundoDoDia(*e, dia) : nullptr;
+    if (!f || !(f->percentual > 0))
         return 0;
-    if (e->fcpEmTodas)
-        return e->fcp;
+    if (f->emTodas)
+        return f->percentual;
     // The longest prefix decides: a position left out of a chapter the fund takes stays out.
-    const QString* m = EntradaMaisLonga(e->ncmsFcp, ncm);
-    return m && !m->startsWith(u'-') ? e->fcp : 0;
+    const QString* m = EntradaMaisLonga(f->ncms, ncm);
+    return m && !m->startsWith(u'-') ? f->percentual : 0;
 }
 
 std::optional<double> AliquotaInternaDaMercadoria(const QString& ufOuCodigo, const QString& ncm)

@@ -1,13 +1,14 @@
 // The ICMS rates of each state as the sales to them are taxed: the general internal rate in
 // force, and the state's poverty fund (FCP) apart from it, with the goods it falls on and the
-// percentages the authority admits for it. Read from the table shipped with the program
-// (data/icms-estados.tsv, compiled in).
+// percentages the authority admits for it, each fund for the days its act charges it. Read from the
+// table shipped with the program (data/icms-estados.tsv, compiled in).
 //
 // The internal rate seeds the register of the states' rates (Icms_Partilha), where the clerk
 // keeps it; the FCP is never taken from that rate: a state whose rate is above another's does
 // not have a fund for it.
 #pragma once
 
+#include <QDate>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -16,12 +17,24 @@
 
 namespace saida {
 
+// The state's poverty fund as one act charges it: the percentage, the goods it falls on, and the
+// first and last day the act charges it on (invalid: no bound on that side). A fund with a term
+// (Minas Gerais's FEM, 2024 to 2026) is charged on no document of a day after it; an extension is
+// one more period with its act.
+struct FundoEstado {
+    double percentual = 0;   // the FCP percentage charged on the goods it falls on
+    bool emTodas = false;    // the FCP falls on every good ("*")
+    QStringList ncms;        // else on the goods whose NCM starts so; "-" before a prefix leaves it out
+    QDate inicio, fim;
+    QString ato;
+};
+
 struct EstadoIcms {
     QString uf, cduf;       // "RJ", "33"
     double interna = 0;     // general internal rate, percent, without the FCP
-    double fcp = 0;         // the FCP percentage charged on the goods it falls on
-    bool fcpEmTodas = false;  // the FCP falls on every good ("*")
-    QStringList ncmsFcp;      // else on the goods whose NCM starts so; "-" before a prefix leaves it out
+    // The periods of its fund, one per line of the table, in its order; none for a state without
+    // a fund.
+    QList<FundoEstado> fundos;
     // The percentages of FCP the authority admits for the state: exactly these, or any above 0
     // up to fcpAte when fcpAte > 0; none at all for a state without a fund.
     QList<double> fcpAdmitidos;
@@ -32,16 +45,26 @@ struct EstadoIcms {
     QStringList aliquotasMercadorias;
 };
 
-// Every state of the table, in its order; empty when the shipped table cannot be read.
+// The states of a table's text (UTF-8, tab-separated, one header line, the columns of
+// data/icms-estados.tsv): a state's later line adds a period of its fund, its rates being its
+// first line's.
+QList<EstadoIcms> LeEstadosIcms(const QByteArray& texto);
+
+// Every state of the shipped table, in its order; empty when it cannot be read.
 const QList<EstadoIcms>& EstadosIcms();
 
 // The state by its abbreviation ("rj", " RJ") or its IBGE code ("33"); nullptr when none.
 const EstadoIcms* EstadoIcmsDe(const QString& ufOuCodigo);
 
-// The FCP percentage the state charges on goods of the NCM (masked or not): its fund's
-// percentage on the goods it falls on, 0 on the others, in a state without a fund, abroad or
-// for an unknown state.
-double FcpDaMercadoria(const QString& ufOuCodigo, const QString& ncm);
+// The state's fund as its act charges it on a document of the day (the first period that holds
+// the day; an invalid day: today's); nullptr where none does, the state has no fund or is unknown.
+const FundoEstado* FundoDoDia(const EstadoIcms& estado, const QDate& dia);
+
+// The FCP percentage the state charges on goods of the NCM (masked or not) on a document of the
+// day (its emission; invalid: today's): its fund's percentage on the goods it falls on, 0 on the
+// others, on a day outside the fund's term, in a state without a fund, abroad or for an unknown
+// state.
+double FcpDaMercadoria(const QString& ufOuCodigo, const QString& ncm, const QDate& dia);
 
 // The internal rate, without the fund, the state's law sets apart from its general rate for goods
 // of the NCM (masked or not), where the table keeps one; nullopt where the general rate holds,

@@ -241,6 +241,14 @@ double ParteDevolvida(const EntradaImpostosItem& e)
     return std::min(1.0, e.quantidade / e.quantidadeOriginal);
 }
 
+// Whether the item bears its own fund (F) on its own ICMS: an operation within the state or an
+// import, under a code that carries own ICMS. Between two states the destination's fund falls on
+// the ST or the consumer's share instead.
+bool FundoProprio(const EntradaImpostosItem& e)
+{
+    return !e.interestadual && !SemIcmsProprio(e.situacao) && e.aliqFcp > 0;
+}
+
 // A day as a row keeps it (ISO, or as a workstation wrote it); invalid when it keeps none.
 QDate DiaGravado(const QString& texto)
 {
@@ -306,8 +314,13 @@ ImpostosItem CalculaImpostosItem(const EntradaImpostosItem& e)
         // The value the ICMS falls on: an import's with its duties and the ICMS itself inside;
         // a final consumer's with the IPI.
         double VB = e.ipiNaBaseIcms ? V + t.vripi : V;
-        if (e.importacao && A < 100)
-            VB = (aduaneiro + e.impostoImportacao + t.vripi + e.despesasAduaneiras + t.pis + t.cofins) / (1 - A / 100);
+        // LC 87/96 art. 13 § 1º I and V: an import's tax is inside its own base, and the state's
+        // poverty fund with it, an addition to the rate (ADCT art. 82 § 1º; in Rio de Janeiro
+        // Lei 4.056/2002 and LC 210/2023), where the item bears the fund on its own ICMS.
+        const double fundoNaBase = FundoProprio(e) ? e.aliqFcp : 0.0;
+        if (e.importacao && A + fundoNaBase < 100)
+            VB = (aduaneiro + e.impostoImportacao + t.vripi + e.despesasAduaneiras + t.pis + t.cofins) /
+                 (1 - (A + fundoNaBase) / 100);
         // A return's base is the share of its value the document returned taxed: that base
         // already had its reduction and its IPI.
         const bool baseDoDevolvido = e.devolucao && e.proporcaoBase >= 0;
@@ -323,7 +336,7 @@ ImpostosItem CalculaImpostosItem(const EntradaImpostosItem& e)
             t.bcicms = Centavos(R == 0 ? VB : VB - VB * R / 100);
             t.vricms = e.situacao.trimmed() == QLatin1String("51") ? Diferimento(t.bcicms, A, e.pDif).devido
                                                                    : Centavos(t.bcicms * (A / 100));
-            if (!e.interestadual) {
+            if (FundoProprio(e)) {
                 t.pfcp = e.aliqFcp;
                 t.vfcp = Centavos(e.aliqFcp * t.baseReduzida / 100);
             }
@@ -710,6 +723,9 @@ EntradaImpostosItem EntradaDaLinha(db::Recordset& rs, db::Database& banco, const
         e.ufDestino = c->ufDestinatario;
         if (c->dia.isValid())
             e.dia = c->dia;
+        // The destination's fund on the ST as its act charges it on the document's day, whatever
+        // day the row was keyed on: none outside the fund's term.
+        e.aliqFcpSt = AliquotaFcpSt(c->ufDestinatario, rs["ncm"].toString(), e.dia);
         e.ipiNaBaseIcms = c->consumidorFinal;
         e.aliqInterestadual = AliquotaDaOperacao(*c, cfop, rs["origem"].toString());
         // The group of the ST withheld before goes only to a buyer who is not a final consumer
@@ -1103,11 +1119,11 @@ double AliquotaInternaDestino(double geral, const QString& ufDestino, const QStr
 }
 
 PartilhaConsumidor CalculaPartilha(double base, double internaGeral, const QString& ufDestino, const QString& ncm,
-                                   double interestadual, double partilha)
+                                   double interestadual, double partilha, const QDate& dia)
 {
     PartilhaConsumidor p;
     p.pICMSUFDest = AliquotaInternaDestino(internaGeral, ufDestino, ncm);
-    p.pFCPUFDest = FcpDaMercadoria(ufDestino, ncm);
+    p.pFCPUFDest = FcpDaMercadoria(ufDestino, ncm, dia);
     p.vFCPUFDest = Centavos(base * p.pFCPUFDest / 100);
     // A destination rate below the interstate one leaves the destination nothing.
     const double diferenca = Centavos(base * std::max(0.0, p.pICMSUFDest - interestadual) / 100);
@@ -1116,9 +1132,9 @@ PartilhaConsumidor CalculaPartilha(double base, double internaGeral, const QStri
     return p;
 }
 
-double AliquotaFcpSt(const QString& ufDestino, const QString& ncm)
+double AliquotaFcpSt(const QString& ufDestino, const QString& ncm, const QDate& dia)
 {
-    return FcpDaMercadoria(ufDestino, ncm);
+    return FcpDaMercadoria(ufDestino, ncm, dia);
 }
 
 QString SemAliquotaIcmsSt(const QString& ufDestino)

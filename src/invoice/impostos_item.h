@@ -40,8 +40,10 @@
 //     Nacional item deducts from its ST is the operation's.
 //   - ICMS, when the ICMS flag (first character of the flags) is "1" and A* > 0, on the value
 //     VB: V, plus the IPI where the buyer is a final consumer (ipiNaBaseIcms); an import's
-//     (customs value + II + IPI + customs expenses and other duties + PIS + COFINS) / (1 - A*/100),
-//     the ICMS inside its own base;
+//     (customs value + II + IPI + customs expenses and other duties + PIS + COFINS)
+//     / (1 - (A* + F0)/100), the ICMS inside its own base with the fund the item bears on it
+//     (LC 87/96 art. 13 § 1º I and V; ADCT art. 82 § 1º: the fund is an addition to the rate),
+//     F0 being F where the own fund is charged (a code that carries own ICMS), 0 otherwise;
 //       B (reduced base) = VB - VB x R / 100, as a currency value (four decimals);
 //       O (own ICMS, deducted from ST) = A* x B / 100, but 0 under CST 30, whose own operation
 //       is exempt or not taxed (LC 87/96 art. 8º § 5º: only the tax due on it is deducted);
@@ -148,7 +150,7 @@ struct EntradaImpostosItem {
     double aliqIcms = 0;   // A: ICMS rate, percent
     double aliqIcmsSt = 0; // A': ICMS-ST rate, percent; 0: the ICMS rate A
     double aliqFcp = 0;    // F: FCP rate, percent
-    double aliqFcpSt = 0;  // F': FCP rate on the ST (the destination's fund on the goods), percent
+    double aliqFcpSt = 0;  // F': FCP rate on the ST (the destination's fund on the goods on the day), percent
     double aliqIpi = 0;    // I: IPI rate, percent
     double iva = 0;        // M: value-added margin of ST, percent
     double aliqPis = 0;    // P
@@ -570,8 +572,9 @@ double AliquotaInternaDestino(double geral, const QString& ufDestino, const QStr
 
 // The destination's share of an item sold to a consumer of another state who pays no ICMS (the
 // ICMSUFDest group), on the base B: R the destination's internal rate on the goods
-// (AliquotaInternaDestino of its general rate), F its fund on them (FcpDaMercadoria), I the rate
-// between the states, P the destination's part of the difference in the year of issue, percent.
+// (AliquotaInternaDestino of its general rate), F its fund on them on the document's day dia, its
+// emission (FcpDaMercadoria: none outside the fund's term), I the rate between the states, P the
+// destination's part of the difference in the year of issue, percent.
 // D = B x max(R - I, 0) / 100 in cents; vFCPUFDest = B x F / 100, vICMSUFDest = D x P / 100 and
 // vICMSUFRemet = D x (100 - P) / 100, each in cents.
 struct PartilhaConsumidor {
@@ -579,14 +582,15 @@ struct PartilhaConsumidor {
     double vFCPUFDest = 0, vICMSUFDest = 0, vICMSUFRemet = 0;
 };
 PartilhaConsumidor CalculaPartilha(double base, double internaGeral, const QString& ufDestino, const QString& ncm,
-                                   double interestadual, double partilha);
+                                   double interestadual, double partilha, const QDate& dia);
 
 // The clerk's message when AliquotaIcmsSt has no rate for the destination.
 QString SemAliquotaIcmsSt(const QString& ufDestino);
 
-// The FCP rate on the ICMS-ST of goods of the NCM going to ufDestino: the destination state's
-// fund where it falls on those goods (FcpDaMercadoria), 0 elsewhere and abroad.
-double AliquotaFcpSt(const QString& ufDestino, const QString& ncm);
+// The FCP rate on the ICMS-ST of goods of the NCM going to ufDestino on a document of the day
+// (its emission): the destination state's fund where it falls on those goods on that day
+// (FcpDaMercadoria), 0 elsewhere, outside the fund's term and abroad.
+double AliquotaFcpSt(const QString& ufDestino, const QString& ncm, const QDate& dia);
 
 // Whether the item's operation charges the IPI: the CFOP's IPI switch (the row's calcipi, the
 // third flag of the item entry) is a digit other than "0". An item with an IPI rate whose

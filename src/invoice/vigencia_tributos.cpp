@@ -9,14 +9,15 @@
 
 namespace saida {
 
-namespace {
-
-QDate DataDaTabela(const QString& v)
+QDate DiaDaTabela(const QString& texto)
 {
-    return QDate::fromString(v.trimmed(), QStringLiteral("dd/MM/yyyy"));
+    return QDate::fromString(texto.trimmed(), QStringLiteral("dd/MM/yyyy"));
 }
 
-}  // namespace
+bool DiaNoPeriodo(const QDate& dia, const QDate& inicio, const QDate& fim)
+{
+    return (!inicio.isValid() || inicio <= dia) && (!fim.isValid() || dia <= fim);
+}
 
 std::vector<VigenciaTributo> LeVigenciasTributos(const QByteArray& texto)
 {
@@ -26,7 +27,7 @@ std::vector<VigenciaTributo> LeVigenciasTributos(const QByteArray& texto)
         const QStringList c = QString::fromUtf8(linhas.at(i)).split(u'\t');
         if (c.size() < 4 || c[0].trimmed().isEmpty())
             continue;
-        t.push_back({c[0].trimmed().toUpper(), DataDaTabela(c[1]), DataDaTabela(c[2]), c[3].trimmed()});
+        t.push_back({c[0].trimmed().toUpper(), DiaDaTabela(c[1]), DiaDaTabela(c[2]), c[3].trimmed()});
     }
     return t;
 }
@@ -44,7 +45,7 @@ bool TributoEmVigor(const QString& tributo, const QDate& dia)
 {
     for (const VigenciaTributo& v : VigenciasTributos())
         if (v.tributo.compare(tributo, Qt::CaseInsensitive) == 0)
-            return (!v.inicio.isValid() || v.inicio <= dia) && (!v.fim.isValid() || dia <= v.fim);
+            return DiaNoPeriodo(dia, v.inicio, v.fim);
     return true;
 }
 

@@ -16,6 +16,11 @@ struct VigenciaTributo {
     QString fonte;       // the acts
 };
 
+// A day as the dated tables write it (dd/mm/yyyy); invalid for an empty field (no bound).
+QDate DiaDaTabela(const QString& texto);
+// Whether the day falls between the first and the last (an invalid one: no bound on that side).
+bool DiaNoPeriodo(const QDate& dia, const QDate& inicio, const QDate& fim);
+
 // The lines of a table's text (UTF-8, tab-separated, one header line); a line without a tax is
 // left out.
 std::vector<VigenciaTributo> LeVigenciasTributos(const QByteArray& texto);

@@ -2,60 +2,8 @@
 // 10.865/2004, art. 4º, I), not on the invoice's day, and its ICMS base carries them (LC 87/96,
 // art. 13, V, "e"): an import invoice of 04/01/2027 whose declaration was registered in 2026 keeps
 // both, on the item save and when the header's save taxes its items again.
-#include "importacao_fixture.h"
+#include "importacao_janela.h"
 #include "invoice/impostos_item.h"
-#include "itens_fixture.h"
-
-#include <QDateEdit>
-
-namespace {
-
-// Invoice 001/000123 of the day, its recipient abroad; product 7891 at IPI 10 %, PIS 2,1 % and
-// COFINS 9,65 % (CST 01), ICMS 18 %; CFOP 3102 charges ICMS and IPI.
-void NotaDeImportacao(const ItensInstall& inst, const QDate& dia)
-{
-    inst.banco()->Execute("update empresa set uf = 'SP'");
-    inst.banco()->Execute("update produtos set pis = 2.1, cofins = 9.65, ipi = 10 where cdbarra = '7891'");
-    inst.cfop("3102", "1 - Entrada", "0 - Não", "1 - Sim", "101", "1 - Sim");
-    inst.linha("nf_dados", {{"serie", "001"}, {"nfnr", "123"}, {"uf", "EX"}, {"cpf", "EXTERIOR"}, {"RG", ""},
-                            {"tpcons", "0"}, {"dte", dia.toString(Qt::ISODate)}, {"dts", dia.toString(Qt::ISODate)}});
-}
-
-// The window on that invoice, 1 x 7891 under 3102 keyed at valor and saved, its declaration typed
-// with the number, the registration day, the customs value ("BC Imposto") and the import tax given,
-// customs expenses 10,00, no IOF or AFRMM.
-std::unique_ptr<frmsaida> ItemImportado(const QDate& emissao, const QString& valor, const QString& numero,
-                                        const QString& registro, const QString& aduaneiro, const QString& ii)
-{
-    auto w = AbreNota();
-    w->txtufcli->setText("EX");
-    w->txtdte->setDate(emissao);
-    w->txtdts->setDate(emissao);
-    Var.TipoOperacaoExterior = "I";  // "Nota Fiscal de IMPORTAÇÃO?" answered Yes at the header's save
-    PreencheItem(*w, "7891", "3102");
-    w->txtQtde->setText("1");
-    w->txtvru->setText(valor);
-    w->txtvrt->setText(valor);
-    DialogScript dialogs;
-    dialogs.onModal<frmSaidaImportacao>([&](frmSaidaImportacao& d) {
-        PreencheDeclaracao(d);
-        d.txtnDI->setText(numero);
-        d.txtdtDI->setText(registro);
-        d.txtdtDesemb->setText(registro);
-        d.txtVrAfrmm->setText("0");
-        d.txtBCImp->setText(aduaneiro);
-        d.txtVRAD->setText("10");
-        d.txtVrImp->setText(ii);
-        d.txtVrIOF->setText("0");
-        d.Command1_Click();
-        return 0;
-    });
-    w->Command1_Click();
-    dialogs.verify();
-    return w;
-}
-
-}  // namespace
 
 // 1 x 7891 under 3102 at 1.000,00 on an invoice of 04/01/2027 (and one of 01/01/2027), its
 // declaration registered on the day given, customs value 1.000,00, II 160,00, customs expenses

@@ -751,15 +751,15 @@ TEST(ItensImpostos, FundoDoRioGrandeDoNorteNasMercadoriasDaLei)
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.ncm);
-        EXPECT_DOUBLE_EQ(saida::AliquotaFcpSt("RN", c.ncm), c.fcp);
-        EXPECT_DOUBLE_EQ(saida::FcpDaMercadoria("24", c.ncm), c.fcp);
+        EXPECT_DOUBLE_EQ(saida::AliquotaFcpSt("RN", c.ncm, QDate(2026, 12, 31)), c.fcp);
+        EXPECT_DOUBLE_EQ(saida::FcpDaMercadoria("24", c.ncm, QDate(2026, 12, 31)), c.fcp);
     }
     for (const char* ncm : {"22083020", "73181500"}) {
         auto e = EntradaDoItem(1000, 12, 0, "110", "10");
         e.iva = 40;
         e.interestadual = true;
         e.aliqIcmsSt = 20;
-        e.aliqFcpSt = saida::AliquotaFcpSt("RN", ncm);
+        e.aliqFcpSt = saida::AliquotaFcpSt("RN", ncm, QDate(2026, 12, 31));
         const auto t = CalculaImpostosItem(e);
         EXPECT_DOUBLE_EQ(t.vfcpst, QString(ncm) == "22083020" ? 28 : 0) << ncm;
         EXPECT_DOUBLE_EQ(t.vricmsst, 160);  // 1.400,00 x 20 % - 120,00

@@ -55,7 +55,7 @@ TEST(ItensPartilha, AliquotaEFundoDoDestinoPelaMercadoria)
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
         const saida::PartilhaConsumidor p =
-            saida::CalculaPartilha(c.base, c.geral, c.uf, c.ncm, c.interestadual, c.partilha);
+            saida::CalculaPartilha(c.base, c.geral, c.uf, c.ncm, c.interestadual, c.partilha, QDate(2026, 12, 31));
         EXPECT_DOUBLE_EQ(p.pICMSUFDest, c.pICMSUFDest);
         EXPECT_DOUBLE_EQ(p.pFCPUFDest, c.pFCPUFDest);
         EXPECT_DOUBLE_EQ(p.vFCPUFDest, c.vFCPUFDest);

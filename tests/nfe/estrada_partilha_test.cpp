@@ -241,7 +241,7 @@ TEST(EstradaAliquotas, FundoDoEstadoSoNasMercadoriasQueSuaLeiLista)
         {"BA", "2203.00.00", 0}, {"PE", "2203.00.00", 0}, {"SC", "2203.00.00", 0},
     };
     for (const Caso& c : casos)
-        EXPECT_DOUBLE_EQ(saida::FcpDaMercadoria(c.uf, c.ncm), c.fcp) << c.uf << " " << c.ncm;
+        EXPECT_DOUBLE_EQ(saida::FcpDaMercadoria(c.uf, c.ncm, QDate(2026, 12, 31)), c.fcp) << c.uf << " " << c.ncm;
 }
 
 // Consumer sales of 500,00 from SP keyed in the window to the states whose lists are kept: the
@@ -401,6 +401,39 @@ TEST(EstradaAliquotas, FcpQueOEstadoNaoAdmiteERecusado)
     EXPECT_TRUE(dialogs.messages().back().prompt.contains("% FCP")) << dialogs.messages().back().prompt.toStdString();
     EXPECT_TRUE(dialogs.messages().back().prompt.contains("2,00%")) << dialogs.messages().back().prompt.toStdString();
     EXPECT_TRUE(QDir(base.pastas.envio).entryList(QDir::Files).isEmpty());
+}
+
+
+// A consumer's sale of beer (2203) to Minas Gerais from SP, 500,00, keyed in the window and
+// authorised on the last day of the FEM's term and on the first after it (Lei 24.471/2023: 2024
+// to 2026): the destination's share 500,00 x (18 - 12) % = 30,00 on both; the FEM 500,00 x 2 % =
+// 10,00 on 31/12/2026 only, by the invoice's own day.
+TEST(EstradaAliquotas, FemDaPartilhaSoNoTermoDaLei)
+{
+    struct Caso {
+        QDate dia;
+        const char *pFcp, *vFcp;
+    };
+    const Caso casos[] = {{QDate(2026, 12, 31), "2.00", "10.00"}, {QDate(2027, 1, 1), "0.00", "0.00"}};
+    QTemporaryDir guarda;
+    QStringList pedidos;
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.dia.toString(Qt::ISODate).toStdString());
+        EstradaJanela base(0);
+        base.relogio.Set(QDateTime(c.dia, QTime(9, 30)));
+        CadastraProdutoNcm(base.inst, "CERV", "CERVEJA LATA 350ML", "22030000");
+        CadastraClienteUf(base.inst, kMinas);
+        const QString pedido = VendaAutorizada(base, kMinas.codigo, "CERV", guarda.path());
+        ASSERT_FALSE(pedido.isEmpty());
+        pedidos << pedido;
+        PedidoLido p(pedido);
+        EXPECT_EQ(p.v("//ide/dhEmi").left(10), c.dia.toString(Qt::ISODate));
+        EXPECT_EQ(p.v("//ICMSUFDest/vICMSUFDest"), "30.00");
+        EXPECT_EQ(p.v("//ICMSUFDest/pFCPUFDest"), c.pFcp);
+        EXPECT_EQ(p.v("//ICMSUFDest/vFCPUFDest"), c.vFcp);
+        EXPECT_EQ(p.v("//ICMSTot/vFCPUFDest"), c.vFcp);
+    }
+    EXPECT_TRUE(xsdcheck::Valida(pedidos));
 }
 
 }  // namespace emissao

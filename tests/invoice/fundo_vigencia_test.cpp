@@ -1,0 +1,171 @@
+// A state's poverty fund is charged only within the term its act gives it, by the document's own
+// day: Minas Gerais's FEM (Lei 24.471/2023, restoring art. 12-A of Lei 6.763/1975) from 2024 to
+// 2026, on the ICMS-ST of a sale to a contributor there and on the destination's share of a
+// consumer's sale alike; Rio de Janeiro's FECP without a term (LC 210/2023).
+#include "invoice/aliquotas_estados.h"
+#include "invoice/impostos_item.h"
+#include "itens_fixture.h"
+
+#include <QDateEdit>
+
+// Beer (2203) and a screw at the bounds of each term: the FEM on its first and last day and on
+// no day beside them; the FECP on every day; the fund of a state without one on none. An invalid
+// day is today's.
+TEST(FundoVigencia, FundoSoNosDiasDoSeuAto)
+{
+    struct Caso {
+        const char *uf, *ncm;
+        QDate dia;
+        double fcp;
+    };
+    const Caso casos[] = {
+        {"MG", "22030000", QDate(2023, 12, 31), 0}, {"MG", "22030000", QDate(2024, 1, 1), 2},
+        {"MG", "2203.00.00", QDate(2026, 12, 31), 2}, {"MG", "22030000", QDate(2027, 1, 1), 0},
+        {"31", "22030000", QDate(2027, 1, 4), 0},     {"MG", "73181500", QDate(2026, 12, 31), 0},
+        {"RJ", "73181500", QDate(2027, 1, 1), 2},     {"RJ", "22030000", QDate(2015, 1, 1), 2},
+        {"SC", "22030000", QDate(2026, 12, 31), 0},   {"EX", "22030000", QDate(2026, 12, 31), 0},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(std::string(c.uf) + " " + c.ncm + " " + c.dia.toString(Qt::ISODate).toStdString());
+        EXPECT_DOUBLE_EQ(saida::FcpDaMercadoria(c.uf, c.ncm, c.dia), c.fcp);
+        EXPECT_DOUBLE_EQ(saida::AliquotaFcpSt(c.uf, c.ncm, c.dia), c.fcp);
+    }
+    for (const auto& [hoje, fcp] : {std::pair{QDate(2026, 12, 31), 2.0}, {QDate(2027, 1, 1), 0.0}}) {
+        clk::TestClock relogio(QDateTime(hoje, QTime(10, 0)));
+        EXPECT_DOUBLE_EQ(saida::FcpDaMercadoria("MG", "22030000", QDate()), fcp);
+    }
+    // The act is kept with the term.
+    const saida::EstadoIcms* mg = saida::EstadoIcmsDe("MG");
+    ASSERT_NE(mg, nullptr);
+    const saida::FundoEstado* fem = saida::FundoDoDia(*mg, QDate(2026, 12, 31));
+    ASSERT_NE(fem, nullptr);
+    EXPECT_TRUE(fem->ato.contains("24.471/2023"));
+    EXPECT_EQ(fem->inicio, QDate(2024, 1, 1));
+    EXPECT_EQ(fem->fim, QDate(2026, 12, 31));
+}
+
+// An extension is one more line of the state with its act: the rates stay the first line's, the
+// fund is charged in either period and on no day between or after them.
+TEST(FundoVigencia, ProrrogacaoEUmaLinhaComSeuAto)
+{
+    const QByteArray tabela =
+        "uf\tcduf\taliquota_interna\tfcp\tfcp_mercadorias\tfcp_admitidos\taliquotas_mercadorias\tfcp_inicio\t"
+        "fcp_fim\tfcp_ato\n"
+        "MG\t31\t18\t2\t2203\t2\t2203=25\t01/01/2024\t31/12/2026\tLei 24.471/2023\n"
+        "MG\t31\t\t1\t2203,2208\t\t\t01/02/2027\t31/12/2030\tLei de prorrogação\n"
+        "SP\t35\t18\t2\t2203,24\t2\t\t\t\tLei 16.006/2015\n";
+    const QList<saida::EstadoIcms> estados = saida::LeEstadosIcms(tabela);
+    ASSERT_EQ(estados.size(), 2);
+    const saida::EstadoIcms& mg = estados[0];
+    EXPECT_DOUBLE_EQ(mg.interna, 18);
+    EXPECT_EQ(mg.aliquotasMercadorias, QStringList{"2203=25"});
+    ASSERT_EQ(mg.fundos.size(), 2);
+    const struct {
+        QDate dia;
+        const char* ato;
+        double percentual;
+    } dias[] = {
+        {QDate(2026, 12, 31), "Lei 24.471/2023", 2}, {QDate(2027, 1, 1), nullptr, 0},
+        {QDate(2027, 2, 1), "Lei de prorrogação", 1}, {QDate(2030, 12, 31), "Lei de prorrogação", 1},
+        {QDate(2031, 1, 1), nullptr, 0},
+    };
+    for (const auto& d : dias) {
+        SCOPED_TRACE(d.dia.toString(Qt::ISODate).toStdString());
+        const saida::FundoEstado* f = saida::FundoDoDia(mg, d.dia);
+        ASSERT_EQ(f != nullptr, d.ato != nullptr);
+        if (f) {
+            EXPECT_EQ(f->ato, QString::fromUtf8(d.ato));
+            EXPECT_DOUBLE_EQ(f->percentual, d.percentual);
+        }
+    }
+    EXPECT_EQ(saida::FundoDoDia(estados[1], QDate(2040, 1, 1))->ato, "Lei 16.006/2015");
+}
+
+// A consumer's sale of beer to Minas Gerais from Rio de Janeiro (12 %), base 1.000,00: the
+// destination's share 1.000,00 x (18 - 12) % = 60,00 on either day; the FEM 1.000,00 x 2 % =
+// 20,00 on 31/12/2026, none on 01/01/2027.
+TEST(FundoVigencia, PartilhaDoConsumidorSemOFundoForaDoTermo)
+{
+    for (const auto& [dia, fcp, valor] :
+         {std::tuple{QDate(2026, 12, 31), 2.0, 20.0}, {QDate(2027, 1, 1), 0.0, 0.0}}) {
+        SCOPED_TRACE(dia.toString(Qt::ISODate).toStdString());
+        const saida::PartilhaConsumidor p = saida::CalculaPartilha(1000, 18, "MG", "22030000", 12, 100, dia);
+        EXPECT_DOUBLE_EQ(p.pFCPUFDest, fcp);
+        EXPECT_DOUBLE_EQ(p.vFCPUFDest, valor);
+        EXPECT_DOUBLE_EQ(p.vICMSUFDest, 60);
+        EXPECT_DOUBLE_EQ(p.vICMSUFRemet, 0);
+    }
+}
+
+namespace {
+
+// A Rio de Janeiro company selling beer (NCM 2203, the register's margin 40 %, CST 10, 20 % inside
+// the state) to a contributor in Belo Horizonte under 6403, on an invoice of the day.
+struct VendaMgInstall : ItensInstall {
+    explicit VendaMgInstall(const QDate& dia)
+    {
+        produto({{"cdbarra", "CERV"}, {"dspro", "CERVEJA LATA"}, {"un", "UN"}, {"cdgtin", "SEM GTIN"},
+                 {"ncm", "22030000"}, {"st", "10"}, {"Icms", 20}, {"rbcicms", 0}, {"iva", 40}, {"ipi", 0},
+                 {"pfcp", 2}, {"cstpis", 1}, {"pis", 1.65}, {"cstcf", 1}, {"cofins", 7.6}, {"peribt", 10},
+                 {"venda", 1000}, {"qtde", 100}, {"origem", "0"}, {"cest", "0302100"}});
+        linha("indibt", {{"ncm", "22030000"}, {"tribnac", 13.45}, {"tribimp", 20}, {"pestado", 5},
+                         {"pfederal", 8.45}, {"pimportado", 15}, {"pmun", 0}});
+        cfop("6403", "0 - Saída", "1 - Sim", "1 - Sim", "110", "1 - Sim");
+        CabecalhoDaNota(*this, "RJ", "MG");
+        redata(dia);
+    }
+    // The header's day, as its save leaves it.
+    void redata(const QDate& dia) const
+    {
+        banco()->Execute("update nf_dados set dte = ?, dts = ?", {dia.toString(Qt::ISODate), dia.toString(Qt::ISODate)});
+    }
+};
+
+}  // namespace
+
+// 1 x 1.000,00 keyed in the invoice window on 31/12/2026 and on 01/01/2027, then the header
+// moved to the other day and saved (RecalculaItensDaNota). Worked by hand: own ICMS at the 12 %
+// between the states, 120,00, no own fund between states; the margin adjusted for the two rates
+// (Convênio ICMS 142/2018 cl. 11ª), (1,40 x 0,88 / 0,82 - 1) = 50,2439 % = 50,24 %; ST base
+// 1.000,00 x 1,5024 = 1.502,40; ST 1.502,40 x 18 % - 120,00 = 150,432 = 150,43; the FEM on the
+// ST base, 1.502,40 x 2 % = 30,048 = 30,05, only on a day of its term.
+TEST(FundoVigencia, StParaMinasSemOFemDepoisDoTermo)
+{
+    const QDate ultimo(2026, 12, 31), primeiroSem(2027, 1, 1);
+    for (const auto& [dia, outro] : {std::pair{ultimo, primeiroSem}, {primeiroSem, ultimo}}) {
+        SCOPED_TRACE(dia.toString(Qt::ISODate).toStdString());
+        clk::TestClock relogio(QDateTime(dia, QTime(10, 0)));
+        VendaMgInstall inst(dia);
+        DialogScript dialogs;
+        auto w = AbreNota();
+        w->txtufemite->setText("RJ");
+        w->txtufcli->setText("MG");
+        w->txtdte->setDate(dia);
+        w->txtdts->setDate(dia);
+        PreencheItem(*w, "CERV", "6403");
+        w->txtQtde->setText("1");
+        w->txtvru->setText("1000,00");
+        w->txtvrt->setText("1000,00");
+        w->Command1_Click();
+        dialogs.verify();
+        ASSERT_EQ(inst.itens(), 1);
+        auto confere = [&](const QDate& d, const char* road) {
+            SCOPED_TRACE(road);
+            const bool fem = d <= ultimo;
+            auto rs = inst.banco()->OpenRecordset("select * from nf_corpo");
+            EXPECT_DOUBLE_EQ(rs["vricms"].toDouble(), 120);
+            EXPECT_DOUBLE_EQ(rs["vfcp"].toDouble(), 0);
+            EXPECT_DOUBLE_EQ(rs["bcicmsst"].toDouble(), 1502.4);
+            EXPECT_DOUBLE_EQ(rs["vricmsst"].toDouble(), 150.43);
+            EXPECT_DOUBLE_EQ(rs["pfcpst"].toDouble(), fem ? 2 : 0);
+            EXPECT_DOUBLE_EQ(rs["vfcpst"].toDouble(), fem ? 30.05 : 0);
+        };
+        confere(dia, "gravacao do item");
+        inst.redata(outro);
+        EXPECT_EQ(saida::RecalculaItensDaNota(*inst.banco(), "001", "000123", nullptr, true), 1);
+        confere(outro, "cabecalho com a outra data");
+        inst.redata(dia);
+        EXPECT_EQ(saida::RecalculaItensDaNota(*inst.banco(), "001", "000123", nullptr, true), 1);
+        confere(dia, "cabecalho de volta");
+    }
+}
