@@ -236,12 +236,13 @@ transporte::Permissao frmMDF_Reimp::permissaoDaLinha(int linha, mdfe::Acao acao)
 void frmMDF_Reimp::File1_PatternChange()
 {
     const int l = DBGrid1->linhaAtual();
-    const bool autorizado = File1->ListCount() > 0 && l >= 0;
-    Command1->setEnabled(autorizado);
-    // A cancellation or a closing is offered only where the manifest's owner allows it.
-    Command4->setEnabled(autorizado &&
+    // The copy is printed from the file the monitor filed; whether the manifest may be cancelled
+    // or closed is the owner's to say alone: a monitor may answer and file no copy, and a
+    // manifest authorised by its answer alone is closed and cancelled all the same.
+    Command1->setEnabled(File1->ListCount() > 0 && l >= 0);
+    Command4->setEnabled(l >= 0 &&
                          transporte::PermitidoEmSilencio([&] { return permissaoDaLinha(l, mdfe::Acao::Cancelar); }));
-    Command8->setEnabled(autorizado &&
+    Command8->setEnabled(l >= 0 &&
                          transporte::PermitidoEmSilencio([&] { return permissaoDaLinha(l, mdfe::Acao::Encerrar); }));
 }
 

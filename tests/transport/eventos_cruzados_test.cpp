@@ -205,11 +205,10 @@ TEST_F(EventosCruzados, UmRegistroSemEsperaEGravadoAntesDoProximoPedido)
 TEST_F(EventosCruzados, DoHistoricoOEncerramentoNaEsperaDoCancelamento)
 {
     NovoManifesto();
-    // The authorised copy filed, as the history offers its buttons on it.
+    // The monitor filed no authorised copy either: the history offers the closing and the
+    // cancellation on the owner's word alone, and the print only on a filed copy.
     const QDate dte = QDate::fromString(Coluna("dte", Numero()).left(10), Qt::ISODate);
-    fs::CreateFolder(mdfe::PastaMesAutorizados(dte), true);
-    ASSERT_TRUE(text::WriteFileAtomic(fs::Join(mdfe::PastaMesAutorizados(dte), mdfe::ArquivoAutorizado(chave)),
-                                      text::ReadAllBytes(mdfe::ArquivoDaAutorizacao(dte, chave)).value_or("")));
+    ASSERT_FALSE(fs::FileExists(fs::Join(mdfe::PastaMesAutorizados(dte), mdfe::ArquivoAutorizado(chave))));
     Resposta(kEnc).responde = true;
     Resposta(kEnc).atraso = 100;
     Resposta(kEnc).arquiva = false;
@@ -232,6 +231,8 @@ TEST_F(EventosCruzados, DoHistoricoOEncerramentoNaEsperaDoCancelamento)
     };
     ASSERT_GE(linha(), 0);
     w.DBGrid1->setCurrentCell(linha(), 0);
+    EXPECT_FALSE(w.Command1->isEnabled());  // IMPRIMIR: no copy to print
+    ASSERT_TRUE(w.Command8->isEnabled());
     w.Command8_Click();  // "Encerramento MDFe"
     w.DBGrid1->setCurrentCell(linha(), 0);
     w.Command5_Click();  // "CONSULTAR SITUAÇÃO"
