@@ -1,18 +1,18 @@
-// Times "Processar Dados" of the EFD-Contribuições window, shown offscreen, for a carrier's
-// December of 2,000 CT-e (a third of them cancelled; the authorised copy and the cancellation of
-// each filed in the monitor's month folder as the monitor leaves them), and, beside it, its
-// floors: the same window before any CT-e exists, and the note's SQL alone (the month's
-// authorised CT-e read by plain SQL). The owner's count (its recordings of what the monitor
-// filed, then the month's CT-e) is timed on its own too.
-// Usage: bench_efd_cte [CT-e in the month]   (default 2000; runs offscreen in a temporary folder)
+// Times "Processar Dados" of the EFD-Contribuições window, shown offscreen, for the December of
+// a carrier of 2,000 CT-e a month over the year up to it (a third of them cancelled; the
+// authorised copy and the cancellation of each filed in the monitor's month folder as the
+// monitor leaves them), and, beside it, its floors: the same window before any CT-e exists, and
+// the note's SQL alone (the month's authorised CT-e read by plain SQL). The owner's count (its
+// recordings of what the monitor filed, then the month's CT-e) is timed on its own too.
+// Usage: bench_efd_cte [CT-e a month]   (default 2000; runs offscreen in a temporary folder)
 #include "fiscalfiles/frmspedpis.h"
-#include "invoice/chave_acesso.h"
 #include "platform/db.h"
 #include "platform/dialogs.h"
 #include "shell/variaveis.h"
 #include "transport/conhecimento.h"
 #include "transport/estado_cte.h"
 
+#include "bench_conhecimentos.h"
 #include "bench_dialogos.h"
 #include "bench_instalacao.h"
 #include "bench_tempo.h"
@@ -20,9 +20,6 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -34,45 +31,7 @@
 
 namespace {
 
-constexpr const char* kCnpj = "11222333000181";
-
-QString Chave(const QDate& dte, int n)
-{
-    const QString corpo = QStringLiteral("35") + dte.toString(QStringLiteral("yyMM")) + QString::fromLatin1(kCnpj) +
-                          QStringLiteral("57001") + QStringLiteral("%1").arg(n, 9, 10, QChar('0')) +
-                          QStringLiteral("1") + QStringLiteral("%1").arg(n, 8, 10, QChar('0'));
-    return corpo + QString::number(saida::DigitoVerificadorChave(corpo));
-}
-
-void Escreve(const QString& caminho, const QByteArray& conteudo)
-{
-    QDir().mkpath(QFileInfo(caminho).path());
-    QFile f(caminho);
-    if (f.open(QIODevice::WriteOnly))
-        f.write(conteudo);
-}
-
-// The month's CT-e as their owner leaves them: authorised, or cancelled after it, with the
-// monitor's files of each.
-void Conhecimentos(db::Database& ctes, int quantos)
-{
-    db::Transaction t(ctes.shared_from_this());
-    for (int n = 1; n <= quantos; ++n) {
-        const QDate dte(2026, 12, 1 + n % 31);
-        const QString chave = Chave(dte, n);
-        const bool cancelado = n % 3 == 0;
-        ctes.Execute(QStringLiteral("insert into cte (serie, ctenr, ctenumero, dte, ok, Chave, VrCte, dtc, hrc, motc) "
-                                    "values ('1', ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                     {QString::number(n), n, dte.toString(Qt::ISODate), cancelado ? "C" : "A", chave, 100 + n % 900,
-                      cancelado ? QVariant(dte.toString(Qt::ISODate)) : QVariant(),
-                      cancelado ? QVariant(QStringLiteral("11:00:00")) : QVariant(),
-                      cancelado ? QVariant(QStringLiteral("ERRO NA EMISSAO DO DOCUMENTO")) : QVariant()});
-        Escreve(cte::XmlAutorizado(dte, chave), "<cteProc/>");
-        if (cancelado)
-            Escreve(cte::EventoCancelamento(dte, chave), "<procEventoCTe/>");
-    }
-    t.Commit();
-}
+using bench_cte::kCnpj;
 
 struct Medida {
     double parede = 0, processador = 0;
@@ -140,7 +99,7 @@ int main(int argc, char** argv)
     Mostra("piso: sem CT-e", ProcessarDados(dialogos));
 
     const auto ctes = cte::BancoCte();
-    Conhecimentos(*ctes, quantos);
+    const int noAno = bench_cte::AnoDeConhecimentos(*ctes, QDate(2026, 12, 31), quantos);
     // The files the month's CT-e left are older than the folder's clock tick when the clerk asks.
     QThread::msleep(2100);
     const char* sql = "select serie, ctenr, VrCte from cte where ok = 'A' and dte >= '2026-12-01' and dte < '2027-01-01' "
@@ -155,6 +114,7 @@ int main(int argc, char** argv)
         piso.push_back(Processador() - c0);
     }
     std::sort(piso.begin(), piso.end());
+    std::printf("  %d CT-e no ano até dezembro\n", noAno);
     std::printf("  piso: a consulta da nota sozinha (%d CT-e)   %9.1f ms de processador (mediana de 5)\n", lidos,
                 piso[piso.size() / 2]);
     std::vector<double> dono;
@@ -168,7 +128,7 @@ int main(int argc, char** argv)
     std::printf("  a contagem do dono (%d CT-e autorizados)     %9.1f ms de processador (mediana de 5)\n", a.quantidade,
                 dono[dono.size() / 2]);
     for (int i = 1; i <= 3; ++i)
-        Mostra(QStringLiteral("%1 CT-e no mês, vez %2").arg(quantos).arg(i).toUtf8().constData(), ProcessarDados(dialogos));
+        Mostra(QStringLiteral("%1 CT-e por mês, vez %2").arg(quantos).arg(i).toUtf8().constData(), ProcessarDados(dialogos));
     dlg::SetHandler(nullptr);
     return 0;
 }

@@ -331,21 +331,11 @@ int RegistraCancelamentosArquivados(db::Database& dados, const saida::CadastroPr
     // The monitor files an event under the month it was sent: a cancellation asked within the
     // authority's limit after an issue of the last year is in one of these months. Each month is
     // listed once; the invoices are found by their key.
-    struct Arquivado {
-        QString caminho, chave;
-    };
-    QList<Arquivado> arquivados;
-    const QDate esteMes(hoje.year(), hoje.month(), 1);
-    for (QDate mes = esteMes.addMonths(-12); mes <= esteMes; mes = mes.addMonths(1)) {
-        const QString pasta = PastaMesAutorizados(AnoMes(mes));
-        for (const QString& nome : fs::ListFiles(pasta, QStringLiteral("*_110111_01-ProcEventoNfe.xml")))
-            if (ChaveValida(nome.left(44)) && nome.size() == 44 + QStringLiteral("_110111_01-ProcEventoNfe.xml").size())
-                arquivados.append({fs::Resolve(pasta + nome), nome.left(44)});
-    }
+    const auto arquivados = EventosArquivados(QStringLiteral("_110111_01-ProcEventoNfe.xml"), hoje);
     int n = 0;
-    for (const Arquivado& a : arquivados) {
-        const auto c = CopiaAutorizadaArquivo(dados, QStringLiteral("Chave = ?"), {a.chave});
-        if (c && GravaEventoArquivadoCanc(dados, cadastro, *c, a.caminho, a.chave, hoje))
+    for (auto a = arquivados.cbegin(); a != arquivados.cend(); ++a) {
+        const auto c = CopiaAutorizadaArquivo(dados, QStringLiteral("Chave = ?"), {a.key()});
+        if (c && GravaEventoArquivadoCanc(dados, cadastro, *c, a.value(), a.key(), hoje))
             ++n;
     }
     return n;

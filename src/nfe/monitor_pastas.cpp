@@ -118,6 +118,24 @@ std::optional<QString> ProcuraEventoArquivado(const QString& chave, const QStrin
     return std::nullopt;
 }
 
+QHash<QString, QString> EventosArquivados(const QString& fim, const QDate& hoje)
+{
+    QHash<QString, QString> arquivados;
+    if (Var.PastaAutorizados.isEmpty() || !hoje.isValid() || fim.isEmpty())
+        return arquivados;
+    const QDate esteMes(hoje.year(), hoje.month(), 1);
+    for (QDate mes = esteMes.addMonths(-12); mes <= esteMes; mes = mes.addMonths(1)) {
+        // The names come as the disk spells them, in the folder as the disk spells it.
+        const QString pasta = fs::Folder(fs::Resolve(PastaMesAutorizados(mes.toString(QStringLiteral("MMyyyy")))));
+        for (const QString& nome : fs::ListFiles(pasta, u'*' + fim)) {
+            const QString chave = nome.left(44);
+            if (nome.size() == chave.size() + fim.size() && ChaveValida(chave) && !arquivados.contains(chave))
+                arquivados.insert(chave, pasta + nome);
+        }
+    }
+    return arquivados;
+}
+
 QString DigestoAssinatura(const QByteArray& xml, const QString& chave, const QString& prefixo)
 {
     if (!ChaveValida(chave) || xml.trimmed().isEmpty())

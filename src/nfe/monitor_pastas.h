@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QDate>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -56,6 +57,13 @@ QString ArquivoEmProcessamento(const QString& chave);                    // empr
 QList<QDate> MesesDoEvento(const QString& chave, const QDate& emissao);
 std::optional<QString> ProcuraEventoArquivado(const QString& chave, const QString& nome, const QDate& emissao,
                                               const QDate& outra = {});
+// The event archives of one kind (named <key><fim>, any case: fim "_110111_01-procEventoCTe.xml")
+// the monitor filed where the events of the documents issued in the last year up to hoje are
+// looked for (the month folders from that year's first month to hoje's): the key -> the archive's
+// path, the earliest month's when several hold one. Each month folder is listed once, whatever the
+// documents: a look-up per document and month would read the disk as often as the year has
+// documents.
+QHash<QString, QString> EventosArquivados(const QString& fim, const QDate& hoje);
 
 // Whether the monitor still holds the request of that file name ("K-nfe.xml", "K-mdfe.xml",
 // "K-ped-eve.xml"...) in its send folder or in a processing folder (the sent folder's

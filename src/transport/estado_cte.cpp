@@ -2,6 +2,7 @@
 
 #include "invoice/controle_dados.h"
 #include "nfe/estado_nfe.h"
+#include "nfe/monitor_pastas.h"
 #include "nfe/registro_emissao.h"
 #include "nfe/regras_transporte.h"
 #include "platform/schema.h"
@@ -102,19 +103,26 @@ struct CteAutorizado {
     QDate dte;
 };
 
-// This authorised CT-e's filed cancellation recorded.
-Gravacao RegistraCancelamentoCteArquivado(db::Database& banco, const CteAutorizado& c, const QDate& hoje)
+// This authorised CT-e's cancellation, read from the archive found, recorded.
+Gravacao GravaCancelamentoCteArquivado(db::Database& banco, const CteAutorizado& c, const std::optional<QString>& arquivo,
+                                       const QDate& hoje)
 {
-    if (!mdfe::ChaveEvento(c.chave))
-        return Gravacao::NaoGravada;
-    const auto arquivo =
-        mdfe::ProcuraEventoArquivado(c.chave, QFileInfo(EventoCancelamento(c.dte, c.chave)).fileName(), c.dte);
     const auto evento = arquivo ? transporte::LeEventoArquivo(*arquivo) : std::nullopt;
     if (!evento)
         return Gravacao::NaoGravada;
     const QDateTime quando(evento->dia.isValid() ? evento->dia : hoje,
                            evento->hora.isValid() ? evento->hora : QTime(0, 0));
     return RegistraCancelamento(banco, c.serie, c.numero, c.chave, *evento, quando, evento->justificativa, QString());
+}
+
+// This authorised CT-e's filed cancellation (looked for from its emission on) recorded.
+Gravacao RegistraCancelamentoCteArquivado(db::Database& banco, const CteAutorizado& c, const QDate& hoje)
+{
+    if (!mdfe::ChaveEvento(c.chave))
+        return Gravacao::NaoGravada;
+    return GravaCancelamentoCteArquivado(
+        banco, c, mdfe::ProcuraEventoArquivado(c.chave, QFileInfo(EventoCancelamento(c.dte, c.chave)).fileName(), c.dte),
+        hoje);
 }
 
 }  // namespace
@@ -823,15 +831,26 @@ int RegistraCancelamentosArquivados(db::Database& banco, const QDate& hoje)
 {
     if (Var.PastaAutorizados.isEmpty() || !hoje.isValid())
         return 0;
-    QList<CteAutorizado> autorizados;
+    // The monitor files a cancellation under the month it was sent: each month folder of the
+    // year is listed once, and the CT-e still authorised are found among what they hold by their
+    // key. The archive's name after its key is the one of an empty key.
+    const auto arquivados =
+        nfe::EventosArquivados(QFileInfo(EventoCancelamento(hoje, QString())).fileName(), hoje);
+    if (arquivados.isEmpty())
+        return 0;
+    QList<QPair<CteAutorizado, QString>> autorizados;
     for (auto rs = banco.OpenRecordset(QStringLiteral("select serie, ctenr, dte, Chave from cte where ok = 'A' and dte >= ?"),
                                        {db::DateIso(QDate(hoje.year(), hoje.month(), 1).addMonths(-12))});
-         !rs.Eof(); rs.MoveNext())
-        autorizados.append({rs["serie"].toString(), rs["ctenr"].toString(), rs["Chave"].toString().trimmed(),
-                            QDate::fromString(rs["dte"].toString().left(10), Qt::ISODate)});
+         !rs.Eof(); rs.MoveNext()) {
+        const QString chave = rs["Chave"].toString().trimmed();
+        if (const auto a = arquivados.constFind(chave); a != arquivados.cend())
+            autorizados.append({{rs["serie"].toString(), rs["ctenr"].toString(), chave,
+                                 QDate::fromString(rs["dte"].toString().left(10), Qt::ISODate)},
+                                a.value()});
+    }
     int n = 0;
-    for (const CteAutorizado& c : autorizados)
-        if (RegistraCancelamentoCteArquivado(banco, c, hoje) == Gravacao::Gravada)
+    for (const auto& [c, arquivo] : autorizados)
+        if (GravaCancelamentoCteArquivado(banco, c, arquivo, hoje) == Gravacao::Gravada)
             ++n;
     return n;
 }

@@ -1099,23 +1099,61 @@ int RegistraManifestosAutorizados(db::Database& banco, const QString& serie, con
     return n + RegistraSobChavesAnteriores(banco, serie, numero);
 }
 
+namespace {
+
+// The manifest's cancellation, read from the archive found, recorded.
+bool GravaCancelamentoArquivado(db::Database& banco, const QString& serie, const QString& numero, const QString& chave,
+                                const std::optional<QString>& arquivo)
+{
+    const auto evento = arquivo ? transporte::LeEventoArquivo(*arquivo) : std::nullopt;
+    return evento && RegistraCancelamento(banco, serie, numero, chave, *evento, clk::Date(), QString()) != Gravacao::NaoGravada;
+}
+
+// The manifest's closing, read from the archive found, recorded on the event's moment.
+bool GravaEncerramentoArquivado(db::Database& banco, const QString& serie, const QString& numero, const QString& chave,
+                                const std::optional<QString>& arquivo)
+{
+    const auto evento = arquivo ? transporte::LeEventoArquivo(*arquivo) : std::nullopt;
+    if (!evento)
+        return false;
+    const QDateTime quando = evento->dia.isValid() ? QDateTime(evento->dia, evento->hora) : clk::Now();
+    return RegistraEncerramento(banco, serie, numero, chave, *evento, quando) != Gravacao::NaoGravada;
+}
+
+// The archives of that event (named by ArquivoCancelamento or ArquivoEncerramento) filed for the
+// manifests authorised in the year up to hoje, of the condition's, recorded by grava. The monitor
+// files an event under the month it was sent: each month folder of the year is listed once, and
+// the manifests found among what they hold by their key. Returns how many were recorded.
+int RegistraArquivados(db::Database& banco, const QDate& hoje, QString (*nome)(const QString&), const QString& condicao,
+                       bool (*grava)(db::Database&, const QString&, const QString&, const QString&,
+                                     const std::optional<QString>&))
+{
+    // The archive's name after its key is the one of an empty key.
+    const auto arquivados = nfe::EventosArquivados(nome(QString()), hoje);
+    if (arquivados.isEmpty())
+        return 0;
+    int n = 0;
+    for (const Manifesto& m : Autorizados(banco, hoje, condicao))
+        if (const auto a = arquivados.constFind(m.chave);
+            a != arquivados.cend() && grava(banco, m.serie, m.numero, m.chave, a.value()))
+            ++n;
+    return n;
+}
+
+}  // namespace
+
 bool RegistraCancelamentoArquivado(db::Database& banco, const QString& serie, const QString& numero,
                                    const QString& chave, const QDate& emissao)
 {
     if (Ok(banco, serie, numero) == QLatin1String("C"))
         return true;
-    const auto arquivo = ProcuraEventoArquivado(chave, ArquivoCancelamento(chave), emissao);
-    const auto evento = arquivo ? transporte::LeEventoArquivo(*arquivo) : std::nullopt;
-    return evento && RegistraCancelamento(banco, serie, numero, chave, *evento, clk::Date(), QString()) != Gravacao::NaoGravada;
+    return GravaCancelamentoArquivado(banco, serie, numero, chave,
+                                      ProcuraEventoArquivado(chave, ArquivoCancelamento(chave), emissao));
 }
 
 int RegistraCancelamentosArquivados(db::Database& banco, const QDate& hoje)
 {
-    int n = 0;
-    for (const Manifesto& m : Autorizados(banco, hoje, {}))
-        if (ChaveEvento(m.chave) && RegistraCancelamentoArquivado(banco, m.serie, m.numero, m.chave, m.dte))
-            ++n;
-    return n;
+    return RegistraArquivados(banco, hoje, ArquivoCancelamento, {}, GravaCancelamentoArquivado);
 }
 
 bool RegistraEncerramentoArquivado(db::Database& banco, const QString& serie, const QString& numero,
@@ -1124,22 +1162,13 @@ bool RegistraEncerramentoArquivado(db::Database& banco, const QString& serie, co
     QString openc;
     if (Ok(banco, serie, numero, &openc) == QLatin1String("S") && openc == QLatin1String("S"))
         return true;
-    const auto arquivo = ProcuraEncerramento(chave, emissao, encerramento);
-    const auto evento = arquivo ? transporte::LeEventoArquivo(*arquivo) : std::nullopt;
-    if (!evento)
-        return false;
-    const QDateTime quando = evento->dia.isValid() ? QDateTime(evento->dia, evento->hora) : clk::Now();
-    return RegistraEncerramento(banco, serie, numero, chave, *evento, quando) != Gravacao::NaoGravada;
+    return GravaEncerramentoArquivado(banco, serie, numero, chave, ProcuraEncerramento(chave, emissao, encerramento));
 }
 
 int RegistraEncerramentosArquivados(db::Database& banco, const QDate& hoje)
 {
-    int n = 0;
-    for (const Manifesto& m :
-         Autorizados(banco, hoje, QStringLiteral(" and upper(trim(coalesce(openc, ''))) <> 'S'")))
-        if (ChaveEvento(m.chave) && RegistraEncerramentoArquivado(banco, m.serie, m.numero, m.chave, m.dte))
-            ++n;
-    return n;
+    return RegistraArquivados(banco, hoje, ArquivoEncerramento,
+                              QStringLiteral(" and upper(trim(coalesce(openc, ''))) <> 'S'"), GravaEncerramentoArquivado);
 }
 
 QString CondicaoPendenteEncerramento()
