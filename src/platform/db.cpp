@@ -647,7 +647,6 @@ int SoLeitura(void*, int acao, const char* a1, const char*, const char*, const c
 }  // namespace
 
 DatabasePtr OpenFile(const QString& path, OpenKind kind) {
-  detail::UsaVfsAnotado();
   const QFileInfo fi(path);
   if (path.isEmpty() || !fi.exists())
     Throw(ErrorKind::FileNotFound, QStringLiteral("O arquivo %1 não foi encontrado.").arg(path));

@@ -66,10 +66,6 @@ QVariant ColumnValue(sqlite3_stmt* s, int col);
 QString ColumnText(sqlite3_stmt* s, int col);  // NULL -> ""
 
 void RegisterFunctions(sqlite3* h);
-// Makes the database's own journal files known to the file system layer as this process's
-// changes of their folder; every connection opened afterwards goes through it. Called before
-// the first connection is opened.
-void UsaVfsAnotado();
 
 // A statement or a record set of a connection from OpenDatabase met `coluna` (of `tabela`; empty:
 // not known) missing. When it is one of the columns the program adds to an older file of its

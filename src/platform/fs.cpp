@@ -17,11 +17,14 @@
 #include <ctime>
 #include <limits>
 #include <mutex>
+#include <atomic>
 #include <linux/magic.h>
 #include <signal.h>
+#include <sys/inotify.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 #include <vector>
 
@@ -111,33 +114,54 @@ QString targetFor(const QString& src, const QString& dst)
 
 // A folder's names by their spelling without case, as listed once: looking up a name that is
 // not there costs a lookup, not a walk of the folder (a month of authorised files holds tens of
-// thousands). The names this process itself creates, renames or removes there are written into
-// the listing as it changes them (AnotaMudanca), so a loop writing file after file into a
-// folder never lists it again: only a change made by someone else does.
+// thousands). A listing answers only for what it saw. On a drive of this machine the system
+// tells every change of a watched folder's names as it is made, whoever makes it (inotify):
+// each is written into the listing before the next lookup answers, so a loop writing file after
+// file into a folder never lists it again, and another program's file is found at once. On a
+// share, where another workstation's changes are not told, the folder's time is all there is:
+// a listing is used again only while the folder keeps the time it had, and only if it was taken
+// so long after that time was first seen that no later change could leave the time as it was
+// (a drive of whole seconds, a clock ticking coarsely). There every change, the program's own
+// too, has the folder listed again: nothing is written into a listing on anyone's word.
 struct ListagemPasta {
-    qint64 alterada = 0;  // the folder's modification time when listed, in ns
-    qint64 vista = 0;     // when this machine first saw the folder with that time (steady clock, ns);
-                          // for a listing kept by this process's changes, when it made the last one
-    qint64 lida = 0;      // when it was listed (steady clock, ns)
-    bool assentada = false;  // no later change can have left the folder's time as it was
-    // Kept current through this process's own changes since it was listed. Someone else's change
-    // made in the same tick of the folder's clock as one of those leaves the folder's time as
-    // ours left it: trusted while that tick lasts, such a listing is taken again once it is over.
-    bool propria = false;
+    dev_t dispositivo = 0;  // the folder listed: a path may come to name another one
+    ino_t inode = 0;
+    int vigia = -1;          // the watch telling its changes; -1: kept by the folder's time
+    qint64 alterada = 0;     // the folder's time when listed, in ns
+    qint64 vista = 0;        // when this process first saw the folder with that time (steady clock, ns)
+    bool assentada = false;  // no later change can leave the folder's time as it was
     // The case-folded name -> the first spelling on disk in name order, both as the file system's
-    // bytes: a month's folder may hold a hundred thousand names, listed again after each change.
+    // bytes: a month's folder may hold a hundred thousand names.
     QHash<QByteArray, QByteArray> nomes;
-    // The folded names more than one spelling holds: removing the one kept leaves another.
+    // The folded names more than one spelling may hold: removing the one kept leaves another.
     QSet<QByteArray> varias;
 };
 
 constexpr qint64 kNsSegundo = 1000000000LL;
 
-bool AlteracaoDaPasta(const QString& pasta, qint64* ns)
+// Test settings: folders kept by their time alone, as on a share; times read as a drive
+// keeping whole seconds (FAT's two) keeps them.
+std::atomic<bool> semAvisos {false};
+std::atomic<bool> segundosInteiros {false};
+
+struct EstadoPasta {
+    dev_t dispositivo = 0;
+    ino_t inode = 0;
+    qint64 alterada = 0;
+};
+
+// The folder at path (relative to dir; "" with dir: dir itself). Asked of the server itself on
+// a share: a time the client kept from an earlier look says nothing of a change since.
+bool LePasta(int dir, const char* caminho, EstadoPasta* e)
 {
-    struct stat st {};
-    if (::stat(QFile::encodeName(pasta).constData(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
-    *ns = qint64(st.st_mtim.tv_sec) * kNsSegundo + st.st_mtim.tv_nsec;
+    struct statx st {};
+    const int modo = AT_STATX_FORCE_SYNC | (*caminho ? 0 : AT_EMPTY_PATH);
+    if (::statx(dir, caminho, modo, STATX_TYPE | STATX_MTIME | STATX_INO, &st) != 0 || !S_ISDIR(st.stx_mode))
+        return false;
+    e->dispositivo = makedev(st.stx_dev_major, st.stx_dev_minor);
+    e->inode = st.stx_ino;
+    e->alterada = qint64(st.stx_mtime.tv_sec) * kNsSegundo + st.stx_mtime.tv_nsec;
+    if (segundosInteiros) e->alterada -= e->alterada % (2 * kNsSegundo);
     return true;
 }
 
@@ -154,6 +178,28 @@ qint64 AgoraNs(clockid_t relogio)
 qint64 PassoDoRelogio(qint64 alterada)
 {
     return alterada % kNsSegundo == 0 ? 2 * kNsSegundo : 50 * (kNsSegundo / 1000);
+}
+
+// The file systems whose every change of a folder's names, by any process, this machine makes
+// itself and so tells a watch of: its disks, pen drives and memory. A share (NFS, SMB) or a
+// file system served by a program (FUSE) is changed by others unseen.
+bool DiscoDaMaquina(quint32 tipo)
+{
+    switch (tipo) {
+    case EXT4_SUPER_MAGIC:  // ext2, ext3 and ext4
+    case XFS_SUPER_MAGIC:
+    case BTRFS_SUPER_MAGIC:
+    case F2FS_SUPER_MAGIC:
+    case TMPFS_MAGIC:
+    case RAMFS_MAGIC:
+    case MSDOS_SUPER_MAGIC:
+    case EXFAT_SUPER_MAGIC:
+    case OVERLAYFS_SUPER_MAGIC:
+    case 0x5346544eU:  // NTFS, the kernel's own driver
+        return true;
+    default:
+        return false;
+    }
 }
 
 // A name's case-folded form as bytes: an ASCII name (every name the system and the monitor
@@ -176,6 +222,7 @@ bool AntesNaOrdem(const QByteArray& a, const QByteArray& b)
     return QFile::decodeName(a) < QFile::decodeName(b);
 }
 
+// The name is in the folder (told again of one the listing holds, nothing changes).
 void IncluiNome(ListagemPasta& l, const QByteArray& nome)
 {
     const QByteArray chave = Dobrado(nome.constData(), size_t(nome.size()));
@@ -188,23 +235,28 @@ void IncluiNome(ListagemPasta& l, const QByteArray& nome)
     }
 }
 
-// False when the listing can no longer tell what the folder holds without being taken again.
+// The name is no longer in the folder (told of one the listing does not hold, nothing changes).
+// False when the listing can no longer tell what the folder holds: the spelling kept went, and
+// another one may stay.
 bool TiraNome(ListagemPasta& l, const QByteArray& nome)
 {
     const QByteArray chave = Dobrado(nome.constData(), size_t(nome.size()));
     const auto it = l.nomes.find(chave);
-    if (it == l.nomes.end()) return false;                   // a name it never saw
-    if (*it != nome) return l.varias.contains(chave);        // a second spelling went
-    if (l.varias.contains(chave)) return false;              // another spelling stays, unknown
+    if (it == l.nomes.end() || *it != nome) return true;
+    if (l.varias.contains(chave)) return false;
     l.nomes.erase(it);
     return true;
 }
 
-// The names of the folder, without the stat of each entry that a walk through QDir makes.
-bool ListaPasta(const QString& pasta, ListagemPasta* l)
+// The names of the folder open as dir (closed here), without the stat of each entry that a
+// walk through QDir makes.
+bool ListaPasta(int dir, ListagemPasta* l)
 {
-    DIR* d = ::opendir(QFile::encodeName(pasta).constData());
-    if (!d) return false;
+    DIR* d = ::fdopendir(dir);
+    if (!d) {
+        ::close(dir);
+        return false;
+    }
     while (const dirent* e = ::readdir(d)) {
         if (e->d_name[0] == '.' && (e->d_name[1] == 0 || (e->d_name[1] == '.' && e->d_name[2] == 0))) continue;
         IncluiNome(*l, QByteArray(e->d_name));
@@ -213,17 +265,125 @@ bool ListaPasta(const QString& pasta, ListagemPasta* l)
     return true;
 }
 
+// Everything below is guarded by TravaListagens().
 std::mutex& TravaListagens()
 {
     static std::mutex trava;
     return trava;
 }
 
-// By the folder as Resolve walks it ("/a/b/", "a/", "/" or "."); guarded by TravaListagens().
+// By the folder as Resolve walks it ("/a/b/", "a/", "/" or ".").
 QHash<QString, ListagemPasta>& Listagens()
 {
     static QHash<QString, ListagemPasta> listagens;
     return listagens;
+}
+
+// The process's watches: one descriptor, and for each watch the listings it keeps current
+// (two paths may name one folder).
+struct Avisos {
+    int fd = -1;
+    pid_t dono = 0;
+    QHash<int, QStringList> pastas;
+};
+
+Avisos& AvisosDoProcesso()
+{
+    static Avisos avisos;
+    // A child forked from the process shares its descriptor: what the child read there the
+    // parent would never be told. The child takes its own, and lists its folders anew.
+    if (avisos.dono != ::getpid()) {
+        if (avisos.fd >= 0) ::close(avisos.fd);
+        avisos = Avisos {};
+        avisos.dono = ::getpid();
+        Listagens().clear();
+    }
+    return avisos;
+}
+
+// Every listing and watch dropped: the next lookup of each folder lists it again.
+void Esquece()
+{
+    Avisos& a = AvisosDoProcesso();
+    if (a.fd >= 0) ::close(a.fd);
+    a.fd = -1;
+    a.pastas.clear();
+    Listagens().clear();
+}
+
+void Descarta(QHash<QString, ListagemPasta>::iterator it)
+{
+    if (it->vigia >= 0) {
+        Avisos& a = AvisosDoProcesso();
+        const auto w = a.pastas.find(it->vigia);
+        if (w != a.pastas.end()) {
+            w->removeAll(it.key());
+            if (w->isEmpty()) {
+                ::inotify_rm_watch(a.fd, it->vigia);
+                a.pastas.erase(w);
+            }
+        }
+    }
+    Listagens().erase(it);
+}
+
+// Writes into the listings every change the watches told since the last call. A queue that
+// overflowed has lost changes: every listing goes.
+void Drena()
+{
+    Avisos& a = AvisosDoProcesso();
+    if (a.fd < 0) return;
+    alignas(inotify_event) char buf[16 * 1024];
+    for (;;) {
+        const ssize_t n = ::read(a.fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno == EAGAIN) return;
+        if (n <= 0) {
+            Esquece();
+            return;
+        }
+        for (ssize_t p = 0; p < n;) {
+            const auto* ev = reinterpret_cast<const inotify_event*>(buf + p);
+            p += ssize_t(sizeof(inotify_event)) + ev->len;
+            if (ev->mask & IN_Q_OVERFLOW) {
+                Esquece();
+                return;
+            }
+            const auto w = a.pastas.find(ev->wd);
+            if (w == a.pastas.end()) continue;
+            const QStringList chaves = *w;
+            if (ev->mask & IN_IGNORED) {  // the folder went, or its drive
+                a.pastas.erase(w);
+                for (const QString& chave : chaves) Listagens().remove(chave);
+                continue;
+            }
+            if (ev->len == 0) continue;
+            const QByteArray nome(ev->name);
+            for (const QString& chave : chaves) {
+                const auto it = Listagens().find(chave);
+                if (it == Listagens().end()) continue;
+                if (ev->mask & (IN_CREATE | IN_MOVED_TO))
+                    IncluiNome(*it, nome);
+                else if ((ev->mask & (IN_DELETE | IN_MOVED_FROM)) && !TiraNome(*it, nome))
+                    Descarta(it);
+            }
+        }
+    }
+}
+
+// A watch of the folder open as dir, on a drive of this machine; -1 where none can tell every
+// change.
+int Vigia(int dir)
+{
+    struct statfs drive {};
+    if (semAvisos || ::fstatfs(dir, &drive) != 0 || !DiscoDaMaquina(quint32(drive.f_type))) return -1;
+    Avisos& a = AvisosDoProcesso();
+    if (a.fd < 0) a.fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (a.fd < 0) return -1;
+    // Through the descriptor: the folder listed is the one watched, whatever its path names.
+    char proprio[40];
+    std::snprintf(proprio, sizeof proprio, "/proc/self/fd/%d", dir);
+    return ::inotify_add_watch(a.fd, proprio, IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_ONLYDIR);
 }
 
 // The key of the folder holding path (a file or a folder, with or without a trailing '/'), as
@@ -236,113 +396,69 @@ QString ChavePasta(const QString& caminho)
     return chave.isEmpty() ? QStringLiteral(".") : chave;
 }
 
-QByteArray NomeEmDisco(const QString& caminho) { return QFile::encodeName(baseName(caminho)); }
-
 // The name in the folder spelled as nome without regard to case ("" when none), the first in
-// name order when several are, so the choice is stable. A listing is used again while the folder
-// keeps the time it had when listed, and for a minute at most. A change made in the same tick of
-// the folder's clock as an earlier one leaves the time as it was, so a listing is trusted only
-// once taken a tick after this machine first saw that time (or well after the time itself): a
-// lookup just after a change waits for that tick to pass, on a file system of fine times, and
-// lists the folder once, instead of listing it again at every lookup until the tick is over.
-// A listing kept current through this process's own changes is trusted without waiting until
-// the tick of the last of them is over, and then taken again once.
+// name order when several are, so the choice is stable. Answered from the folder's listing
+// while it can tell (see ListagemPasta); otherwise the folder is listed now. Lookups of one
+// process take their turns: a watch's changes are written into its listing in the order made.
 QString NomeSemCaixa(const QString& pasta, const QString& nome)
 {
     const QByteArray chave = QFile::encodeName(nome.toCaseFolded());
-    qint64 alterada = 0;
-    const bool datada = AlteracaoDaPasta(pasta, &alterada);
+    const QByteArray caminho = QFile::encodeName(pasta);
+    EstadoPasta agora;
+    if (!LePasta(AT_FDCWD, caminho.constData(), &agora)) return {};
+    std::lock_guard lock(TravaListagens());
+    Drena();
     qint64 vista = AgoraNs(CLOCK_MONOTONIC);
-    if (datada) {
-        std::lock_guard lock(TravaListagens());
-        const auto it = Listagens().constFind(pasta);
-        if (it != Listagens().cend() && it->alterada == alterada) {
-            if (it->assentada && vista - it->lida < 60 * kNsSegundo) return QFile::decodeName(it->nomes.value(chave));
-            if (it->propria && vista - it->vista < PassoDoRelogio(alterada))
+    if (const auto it = Listagens().find(pasta); it != Listagens().end()) {
+        if (it->dispositivo == agora.dispositivo && it->inode == agora.inode) {
+            if (it->vigia >= 0 || (it->alterada == agora.alterada && it->assentada))
                 return QFile::decodeName(it->nomes.value(chave));
-            vista = it->vista;
+            if (it->alterada == agora.alterada) vista = it->vista;
         }
+        Descarta(it);
     }
-    const qint64 passo = PassoDoRelogio(alterada);
-    if (datada && passo < kNsSegundo && AgoraNs(CLOCK_REALTIME) - alterada <= 2 * kNsSegundo) {
-        const qint64 falta = vista + passo - AgoraNs(CLOCK_MONOTONIC);
-        if (falta > 0) {
-            const timespec espera {0, long(falta)};
-            ::nanosleep(&espera, nullptr);
-        }
-    }
+    if (Listagens().size() >= 64) Esquece();
+    const int dir = ::open(caminho.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     ListagemPasta l;
-    qint64 antes = 0;
-    const bool datadaAntes = AlteracaoDaPasta(pasta, &antes);
-    l.alterada = antes;
-    l.lida = AgoraNs(CLOCK_MONOTONIC);
-    l.vista = datada && antes == alterada ? vista : l.lida;
-    l.assentada = AgoraNs(CLOCK_REALTIME) - antes > 2 * kNsSegundo || l.lida - l.vista >= PassoDoRelogio(antes);
-    ListaPasta(pasta, &l);
-    const QString achado = QFile::decodeName(l.nomes.value(chave));
-    qint64 depois = 0;
-    // Kept only when the folder did not change while it was listed.
-    if (datadaAntes && AlteracaoDaPasta(pasta, &depois) && depois == antes) {
-        std::lock_guard lock(TravaListagens());
-        if (Listagens().size() >= 64) Listagens().clear();
-        Listagens().insert(pasta, std::move(l));
+    EstadoPasta aberta;
+    if (dir < 0 || !LePasta(dir, "", &aberta)) {
+        if (dir >= 0) ::close(dir);
+        return {};
     }
+    const bool mesma = aberta.dispositivo == agora.dispositivo && aberta.inode == agora.inode;
+    l.dispositivo = aberta.dispositivo;
+    l.inode = aberta.inode;
+    l.alterada = aberta.alterada;
+    l.vista = mesma && aberta.alterada == agora.alterada ? vista : AgoraNs(CLOCK_MONOTONIC);
+    // The folder's clock has gone a tick past the time since it was first seen: any change
+    // made from now on leaves another time.
+    l.assentada = AgoraNs(CLOCK_MONOTONIC) - l.vista >= PassoDoRelogio(l.alterada);
+    l.vigia = mesma ? Vigia(dir) : -1;
+    ListaPasta(dir, &l);
+    const QString achado = QFile::decodeName(l.nomes.value(chave));
+    // Kept when watched, or when the folder did not change while it was listed (then, if not
+    // settled, for the moment it was first seen at).
+    EstadoPasta depois;
+    if (l.vigia >= 0) {
+        QStringList& chaves = AvisosDoProcesso().pastas[l.vigia];
+        if (!chaves.contains(pasta)) chaves << pasta;
+    } else if (!mesma || !LePasta(AT_FDCWD, caminho.constData(), &depois) || depois.dispositivo != l.dispositivo ||
+               depois.inode != l.inode || depois.alterada != l.alterada) {
+        return achado;
+    }
+    Listagens().insert(pasta, std::move(l));
     return achado;
 }
 
-// A change this process makes to the names of one folder, noted around it: the folder's time
-// read just before and just after it tells whether the listing kept of the folder saw
-// everything up to the change (then the change is written into it) or not (then it is dropped,
-// and the next lookup lists the folder).
-class MudancaPasta {
-public:
-    explicit MudancaPasta(const QString& caminho) : pasta_(ChavePasta(caminho))
-    {
-        datada_ = AlteracaoDaPasta(pasta_, &antes_);
-    }
-    // After the change was made: the name it removed and the one it created (either empty).
-    void Feita(const QByteArray& removido, const QByteArray& criado) const
-    {
-        qint64 depois = 0;
-        const bool datada = datada_ && AlteracaoDaPasta(pasta_, &depois);
-        std::lock_guard lock(TravaListagens());
-        const auto it = Listagens().find(pasta_);
-        if (it == Listagens().end()) return;
-        const qint64 agora = AgoraNs(CLOCK_MONOTONIC);
-        bool vale = datada && it->alterada == antes_ &&
-                    ((it->assentada && agora - it->lida < 60 * kNsSegundo) || it->propria);
-        if (vale && !removido.isEmpty()) vale = TiraNome(*it, removido);
-        if (!vale) {
-            Listagens().erase(it);
-            return;
-        }
-        if (!criado.isEmpty()) IncluiNome(*it, criado);
-        it->alterada = depois;
-        it->vista = agora;
-        it->assentada = false;
-        it->propria = true;
-    }
-    // A folder this process just created holds nothing but what it then puts there.
-    static void Criada(const QString& pasta)
-    {
-        const QString chave = ChavePasta(Folder(pasta) + u'x');
-        ListagemPasta l;
-        if (!AlteracaoDaPasta(chave, &l.alterada)) return;
-        l.vista = l.lida = AgoraNs(CLOCK_MONOTONIC);
-        l.propria = true;
-        std::lock_guard lock(TravaListagens());
-        if (Listagens().size() >= 64) Listagens().clear();
-        Listagens().insert(chave, std::move(l));
-    }
-    const QString& Pasta() const { return pasta_; }
-
-private:
-    QString pasta_;
-    qint64 antes_ = 0;
-    bool datada_ = false;
-};
-
 }  // namespace
+
+void SetFolderCacheTestHook(bool watch, bool wholeSeconds)
+{
+    std::lock_guard lock(TravaListagens());
+    semAvisos = !watch;
+    segundosInteiros = wholeSeconds;
+    Esquece();
+}
 
 bool FileExists(const QString& path)
 {
@@ -362,11 +478,7 @@ bool CreateFolder(const QString& path, bool parents)
     if (fi.isDir()) return true;
     if (fi.exists()) return false;
     if (parents && !QFileInfo(parentOf(real)).isDir()) return QDir().mkpath(real);
-    const MudancaPasta mudanca(real);
-    if (::mkdir(QFile::encodeName(real).constData(), 0777) != 0) return QFileInfo(real).isDir();
-    mudanca.Feita({}, NomeEmDisco(real));
-    MudancaPasta::Criada(real);
-    return true;
+    return ::mkdir(QFile::encodeName(real).constData(), 0777) == 0 || QFileInfo(real).isDir();
 }
 
 bool DeleteFile(const QString& path, bool force)
@@ -377,10 +489,7 @@ bool DeleteFile(const QString& path, bool force)
     if (!fi.isFile() && !fi.isSymLink()) return false;
     if (fi.isDir()) return false;
     if (!force && !(fi.permissions() & QFileDevice::WriteOwner)) return false;
-    const MudancaPasta mudanca(real);
-    if (::unlink(QFile::encodeName(real).constData()) != 0) return false;
-    mudanca.Feita(NomeEmDisco(real), {});
-    return true;
+    return ::unlink(QFile::encodeName(real).constData()) == 0;
 }
 
 namespace {
@@ -418,29 +527,14 @@ bool MoveFile(const QString& src, const QString& dst)
     const QString to = targetFor(from, dst);
     if (existsOrLink(to)) return false;
     const QByteArray f = QFile::encodeName(from), t = QFile::encodeName(to);
-    const MudancaPasta deOnde(from), paraOnde(to);
-    const bool mesmaPasta = deOnde.Pasta() == paraOnde.Pasta();
-    auto feita = [&] {
-        if (mesmaPasta) {
-            deOnde.Feita(NomeEmDisco(from), NomeEmDisco(to));
-        } else {
-            deOnde.Feita(NomeEmDisco(from), {});
-            paraOnde.Feita({}, NomeEmDisco(to));
-        }
-        return true;
-    };
     if (::renameat2(AT_FDCWD, f.constData(), AT_FDCWD, t.constData(), RENAME_NOREPLACE) == 0)
-        return feita();
+        return true;
     if (errno == EINVAL || errno == ENOSYS) {
         // The file system cannot refuse for us; the check above has to do.
-        if (::rename(f.constData(), t.constData()) == 0) return feita();
+        if (::rename(f.constData(), t.constData()) == 0) return true;
     }
     if (errno != EXDEV) return false;
-    if (!copyAtomic(from, to, true)) return false;
-    const MudancaPasta origem(from);
-    if (::unlink(f.constData()) != 0) return false;
-    origem.Feita(NomeEmDisco(from), {});
-    return true;
+    return copyAtomic(from, to, true) && ::unlink(f.constData()) == 0;
 }
 
 QString Resolve(const QString& path)
@@ -479,14 +573,6 @@ QString Resolve(const QString& path)
     }
     if (!trailing && base.size() > 1) base.chop(1);
     return base;
-}
-
-bool RecordOwnChange(const QString& path, bool creates, const std::function<bool()>& change)
-{
-    const MudancaPasta mudanca(path);
-    if (!change()) return false;
-    mudanca.Feita(creates ? QByteArray() : NomeEmDisco(path), creates ? NomeEmDisco(path) : QByteArray());
-    return true;
 }
 
 QString Folder(const QString& folder)
@@ -668,11 +754,7 @@ std::unique_ptr<QFile> OpenTempBeside(const QString& target, QString* error,
 {
     for (int attempt = 0; attempt < 100; ++attempt) {
         auto file = std::make_unique<QFile>(TempPath(target));
-        const MudancaPasta mudanca(file->fileName());
-        if (file->open(QIODevice::WriteOnly | QIODevice::NewOnly, permissions)) {
-            mudanca.Feita({}, NomeEmDisco(file->fileName()));
-            return file;
-        }
+        if (file->open(QIODevice::WriteOnly | QIODevice::NewOnly, permissions)) return file;
         if (existsOrLink(file->fileName())) continue;
         setError(error, file->errorString());
         return nullptr;
@@ -686,16 +768,10 @@ namespace {
 // Renames a closed temporary, already on disk, over target.
 bool placeTemp(const QString& temp, const QString& target, QString* error)
 {
-    const MudancaPasta mudanca(target);
-    const bool mesmaPasta = mudanca.Pasta() == ChavePasta(temp);
     if (::rename(QFile::encodeName(temp).constData(), QFile::encodeName(target).constData()) != 0) {
         setError(error, sysError());
         return false;
     }
-    if (mesmaPasta)
-        mudanca.Feita(NomeEmDisco(temp), NomeEmDisco(target));
-    else
-        mudanca.Feita({}, NomeEmDisco(target));
     return true;
 }
 
@@ -705,13 +781,36 @@ int openForSync(const QString& path, bool folder)
     return ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | (folder ? O_DIRECTORY : 0));
 }
 
+std::function<int(Flush, const QString&)>& FlushHook()
+{
+    static std::function<int(Flush, const QString&)> hook;
+    return hook;
+}
+
+// The flush of fd (path open) to the drive: 0, or -1 with errno.
+int flushToDrive(Flush kind, int fd, const QString& path)
+{
+    if (const auto& hook = FlushHook()) {
+        if (const int error = hook(kind, path)) {
+            errno = error;
+            return -1;
+        }
+    }
+    return kind == Flush::Drive ? ::syncfs(fd) : ::fsync(fd);
+}
+
 }  // namespace
+
+void SetFlushTestHook(std::function<int(Flush, const QString&)> flush)
+{
+    FlushHook() = std::move(flush);
+}
 
 bool CommitTemp(QFile& temp, const QString& target, QString* error, bool keepPermissions)
 {
     bool ok = temp.flush();
     if (!ok) setError(error, temp.errorString());
-    if (ok && ::fsync(temp.handle()) != 0) {
+    if (ok && flushToDrive(Flush::File, temp.handle(), temp.fileName()) != 0) {
         setError(error, sysError());
         ok = false;
     }
@@ -738,7 +837,11 @@ QList<bool> CopyFiles(const QList<FileCopy>& copies)
     QHash<QString, dev_t> folders;
     // One folder of each drive, opened before the first file is written there: syncfs reports
     // a failed write of the drive only when it happened after the folder was opened.
-    QHash<dev_t, int> drives;
+    struct Drive {
+        int fd;
+        QString folder;
+    };
+    QHash<dev_t, Drive> drives;
     for (qsizetype i = 0; i < copies.size(); ++i) {
         QString from, to;
         if (!copyPaths(copies[i].source, copies[i].target, true, &from, &to)) continue;
@@ -753,7 +856,7 @@ QList<bool> CopyFiles(const QList<FileCopy>& copies)
             struct stat st {};
             const bool seen = ::stat(QFile::encodeName(folder).constData(), &st) == 0;
             known = folders.insert(folder, seen ? st.st_dev : 0);
-            if (seen && !drives.contains(st.st_dev)) drives.insert(st.st_dev, openForSync(folder, true));
+            if (seen && !drives.contains(st.st_dev)) drives.insert(st.st_dev, {openForSync(folder, true), folder});
         }
         auto temp = copyToTemp(from, to);
         if (!temp) continue;
@@ -769,28 +872,33 @@ QList<bool> CopyFiles(const QList<FileCopy>& copies)
     // are given up.
     QSet<dev_t> synced;
     for (auto it = drives.cbegin(); it != drives.cend(); ++it) {
-        if (it.value() < 0) continue;
-        if (!written.empty() && ::syncfs(it.value()) == 0) synced.insert(it.key());
-        ::close(it.value());
+        if (it->fd < 0) continue;
+        if (!written.empty() && flushToDrive(Flush::Drive, it->fd, it->folder) == 0) synced.insert(it.key());
+        ::close(it->fd);
     }
     for (const Written& w : written) {
         bool ok = synced.contains(w.device);
         if (!ok) {
             const int fd = openForSync(w.temp, false);
-            ok = fd >= 0 && ::fsync(fd) == 0;
+            ok = fd >= 0 && flushToDrive(Flush::File, fd, w.temp) == 0;
             if (fd >= 0) ::close(fd);
         }
         copied[w.index] = ok && placeTemp(w.temp, w.target, nullptr);
         if (!copied[w.index]) DeleteFile(w.temp);
     }
-    // The renames themselves made lasting, once per folder. Should this fail, each target is
-    // still whole: after a crash it may be the file it replaced, or absent when new.
+    // The renames themselves made lasting, once per folder. Should that fail, each target is
+    // still whole (after a crash it may be the file it replaced, or absent when new), but may
+    // not be on the drive: its files are not reported copied. A folder this user may write but
+    // not open says nothing either way.
+    QSet<QString> unflushed;
     for (auto it = folders.cbegin(); !written.empty() && it != folders.cend(); ++it) {
         if (const int fd = openForSync(it.key(), true); fd >= 0) {
-            ::fsync(fd);
+            if (flushToDrive(Flush::Folder, fd, it.key()) != 0) unflushed.insert(it.key());
             ::close(fd);
         }
     }
+    for (const Written& w : written)
+        if (unflushed.contains(parentOf(w.target))) copied[w.index] = false;
     return copied;
 }
 

@@ -27,7 +27,9 @@ bool CopyFile(const QString& src, const QString& dst, bool overwrite = true);
 // Many files copied as CopyFile copies each (an existing target is replaced), with the flush to
 // disk paid once for the whole batch instead of once per file. A target is whole or as it was,
 // whenever the machine stops; a file that could not be copied leaves no temporary behind. The
-// answer says, in the order given, whether each was copied.
+// answer says, in the order given, whether each was copied and reached the drive: where the
+// drive fails a flush, a file is not renamed over its target until its own flush succeeded,
+// and one whose folder could not be flushed after the renames is not reported copied.
 struct FileCopy {
     QString source;
     QString target;
@@ -37,12 +39,17 @@ QList<bool> CopyFiles(const QList<FileCopy>& copies);
 // the file is copied (atomically at dst) and then the source removed.
 bool MoveFile(const QString& src, const QString& dst);
 
-// For a writer outside this layer that creates or removes the name path in its folder (the
-// database's journal): runs change (true when it was made) and notes it as this process's own,
-// as the calls above note theirs. The folder's names are looked up without regard to case from
-// a listing kept of it; a change this process notes is written into that listing, where any
-// other change (another program's, another workstation's) has the folder listed again.
-bool RecordOwnChange(const QString& path, bool creates, const std::function<bool()>& change);
+// Tests: how a folder's listing (kept for the lookups without regard to case) learns of
+// changes. watch false keeps every folder by its time alone, as a share is kept, where the
+// system tells nothing of another workstation's changes; wholeSeconds reads the folders' times
+// as a drive keeping whole seconds (FAT's two) keeps them. Every listing kept is dropped.
+void SetFolderCacheTestHook(bool watch, bool wholeSeconds);
+
+// Tests: every flush to the drive this layer makes (a file's fsync, a folder's, a drive's
+// syncfs) asks flush first, with its kind and the path flushed (for a drive, a folder of it):
+// 0 has it made, an errno has it fail with that error, unmade. An empty function removes it.
+enum class Flush { File, Folder, Drive };
+void SetFlushTestHook(std::function<int(Flush, const QString&)> flush);
 
 // The path as it exists on disk, each component matched without regard to case (an exact
 // match wins). Components from the first that matches nothing on are kept as given, so a

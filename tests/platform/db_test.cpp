@@ -1290,31 +1290,12 @@ TEST_F(DbTest, CreateFromSchemaNeverLeavesAHalfMadeFile) {
   EXPECT_EQ(n->Scalar("select count(*) from a where x = 'ACAO'").toInt(), 1);
 }
 
-// The journal the database writes and removes beside itself at every save is the program's
-// own change of that folder: a file another program drops there right after a save is found in
-// another case, a folder made there is found, a name nobody wrote is not, and the journal, gone
+// The journal the database writes and removes beside itself at every save changes the names of
+// its folder: a file another program drops there right after a save is found by the next lookup
+// in another case, a folder made there too, a name nobody wrote is not, and the journal, gone
 // at each commit, is never reported.
 TEST_F(DbTest, AFileDroppedBesideTheDatabaseRightAfterASaveIsFound) {
   const QString pasta = dir.path() + "/";
-  // Where the folder's clock stamps each change anew, the very next lookup sees it; where it
-  // ticks coarsely, a change made in the tick of the save's own is seen once that tick is over,
-  // and a lookup repeated for a second shows it.
-  bool fino = true;
-  for (int i = 0; i < 5 && fino; ++i) {
-    struct stat a {}, b {};
-    ::stat(QFile::encodeName(pasta).constData(), &a);
-    QFile sonda(pasta + QString(".sonda%1").arg(i));
-    fino = sonda.open(QIODevice::WriteOnly) && ::stat(QFile::encodeName(pasta).constData(), &b) == 0 &&
-           (a.st_mtim.tv_sec != b.st_mtim.tv_sec || a.st_mtim.tv_nsec != b.st_mtim.tv_nsec);
-    sonda.remove();
-  }
-  auto logo = [fino](const std::function<bool()>& v) {
-    for (int i = 0; i < (fino ? 1 : 100); ++i) {
-      if (v()) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return false;
-  };
   EXPECT_FALSE(fs::FolderExists(pasta + "respostasautorizadoras"));
   for (int i = 0; i < 6; ++i) {
     SCOPED_TRACE(i);
@@ -1323,12 +1304,12 @@ TEST_F(DbTest, AFileDroppedBesideTheDatabaseRightAfterASaveIsFound) {
     QFile f(pasta + QString("Resposta%1.XML").arg(i));
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.close();
-    EXPECT_TRUE(logo([&] { return fs::FileExists(pasta + QString("resposta%1.xml").arg(i)); }));
+    EXPECT_TRUE(fs::FileExists(pasta + QString("resposta%1.xml").arg(i)));
     EXPECT_FALSE(fs::FolderExists(pasta + "respostasautorizadoras"));
   }
   d->Execute("update clientes set nmcli = nmcli where cdcli = 100");
   ASSERT_TRUE(QDir().mkdir(pasta + "RespostasAutorizadoras"));
-  EXPECT_TRUE(logo([&] { return fs::FolderExists(pasta + "respostasautorizadoras"); }));
+  EXPECT_TRUE(fs::FolderExists(pasta + "respostasautorizadoras"));
   EXPECT_EQ(d->Scalar("select count(*) from clientes where cdcli >= 100").toInt(), 6);
 }
 

@@ -15,30 +15,12 @@
 
 #include <functional>
 
+#include <cerrno>
 #include <ctime>
 #include <fcntl.h>
 #include <sys/stat.h>
 
 namespace {
-
-// Whether the folder's time moves at each change made a moment after it was read, as on file
-// systems that stamp a change with a fine time once its last one has been looked at.
-bool TempoFino(const QString& pasta)
-{
-    auto tempo = [&] {
-        struct stat st {};
-        ::stat(QFile::encodeName(pasta).constData(), &st);
-        return qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
-    };
-    bool fino = true;
-    for (int i = 0; i < 5 && fino; ++i) {
-        const qint64 antes = tempo();
-        QFile f(pasta + QStringLiteral(".sonda%1").arg(i));
-        fino = f.open(QIODevice::WriteOnly) && tempo() != antes;
-        f.remove();
-    }
-    return fino;
-}
 
 class Fs : public ::testing::Test {
 protected:
@@ -236,17 +218,6 @@ TEST_F(Fs, AFileAnotherWriterDropsRightAfterTheProgramsOwnIsStillFound)
     QDir().mkpath(root + "Retorno");
     put("Retorno/0-procNFe.xml", "x");
     const QString src = root + "Dados/NFe/Ent.TXT";
-    // Where the folder's clock stamps each change anew, the very next lookup sees it; where it
-    // ticks coarsely, a change made in the tick of the program's own is seen once that tick is
-    // over, and a lookup repeated for a second shows it.
-    const bool fino = TempoFino(root + "Retorno/");
-    auto logo = [fino](const std::function<bool()>& v) {
-        for (int i = 0; i < (fino ? 1 : 100); ++i) {
-            if (v()) return true;
-            QThread::msleep(10);
-        }
-        return false;
-    };
     EXPECT_FALSE(fs::FileExists(root + "retorno/k0-procnfe.xml"));
     for (int i = 0; i < 12; ++i) {
         SCOPED_TRACE(i);
@@ -261,10 +232,10 @@ TEST_F(Fs, AFileAnotherWriterDropsRightAfterTheProgramsOwnIsStillFound)
             ASSERT_TRUE(QFile::remove(root + nosso));
         }
         const QString procurado = root + QStringLiteral("retorno/k%1-procnfe.xml").arg(i);
-        EXPECT_TRUE(logo([&] { return fs::FileExists(procurado); }));
+        EXPECT_TRUE(fs::FileExists(procurado));
         EXPECT_EQ(fs::Resolve(procurado), root + QStringLiteral("Retorno/K%1-PROCNFE.xml").arg(i));
         if (i % 4 == 2) {
-            EXPECT_TRUE(logo([&] { return !fs::FileExists(root + nosso.toUpper()); }));
+            EXPECT_FALSE(fs::FileExists(root + nosso.toUpper()));
         } else {
             EXPECT_TRUE(fs::FileExists(root + nosso.toUpper()));
         }
@@ -490,6 +461,92 @@ TEST_F(Fs, CopyFilesGivesUpOnlyTheFilesThatFail)
     EXPECT_EQ(names("Fechada"), QStringList{"d.xml"});
     EXPECT_EQ(QDir(root + "Pacote/pasta.xml").entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{});
     ::chmod(QFile::encodeName(root + "Fechada").constData(), 0755);
+}
+
+// A drive that fails its flushes: a file is renamed over its target only once its bytes reached
+// the drive, the others are reported not copied with the old whole copy in place (a new target
+// stays absent), no temporary is left, and a folder is flushed only after the renames made in it,
+// its files not reported copied when that fails. Single copies likewise.
+TEST_F(Fs, CopyFilesReportsOnlyWhatReachedTheDrive)
+{
+    mes(4);
+    QDir().mkpath(root + "Pen/Outra");
+    const QStringList nomes = fs::ListFiles(root + "Mes");
+    constexpr int kCada = 4;
+    struct Caso {
+        const char* nome;
+        bool drive;         // the drive's flush fails
+        int arquivo;        // the file whose own flush fails; kCada: every one; -1: none
+        bool pasta;         // the flush of Pen/Outra/ fails
+        const char* copiados;  // per file: the first two into Pen/, the others into Pen/Outra/
+    } casos[] = {
+        {"tudo chega", false, -1, false, "1111"},
+        {"o disco e cada arquivo falham", true, kCada, false, "0000"},
+        {"o disco falha, cada arquivo chega", true, -1, false, "1111"},
+        {"o disco falha, e o primeiro arquivo", true, 0, false, "0111"},
+        {"o disco falha, e o ultimo arquivo", true, 3, false, "1110"},
+        {"a pasta Outra falha depois das trocas", false, -1, true, "1100"},
+    };
+    auto alvo = [&](int i) { return (i < 2 ? "Pen/" : "Pen/Outra/") + nomes[i]; };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        QList<fs::FileCopy> copias;
+        for (int i = 0; i < 4; ++i) {
+            // Every other target is there already, named in another case; the others are new.
+            if (i % 2 == 0) put(alvo(i), "copia antiga inteira");
+            else QFile::remove(root + alvo(i));
+            copias.append({root + "Mes/" + nomes[i], root + (i < 2 ? "pen/" : "pen/outra/") + (i % 2 == 0 ? nomes[i].toUpper() : nomes[i])});
+        }
+        QStringList pastas;
+        bool renomeadaAntesDoDisco = false;
+        fs::SetFlushTestHook([&](fs::Flush tipo, const QString& caminho) {
+            switch (tipo) {
+            case fs::Flush::Drive:
+                // Before any rename: every target still as it was.
+                for (int i = 0; i < 4; ++i)
+                    if (get(alvo(i)) == get("Mes/" + nomes[i])) renomeadaAntesDoDisco = true;
+                return c.drive ? EIO : 0;
+            case fs::Flush::File:
+                return c.arquivo == kCada || (c.arquivo >= 0 && caminho.contains(nomes[c.arquivo])) ? EIO : 0;
+            case fs::Flush::Folder: {
+                // After the renames made there: each of its targets holds its new bytes.
+                const int de = caminho.endsWith("Outra") ? 2 : 0;
+                for (int i = de; i < de + 2; ++i) {
+                    if (c.copiados[i] == '1' || c.pasta) {
+                        EXPECT_EQ(get(alvo(i)), get("Mes/" + nomes[i])) << caminho.toStdString();
+                    }
+                }
+                pastas << QDir(caminho).dirName();
+                return c.pasta && caminho.endsWith("Outra") ? EIO : 0;
+            }
+            }
+            return 0;
+        });
+        QByteArray feito;
+        for (bool ok : fs::CopyFiles(copias)) feito += ok ? '1' : '0';
+        fs::SetFlushTestHook({});
+        EXPECT_EQ(feito, c.copiados);
+        EXPECT_FALSE(renomeadaAntesDoDisco);
+        for (int i = 0; i < 4; ++i) {
+            if (c.copiados[i] == '1' || c.pasta)
+                EXPECT_EQ(get(alvo(i)), get("Mes/" + nomes[i])) << alvo(i).toStdString();
+            else
+                EXPECT_EQ(get(alvo(i)), i % 2 == 0 ? QByteArray("copia antiga inteira") : QByteArray("<missing>")) << alvo(i).toStdString();
+        }
+        pastas.sort();
+        EXPECT_EQ(pastas, (QStringList{"Outra", "Pen"})) << "each target folder flushed once, after its renames";
+        for (const char* pasta : {"Pen", "Pen/Outra"})
+            for (const QString& n : QDir(root + pasta).entryList(QDir::Files | QDir::Hidden))
+                EXPECT_FALSE(fs::IsTempName(QFile::encodeName(n))) << "temporary left: " << n.toStdString();
+    }
+
+    // One file copied on its own, its flush failing: the old copy stays, no temporary.
+    put("Pen/unico.xml", "copia antiga inteira");
+    fs::SetFlushTestHook([](fs::Flush, const QString&) { return EIO; });
+    EXPECT_FALSE(fs::CopyFile(root + "Mes/" + nomes[0], root + "pen/UNICO.xml"));
+    fs::SetFlushTestHook({});
+    EXPECT_EQ(get("Pen/unico.xml"), "copia antiga inteira");
+    EXPECT_EQ(names("Pen"), (QStringList{nomes[0], nomes[1], "unico.xml"}));
 }
 
 TEST_F(Fs, MoveFileNeverReplaces)
