@@ -180,14 +180,14 @@ void frmCTE::Command8_Click()
         dlg::MsgBox(QStringLiteral("Sem Movimento!"), dlg::vbInformation, dlg::kAtencao);
         return;
     }
-    const auto copiados = cte::PreparaMovimento(pastaMes, &erro);
-    if (!copiados) {
-        dlg::MsgBox(erro, dlg::vbExclamation, dlg::kAtencao);
+    const cte::Movimento movimento = cte::ReuneMovimento(pastaMes, autorizados);
+    if (!movimento.copiados) {
+        dlg::MsgBox(movimento.erro, dlg::vbExclamation, dlg::kAtencao);
         return;
     }
-    const QString fora =
-        pacote::AvisoForaDoPacote(QStringLiteral("CT-e"), m->trimmed(), pacote::ForaDoPacote(autorizados, *copiados));
-    if (!pacote::AvisaAntesDeEnviar(fora, copiados->isEmpty(), QStringLiteral("Sem Movimento!"), dlg::vbInformation))
+    const QString fora = pacote::AvisoForaDoPacote(QStringLiteral("CT-e"), m->trimmed(), movimento.fora);
+    if (!pacote::AvisaAntesDeEnviar(fora, movimento.copiados->isEmpty(), QStringLiteral("Sem Movimento!"),
+                                    dlg::vbInformation))
         return;
     Var.RetornoBusca = QStringLiteral("CTE");
     janelas::Abre(QStringLiteral("frmcompactapasta"));
