@@ -234,7 +234,8 @@ Tempo ComPiso(const char* oque, const QString& de, const char* fim, const QStrin
 
 int Contagem(const QString& pasta) { return int(QDir(pasta).entryList(QDir::Files).size()); }
 
-// Temporaries a copy killed midway leaves in pasta: a child copies into it and is killed there.
+// The temporaries a copy killed midway leaves in pasta: a child process writes them and ends
+// before it renames any. How many there are.
 int CopiaMorta(const QString& de, const QString& pasta, int quantos)
 {
     const pid_t filho = ::fork();
@@ -311,30 +312,36 @@ int main(int argc, char** argv)
         ConhecimentosDoMes(*cte::BancoCte(), n);
         ManifestosDoMes(*banco, n);
         Envelhece(mesNfe);
+        ::sync();  // what the month's filing wrote is on disk before the first floor's sync
         std::printf("%d NF-e, %d CT-e e %d MDF-e no mês (%.0f MB de cada):\n", n, n, n, double(n) * 7.9 / 1024.0);
         std::fflush(stdout);
 
         // "ENVIA MOVIMENTAÇÃO DO MÊS POR EMAIL", type 2.
         histnfe::PacoteDoMes pacote;
+        double dono = 0;
         ComPiso("NF-e: ENVIA MOVIMENTAÇÃO DO MÊS POR EMAIL", mesNfe, "-procNFe.xml", base, [&] {
-            const auto autorizadas = nfe::estado::AutorizadasDoMes(banco, kMes);
+            QList<pacote::Autorizado> autorizadas;
+            dono = Ms([&] { autorizadas = nfe::estado::AutorizadasDoMes(banco, kMes); });
             pacote = histnfe::ReunePacoteDoMes(mesNfe, QStringLiteral("2"), autorizadas);
         });
+        std::printf("    dos quais o mês do dono (AutorizadasDoMes): %.0f ms\n", dono);
         if (pacote.resultado.copiados.size() != n || !pacote.resultado.falhas.isEmpty() || !pacote.fora.isEmpty())
             std::printf("  ERRO: o pacote tem %d de %d NF-e (%d falhas, %d fora)\n",
                         int(pacote.resultado.copiados.size()), n, int(pacote.resultado.falhas.size()),
                         int(pacote.fora.size()));
 
-        // "EXPORTA MOVIMENTAÇÃO DO MÊS", then the copy, onto a drive holding the month already and
-        // a killed run's temporaries.
+        // "EXPORTA MOVIMENTAÇÃO DO MÊS", then the copy, onto a drive where an earlier copy was
+        // killed midway.
         const QString destino = base + QStringLiteral("pendrive/");
-        CopiaSimples(mesNfe, QDir(mesNfe).entryList({QStringLiteral("*-procNFe.xml")}, QDir::Files), destino);
+        QDir().mkpath(destino);
         const int restos = CopiaMorta(mesNfe, destino, std::min(n, 200));
         histnfe::PacoteDoMes copia;
         ComPiso("NF-e: EXPORTA MOVIMENTAÇÃO DO MÊS (COPIAR)", mesNfe, "-procNFe.xml", base, [&] {
-            const auto autorizadas = nfe::estado::AutorizadasDoMes(banco, kMes);
+            QList<pacote::Autorizado> autorizadas;
+            dono = Ms([&] { autorizadas = nfe::estado::AutorizadasDoMes(banco, kMes); });
             copia = histnfe::CopiaMesPara(mesNfe, destino, autorizadas);
         });
+        std::printf("    dos quais o mês do dono (AutorizadasDoMes): %.0f ms\n", dono);
         const int sobras = int(QDir(destino).entryList(QDir::Files | QDir::Hidden).size()) - Contagem(destino);
         if (copia.resultado.copiados.size() != n || !copia.resultado.falhas.isEmpty() || !copia.fora.isEmpty() || sobras)
             std::printf("  ERRO: a cópia tem %d de %d NF-e (%d fora); %d de %d temporários da cópia morta ficaram\n",
@@ -345,9 +352,11 @@ int main(int argc, char** argv)
         ComPiso("CT-e: Enviar Movimentação", mesNfe, "-proccte.xml", base, [&] {
             QString erro;
             cte::PreparaMovimento(QString(), &erro);
-            const auto autorizados = cte::AutorizadosDoMes(*cte::BancoCte(), kMes);
+            QList<pacote::Autorizado> autorizados;
+            dono = Ms([&] { autorizados = cte::AutorizadosDoMes(*cte::BancoCte(), kMes); });
             movimento = cte::ReuneMovimento(mesNfe, autorizados);  // the month folder the window names
         });
+        std::printf("    dos quais o mês do dono (AutorizadosDoMes): %.0f ms\n", dono);
         if (!movimento.copiados || movimento.copiados->size() != n || !movimento.fora.isEmpty())
             std::printf("  ERRO: %d de %d CT-e, %d fora: %s\n", movimento.copiados ? int(movimento.copiados->size()) : 0,
                         n, int(movimento.fora.size()), qPrintable(movimento.erro));
