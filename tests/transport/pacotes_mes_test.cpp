@@ -3,6 +3,7 @@
 // ones and names the others (number and key) before it is done; a month that holds only documents
 // authorised by their answer is never called empty.
 #include "cte_transmissao_apoio.h"
+#include "mdfe_eventos_apoio.h"
 #include "mdfe_transmissao_apoio.h"
 
 #include "maintenance/frmcompactapasta.h"
@@ -21,6 +22,43 @@
 #include <QListWidget>
 
 namespace {
+
+// A month's edges for the owners' lists of the package (May 2026): its first and last days are in,
+// the day before and the day after are not, and a document cancelled since (by the answers alone,
+// nothing filed) is in, followed by its cancellation.
+struct DiaDoPacote {
+    const char* numero;
+    QDate dia;
+    bool cancelado;
+};
+const DiaDoPacote kDiasDoPacote[] = {
+    {"1", {2026, 4, 30}, false},  // the month before's last day
+    {"2", {2026, 5, 1}, false},   // the first day
+    {"3", {2026, 5, 31}, false},  // the last day
+    {"4", {2026, 6, 1}, false},   // the next month's first day
+    {"5", {2026, 5, 20}, true},   // authorised, then cancelled
+};
+// What the owner's list of May holds: the documents by number in the order of their days, and
+// the cancellations named after them (the CT-e's; the manifest's package carries no event).
+void ConfereMes(const QList<pacote::Autorizado>& lista, const QStringList& cancelamentosEsperados)
+{
+    QStringList documentos, cancelamentos;
+    for (const pacote::Autorizado& a : lista)
+        (a.cancelamento ? cancelamentos : documentos) << a.numero;
+    EXPECT_EQ(documentos, QStringList({"2", "5", "3"}));
+    EXPECT_EQ(cancelamentos, cancelamentosEsperados);
+}
+
+// The cancellation of that document (CT-e or MDF-e by the key's model) as the authority answered
+// it; the event alone, never filed.
+transporte::EventoLido CancelamentoRespondido(const QString& chave)
+{
+    const bool cte = chave.mid(20, 2) == "57";
+    const auto ev = transporte::LeEvento(
+        EventoRegistrado(chave + (cte ? "_110111_01-procEventoCTe.xml" : "_110111_01-procEventoMDFe.xml")));
+    EXPECT_TRUE(ev);
+    return ev.value_or(transporte::EventoLido{});
+}
 
 QStringList AnexosDoPacote(const QListWidget* l)
 {
@@ -49,9 +87,15 @@ namespace {
 
 // CT-e numero handed over through the transmission window and authorised, its copy filed or only
 // the answer written.
-void AutorizaCte(CteTransmissaoEstrada& e, const QString& numero, bool arquiva)
+void AutorizaCte(CteTransmissaoEstrada& e, const QString& numero, bool arquiva, const QDate& dia = {})
 {
-        e.inst.conhecimentoCompleto(numero);
+        // Keyed and sent on its own day, its key of that month.
+        if (dia.isValid())
+            e.relogio.Set(QDateTime(dia, QTime(10, 0)));
+        e.inst.conhecimentoCompleto(
+            numero, dia.isValid() ? QVariantMap{{"dte", db::DateIso(dia)},
+                                                {"Chave", *cte::ChaveCte("35", CteXmlInstall::kCnpjEmitente, dia, "1", numero)}}
+                                  : QVariantMap{});
         e.resposta->arquiva = arquiva;
         Var.SerieDocumento = "1";
         Var.NumeroDocumento = numero;
@@ -131,9 +175,15 @@ namespace {
 
 // Manifest numero transmitted through its window, its copy filed or only the answer written; each
 // of its own vehicle (the authority refuses a second open manifest of one).
-void AutorizaMdfe(MdfeTransmissaoEstrada& e, const QString& numero, bool arquiva)
+void AutorizaMdfe(MdfeTransmissaoEstrada& e, const QString& numero, bool arquiva, const QDate& dia = {})
 {
-        e.inst.manifesto(numero, {{"tpemit", "2"}, {"vrcarga", 10.0}, {"peso", 1.0}, {"placa", "ABC1D2" + numero}});
+        QVariantMap colunas{{"tpemit", "2"}, {"vrcarga", 10.0}, {"peso", 1.0}, {"placa", "ABC1D2" + numero}};
+        if (dia.isValid()) {
+            e.relogio.Set(QDateTime(dia, QTime(10, 0)));
+            colunas.insert("dte", db::DateIso(dia));
+            colunas.insert("Chave", mdfe::ChaveMdf("35", MdfeInstall::kCnpjEmitente, dia, "1", numero).value_or(QString()));
+        }
+        e.inst.manifesto(numero, colunas);
         e.inst.documento(numero, MdfeInstall::Chave("1", QString::number(20 + numero.toInt())), "41PR", "06902CURITIBA",
                          10, 1);
         e.resposta->arquiva = arquiva;
@@ -187,4 +237,46 @@ TEST(PacoteMdfeDoMes, LevaOsArquivadosENomeiaOsSoRespondidos)
         }
         EXPECT_EQ(anexos.isEmpty(), !algumArquivado);
     }
+}
+
+TEST(PacoteCteDoMes, DoPrimeiroAoUltimoDiaComOsCancelados)
+{
+    CteTransmissaoEstrada e;
+    for (const DiaDoPacote& d : kDiasDoPacote) {
+        SCOPED_TRACE(d.numero);
+        AutorizaCte(e, d.numero, false, d.dia);
+        if (d.cancelado) {
+            const QString chave =
+                e.inst.cte()->Scalar("select Chave from cte where serie = '1' and ctenr = ?", {d.numero}).toString();
+            ASSERT_EQ(cte::RegistraCancelamento(*e.inst.cte(), "1", d.numero, chave, CancelamentoRespondido(chave),
+                                                QDateTime(d.dia.addDays(2), QTime(10, 0)), "ERRO NA EMISSAO",
+                                                "TESTE"),
+                      transporte::Gravacao::Gravada);
+        }
+    }
+    ConfereMes(cte::AutorizadosDoMes(*e.inst.cte(), QDate(2026, 5, 1)), {"5"});
+}
+
+TEST(PacoteMdfeDoMes, DoPrimeiroAoUltimoDiaComOsCancelados)
+{
+    MdfeTransmissaoEstrada e;
+    for (const DiaDoPacote& d : kDiasDoPacote) {
+        SCOPED_TRACE(d.numero);
+        AutorizaMdfe(e, d.numero, false, d.dia);
+        const QString chave =
+            e.inst.banco()->Scalar("select Chave from mdf where serie = '1' and mdfnr = ?", {d.numero}).toString();
+        if (d.cancelado) {
+            ASSERT_EQ(mdfe::RegistraCancelamento(*e.inst.banco(), "1", d.numero, chave, CancelamentoRespondido(chave),
+                                                 d.dia.addDays(2), "ERRO NA EMISSAO"),
+                      transporte::Gravacao::Gravada);
+        } else {
+            // Closed on arrival, as the authority asks before the next month's manifests.
+            const auto fim = transporte::LeEvento(EventoRegistrado(chave + "_110112_01-procEventoMDFe.xml"));
+            ASSERT_TRUE(fim);
+            ASSERT_EQ(mdfe::RegistraEncerramento(*e.inst.banco(), "1", d.numero, chave, *fim,
+                                                 QDateTime(d.dia, QTime(18, 0))),
+                      transporte::Gravacao::Gravada);
+        }
+    }
+    ConfereMes(mdfe::AutorizadosDoMes(*e.inst.banco(), QDate(2026, 5, 1)), {});
 }
