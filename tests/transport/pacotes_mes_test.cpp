@@ -280,3 +280,39 @@ TEST(PacoteMdfeDoMes, DoPrimeiroAoUltimoDiaComOsCancelados)
     }
     ConfereMes(mdfe::AutorizadosDoMes(*e.inst.banco(), QDate(2026, 5, 1)), {});
 }
+
+// The month's first file cannot be copied into the work folder (a folder of its name is in the
+// way): nothing is packed nor mailed, and the clerk is told which file failed.
+TEST(PacoteCteDoMes, PrimeiroArquivoQueFalhaNaoVaiNemSeCala)
+{
+    CteTransmissaoEstrada e;
+    AutorizaCte(e, "1", true);
+    AutorizaCte(e, "2", true);
+    QStringList doMes;
+    for (const QString& nome : fs::ListFiles(e.inst.pastas.autorizados + "052026/"))
+        if (nome.endsWith("cte.xml", Qt::CaseInsensitive))
+            doMes << nome;
+    ASSERT_GE(doMes.size(), 2);
+    QString erro;
+    ASSERT_TRUE(cte::PreparaMovimento(QString(), &erro));
+    ASSERT_TRUE(QDir().mkpath(cte::PastaMovimento() + doMes.first()));
+
+    bool empacotado = false, enviado = false;
+    e.dialogs.onModal<frmcompactapasta>([&](frmcompactapasta&) {
+        empacotado = true;
+        return 0;
+    });
+    e.dialogs.onModal<frmenviaemail>([&](frmenviaemail&) {
+        enviado = true;
+        return 0;
+    });
+    frmCTE w;
+    ASSERT_TRUE(qtenv::showActive(&w));
+    e.dialogs.queueInput("052026").expectMsg(Q("Não foi possível copiar"));
+    w.Command8_Click();
+    e.dialogs.verify();
+    EXPECT_TRUE(e.dialogs.messages().back().prompt.endsWith(doMes.first())) << e.dialogs.messages().back().prompt.toStdString();
+    EXPECT_FALSE(empacotado);
+    EXPECT_FALSE(enviado);
+    EXPECT_FALSE(fs::FileExists(fs::Join(cte::PastaMovimento(), "CTe.zip")));
+}
