@@ -12,14 +12,20 @@
 #include "platform/zipio.h"
 #include "standin_uninfe_mdfe.h"
 #include "support/qt_env.h"
+#include "support/temp_install.h"
 #include "support/texto.h"
+#include "transport/conhecimento.h"
+#include "transport/cte_copias.h"
+#include "transport/manifesto.h"
 #include "transport/estado_cte.h"
 #include "transport/estado_mdfe.h"
 #include "transport/frmCTE.h"
 #include "transport/frmMDF_Reimp.h"
 #include "transport/frmMDF_XML.h"
 
+#include <QFile>
 #include <QListWidget>
+#include <QSet>
 
 namespace {
 
@@ -315,4 +321,56 @@ TEST(PacoteCteDoMes, PrimeiroArquivoQueFalhaNaoVaiNemSeCala)
     EXPECT_FALSE(empacotado);
     EXPECT_FALSE(enviado);
     EXPECT_FALSE(fs::FileExists(fs::Join(cte::PastaMovimento(), "CTe.zip")));
+}
+
+// A month of 40,000 CT-e and 40,000 manifests filed in one month folder, through the routines the
+// CT-e list's "Enviar Movimentação" and the manifest history's "ENVIAR XML DO MÊS" run: every filed
+// copy is taken, and exactly those authorised with no copy filed are named.
+TEST(PacotesDoMes, QuarentaMilDocumentosDeCadaUm)
+{
+    constexpr int kDocumentos = 40000;
+    TempInstall inst;
+    Var.PastaAutorizados = inst.root() + "autorizados/";
+    const QDate dia(2026, 5, 12);
+    const QString pasta = Var.PastaAutorizados + "052026/";
+    ASSERT_TRUE(fs::CreateFolder(pasta, true));
+    const QSet<int> semCopia = {1, 9, 30009, kDocumentos};  // answered, no copy filed
+    QList<pacote::Autorizado> ctes, manifestos;
+    const auto arquiva = [](const QString& caminho) {
+        QFile f(caminho);
+        return f.open(QIODevice::WriteOnly) && f.write("<proc/>") == 7;
+    };
+    for (int i = 1; i <= kDocumentos; ++i) {
+        const QString n = QString::number(i);
+        const QString cte = *cte::ChaveCte("35", "11222333000181", dia, "1", n);
+        const QString mdf = *mdfe::ChaveMdf("35", "11222333000181", dia, "1", n);
+        QString copiaCte, copiaMdf;
+        if (!semCopia.contains(i)) {
+            copiaCte = pasta + cte + "-procCTe.xml";
+            copiaMdf = pasta + mdf + "-procMDFe.xml";
+            ASSERT_TRUE(arquiva(copiaCte) && arquiva(copiaMdf));
+        }
+        ctes.append({"1", n, cte, copiaCte, false, {}});
+        manifestos.append({"1", n, mdf, copiaMdf, false, {}});
+    }
+    const auto numeros = [](const QList<pacote::Autorizado>& fora) {
+        QSet<QString> out;
+        for (const pacote::Autorizado& a : fora)
+            out.insert(a.numero);
+        return out;
+    };
+    const QSet<QString> esperados = {"1", "9", "30009", QString::number(kDocumentos)};
+    const int arquivados = kDocumentos - int(semCopia.size());
+
+    const cte::Movimento m = cte::ReuneMovimento(pasta, ctes);
+    ASSERT_TRUE(m.copiados) << m.erro.toStdString();
+    EXPECT_EQ(m.copiados->size(), arquivados);
+    EXPECT_EQ(fs::ListFiles(cte::PastaMovimento(), "*-procCTe.xml").size(), arquivados);
+    EXPECT_EQ(numeros(m.fora), esperados);
+    EXPECT_EQ(m.fora.size(), semCopia.size());
+
+    const mdfe::XmlDoMes x = mdfe::ReuneXmlDoMes(dia, manifestos);
+    EXPECT_EQ(x.anexos.size(), arquivados);
+    EXPECT_EQ(numeros(x.fora), esperados);
+    EXPECT_EQ(x.fora.size(), semCopia.size());
 }
