@@ -17,6 +17,7 @@
 #include "transport/estado_cte.h"
 #include "transport/mdfe_xml.h"
 
+#include <QFileInfo>
 #include <QPushButton>
 
 namespace {
@@ -120,6 +121,9 @@ void frmCTE::Command6_Click()
             return;
         fs::DeleteFile(fs::Resolve(xml));
     }
+    // An export killed midway into this folder (a pen drive) left its temporaries there: this
+    // machine's dead runs' go with this one.
+    fs::RemoveLeftovers(fs::Resolve(QFileInfo(xml).path()));
     if (!fs::CopyFile(fs::Resolve(XmlAutorizadoLinha), xml)) {
         dlg::MsgBox(QStringLiteral("Não foi possível gravar ") + xml, dlg::vbExclamation, dlg::kAtencao);
         return;
