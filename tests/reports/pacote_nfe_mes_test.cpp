@@ -13,6 +13,7 @@
 #include "shell/janelas.h"
 #include "support/desfecho_nfe.h"
 #include "support/dialog_script.h"
+#include "support/dias_do_pacote.h"
 #include "support/execucao_morta.h"
 
 #include <QFile>
@@ -270,41 +271,23 @@ TEST_F(PacoteNfeDoMes, CopiaDepoisDeUmaCopiaMortaNaoDeixaTemporarios)
     EXPECT_EQ(QDir(pen).entryList(QDir::Files | QDir::Hidden, QDir::Name), esperados);
 }
 
-// The owner's month for the package (May 2026): its first and last days are in, the day before and
-// the day after are not, and an NF-e cancelled since (by the answers alone, nothing filed) is in,
-// followed by its cancellation.
+// The owner's month for the package at the month's edges, an NF-e cancelled since included.
 TEST_F(PacoteNfeDoMes, MesDoDonoDoPrimeiroAoUltimoDiaComAsCanceladas)
 {
-    struct Caso {
-        const char* numero;
-        QDate dia;
-        bool cancelada;
-    };
-    const Caso casos[] = {
-        {"401", {2026, 4, 30}, false},  // the month before's last day
-        {"402", {2026, 5, 1}, false},   // the first day
-        {"403", {2026, 5, 31}, false},  // the last day
-        {"404", {2026, 6, 1}, false},   // the next month's first day
-        {"405", {2026, 5, 20}, true},   // authorised, then cancelled
-    };
-    for (const Caso& c : casos) {
-        SCOPED_TRACE(c.numero);
-        Autoriza(c.numero, c.dia, false);
-        if (c.cancelada) {
+    for (const DiaDoPacote& d : kDiasDoPacote) {
+        SCOPED_TRACE(d.numero);
+        Autoriza(d.numero, d.dia, false);
+        if (d.cancelado) {
             nfe::estado::CopiaCancelada copia;
             copia.serie = "1";
-            copia.nfnr = c.numero;
+            copia.nfnr = d.numero;
             copia.motivo = "ERRO NA EMISSAO DA NOTA";
-            copia.dte = c.dia;
+            copia.dte = d.dia;
             ASSERT_EQ(nfe::estado::RegistraCancelamento(*inst.banco(), saida::CadastroProdutos::Atual(), copia,
-                                                        c.dia.addDays(2))
+                                                        d.dia.addDays(2))
                           .registro,
                       nfe::estado::Cancelamento::Gravado);
         }
     }
-    QStringList notas, cancelamentos;
-    for (const pacote::Autorizado& a : nfe::estado::AutorizadasDoMes(inst.banco(), QDate(2026, 5, 1)))
-        (a.cancelamento ? cancelamentos : notas) << a.numero;
-    EXPECT_EQ(notas, QStringList({"402", "405", "403"}));
-    EXPECT_EQ(cancelamentos, QStringList({"405"}));
+    ConfereMesDoPacote(nfe::estado::AutorizadasDoMes(inst.banco(), kMesDoPacote), {"5"});
 }

@@ -11,6 +11,7 @@
 #include "platform/fs.h"
 #include "platform/zipio.h"
 #include "standin_uninfe_mdfe.h"
+#include "support/dias_do_pacote.h"
 #include "support/qt_env.h"
 #include "support/temp_install.h"
 #include "support/texto.h"
@@ -28,32 +29,6 @@
 #include <QSet>
 
 namespace {
-
-// A month's edges for the owners' lists of the package (May 2026): its first and last days are in,
-// the day before and the day after are not, and a document cancelled since (by the answers alone,
-// nothing filed) is in, followed by its cancellation.
-struct DiaDoPacote {
-    const char* numero;
-    QDate dia;
-    bool cancelado;
-};
-const DiaDoPacote kDiasDoPacote[] = {
-    {"1", {2026, 4, 30}, false},  // the month before's last day
-    {"2", {2026, 5, 1}, false},   // the first day
-    {"3", {2026, 5, 31}, false},  // the last day
-    {"4", {2026, 6, 1}, false},   // the next month's first day
-    {"5", {2026, 5, 20}, true},   // authorised, then cancelled
-};
-// What the owner's list of May holds: the documents by number in the order of their days, and
-// the cancellations named after them (the CT-e's; the manifest's package carries no event).
-void ConfereMes(const QList<pacote::Autorizado>& lista, const QStringList& cancelamentosEsperados)
-{
-    QStringList documentos, cancelamentos;
-    for (const pacote::Autorizado& a : lista)
-        (a.cancelamento ? cancelamentos : documentos) << a.numero;
-    EXPECT_EQ(documentos, QStringList({"2", "5", "3"}));
-    EXPECT_EQ(cancelamentos, cancelamentosEsperados);
-}
 
 // The cancellation of that document (CT-e or MDF-e by the key's model) as the authority answered
 // it; the event alone, never filed.
@@ -260,7 +235,7 @@ TEST(PacoteCteDoMes, DoPrimeiroAoUltimoDiaComOsCancelados)
                       transporte::Gravacao::Gravada);
         }
     }
-    ConfereMes(cte::AutorizadosDoMes(*e.inst.cte(), QDate(2026, 5, 1)), {"5"});
+    ConfereMesDoPacote(cte::AutorizadosDoMes(*e.inst.cte(), kMesDoPacote), {"5"});
 }
 
 TEST(PacoteMdfeDoMes, DoPrimeiroAoUltimoDiaComOsCancelados)
@@ -284,7 +259,8 @@ TEST(PacoteMdfeDoMes, DoPrimeiroAoUltimoDiaComOsCancelados)
                       transporte::Gravacao::Gravada);
         }
     }
-    ConfereMes(mdfe::AutorizadosDoMes(*e.inst.banco(), QDate(2026, 5, 1)), {});
+    // The manifest's package carries no event.
+    ConfereMesDoPacote(mdfe::AutorizadosDoMes(*e.inst.banco(), kMesDoPacote), {});
 }
 
 // The month's first file cannot be copied into the work folder (a folder of its name is in the
