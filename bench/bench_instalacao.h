@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QString>
+#include <QStringList>
 #include <cstdio>
 
 // False, the reason printed, when the installation could not be made.
@@ -48,4 +49,16 @@ inline db::DatabasePtr InstalacaoDaEmpresa(const QString& raiz, const char* cnpj
     const auto dados = saida::BancoDados();
     dados->Execute(QStringLiteral("update empresa set cdUF = '35', uf = 'SP', cpf = ?"), {QString::fromLatin1(cnpj)});
     return dados;
+}
+
+// The columns of a table but those given, as a list for SQL: to write a row the owner left again
+// under another number and key.
+inline QString ColunasMenos(db::Database& banco, const QString& tabela, const QStringList& fora)
+{
+    QStringList c;
+    for (auto rs = banco.OpenRecordset(QStringLiteral("select name from pragma_table_info(?)"), {tabela}); !rs.Eof();
+         rs.MoveNext())
+        if (!fora.contains(rs["name"].toString(), Qt::CaseInsensitive))
+            c << rs["name"].toString();
+    return c.join(QStringLiteral(", "));
 }

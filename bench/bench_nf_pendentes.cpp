@@ -96,26 +96,15 @@ void Autoriza(const db::DatabasePtr& banco, const Nota& nota)
                                        nota.chave + QStringLiteral("-pro-rec.xml"));
 }
 
-// The columns of a table but those given, as a list for SQL.
-QString Colunas(db::Database& banco, const QString& tabela, const QStringList& fora)
-{
-    QStringList c;
-    for (auto rs = banco.OpenRecordset(QStringLiteral("select name from pragma_table_info(?)"), {tabela}); !rs.Eof();
-         rs.MoveNext())
-        if (!fora.contains(rs["name"].toString(), Qt::CaseInsensitive))
-            c << rs["name"].toString();
-    return c.join(QStringLiteral(", "));
-}
-
 // A year of invoices, each authorised, from that month on. The first of each month goes through
 // the owner's routines (a hand-over waits for the monitor's folders); the month's others are its
 // rows as the owner left them, written again under their own number and key.
 void UmAno(const db::DatabasePtr& banco, int porAno, const QDate& inicio)
 {
-    const QString controle = Colunas(*banco, QStringLiteral("nf_controle"), {QStringLiteral("nfnr")});
-    const QString dados = Colunas(*banco, QStringLiteral("nf_dados"), {QStringLiteral("nfnr"), QStringLiteral("Chave")});
+    const QString controle = ColunasMenos(*banco, QStringLiteral("nf_controle"), {QStringLiteral("nfnr")});
+    const QString dados = ColunasMenos(*banco, QStringLiteral("nf_dados"), {QStringLiteral("nfnr"), QStringLiteral("Chave")});
     const QString entregas =
-        Colunas(*banco, QStringLiteral("nf_entregas"), {QStringLiteral("nfnr"), QStringLiteral("Chave")});
+        ColunasMenos(*banco, QStringLiteral("nf_entregas"), {QStringLiteral("nfnr"), QStringLiteral("Chave")});
     for (int m = 0; m < 12; ++m) {
         db::Transaction t(banco);
         const QDate dte = inicio.addMonths(m).addDays(9);

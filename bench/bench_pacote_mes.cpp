@@ -1,28 +1,45 @@
-// Times the loops that copy a month of authorised XML file by file, each beside its floor, with
-// 2,000 and 40,000 files (about 8 KB each, as the monitor files them):
-//   - the accountant's package of the reprint window ("Envio de xml", type 2:
-//     histnfe::ReuneXmlDoMes into the package folder, emptied first as the window does);
-//   - the carrier's copies for "Enviar Movimentação" (cte::PreparaMovimento);
-//   - the month's copy to a folder (histnfe::CopiaXmlDoMes);
-// each against a plain copy loop of the same files (open, read, write, close; no rename, no
-// look-up without regard to case); then the package's zip as the "Compactando" window makes it
-// (modaddzip::CompactaPasta, level 3) against `zip -3 -r -q` of the same folder, or against a
-// plain read of every file when no zip program is found. Wall time and processor time.
+// Times the month's packages through the routines their buttons run, with 2,000 and 40,000
+// documents of June 2026, each recorded authorised and its copy (about 8 KB) filed in the month
+// folder as the monitor leaves it:
+//   - the NF-e manager's "ENVIA MOVIMENTAÇÃO DO MÊS POR EMAIL", type 2: the owner's month
+//     (nfe::estado::AutorizadasDoMes), then histnfe::ReunePacoteDoMes (the staging folder
+//     emptied, the month folder and the filed copies gathered, the names left out told);
+//   - its "EXPORTA MOVIMENTAÇÃO DO MÊS" then the copy button: the owner's month, then
+//     histnfe::CopiaMesPara into a folder that already holds the month's files (a second copy
+//     onto the same drive) and a killed run's temporaries;
+//   - the CT-e list's "Enviar Movimentação": the work folder emptied, the owner's month
+//     (cte::AutorizadosDoMes), then cte::ReuneMovimento;
+//   - the manifest history's "ENVIAR XML DO MÊS": the owner's month (mdfe::AutorizadosDoMes),
+//     then mdfe::ReuneXmlDoMes (its files listed for the mail, nothing copied);
+// each against its floor: a plain copy loop of the same files (open, read, write, close; no
+// rename, no look-up without regard to case) into a new folder followed by one sync of its drive.
+// Then the package's zip as the "Compactando" window makes it (modaddzip::CompactaPasta, level 3)
+// against `zip -3 -r -q` of the same folder, or a plain read of every file when no zip program is
+// found. Wall time and processor time.
 // Last, the look-up of a name missing from the data folder (the folder of the answers the
 // program keeps, "RespostasAutorizadoras") just after a save into the database that lies there,
 // against the same look-up with the folder at rest.
-// Usage: bench_pacote_mes [arquivos...]   (default 2000 40000; runs in a temporary folder)
+// Usage: bench_pacote_mes [documentos...]   (default 2000 40000; runs in a temporary folder)
 #include "bench_tempo.h"
+#include "bench_instalacao.h"
+#include "invoice/chave_acesso.h"
+#include "nfe/estado_nfe.h"
+#include "nfe/monitor_pastas.h"
 #include "platform/db.h"
 #include "platform/fs.h"
 #include "reports/gerenciador_nfe.h"
 #include "shell/modaddzip.h"
 #include "shell/variaveis.h"
+#include "transport/conhecimento.h"
 #include "transport/cte_copias.h"
+#include "transport/estado_cte.h"
+#include "transport/frmMDF_Reimp.h"
+#include "transport/mdfe_xml.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -36,11 +53,15 @@
 #include <ctime>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <functional>
 #include <unistd.h>
 #include <vector>
 
 namespace {
+
+constexpr const char* kCnpj = "11222333000181";
+const QDate kMes(2026, 6, 1);
 
 struct Tempo {
     double parede = 0;    // ms
@@ -56,51 +77,119 @@ Tempo Mede(const std::function<void()>& f)
     return t;
 }
 
-// An authorised document of about 8 KB: its key, its type of operation, and filler in the
-// shape of items.
-QByteArray Conteudo(const QByteArray& chave, const char* raiz)
+// The key of the company's document of that model, series 1, number n, issued on dte.
+QString Chave(const char* modelo, const QDate& dte, int n)
 {
+    saida::DadosChave d;
+    d.cUF = QStringLiteral("35");
+    d.data = dte;
+    d.cnpj = QString::fromLatin1(kCnpj);
+    d.modelo = QString::fromLatin1(modelo);
+    d.serie = QStringLiteral("1");
+    d.numero = QString::number(n);
+    d.cNF = QStringLiteral("%1").arg(n % 100000000, 8, 10, QChar('0'));
+    return saida::MontaChaveAcesso(d).value_or(QString());
+}
+
+// The day of the month the document n was issued on: spread over the month, as a month's are.
+QDate Dia(int n) { return kMes.addDays(n % kMes.daysInMonth()); }
+
+// An authorised document of about 8 KB as the monitor files it: its key, its type of operation,
+// filler in the shape of items, and the authority's protocol in the company's environment.
+QByteArray Conteudo(const QString& chave, const char* raiz, const char* prot, const char* elementoChave)
+{
+    const QByteArray k = chave.toLatin1();
     QByteArray x = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><" + QByteArray(raiz) + " versao=\"4.00\"><ide><tpNF>1</tpNF>"
-                   "</ide><chave>" + chave + "</chave>";
-    while (x.size() < 7800)
+                   "</ide><chave>" + k + "</chave>";
+    while (x.size() < 7600)
         x += "<det nItem=\"1\"><prod><cProd>000123</cProd><xProd>PRODUTO DE TESTE</xProd><NCM>84713012</NCM>"
              "<vProd>123.45</vProd></prod></det>";
-    return x + "</" + QByteArray(raiz) + ">";
+    return x + "<" + prot + "><infProt><tpAmb>2</tpAmb><" + elementoChave + ">" + k + "</" + elementoChave
+           + "><nProt>135260000000001</nProt><cStat>100</cStat></infProt></" + prot + "></" + QByteArray(raiz) + ">";
 }
 
-QByteArray Chave(const char* modelo, int n)
+void Escreve(const QString& caminho, const QByteArray& conteudo)
 {
-    // cUF, AAMM, CNPJ, model, series, number, form of issue, code, check digit: 44 digits.
-    return QByteArray("352606") + "12345678000195" + modelo + "001" + QByteArray::number(100000000 + n).right(9)
-           + "1" + QByteArray::number(10000000 + n).right(8) + "0";
+    QDir().mkpath(QFileInfo(caminho).path());
+    QFile f(caminho);
+    if (f.open(QIODevice::WriteOnly))
+        f.write(conteudo);
 }
 
-// The month's folder as the monitor leaves it: n documents, written with plain calls.
-QStringList Enche(const QString& pasta, int n, const char* modelo, const char* fim, const char* raiz)
+// Filed over the month, as the monitor files them: none written a moment ago.
+void Envelhece(const QString& pasta)
 {
-    QDir().mkpath(pasta);
-    QStringList nomes;
-    for (int i = 0; i < n; ++i) {
-        const QByteArray chave = Chave(modelo, i);
-        const QByteArray nome = chave + fim;
-        QFile f(pasta + QString::fromLatin1(nome));
-        if (f.open(QIODevice::WriteOnly))
-            f.write(Conteudo(chave, raiz));
-        nomes << QString::fromLatin1(nome);
-    }
-    // Filed over the month, as the monitor files them: none written a moment ago.
     timespec t[2] {};
     clock_gettime(CLOCK_REALTIME, &t[0]);
     t[0].tv_sec -= 86400;
     t[1] = t[0];
-    for (const QString& n : nomes)
+    for (const QString& n : QDir(pasta).entryList(QDir::Files))
         utimensat(AT_FDCWD, QFile::encodeName(pasta + n).constData(), t, 0);
-    return nomes;
 }
 
-// The floor: the same files copied by a plain loop into a new folder; with sincroniza, each
-// file is also put on disk before the next (what a file written whole or not at all needs).
-void CopiaSimples(const QString& de, const QStringList& nomes, const QString& para, bool sincroniza = false)
+// The month's n NF-e, each authorised and filed. The first is keyed, handed over and authorised
+// by the owner's routines from the copy the monitor filed; the others are its rows as the owner
+// left them, written again under their own number, day and key, their copies filed beside it.
+void NotasDoMes(const db::DatabasePtr& banco, int n)
+{
+    nfe::estado::GaranteTabelaEntregas(*banco);
+    const QString anoMes = kMes.toString(QStringLiteral("MMyyyy"));
+    db::Transaction t(banco);
+    const QString primeira = Chave("55", Dia(1), 1);
+    banco->Execute(QStringLiteral("insert into nf_dados (serie, nfnr, dte, ok, Chave, cfop1, cdcli, nmcli) "
+                                  "values ('1', '1', ?, 'N', ?, '5102', 1, 'CLIENTE')"),
+                   {db::DateIso(Dia(1)), primeira});
+    nfe::estado::RegistraEntrega(banco, QStringLiteral("1"), QStringLiteral("1"), 1, primeira);
+    Escreve(nfe::ArquivoAutorizado(anoMes, primeira), Conteudo(primeira, "nfeProc", "protNFe", "chNFe"));
+    if (!nfe::estado::RegistraProtocolo(banco, QStringLiteral("1"), QStringLiteral("1"),
+                                        nfe::ArquivoAutorizado(anoMes, primeira)).gravado)
+        std::printf("  ERRO: a primeira NF-e não foi registrada autorizada\n");
+    const QString dados = ColunasMenos(*banco, QStringLiteral("nf_dados"),
+                                       {QStringLiteral("nfnr"), QStringLiteral("Chave"), QStringLiteral("dte")});
+    const QString entregas =
+        ColunasMenos(*banco, QStringLiteral("nf_entregas"), {QStringLiteral("nfnr"), QStringLiteral("Chave")});
+    for (int i = 2; i <= n; ++i) {
+        const QString chave = Chave("55", Dia(i), i);
+        const QVariantList p{QString::number(i), chave, db::DateIso(Dia(i))};
+        banco->Execute(QStringLiteral("insert into nf_dados (nfnr, Chave, dte, %1) select ?, ?, ?, %1 from nf_dados "
+                                      "where serie = '1' and nfnr = '1'").arg(dados), p);
+        banco->Execute(QStringLiteral("insert into nf_entregas (nfnr, Chave, %1) select ?, ?, %1 from nf_entregas "
+                                      "where serie = '1' and nfnr = '1'").arg(entregas), {p[0], p[1]});
+        Escreve(nfe::ArquivoAutorizado(anoMes, chave), Conteudo(chave, "nfeProc", "protNFe", "chNFe"));
+    }
+    t.Commit();
+}
+
+// The month's n CT-e as their owner leaves them authorised, each copy filed.
+void ConhecimentosDoMes(db::Database& ctes, int n)
+{
+    db::Transaction t(ctes.shared_from_this());
+    for (int i = 1; i <= n; ++i) {
+        const QString chave = Chave("57", Dia(i), i);
+        ctes.Execute(QStringLiteral("insert into cte (serie, ctenr, ctenumero, dte, ok, Chave, VrCte) "
+                                    "values ('1', ?, ?, ?, 'A', ?, 100)"),
+                     {QString::number(i), i, Dia(i).toString(Qt::ISODate), chave});
+        Escreve(cte::XmlAutorizado(Dia(i), chave), Conteudo(chave, "cteProc", "protCTe", "chCTe"));
+    }
+    t.Commit();
+}
+
+// The month's n manifests as their owner leaves them authorised, each copy filed.
+void ManifestosDoMes(db::Database& banco, int n)
+{
+    db::Transaction t(banco.shared_from_this());
+    for (int i = 1; i <= n; ++i) {
+        const QString chave = Chave("58", Dia(i), i);
+        banco.Execute(QStringLiteral("insert into mdf (serie, mdfnr, ok, Chave, dte) values ('1', ?, 'S', ?, ?)"),
+                      {QString::number(i), chave, Dia(i).toString(Qt::ISODate)});
+        Escreve(fs::Join(mdfe::PastaMesAutorizados(Dia(i)), mdfe::ArquivoAutorizado(chave)),
+                Conteudo(chave, "mdfeProc", "protMDFe", "chMDFe"));
+    }
+    t.Commit();
+}
+
+// The floor: the same files copied by a plain loop into a new folder, then one sync of its drive.
+void CopiaSimples(const QString& de, const QStringList& nomes, const QString& para)
 {
     QDir().mkpath(para);
     std::vector<char> buf(1 << 16);
@@ -113,38 +202,56 @@ void CopiaSimples(const QString& de, const QStringList& nomes, const QString& pa
                 break;
         if (in >= 0)
             ::close(in);
-        if (out >= 0) {
-            if (sincroniza)
-                ::fsync(out);
+        if (out >= 0)
             ::close(out);
-        }
+    }
+    if (const int d = ::open(QFile::encodeName(para).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); d >= 0) {
+        ::syncfs(d);
+        ::close(d);
     }
 }
 
 void Linha(const char* oque, const Tempo& t, const Tempo& piso, const char* nomePiso)
 {
-    std::printf("  %-44s %9.0f ms (processador %8.0f ms)   %s %8.0f ms (processador %7.0f ms)   %.2fx\n", oque,
+    std::printf("  %-52s %9.0f ms (processador %8.0f ms)   %s %8.0f ms (processador %7.0f ms)   %.2fx\n", oque,
                 t.parede, t.processo, nomePiso, piso.parede, piso.processo,
                 piso.parede > 0 ? t.parede / piso.parede : 0.0);
     std::fflush(stdout);
 }
 
-// Both floors, measured just before the routine in the same conditions (new folders on the same
-// drive, nothing removed in between), and the routine beside each.
-Tempo ComPisos(const char* oque, const QString& de, const QStringList& nomes, const QString& base,
-               const std::function<void()>& rotina)
+// The floor, measured just before the routine in the same conditions (a new folder on the same
+// drive), and the routine beside it.
+Tempo ComPiso(const char* oque, const QString& de, const char* fim, const QString& base,
+              const std::function<void()>& rotina)
 {
     static int n = 0;
-    ++n;
-    const Tempo piso = Mede([&] { CopiaSimples(de, nomes, base + QStringLiteral("piso%1/").arg(n)); });
-    const Tempo pisoSync = Mede([&] { CopiaSimples(de, nomes, base + QStringLiteral("pisosync%1/").arg(n), true); });
+    const QStringList nomes = QDir(de).entryList({QStringLiteral("*") + QLatin1String(fim)}, QDir::Files);
+    const Tempo piso = Mede([&] { CopiaSimples(de, nomes, base + QStringLiteral("piso%1/").arg(++n)); });
     const Tempo t = Mede(rotina);
-    Linha(oque, t, piso, "cópia simples");
-    Linha("", t, pisoSync, "cópia simples com fsync");
+    Linha(oque, t, piso, "cópia simples + sync");
     return t;
 }
 
 int Contagem(const QString& pasta) { return int(QDir(pasta).entryList(QDir::Files).size()); }
+
+// The temporaries a copy killed midway leaves in pasta: a child process writes them and ends
+// before it renames any. How many there are.
+int CopiaMorta(const QString& de, const QString& pasta, int quantos)
+{
+    const pid_t filho = ::fork();
+    if (filho == 0) {
+        const QStringList nomes = QDir(de).entryList({QStringLiteral("*-procNFe.xml")}, QDir::Files).mid(0, quantos);
+        for (const QString& n : nomes) {
+            QFile f(QFile::decodeName(fs::TempPath(QFile::encodeName(pasta + n))));
+            if (f.open(QIODevice::WriteOnly))
+                f.write("<parcial");
+        }
+        ::_exit(0);
+    }
+    int estado = 0;
+    ::waitpid(filho, &estado, 0);
+    return int(QDir(pasta).entryList(QDir::Files | QDir::Hidden).size()) - Contagem(pasta);
+}
 
 double Mediana(std::vector<double> v)
 {
@@ -191,44 +298,76 @@ int main(int argc, char** argv)
         return 1;
     }
     const QString raiz = dir.path() + u'/';
-    Var.PastaPrograma = raiz + QStringLiteral("programa/");
-    QDir().mkpath(Var.PastaPrograma);
     const QString zipExterno = QStandardPaths::findExecutable(QStringLiteral("zip"));
+    Var.Ambiente = QStringLiteral("2");
     int rodada = 0;
     for (const int n : tamanhos) {
         const QString base = raiz + QStringLiteral("r%1/").arg(++rodada);
-        const QString mesNfe = base + QStringLiteral("autorizados/062026/");
-        const QString mesCte = base + QStringLiteral("cte/062026/");
-        const QStringList nfes = Enche(mesNfe, n, "55", "-procNFe.xml", "nfeProc");
-        const QStringList ctes = Enche(mesCte, n, "57", "-procCTe.xml", "cteProc");
-        std::printf("%d arquivos no mês (%.0f MB):\n", n, double(n) * 7.9 / 1024.0);
+        const auto banco = InstalacaoDaEmpresa(base + QStringLiteral("instalacao"), kCnpj);
+        if (!banco)
+            return 1;
+        const QString anoMes = kMes.toString(QStringLiteral("MMyyyy"));
+        const QString mesNfe = nfe::PastaMesAutorizados(anoMes);
+        NotasDoMes(banco, n);
+        ConhecimentosDoMes(*cte::BancoCte(), n);
+        ManifestosDoMes(*banco, n);
+        Envelhece(mesNfe);
+        ::sync();  // what the month's filing wrote is on disk before the first floor's sync
+        std::printf("%d NF-e, %d CT-e e %d MDF-e no mês (%.0f MB de cada):\n", n, n, n, double(n) * 7.9 / 1024.0);
         std::fflush(stdout);
 
-        histnfe::PreparaPastaPacote();
-        histnfe::Resultado pacote;
-        ComPisos("pacote do mês (ReuneXmlDoMes, tipo 2)", mesNfe, nfes, base, [&] {
-            histnfe::PreparaPastaPacote();
-            pacote = histnfe::ReuneXmlDoMes(mesNfe, QStringLiteral("2"), histnfe::PastaPacote());
+        // "ENVIA MOVIMENTAÇÃO DO MÊS POR EMAIL", type 2.
+        histnfe::PacoteDoMes pacote;
+        double dono = 0;
+        ComPiso("NF-e: ENVIA MOVIMENTAÇÃO DO MÊS POR EMAIL", mesNfe, "-procNFe.xml", base, [&] {
+            QList<pacote::Autorizado> autorizadas;
+            dono = Ms([&] { autorizadas = nfe::estado::AutorizadasDoMes(banco, kMes); });
+            pacote = histnfe::ReunePacoteDoMes(mesNfe, QStringLiteral("2"), autorizadas);
         });
-        if (pacote.copiados.size() != n || !pacote.falhas.isEmpty() || Contagem(histnfe::PastaPacote()) != n)
-            std::printf("  ERRO: o pacote tem %d de %d arquivos (%d falhas)\n", int(pacote.copiados.size()), n,
-                        int(pacote.falhas.size()));
+        std::printf("    dos quais o mês do dono (AutorizadasDoMes): %.0f ms\n", dono);
+        if (pacote.resultado.copiados.size() != n || !pacote.resultado.falhas.isEmpty() || !pacote.fora.isEmpty())
+            std::printf("  ERRO: o pacote tem %d de %d NF-e (%d falhas, %d fora)\n",
+                        int(pacote.resultado.copiados.size()), n, int(pacote.resultado.falhas.size()),
+                        int(pacote.fora.size()));
 
-        QString erro;
-        cte::PreparaMovimento(QString(), &erro);  // emptied before, as a run of an earlier month leaves it
-        std::optional<QStringList> copiados;
-        ComPisos("cópias do transportador (PreparaMovimento)", mesCte, ctes, base,
-                 [&] { copiados = cte::PreparaMovimento(mesCte, &erro); });
-        if (!copiados || copiados->size() != n)
-            std::printf("  ERRO: %s\n", qPrintable(erro));
-
-        const QString destino = base + QStringLiteral("copia/");
+        // "EXPORTA MOVIMENTAÇÃO DO MÊS", then the copy, onto a drive where an earlier copy was
+        // killed midway.
+        const QString destino = base + QStringLiteral("pendrive/");
         QDir().mkpath(destino);
-        histnfe::Resultado copia;
-        ComPisos("cópia do mês para uma pasta (CopiaXmlDoMes)", mesNfe, nfes, base,
-                 [&] { copia = histnfe::CopiaXmlDoMes(mesNfe, destino); });
-        if (copia.copiados.size() != n || !copia.falhas.isEmpty())
-            std::printf("  ERRO: a cópia tem %d de %d arquivos\n", int(copia.copiados.size()), n);
+        const int restos = CopiaMorta(mesNfe, destino, std::min(n, 200));
+        histnfe::PacoteDoMes copia;
+        ComPiso("NF-e: EXPORTA MOVIMENTAÇÃO DO MÊS (COPIAR)", mesNfe, "-procNFe.xml", base, [&] {
+            QList<pacote::Autorizado> autorizadas;
+            dono = Ms([&] { autorizadas = nfe::estado::AutorizadasDoMes(banco, kMes); });
+            copia = histnfe::CopiaMesPara(mesNfe, destino, autorizadas);
+        });
+        std::printf("    dos quais o mês do dono (AutorizadasDoMes): %.0f ms\n", dono);
+        const int sobras = int(QDir(destino).entryList(QDir::Files | QDir::Hidden).size()) - Contagem(destino);
+        if (copia.resultado.copiados.size() != n || !copia.resultado.falhas.isEmpty() || !copia.fora.isEmpty() || sobras)
+            std::printf("  ERRO: a cópia tem %d de %d NF-e (%d fora); %d de %d temporários da cópia morta ficaram\n",
+                        int(copia.resultado.copiados.size()), n, int(copia.fora.size()), sobras, restos);
+
+        // The CT-e list's "Enviar Movimentação".
+        cte::Movimento movimento;
+        ComPiso("CT-e: Enviar Movimentação", mesNfe, "-proccte.xml", base, [&] {
+            QString erro;
+            cte::PreparaMovimento(QString(), &erro);
+            QList<pacote::Autorizado> autorizados;
+            dono = Ms([&] { autorizados = cte::AutorizadosDoMes(*cte::BancoCte(), kMes); });
+            movimento = cte::ReuneMovimento(mesNfe, autorizados);  // the month folder the window names
+        });
+        std::printf("    dos quais o mês do dono (AutorizadosDoMes): %.0f ms\n", dono);
+        if (!movimento.copiados || movimento.copiados->size() != n || !movimento.fora.isEmpty())
+            std::printf("  ERRO: %d de %d CT-e, %d fora: %s\n", movimento.copiados ? int(movimento.copiados->size()) : 0,
+                        n, int(movimento.fora.size()), qPrintable(movimento.erro));
+
+        // The manifest history's "ENVIAR XML DO MÊS": the files listed for the mail.
+        mdfe::XmlDoMes xml;
+        ComPiso("MDF-e: ENVIAR XML DO MÊS (lista para o e-mail)", mesNfe, "-procMDFe.xml", base, [&] {
+            xml = mdfe::ReuneXmlDoMes(kMes, mdfe::AutorizadosDoMes(*banco, kMes));
+        });
+        if (xml.anexos.size() != n || !xml.fora.isEmpty())
+            std::printf("  ERRO: %d de %d MDF-e, %d fora\n", int(xml.anexos.size()), n, int(xml.fora.size()));
 
         // The zip, of the package just gathered, as the window makes it inside that folder.
         const QString arquivo = histnfe::PastaPacote() + QStringLiteral("NFe.zip");
@@ -254,7 +393,7 @@ int main(int argc, char** argv)
             nomePiso = "leitura";
             piso = Mede([&] {
                 QByteArray soma;
-                for (const QString& nome : nfes) {
+                for (const QString& nome : QDir(histnfe::PastaPacote()).entryList(QDir::Files)) {
                     QFile f(histnfe::PastaPacote() + nome);
                     if (f.open(QIODevice::ReadOnly))
                         soma = f.readAll().left(1);

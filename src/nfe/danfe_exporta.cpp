@@ -55,12 +55,15 @@ void ExportaDanfe(const QString& xml, const QString& chave, const QString& serie
         dlg::MsgBox(kErro, dlg::vbCritical, kAtencao);
         return;
     }
+    // An export killed midway into this folder (a pen drive) left its temporaries there: this
+    // machine's dead runs' go with this one.
+    const QString pasta = escolhido.left(escolhido.lastIndexOf(u'/') + 1);
+    fs::RemoveLeftovers(pasta);
     // The chosen file is replaced in one step, only now that the new PDF is there.
     if (!Passo([&] { return fs::CopyFile(gerado, escolhido, true); }, escolhido, dlg::vbExclamation))
         return;
     if (!cancelada)
         fs::DeleteFile(gerado);
-    const QString pasta = escolhido.left(escolhido.lastIndexOf(u'/') + 1);
     const QString copiaXml = pasta + NomeExportacaoXml(serie, numero);
     if (!Passo([&] { return fs::CopyFile(xml, copiaXml, true); }, copiaXml, dlg::vbExclamation))
         return;

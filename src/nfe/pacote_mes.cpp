@@ -19,12 +19,22 @@ QDate InicioDoMes(const QDate& dia) { return QDate(dia.year(), dia.month(), 1); 
 
 QDate InicioDoMesSeguinte(const QDate& dia) { return InicioDoMes(dia).addMonths(1); }
 
+QSet<QString> NomesSemCaixa(const QStringList& nomes)
+{
+    QSet<QString> out;
+    out.reserve(nomes.size());
+    for (const QString& n : nomes)
+        out.insert(NomeSemCaixa(n));
+    return out;
+}
+
 QList<Autorizado> ForaDoPacote(const QList<Autorizado>& autorizados, const QStringList& empacotados)
 {
+    const QSet<QString> levados = NomesSemCaixa(empacotados);
     QList<Autorizado> fora;
     for (const Autorizado& a : autorizados) {
         const QString nome = a.arquivo.section(u'/', -1).section(u'\\', -1);
-        if (nome.isEmpty() || !empacotados.contains(nome, Qt::CaseInsensitive))
+        if (nome.isEmpty() || !levados.contains(NomeSemCaixa(nome)))
             fora << a;
     }
     return fora;

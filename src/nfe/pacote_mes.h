@@ -6,6 +6,7 @@
 
 #include <QDate>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -28,6 +29,12 @@ std::optional<QDate> MesDoPacote(const QString& mesAno);
 // The first and the day after the last of the month of dia: the range of a month's query.
 QDate InicioDoMes(const QDate& dia);
 QDate InicioDoMesSeguinte(const QDate& dia);
+
+// File names as a set to look names up in without regard to case: each name case-folded, so a
+// month of many thousand files costs one look-up a name, not a pass over the list.
+QSet<QString> NomesSemCaixa(const QStringList& nomes);
+// A name's key in that set.
+inline QString NomeSemCaixa(const QString& nome) { return nome.toCaseFolded(); }
 
 // The entries whose signed copy is not among the names packed (file names, any case).
 QList<Autorizado> ForaDoPacote(const QList<Autorizado>& autorizados, const QStringList& empacotados);

@@ -853,6 +853,9 @@ QList<bool> CopyFiles(const QList<FileCopy>& copies)
             targets.insert(folded, to);
         auto known = folders.constFind(folder);
         if (known == folders.constEnd()) {
+            // A batch killed midway into this folder (a pen drive taken to the accountant) left
+            // its temporaries there: this machine's dead runs' go before the folder is written.
+            RemoveLeftovers(folder);
             struct stat st {};
             const bool seen = ::stat(QFile::encodeName(folder).constData(), &st) == 0;
             known = folders.insert(folder, seen ? st.st_dev : 0);

@@ -26,10 +26,12 @@ bool DeleteFile(const QString& path, bool force = true);
 bool CopyFile(const QString& src, const QString& dst, bool overwrite = true);
 // Many files copied as CopyFile copies each (an existing target is replaced), with the flush to
 // disk paid once for the whole batch instead of once per file. A target is whole or as it was,
-// whenever the machine stops; a file that could not be copied leaves no temporary behind. The
-// answer says, in the order given, whether each was copied and reached the drive: where the
-// drive fails a flush, a file is not renamed over its target until its own flush succeeded,
-// and one whose folder could not be flushed after the renames is not reported copied.
+// whenever the machine stops; a file that could not be copied leaves no temporary behind, and
+// the leftovers of a killed batch of this machine (RemoveLeftovers) are removed from each target
+// folder before it is written. The answer says, in the order given, whether each was copied
+// and reached the drive: where the drive fails a flush, a file is not renamed over its target
+// until its own flush succeeded, and one whose folder could not be flushed after the renames is
+// not reported copied.
 struct FileCopy {
     QString source;
     QString target;

@@ -210,17 +210,15 @@ void frmnfereimprime::Command9_Click()
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     auto fim = [this] { lblmsg->setVisible(false); };
 
-    if (!histnfe::PreparaPastaPacote()) {
+    const histnfe::PacoteDoMes p = histnfe::ReunePacoteDoMes(pastaMes, t, *autorizadas);
+    if (!p.preparado) {
         fim();
         dlg::MsgBox(QStringLiteral("Erro! Não foi possível preparar a pasta ") + histnfe::PastaPacote(),
                     dlg::vbCritical, dlg::kAtencao);
         return;
     }
-    const QList<pacote::Autorizado> doTipo = histnfe::DoTipo(*autorizadas, t);
-    const histnfe::Resultado r =
-        histnfe::ReuneXmlDoMes(pastaMes, t, histnfe::PastaPacote(), histnfe::CopiasArquivadas(doTipo));
-    const QString fora = pacote::AvisoForaDoPacote(QStringLiteral("NF-e"), MesAnoPacote,
-                                                   pacote::ForaDoPacote(doTipo, histnfe::NomesDe(r.copiados)));
+    const histnfe::Resultado& r = p.resultado;
+    const QString fora = pacote::AvisoForaDoPacote(QStringLiteral("NF-e"), MesAnoPacote, p.fora);
     if (!r.falhas.isEmpty()) {
         fim();
         dlg::MsgBox(QStringLiteral("Erro! Não foi possível copiar %1 arquivo(s) XML do mês:\r\n").arg(r.falhas.size())
@@ -307,10 +305,10 @@ void frmnfereimprime::Command6_Click()
         dlg::MsgBox(QStringLiteral("Erro! Informe a pasta de destino!"), dlg::vbExclamation, dlg::kAtencao);
         return;
     }
-    const histnfe::Resultado r = histnfe::CopiaXmlDoMes(fs::FolderExists(pastaCopia_) ? pastaCopia_ : QString(),
-                                                        destino, histnfe::CopiasArquivadas(autorizadasCopia_));
-    const QString fora = pacote::AvisoForaDoPacote(
-        QStringLiteral("NF-e"), MesAnoPacote, pacote::ForaDoPacote(autorizadasCopia_, histnfe::NomesDe(r.copiados)));
+    const histnfe::PacoteDoMes p =
+        histnfe::CopiaMesPara(fs::FolderExists(pastaCopia_) ? pastaCopia_ : QString(), destino, autorizadasCopia_);
+    const histnfe::Resultado& r = p.resultado;
+    const QString fora = pacote::AvisoForaDoPacote(QStringLiteral("NF-e"), MesAnoPacote, p.fora);
     File2->Refresh();
     if (!r.falhas.isEmpty()) {
         dlg::MsgBox(QStringLiteral("Erro! %1 arquivo(s) copiado(s), %2 não copiado(s) para %3:\r\n")

@@ -81,10 +81,11 @@ void copiaPadrao(const QString& pasta, const QString& padrao, const QString& des
 void copiaOutros(const QStringList& outros, const QString& destino,
                  const std::function<std::optional<bool>(const QString&)>& aceita, Resultado& r)
 {
-    const QStringList vistos = NomesDe(r.copiados) + NomesDe(r.falhas);
+    const QSet<QString> vistos = pacote::NomesSemCaixa(NomesDe(r.copiados) + NomesDe(r.falhas));
     QStringList novos;
     for (const QString& origem : outros)
-        if (const QString nome = QFileInfo(origem).fileName(); !nome.isEmpty() && !vistos.contains(nome, Qt::CaseInsensitive))
+        if (const QString nome = QFileInfo(origem).fileName();
+            !nome.isEmpty() && !vistos.contains(pacote::NomeSemCaixa(nome)))
             novos << origem;
     copiaArquivos(novos, destino, aceita, r);
 }
@@ -328,6 +329,28 @@ QStringList NomesDe(const QStringList& caminhos)
     for (const QString& c : caminhos)
         out << QFileInfo(fs::FromWindowsPath(c)).fileName();
     return out;
+}
+
+PacoteDoMes ReunePacoteDoMes(const QString& pastaMes, const QString& tipo,
+                             const QList<pacote::Autorizado>& autorizadas)
+{
+    PacoteDoMes p;
+    p.preparado = PreparaPastaPacote();
+    if (!p.preparado)
+        return p;
+    const QList<pacote::Autorizado> doTipo = DoTipo(autorizadas, tipo);
+    p.resultado = ReuneXmlDoMes(pastaMes, tipo, PastaPacote(), CopiasArquivadas(doTipo));
+    p.fora = pacote::ForaDoPacote(doTipo, NomesDe(p.resultado.copiados));
+    return p;
+}
+
+PacoteDoMes CopiaMesPara(const QString& pastaMes, const QString& destino,
+                         const QList<pacote::Autorizado>& autorizadas)
+{
+    PacoteDoMes p;
+    p.resultado = CopiaXmlDoMes(pastaMes, destino, CopiasArquivadas(autorizadas));
+    p.fora = pacote::ForaDoPacote(autorizadas, NomesDe(p.resultado.copiados));
+    return p;
 }
 
 QString PastaPacote() { return fs::Join(Var.PastaPrograma, QStringLiteral("EnvioContador/")); }

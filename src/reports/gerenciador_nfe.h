@@ -115,6 +115,24 @@ QStringList CopiasArquivadas(const QList<pacote::Autorizado>& autorizadas);
 // The file names of the paths.
 QStringList NomesDe(const QStringList& caminhos);
 
+// What a month's package or copy did, and the authorised NF-e it could not carry (no filed copy
+// of theirs was copied): those the clerk is told of by number and key.
+struct PacoteDoMes {
+    bool preparado = true;  // false: the staging folder could not be emptied, nothing was copied
+    Resultado resultado;
+    QList<pacote::Autorizado> fora;
+};
+// The accountant's package ("ENVIA MOVIMENTAÇÃO DO MÊS POR EMAIL"): the staging folder emptied,
+// then the month folder's XML of the note type gathered there with the filed copies of the
+// owner's authorised NF-e of that type (autorizadas: nfe::estado::AutorizadasDoMes). An empty
+// pastaMes (no folder of the month) gathers those copies alone.
+PacoteDoMes ReunePacoteDoMes(const QString& pastaMes, const QString& tipo,
+                             const QList<pacote::Autorizado>& autorizadas);
+// The month's copy to the folder the clerk chose ("EXPORTA MOVIMENTAÇÃO DO MÊS", then the copy
+// button): CopiaXmlDoMes with the filed copies of every authorised NF-e of the month.
+PacoteDoMes CopiaMesPara(const QString& pastaMes, const QString& destino,
+                         const QList<pacote::Autorizado>& autorizadas);
+
 // Where the accountant's package is staged: a folder of the program folder that nothing else
 // writes, emptied at every run.
 QString PastaPacote();

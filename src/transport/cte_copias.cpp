@@ -60,4 +60,13 @@ std::optional<QStringList> PreparaMovimento(const QString& pastaMes, QString* er
     return copiados;
 }
 
+Movimento ReuneMovimento(const QString& pastaMes, const QList<pacote::Autorizado>& autorizados)
+{
+    Movimento m;
+    m.copiados = PreparaMovimento(pastaMes, &m.erro);
+    if (m.copiados)
+        m.fora = pacote::ForaDoPacote(autorizados, *m.copiados);
+    return m;
+}
+
 }  // namespace cte

@@ -3,6 +3,8 @@
 // work folder and month.
 #pragma once
 
+#include "nfe/pacote_mes.h"
+
 #include <QDate>
 #include <QString>
 #include <QStringList>
@@ -28,5 +30,14 @@ QString PastaMovimento();
 // file of the month folder whose name ends in "cte.xml" in any case. The files copied, or
 // nullopt with the reason. An empty month folder only empties the work folder.
 std::optional<QStringList> PreparaMovimento(const QString& pastaMes, QString* erro);
+
+// The month's package of "Enviar Movimentação": PreparaMovimento of the month folder, and the
+// owner's authorised CT-e of the month (cte::AutorizadosDoMes) whose filed copy it did not take.
+struct Movimento {
+    std::optional<QStringList> copiados;  // PreparaMovimento's answer; nullopt: erro says why
+    QString erro;
+    QList<pacote::Autorizado> fora;
+};
+Movimento ReuneMovimento(const QString& pastaMes, const QList<pacote::Autorizado>& autorizados);
 
 }  // namespace cte

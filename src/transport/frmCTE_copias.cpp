@@ -17,6 +17,7 @@
 #include "transport/estado_cte.h"
 #include "transport/mdfe_xml.h"
 
+#include <QFileInfo>
 #include <QPushButton>
 
 namespace {
@@ -120,6 +121,9 @@ void frmCTE::Command6_Click()
             return;
         fs::DeleteFile(fs::Resolve(xml));
     }
+    // An export killed midway into this folder (a pen drive) left its temporaries there: this
+    // machine's dead runs' go with this one.
+    fs::RemoveLeftovers(fs::Resolve(QFileInfo(xml).path()));
     if (!fs::CopyFile(fs::Resolve(XmlAutorizadoLinha), xml)) {
         dlg::MsgBox(QStringLiteral("Não foi possível gravar ") + xml, dlg::vbExclamation, dlg::kAtencao);
         return;
@@ -180,14 +184,14 @@ void frmCTE::Command8_Click()
         dlg::MsgBox(QStringLiteral("Sem Movimento!"), dlg::vbInformation, dlg::kAtencao);
         return;
     }
-    const auto copiados = cte::PreparaMovimento(pastaMes, &erro);
-    if (!copiados) {
-        dlg::MsgBox(erro, dlg::vbExclamation, dlg::kAtencao);
+    const cte::Movimento movimento = cte::ReuneMovimento(pastaMes, autorizados);
+    if (!movimento.copiados) {
+        dlg::MsgBox(movimento.erro, dlg::vbExclamation, dlg::kAtencao);
         return;
     }
-    const QString fora =
-        pacote::AvisoForaDoPacote(QStringLiteral("CT-e"), m->trimmed(), pacote::ForaDoPacote(autorizados, *copiados));
-    if (!pacote::AvisaAntesDeEnviar(fora, copiados->isEmpty(), QStringLiteral("Sem Movimento!"), dlg::vbInformation))
+    const QString fora = pacote::AvisoForaDoPacote(QStringLiteral("CT-e"), m->trimmed(), movimento.fora);
+    if (!pacote::AvisaAntesDeEnviar(fora, movimento.copiados->isEmpty(), QStringLiteral("Sem Movimento!"),
+                                    dlg::vbInformation))
         return;
     Var.RetornoBusca = QStringLiteral("CTE");
     janelas::Abre(QStringLiteral("frmcompactapasta"));

@@ -57,6 +57,22 @@ void DeixaChave(const QString& chave) { ChaveDeixada() = chave; }
 
 QString TomaChave() { return std::exchange(ChaveDeixada(), QString()); }
 
+XmlDoMes ReuneXmlDoMes(const QDate& mes, const QList<pacote::Autorizado>& autorizados)
+{
+    XmlDoMes x;
+    x.pasta = PastaMesAutorizados(mes);
+    x.padrao = QStringLiteral("*-procMDFe.xml");
+    QStringList nomes;
+    if (fs::FolderExists(x.pasta)) {
+        const QString pasta = fs::Resolve(x.pasta);
+        nomes = fs::ListFiles(x.pasta, x.padrao);
+        for (const QString& f : nomes)
+            x.anexos << fs::Join(pasta, f);
+    }
+    x.fora = pacote::ForaDoPacote(autorizados, nomes);
+    return x;
+}
+
 }  // namespace mdfe
 
 namespace {
@@ -300,17 +316,12 @@ void frmMDF_Reimp::Command3_Click()
         fiscal::MostraErro(e);
         return;
     }
+    const mdfe::XmlDoMes xml = mdfe::ReuneXmlDoMes(*mes, autorizados);
     saida::EntregaEmail e;
-    e.pastaArquivos = mdfe::PastaMesAutorizados(*mes);
-    e.padraoArquivos = QStringLiteral("*-procMDFe.xml");
-    QStringList nomes;
-    if (fs::FolderExists(e.pastaArquivos))
-        for (const QString& f : fs::ListFiles(e.pastaArquivos, e.padraoArquivos)) {
-            e.anexos << fs::Join(fs::Resolve(e.pastaArquivos), f);
-            nomes << f;
-        }
-    const QString fora = pacote::AvisoForaDoPacote(QStringLiteral("MDF-e"), resposta->trimmed(),
-                                                   pacote::ForaDoPacote(autorizados, nomes));
+    e.pastaArquivos = xml.pasta;
+    e.padraoArquivos = xml.padrao;
+    e.anexos = xml.anexos;
+    const QString fora = pacote::AvisoForaDoPacote(QStringLiteral("MDF-e"), resposta->trimmed(), xml.fora);
     if (!pacote::AvisaAntesDeEnviar(fora, e.anexos.isEmpty(),
                                     QStringLiteral("Nenhum MDF-e autorizado em ") + resposta->trimmed() + QStringLiteral("!"),
                                     dlg::vbExclamation))

@@ -30,6 +30,17 @@ std::optional<QString> ChaveDigitada(const QString& resposta);
 // once by the window as it loads.
 void DeixaChave(const QString& chave);
 QString TomaChave();
+
+// The month's files of "ENVIAR XML DO MÊS": the authorised copies filed in the month folder (full
+// paths), and the owner's authorised manifests of the month (mdfe::AutorizadosDoMes) whose filed
+// copy is not among them.
+struct XmlDoMes {
+    QString pasta;
+    QString padrao;
+    QStringList anexos;
+    QList<pacote::Autorizado> fora;
+};
+XmlDoMes ReuneXmlDoMes(const QDate& mes, const QList<pacote::Autorizado>& autorizados);
 }  // namespace mdfe
 
 class frmMDF_Reimp : public Form {

@@ -3,6 +3,7 @@
 #include "danfe_apoio.h"
 
 #include "support/dialog_script.h"
+#include "support/execucao_morta.h"
 
 #include <QDir>
 #include <QPushButton>
@@ -32,6 +33,9 @@ TEST(DanfeExporta, PdfAndXmlGoWhereTheUserChose)
     frmnfe& w = c.pronto();
     const QString pasta = c.inst.root() + "Exportadas (maio), 2024/";
     ASSERT_TRUE(fs::CreateFolder(pasta));
+    // An earlier export into the folder was killed midway: its temporary goes with this one.
+    const QString morto = morta::Temporario(pasta + "NFe_1_123.xml", "<nfeProc><parcial");
+    ASSERT_FALSE(morto.isEmpty());
     UsuarioLento d;
     d.queueFile(pasta + "cliente sete.pdf");
     d.expectMsg("Procedimento concluído com sucesso!");
@@ -47,6 +51,7 @@ TEST(DanfeExporta, PdfAndXmlGoWhereTheUserChose)
     // The XML copy keeps its fixed name, whatever the PDF was called.
     EXPECT_EQ(lerArquivo(pasta + "NFe_1_123.xml"), lerArquivo(c.xml()));
     EXPECT_EQ(fs::ListFiles(pasta).size(), 2);
+    EXPECT_EQ(QDir(pasta).entryList(QDir::Files | QDir::Hidden).size(), 2) << "temporário da exportação morta";
     EXPECT_EQ(fs::ListFiles(acbr::PastaPdf()), QStringList());
     EXPECT_EQ(d.messages().at(0).buttons, dlg::vbInformation);
     EXPECT_EQ(d.messages().at(0).title, "Atenção");

@@ -3,16 +3,26 @@
 // named (number and key) before the package is done, and a month holding only NF-e authorised by
 // their answer is never "sem movimento".
 #include "gerenciador_fixture.h"
+#include "invoice/estoque_item.h"
+#include "nfe/estado_nfe.h"
 #include "maintenance/frmcompactapasta.h"
 #include "output/frmenviaemail.h"
 #include "platform/zipio.h"
 #include "reports/frmnfereimprime.h"
+#include "reports/gerenciador_nfe.h"
 #include "shell/janelas.h"
 #include "support/desfecho_nfe.h"
 #include "support/dialog_script.h"
+#include "support/dias_do_pacote.h"
+#include "support/execucao_morta.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QListWidget>
+#include <QSet>
+
+#include <unistd.h>
 
 namespace {
 
@@ -156,4 +166,128 @@ TEST_F(PacoteNfeDoMes, MesSemPastaDoMonitor)
     s.queueInput("072025").expectMsg("Erro! Data base sem movimento!");
     w.Command9_Click();
     s.verify();
+}
+
+// A month of 40,000 authorised NF-e through the routines the two buttons run: every filed copy is
+// taken once (those filed in another month's folder too), and exactly those with no copy filed
+// are named, as a month of a few would be.
+TEST_F(PacoteNfeDoMes, QuarentaMilNotasPeloPacoteEPelaCopia)
+{
+    constexpr int kNotas = 40000;
+    const QSet<int> semCopia = {1, 7, 20007, kNotas};        // answered, no copy filed
+    const QSet<int> noutroMes = {2, 25005, kNotas - 1};     // filed under the next month's folder
+    QList<pacote::Autorizado> autorizadas;
+    QStringList esperadas;
+    ASSERT_TRUE(fs::CreateFolder(mes("062026"), true));
+    ASSERT_TRUE(fs::CreateFolder(mes("072026"), true));
+    for (int i = 1; i <= kNotas; ++i) {
+        const QString k = chave(1, i, "2606");
+        QString arquivo;
+        if (!semCopia.contains(i)) {
+            arquivo = mes(noutroMes.contains(i) ? "072026" : "062026") + k + "-procNFe.xml";
+            QFile f(arquivo);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("<nfeProc>" + k.toLatin1() + "</nfeProc>");
+            esperadas << k + "-procNFe.xml";
+        }
+        autorizadas.append({"1", QString::number(i), k, arquivo, false, "1"});
+    }
+    const auto confere = [&](const histnfe::PacoteDoMes& p, const QString& destino) {
+        EXPECT_TRUE(p.resultado.falhas.isEmpty());
+        EXPECT_EQ(p.resultado.copiados.size(), esperadas.size());
+        QStringList copiadas = fs::ListFiles(destino, "*-procNFe.xml");
+        copiadas.sort();
+        esperadas.sort();
+        EXPECT_EQ(copiadas, esperadas);
+        QSet<QString> fora;
+        for (const pacote::Autorizado& a : p.fora)
+            fora.insert(a.numero);
+        EXPECT_EQ(fora, QSet<QString>({"1", "7", "20007", QString::number(kNotas)}));
+        EXPECT_EQ(p.fora.size(), semCopia.size());
+    };
+    {
+        SCOPED_TRACE("ENVIA MOVIMENTAÇÃO DO MÊS POR EMAIL");
+        const histnfe::PacoteDoMes p = histnfe::ReunePacoteDoMes(mes("062026"), "2", autorizadas);
+        ASSERT_TRUE(p.preparado);
+        confere(p, histnfe::PastaPacote());
+    }
+    {
+        SCOPED_TRACE("EXPORTA MOVIMENTAÇÃO DO MÊS");
+        const QString pen = inst.root() + "pen/";
+        ASSERT_TRUE(fs::CreateFolder(pen, true));
+        confere(histnfe::CopiaMesPara(mes("062026"), pen, autorizadas), pen);
+    }
+}
+
+// A copy to the drive killed midway left its temporaries there; the next copy through the window
+// removes them, and keeps those of a copy still running (another process of this machine) and of
+// another workstation.
+TEST_F(PacoteNfeDoMes, CopiaDepoisDeUmaCopiaMortaNaoDeixaTemporarios)
+{
+    const QString pen = inst.root() + "pen drive/";
+    ASSERT_TRUE(fs::CreateFolder(pen, true));
+    const QStringList doMes = fs::ListFiles(mes("122024"), "*-procNFe.xml");
+    ASSERT_EQ(doMes.size(), 4);
+    // The killed run: each file of the month half written under its temporary name, none renamed.
+    const auto mortos = morta::Executa([&] {
+        QStringList feitos;
+        for (const QString& nome : doMes) {
+            const auto f = fs::OpenTempBeside(pen + nome);
+            if (!f || f->write("<nfeProc><parcial") < 0 || !f->flush())
+                return QByteArray();
+            feitos << f->fileName();
+        }
+        return feitos.join(u'|').toUtf8();
+    });
+    ASSERT_TRUE(mortos && !mortos->isEmpty());
+    const QStringList temporarios = QString::fromUtf8(*mortos).split(u'|');
+    ASSERT_EQ(temporarios.size(), doMes.size());
+    const QString vivo = morta::DoProcesso(temporarios[0], ::getppid());
+    const QString outraMaquina = morta::DeOutraMaquina(temporarios[1]);
+    for (const QString& t : {vivo, outraMaquina}) {
+        QFile f(t);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("<nfeProc><parcial");
+    }
+
+    frmnfereimprime w;
+    ASSERT_TRUE(w.Load());
+    DialogScript s;
+    s.queueInput("122024");
+    w.Command8_Click();
+    ASSERT_TRUE(w.Dir1->setPath(pen));
+    s.expectMsg("Processo completado com sucesso!");
+    w.Command6_Click();
+    s.verify();
+    for (const QString& t : temporarios)
+        EXPECT_FALSE(QFileInfo::exists(t)) << t.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(vivo));
+    EXPECT_TRUE(QFileInfo::exists(outraMaquina));
+    QStringList esperados = QStringList{QFileInfo(vivo).fileName(), QFileInfo(outraMaquina).fileName()};
+    for (const QString& nome : fs::ListFiles(mes("122024"), "*.xml"))
+        if (histnfe::NomeCopiavel(nome))
+            esperados << nome;
+    esperados.sort();
+    EXPECT_EQ(QDir(pen).entryList(QDir::Files | QDir::Hidden, QDir::Name), esperados);
+}
+
+// The owner's month for the package at the month's edges, an NF-e cancelled since included.
+TEST_F(PacoteNfeDoMes, MesDoDonoDoPrimeiroAoUltimoDiaComAsCanceladas)
+{
+    for (const DiaDoPacote& d : kDiasDoPacote) {
+        SCOPED_TRACE(d.numero);
+        Autoriza(d.numero, d.dia, false);
+        if (d.cancelado) {
+            nfe::estado::CopiaCancelada copia;
+            copia.serie = "1";
+            copia.nfnr = d.numero;
+            copia.motivo = "ERRO NA EMISSAO DA NOTA";
+            copia.dte = d.dia;
+            ASSERT_EQ(nfe::estado::RegistraCancelamento(*inst.banco(), saida::CadastroProdutos::Atual(), copia,
+                                                        d.dia.addDays(2))
+                          .registro,
+                      nfe::estado::Cancelamento::Gravado);
+        }
+    }
+    ConfereMesDoPacote(nfe::estado::AutorizadasDoMes(inst.banco(), kMesDoPacote), {"5"});
 }

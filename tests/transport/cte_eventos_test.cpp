@@ -18,6 +18,7 @@
 #include "eventos_aceitos.h"
 #include "standin_uninfe_eventos.h"
 #include "support/estacao_filha.h"
+#include "support/execucao_morta.h"
 #include "support/qt_env.h"
 #include "support/xsd_check.h"
 #include "transport/cte_copias.h"
@@ -1273,9 +1274,13 @@ TEST_F(CteEventos, ListaExportaEnviaEPacoteDoMes)
     ASSERT_TRUE(text::WriteAllLines(inst.monitor() + "pdf/" + chave + "-cte.pdf", {"velho"}));
     const QString destino = inst.root() + "export/";
     fs::CreateFolder(destino, true);
+    // An earlier export into the folder was killed midway: its temporary goes with this one.
+    const QString morto = morta::Temporario(destino + "CTe_1_15.xml", "<cteProc><parcial");
+    ASSERT_FALSE(morto.isEmpty());
     dialogs.queueFile(destino + "CTe_1_15");
     dialogs.expectMsg("CT-e exportado com sucesso!");
     w.Command6_Click();
+    EXPECT_FALSE(QFileInfo::exists(morto));
     EXPECT_EQ(dialogs.paths().back().dir, "CTe_1_15");
     EXPECT_EQ(dialogs.paths().back().title, "Informe onde salvar");
     EXPECT_TRUE(fs::FileExists(destino + "CTe_1_15.xml"));

@@ -3,6 +3,7 @@
 // ones and names the others (number and key) before it is done; a month that holds only documents
 // authorised by their answer is never called empty.
 #include "cte_transmissao_apoio.h"
+#include "mdfe_eventos_apoio.h"
 #include "mdfe_transmissao_apoio.h"
 
 #include "maintenance/frmcompactapasta.h"
@@ -10,17 +11,35 @@
 #include "platform/fs.h"
 #include "platform/zipio.h"
 #include "standin_uninfe_mdfe.h"
+#include "support/dias_do_pacote.h"
 #include "support/qt_env.h"
+#include "support/temp_install.h"
 #include "support/texto.h"
+#include "transport/conhecimento.h"
+#include "transport/cte_copias.h"
+#include "transport/manifesto.h"
 #include "transport/estado_cte.h"
 #include "transport/estado_mdfe.h"
 #include "transport/frmCTE.h"
 #include "transport/frmMDF_Reimp.h"
 #include "transport/frmMDF_XML.h"
 
+#include <QFile>
 #include <QListWidget>
+#include <QSet>
 
 namespace {
+
+// The cancellation of that document (CT-e or MDF-e by the key's model) as the authority answered
+// it; the event alone, never filed.
+transporte::EventoLido CancelamentoRespondido(const QString& chave)
+{
+    const bool cte = chave.mid(20, 2) == "57";
+    const auto ev = transporte::LeEvento(
+        EventoRegistrado(chave + (cte ? "_110111_01-procEventoCTe.xml" : "_110111_01-procEventoMDFe.xml")));
+    EXPECT_TRUE(ev);
+    return ev.value_or(transporte::EventoLido{});
+}
 
 QStringList AnexosDoPacote(const QListWidget* l)
 {
@@ -49,9 +68,15 @@ namespace {
 
 // CT-e numero handed over through the transmission window and authorised, its copy filed or only
 // the answer written.
-void AutorizaCte(CteTransmissaoEstrada& e, const QString& numero, bool arquiva)
+void AutorizaCte(CteTransmissaoEstrada& e, const QString& numero, bool arquiva, const QDate& dia = {})
 {
-        e.inst.conhecimentoCompleto(numero);
+        // Keyed and sent on its own day, its key of that month.
+        if (dia.isValid())
+            e.relogio.Set(QDateTime(dia, QTime(10, 0)));
+        e.inst.conhecimentoCompleto(
+            numero, dia.isValid() ? QVariantMap{{"dte", db::DateIso(dia)},
+                                                {"Chave", *cte::ChaveCte("35", CteXmlInstall::kCnpjEmitente, dia, "1", numero)}}
+                                  : QVariantMap{});
         e.resposta->arquiva = arquiva;
         Var.SerieDocumento = "1";
         Var.NumeroDocumento = numero;
@@ -131,9 +156,15 @@ namespace {
 
 // Manifest numero transmitted through its window, its copy filed or only the answer written; each
 // of its own vehicle (the authority refuses a second open manifest of one).
-void AutorizaMdfe(MdfeTransmissaoEstrada& e, const QString& numero, bool arquiva)
+void AutorizaMdfe(MdfeTransmissaoEstrada& e, const QString& numero, bool arquiva, const QDate& dia = {})
 {
-        e.inst.manifesto(numero, {{"tpemit", "2"}, {"vrcarga", 10.0}, {"peso", 1.0}, {"placa", "ABC1D2" + numero}});
+        QVariantMap colunas{{"tpemit", "2"}, {"vrcarga", 10.0}, {"peso", 1.0}, {"placa", "ABC1D2" + numero}};
+        if (dia.isValid()) {
+            e.relogio.Set(QDateTime(dia, QTime(10, 0)));
+            colunas.insert("dte", db::DateIso(dia));
+            colunas.insert("Chave", mdfe::ChaveMdf("35", MdfeInstall::kCnpjEmitente, dia, "1", numero).value_or(QString()));
+        }
+        e.inst.manifesto(numero, colunas);
         e.inst.documento(numero, MdfeInstall::Chave("1", QString::number(20 + numero.toInt())), "41PR", "06902CURITIBA",
                          10, 1);
         e.resposta->arquiva = arquiva;
@@ -187,4 +218,135 @@ TEST(PacoteMdfeDoMes, LevaOsArquivadosENomeiaOsSoRespondidos)
         }
         EXPECT_EQ(anexos.isEmpty(), !algumArquivado);
     }
+}
+
+TEST(PacoteCteDoMes, DoPrimeiroAoUltimoDiaComOsCancelados)
+{
+    CteTransmissaoEstrada e;
+    for (const DiaDoPacote& d : kDiasDoPacote) {
+        SCOPED_TRACE(d.numero);
+        AutorizaCte(e, d.numero, false, d.dia);
+        if (d.cancelado) {
+            const QString chave =
+                e.inst.cte()->Scalar("select Chave from cte where serie = '1' and ctenr = ?", {d.numero}).toString();
+            ASSERT_EQ(cte::RegistraCancelamento(*e.inst.cte(), "1", d.numero, chave, CancelamentoRespondido(chave),
+                                                QDateTime(d.dia.addDays(2), QTime(10, 0)), "ERRO NA EMISSAO",
+                                                "TESTE"),
+                      transporte::Gravacao::Gravada);
+        }
+    }
+    ConfereMesDoPacote(cte::AutorizadosDoMes(*e.inst.cte(), kMesDoPacote), {"5"});
+}
+
+TEST(PacoteMdfeDoMes, DoPrimeiroAoUltimoDiaComOsCancelados)
+{
+    MdfeTransmissaoEstrada e;
+    for (const DiaDoPacote& d : kDiasDoPacote) {
+        SCOPED_TRACE(d.numero);
+        AutorizaMdfe(e, d.numero, false, d.dia);
+        const QString chave =
+            e.inst.banco()->Scalar("select Chave from mdf where serie = '1' and mdfnr = ?", {d.numero}).toString();
+        if (d.cancelado) {
+            ASSERT_EQ(mdfe::RegistraCancelamento(*e.inst.banco(), "1", d.numero, chave, CancelamentoRespondido(chave),
+                                                 d.dia.addDays(2), "ERRO NA EMISSAO"),
+                      transporte::Gravacao::Gravada);
+        } else {
+            // Closed on arrival, as the authority asks before the next month's manifests.
+            const auto fim = transporte::LeEvento(EventoRegistrado(chave + "_110112_01-procEventoMDFe.xml"));
+            ASSERT_TRUE(fim);
+            ASSERT_EQ(mdfe::RegistraEncerramento(*e.inst.banco(), "1", d.numero, chave, *fim,
+                                                 QDateTime(d.dia, QTime(18, 0))),
+                      transporte::Gravacao::Gravada);
+        }
+    }
+    // The manifest's package carries no event.
+    ConfereMesDoPacote(mdfe::AutorizadosDoMes(*e.inst.banco(), kMesDoPacote), {});
+}
+
+// The month's first file cannot be copied into the work folder (a folder of its name is in the
+// way): nothing is packed nor mailed, and the clerk is told which file failed.
+TEST(PacoteCteDoMes, PrimeiroArquivoQueFalhaNaoVaiNemSeCala)
+{
+    CteTransmissaoEstrada e;
+    AutorizaCte(e, "1", true);
+    AutorizaCte(e, "2", true);
+    QStringList doMes;
+    for (const QString& nome : fs::ListFiles(e.inst.pastas.autorizados + "052026/"))
+        if (nome.endsWith("cte.xml", Qt::CaseInsensitive))
+            doMes << nome;
+    ASSERT_GE(doMes.size(), 2);
+    QString erro;
+    ASSERT_TRUE(cte::PreparaMovimento(QString(), &erro));
+    ASSERT_TRUE(QDir().mkpath(cte::PastaMovimento() + doMes.first()));
+
+    bool empacotado = false, enviado = false;
+    e.dialogs.onModal<frmcompactapasta>([&](frmcompactapasta&) {
+        empacotado = true;
+        return 0;
+    });
+    e.dialogs.onModal<frmenviaemail>([&](frmenviaemail&) {
+        enviado = true;
+        return 0;
+    });
+    frmCTE w;
+    ASSERT_TRUE(qtenv::showActive(&w));
+    e.dialogs.queueInput("052026").expectMsg(Q("Não foi possível copiar"));
+    w.Command8_Click();
+    e.dialogs.verify();
+    EXPECT_TRUE(e.dialogs.messages().back().prompt.endsWith(doMes.first())) << e.dialogs.messages().back().prompt.toStdString();
+    EXPECT_FALSE(empacotado);
+    EXPECT_FALSE(enviado);
+    EXPECT_FALSE(fs::FileExists(fs::Join(cte::PastaMovimento(), "CTe.zip")));
+}
+
+// A month of 40,000 CT-e and 40,000 manifests filed in one month folder, through the routines the
+// CT-e list's "Enviar Movimentação" and the manifest history's "ENVIAR XML DO MÊS" run: every filed
+// copy is taken, and exactly those authorised with no copy filed are named.
+TEST(PacotesDoMes, QuarentaMilDocumentosDeCadaUm)
+{
+    constexpr int kDocumentos = 40000;
+    TempInstall inst;
+    Var.PastaAutorizados = inst.root() + "autorizados/";
+    const QDate dia(2026, 5, 12);
+    const QString pasta = Var.PastaAutorizados + "052026/";
+    ASSERT_TRUE(fs::CreateFolder(pasta, true));
+    const QSet<int> semCopia = {1, 9, 30009, kDocumentos};  // answered, no copy filed
+    QList<pacote::Autorizado> ctes, manifestos;
+    const auto arquiva = [](const QString& caminho) {
+        QFile f(caminho);
+        return f.open(QIODevice::WriteOnly) && f.write("<proc/>") == 7;
+    };
+    for (int i = 1; i <= kDocumentos; ++i) {
+        const QString n = QString::number(i);
+        const QString cte = *cte::ChaveCte("35", "11222333000181", dia, "1", n);
+        const QString mdf = *mdfe::ChaveMdf("35", "11222333000181", dia, "1", n);
+        QString copiaCte, copiaMdf;
+        if (!semCopia.contains(i)) {
+            copiaCte = pasta + cte + "-procCTe.xml";
+            copiaMdf = pasta + mdf + "-procMDFe.xml";
+            ASSERT_TRUE(arquiva(copiaCte) && arquiva(copiaMdf));
+        }
+        ctes.append({"1", n, cte, copiaCte, false, {}});
+        manifestos.append({"1", n, mdf, copiaMdf, false, {}});
+    }
+    const auto numeros = [](const QList<pacote::Autorizado>& fora) {
+        QSet<QString> out;
+        for (const pacote::Autorizado& a : fora)
+            out.insert(a.numero);
+        return out;
+    };
+    const QSet<QString> esperados = {"1", "9", "30009", QString::number(kDocumentos)};
+    const int arquivados = kDocumentos - int(semCopia.size());
+
+    const cte::Movimento m = cte::ReuneMovimento(pasta, ctes);
+    ASSERT_TRUE(m.copiados) << m.erro.toStdString();
+    EXPECT_EQ(m.copiados->size(), arquivados);
+    EXPECT_EQ(fs::ListFiles(cte::PastaMovimento(), "*-procCTe.xml").size(), arquivados);
+    EXPECT_EQ(numeros(m.fora), esperados);
+    EXPECT_EQ(m.fora.size(), semCopia.size());
+
+    const mdfe::XmlDoMes x = mdfe::ReuneXmlDoMes(dia, manifestos);
+    EXPECT_EQ(x.anexos.size(), arquivados);
+    EXPECT_EQ(numeros(x.fora), esperados);
+    EXPECT_EQ(x.fora.size(), semCopia.size());
 }
