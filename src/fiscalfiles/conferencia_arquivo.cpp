@@ -181,6 +181,8 @@ struct DominioEfd {
         CnpjOuCpfNoPais,
         // Required when the country code at apoio is Brazil's.
         ExigidoNoPais,
+        // Empty when the country code at apoio is another country's (a municipality abroad).
+        VazioForaDoPais,
         TotalizadorParcial,
     };
     const char* reg;
@@ -190,7 +192,8 @@ struct DominioEfd {
 };
 
 // One register per key under its parent (nullptr: in the whole file), as the guides' "não podem
-// ser informados dois ou mais registros com o mesmo ..." says of each.
+// ser informados dois ou mais registros com o mesmo ..." says of each. A key of no fields is the
+// guides' occurrence "1:1" (or "0:1"): one register under its parent, or in the file.
 struct ChaveEfd {
     const char* reg;
     std::vector<Campo> campos;
@@ -235,9 +238,63 @@ struct RegrasEfd {
     // The registers every file of the layout carries (the blocks' openings and closings are
     // ordemBlocos'); each with the layout version it is required from ("" always).
     std::vector<std::pair<const char*, const char*>> obrigatoriosArquivo = {};
-    // A block of ordemBlocos the layout holds only from a version on: the block and the version.
-    std::vector<std::pair<char, const char*>> blocosDesde = {};
+    // A block of ordemBlocos the layout holds only for the periods from a month on: the block
+    // and the month (yyyymm of 0000's DT_INI).
+    std::vector<std::pair<char, int>> blocosDesde = {};
+    // 0000's DT_INI, by its place after REG.
+    int campoInicio = 3;
+    // The registers the guide orders under one parent, in its order (a participant before the
+    // units, a document's texts before its items).
+    std::vector<const char*> ordemIrmaos = {};
+    // The blocks a file for import into the whole one carries only in part: opened, but not
+    // closed, and without its indicator judged (block K's file has 0001, but no 0990).
+    const char* blocosParciais = "";
 };
+
+// Block 0's participants as both guides lay 0150 (the same fields in each): the country of the
+// BACEN table, the CNPJ or the CPF by its check digits (one of the two for a party of the
+// country), the municipality of the IBGE table (required in the country) and the state
+// registration by the rule of the municipality's state.
+const std::vector<DominioEfd> kParticipantesEfd = {
+    {"0150", {3, "COD_PAIS"}, DominioEfd::Pais},
+    {"0150", {4, "CNPJ"}, DominioEfd::Cnpj},
+    {"0150", {5, "CPF"}, DominioEfd::Cpf},
+    {"0150", {4, "CNPJ"}, DominioEfd::CnpjOuCpfNoPais, 3},
+    {"0150", {6, "IE"}, DominioEfd::Inscricao, 7},
+    {"0150", {7, "COD_MUN"}, DominioEfd::Municipio},
+    {"0150", {7, "COD_MUN"}, DominioEfd::ExigidoNoPais, 3},
+};
+
+// Block 0's tables hold one register per code, and block 9 one count per register.
+const std::vector<ChaveEfd> kTabelasEfd = {
+    {"0150", {{1, "COD_PART"}}, nullptr}, {"0190", {{1, "UNID"}}, nullptr},     {"0200", {{1, "COD_ITEM"}}, nullptr},
+    {"0400", {{1, "COD_NAT"}}, nullptr},  {"0450", {{1, "COD_INF"}}, nullptr},  {"9900", {{1, "REG_BLC"}}, nullptr},
+};
+
+template <typename T>
+std::vector<T> Junta(std::vector<T> a, const std::vector<T>& b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+// The accountant as both guides lay 0100: the CPF and the CNPJ by their check digits, the
+// municipality of the IBGE table.
+const std::vector<DominioEfd> kContabilistaEfd = {
+    {"0100", {2, "CPF"}, DominioEfd::Cpf},
+    {"0100", {4, "CNPJ"}, DominioEfd::Cnpj},
+    {"0100", {13, "COD_MUN"}, DominioEfd::Municipio},
+};
+
+// A cancelled, denied or voided invoice (C100 as both guides lay it) carries its participants'
+// codes, model, situation, series, number and key, and nothing under it.
+const SituacaoEfd kDocumentoCanceladoC100 = {
+    "C100", {5, "COD_SIT"}, {"02", "03", "04", "05"},
+    {{3, "COD_PART"}, {9, "DT_DOC"}, {10, "DT_E_S"}, {11, "VL_DOC"}, {12, "IND_PGTO"}, {13, "VL_DESC"},
+     {14, "VL_ABAT_NT"}, {15, "VL_MERC"}, {16, "IND_FRT"}, {17, "VL_FRT"}, {18, "VL_SEG"}, {19, "VL_OUT_DA"},
+     {20, "VL_BC_ICMS"}, {21, "VL_ICMS"}, {22, "VL_BC_ICMS_ST"}, {23, "VL_ICMS_ST"}, {24, "VL_IPI"},
+     {25, "VL_PIS"}, {26, "VL_COFINS"}, {27, "VL_PIS_ST"}, {28, "VL_COFINS_ST"}},
+    "REG, IND_OPER, IND_EMIT, COD_MOD, COD_SIT, SER, NUM_DOC e CHV_NFE"};
 
 // From the EFD-Contribuições practical guide: the fields its "Obrig." column marks "O" in
 // the registers the system writes, and the references into block 0.
@@ -292,6 +349,56 @@ const RegrasEfd kContribuicoes = {
     {"0150", "0190", "0200", "0400", "0450"},
     {},
     true,
+    nullptr,
+    "0ACDFIMP19",
+    // The company's, its establishments' and the participants' numbers by their check digits, the
+    // municipalities of the IBGE table (of the state the register names), the countries of the
+    // BACEN table.
+    Junta(Junta<DominioEfd>({
+        {"0000", {8, "CNPJ"}, DominioEfd::Cnpj},
+        {"0000", {10, "COD_MUN"}, DominioEfd::Municipio, 9},
+        {"0140", {3, "CNPJ"}, DominioEfd::Cnpj},
+        {"0140", {5, "IE"}, DominioEfd::Inscricao, 4},
+        {"0140", {6, "COD_MUN"}, DominioEfd::Municipio, 4},
+        // A participant abroad has no municipality of the IBGE table.
+        {"0150", {7, "COD_MUN"}, DominioEfd::VazioForaDoPais, 3},
+        {"A010", {1, "CNPJ"}, DominioEfd::Cnpj},
+        {"C010", {1, "CNPJ"}, DominioEfd::Cnpj},
+    }, kContabilistaEfd), kParticipantesEfd),
+    // One register per key: block 0's codes; under one invoice one C120 per declaration of import
+    // and drawback act; under one revenue without contribution one M410 (M810) per nature, account
+    // and description. The regime, its revenue split and each contribution's period once.
+    Junta<ChaveEfd>({
+        {"0110", {}, nullptr},
+        {"0111", {}, nullptr},
+        {"C120", {{2, "NUM_DOC_IMP"}, {5, "NUM_ACDRAW"}}, "C100"},
+        {"M200", {}, nullptr},
+        {"M410", {{1, "NAT_REC"}, {3, "COD_CTA"}, {4, "DESC_COMPL"}}, "M400"},
+        {"M600", {}, nullptr},
+        {"M810", {{1, "NAT_REC"}, {3, "COD_CTA"}, {4, "DESC_COMPL"}}, "M800"},
+    }, kTabelasEfd),
+    // The tree of the registers the system writes: block 0's tables under the establishment, the
+    // documents under theirs, block M's details under their totals.
+    {
+        {"0100", "0001"}, {"0110", "0001"}, {"0111", "0110"}, {"0140", "0001"}, {"0150", "0140"}, {"0190", "0140"},
+        {"0200", "0140"}, {"0400", "0140"}, {"0450", "0140"}, {"A010", "A001"}, {"A100", "A010"}, {"A170", "A100"},
+        {"C010", "C001"}, {"C100", "C010"}, {"C110", "C100"}, {"C120", "C100"}, {"C170", "C100"}, {"M100", "M001"},
+        {"M105", "M100"}, {"M110", "M100"}, {"M200", "M001"}, {"M205", "M200"}, {"M210", "M200"}, {"M215", "M210"},
+        {"M220", "M210"}, {"M400", "M001"}, {"M410", "M400"}, {"M500", "M001"}, {"M505", "M500"}, {"M510", "M500"},
+        {"M600", "M001"}, {"M605", "M600"}, {"M610", "M600"}, {"M615", "M610"}, {"M620", "M610"}, {"M800", "M001"},
+        {"M810", "M800"}, {"9900", "9001"},
+    },
+    {kDocumentoCanceladoC100},
+    // Besides the blocks: the accountant, the regime, the establishment and each contribution's
+    // period.
+    {{"0100", ""}, {"0110", ""}, {"0140", ""}, {"M200", ""}, {"M600", ""}},
+    // Block I (financial institutions) is in every file of the periods from 07/2013.
+    {{'I', 201307}},
+    5,
+    // Under one parent the guide's order: block 0's participants before the units, the units
+    // before the items; a document's texts and declarations before its items.
+    {"0100", "0110", "0140", "0150", "0190", "0200", "0400", "0450", "A010", "A100", "A170", "C010", "C100", "C110",
+     "C120", "C170"},
 };
 
 // From the EFD ICMS/IPI guide: the opening register every file of that layout has.
@@ -299,7 +406,17 @@ const Obrigatorios kAberturaIcmsIpi = {"0000", {{1, "COD_VER"}, {2, "COD_FIN"}, 
                                                 {8, "UF"}, {9, "IE"}, {10, "COD_MUN"}, {13, "IND_PERFIL"},
                                                 {14, "IND_ATIV"}}};
 
-// The same guide, for the file of block K alone (no block 0 declarations).
+// The same guide's 0000: the company's CNPJ or CPF by its check digits, its state registration
+// by its state's rule and its municipality of the IBGE table and of its state.
+const std::vector<DominioEfd> kAberturaIcmsIpiDominios = {
+    {"0000", {6, "CNPJ"}, DominioEfd::Cnpj},
+    {"0000", {7, "CPF"}, DominioEfd::Cpf},
+    {"0000", {9, "IE"}, DominioEfd::Inscricao, 8},
+    {"0000", {10, "COD_MUN"}, DominioEfd::Municipio, 8},
+};
+
+// The same guide, for the file of block K alone (no block 0 declarations), made for import into
+// the whole file: 0000, block 0's opening and block K, opened and closed, no block 9.
 const RegrasEfd kBlocoK = {
     {
         kAberturaIcmsIpi,
@@ -308,34 +425,22 @@ const RegrasEfd kBlocoK = {
     },
     {},
     {},
+    {},
+    false,
+    nullptr,
+    "0K",
+    kAberturaIcmsIpiDominios,
+    // One stock line per day, item, kind of possession and party (the guide's key of K200).
+    {{"K200", {{1, "DT_EST"}, {2, "COD_ITEM"}, {4, "IND_EST"}, {5, "COD_PART"}}, "K100"}},
+    {{"K100", "K001"}, {"K200", "K100"}},
+    {},
+    {{"K100", ""}},
+    {},
+    3,
+    {},
+    // Block 0 is the whole file's: here only its opening.
+    "0",
 };
-
-// Block 0's participants as both guides lay 0150 (the same fields in each): the country of the
-// BACEN table, the CNPJ or the CPF by its check digits (one of the two for a party of the
-// country), the municipality of the IBGE table (required in the country) and the state
-// registration by the rule of the municipality's state.
-const std::vector<DominioEfd> kParticipantesEfd = {
-    {"0150", {3, "COD_PAIS"}, DominioEfd::Pais},
-    {"0150", {4, "CNPJ"}, DominioEfd::Cnpj},
-    {"0150", {5, "CPF"}, DominioEfd::Cpf},
-    {"0150", {4, "CNPJ"}, DominioEfd::CnpjOuCpfNoPais, 3},
-    {"0150", {6, "IE"}, DominioEfd::Inscricao, 7},
-    {"0150", {7, "COD_MUN"}, DominioEfd::Municipio},
-    {"0150", {7, "COD_MUN"}, DominioEfd::ExigidoNoPais, 3},
-};
-
-// Block 0's tables hold one register per code, and block 9 one count per register.
-const std::vector<ChaveEfd> kTabelasEfd = {
-    {"0150", {{1, "COD_PART"}}, nullptr}, {"0190", {{1, "UNID"}}, nullptr},     {"0200", {{1, "COD_ITEM"}}, nullptr},
-    {"0400", {{1, "COD_NAT"}}, nullptr},  {"0450", {{1, "COD_INF"}}, nullptr},  {"9900", {{1, "REG_BLC"}}, nullptr},
-};
-
-template <typename T>
-std::vector<T> Junta(std::vector<T> a, const std::vector<T>& b)
-{
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
 
 // The same guide, for the fiscal-printer file the system reworks: the registers it rewrites
 // (the item, the items of a day's reduction and of a printer document, the analytic record),
@@ -404,11 +509,8 @@ const RegrasEfd kIcmsIpiEcf = {
         {"C490", {4, "VL_OPR"}, DominioEfd::SemSinal},
         {"C490", {5, "VL_BC_ICMS"}, DominioEfd::SemSinal},
         {"C490", {6, "VL_ICMS"}, DominioEfd::SemSinal},
-        {"0100", {2, "CPF"}, DominioEfd::Cpf},
-        {"0100", {4, "CNPJ"}, DominioEfd::Cnpj},
-        {"0100", {13, "COD_MUN"}, DominioEfd::Municipio},
         {"C420", {1, "COD_TOT_PAR"}, DominioEfd::TotalizadorParcial},
-    }, kParticipantesEfd),
+    }, Junta(Junta(kAberturaIcmsIpiDominios, kContabilistaEfd), kParticipantesEfd)),
     // One register per key: block 0's codes, the notes of 0460; under one reduction Z one
     // partial totalizer per code and one analytic record per situation, CFOP and rate (as under
     // one invoice its C190).
@@ -435,18 +537,13 @@ const RegrasEfd kIcmsIpiEcf = {
         {"C460", {2, "COD_SIT"}, {"02"},
          {{4, "DT_DOC"}, {5, "VL_DOC"}, {6, "VL_PIS"}, {7, "VL_COFINS"}, {8, "CPF_CNPJ"}, {9, "NOM_ADQ"}},
          "REG, COD_MOD, COD_SIT e NUM_DOC"},
-        {"C100", {5, "COD_SIT"}, {"02", "03", "04", "05"},
-         {{3, "COD_PART"}, {9, "DT_DOC"}, {10, "DT_E_S"}, {11, "VL_DOC"}, {12, "IND_PGTO"}, {13, "VL_DESC"},
-          {14, "VL_ABAT_NT"}, {15, "VL_MERC"}, {16, "IND_FRT"}, {17, "VL_FRT"}, {18, "VL_SEG"}, {19, "VL_OUT_DA"},
-          {20, "VL_BC_ICMS"}, {21, "VL_ICMS"}, {22, "VL_BC_ICMS_ST"}, {23, "VL_ICMS_ST"}, {24, "VL_IPI"},
-          {25, "VL_PIS"}, {26, "VL_COFINS"}, {27, "VL_PIS_ST"}, {28, "VL_COFINS_ST"}},
-         "REG, IND_OPER, IND_EMIT, COD_MOD, COD_SIT, SER, NUM_DOC e CHV_NFE"},
+        kDocumentoCanceladoC100,
     },
     // Besides the blocks: the company's complement and accountant, the ICMS ledger of the
     // period and the block 1 indicators.
     {{"0005", ""}, {"0100", ""}, {"E100", ""}, {"E110", ""}, {"1010", ""}},
-    // Block B (ISS of the Federal District) is in every file from the layout of 2019.
-    {{'B', "013"}},
+    // Block B (ISS of the Federal District) is in every file of the periods from 2019.
+    {{'B', 201901}},
 };
 
 // A number of the EFD as the guide writes it: digits, at most one decimal comma, no sign.
@@ -527,6 +624,8 @@ struct Registro {
     // opening 1); -1 for a register the tree does not place.
     const char* pai = nullptr;
     int nivel = -1;
+    // Its place in the guide's order of the registers under one parent; -1 when not ordered.
+    int ordem = -1;
 };
 
 // A line of an EFD file, while it is being read: views into the block of the file it lies in.
@@ -634,6 +733,8 @@ public:
         registro("C100").ultimoCampo = std::max(registro("C100").ultimoCampo, 12);
         for (const char* d : regras.declaradosUsados)
             registro(QByteArrayView(d)).deveSerUsado = true;
+        for (size_t i = 0; i < regras.ordemIrmaos.size(); ++i)
+            registro(QByteArrayView(regras.ordemIrmaos[i])).ordem = int(i);
     }
 
     QStringList confere(QIODevice& in);
@@ -700,10 +801,13 @@ private:
         std::string reg;
         int n;
         bool semFilhos;
+        int ordem = -1;
     };
     std::vector<Aberto> abertos_;
-    // 0000's layout version, for the blocks and registers a version brings.
+    // 0000's layout version, for the registers a version brings, and the month its period starts
+    // (yyyymm), for the blocks the periods from a month carry.
     std::string versao_;
+    int inicio_ = 0;
     PorCodigo<Registro*> registros_;
     std::map<std::pair<const Referencia*, std::string>, Pendente> pendentes_;
     std::vector<Fechamento> fechamentos_;
@@ -826,6 +930,12 @@ void ConfereEfd::dominio(const LinhaEfd& l, const Campos& c, const DominioEfd& d
                          QStringLiteral(" vazio num participante do país (COD_PAIS %1): o leiaute o exige")
                              .arg(Texto(c[d.apoio])));
         return;
+    case DominioEfd::VazioForaDoPais:
+        if (!v.isEmpty() && !c[d.apoio].isEmpty() && !BrasilEfd(c[d.apoio]))
+            falta(l, d.campo.nome, v,
+                  QStringLiteral("num participante do exterior (COD_PAIS %1): o leiaute o deixa vazio")
+                      .arg(Texto(c[d.apoio])));
+        return;
     default:
         break;
     }
@@ -870,11 +980,18 @@ void ConfereEfd::dominio(const LinhaEfd& l, const Campos& c, const DominioEfd& d
             falta(l, d.campo.nome, v, QStringLiteral("não é uma inscrição estadual de %1: %2").arg(uf, motivo));
         break;
     }
-    case DominioEfd::Municipio:
+    case DominioEfd::Municipio: {
         if (v.size() != 7 || !SoDigitos(v) || tabibge::SiglaUF(Texto(v.first(2))).isEmpty() ||
-            nfe::MunicipioForaDoIbge(Texto(v)))
+            nfe::MunicipioForaDoIbge(Texto(v))) {
             falta(l, d.campo.nome, v, QStringLiteral("não é um código de município da tabela do IBGE"));
+            break;
+        }
+        // Of the state the register names, where it names one.
+        const QString uf = tabibge::SiglaUF(Texto(v.first(2)));
+        if (d.apoio > 0 && c[d.apoio].size() == 2 && Texto(c[d.apoio]) != uf)
+            falta(l, d.campo.nome, v, QStringLiteral("é de %1, não da UF %2").arg(uf, Texto(c[d.apoio])));
         break;
+    }
     case DominioEfd::Pais:
         if (!PaisEfd(v))
             falta(l, d.campo.nome, v, QStringLiteral("não é um código de país da tabela do BACEN"));
@@ -887,6 +1004,7 @@ void ConfereEfd::dominio(const LinhaEfd& l, const Campos& c, const DominioEfd& d
         break;
     case DominioEfd::CnpjOuCpfNoPais:
     case DominioEfd::ExigidoNoPais:
+    case DominioEfd::VazioForaDoPais:
         break;
     }
 }
@@ -907,27 +1025,36 @@ void ConfereEfd::chaves(const LinhaEfd& l, const Campos& c)
             k->vistas.clear();
             k->escopo = escopo;
         }
+        // A register of occurrence 1:1 has the one key of no fields.
         std::string chave;
-        QStringList nomes, valores;
-        bool vazia = true;
+        bool vazia = !k->regra->campos.empty();
         for (const Campo f : k->regra->campos) {
             vazia = vazia && c[f.n].isEmpty();
             chave += ValorDaChave(c[f.n]);
             chave += '|';
-            nomes << QString::fromLatin1(f.nome);
-            valores << Texto(c[f.n]);
         }
         if (vazia)
             continue;
         const auto [primeira, nova] = k->vistas.try_emplace(chave, l.n);
         if (nova)
             continue;
-        const QString quais = nomes.size() == 1 ? nomes.first()
-                                                : nomes.mid(0, nomes.size() - 1).join(QStringLiteral(", ")) +
-                                                      QStringLiteral(" e ") + nomes.last();
         QString onde = QStringLiteral("no arquivo");
         if (k->regra->pai)
             onde = QStringLiteral("sob o mesmo %1 (linha %2)").arg(QString::fromLatin1(k->regra->pai)).arg(escopo);
+        if (k->regra->campos.empty()) {
+            falta(l, QStringLiteral("um segundo registro %1 %2: já na linha %3, e o leiaute admite um só")
+                         .arg(Texto(l.reg), onde)
+                         .arg(primeira->second));
+            continue;
+        }
+        QStringList nomes, valores;
+        for (const Campo f : k->regra->campos) {
+            nomes << QString::fromLatin1(f.nome);
+            valores << Texto(c[f.n]);
+        }
+        const QString quais = nomes.size() == 1 ? nomes.first()
+                                                : nomes.mid(0, nomes.size() - 1).join(QStringLiteral(", ")) +
+                                                      QStringLiteral(" e ") + nomes.last();
         falta(l, QStringLiteral("%1 \"%2\" repetido(s) %3: já na linha %4, e o leiaute admite um registro %5 por %1")
                      .arg(quais, valores.join(u'|'), onde)
                      .arg(primeira->second)
@@ -967,11 +1094,20 @@ void ConfereEfd::arvore(const LinhaEfd& l)
                          .arg(QString::fromStdString(pai->reg))
                          .arg(pai->n));
     }
+    // The register before it under the same parent, where the guide orders the two.
+    if (nivel > 0 && size_t(nivel) < abertos_.size() && r.ordem >= 0) {
+        const Aberto& irmao = abertos_[size_t(nivel)];
+        if (irmao.ordem > r.ordem && irmao.n > abertos_[size_t(nivel - 1)].n)
+            falta(l, QStringLiteral("fora da ordem do leiaute: o %1 vem antes do %2 (linha %3) sob o mesmo %4")
+                         .arg(Texto(l.reg), QString::fromStdString(irmao.reg))
+                         .arg(irmao.n)
+                         .arg(QString::fromStdString(abertos_[size_t(nivel - 1)].reg)));
+    }
     abertos_.resize(std::min(abertos_.size(), size_t(nivel)));
     // A level skipped (a register whose parent is missing) keeps the tree's depth.
     while (abertos_.size() < size_t(nivel))
         abertos_.push_back({std::string(), 0, false});
-    abertos_.push_back({std::string(Sv(l.reg)), l.n, false});
+    abertos_.push_back({std::string(Sv(l.reg)), l.n, false, r.ordem});
 }
 
 // The rules of one line.
@@ -1050,7 +1186,7 @@ void ConfereEfd::data(const LinhaEfd& l, int campo, const char* nome)
 // one without.
 void ConfereEfd::fechaBloco()
 {
-    if (!bloco_)
+    if (!bloco_ || std::string_view(regras_.blocosParciais).find(bloco_) != std::string_view::npos)
         return;
     const QString texto = QStringLiteral("linha %1, bloco %2: IND_MOV \"%3\" ")
                               .arg(aberturaBloco_)
@@ -1079,24 +1215,30 @@ void ConfereEfd::estrutura(const LinhaEfd& l)
         falta(l, QStringLiteral("depois do 9999, que encerra o arquivo"));
     if (l.n == 1 && l.reg != "0000")
         falta(l, QStringLiteral("o arquivo não começa pelo registro 0000"));
+    // The dates of the files the guides' checker reads whole are its own (their form D).
+    const bool datas = tipo_ == Tipo::IcmsIpiEcf;
     if (l.reg == "0000") {
         if (l.n != 1)
             falta(l, QStringLiteral("o 0000 abre o arquivo: é a sua primeira linha"));
-        data(l, 3, "DT_INI");
-        data(l, 4, "DT_FIN");
+        if (datas) {
+            data(l, 3, "DT_INI");
+            data(l, 4, "DT_FIN");
+        }
         versao_ = std::string(Sv(l.campo(1)));
+        const QByteArrayView ini = l.campo(regras_.campoInicio);
+        inicio_ = ini.size() == 8 && SoDigitos(ini) ? int(ini.sliced(4).toInt() * 100 + ini.sliced(2, 2).toInt()) : 0;
         return;
     }
     if (l.reg == "9999") {
         termina9999_ = true;
         return;
     }
-    if (l.reg == "C100") {
+    if (datas && l.reg == "C100") {
         data(l, 9, "DT_DOC");
         data(l, 10, "DT_E_S");
-    } else if (l.reg == "C405" || l.reg == "K200") {
-        data(l, 1, l.reg == "C405" ? "DT_DOC" : "DT_EST");
-    } else if (l.reg == "C460") {
+    } else if (datas && l.reg == "C405") {
+        data(l, 1, "DT_DOC");
+    } else if (datas && l.reg == "C460") {
         data(l, 4, "DT_DOC");
     }
     const char b = l.reg.front();
@@ -1177,7 +1319,7 @@ QStringList ConfereEfd::confere(QIODevice& in)
     });
     if (regras_.ordemBlocos) {
         fechaBloco();
-        if (ultimaLinha_ > 0 && !termina9999_)
+        if (ultimaLinha_ > 0 && !termina9999_ && regras_.exigeBloco9)
             faltas_ << QStringLiteral("o arquivo não termina com o registro 9999");
     }
     faltas_.leituraConcluida();
@@ -1224,7 +1366,7 @@ QStringList ConfereEfd::confere(QIODevice& in)
             const auto desde = std::find_if(regras_.blocosDesde.begin(), regras_.blocosDesde.end(),
                                             [b](const auto& x) { return x.first == b; });
             if (ultimaLinha_ > 0 && blocosLidos_.find(b) == std::string::npos &&
-                (desde == regras_.blocosDesde.end() || versao_ >= desde->second))
+                (desde == regras_.blocosDesde.end() || inicio_ >= desde->second))
                 faltas_ << QStringLiteral("o arquivo não tem o bloco ") + QChar::fromLatin1(b) +
                                QStringLiteral(": o leiaute pede todos os blocos, cada um aberto pelo seu ") +
                                QChar::fromLatin1(b) + QStringLiteral("001 e fechado pelo seu ") + QChar::fromLatin1(b) +

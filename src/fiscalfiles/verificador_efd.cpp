@@ -9,7 +9,6 @@
 #include "shell/rotinas.h"
 
 #include <QDate>
-#include <QFile>
 #include <QHash>
 #include <QMap>
 #include <QRegularExpression>
@@ -600,12 +599,10 @@ public:
         }
     }
 
-    // 0000 of an EFD ICMS/IPI file: the CNPJ and the CPF by their check digits, the CNPJ a number
-    // up to layout "020"; "021" (NT 2026.001) makes it a text, for the CNPJ with letters.
+    // 0000 of an EFD ICMS/IPI file: the CNPJ a number up to layout "020"; "021" (NT 2026.001)
+    // makes it a text, for the CNPJ with letters. (Its check digits are a general rule.)
     void cnpjIcmsIpi(const Linha& abertura)
     {
-        documento(abertura, 6, false);
-        documento(abertura, 7, true);
         if (abertura.campo(1) < "021" && !Digitos(abertura.campo(6)))
             erro(abertura, "CNPJ \"" + abertura.campo(6) + "\" com letras: o leiaute " + abertura.campo(1) +
                                " só aceita o CNPJ numérico; o de letras vale do leiaute 021 em diante (períodos a "
@@ -704,32 +701,11 @@ public:
             return;
         erro(l, QString("%1 \"%2\" fora da tabela do leiaute (%3)").arg(nome, v, codigos.join(", ")));
     }
-    // An IBGE municipality code of the list shipped with the program, of the state uf when given.
-    void municipio(const Linha& l, int campo, const char* nome, const QString& uf = {})
-    {
-        const QString v = l.campo(campo);
-        if (v.isEmpty())
-            return;
-        if (v.size() != 7 || !Digitos(v) || tabibge::SiglaUF(v.left(2)).isEmpty() || nfe::MunicipioForaDoIbge(v))
-            erro(l, QString("%1 \"%2\" não é um código de município da tabela do IBGE").arg(nome, v));
-        else if (!uf.isEmpty() && tabibge::SiglaUF(v.left(2)) != uf)
-            erro(l, QString("%1 \"%2\" é de %3, não da UF %4").arg(nome, v, tabibge::SiglaUF(v.left(2)), uf));
-    }
     void uf(const Linha& l, int campo, const char* nome)
     {
         static const QStringList ufs = {"AC", "AL", "AM", "AP", "BA", "CE", "DF", "ES", "GO", "MA", "MG", "MS", "MT", "PA",
                                         "PB", "PE", "PI", "PR", "RJ", "RN", "RO", "RR", "RS", "SC", "SE", "SP", "TO"};
         dominio(l, campo, nome, ufs);
-    }
-    // A state registration against its state's rule (length, prefix, check digits); an empty
-    // one is the required fields' rule, and one of a state the file does not name is not judged.
-    void inscricao(const Linha& l, int campo, const QString& uf)
-    {
-        const QString v = l.campo(campo);
-        if (v.isEmpty() || uf.isEmpty())
-            return;
-        if (const QString motivo = rotinas::ConfereInscricaoEstadual(v, uf); !motivo.isEmpty())
-            erro(l, QString("inscrição estadual \"%1\" de %2: %3").arg(v, uf, motivo));
     }
     // A field of exactly n digits (an empty one is the required fields' rule).
     void digitos(const Linha& l, int campo, const char* nome, int n)
@@ -761,15 +737,12 @@ void PeriodoDoMes(Verificador& v, const Linha& l, int campoIni, int campoFim, bo
 void Verificador::dominiosContribuicoes(const QList<Linha>& ls, const QString& versao)
 {
     const QStringList zeroUm = {"0", "1"};
-    QString ufArquivo;
     for (const Linha& l : ls) {
         const Campo& r = l.reg;
         if (r == "0000") {
             dominio(l, 3, "IND_SIT_ESP", {"0", "1", "2", "3", "4"}, true);
             PeriodoDoMes(*this, l, 5, 6, !l.campo(3).isEmpty());
             uf(l, 9, "UF");
-            ufArquivo = l.campo(9);
-            municipio(l, 10, "COD_MUN", ufArquivo);
             digitos(l, 11, "SUFRAMA", 9);
             dominio(l, 12, "IND_NAT_PJ",
                     versao >= "003" ? QStringList{"00", "01", "02", "03", "04", "05"} : QStringList{"00", "01", "02"},
@@ -779,7 +752,6 @@ void Verificador::dominiosContribuicoes(const QList<Linha>& ls, const QString& v
             digitos(l, 5, "CEP", 8);
             if (!l.campo(12).isEmpty() && !l.campo(12).contains('@'))
                 erro(l, "EMAIL \"" + l.campo(12) + "\" não é um endereço de correio eletrônico");
-            municipio(l, 13, "COD_MUN");
         } else if (r == "0110") {
             dominio(l, 1, "COD_INC_TRIB", {"1", "2", "3"});
             dominio(l, 2, "IND_APRO_CRED", {"1", "2"}, true);
@@ -787,13 +759,8 @@ void Verificador::dominiosContribuicoes(const QList<Linha>& ls, const QString& v
             dominio(l, 4, "IND_REG_CUM", {"1", "2", "9"}, true);
         } else if (r == "0140") {
             uf(l, 4, "UF");
-            municipio(l, 6, "COD_MUN", l.campo(4));
             digitos(l, 8, "SUFRAMA", 9);
         } else if (r == "0150") {
-            if (!l.campo(3).isEmpty() && (l.campo(3).size() < 4 || l.campo(3).size() > 5 || !Digitos(l.campo(3))))
-                erro(l, "COD_PAIS \"" + l.campo(3) + "\" não é um código de país de 4 ou 5 dígitos");
-            if (l.campo(3).toInt() == 1058)
-                municipio(l, 7, "COD_MUN");
             digitos(l, 8, "SUFRAMA", 9);
         } else if (r == "0190") {
         } else if (r == "0200") {
@@ -866,10 +833,10 @@ void Verificador::contribuicoes(const QList<Linha>& ls)
 {
     if (ls.isEmpty())
         return;
-    if (ls.first().reg != "0000") {
-        erroArquivo("o arquivo não começa por 0000");
+    // A file that does not open with its 0000 has no period to read the rest by (the general
+    // rules name the fault).
+    if (ls.first().reg != "0000")
         return;
-    }
     const Linha& abertura = ls.first();
     const QDate ini = Data(abertura.campo(5));
     const QDate fim = Data(abertura.campo(6));
@@ -890,192 +857,33 @@ void Verificador::contribuicoes(const QList<Linha>& ls)
         if (ini.year() != fim.year() || ini.month() != fim.month() || ini > fim)
             erro(abertura, "o período não fica num só mês");
     }
-    if (ls.last().reg != "9999")
-        erroArquivo("o arquivo não termina em 9999");
-
     // Forms and field counts.
     for (const Linha& l : ls)
         formas(l, FormaContribuicoes(l.reg, versao), ObrigatoriosContribuicoes(l.reg, versao), TamanhosContribuicoes());
     dominiosContribuicoes(ls, versao);
 
-    // Blocks in their order, each opened and closed once, their counts and indicators.
-    // Block I (financial institutions) is in every file from 07/2013.
-    const bool blocoI = ini.isValid() && ini >= QDate(2013, 7, 1);
-    QStringList ordemBlocos = {"0", "A", "C", "D", "F"};
-    if (blocoI)
-        ordemBlocos << "I";
-    ordemBlocos << "M" << "P" << "1" << "9";
-    QStringList vistos;
-    QHash<QString, int> inicioBloco, fimBloco;
-    for (int i = 0; i < ls.size(); ++i) {
-        const QString bloco = ls[i].reg.left(1);
-        if (ls[i].reg == "0000" || ls[i].reg == "9999")
-            continue;
-        if (vistos.isEmpty() || vistos.last() != bloco) {
-            if (vistos.contains(bloco))
-                erro(ls[i], "bloco " + bloco + " aparece em dois trechos do arquivo");
-            vistos << bloco;
-            inicioBloco[bloco] = i;
-        }
-        fimBloco[bloco] = i;
-    }
-    if (vistos != ordemBlocos)
-        erroArquivo(QString("blocos %1; o leiaute %2 pede %3").arg(vistos.join(","), versao, ordemBlocos.join(",")));
-    for (const QString& b : vistos) {
-        const Linha& primeira = ls[inicioBloco[b]];
-        const int ultimaIdx = fimBloco[b];
-        const QString abre = b == "0" ? "0001" : b == "1" ? "1001" : b + "001";
-        const QString fecha = b == "0" ? "0990" : b == "1" ? "1990" : b == "9" ? "9999" : b + "990";
-        if (primeira.reg != abre)
-            erro(primeira, "o bloco " + b + " não abre com " + abre);
-        if (b == "9")
-            continue;
-        const Linha& ultima = ls[ultimaIdx];
-        if (ultima.reg != fecha) {
-            erro(ultima, "o bloco " + b + " não fecha com " + fecha);
-            continue;
-        }
-        int linhasBloco = ultimaIdx - inicioBloco[b] + 1 + (b == "0" ? 1 : 0);
-        if (ultima.campo(1).toInt() != linhasBloco)
-            erro(ultima, QString("conta %1 linhas; o bloco tem %2").arg(ultima.campo(1)).arg(linhasBloco));
-        const QString ind = primeira.campo(1);
-        const int dentro = ultimaIdx - inicioBloco[b] - 1;
-        if (ind == "1" && dentro != 0)
-            erro(primeira, "indicador 1 (sem dados) num bloco com registros");
-        if (ind == "0" && dentro == 0)
-            erro(primeira, "indicador 0 (com dados) num bloco vazio");
-        if (ind != "0" && ind != "1")
-            erro(primeira, "indicador de movimento " + ind);
-    }
+    // The blocks, their openings, closings and counts, block 9, the tree of the registers and
+    // their order, the registers every file carries, one register per key and the codes each
+    // register names declared in block 0 are the general rules of every EFD file
+    // (conferencia::Confere), checked there once for all of them.
 
-    // Hierarchy: each register under its parent.
-    static const QHash<QString, QString> pai = {
-        {"0001", "0000"}, {"0100", "0001"}, {"0110", "0001"}, {"0111", "0110"}, {"0140", "0001"}, {"0150", "0140"},
-        {"0190", "0140"}, {"0200", "0140"}, {"0400", "0140"}, {"0450", "0140"}, {"A010", "A001"},
-        {"A100", "A010"}, {"A170", "A100"}, {"C010", "C001"},
-        {"C100", "C010"}, {"C110", "C100"}, {"C120", "C100"}, {"C170", "C100"}, {"M100", "M001"}, {"M105", "M100"},
-        {"M110", "M100"}, {"M500", "M001"}, {"M505", "M500"}, {"M510", "M500"}, {"M215", "M210"}, {"M220", "M210"}, {"M615", "M610"},
-        {"M620", "M610"}, {"M200", "M001"}, {"M205", "M200"},
-        {"M210", "M200"}, {"M400", "M001"}, {"M410", "M400"}, {"M600", "M001"}, {"M605", "M600"},
-        {"M610", "M600"}, {"M800", "M001"}, {"M810", "M800"}, {"9900", "9001"},
-    };
-    static const QHash<QString, int> nivel = {
-        {"0000", 0}, {"0001", 1}, {"0100", 2}, {"0110", 2}, {"0111", 3}, {"0140", 2}, {"0150", 3}, {"0190", 3}, {"0200", 3},
-        {"0400", 3}, {"0450", 3}, {"A010", 2}, {"A100", 3}, {"A170", 4}, {"C010", 2}, {"C100", 3}, {"C110", 4}, {"C120", 4}, {"C170", 4}, {"M100", 2}, {"M105", 3},
-        {"M110", 3}, {"M500", 2}, {"M505", 3}, {"M510", 3}, {"M215", 4}, {"M220", 4}, {"M615", 4}, {"M620", 4}, {"M200", 2}, {"M205", 3},
-        {"M210", 3}, {"M400", 2}, {"M410", 3}, {"M600", 2}, {"M605", 3}, {"M610", 3}, {"M800", 2}, {"M810", 3},
-        {"9900", 2},
-    };
-    // The registers under one parent come in the guide's order: block 0's participants before
-    // the units, the units before the items; a document's texts before its items.
-    static const QStringList ordemIrmaos = {"0100", "0110", "0140", "0150", "0190", "0200", "0400", "0450",
-                                            "A010", "A100", "A170", "C010", "C100", "C110", "C120", "C170"};
-    QMap<int, QString> aberto;  // level -> register last seen at that level
-    for (const Linha& l : ls) {
-        const int n = nivel.value(l.reg, l.reg == "0000" || l.reg == "9999" ? 0 : 1);
-        if (pai.contains(l.reg) && aberto.value(n - 1) != pai.value(l.reg))
-            erro(l, "fora da hierarquia: devia estar sob " + pai.value(l.reg) + ", está sob " + aberto.value(n - 1));
-        const QString irmao = aberto.value(n);
-        if (ordemIrmaos.contains(l.reg) && ordemIrmaos.indexOf(irmao) > ordemIrmaos.indexOf(l.reg))
-            erro(l, "fora da ordem do leiaute: o " + l.reg + " vem antes do " + irmao);
-        aberto[n] = l.reg;
-        for (auto it = aberto.begin(); it != aberto.end();)
-            it = it.key() > n ? aberto.erase(it) : std::next(it);
-    }
-
-    // Registers each file carries, and those that occur once.
-    QHash<QString, int> conta;
-    for (const Linha& l : ls)
-        ++conta[l.reg];
-    QStringList obrigatorios = {"0000", "0001", "0100", "0110", "0140", "0990", "A001", "A990", "C001", "C990",
-                                "D001", "D990", "F001", "F990", "M001", "M200", "M600", "M990", "P001", "P990",
-                                "1001", "1990", "9001", "9900", "9990", "9999"};
-    if (blocoI)
-        obrigatorios << "I001" << "I990";
-    for (const QString& r : obrigatorios)
-        if (!conta.contains(r))
-            erroArquivo("falta o registro obrigatório " + r);
-    for (const char* r : {"0000", "0001", "0100", "0110", "0111", "0140", "0990", "M200", "M600", "9001", "9990", "9999"})
-        if (conta.value(r) > 1)
-            erroArquivo(QString("%1 aparece %2 vezes").arg(r).arg(conta.value(r)));
-
-    // Block 9 against the file.
-    QHash<QString, int> contado;
-    for (const Linha& l : ls)
-        if (l.reg == "9900") {
-            if (contado.contains(l.campo(1)))
-                erro(l, "registro " + l.campo(1) + " contado duas vezes");
-            contado[l.campo(1)] = l.campo(2).toInt();
-        }
-    for (auto it = conta.cbegin(); it != conta.cend(); ++it)
-        if (contado.value(it.key(), -1) != it.value())
-            erroArquivo(QString("9900 de %1 diz %2; o arquivo tem %3").arg(it.key()).arg(contado.value(it.key(), -1)).arg(it.value()));
-    for (auto it = contado.cbegin(); it != contado.cend(); ++it)
-        if (!conta.contains(it.key()))
-            erroArquivo("9900 conta o registro " + it.key() + ", que o arquivo não tem");
-    for (const Linha& l : ls) {
-        if (l.reg == "9999" && l.campo(1).toInt() != ls.size())
-            erro(l, QString("conta %1 linhas; o arquivo tem %2").arg(l.campo(1)).arg(ls.size()));
-        if (l.reg == "9990" && inicioBloco.contains("9") && l.campo(1).toInt() != ls.size() - inicioBloco["9"])
-            erro(l, QString("conta %1 linhas; o bloco 9 tem %2").arg(l.campo(1)).arg(ls.size() - inicioBloco["9"]));
-    }
-
-    // Block 0 tables: codes once each, and what the other registers refer to.
-    QSet<QString> participantes, unidades, itens, naturezas, textos;
+    // The participants, whose numbers and states the access keys carry.
     QHash<QString, const Linha*> linhaParticipante;
-    auto tabela = [&](const Linha& l, QSet<QString>& t) {
-        if (t.contains(l.campo(1)))
-            erro(l, "código repetido " + l.campo(1));
-        t.insert(l.campo(1));
-    };
     QString regime;
     // 0111, the gross revenue that shares the common credits: taxed and untaxed domestic,
     // export, cumulative.
     const Linha* receitaBruta = nullptr;
     for (const Linha& l : ls) {
         if (l.reg == "0150") {
-            tabela(l, participantes);
             linhaParticipante.insert(l.campo(1), &l);
-            documento(l, 4, false);
-            documento(l, 5, true);
-            if (!Digitos(l.campo(6)))
-                erro(l, "inscrição estadual \"" + l.campo(6) + "\" não é só de dígitos");
-            else if (l.campo(7).size() == 7)
-                inscricao(l, 6, tabibge::SiglaUF(l.campo(7).left(2)));
-            const bool brasil = l.campo(3).toInt() == 1058;
-            if (brasil && l.campo(4).isEmpty() == l.campo(5).isEmpty())
-                erro(l, "participante do país com CNPJ e CPF ambos vazios ou ambos preenchidos");
-            if (brasil && l.campo(7).size() != 7)
-                erro(l, "código de município \"" + l.campo(7) + "\" sem 7 dígitos");
-            if (!brasil && !l.campo(7).isEmpty())
-                erro(l, "participante do exterior com município " + l.campo(7));
-        } else if (l.reg == "0190") {
-            tabela(l, unidades);
-        } else if (l.reg == "0200") {
-            tabela(l, itens);
-        } else if (l.reg == "0400") {
-            tabela(l, naturezas);
         } else if (l.reg == "0450") {
-            tabela(l, textos);
             if (l.campo(1).isEmpty() || l.campo(1).size() > 6)
                 erro(l, "código \"" + l.campo(1) + "\" fora de 1 a 6 caracteres");
-        } else if (l.reg == "0000") {
-            documento(l, 8, false);
         } else if (l.reg == "0100") {
-            // The accountant's name, CPF and CRC are required.
+            // The accountant's name, CPF and CRC are required: blanks are no name either.
             for (const auto& [k, nome] : {std::pair{1, "NOME"}, std::pair{2, "CPF"}, std::pair{3, "CRC"}})
                 if (l.campo(k).trimmed().isEmpty())
                     erro(l, QString("campo obrigatório %1 vazio").arg(nome));
-            documento(l, 2, true);
-            documento(l, 4, false);
-        } else if (l.reg == "0140") {
-            documento(l, 3, false);
-            if (!Digitos(l.campo(5)))
-                erro(l, "inscrição estadual \"" + l.campo(5) + "\" não é só de dígitos");
-            else
-                inscricao(l, 5, l.campo(4));
-        } else if (l.reg == "C010") {
-            documento(l, 1, false);
         } else if (l.reg == "0110") {
             regime = l.campo(1);
             if (regime == "2" && l.campo(4).isEmpty())
@@ -1095,11 +903,6 @@ void Verificador::contribuicoes(const QList<Linha>& ls)
                 erro(l, "receita bruta total diferente da soma das parcelas");
         }
     }
-    // A service keeps no stock: its 0200 has no unit.
-    for (const Linha& l : ls)
-        if (l.reg == "0200" && !l.campo(5).isEmpty() && !unidades.contains(l.campo(5)))
-            erro(l, "unidade " + l.campo(5) + " sem 0190");
-
     // Block C: the documents and their items; block M worked out again from them.
     struct Soma {
         double receita = 0, base = 0, quantidade = 0;
@@ -1123,9 +926,8 @@ void Verificador::contribuicoes(const QList<Linha>& ls)
     // names its declaration of import in a C120 under its C100.
     int declaracoesDoc = 0;
     bool importacaoComCredito = false;
-    // The guide's C120 rules: no two of one document with the same NUM_DOC_IMP and NUM_ACDRAW,
-    // and the values paid they declare are those the import's items with credit carry.
-    QSet<QPair<QString, QString>> declaracoesVistas;
+    // The guide's C120 rule: the values paid they declare are those the import's items with
+    // credit carry.
     double pagoDeclarado[2] = {0, 0}, pagoItens[2] = {0, 0};  // PIS, COFINS
     // CHV_NFE is the NF-e's (model 55) 44-character key; a model 01 invoice has none.
     auto chave = [&](const Linha& l, bool exigida) {
@@ -1176,13 +978,11 @@ void Verificador::contribuicoes(const QList<Linha>& ls)
         if (!ufEmitente.isEmpty() && tabibge::SiglaUF(c.left(2)) != ufEmitente)
             erro(l, QString("CHV_NFE \"%1\" é de um emitente da UF de código %2, não de %3").arg(c, c.left(2), ufEmitente));
     };
-    // An item of a document (C170, A170): its number within the document and its 0200.
+    // An item of a document (C170, A170): its number within the document.
     auto itemDoDocumento = [&](const Linha& l, int& contador) {
         ++contador;
         if (l.campo(1).toInt() != contador)
             erro(l, QString("item %1; devia ser %2").arg(l.campo(1)).arg(contador));
-        if (!itens.contains(l.campo(2)))
-            erro(l, "item " + l.campo(2) + " sem 0200");
     };
     // The PIS or COFINS of an item (its code at field c, then base, rate... and its value at field
     // valor; the item's value at field receita): the code of the table and of the document's
@@ -1259,17 +1059,13 @@ void Verificador::contribuicoes(const QList<Linha>& ls)
             somaItensDoc = 0;
             declaracoesDoc = 0;
             importacaoComCredito = false;
-            declaracoesVistas.clear();
             pagoDeclarado[0] = pagoDeclarado[1] = pagoItens[0] = pagoItens[1] = 0;
             // A document of another's issue is an incoming one.
             if (l.campo(2) == "1" && l.campo(1) != "0")
                 erro(l, "IND_EMIT 1 (terceiros) com IND_OPER \"" + l.campo(1) + "\": o documento de terceiros é de entrada");
             const QString sit = l.campo(5);
             if (sit == "02" || sit == "03" || sit == "04" || sit == "05") {
-                // Only REG, IND_OPER, IND_EMIT, COD_MOD, COD_SIT, SER, NUM_DOC and the key.
-                for (int i : {3, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28})
-                    if (!l.campo(i).isEmpty())
-                        erro(l, QString("COD_SIT %1 com o campo %2 preenchido (\"%3\")").arg(sit).arg(i + 1).arg(l.campo(i)));
+                // The fields such a document leaves empty are a general rule (conferencia).
                 for (int i : {1, 2, 4, 7})
                     if (l.campo(i).isEmpty())
                         erro(l, QString("COD_SIT %1 sem o campo %2").arg(sit).arg(i + 1));
@@ -1282,8 +1078,6 @@ void Verificador::contribuicoes(const QList<Linha>& ls)
                 for (int i : {1, 2, 3, 4, 7, 9, 11, 12})
                     if (l.campo(i).isEmpty())
                         erro(l, QString("COD_SIT %1 sem o campo %2").arg(sit).arg(i + 1));
-                if (!l.campo(3).isEmpty() && !participantes.contains(l.campo(3)))
-                    erro(l, "participante " + l.campo(3) + " sem 0150");
                 chave(l, true);
                 chaveDoDocumento(l);
                 const QString pg = l.campo(12);
@@ -1296,17 +1090,10 @@ void Verificador::contribuicoes(const QList<Linha>& ls)
             }
             if (l.campo(1) != "0" && l.campo(1) != "1")
                 erro(l, "IND_OPER " + l.campo(1));
-        } else if (l.reg == "C110") {
-            if (!textos.contains(l.campo(1)))
-                erro(l, "texto " + l.campo(1) + " sem 0450");
         } else if (l.reg == "C120" && doc) {
             ++declaracoesDoc;
             if (doc->campo(1) != "0")
                 erro(l, "declaração de importação num documento de saída (IND_OPER " + doc->campo(1) + ")");
-            if (declaracoesVistas.contains({l.campo(2), l.campo(5)}))
-                erro(l, "dois C120 do mesmo documento com o mesmo NUM_DOC_IMP (\"" + l.campo(2) + "\") e NUM_ACDRAW (\"" +
-                            l.campo(5) + "\")");
-            declaracoesVistas.insert({l.campo(2), l.campo(5)});
             pagoDeclarado[0] += Num(l.campo(3));
             pagoDeclarado[1] += Num(l.campo(4));
         } else if (l.reg == "C170" && doc) {
@@ -1323,10 +1110,6 @@ void Verificador::contribuicoes(const QList<Linha>& ls)
                     erro(l, "CFOP \"" + cfop + "\" de " + (cfop[0] < '5' ? "entrada" : "saída") + " num documento de " +
                                 (doc->campo(1) == "0" ? "entrada (IND_OPER 0)" : "saída (IND_OPER 1)"));
             }
-            if (!unidades.contains(l.campo(5)))
-                erro(l, "unidade " + l.campo(5) + " sem 0190");
-            if (!naturezas.contains(l.campo(11)))
-                erro(l, "natureza " + l.campo(11) + " sem 0400");
             if (l.campo(8) != "0" && l.campo(8) != "1")
                 erro(l, "IND_MOV " + l.campo(8));
             const bool saida = doc->campo(1) == "1";
@@ -1392,8 +1175,6 @@ void Verificador::contribuicoes(const QList<Linha>& ls)
             docA = &l;
             itensA = 0;
             std::fill(std::begin(somaA), std::end(somaA), 0.0);
-            if (!l.campo(3).isEmpty() && !participantes.contains(l.campo(3)))
-                erro(l, "participante " + l.campo(3) + " sem 0150");
             // As a C100's: the document of the period is issued by its last day.
             if (DataValida(l.campo(9)) && fim.isValid() && Data(l.campo(9)) > fim)
                 erro(l, "data do documento (DT_DOC " + l.campo(9) + ") depois do fim do período");
@@ -1439,7 +1220,6 @@ void Verificador::contribuicoes(const QList<Linha>& ls)
         QMap<QString, double> semNoArquivo;
         double somaDetalhe = 0;
         const Linha* semAtual = nullptr;
-        QSet<QString> naturezas;
         auto fechaSem = [&] {
             // To the cent: a total one cent off its details is refused.
             if (semAtual && std::fabs(somaDetalhe - Num(semAtual->campo(2))) > 0.005)
@@ -1478,18 +1258,14 @@ void Verificador::contribuicoes(const QList<Linha>& ls)
                 fechaSem();
                 semAtual = &l;
                 somaDetalhe = 0;
-                naturezas.clear();
                 semNoArquivo[l.campo(1)] += Num(l.campo(2));
             } else if (l.reg == rSemDet) {
                 somaDetalhe += Num(l.campo(2));
                 // The nature of the revenue is required: a code of 3 characters of the table of
-                // the situation code above it, each combination with account and text once.
+                // the situation code above it (each combination with account and text once is a
+                // key of the general rules).
                 if (l.campo(1).size() != 3)
                     erro(l, "natureza da receita (NAT_REC) \"" + l.campo(1) + "\" fora de 3 caracteres");
-                const QString chave = l.campo(1) + '|' + l.campo(3) + '|' + l.campo(4);
-                if (naturezas.contains(chave))
-                    erro(l, "natureza da receita " + l.campo(1) + " repetida no mesmo " + rSem);
-                naturezas.insert(chave);
             }
         }
         fechaSem();
@@ -1700,56 +1476,40 @@ void Verificador::aberturaIcmsIpi(const Linha& abertura)
     cnpjIcmsIpi(abertura);
     if (abertura.campo(6).isEmpty() == abertura.campo(7).isEmpty())
         erro(abertura, "CNPJ e CPF: um dos dois, e só um, é obrigatório");
-    if (!Digitos(abertura.campo(9)))
-        erro(abertura, "inscrição estadual \"" + abertura.campo(9) + "\" não é só de dígitos");
-    else
-        inscricao(abertura, 9, abertura.campo(8));
     dominio(abertura, 2, "COD_FIN", {"0", "1"});
     uf(abertura, 8, "UF");
-    municipio(abertura, 10, "COD_MUN", abertura.campo(8));
     dominio(abertura, 13, "IND_PERFIL", {"A", "B", "C"});
     dominio(abertura, 14, "IND_ATIV", {"0", "1"});
 }
 
 void Verificador::blocoK(const QList<Linha>& ls)
 {
-    const QStringList ordem = {"0000", "0001", "K001", "K100"};
-    for (int i = 0; i < ordem.size(); ++i)
-        if (i >= ls.size() || ls[i].reg != ordem[i]) {
-            erroArquivo("o arquivo não começa por 0000, 0001, K001, K100");
-            return;
-        }
-    if (ls.last().reg != "K990")
-        erroArquivo("o arquivo não termina em K990");
-    // The block always holds its K100: its opening says it has data.
-    if (ls[2].campo(1) != "0")
-        erro(ls[2], "IND_MOV \"" + ls[2].campo(1) + "\" num bloco com registros (o K100 e os seus K200)");
+    // The file's place of each register, its blocks, their openings, closings and counts and the
+    // key of each stock line are the general rules (conferencia::Confere).
+    if (ls.isEmpty() || ls.first().reg != "0000")
+        return;
     const Linha& abertura = ls.first();
     aberturaIcmsIpi(abertura);
-    // The stock's period lies within the file's.
     const QDate ini = Data(abertura.campo(3));
     const QDate fim = Data(abertura.campo(4));
-    const Linha& k100 = ls[3];
-    const QDate kIni = Data(k100.campo(1)), kFim = Data(k100.campo(2));
-    if (ini.isValid() && kIni.isValid() && kIni < ini)
-        erro(k100, "DT_INI " + k100.campo(1) + " antes do início do período do arquivo (" + abertura.campo(3) + ")");
-    if (fim.isValid() && kFim.isValid() && kFim > fim)
-        erro(k100, "DT_FIN " + k100.campo(2) + " depois do fim do período do arquivo (" + abertura.campo(4) + ")");
-    if (kIni.isValid() && kFim.isValid() && kIni > kFim)
-        erro(k100, "DT_INI depois de DT_FIN");
-    int k = 0;
-    QSet<QString> codigos;
+    const Linha* k100 = nullptr;
     for (const Linha& l : ls) {
         formas(l, FormaBlocoK(l.reg), ObrigatoriosBlocoK(l.reg), TamanhosIcmsIpi());
-        if (l.reg.startsWith('K'))
-            ++k;
-        if (l.reg == "K200") {
-            if (l.campo(1) != ls[3].campo(2))
+        if (l.reg == "K100") {
+            // The stock's period lies within the file's.
+            k100 = &l;
+            const QDate kIni = Data(l.campo(1)), kFim = Data(l.campo(2));
+            if (ini.isValid() && kIni.isValid() && kIni < ini)
+                erro(l, "DT_INI " + l.campo(1) + " antes do início do período do arquivo (" + abertura.campo(3) + ")");
+            if (fim.isValid() && kFim.isValid() && kFim > fim)
+                erro(l, "DT_FIN " + l.campo(2) + " depois do fim do período do arquivo (" + abertura.campo(4) + ")");
+            if (kIni.isValid() && kFim.isValid() && kIni > kFim)
+                erro(l, "DT_INI depois de DT_FIN");
+        } else if (l.reg == "K200") {
+            if (k100 && l.campo(1) != k100->campo(2))
                 erro(l, "data do estoque diferente do fim do período");
             if (l.campo(3).isEmpty() || Num(l.campo(3)) < 0)
                 erro(l, "quantidade \"" + l.campo(3) + "\" vazia ou negativa");
-            if (codigos.contains(l.campo(2)))
-                erro(l, "item repetido " + l.campo(2));
             // 0: the filer's own, in its possession; 1: its own, held by others; 2: others', in
             // its possession. The other party is named exactly when it is not the filer.
             dominio(l, 4, "IND_EST", {"0", "1", "2"});
@@ -1757,11 +1517,8 @@ void Verificador::blocoK(const QList<Linha>& ls)
                 erro(l, "IND_EST " + l.campo(4) + " sem o participante (COD_PART)");
             if (l.campo(4) == "0" && !l.campo(5).isEmpty())
                 erro(l, "IND_EST 0 com participante " + l.campo(5));
-            codigos.insert(l.campo(2));
         }
     }
-    if (ls.last().reg == "K990" && ls.last().campo(1).toInt() != k)
-        erro(ls.last(), QString("conta %1 linhas; o bloco K tem %2").arg(ls.last().campo(1)).arg(k));
 }
 
 }  // namespace
@@ -1945,14 +1702,6 @@ QStringList ConfereBytes(const QByteArray& bytes, Arquivo tipo)
     else
         v.blocoK(linhas);
     return v.erros;
-}
-
-QStringList Confere(const QString& caminho, Arquivo tipo)
-{
-    QFile f(caminho);
-    if (!f.open(QIODevice::ReadOnly))
-        return {"não foi possível ler " + caminho};
-    return ConfereBytes(f.readAll(), tipo);
 }
 
 }  // namespace verificaefd

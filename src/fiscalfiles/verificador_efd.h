@@ -2,17 +2,18 @@
 // (the EFD-Contribuições practical guide and the EFD ICMS/IPI guide whose document rules it
 // adopts): every register's field count in the file's version, the form of each field, the size
 // of each text field and the characters no field may hold (section 2.3 of the guides), its
-// domain in the guides' tables (the IBGE municipalities, the month's first and last day, the codes
+// domain in the guides' tables (the month's first and last day, the codes
 // of each table) and the fields the guides' "Obrig." column requires,
-// register order and hierarchy, the mandatory registers, the block opening indicators and
-// closing counts, block 9, the rules of a cancelled/denied/voided document, base x rate =
-// value, block A's totals against its items, block M against the file's own items, goods and
-// services (contributions, the credits of the incoming items and their use, the adjustments for
-// customers' returns), the receipt of a rectifying
-// file, the references into block 0, the check digits of every CNPJ, CPF and access key, the
-// order of the registers under one parent and the situation code of each direction. The
-// layout check a file goes through before it is called done runs it (conferencia::Confere),
-// and the tests over every such file they write.
+// the rules of a cancelled/denied/voided document, base x rate = value, block A's totals against
+// its items, block M against the file's own items, goods and services (contributions, the
+// credits of the incoming items and their use, the adjustments for customers' returns), the
+// receipt of a rectifying file, the check digits of the access keys and the situation code of
+// each direction. The general rules every EFD file shares (the blocks, their order, openings,
+// closings and counts, block 9, the tree of the registers and their order under one parent, the
+// registers every file carries, one register per key, the codes declared in block 0, the check
+// digits of every CNPJ, CPF and state registration, the countries and municipalities of the
+// tables) are the layout check's, which runs this one after them (conferencia::Confere): a file
+// is checked through it, never through this alone.
 #pragma once
 
 #include <QByteArray>
@@ -28,9 +29,8 @@ enum class Arquivo {
     BlocoK,         // EFD ICMS/IPI file of block K only (0000, 0001, block K)
 };
 
-// The faults found, one readable line each ("linha 12 C100: ..."); empty when the file passes.
-QStringList Confere(const QString& caminho, Arquivo tipo);
-// The same over a file's bytes (Windows-1252, CR LF).
+// The faults found in a file's bytes (Windows-1252, CR LF), one readable line each ("linha 12
+// C100: ..."); empty when the file passes the guide's own rules.
 QStringList ConfereBytes(const QByteArray& bytes, Arquivo tipo);
 
 // The rules of the EFD ICMS/IPI guide for the file a fiscal-printer program wrote that the

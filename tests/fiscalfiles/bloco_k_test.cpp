@@ -49,7 +49,7 @@ protected:
     void TearDown() override
     {
         if (fs::FileExists(arquivo())) {
-            EXPECT_EQ(verificaefd::Confere(arquivo(), verificaefd::Arquivo::BlocoK), QStringList());
+            EXPECT_EQ(conferencia::ConfereArquivo(conferencia::Tipo::BlocoK, arquivo()), QStringList());
         }
     }
     static QStringList itens(const QListWidget* l)
@@ -180,7 +180,7 @@ TEST_F(BlocoK, ConferenciaRecusaCadaFaltaDoGuiaPlantada)
     } casos[] = {
         {"K200 com uma data que não existe", [](QStringList& l) { l[4].replace("|31032024|", "|32132025|"); },
          "campo 2 \"32132025\" fora da forma D"},
-        {"K200 antes do 0001", [](QStringList& l) { l.move(4, 1); }, "o arquivo não começa por 0000, 0001, K001, K100"},
+        {"K200 antes do 0001", [](QStringList& l) { l.move(4, 1); }, "linha 2, registro K200: o bloco K não abre com o seu registro K001"},
         {"IND_MOV 1 num bloco com registros", [](QStringList& l) { l[2] = "|K001|1|"; }, "IND_MOV \"1\""},
         {"K990 que não conta o bloco", [](QStringList& l) { l.last() = "|K990|4|"; }, "K990"},
         // Each field against its domain in the guide.
@@ -225,7 +225,7 @@ TEST_F(BlocoK, SalvaComUmESubstitui)
     w.Command1->click();
     s.verify();
     EXPECT_EQ(Var.CaminhoArquivo, arquivo());
-    EXPECT_EQ(verificaefd::Confere(arquivo(), verificaefd::Arquivo::BlocoK), QStringList());
+    EXPECT_EQ(conferencia::ConfereArquivo(conferencia::Tipo::BlocoK, arquivo()), QStringList());
     EXPECT_EQ(lerArquivo(arquivo()), "|0000|018|0|01032024|20032024|LOJA EXEMPLO  |12345678000195||SP|"
                                      "110042490114|3550308|||A|1|\r\n|0001|0|\r\n|K001|0|\r\n|K100|01032024|20032024|\r\n"
                                      "|K200|20032024|A1|3,00|0||\r\n|K990|4|\r\n");
@@ -269,7 +269,7 @@ TEST_F(BlocoK, VersaoDoLeiautePelaDataDoPeriodo)
         ASSERT_FALSE(linhas.isEmpty());
         EXPECT_TRUE(linhas.first().startsWith(QString("|0000|%1|0|%2|").arg(c.versao, efd::Data(c.inicio))))
             << linhas.first().toStdString();
-        EXPECT_EQ(verificaefd::Confere(caminho, verificaefd::Arquivo::BlocoK), QStringList());
+        EXPECT_EQ(conferencia::ConfereArquivo(conferencia::Tipo::BlocoK, caminho), QStringList());
     }
 }
 

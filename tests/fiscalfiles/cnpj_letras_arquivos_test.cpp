@@ -68,7 +68,7 @@ TEST_F(ArquivosCnpjLetras, EfdContribuicoesLevaOCnpjEAsChavesComLetras)
         << l.filter("|0150|").value(0).toStdString();
     EXPECT_TRUE(l.contains("|C010|MG7K2P9Q000199|2|"));
     const QString arquivo = inst.dados() + "sped/MG7K2P9Q000199_032024.txt";
-    EXPECT_EQ(verificaefd::Confere(arquivo, verificaefd::Arquivo::Contribuicoes), QStringList());
+    EXPECT_EQ(conferencia::ConfereArquivo(conferencia::Tipo::Contribuicoes, arquivo), QStringList());
     EXPECT_EQ(conferencia::ConfereArquivo(conferencia::Tipo::Contribuicoes, arquivo), QStringList());
 
     // The checks take exactly the published forms: 12 capital letters or digits and 2 check
@@ -85,7 +85,7 @@ TEST_F(ArquivosCnpjLetras, EfdContribuicoesLevaOCnpjEAsChavesComLetras)
         {"CNPJ em minúsculas", "|M4Q8ZB7W000166|", "|m4q8zb7w000166|", "fora da forma J"},
         {"letra no dígito verificador", "|M4Q8ZB7W000166|", "|M4Q8ZB7W0001A6|", "fora da forma J"},
         {"CNPJ com máscara", "|M4Q8ZB7W000166|", "|M4.Q8Z.B7W/0001-66|", "fora da forma J"},
-        {"dígito verificador errado", "|M4Q8ZB7W000166|", "|M4Q8ZB7W000167|", "com dígitos verificadores errados"},
+        {"dígito verificador errado", "|M4Q8ZB7W000166|", "|M4Q8ZB7W000167|", "não é um CNPJ: os dígitos verificadores não conferem"},
         {"13 caracteres", "|M4Q8ZB7W000166|", "|M4Q8ZB7W00016|", "fora da forma J"},
         {"letra no CNPJ do emitente da chave", "|" + chave + "|", "|" + chave + "|", ""},
         {"letra fora do CNPJ da chave", "|" + chave + "|", "|" + semDv.left(6) + "X" + semDv.mid(7) + "|",
@@ -98,7 +98,7 @@ TEST_F(ArquivosCnpjLetras, EfdContribuicoesLevaOCnpjEAsChavesComLetras)
         QByteArray trocado = bom;
         ASSERT_TRUE(trocado.contains(c.de.toLatin1()));
         trocado.replace(c.de.toLatin1(), c.para.toLatin1());
-        const QStringList erros = verificaefd::ConfereBytes(trocado, verificaefd::Arquivo::Contribuicoes);
+        const QStringList erros = conferencia::Confere(conferencia::Tipo::Contribuicoes, trocado);
         if (*c.falta) {
             EXPECT_TRUE(erros.join('\n').contains(Q(c.falta))) << erros.join('\n').toStdString();
         } else {
@@ -134,7 +134,7 @@ TEST_F(ArquivosCnpjLetras, BlocoKLevaOCnpjComLetras)
     const QStringList l = text::ReadAllLines(arquivo).value_or(QStringList());
     ASSERT_FALSE(l.isEmpty());
     EXPECT_TRUE(l.first().contains("|LOJA LETRAS|MG7K2P9Q000199||MG|")) << l.first().toStdString();
-    EXPECT_EQ(verificaefd::Confere(arquivo, verificaefd::Arquivo::BlocoK), QStringList());
+    EXPECT_EQ(conferencia::ConfereArquivo(conferencia::Tipo::BlocoK, arquivo), QStringList());
     EXPECT_EQ(conferencia::ConfereArquivo(conferencia::Tipo::BlocoK, arquivo), QStringList());
 }
 

@@ -90,7 +90,7 @@ protected:
         const efd::Resultado r = efd::Gera(*inst.banco(), p, caminho());
         // Every file the writer completes passes the checker.
         if (r.completo) {
-            EXPECT_EQ(verificaefd::Confere(caminho(), verificaefd::Arquivo::Contribuicoes), QStringList());
+            EXPECT_EQ(conferencia::ConfereArquivo(conferencia::Tipo::Contribuicoes, caminho()), QStringList());
         }
         return r;
     }
@@ -192,7 +192,7 @@ TEST_F(EfdContribuicoes, PeriodosConferemComOsArquivosDeReferencia)
             QFile::copy(arquivo, golden);
         }
         EXPECT_EQ(Le(arquivo), Le(golden));
-        EXPECT_EQ(verificaefd::Confere(arquivo, verificaefd::Arquivo::Contribuicoes), QStringList());
+        EXPECT_EQ(conferencia::ConfereArquivo(conferencia::Tipo::Contribuicoes, arquivo), QStringList());
         const QStringList linhas = Linhas(arquivo);
         EXPECT_EQ(r.linhas, linhas.size());
         ConfereBloco9(linhas);
@@ -415,7 +415,7 @@ TEST_F(EfdContribuicoes, ContadorIncompletoNaoGeraArquivo)
                                                    "01310100|Av Paulista|1000|sala 5|Bela Vista|1133334444||"
                                                    "contador@exemplo.com.br|3550308|")))
                 << Linhas(arquivo).join("\n").toStdString();
-            EXPECT_EQ(verificaefd::Confere(arquivo, verificaefd::Arquivo::Contribuicoes), QStringList());
+            EXPECT_EQ(conferencia::ConfereArquivo(conferencia::Tipo::Contribuicoes, arquivo), QStringList());
             continue;
         }
         EXPECT_FALSE(r.completo);

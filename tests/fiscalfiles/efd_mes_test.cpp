@@ -170,7 +170,7 @@ TEST(EfdMes, ArquivoDoMesPassaNoVerificadorNasVersoesENosRegimes)
         const QString arquivo = i.dados() + efd::NomeArquivo("12.345.678/0001-95", c.mes);
         const auto r = efd::Gera(*i.banco(), EscolhasDoMes(c.mes, QString::fromUtf8(c.regime)), arquivo);
         ASSERT_TRUE(r.completo) << r.erro.toStdString();
-        EXPECT_EQ(verificaefd::Confere(arquivo, verificaefd::Arquivo::Contribuicoes), QStringList());
+        EXPECT_EQ(conferencia::ConfereArquivo(conferencia::Tipo::Contribuicoes, arquivo), QStringList());
         const QStringList l = text::ReadAllLines(arquivo).value_or(QStringList());
         EXPECT_EQ(l.first().section('|', 2, 2), c.versao);
         EXPECT_EQ(efd::VersaoLeiaute(c.mes), c.versao);
@@ -337,7 +337,7 @@ TEST(EfdMes, ReceitaSemContribuicaoPorNaturezaDoProduto)
     r = efd::Gera(*i.banco(), EscolhasDoMes({2024, 3, 1}, "2 - Cumulativa"), arquivo);
     ASSERT_TRUE(r.completo) << r.erro.toStdString();
     EXPECT_EQ(r.avisos, QStringList());
-    EXPECT_EQ(verificaefd::Confere(arquivo, verificaefd::Arquivo::Contribuicoes), QStringList());
+    EXPECT_EQ(conferencia::ConfereArquivo(conferencia::Tipo::Contribuicoes, arquivo), QStringList());
     const QStringList l = text::ReadAllLines(arquivo).value_or(QStringList());
     const QStringList m4 = {"|M400|06|56,33|||", "|M410|101|20,00|||", "|M410|105|33,33|||", "|M410|201|3,00|||",
                             "|M400|07|4,00|||",  "|M410|201|4,00|||",  "|M400|08|6,00|||",    "|M410|999|6,00|||",
@@ -365,7 +365,7 @@ TEST(EfdMes, NadaTributadoDeixaM200EM600ZeradosNoRegimeCumulativo)
     fs::CreateFolder(i.dados() + "sped");
     const QString arquivo = i.dados() + "sped/x.txt";
     ASSERT_TRUE(efd::Gera(*i.banco(), EscolhasDoMes({2024, 3, 1}, "2 - Cumulativa"), arquivo).completo);
-    EXPECT_EQ(verificaefd::Confere(arquivo, verificaefd::Arquivo::Contribuicoes), QStringList());
+    EXPECT_EQ(conferencia::ConfereArquivo(conferencia::Tipo::Contribuicoes, arquivo), QStringList());
     const QStringList l = text::ReadAllLines(arquivo).value_or(QStringList());
     const QString zeros = "|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,00|";
     EXPECT_EQ(RegistrosDoMes(l, "M200"), QStringList{"|M200" + zeros});
@@ -382,7 +382,7 @@ TEST(EfdMes, TributadoNoRegimeCumulativoTemOCodigoCumulativo)
     fs::CreateFolder(i.dados() + "sped");
     const QString arquivo = i.dados() + "sped/x.txt";
     ASSERT_TRUE(efd::Gera(*i.banco(), EscolhasDoMes({2024, 3, 1}, "2 - Cumulativa"), arquivo).completo);
-    EXPECT_EQ(verificaefd::Confere(arquivo, verificaefd::Arquivo::Contribuicoes), QStringList());
+    EXPECT_EQ(conferencia::ConfereArquivo(conferencia::Tipo::Contribuicoes, arquivo), QStringList());
     const QStringList l = text::ReadAllLines(arquivo).value_or(QStringList());
     EXPECT_EQ(RegistrosDoMes(l, "M210"),
               QStringList{"|M210|51|20,00|20,00|0,00|0,00|20,00|0,6500|||0,13|0,00|0,00|0,00|0,00|0,13|"});
@@ -429,7 +429,7 @@ TEST(EfdMes, BlocoKDoMesPassaNoVerificadorSemEstoqueNegativo)
     EXPECT_EQ(linhas.mid(4), (QStringList{"|K200|31032024|P001|12,50|0||", "|K200|31032024|P002|0,00|0||", "|K990|5|"}));
     const QString arquivo = i.dados() + "k.txt";
     ASSERT_TRUE(text::WriteAllLines(arquivo, linhas));
-    EXPECT_EQ(verificaefd::Confere(arquivo, verificaefd::Arquivo::BlocoK), QStringList());
+    EXPECT_EQ(conferencia::ConfereArquivo(conferencia::Tipo::BlocoK, arquivo), QStringList());
 }
 
 TEST(EfdMes, CreditoDasEntradasEDaDevolucaoDescontaAContribuicaoNaoCumulativa)
@@ -445,7 +445,7 @@ TEST(EfdMes, CreditoDasEntradasEDaDevolucaoDescontaAContribuicaoNaoCumulativa)
         fs::CreateFolder(i.dados() + "sped");
         const QString arquivo = i.dados() + "sped/x.txt";
         ASSERT_TRUE(efd::Gera(*i.banco(), EscolhasDoMes(mes, "1 - Não Cumulativa"), arquivo).completo);
-        EXPECT_EQ(verificaefd::Confere(arquivo, verificaefd::Arquivo::Contribuicoes), QStringList());
+        EXPECT_EQ(conferencia::ConfereArquivo(conferencia::Tipo::Contribuicoes, arquivo), QStringList());
         const QStringList l = text::ReadAllLines(arquivo).value_or(QStringList());
         // 40,00 of credit base at the basic rates: 0,66 of the 1,40 of PIS, 3,04 of the 6,46 of COFINS.
         EXPECT_EQ(RegistrosDoMes(l, "M100"),
@@ -523,13 +523,13 @@ TEST(EfdMes, ConferenciaRecusaCadaFaltaDoGuiaPlantadaNoMes)
              for (int k = 0; k < blocoM.size(); ++k)
                  l.insert(c + k, blocoM[k]);
          },
-         "blocos 0,A,M"},
+         "registro C001: bloco C depois do bloco M: o leiaute os ordena 0ACDFIMP19"},
         {"0150 depois do 0200", [&](QStringList& l) { l.move(linha(l, "|0150|"), linha(l, "|0400|") - 1); },
          "0150: fora da ordem do leiaute"},
         {"C170 antes do seu C100", [&](QStringList& l) { l.move(linha(l, "|C170|"), linha(l, "|C100|")); },
          "C170: fora da hierarquia"},
         {"IND_MOV 1 num bloco com registros", [](QStringList& l) { l.replace(l.indexOf("|C001|0|"), "|C001|1|"); },
-         "indicador 1 (sem dados) num bloco com registros"},
+         "bloco C: IND_MOV \"1\" (sem dados) num bloco com"},
         {"chave com o dígito verificador errado",
          [&](QStringList& l) {
              QString& c100 = l[linha(l, "|C100|")];
@@ -573,7 +573,7 @@ TEST(EfdMes, ConferenciaRecusaCadaFaltaDoGuiaPlantadaNoMes)
         {"A100 VL_PIS que não é o dos itens", [&](QStringList& l) { poe(l[linha(l, "|A100|")], 15, "0,43"); },
          "VL_PIS 0,43; os A170 somam 0.33"},
         {"A170 de item sem 0200", [&](QStringList& l) { poe(l[linha(l, "|A170|")], 2, "SRV9"); },
-         "item SRV9 sem 0200"},
+         "registro A170: COD_ITEM \"SRV9\" não declarado em nenhum registro 0200"},
         {"C100 IND_FRT 5", [&](QStringList& l) { poe(l[linha(l, "|C100|")], 16, "5"); }, "IND_FRT \"5\""},
         {"C100 COD_MOD 2D", [&](QStringList& l) { poe(l[linha(l, "|C100|")], 4, "2D"); }, "COD_MOD \"2D\""},
         {"C170 CST_ICMS fora da tabela", [&](QStringList& l) { poe(l[comIpi], 9, "099"); }, "CST_ICMS \"099\""},
@@ -757,7 +757,7 @@ TEST(EfdMes, CreditoAlemDaContribuicaoFicaDeSaldoEOComumSeRepartePelaReceita)
         fs::CreateFolder(i.dados() + "sped");
         const QString arquivo = i.dados() + "sped/x.txt";
         ASSERT_TRUE(efd::Gera(*i.banco(), EscolhasDoMes({2024, 3, 1}, "1 - Não Cumulativa"), arquivo).completo);
-        EXPECT_EQ(verificaefd::Confere(arquivo, verificaefd::Arquivo::Contribuicoes), QStringList());
+        EXPECT_EQ(conferencia::ConfereArquivo(conferencia::Tipo::Contribuicoes, arquivo), QStringList());
         const QStringList l = text::ReadAllLines(arquivo).value_or(QStringList());
         EXPECT_EQ(RegistrosDoMes(l, "M100"), c.m100);
         EXPECT_EQ(RegistrosDoMes(l, "M105"), c.m105);
@@ -798,7 +798,7 @@ TEST(EfdMes, DevolucaoNoRegimeCumulativoSaiDaBaseDaReceita)
         const QString arquivo = i.dados() + "sped/x.txt";
         const auto r = efd::Gera(*i.banco(), EscolhasDoMes(c.mes, "2 - Cumulativa"), arquivo);
         ASSERT_TRUE(r.completo);
-        EXPECT_EQ(verificaefd::Confere(arquivo, verificaefd::Arquivo::Contribuicoes), QStringList());
+        EXPECT_EQ(conferencia::ConfereArquivo(conferencia::Tipo::Contribuicoes, arquivo), QStringList());
         const QStringList l = text::ReadAllLines(arquivo).value_or(QStringList());
         EXPECT_EQ(RegistrosDoMes(l, "M210"), c.m210);
         EXPECT_EQ(RegistrosDoMes(l, c.ajuste[0].mid(1, 4)), c.ajuste);
@@ -824,7 +824,7 @@ TEST(EfdMes, DevolucaoMaiorQueAReceitaTributadaDeduzSoAReceitaEAvisa)
     const QString arquivo = i.dados() + "sped/x.txt";
     const auto r = efd::Gera(*i.banco(), EscolhasDoMes({2024, 3, 1}, "2 - Cumulativa"), arquivo);
     ASSERT_TRUE(r.completo);
-    EXPECT_EQ(verificaefd::Confere(arquivo, verificaefd::Arquivo::Contribuicoes), QStringList());
+    EXPECT_EQ(conferencia::ConfereArquivo(conferencia::Tipo::Contribuicoes, arquivo), QStringList());
     const QStringList l = text::ReadAllLines(arquivo).value_or(QStringList());
     EXPECT_EQ(RegistrosDoMes(l, "M210"),
               QStringList{"|M210|51|10,00|10,00|0,00|10,00|0,00|0,6500|||0,00|0,00|0,00|0,00|0,00|0,00|"});
@@ -867,7 +867,7 @@ TEST(EfdMes, ReciboDaEscrituracaoRetificada)
         p.finalidade = finalidade;
         p.reciboAnterior = "12.34.56.78.90.AB.CD.EF.12.34.56.78.90.12";
         ASSERT_TRUE(efd::Gera(*i.banco(), p, arquivo).completo);
-        EXPECT_EQ(verificaefd::Confere(arquivo, verificaefd::Arquivo::Contribuicoes), QStringList());
+        EXPECT_EQ(conferencia::ConfereArquivo(conferencia::Tipo::Contribuicoes, arquivo), QStringList());
         const QString abertura = text::ReadAllLines(arquivo).value_or(QStringList()).value(0);
         EXPECT_EQ(abertura.section('|', 3, 5), QString(finalidade).startsWith('1')
                                                    ? "1||12.34.56.78.90.AB.CD.EF.12.34.56.78.90.12"
@@ -932,7 +932,7 @@ TEST(EfdMes, RateioProporcionalTemO0111EReparteOCreditoComumPelaReceita)
         p.tipoCredito = QString::fromUtf8(c.metodo);
         const auto r = efd::Gera(*i.banco(), p, arquivo);
         ASSERT_TRUE(r.completo) << r.erro.toStdString();
-        EXPECT_EQ(verificaefd::Confere(arquivo, verificaefd::Arquivo::Contribuicoes), QStringList());
+        EXPECT_EQ(conferencia::ConfereArquivo(conferencia::Tipo::Contribuicoes, arquivo), QStringList());
         const QStringList l = text::ReadAllLines(arquivo).value_or(QStringList());
         EXPECT_EQ(RegistrosDoMes(l, "0111"), c.r0111);
         // In its place under 0110, though written after block C was read.
@@ -947,8 +947,7 @@ TEST(EfdMes, RateioProporcionalTemO0111EReparteOCreditoComumPelaReceita)
             const qsizetype primeira = l.indexOf(c.m105[0]), segunda = l.indexOf(c.m105[1]);
             trocado[primeira] = c.m105[0].section('|', 0, 6) + '|' + c.m105[1].section('|', 7);
             trocado[segunda] = c.m105[1].section('|', 0, 6) + '|' + c.m105[0].section('|', 7);
-            const QStringList erros = verificaefd::ConfereBytes((trocado.join("\r\n") + "\r\n").toLatin1(),
-                                                                verificaefd::Arquivo::Contribuicoes);
+            const QStringList erros = conferencia::Confere(conferencia::Tipo::Contribuicoes, (trocado.join("\r\n") + "\r\n").toLatin1());
             EXPECT_TRUE(erros.join('\n').contains("do crédito comum")) << erros.join('\n').toStdString();
         }
     }
@@ -979,7 +978,7 @@ TEST(EfdMes, SubstituicaoTributariaVaiAoM210ComOCodigo31)
         fs::CreateFolder(i.dados() + "sped");
         const QString arquivo = i.dados() + "sped/x.txt";
         ASSERT_TRUE(efd::Gera(*i.banco(), EscolhasDoMes(c.mes, QString::fromUtf8(c.regime)), arquivo).completo);
-        EXPECT_EQ(verificaefd::Confere(arquivo, verificaefd::Arquivo::Contribuicoes), QStringList());
+        EXPECT_EQ(conferencia::ConfereArquivo(conferencia::Tipo::Contribuicoes, arquivo), QStringList());
         const QStringList l = text::ReadAllLines(arquivo).value_or(QStringList());
         const QString m210 = QString::fromLatin1(c.m210);
         EXPECT_EQ(RegistrosDoMes(l, "M210"), QStringList{m210});
@@ -1041,7 +1040,7 @@ TEST(EfdMes, DevolucoesTransferenciasEBonificacoesNaoSaoReceita)
     const QString arquivo = i.dados() + "sped/x.txt";
     const auto r = efd::Gera(*i.banco(), EscolhasDoMes(mes, "1 - Não Cumulativa"), arquivo);
     ASSERT_TRUE(r.completo) << r.erro.toStdString();
-    EXPECT_EQ(verificaefd::Confere(arquivo, verificaefd::Arquivo::Contribuicoes), QStringList());
+    EXPECT_EQ(conferencia::ConfereArquivo(conferencia::Tipo::Contribuicoes, arquivo), QStringList());
     const QStringList l = text::ReadAllLines(arquivo).value_or(QStringList());
     EXPECT_EQ(RegistrosDoMes(l, "M210"),
               QStringList{"|M210|01|1000,00|1000,00|0,00|0,00|1000,00|1,6500|||16,50|0,00|0,00|0,00|0,00|16,50|"});
@@ -1112,7 +1111,7 @@ TEST(EfdMes, BlocoZeroDeclaraOQueOBlocoCUsaPelaMesmaEscolha)
         const QString arquivo = i.dados() + efd::NomeArquivo("12.345.678/0001-95", c.mes);
         const auto r = efd::Gera(*i.banco(), EscolhasDoMes(c.mes, "1 - Não Cumulativa"), arquivo);
         ASSERT_TRUE(r.completo) << r.erro.toStdString();
-        EXPECT_EQ(verificaefd::Confere(arquivo, verificaefd::Arquivo::Contribuicoes), QStringList());
+        EXPECT_EQ(conferencia::ConfereArquivo(conferencia::Tipo::Contribuicoes, arquivo), QStringList());
         const QString texto = text::ReadAllLines(arquivo).value_or(QStringList()).join('\n');
         for (const QString& p : c.presentes)
             EXPECT_TRUE(texto.contains(p)) << p.toStdString() << "\n" << texto.toStdString();
@@ -1176,7 +1175,7 @@ TEST(EfdMes, ServicosDasNotasVaoAoBlocoAEAoBlocoM)
         const auto r = efd::Gera(*i.banco(), EscolhasDoMes(mes, QString::fromUtf8(c.regime)), arquivo);
         ASSERT_TRUE(r.completo) << r.erro.toStdString();
         EXPECT_EQ(r.avisos, QStringList());
-        EXPECT_EQ(verificaefd::Confere(arquivo, verificaefd::Arquivo::Contribuicoes), QStringList());
+        EXPECT_EQ(conferencia::ConfereArquivo(conferencia::Tipo::Contribuicoes, arquivo), QStringList());
         const QStringList l = text::ReadAllLines(arquivo).value_or(QStringList());
         auto v = [](double x) { return QString::number(x, 'f', 2).replace('.', ','); };
         auto chave = [](const char* nfnr) {
@@ -1272,7 +1271,7 @@ TEST(EfdMes, ServicoSemAliquotasPedeANaturezaNoCadastroDeServicos)
 
     r = efd::Gera(*i.banco(), EscolhasDoMes({2024, 3, 1}, "2 - Cumulativa"), arquivo);
     ASSERT_TRUE(r.completo) << r.erro.toStdString();
-    EXPECT_EQ(verificaefd::Confere(arquivo, verificaefd::Arquivo::Contribuicoes), QStringList());
+    EXPECT_EQ(conferencia::ConfereArquivo(conferencia::Tipo::Contribuicoes, arquivo), QStringList());
     const QStringList l = text::ReadAllLines(arquivo).value_or(QStringList());
     // As issued: code 06, no base, no rate, no value.
     EXPECT_EQ(RegistrosDoMes(l, "A170"),
@@ -1373,7 +1372,7 @@ TEST(EfdMes, ServicoDeEntradaSoDaCreditoNoRegimeNaoCumulativo)
         const QString arquivo = i.dados() + "sped/x.txt";
         const auto r = efd::Gera(*i.banco(), EscolhasDoMes({2024, 3, 1}, QString::fromUtf8(c.regime)), arquivo);
         ASSERT_TRUE(r.completo) << r.erro.toStdString();
-        EXPECT_EQ(verificaefd::Confere(arquivo, verificaefd::Arquivo::Contribuicoes), QStringList());
+        EXPECT_EQ(conferencia::ConfereArquivo(conferencia::Tipo::Contribuicoes, arquivo), QStringList());
         const QStringList l = text::ReadAllLines(arquivo).value_or(QStringList());
         EXPECT_EQ(RegistrosDoMes(l, "A100").value(0).section('|', 2, 5), "0|0|1|00");
         EXPECT_EQ(RegistrosDoMes(l, "A170"), QStringList{c.a170});
@@ -1422,7 +1421,7 @@ TEST(EfdMes, UmNumeroNaoUtilizadoNaoEDeclarado)
     const QString arquivo = i.dados() + efd::NomeArquivo("12.345.678/0001-95", mes);
     const auto r = efd::Gera(*i.banco(), EscolhasDoMes(mes, "1 - Não Cumulativa"), arquivo);
     ASSERT_TRUE(r.completo) << r.erro.toStdString();
-    EXPECT_EQ(verificaefd::Confere(arquivo, verificaefd::Arquivo::Contribuicoes), QStringList());
+    EXPECT_EQ(conferencia::ConfereArquivo(conferencia::Tipo::Contribuicoes, arquivo), QStringList());
     const QStringList l = text::ReadAllLines(arquivo).value_or(QStringList());
     EXPECT_EQ(C100DoMes(l, "1", "111"), "");
     EXPECT_EQ(C100DoMes(l, "1", "106").section('|', 6, 6), "05");

@@ -4,6 +4,7 @@
 // earlier release with a discount carries the PIS/COFINS base its NF-e declared. The month
 // passes the program's own check.
 #include "efd_fixture.h"
+#include "fiscalfiles/conferencia_arquivo.h"
 #include "fiscalfiles/efd_contribuicoes.h"
 #include "fiscalfiles/verificador_efd.h"
 #include "platform/fs.h"
@@ -93,7 +94,7 @@ TEST(EfdValoresEmitidos, CadaNotaComoFoiEmitidaPassaNaConferencia)
         const QString arquivo = i.dados() + efd::NomeArquivo("12.345.678/0001-95", QDate(2024, 3, 1));
         const auto r = efd::Gera(*i.banco(), EscolhasEmitidas(QString::fromUtf8(rg.regime)), arquivo);
         ASSERT_TRUE(r.completo) << r.erro.toStdString();
-        EXPECT_EQ(verificaefd::Confere(arquivo, verificaefd::Arquivo::Contribuicoes), QStringList());
+        EXPECT_EQ(conferencia::ConfereArquivo(conferencia::Tipo::Contribuicoes, arquivo), QStringList());
         const QStringList l = text::ReadAllLines(arquivo).value_or(QStringList());
         auto v = [](double x) { return QString::number(x, 'f', 2).replace('.', ','); };
 

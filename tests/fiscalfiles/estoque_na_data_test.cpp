@@ -2,6 +2,7 @@
 // K's K200 on DT_EST and Sintegra's inventory record 74 take the stock at the end of the period's
 // last day, from the register's stock now less what the documents dated after it moved.
 #include "efd_fixture.h"
+#include "fiscalfiles/conferencia_arquivo.h"
 #include "fiscalfiles/bloco_k.h"
 #include "fiscalfiles/estoque_na_data.h"
 #include "fiscalfiles/frmEFD_7475.h"
@@ -133,7 +134,7 @@ TEST_F(EstoqueNaData, BlocoKDeDezembroFeitoEmJaneiroPelaJanela)
     const QString arquivo = inst.dados() + "SPED/12345678000195_122026_K.txt";
     const QStringList linhas = text::ReadAllLines(arquivo).value_or(QStringList());
     EXPECT_EQ(linhas.filter("|K200|"), (QStringList{"|K200|31122026|P001|81,00|0||", "|K200|31122026|P002|0,00|0||"}));
-    EXPECT_EQ(verificaefd::Confere(arquivo, verificaefd::Arquivo::BlocoK), QStringList());
+    EXPECT_EQ(conferencia::ConfereArquivo(conferencia::Tipo::BlocoK, arquivo), QStringList());
 }
 
 // December's Sintegra inventory made through its window on 04/01/2027: record 74 of P001 holds

@@ -1,6 +1,7 @@
 // The contributions window driven as a clerk would: from the menu, the lists and the period,
 // the run with its progress, the stop on a missing unit, and a second click during a run.
 #include "efd_fixture.h"
+#include "fiscalfiles/conferencia_arquivo.h"
 #include "fiscalfiles/efd_contribuicoes.h"
 #include "fiscalfiles/frmspedpis.h"
 #include "invoice/chave_acesso.h"
@@ -48,7 +49,7 @@ protected:
     void TearDown() override
     {
         if (fs::FileExists(arquivo())) {
-            EXPECT_EQ(verificaefd::Confere(arquivo(), verificaefd::Arquivo::Contribuicoes), QStringList());
+            EXPECT_EQ(conferencia::ConfereArquivo(conferencia::Tipo::Contribuicoes, arquivo()), QStringList());
         }
     }
     static void escolhe(QComboBox* c, const QString& texto)
@@ -77,7 +78,7 @@ protected:
         s.expectMsg(Q("Concluído!"));
         w.Command1->click();
         s.verify();
-        EXPECT_EQ(verificaefd::Confere(arquivo(), verificaefd::Arquivo::Contribuicoes), QStringList());
+        EXPECT_EQ(conferencia::ConfereArquivo(conferencia::Tipo::Contribuicoes, arquivo()), QStringList());
     }
     // The lines of the file written that begin as given ("|C120|").
     QStringList linhas(const QString& inicio) const
@@ -150,7 +151,7 @@ TEST_F(Frmspedpis, ProcessaOPeriodoCriandoAPastaEGuardaAContagem)
     EXPECT_EQ(l.filter(Q("fora do arquivo")), QStringList());
     EXPECT_EQ(l.mid(l.size() - 2), (QStringList{"Encerrando.....", "Salvo em:" + arquivo()}));
     EXPECT_EQ(Var.CaminhoArquivo, arquivo());
-    EXPECT_EQ(verificaefd::Confere(arquivo(), verificaefd::Arquivo::Contribuicoes), QStringList());
+    EXPECT_EQ(conferencia::ConfereArquivo(conferencia::Tipo::Contribuicoes, arquivo()), QStringList());
     const QStringList linhas = text::ReadAllLines(arquivo()).value_or(QStringList());
     // A run that wrote no file ends the test here: what follows reads its lines.
     ASSERT_FALSE(linhas.isEmpty());
@@ -199,7 +200,7 @@ TEST_F(Frmspedpis, DezembroDe2026DeclaraAsContribuicoesEJaneiroDe2027NaoTemArqui
     w.Command1->click();
     s.verify();
     const QString dezembro = inst.dados() + "sped/12345678000195_122026.txt";
-    EXPECT_EQ(verificaefd::Confere(dezembro, verificaefd::Arquivo::Contribuicoes), QStringList());
+    EXPECT_EQ(conferencia::ConfereArquivo(conferencia::Tipo::Contribuicoes, dezembro), QStringList());
     const QStringList l = text::ReadAllLines(dezembro).value_or(QStringList());
     EXPECT_EQ(l.filter(QRegularExpression("^\\|C100\\|")).size(), 1);
     EXPECT_EQ(l.filter(QRegularExpression("^\\|M210\\|")),
@@ -325,7 +326,7 @@ TEST_F(Frmspedpis, RetificadoraPedeOReciboDaEscrituracaoAnterior)
     const QStringList linhas = text::ReadAllLines(arquivo()).value_or(QStringList());
     ASSERT_FALSE(linhas.isEmpty());
     EXPECT_TRUE(linhas[0].startsWith("|0000|006|1||12.34.56.78.90.AB.CD.EF.12.34.56.78.90.12|01032024|"));
-    EXPECT_EQ(verificaefd::Confere(arquivo(), verificaefd::Arquivo::Contribuicoes), QStringList());
+    EXPECT_EQ(conferencia::ConfereArquivo(conferencia::Tipo::Contribuicoes, arquivo()), QStringList());
 
     // Back to an original: the box closes and the file names no receipt.
     escolhe(w.txtfinalidade, "0 - Original");
@@ -971,7 +972,7 @@ TEST_F(Frmspedpis, CteAutorizadosDoPeriodoSaoNomeadosForaDoArquivoAntesDoConclui
                                              Q("CT-e autorizados fora do arquivo: 5, R$ 13.950,00")}));
     EXPECT_EQ(b->Scalar("select ok from cte where ctenr = '4'").toString(), "A");
     const QString dezembro = inst.dados() + "sped/12345678000195_122026.txt";
-    EXPECT_EQ(verificaefd::Confere(dezembro, verificaefd::Arquivo::Contribuicoes), QStringList());
+    EXPECT_EQ(conferencia::ConfereArquivo(conferencia::Tipo::Contribuicoes, dezembro), QStringList());
     const QStringList arquivo = text::ReadAllLines(dezembro).value_or(QStringList());
     EXPECT_EQ(arquivo.filter(QRegularExpression("^\\|D")), (QStringList{"|D001|1|", "|D990|2|"}));
 

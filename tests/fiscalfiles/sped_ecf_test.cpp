@@ -750,7 +750,8 @@ TEST_F(SpedEcfBanco, TamanhosCaracteresECnpjDoGuiaPelaJanela)
          [](QStringList& l) { l[0].replace("|018|0|01012024|31012024|", "|021|0|01012027|31012027|"); }, "",
          "12345678000195", "012027"},
         {"CNPJ de dígito errado", [](QStringList& l) { l[0].replace("|12345678000195|", "|12345678000196|"); },
-         "linha 1 0000: CNPJ \"12345678000196\" com dígitos verificadores errados", "12345678000196"},
+         "linha 1, registro 0000: CNPJ \"12345678000196\" não é um CNPJ: os dígitos verificadores não conferem",
+         "12345678000196"},
     };
     frmgerasped w;
     w.Load();
@@ -862,7 +863,7 @@ TEST(ConferenciaEcf, RegrasDoGuiaPlantadasUmaAUma)
         {"COD_FIN 2", troca(0, "|021|0|", "|021|2|"), "linha 1 0000: COD_FIN \"2\" fora da tabela do leiaute (0, 1)"},
         {"IND_PERFIL D", troca(0, "|A|1|", "|D|1|"), "linha 1 0000: IND_PERFIL \"D\" fora da tabela"},
         {"IND_ATIV 2", troca(0, "|A|1|", "|A|2|"), "linha 1 0000: IND_ATIV \"2\" fora da tabela"},
-        {"município de outra UF", troca(0, "|3550308|", "|3304557|"), "linha 1 0000: COD_MUN \"3304557\" é de RJ"},
+        {"município de outra UF", troca(0, "|3550308|", "|3304557|"), "linha 1, registro 0000: COD_MUN \"3304557\" é de RJ, não da UF SP"},
         {"campo a mais", troca(0, "|A|1|", "|A|1||"), "linha 1 0000: 15 campos, o leiaute tem 14"},
         // C400 (line 7).
         {"C400 COD_MOD 99", troca(8, "|2D|ECF", "|99|ECF"),

@@ -1,5 +1,6 @@
 // The EFD checker itself: a small file right by the layouts passes, and each fault the
 // validators refuse, put into that file one at a time, is named.
+#include "fiscalfiles/conferencia_arquivo.h"
 #include "fiscalfiles/verificador_efd.h"
 
 #include <QHash>
@@ -7,6 +8,14 @@
 #include <gtest/gtest.h>
 
 namespace {
+
+// The check each EFD file the system writes goes through: the general rules every EFD layout
+// shares and the guide's own.
+QStringList Confere(const QByteArray& bytes, verificaefd::Arquivo tipo)
+{
+    return conferencia::Confere(
+        tipo == verificaefd::Arquivo::BlocoK ? conferencia::Tipo::BlocoK : conferencia::Tipo::Contribuicoes, bytes);
+}
 
 const QString kChave = "35240312345678000195550010000000101000000015";
 // The keys of numbers 11 and 13 of the same issuer and series.
@@ -43,12 +52,11 @@ QStringList ArquivoCertoContribuicoes()
         "|0110|1|1|1||",
         "|0140|E1|EMPRESA|12345678000195|SP|110042490114|3550308|||",
         "|0150|1|CLIENTE|1058|11444777000161||110042490114|3509007||RUA|10||C|",
-        "|0150|2|FOREIGN LTD|2496||||||||||",
         "|0190|UN|UNIDADE|",
         "|0200|P1|PROD|||UN|00|73181500||73||18|",
         "|0400|5102|VENDA|",
         "|0450|1|TEXTO|",
-        "|0990|12|",
+        "|0990|11|",
         "|A001|1|",
         "|A990|2|",
         "|C001|0|",
@@ -116,7 +124,7 @@ bool TemErro(const QStringList& erros, const QString& trecho)
 // the register that starts with depois, block 0 counted with it.
 QStringList ComReceitaBruta(QStringList l, const QString& r0111, const QString& metodo, const QString& depois)
 {
-    l = TrocaTrecho(TrocaTrecho(l, "|0110|1|1|1||", "|0110|1|" + metodo + "|1||"), "|0990|12|", "|0990|13|");
+    l = TrocaTrecho(TrocaTrecho(l, "|0110|1|1|1||", "|0110|1|" + metodo + "|1||"), "|0990|11|", "|0990|12|");
     for (qsizetype i = 0; i < l.size(); ++i)
         if (l[i].startsWith(depois)) {
             l.insert(i + 1, r0111);
@@ -127,13 +135,21 @@ QStringList ComReceitaBruta(QStringList l, const QString& r0111, const QString& 
 
 TEST(VerificadorEfd, ArquivoCertoPassa)
 {
+    // With a second establishment: the guide's 0140 is one per establishment, not one a file.
+    {
+        QStringList l = ArquivoCertoContribuicoes();
+        l.insert(l.indexOf("|0990|11|"), "|0140|E2|EMPRESA FILIAL|12345678000276|SP|110042490114|3550308|||");
+        EXPECT_EQ(Confere(BytesCrLf(ComBloco9Contado(TrocaTrecho(l, "|0990|11|", "|0990|12|"))),
+                          verificaefd::Arquivo::Contribuicoes),
+                  QStringList());
+    }
     // And under the proportional method, with its 0111.
-    EXPECT_EQ(verificaefd::ConfereBytes(BytesCrLf(ComBloco9Contado(ComReceitaBruta(
+    EXPECT_EQ(Confere(BytesCrLf(ComBloco9Contado(ComReceitaBruta(
                                             ArquivoCertoContribuicoes(), "|0111|100,00|50,00|0,00|0,00|150,00|", "2",
                                             "|0110|"))),
                                         verificaefd::Arquivo::Contribuicoes),
               QStringList());
-    EXPECT_EQ(verificaefd::ConfereBytes(BytesCrLf(ComBloco9Contado(ArquivoCertoContribuicoes())), verificaefd::Arquivo::Contribuicoes),
+    EXPECT_EQ(Confere(BytesCrLf(ComBloco9Contado(ArquivoCertoContribuicoes())), verificaefd::Arquivo::Contribuicoes),
               QStringList());
 }
 
@@ -179,15 +195,16 @@ TEST(VerificadorEfd, CadaFalhaEApontada)
              l.removeAll("|I990|2|");
              return l;
          },
-         "falta o registro obrigatório I001"},
+         "o arquivo não tem o bloco I: o leiaute pede todos os blocos, cada um aberto pelo seu I001 e fechado pelo seu "
+         "I990"},
         {"sem M200",
          [](QStringList l) {
              l.removeIf([](const QString& x) { return x.startsWith("|M2"); });
              return TrocaTrecho(l, "|M990|12|", "|M990|9|");
          },
-         "falta o registro obrigatório M200"},
+         "o arquivo não tem o registro M200, que o leiaute exige em todo arquivo"},
         {"cancelada com data", [](QStringList l) { return TrocaTrecho(l, kChave11 + "||||", kChave11 + "|10032024|||"); },
-         "COD_SIT 02 com o campo 10"},
+         "registro C100: DT_DOC \"10032024\" preenchido num documento de situação 02"},
         {"inutilizada com chave", [](QStringList l) { return TrocaTrecho(l, "|05|1|12||", "|05|1|12|" + kChave + "|"); },
          "numeração inutilizada com chave"},
         {"PIS sem bater", [](QStringList l) { return TrocaTrecho(l, "|01|100,00|1,65|||1,65|", "|01|100,00|1,65|||0,00|"); },
@@ -197,23 +214,45 @@ TEST(VerificadorEfd, CadaFalhaEApontada)
         {"IND_MOV fora", [](QStringList l) { return TrocaTrecho(l, "|50,00|0,00|1|000|", "|50,00|0,00|2|000|"); },
          "IND_MOV 2"},
         {"unidade sem 0190", [](QStringList l) { return TrocaTrecho(l, "|P1|PROD|||UN|", "|P1|PROD|||KG|"); },
-         "unidade KG sem 0190"},
+         "registro 0200: UNID_INV \"KG\" não declarado em nenhum registro 0190"},
         {"texto de 7", [](QStringList l) { return TrocaTrecho(TrocaTrecho(l, "|0450|1|", "|0450|1234567|"), "|C110|1|", "|C110|1234567|"); },
          "fora de 1 a 6 caracteres"},
         {"texto repetido",
          [](QStringList l) {
-             l.insert(l.indexOf("|0990|12|"), "|0450|1|OUTRO|");
-             return TrocaTrecho(l, "|0990|12|", "|0990|13|");
+             l.insert(l.indexOf("|0990|11|"), "|0450|1|OUTRO|");
+             return TrocaTrecho(l, "|0990|11|", "|0990|12|");
          },
-         "código repetido 1"},
+         "registro 0450: COD_INF \"1\" repetido(s) no arquivo: já na linha 10"},
         {"IE ISENTO", [](QStringList l) { return TrocaTrecho(l, "|11444777000161||110042490114|", "|11444777000161||ISENTO|"); },
-         "inscrição estadual \"ISENTO\""},
+         "registro 0150: IE \"ISENTO\" não é só de dígitos"},
         {"IND_PGTO 9", [](QStringList l) { return TrocaTrecho(l, "|100,00|0|0,00|", "|100,00|9|0,00|"); }, "IND_PGTO 9"},
         {"CNPJ errado", [](QStringList l) { return TrocaTrecho(l, "|1058|11444777000161|", "|1058|11444777000162|"); },
-         "CNPJ \"11444777000162\" com dígitos verificadores errados"},
+         "registro 0150: CNPJ \"11444777000162\" não é um CNPJ: os dígitos verificadores não conferem"},
         {"CNPJ com máscara", [](QStringList l) { return TrocaTrecho(l, "|C010|12345678000195|", "|C010|12.345.678/0001-95|"); },
          "fora da forma J"},
-        {"C990 errado", [](QStringList l) { return TrocaTrecho(l, "|C990|9|", "|C990|8|"); }, "conta 8 linhas; o bloco tem 9"},
+        // The general rules every EFD file shares: the numbers by their check digits, the tables,
+        // the occurrence of each register.
+        {"CNPJ do 0000 errado", [](QStringList l) { return TrocaTrecho(l, "|EMPRESA|12345678000195|SP|", "|EMPRESA|12345678000196|SP|"); },
+         "linha 1, registro 0000: CNPJ \"12345678000196\" não é um CNPJ"},
+        {"CPF do contabilista errado", [](QStringList l) { return TrocaTrecho(l, "|JOSE|12345678909|", "|JOSE|12345678900|"); },
+         "registro 0100: CPF \"12345678900\" não é um CPF"},
+        {"CNPJ do estabelecimento errado", [](QStringList l) { return TrocaTrecho(l, "|0140|E1|EMPRESA|12345678000195|", "|0140|E1|EMPRESA|12345678000196|"); },
+         "registro 0140: CNPJ \"12345678000196\" não é um CNPJ"},
+        {"IE do estabelecimento errada", [](QStringList l) { return TrocaTrecho(l, "|SP|110042490114|3550308|||", "|SP|110042490115|3550308|||"); },
+         "registro 0140: IE \"110042490115\" não é uma inscrição estadual de SP"},
+        {"município do estabelecimento de outra UF", [](QStringList l) { return TrocaTrecho(l, "|SP|110042490114|3550308|||", "|SP|110042490114|3304557|||"); },
+         "registro 0140: COD_MUN \"3304557\" é de RJ, não da UF SP"},
+        {"CNPJ do C010 errado", [](QStringList l) { return TrocaTrecho(l, "|C010|12345678000195|", "|C010|12345678000196|"); },
+         "registro C010: CNPJ \"12345678000196\" não é um CNPJ"},
+        {"país fora da tabela", [](QStringList l) { return TrocaTrecho(l, "|CLIENTE|1058|", "|CLIENTE|00001|"); },
+         "registro 0150: COD_PAIS \"00001\" não é um código de país da tabela do BACEN"},
+        {"0110 duas vezes",
+         [](QStringList l) {
+             l.insert(l.indexOf("|0110|1|1|1||") + 1, "|0110|1|1|1||");
+             return TrocaTrecho(l, "|0990|11|", "|0990|12|");
+         },
+         "linha 5, registro 0110: um segundo registro 0110 no arquivo: já na linha 4, e o leiaute admite um só"},
+        {"C990 errado", [](QStringList l) { return TrocaTrecho(l, "|C990|9|", "|C990|8|"); }, "registro C990: QTD_LIN \"8\" não é o total de 9 linhas do bloco"},
         {"documento sem itens",
          [](QStringList l) {
              l.removeIf([](const QString& x) { return x.startsWith("|C170|"); });
@@ -241,7 +280,7 @@ TEST(VerificadorEfd, CadaFalhaEApontada)
              l.insert(l.indexOf("|M410|101|30,00|||") + 1, "|M410|101|20,00|||");
              return TrocaTrecho(l, "|M990|12|", "|M990|13|");
          },
-         "natureza da receita 101 repetida no mesmo M400"},
+         "registro M410: NAT_REC, COD_CTA e DESC_COMPL \"101||\" repetido(s) sob o mesmo M400"},
         {"0100 sem contador", [](QStringList l) { return TrocaTrecho(l, "|0100|JOSE|12345678909|1SP1|", "|0100| ||1SP1|"); },
          "campo obrigatório NOME vazio"},
         {"0100 sem CRC", [](QStringList l) { return TrocaTrecho(l, "|0100|JOSE|12345678909|1SP1|", "|0100|JOSE|12345678909||"); },
@@ -259,13 +298,17 @@ TEST(VerificadorEfd, CadaFalhaEApontada)
         {"ponto decimal", [](QStringList l) { return TrocaTrecho(l, "|10032024|100,00|", "|10032024|100.00|"); },
          "\"100.00\" fora da forma V"},
         {"indicador 0 em bloco vazio", [](QStringList l) { return TrocaTrecho(l, "|D001|1|", "|D001|0|"); },
-         "indicador 0 (com dados) num bloco vazio"},
+         "bloco D: IND_MOV \"0\" (com dados) num bloco sem registros"},
         {"IPI de saída numa entrada", [](QStringList l) { return TrocaTrecho(l, "|C100|1|0|1|", "|C100|0|0|1|"); },
          "CST do IPI 53 numa entrada"},
         {"participante sem 0150", [](QStringList l) { return TrocaTrecho(l, "|C100|1|0|1|", "|C100|1|0|9|"); },
-         "participante 9 sem 0150"},
-        {"exterior com município", [](QStringList l) { return TrocaTrecho(l, "|2496|||||", "|2496||||9999999|"); },
-         "exterior com município"},
+         "registro C100: COD_PART \"9\" não declarado em nenhum registro 0150"},
+        {"exterior com município",
+         [](QStringList l) {
+             l.insert(l.indexOf("|0190|UN|UNIDADE|"), "|0150|2|FOREIGN LTD|2496||||9999999|||||");
+             return TrocaTrecho(l, "|0990|11|", "|0990|12|");
+         },
+         "registro 0150: COD_MUN \"9999999\" num participante do exterior (COD_PAIS 2496): o leiaute o deixa vazio"},
         {"rateio proporcional sem 0111", [](QStringList l) { return TrocaTrecho(l, "|0110|1|1|1||", "|0110|1|2|1||"); },
          "rateio proporcional (IND_APRO_CRED 2) sem o 0111"},
         {"0111 sem rateio proporcional",
@@ -279,12 +322,12 @@ TEST(VerificadorEfd, CadaFalhaEApontada)
          "campo 3: 0,00; as saídas dão 50.00"},
         {"0111 fora do 0110",
          [](QStringList l) { return ComReceitaBruta(l, "|0111|100,00|50,00|0,00|0,00|150,00|", "2", "|0140|"); },
-         "fora da hierarquia: devia estar sob 0110"},
+         "registro 0111: fora da hierarquia do leiaute: o registro fica sob um 0110, e aqui vem sob o 0140"},
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.nome);
         const QStringList erros =
-            verificaefd::ConfereBytes(BytesCrLf(ComBloco9Contado(c.estraga(ArquivoCertoContribuicoes()))), verificaefd::Arquivo::Contribuicoes);
+            Confere(BytesCrLf(ComBloco9Contado(c.estraga(ArquivoCertoContribuicoes()))), verificaefd::Arquivo::Contribuicoes);
         EXPECT_TRUE(TemErro(erros, QString::fromUtf8(c.erro))) << erros.join("\n").toStdString();
     }
 }
@@ -302,14 +345,14 @@ TEST(VerificadorEfd, Bloco9EFormaDasLinhas)
     QStringList errado9900 = certo;
     errado9900[errado9900.indexOf("|9900|C170|2|")] = "|9900|C170|3|";
     const Caso casos[] = {
-        {"9999", BytesCrLf(errado9999), "o arquivo tem"},
-        {"9900", BytesCrLf(errado9900), "9900 de C170 diz 3; o arquivo tem 2"},
+        {"9999", BytesCrLf(errado9999), "registro 9999: QTD_LIN \"1\" não é o total de 92 linhas do arquivo"},
+        {"9900", BytesCrLf(errado9900), "registro 9900: QTD_REG_BLC \"3\" do registro C170; o arquivo tem 2"},
         {"LF sozinho", certo.join("\n").toLatin1() + "\n", "CR LF"},
         {"sem barra final", BytesCrLf(TrocaTrecho(certo, "|0001|0|", "|0001|0")), "não começa e termina"},
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.nome);
-        const QStringList erros = verificaefd::ConfereBytes(c.bytes, verificaefd::Arquivo::Contribuicoes);
+        const QStringList erros = Confere(c.bytes, verificaefd::Arquivo::Contribuicoes);
         EXPECT_TRUE(TemErro(erros, QString::fromUtf8(c.erro))) << erros.join("\n").toStdString();
     }
 }
@@ -319,7 +362,7 @@ TEST(VerificadorEfd, BlocoK)
     const QStringList certo = {"|0000|018|0|01032024|31032024|LOJA|12345678000195||SP|110042490114|3550308|||A|1|",
                                "|0001|0|", "|K001|0|", "|K100|01032024|31032024|",
                                "|K200|31032024|A1|0,00|0||", "|K200|31032024|B2|12,50|0||", "|K990|5|"};
-    EXPECT_EQ(verificaefd::ConfereBytes(BytesCrLf(certo), verificaefd::Arquivo::BlocoK), QStringList());
+    EXPECT_EQ(Confere(BytesCrLf(certo), verificaefd::Arquivo::BlocoK), QStringList());
     struct Caso {
         const char* nome;
         QStringList linhas;
@@ -334,13 +377,77 @@ TEST(VerificadorEfd, BlocoK)
         {"0000 sem perfil", TrocaTrecho(certo, "|||A|1|", "||||1|"), "0000: campo 14 obrigatório vazio"},
         {"CNPJ com máscara", TrocaTrecho(certo, "|12345678000195|", "|12.345.678/0001-95|"), "fora da forma J"},
         {"versão de 2018", TrocaTrecho(certo, "|0000|018|", "|0000|012|"), "COD_VER 012 não vale em DT_FIN 31032024: o período pede a versão 018"},
-        {"K990", TrocaTrecho(certo, "|K990|5|", "|K990|4|"), "conta 4 linhas; o bloco K tem 5"},
+        {"K990", TrocaTrecho(certo, "|K990|5|", "|K990|4|"), "registro K990: QTD_LIN \"4\" não é o total de 5 linhas do bloco"},
         {"data do estoque", TrocaTrecho(certo, "|K200|31032024|A1|", "|K200|30032024|A1|"), "data do estoque"},
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.nome);
-        const QStringList erros = verificaefd::ConfereBytes(BytesCrLf(c.linhas), verificaefd::Arquivo::BlocoK);
+        const QStringList erros = Confere(BytesCrLf(c.linhas), verificaefd::Arquivo::BlocoK);
         EXPECT_TRUE(TemErro(erros, QString::fromUtf8(c.erro))) << erros.join("\n").toStdString();
+    }
+}
+
+// The guide's key of K200 is the day, the item, the kind of possession and the party: one item
+// may be held in each way, and by each party, once under one K100; a repeated key is refused.
+TEST(VerificadorEfd, ChaveDoK200PeloGuia)
+{
+    const QString k0000 = "|0000|018|0|01032024|31032024|LOJA|12345678000195||SP|110042490114|3550308|||A|1|";
+    struct Caso {
+        const char* nome;
+        QStringList k200;  // the block's lines after K001
+        const char* erro;  // "" when the file passes
+    };
+    const Caso casos[] = {
+        {"o mesmo item em posse própria e com terceiros",
+         {"|K100|01032024|31032024|", "|K200|31032024|A1|3,00|0||", "|K200|31032024|A1|2,00|1|F1|"}, ""},
+        {"o mesmo item de terceiros, de duas partes",
+         {"|K100|01032024|31032024|", "|K200|31032024|A1|3,00|2|F1|", "|K200|31032024|A1|2,00|2|F2|"}, ""},
+        {"o mesmo item em posse própria e de terceiros",
+         {"|K100|01032024|31032024|", "|K200|31032024|A1|3,00|0||", "|K200|31032024|A1|2,00|2|F1|"}, ""},
+        // Two periods of the month (a stock taken mid-month): each its own stock of the item.
+        {"o mesmo item sob dois K100",
+         {"|K100|01032024|15032024|", "|K200|15032024|A1|3,00|0||", "|K100|16032024|31032024|",
+          "|K200|31032024|A1|2,00|0||"},
+         ""},
+        {"o mesmo item em posse própria duas vezes",
+         {"|K100|01032024|31032024|", "|K200|31032024|A1|3,00|0||", "|K200|31032024|A1|2,00|0||"},
+         "linha 6, registro K200: DT_EST, COD_ITEM, IND_EST e COD_PART \"31032024|A1|0|\" repetido(s) sob o mesmo "
+         "K100 (linha 4): já na linha 5"},
+        {"o mesmo item da mesma parte duas vezes",
+         {"|K100|01032024|31032024|", "|K200|31032024|A1|3,00|1|F1|", "|K200|31032024|B2|1,00|0||",
+          "|K200|31032024|A1|2,00|1|F1|"},
+         "linha 7, registro K200: DT_EST, COD_ITEM, IND_EST e COD_PART \"31032024|A1|1|F1\" repetido(s)"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        const QStringList l = QStringList{k0000, "|0001|0|", "|K001|0|"} + c.k200 +
+                              QStringList{QString("|K990|%1|").arg(c.k200.size() + 2)};
+        const QStringList erros = Confere(BytesCrLf(l), verificaefd::Arquivo::BlocoK);
+        if (*c.erro)
+            EXPECT_TRUE(TemErro(erros, QString::fromUtf8(c.erro))) << erros.join("\n").toStdString();
+        else
+            EXPECT_EQ(erros, QStringList());
+    }
+}
+
+// Block 0's tables of the EFD-Contribuições hold one register per code: each repeated is refused,
+// naming the code and the line of the first.
+TEST(VerificadorEfd, TabelasDoBloco0UmCodigoCada)
+{
+    for (const char* linha : {"|0150|1|CLIENTE|1058|11444777000161||110042490114|3509007||RUA|10||C|", "|0190|UN|UNIDADE|",
+                              "|0200|P1|PROD|||UN|00|73181500||73||18|", "|0400|5102|VENDA|"}) {
+        SCOPED_TRACE(linha);
+        QStringList l = ArquivoCertoContribuicoes();
+        const qsizetype primeira = l.indexOf(QString::fromUtf8(linha));
+        ASSERT_GE(primeira, 0);
+        l.insert(primeira + 1, QString::fromUtf8(linha));
+        l = TrocaTrecho(l, "|0990|11|", "|0990|12|");
+        const QString reg = QString::fromUtf8(linha).mid(1, 4), codigo = QString::fromUtf8(linha).section('|', 2, 2);
+        const QStringList erros = Confere(BytesCrLf(ComBloco9Contado(l)), verificaefd::Arquivo::Contribuicoes);
+        EXPECT_TRUE(TemErro(erros, QString("linha %1, registro %2: ").arg(primeira + 2).arg(reg)))
+            << erros.join("\n").toStdString();
+        EXPECT_TRUE(TemErro(erros, QString("\"%1\" repetido(s) no arquivo: já na linha %2").arg(codigo).arg(primeira + 1)))
+            << erros.join("\n").toStdString();
     }
 }
 
@@ -350,7 +457,7 @@ QStringList ArquivoComCredito()
 {
     QStringList l = ArquivoCertoContribuicoes();
     l.insert(l.indexOf("|0400|5102|VENDA|") + 1, "|0400|1202|DEVOLUCAO|");
-    l = TrocaTrecho(l, "|0990|12|", "|0990|13|");
+    l = TrocaTrecho(l, "|0990|11|", "|0990|12|");
     const int c990 = int(l.indexOf("|C990|9|"));
     l.insert(c990, "|C100|0|0|1|55|00|1|13|" + kChave13 +
                        "|10032024|10032024|40,00|0|0,00|0,00|40,00|9|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,66|3,04|0,00|0,00|");
@@ -395,7 +502,7 @@ QStringList ArquivoCumulativoComDevolucao()
 TEST(VerificadorEfd, CreditosDevolucoesERecibo)
 {
     for (const auto& certo : {ArquivoComCredito(), ArquivoCumulativoComDevolucao()})
-        EXPECT_EQ(verificaefd::ConfereBytes(BytesCrLf(ComBloco9Contado(certo)), verificaefd::Arquivo::Contribuicoes),
+        EXPECT_EQ(Confere(BytesCrLf(ComBloco9Contado(certo)), verificaefd::Arquivo::Contribuicoes),
                   QStringList());
     struct Caso {
         const char* nome;
@@ -454,7 +561,7 @@ TEST(VerificadorEfd, CreditosDevolucoesERecibo)
     for (const auto& c : casos) {
         SCOPED_TRACE(c.nome);
         const QStringList erros =
-            verificaefd::ConfereBytes(BytesCrLf(ComBloco9Contado(c.arquivo())), verificaefd::Arquivo::Contribuicoes);
+            Confere(BytesCrLf(ComBloco9Contado(c.arquivo())), verificaefd::Arquivo::Contribuicoes);
         EXPECT_TRUE(TemErro(erros, QString::fromUtf8(c.erro))) << erros.join("\n").toStdString();
     }
 }
@@ -481,7 +588,7 @@ TEST(VerificadorEfd, IcmsDiferidoVaiDeZeroABaseVezesAliquota)
         const QStringList l = TrocaTrecho(ArquivoCertoContribuicoes(), "|0|000|5102|5102|100,00|18,00|18,00|",
                                           QString("|0|%1|5102|5102|100,00|18,00|%2|").arg(c.cst, c.icms));
         const QStringList erros =
-            verificaefd::ConfereBytes(BytesCrLf(ComBloco9Contado(l)), verificaefd::Arquivo::Contribuicoes);
+            Confere(BytesCrLf(ComBloco9Contado(l)), verificaefd::Arquivo::Contribuicoes);
         EXPECT_EQ(TemErro(erros, "ICMS"), !c.passa) << erros.join("\n").toStdString();
     }
 }
@@ -495,6 +602,9 @@ QStringList ArquivoComImportacao(bool comDeclaracao)
 {
     QStringList l = ArquivoComCredito();
     l = TrocaTrecho(l, "|0400|1202|DEVOLUCAO|", "|0400|3102|COMPRA DO EXTERIOR|");
+    // Bought from the supplier abroad, whom block 0 declares.
+    l.insert(l.indexOf("|0190|UN|UNIDADE|"), "|0150|2|FOREIGN LTD|2496||||||||||");
+    l = TrocaTrecho(l, "|0990|12|", "|0990|13|");
     l = TrocaTrecho(l, "|C100|0|0|1|55|00|1|13|", "|C100|0|0|2|55|00|1|13|");
     l = TrocaTrecho(l, "|000|1202|1202|", "|000|3102|3102|");
     for (const char* r : {"M100", "M500"})
@@ -565,14 +675,14 @@ TEST(VerificadorEfd, DeclaracoesDaImportacaoSomamOPagoSemRepetir)
          "somam 0,66"},
         {"0|2412345678|0,66|3,04||", "0|2412345679|0,00|0,01||", "os C120 declaram 3,05 de COFINS"},
         {"0|2412345678|0,30|1,40||", "0|2412345678|0,36|1,64||",
-         "C120: dois C120 do mesmo documento com o mesmo NUM_DOC_IMP (\"2412345678\") e NUM_ACDRAW (\"\")"},
+         "registro C120: NUM_DOC_IMP e NUM_ACDRAW \"2412345678|\" repetido(s) sob o mesmo C100"},
         {"0|2412345678|0,30|1,40|20240000001|", "0|2412345678|0,36|1,64|20240000002|", ""},
         {"0|2412345678|0,30|1,40|20240000001|", "0|2412345678|0,36|1,64|20240000001|",
-         "mesmo NUM_DOC_IMP (\"2412345678\") e NUM_ACDRAW (\"20240000001\")"},
+         "registro C120: NUM_DOC_IMP e NUM_ACDRAW \"2412345678|20240000001\" repetido(s) sob o mesmo C100"},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(std::string(c.primeira) + " / " + c.segunda);
-        const QStringList erros = verificaefd::ConfereBytes(
+        const QStringList erros = Confere(
             BytesCrLf(ComBloco9Contado(ArquivoComDuasDeclaracoes(c.primeira, c.segunda))),
             verificaefd::Arquivo::Contribuicoes);
         if (*c.erro)
@@ -586,7 +696,7 @@ TEST(VerificadorEfd, DeclaracoesDaImportacaoSomamOPagoSemRepetir)
         const QStringList l = TrocaTrecho(ArquivoComImportacao(false), "|0,00|50|40,00|1,65|||0,66|50|",
                                           QString("|0,00|%1|40,00|1,65|||0,66|%1|").arg(cst));
         const QStringList erros =
-            verificaefd::ConfereBytes(BytesCrLf(ComBloco9Contado(l)), verificaefd::Arquivo::Contribuicoes);
+            Confere(BytesCrLf(ComBloco9Contado(l)), verificaefd::Arquivo::Contribuicoes);
         EXPECT_EQ(TemErro(erros, "sem o C120 da declaração de importação"), QString(cst) < "57")
             << erros.join("\n").toStdString();
     }
@@ -638,17 +748,17 @@ TEST(VerificadorEfd, PlantasQueOGuiaRecusaEBordasQuePassam)
          verificaefd::Arquivo::BlocoK, "\"12,5000\" fora da forma 3"},
         {"IE do 0000 do bloco K com o dígito errado",
          [&] { return TrocaTrecho(blocoK, "|SP|110042490114|", "|SP|110042490115|"); }, verificaefd::Arquivo::BlocoK,
-         "inscrição estadual \"110042490115\" de SP"},
+         "registro 0000: IE \"110042490115\" não é uma inscrição estadual de SP"},
         {"NOME do bloco K de 101", [&] { return TrocaTrecho(blocoK, "|LOJA|", "|" + nome100 + "E|"); },
          verificaefd::Arquivo::BlocoK, "com mais de 100 caracteres"},
         {"IE do participante com o dígito errado",
          [] { return TrocaTrecho(ArquivoCertoContribuicoes(), "||110042490114|3509007|", "||110042490115|3509007|"); },
-         contrib, "0150: inscrição estadual \"110042490115\" de SP"},
+         contrib, "registro 0150: IE \"110042490115\" não é uma inscrição estadual de SP"},
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.nome);
         const QStringList l = c.arquivo();
-        const QStringList erros = verificaefd::ConfereBytes(
+        const QStringList erros = Confere(
             BytesCrLf(c.tipo == verificaefd::Arquivo::BlocoK ? l : ComBloco9Contado(l)), c.tipo);
         if (*c.erro)
             EXPECT_TRUE(TemErro(erros, QString::fromUtf8(c.erro))) << erros.join("\n").toStdString();
@@ -716,7 +826,7 @@ TEST(VerificadorEfd, TamanhosECaracteresDoGuia)
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
         const auto confere = [&](int n) {
-            return verificaefd::ConfereBytes(
+            return Confere(
                 BytesCrLf(ComBloco9Contado(ComCampo(ArquivoCertoContribuicoes(), c.linha, c.campo, QString(n, u'A')))),
                 verificaefd::Arquivo::Contribuicoes);
         };
@@ -735,7 +845,7 @@ TEST(VerificadorEfd, TamanhosECaracteresDoGuia)
     } declaracoes[] = {{"0", "2412345678", true}, {"2", "26BR00000000015", true}, {"2", "26BR000000000150", false}};
     for (const auto& [codigo, numero, passa] : declaracoes) {
         SCOPED_TRACE(numero);
-        const QStringList erros = verificaefd::ConfereBytes(
+        const QStringList erros = Confere(
             BytesCrLf(ComBloco9Contado(TrocaTrecho(ArquivoComImportacao(true), "|C120|0|2412345678|",
                                                    QString("|C120|%1|%2|").arg(codigo, numero)))),
             verificaefd::Arquivo::Contribuicoes);
@@ -752,10 +862,10 @@ TEST(VerificadorEfd, TamanhosECaracteresDoGuia)
     for (const auto& [linha, campo, tamanho, nome] :
          {std::tuple{"|0000|", 5, 100, "NOME"}, std::tuple{"|K200|", 2, 60, "COD_ITEM"}}) {
         SCOPED_TRACE(nome);
-        EXPECT_EQ(verificaefd::ConfereBytes(BytesCrLf(ComCampo(k, linha, campo, QString(tamanho, u'A'))),
+        EXPECT_EQ(Confere(BytesCrLf(ComCampo(k, linha, campo, QString(tamanho, u'A'))),
                                             verificaefd::Arquivo::BlocoK),
                   QStringList());
-        EXPECT_TRUE(TemErro(verificaefd::ConfereBytes(BytesCrLf(ComCampo(k, linha, campo, QString(tamanho + 1, u'A'))),
+        EXPECT_TRUE(TemErro(Confere(BytesCrLf(ComCampo(k, linha, campo, QString(tamanho + 1, u'A'))),
                                                       verificaefd::Arquivo::BlocoK),
                             QString("%1 \"").arg(nome)));
     }
@@ -771,7 +881,7 @@ TEST(VerificadorEfd, TamanhosECaracteresDoGuia)
              {std::tuple{"|0150|1|", 2, "NOME"}, std::tuple{"|0200|", 2, "DESCR_ITEM"}, std::tuple{"|C170|1|", 3, "DESCR_COMPL"},
               std::tuple{"|0000|", 7, "NOME"}}) {
             SCOPED_TRACE(nome);
-            const QStringList erros = verificaefd::ConfereBytes(
+            const QStringList erros = Confere(
                 BytesCrLf(ComBloco9Contado(ComCampo(ArquivoCertoContribuicoes(), linha, campo, texto))),
                 verificaefd::Arquivo::Contribuicoes);
             EXPECT_EQ(TemErro(erros, QString(nome) + " " + erro), recusa) << erros.join("\n").toStdString();
@@ -780,7 +890,7 @@ TEST(VerificadorEfd, TamanhosECaracteresDoGuia)
             }
         }
         const QStringList erros =
-            verificaefd::ConfereBytes(BytesCrLf(ComCampo(k, "|K200|", 2, texto)), verificaefd::Arquivo::BlocoK);
+            Confere(BytesCrLf(ComCampo(k, "|K200|", 2, texto)), verificaefd::Arquivo::BlocoK);
         EXPECT_EQ(TemErro(erros, "COD_ITEM " + erro), recusa) << erros.join("\n").toStdString();
     }
 }
@@ -800,17 +910,17 @@ TEST(VerificadorEfd, VersaoIcmsIpiPorData)
                            "|0001|0|", "|K001|0|", "|K100|01" + mes + "|31" + mes + "|",
                            "|K200|31" + mes + "|A1|0,00|0||", "|K990|4|"};
     };
-    EXPECT_EQ(verificaefd::ConfereBytes(BytesCrLf(arquivo("021", "012027", "12345678000195")), verificaefd::Arquivo::BlocoK),
+    EXPECT_EQ(Confere(BytesCrLf(arquivo("021", "012027", "12345678000195")), verificaefd::Arquivo::BlocoK),
               QStringList());
-    EXPECT_TRUE(TemErro(verificaefd::ConfereBytes(BytesCrLf(arquivo("020", "012027", "12345678000195")),
+    EXPECT_TRUE(TemErro(Confere(BytesCrLf(arquivo("020", "012027", "12345678000195")),
                                                   verificaefd::Arquivo::BlocoK),
                         "COD_VER 020 não vale em DT_FIN 31012027: o período pede a versão 021"));
-    EXPECT_EQ(verificaefd::ConfereBytes(BytesCrLf(arquivo("020", "122026", "12345678000195")), verificaefd::Arquivo::BlocoK),
+    EXPECT_EQ(Confere(BytesCrLf(arquivo("020", "122026", "12345678000195")), verificaefd::Arquivo::BlocoK),
               QStringList());
     // A CNPJ with letters (12ABC34501DE35, check digits of the Receita's rule) only from 021.
-    EXPECT_EQ(verificaefd::ConfereBytes(BytesCrLf(arquivo("021", "012027", "12ABC34501DE35")), verificaefd::Arquivo::BlocoK),
+    EXPECT_EQ(Confere(BytesCrLf(arquivo("021", "012027", "12ABC34501DE35")), verificaefd::Arquivo::BlocoK),
               QStringList());
-    EXPECT_TRUE(TemErro(verificaefd::ConfereBytes(BytesCrLf(arquivo("020", "122026", "12ABC34501DE35")),
+    EXPECT_TRUE(TemErro(Confere(BytesCrLf(arquivo("020", "122026", "12ABC34501DE35")),
                                                   verificaefd::Arquivo::BlocoK),
                         "CNPJ \"12ABC34501DE35\" com letras: o leiaute 020 só aceita o CNPJ numérico"));
 }
