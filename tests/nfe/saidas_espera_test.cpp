@@ -596,6 +596,21 @@ QString TextoGravado(const db::DatabasePtr& banco, int nSeq)
     return banco->Scalar("select texto from CartaCorr where serie = '1' and nf = '123' and nrev = ?", {nSeq}).toString();
 }
 
+// Letter 1 with text A taken by the monitor and never answered ("Tempo esgotado! Deseja Abortar?"
+// Yes), its wait ended by the status query (not registered then).
+void PrimeiraCartaSemResposta(Cancela& b, DialogScript& d)
+{
+    b.e.monitor->Inicia();
+    b.respostas->cce.responde = false;
+    {
+        Carta j(kTextoA);
+        d.expectMsg("Confirma", dlg::vbYes).expectMsg("Tempo esgotado! Deseja Abortar?", dlg::vbYes);
+        j.w.Command1_Click();
+    }
+    nfe::Ganchos().consultarNfe(cancela::kChave, {});
+    ASSERT_EQ(Fora(b.e.inst.banco(), "CCE"), 0);
+}
+
 }  // namespace
 
 // Letter 1 of NF-e 1/123 sent, no answer comes ("Tempo esgotado! Deseja Abortar?" Yes). The status
@@ -634,15 +649,7 @@ TEST(SaidasEspera, ADuplicateLetterRecordsTheTextTheAuthorityHolds)
     Cancela b;
     DialogScript d;
     auto banco = b.e.inst.banco();
-    b.e.monitor->Inicia();
-    b.respostas->cce.responde = false;
-    {
-        Carta j(kTextoA);
-        d.expectMsg("Confirma", dlg::vbYes).expectMsg("Tempo esgotado! Deseja Abortar?", dlg::vbYes);
-        j.w.Command1_Click();
-    }
-    nfe::Ganchos().consultarNfe(cancela::kChave, {});
-    ASSERT_EQ(Fora(banco, "CCE"), 0);
+    PrimeiraCartaSemResposta(b, d);
     RegistradoNaSefaz(*b.e.monitor, cancela::kChave + "_110110_01.xml", Evento(cancela::kChave, "110110", 1, kTextoA));
     b.respostas->cce = {};
     {
@@ -684,15 +691,7 @@ TEST(SaidasEspera, AnEarlierLettersRegistrationInTheResendsWaitIsRecordedWithIts
         Cancela b;
         DialogScript d;
         auto banco = b.e.inst.banco();
-        b.e.monitor->Inicia();
-        b.respostas->cce.responde = false;
-        {
-            Carta j(kTextoA);
-            d.expectMsg("Confirma", dlg::vbYes).expectMsg("Tempo esgotado! Deseja Abortar?", dlg::vbYes);
-            j.w.Command1_Click();
-        }
-        nfe::Ganchos().consultarNfe(cancela::kChave, {});
-        ASSERT_EQ(Fora(banco, "CCE"), 0);
+        PrimeiraCartaSemResposta(b, d);
         const bool registro = QByteArray(c.cStat) == "135";
         // What the authority holds: text A once it registered the first.
         if (registro)
