@@ -5,6 +5,7 @@
 #include "nfe/entregas_nfe.h"
 #include "nfe/evento_xml.h"
 #include "nfe/monitor_pastas.h"
+#include "platform/clock.h"
 #include "platform/fs.h"
 #include "platform/text.h"
 #include "platform/xml.h"
@@ -77,33 +78,82 @@ int ApagaRespostas(const QString& chave)
     return apagados;
 }
 
-bool DescartaRespostasAnteriores(db::Database& dados, const QString& serie, const QString& numero, const QString& chave)
+namespace {
+
+// An answer under the key read for what it says of the cancellation of the invoice of that series
+// and number, recording the authority's registration of it.
+estado::Lida LeRespostaAnterior(db::Database& dados, const QString& serie, const QString& numero,
+                                const QString& chave, const QString& caminho, bool& gravado)
 {
+    // The monitor's error reports register nothing.
+    if (fs::Resolve(caminho) != fs::Resolve(ArquivoResposta(chave)))
+        return estado::Lida::PostaDeLado;
+    if (!RespostaCompleta(caminho))
+        return estado::Lida::Incompleta;
+    const auto r = LeResposta(caminho);
+    const estado::Desfecho d = r ? estado::DesfechoDoStatus(estado::Pedido::Cancelamento, r->status)
+                                 : estado::Desfecho::Continua;
+    if (d == estado::Desfecho::Continua)
+        return estado::Lida::Incompleta;
+    // A refusal, or a registration of another key, event or company's environment, changes nothing here.
+    if (d == estado::Desfecho::Encerra || (!r->chave.isEmpty() && r->chave != chave) ||
+        (!r->tpEvento.isEmpty() && r->tpEvento != QLatin1String("110111")) ||
+        !estado::RecusaEmpresa(dados, chave, r->tpAmb).isEmpty())
+        return estado::Lida::PostaDeLado;
+    // The invoice is cancelled at the authority: recorded as its cancellation, once, with the reason
+    // and day of the event archive when the monitor filed it.
+    const auto& cadastro = saida::CadastroProdutos::Atual();
+    const QDate hoje = clk::Date();
+    if (Situacao(dados, serie, numero) == SituacaoNota::JaCancelada ||
+        RegistraCancelamentoArquivado(dados, cadastro, serie, numero, hoje)) {
+        gravado = true;
+        return estado::Lida::Gravada;
+    }
+    // A duplicate names no reason nor day of the cancellation the authority holds: the request's own
+    // road reads it, and the status query it points to records that cancellation as listed.
+    if (d == estado::Desfecho::JaRegistrado)
+        return estado::Lida::Fica;
+    if (RegistraCancelamentoConsultado(dados, cadastro, serie, numero, kMotivoRegistrado, r->dia, hoje)) {
+        gravado = true;
+        return estado::Lida::Gravada;
+    }
+    // No authorised invoice of the number to take it.
+    return estado::Lida::PostaDeLado;
+}
+
+}  // namespace
+
+Anteriores DescartaRespostasAnteriores(db::Database& dados, const QString& serie, const QString& numero,
+                                       const QString& chave)
+{
+    Anteriores a;
     const bool naPasta = nfe::estado::AindaNaPastaDeEnvio(ArquivoPedido(chave));
-    const auto e = estado::EntregaAberta(dados, estado::Pedido::Cancelamento, serie, numero);
+    auto e = estado::EntregaAberta(dados, estado::Pedido::Cancelamento, serie, numero);
     const bool devida = e && e->chave == chave && e->anteriores > 0;
     if (!naPasta && !devida)
-        return false;
-    // A registration stands, whichever request of the key the authority registered.
-    if (const QString resposta = ArquivoResposta(chave); RespostaCompleta(resposta))
-        if (const auto r = LeResposta(resposta);
-            r && estado::DesfechoDoStatus(estado::Pedido::Cancelamento, r->status) != estado::Desfecho::Encerra)
-            return false;
-    if (naPasta) {
-        const int apagadas = ApagaRespostas(chave);
-        if (apagadas == 0)
-            return false;
-        // Each answer is one an earlier request was owed, the earliest first.
-        for (int i = 0; devida && i < apagadas; ++i)
-            if (!estado::DescontaRespostaAnterior(dados, *e))
-                break;
-        return true;
+        return a;
+    if (!devida)
+        e = estado::Entrega{};  // nothing to charge: the request not taken owes nothing
+    auto respostas = [&] {
+        QStringList r = {ArquivoResposta(chave), ArquivoErroResposta(chave)};
+        for (const QString& n : fs::ListFiles(Var.PastaRetorno, PadraoErroPedido(chave)))
+            r << Var.PastaRetorno + n;
+        return r;
+    };
+    auto le = [&](const QString& caminho) { return LeRespostaAnterior(dados, serie, numero, chave, caminho, a.gravado); };
+    // While the request is not taken, every answer is an earlier one's; else the first written is
+    // the earlier request's, and one written after it is this one's.
+    for (bool mais = true; mais;) {
+        const auto lida = estado::DescartaRespostaAnterior(dados, *e, respostas(), le, naPasta);
+        // One left stays for the request's own road, which reads it.
+        if (!lida || *lida == estado::Lida::Fica)
+            break;
+        a.anterior = true;
+        mais = naPasta && (*lida == estado::Lida::PostaDeLado || *lida == estado::Lida::Gravada);
+        if (mais && devida)
+            e = estado::EntregaAberta(dados, estado::Pedido::Cancelamento, serie, numero).value_or(estado::Entrega{});
     }
-    // The first answer written is the earlier request's; one written after it is this one's.
-    QStringList respostas = {ArquivoResposta(chave), ArquivoErroResposta(chave)};
-    for (const QString& n : fs::ListFiles(Var.PastaRetorno, PadraoErroPedido(chave)))
-        respostas << Var.PastaRetorno + n;
-    return estado::DescartaRespostaAnterior(dados, *e, respostas);
+    return a;
 }
 
 // The authority takes 15 to 255 characters, counted on what is written: the trimmed text.
@@ -181,8 +231,13 @@ std::optional<Resposta> LeResposta(const QString& caminho)
     for (const QString& linha : *linhas) {
         const QStringList campos = linha.split(u';');
         r.campos << campos;
-        if (campos.size() >= 3)
+        if (campos.size() >= 3) {
             r.status = campos.at(2).trimmed();
+            r.tpAmb = campos.at(0).trimmed();
+            r.chave = campos.value(4).trimmed();
+            r.tpEvento = campos.value(5).trimmed();
+            r.dia = QDate::fromString(campos.value(8).trimmed().left(10), Qt::ISODate);
+        }
     }
     r.registrado = r.status == QLatin1String("135") || r.status == QLatin1String("155");
     return r;

@@ -40,15 +40,31 @@ QString ProcuraEvento(const QString& chave, const QDate& emissao);
 // Deletes the cancellation answers an earlier attempt left for this key: only those names,
 // and nothing at all unless the key is 44 digits. Returns how many files went.
 int ApagaRespostas(const QString& chave);
-// Deletes, as ApagaRespostas does, the answers found for the key that answer an earlier request
-// of the cancellation of the invoice of that series and number, and end nothing of the one out:
-// found while its own file still lies in the send folder (the monitor has not taken it,
-// nfe::estado::AindaNaPastaDeEnvio), or while the owner's record of its hand-over says an earlier
-// request the monitor had taken was still owed its answer (nfe::estado::Entrega::anteriores, then
-// charged). An answer that the authority registered the cancellation stands. Call it once an
-// answer was read. Returns whether anything was deleted. Throws db::DbError.
-bool DescartaRespostasAnteriores(db::Database& dados, const QString& serie, const QString& numero,
-                                 const QString& chave);
+// The reason a cancellation is recorded with when the authority's word names none (an answer,
+// or a status query's status, without the event's xJust).
+inline const QString kMotivoRegistrado = QStringLiteral("Cancelamento registrado na SEFAZ");
+
+// What DescartaRespostasAnteriores found.
+struct Anteriores {
+    bool anterior = false;  // an earlier request's answer lay under the key: read and put aside, recorded, or
+                            // still being written (no answer of the request out yet)
+    bool gravado = false;   // one of them was the authority's registration of the cancellation: the invoice
+                            // is recorded cancelled now
+};
+// Reads, one by one from the first the monitor wrote, the cancellation answers found for the key
+// that answer an earlier request of the cancellation of the invoice of that series and number,
+// and end nothing of the one out: found while its own file still lies in the send folder (the
+// monitor has not taken it, nfe::estado::AindaNaPastaDeEnvio), or while the owner's record of its
+// hand-over says an earlier request the monitor had taken was still owed its answer
+// (nfe::estado::Entrega::anteriores, then charged). No answer goes unread: a registration of the
+// cancellation (135, 155), of the company's key in its environment, is recorded as the invoice
+// cancelled (RegistraCancelamentoArquivado: the reason and day of the event archive, when the
+// monitor filed it; else kMotivoRegistrado and the day of the answer), then put aside with the
+// refusals and error reports. A duplicate (573) is recorded so only from the archive: without it,
+// it is left to the request's own road (its status query records the cancellation listed), as an
+// answer still being written is left. Call it once an answer was read. Throws db::DbError.
+Anteriores DescartaRespostasAnteriores(db::Database& dados, const QString& serie, const QString& numero,
+                                       const QString& chave);
 
 // The clerk's entries as typed.
 struct Entradas {
@@ -107,6 +123,10 @@ struct Resposta {
     QStringList campos;
     QString status;
     bool registrado = false;  // "135" or "155"
+    // The status line's other fields, where it has them: the environment (first), the key (fifth),
+    // the event type (sixth) and the moment it was registered (ninth).
+    QString tpAmb, chave, tpEvento;
+    QDate dia;
 };
 std::optional<Resposta> LeResposta(const QString& caminho);
 // The event archive as the monitor files it: whether the authority registered the event (its

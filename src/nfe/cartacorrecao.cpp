@@ -3,6 +3,7 @@
 #include <QFileInfo>
 
 #include "nfe/entregas_nfe.h"
+#include "nfe/estado_nfe.h"
 #include "nfe/evento_xml.h"
 #include "nfe/monitor_pastas.h"
 #include "output/monitor_acbr.h"
@@ -111,19 +112,60 @@ bool SequenciaFora(db::Database& dados, const QString& serie, const QString& nf,
            !(fs::FileExists(fs::Join(Var.PastaRetorno, NomeErro(chave, nSeq))) || RespostaCompleta(resposta));
 }
 
-bool DescartaRespostaAnterior(db::Database& dados, const QString& serie, const QString& nf, const QString& chave,
-                              int nSeq)
+namespace {
+
+// A letter's answer under the sequence's names read for what it says of the letter, recording the
+// authority's registration of it from the event archive.
+estado::Lida LeRespostaAnterior(db::Database& dados, const QString& serie, const QString& nf, const QString& chave,
+                                int nSeq, const QString& caminho)
+{
+    // The monitor's error report registers nothing.
+    if (fs::Resolve(caminho) != fs::Resolve(fs::Join(Var.PastaRetorno, NomeResposta(chave, nSeq))))
+        return estado::Lida::PostaDeLado;
+    if (!RespostaCompleta(caminho))
+        return estado::Lida::Incompleta;
+    xml::Document d;
+    if (!d.LoadFile(fs::Resolve(caminho)))
+        return estado::Lida::Incompleta;
+    const xml::Node ret = d.SelectSingleNode(QStringLiteral("//retEvento/infEvento"));
+    auto campo = [&](const char* nome) { return ret.child(QString::fromLatin1(nome)).text().trimmed(); };
+    const estado::Desfecho desfecho = estado::DesfechoDoStatus(estado::Pedido::CartaCorrecao, campo("cStat"));
+    if (desfecho == estado::Desfecho::Continua)
+        return estado::Lida::Incompleta;
+    // A refusal, or a registration of another key, event, sequence or company's environment,
+    // changes nothing of this letter.
+    const QString ch = campo("chNFe"), tipo = campo("tpEvento"), seq = campo("nSeqEvento");
+    if (desfecho == estado::Desfecho::Encerra || (!ch.isEmpty() && ch != chave) ||
+        (!tipo.isEmpty() && tipo != QLatin1String("110110")) || (!seq.isEmpty() && seq.toInt() != nSeq) ||
+        !estado::RecusaEmpresa(dados, chave, campo("tpAmb")).isEmpty())
+        return estado::Lida::PostaDeLado;
+    if (CartaGravada(dados, serie, nf, nSeq))
+        return estado::Lida::Gravada;
+    // The text registered is the earlier request's: the archive carries it, the answer does not.
+    for (const CartaArquivada& c : CartasArquivadas(chave))
+        if (c.nSeq == nSeq) {
+            CriaTabelaCartaCorr(dados);
+            GravaCarta(dados, serie, nf, nSeq, c.data, c.hora, c.texto);
+            return estado::Lida::Gravada;
+        }
+    return estado::Lida::Fica;
+}
+
+}  // namespace
+
+std::optional<estado::Lida> DescartaRespostaAnterior(db::Database& dados, const QString& serie, const QString& nf,
+                                                     const QString& chave, int nSeq)
 {
     if (!ChaveValida(chave) || nSeq < 1 || Var.PastaRetorno.isEmpty())
-        return false;
+        return std::nullopt;
     const auto e = estado::EntregaAberta(dados, estado::Pedido::CartaCorrecao, serie, nf, nSeq);
     if (!e || e->anteriores <= 0)
-        return false;
-    const QString resposta = fs::Join(Var.PastaRetorno, NomeResposta(chave, nSeq));
-    if (SequenciaRegistrada(resposta))
-        return false;
+        return std::nullopt;
+    const QStringList respostas = {fs::Join(Var.PastaRetorno, NomeResposta(chave, nSeq)),
+                                   fs::Join(Var.PastaRetorno, NomeErro(chave, nSeq))};
     return db::Repete(dados.shared_from_this(), [&] {
-        return estado::DescartaRespostaAnterior(dados, *e, {resposta, fs::Join(Var.PastaRetorno, NomeErro(chave, nSeq))});
+        return estado::DescartaRespostaAnterior(
+            dados, *e, respostas, [&](const QString& caminho) { return LeRespostaAnterior(dados, serie, nf, chave, nSeq, caminho); });
     });
 }
 

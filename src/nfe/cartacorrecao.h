@@ -10,6 +10,8 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include "nfe/entregas_nfe.h"
+
 #include <optional>
 
 namespace nfe::cce {
@@ -25,14 +27,16 @@ void CriaTabelaCartaCorr(db::Database& dados);
 // invoice's key, the requests still waiting (AguardandoRetorno, SequenciaFora).
 int ProximaSequencia(db::Database& dados, const QString& serie, const QString& nf, const QString& chave = {});
 
-// Deletes, while the letter's request of that sequence out owes an earlier request of the same
+// Reads, while the letter's request of that sequence out owes an earlier request of the same
 // sequence its answer (sent again after its wait ended; estado::Entrega::anteriores), the answer
-// the monitor wrote first under the sequence's names, and charges it: whether one went. A
-// registration (or 573, registered before) stands, whichever request of the sequence the
-// authority registered. Throws
-// db::DbError.
-bool DescartaRespostaAnterior(db::Database& dados, const QString& serie, const QString& nf, const QString& chave,
-                              int nSeq);
+// the monitor wrote first under the sequence's names: no answer goes unread. A refusal or an error
+// report is put aside, and charged (estado::Lida::PostaDeLado). A registration of the sequence
+// (135, 136, or 573 of one registered before), of the company's key in its environment, registered
+// the earlier request's text: recorded as that letter from the event archive the monitor filed,
+// and charged (Gravada); without the archive its text is only the status query's to say, and it is
+// left for it (Fica). nullopt when nothing is owed or none lies there. Throws db::DbError.
+std::optional<estado::Lida> DescartaRespostaAnterior(db::Database& dados, const QString& serie, const QString& nf,
+                                                     const QString& chave, int nSeq);
 
 // Whether the letter of that sequence still waits for the authority: its request in the send
 // folder, or a registered answer in the return folder (its letter perhaps not yet recorded).

@@ -292,14 +292,23 @@ QString PrimeiraResposta(const QStringList& respostas)
     return primeira;
 }
 
-bool DescartaRespostaAnterior(db::Database& banco, const Entrega& e, const QStringList& respostas)
+std::optional<Lida> DescartaRespostaAnterior(db::Database& banco, const Entrega& e, const QStringList& respostas,
+                                             const LeResposta& le, bool naPasta)
 {
-    if (e.anteriores <= 0)
-        return false;
+    if ((e.anteriores <= 0 && !naPasta) || !le)
+        return std::nullopt;
     const QString primeira = PrimeiraResposta(respostas);
-    if (primeira.isEmpty() || !fs::DeleteFile(fs::Resolve(primeira)))
-        return false;
-    return DescontaRespostaAnterior(banco, e);
+    if (primeira.isEmpty())
+        return std::nullopt;
+    const Lida lida = le(primeira);
+    if (lida != Lida::PostaDeLado && lida != Lida::Gravada)
+        return lida;
+    // Read, and recorded when it registered something: it goes, as that request's answer. One that
+    // cannot be deleted is read again, and recorded already.
+    if (!fs::DeleteFile(fs::Resolve(primeira)))
+        return Lida::Incompleta;
+    DescontaRespostaAnterior(banco, e);
+    return lida;
 }
 
 namespace {

@@ -15,6 +15,7 @@
 
 #include <QList>
 #include <QString>
+#include <functional>
 #include <optional>
 
 namespace nfe::estado {
@@ -87,10 +88,26 @@ QString PrimeiraResposta(const QStringList& respostas);
 // The ends of a request that read no answer of it: sent again, or the authority's status query
 // saying it does not hold it. The monitor, which took it, still owes its answer.
 bool SemRespostaLida(const QString& desfecho);
-// While the request owes earlier requests their answers, deletes the one of the answers found
-// under its name (respostas: their paths) that the monitor wrote first, as it answers in the order
-// it took the requests, and charges it (DescontaRespostaAnterior). Returns whether one went.
-bool DescartaRespostaAnterior(db::Database& banco, const Entrega& e, const QStringList& respostas);
+// What the owner of a request's kind read in an answer owed to an earlier request of the name.
+enum class Lida {
+    Incompleta,   // not whole yet, or saying nothing readable: left, and read again
+    PostaDeLado,  // registers nothing here (a refusal, an error report, another key's or company's
+                  // answer): that request's answer, put aside
+    Gravada,      // the authority registered it: recorded by the owner as the event it registers
+    Fica,         // the authority registered it, and it is left to be read: by the request's own road,
+                  // which records the same event, or by the status query, which alone says its text
+};
+// Reads one answer (its path): the owner's reading of its kind, recording a registration.
+using LeResposta = std::function<Lida(const QString& caminho)>;
+// While the request owes earlier requests their answers (or, with naPasta, while its own file
+// still lies in the send folder, so that anything under its name is an earlier request's), reads
+// the one of the answers found under its name (respostas: their paths) that the monitor wrote
+// first, as it answers in the order it took the requests, with le: no answer goes unread. One put
+// aside or recorded (PostaDeLado, Gravada) is deleted and charged (DescontaRespostaAnterior);
+// any other is left where it is. Returns what le read, nullopt when nothing was owed or none lies
+// there.
+std::optional<Lida> DescartaRespostaAnterior(db::Database& banco, const Entrega& e, const QStringList& respostas,
+                                             const LeResposta& le, bool naPasta = false);
 
 // The latest request of that kind of the number still out (of that sequence, for nSeq above 0).
 std::optional<Entrega> EntregaAberta(db::Database& banco, Pedido tipo, const QString& serie, const QString& numero,

@@ -359,6 +359,28 @@ estado::Desfecho DesfechoDaResposta(const estado::Entrega& e)
                : estado::Desfecho::Continua;
 }
 
+namespace {
+
+// An answer under the voiding's identifier read for what it says of the number: an answer the
+// number is voided, or used by an NF-e, holds whichever request of the number it answers, and is
+// left to the request's own road, which records it; a refusal or an error report is put aside.
+estado::Lida LeRespostaAnterior(const QString& id, const QString& caminho)
+{
+    // The monitor's error report registers nothing.
+    if (fs::Resolve(caminho) != fs::Resolve(ArquivoResposta(id)))
+        return estado::Lida::PostaDeLado;
+    // The monitor writes in place: the answer counts once its last line is ended.
+    if (!fs::EndsWith(caminho, "\n", false))
+        return estado::Lida::Incompleta;
+    const QString status = StatusDaResposta(id);
+    const estado::Desfecho d = estado::DesfechoDoStatus(estado::Pedido::Inutilizacao, status);
+    if (d == estado::Desfecho::Continua)
+        return estado::Lida::Incompleta;
+    return d != estado::Desfecho::Encerra || StatusDoNumero(status) ? estado::Lida::Fica : estado::Lida::PostaDeLado;
+}
+
+}  // namespace
+
 QString RespostaDoPedido(const db::DatabasePtr& banco, const QString& serie, const QString& numero, const QString& id,
                          bool* anteriorDescartada)
 {
@@ -376,34 +398,30 @@ QString RespostaDoPedido(const db::DatabasePtr& banco, const QString& serie, con
         return resposta;
     // An earlier request's answer: read before the send folder is looked at (a request taken in
     // between was not taken then), or owed to an earlier request the monitor had taken when this
-    // one was handed over. It goes as the hand-over deletes those it finds.
+    // one was handed over. Each is read before it goes: while this request lies in the send folder
+    // every answer is an earlier one's; else the first written is, and one written after it is
+    // this one's, read on the next look.
     const auto e = estado::EntregaAberta(*banco, estado::Pedido::Inutilizacao, serie, numero);
     const bool anterior = e && e->chave == id && e->anteriores > 0;
-    if (AindaNaPastaDeEnvio(ArquivoPedido(id))) {
-        if (temErro)
-            fs::DeleteFile(fs::Resolve(erro));
-        if (temResposta)
-            fs::DeleteFile(fs::Resolve(resposta));
-        // Each answer is one an earlier request was owed, the earliest first.
-        if (anterior)
-            db::Repete(banco, [&] {
-                for (int i = int(temErro) + int(temResposta); i > 0; --i)
-                    if (!estado::DescontaRespostaAnterior(*banco, *e))
-                        break;
-            });
-        if (anteriorDescartada)
-            *anteriorDescartada = true;
-        return {};
-    }
-    // The first answer written is the earlier request's; one written after it is this one's,
-    // read on the next look.
-    if (anterior) {
-        if (db::Repete(banco, [&] { return estado::DescartaRespostaAnterior(*banco, *e, {erro, resposta}); }) &&
-            anteriorDescartada)
-            *anteriorDescartada = true;
-        return {};
-    }
-    return temErro ? erro : resposta;
+    const bool naPasta = AindaNaPastaDeEnvio(ArquivoPedido(id));
+    if (!naPasta && !anterior)
+        return temErro ? erro : resposta;
+    auto le = [&](const QString& caminho) { return LeRespostaAnterior(id, caminho); };
+    const bool posta = db::Repete(banco, [&] {
+        bool foi = false;
+        for (estado::Entrega devedora = anterior ? *e : estado::Entrega{};;) {
+            const auto lida = estado::DescartaRespostaAnterior(*banco, devedora, {erro, resposta}, le, naPasta);
+            foi = foi || lida == estado::Lida::PostaDeLado;
+            if (!naPasta || lida != estado::Lida::PostaDeLado)
+                return foi;
+            if (anterior)
+                devedora = estado::EntregaAberta(*banco, estado::Pedido::Inutilizacao, serie, numero)
+                               .value_or(estado::Entrega{});
+        }
+    });
+    if (posta && anteriorDescartada)
+        *anteriorDescartada = true;
+    return {};
 }
 
 namespace {

@@ -104,10 +104,10 @@ estado::Desfecho DesfechoDaResposta(const estado::Entrega& e);
 // stands, whichever request it answers. Any other is an earlier request's of the identifier when
 // it is found while the request's own file still lies in the send folder, or when the owner's
 // record of the hand-over says an earlier request the monitor had taken was still owed its
-// answer (estado::Entrega::anteriores, then charged): it is deleted, as the hand-over deletes
-// those it finds, and "" returned (anteriorDescartada, when given, set). An answer that the number
-// was used by an NF-e (241) holds whichever request it answers, as one that it is voided. Throws
-// db::DbError.
+// answer (estado::Entrega::anteriores, then charged): it is read, put aside once it is whole, and
+// "" returned (anteriorDescartada, when given, set once one went); one still being written stays,
+// and "" is returned. An answer that the number was used by an NF-e (241) holds whichever request
+// it answers, as one that it is voided. Throws db::DbError.
 QString RespostaDoPedido(const db::DatabasePtr& banco, const QString& serie, const QString& numero, const QString& id,
                          bool* anteriorDescartada = nullptr);
 

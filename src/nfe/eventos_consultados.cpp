@@ -94,7 +94,7 @@ EventosConsultados RegistraEventosConsultados(const db::DatabasePtr& banco, cons
         const QDate dia = canc ? QDate::fromString(canc->dhEvento.left(10), Qt::ISODate) : QDate();
         feito.cancelamentoGravado = cancelamento::RegistraCancelamentoConsultado(
             *banco, saida::CadastroProdutos::Atual(), s.serie, s.numero,
-            canc ? canc->detalhe.trimmed() : QStringLiteral("Cancelamento registrado na SEFAZ"), dia, clk::Date());
+            canc ? canc->detalhe.trimmed() : cancelamento::kMotivoRegistrado, dia, clk::Date());
     } else if (autorizada && StatusAutorizada(status) && s.cancelamentoFora &&
                !nfe::PedidoNoMonitor(QFileInfo(cancelamento::ArquivoPedido(chave)).fileName(),
                                     &cancelamento::CopiaDeRecuperacao::Guardada)) {

@@ -423,6 +423,9 @@ void frmcartacorr::AguardaRetornoCce(const Carta& c)
     // The monitor writes in place: an answer is read once complete.
     fs::SteadyFile erroCompleto;
     QString achado;
+    // An earlier request's registration of the sequence, read in the wait: recorded with the text
+    // it registered, or left for the status query.
+    std::optional<nfe::estado::Lida> anterior;
     esperando_ = true;
     const bool chegou = acbr::EsperaAteVirarMinuto(
         [&] {
@@ -432,9 +435,16 @@ void frmcartacorr::AguardaRetornoCce(const Carta& c)
                 const QString caminho = fs::Join(pasta, nome);
                 if ((nome.compare(resposta, Qt::CaseInsensitive) == 0 && nfe::cce::RespostaCompleta(caminho)) ||
                     (nome.compare(erro, Qt::CaseInsensitive) == 0 && erroCompleto(caminho))) {
-                    // An answer owed to an earlier request of the sequence is no answer of this one.
+                    // An answer owed to an earlier request of the sequence is no answer of this one,
+                    // but it is read: one that registered the sequence ends this wait, as this
+                    // request can only be answered as its duplicate.
                     try {
-                        if (nfe::cce::DescartaRespostaAnterior(*db_, c.serie, c.nf, c.chave, c.nSeq))
+                        const auto lida = nfe::cce::DescartaRespostaAnterior(*db_, c.serie, c.nf, c.chave, c.nSeq);
+                        if (lida == nfe::estado::Lida::Gravada || lida == nfe::estado::Lida::Fica) {
+                            anterior = lida;
+                            return true;
+                        }
+                        if (lida)
                             return false;
                     } catch (const db::DbError&) {
                         return false;  // read again on the next turn
@@ -451,7 +461,19 @@ void frmcartacorr::AguardaRetornoCce(const Carta& c)
         });
     esperando_ = false;
     const QString caminho = fs::Join(pasta, achado);
-    if (!chegou) {
+    if (anterior) {
+        const QString status = nfe::cce::StatusResposta(fs::Join(pasta, resposta));
+        if (*anterior == nfe::estado::Lida::Fica) {
+            List1->addItem(QStringLiteral("Erro! Carta de Correção Não Homologada"));
+            cartaJaRegistrada(c, status);
+        } else {
+            List1->addItem(QStringLiteral("A SEFAZ registrou a carta de correção nº %1 desta NF com o texto de um envio "
+                                          "anterior: a carta foi gravada com o texto registrado; este texto não foi "
+                                          "registrado.")
+                               .arg(c.nSeq));
+            LeCartas();
+        }
+    } else if (!chegou) {
         List1->addItem(QStringLiteral("Processo Abortado Pelo Usuário"));
         List1->addItem(QStringLiteral("Termino"));
     } else if (achado.compare(resposta, Qt::CaseInsensitive) == 0) {

@@ -610,13 +610,18 @@ void frmnfcancela::aguardaResposta(const QString& chave)
         const QStringList nomes = fs::ListFiles(Var.PastaRetorno, canc::PadraoErroPedido(chave));
         return std::any_of(nomes.begin(), nomes.end(), [&](const QString& n) { return completo(Var.PastaRetorno + n); });
     };
+    // An earlier request's answer that registered the cancellation ends the wait: the invoice is
+    // cancelled, and this request can only be answered as a duplicate of it.
+    bool anteriorGravado = false;
     auto chegou = [&] {
         if (!(canc::RespostaCompleta(resposta) || erroPedido() || completo(erroResposta)))
             return false;
-        // What an earlier request of the key left is no answer of this one.
+        // What an earlier request of the key left is no answer of this one; it is read all the same.
         try {
-            return !canc::DescartaRespostasAnteriores(*dados_, nfe::SerieDaNotaDigitada(txtSerie->text()),
-                                                      txtnfnr->text(), chave);
+            const canc::Anteriores a = canc::DescartaRespostasAnteriores(
+                *dados_, nfe::SerieDaNotaDigitada(txtSerie->text()), txtnfnr->text(), chave);
+            anteriorGravado = anteriorGravado || a.gravado;
+            return anteriorGravado || !a.anterior;
         } catch (const db::DbError&) {
             return false;  // read again on the next turn
         }
@@ -642,6 +647,10 @@ void frmnfcancela::aguardaResposta(const QString& chave)
     Command1->setEnabled(botao1);
     File1->Refresh();
 
+    if (anteriorGravado) {
+        cancelamentoAnteriorGravado();
+        return;
+    }
     if (!respondeu) {
         // A second request is refused while this one is out: the status query is the way out,
         // recording what the authority registered or ending the wait of what never reached it.
@@ -697,6 +706,23 @@ void frmnfcancela::aguardaResposta(const QString& chave)
         return;
     }
     adicionaArquivo(erroResposta);
+}
+
+void frmnfcancela::cancelamentoAnteriorGravado()
+{
+    SituacaoNota = QStringLiteral("C");
+    Data12.Refresh();
+    for (QPushButton* b : {Command9, Command6, Command2})
+        b->setEnabled(false);
+    List1->addItem(QStringLiteral("CANCELAMENTO REGISTRADO PELA SEFAZ NUM PEDIDO ANTERIOR DESTA NF-e: CANCELAMENTO "
+                                  "GRAVADO!"));
+    List1->addItem(QStringLiteral("ESTE PEDIDO SERÁ RESPONDIDO PELA SEFAZ COMO DUPLICIDADE: NADA MAIS A AGUARDAR."));
+    try {
+        nfe::AvisaLiberacoesPendentes(dados_);
+    } catch (const db::DbError& e) {
+        List1->addItem(e.message());
+    }
+    encerraCancelamento();
 }
 
 void frmnfcancela::encerraPedido(const QString& desfecho)

@@ -438,6 +438,141 @@ TEST(SaidasEspera, AnEarlierCancellationsReportReadAfterTheResendWasTakenEndsNot
 
 // ---- The correction letter ------------------------------------------------------------------
 
+// ---- An earlier request's registration ------------------------------------------------------
+
+namespace {
+
+// The first cancellation taken by the monitor and never answered, its wait ended by the status
+// query (not registered then): the answer the monitor still owes it comes first under the key.
+void PrimeiroSemResposta(Cancela& b, DialogScript& d)
+{
+    standin::RespostaCancelamento r;
+    r.modo = standin::RespostaCancelamento::Modo::Nenhuma;
+    b.solicitaSemResposta(d, r, [&](frmnfcancela& w) { w.Command2->click(); });
+    ASSERT_EQ(Fora(b.e.inst.banco(), "CANC"), 0);
+}
+
+// The monitor's answer to a cancellation request, as it writes it under the key.
+QByteArray RespostaCancelamento(const char* cStat)
+{
+    const bool registrado = QByteArray(cStat) == "135";
+    return "2;STANDIN-1.0;" + QByteArray(cStat) + ";" + (registrado ? "Evento registrado e vinculado a NF-e" : "Rejeicao") +
+           ";" + cancela::kChave.toLatin1() + ";110111;1;" + (registrado ? "135240000077777" : "") +
+           ";2024-05-06T10:00:00\r\n";
+}
+
+const QString kJustificativaPrimeira = QStringLiteral("PRIMEIRO PEDIDO DE CANCELAMENTO");
+
+// The event archive of the first request's registration, as the monitor files it with its answer.
+void ArquivaPrimeiroCancelamento(Cancela& b)
+{
+    ASSERT_TRUE(b.e.monitor->Grava(b.arquivoEvento(),
+                                   standin::ProcEventoCancelamento(
+                                       "<evento><infEvento><tpAmb>2</tpAmb><chNFe>" + cancela::kChave.toLatin1() +
+                                           "</chNFe><dhEvento>2024-05-06T09:30:00-03:00</dhEvento><detEvento><xJust>" +
+                                           kJustificativaPrimeira.toLatin1() + "</xJust></detEvento></infEvento></evento>",
+                                       "135", "135240000077777")));
+}
+
+}  // namespace
+
+// The first cancellation of NF-e 1/123 taken and never answered, its wait ended by the status
+// query; SOLICITAR again, and while the second waits (taken, not answered), the answer owed to
+// the first lands under the key. A registration is read and recorded as the NF-e cancelled, with
+// the reason of the event archive when the monitor filed it (else the answer's word), the clerk
+// told and the window ended: the second can only be a duplicate. A refusal is put aside, and the
+// second's own registration is recorded with its reason.
+TEST(SaidasEspera, AnEarlierCancellationsRegistrationInTheResendsWaitIsRecorded)
+{
+    struct Caso {
+        const char* nome;
+        const char* cStat;   // the answer owed to the first request
+        bool arquivo;        // the monitor filed the first's event archive
+        QString motivo;      // the reason recorded
+    } casos[] = {
+        {"registro sem arquivo", "135", false, nfe::cancelamento::kMotivoRegistrado},
+        {"registro com arquivo", "135", true, kJustificativaPrimeira},
+        {"recusa", "501", false, QStringLiteral("SEGUNDO PEDIDO DE CANCELAMENTO")},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        Cancela b;
+        DialogScript d;
+        auto banco = b.e.inst.banco();
+        PrimeiroSemResposta(b, d);
+        const bool registro = QByteArray(c.cStat) == "135";
+        const QString resposta = Var.PastaRetorno + cancela::kChave + "-ret-env-canc.txt";
+        standin::RespostaCancelamento r;
+        r.modo = standin::RespostaCancelamento::Modo::Nenhuma;
+        b.solicita(r, [&](frmnfcancela& w) {
+            d.expectMsg("Confirma Cancelamento da NFe ?", dlg::vbYes)
+                .expectMsg("Tempo limite esgotado! Deseja Aguardar....", dlg::vbYes, [&] {
+                    EXPECT_EQ(Fora(banco, "CANC"), 1);
+                    if (c.arquivo)
+                        ArquivaPrimeiroCancelamento(b);
+                    ASSERT_TRUE(b.e.monitor->Grava(resposta, RespostaCancelamento(c.cStat)));
+                });
+            // The refusal put aside, the second's own answer comes.
+            if (!registro)
+                d.expectMsg("Tempo limite esgotado! Deseja Aguardar....", dlg::vbYes, [&] {
+                    EXPECT_FALSE(fs::FileExists(resposta));
+                    EXPECT_EQ(b.e.campo("nf_dados", "ok"), "S");
+                    ASSERT_TRUE(b.e.monitor->Grava(resposta, RespostaCancelamento("135")));
+                });
+            d.expectMsg("Deseja imprimir?", dlg::vbNo);
+            w.Command9->click();
+            EXPECT_EQ(emissao::temLinha(w.List1, "CANCELAMENTO REGISTRADO PELA SEFAZ NUM PEDIDO ANTERIOR DESTA NF-e: "
+                                                 "CANCELAMENTO GRAVADO!"),
+                      registro);
+            EXPECT_FALSE(emissao::temLinha(w.List1, "CANCELAMENTO NÃO GRAVADO!"));
+            EXPECT_TRUE(w.isUnloaded());
+        });
+        d.verify();
+        EXPECT_EQ(b.e.campo("nf_dados", "ok"), "C");
+        EXPECT_EQ(b.e.campo("nf_dados", "motivo"), c.motivo);
+        EXPECT_EQ(b.canceladas(), 1);
+        EXPECT_EQ(b.estoque("A1"), 34);
+        EXPECT_EQ(Fora(banco, "CANC"), 0);
+    }
+}
+
+// The same, the second's wait given up ("Deseja Aguardar" No) before the first's registration
+// lands: the owner's reading of the NF-e's state, which every action on it runs first, records it,
+// and the NF-e is cancelled before anything else may be done with it. An answer still being
+// written is left for the next reading.
+TEST(SaidasEspera, AnEarlierCancellationsRegistrationLandingAfterTheWaitIsRecordedByTheOwner)
+{
+    for (const bool arquivo : {false, true}) {
+        SCOPED_TRACE(arquivo ? "com arquivo" : "sem arquivo");
+        Cancela b;
+        DialogScript d;
+        auto banco = b.e.inst.banco();
+        PrimeiroSemResposta(b, d);
+        standin::RespostaCancelamento r;
+        r.modo = standin::RespostaCancelamento::Modo::Nenhuma;
+        b.solicita(r, [&](frmnfcancela& w) {
+            d.expectMsg("Confirma Cancelamento da NFe ?", dlg::vbYes)
+                .expectMsg("Tempo limite esgotado! Deseja Aguardar....", dlg::vbNo);
+            w.Command9->click();
+        });
+        d.verify();
+        ASSERT_EQ(Fora(banco, "CANC"), 1);
+        const QString resposta = Var.PastaRetorno + cancela::kChave + "-ret-env-canc.txt";
+        QByteArray inteira = RespostaCancelamento("135");
+        ASSERT_TRUE(b.e.monitor->Grava(resposta, inteira.left(inteira.size() - 2)));
+        EXPECT_EQ(nfe::estado::SituacaoAtual(banco, "1", "123").estado, nfe::estado::Estado::Autorizada);
+        EXPECT_TRUE(fs::FileExists(resposta));
+        if (arquivo)
+            ArquivaPrimeiroCancelamento(b);
+        ASSERT_TRUE(b.e.monitor->Grava(resposta, inteira));
+        EXPECT_EQ(nfe::estado::SituacaoAtual(banco, "1", "123").estado, nfe::estado::Estado::Cancelada);
+        EXPECT_EQ(b.e.campo("nf_dados", "motivo"), arquivo ? kJustificativaPrimeira : nfe::cancelamento::kMotivoRegistrado);
+        EXPECT_EQ(b.canceladas(), 1);
+        EXPECT_EQ(b.estoque("A1"), 34);
+        EXPECT_EQ(Fora(banco, "CANC"), 0);
+    }
+}
+
 namespace {
 
 struct Carta {
@@ -459,6 +594,21 @@ const QString kTextoB = QStringLiteral("ONDE SE LE PESO LIQUIDO 8 KG LEIA-SE 9 K
 QString TextoGravado(const db::DatabasePtr& banco, int nSeq)
 {
     return banco->Scalar("select texto from CartaCorr where serie = '1' and nf = '123' and nrev = ?", {nSeq}).toString();
+}
+
+// Letter 1 with text A taken by the monitor and never answered ("Tempo esgotado! Deseja Abortar?"
+// Yes), its wait ended by the status query (not registered then).
+void PrimeiraCartaSemResposta(Cancela& b, DialogScript& d)
+{
+    b.e.monitor->Inicia();
+    b.respostas->cce.responde = false;
+    {
+        Carta j(kTextoA);
+        d.expectMsg("Confirma", dlg::vbYes).expectMsg("Tempo esgotado! Deseja Abortar?", dlg::vbYes);
+        j.w.Command1_Click();
+    }
+    nfe::Ganchos().consultarNfe(cancela::kChave, {});
+    ASSERT_EQ(Fora(b.e.inst.banco(), "CCE"), 0);
 }
 
 }  // namespace
@@ -499,15 +649,7 @@ TEST(SaidasEspera, ADuplicateLetterRecordsTheTextTheAuthorityHolds)
     Cancela b;
     DialogScript d;
     auto banco = b.e.inst.banco();
-    b.e.monitor->Inicia();
-    b.respostas->cce.responde = false;
-    {
-        Carta j(kTextoA);
-        d.expectMsg("Confirma", dlg::vbYes).expectMsg("Tempo esgotado! Deseja Abortar?", dlg::vbYes);
-        j.w.Command1_Click();
-    }
-    nfe::Ganchos().consultarNfe(cancela::kChave, {});
-    ASSERT_EQ(Fora(banco, "CCE"), 0);
+    PrimeiraCartaSemResposta(b, d);
     RegistradoNaSefaz(*b.e.monitor, cancela::kChave + "_110110_01.xml", Evento(cancela::kChave, "110110", 1, kTextoA));
     b.respostas->cce = {};
     {
@@ -520,6 +662,112 @@ TEST(SaidasEspera, ADuplicateLetterRecordsTheTextTheAuthorityHolds)
     d.verify();
     EXPECT_EQ(TextoGravado(banco, 1), kTextoA);
     EXPECT_EQ(Fora(banco, "CCE"), 0);
+}
+
+// Letter 1 of NF-e 1/123 with text A taken and never answered, its wait ended by the status query;
+// letter 1 again with text B, and while it waits (taken, not answered) the answer owed to the
+// first lands. Its registration registered text A: recorded with it from the event archive the
+// monitor filed, the clerk told that B was not; without the archive only the status query says the
+// text, and the window offers it, which records A. A refusal is put aside, and B's own
+// registration records B.
+TEST(SaidasEspera, AnEarlierLettersRegistrationInTheResendsWaitIsRecordedWithItsText)
+{
+    struct Caso {
+        const char* nome;
+        const char* cStat;  // the answer owed to the first request
+        bool arquivo;       // the monitor filed the first's event archive
+        const char* aviso;  // what the window says of it
+        QString texto;      // the text recorded
+    } casos[] = {
+        {"registro com arquivo", "135", true,
+         "A SEFAZ registrou a carta de correção nº 1 desta NF com o texto de um envio anterior: a carta foi gravada "
+         "com o texto registrado; este texto não foi registrado.",
+         kTextoA},
+        {"registro sem arquivo", "135", false, "", kTextoA},
+        {"recusa", "594", false, "", kTextoB},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        Cancela b;
+        DialogScript d;
+        auto banco = b.e.inst.banco();
+        PrimeiraCartaSemResposta(b, d);
+        const bool registro = QByteArray(c.cStat) == "135";
+        // What the authority holds: text A once it registered the first.
+        if (registro)
+            RegistradoNaSefaz(*b.e.monitor, cancela::kChave + "_110110_01.xml",
+                              Evento(cancela::kChave, "110110", 1, kTextoA));
+        const QString resposta = Var.PastaRetorno + nfe::cce::NomeResposta(cancela::kChave, 1);
+        auto retorno = [](const char* cStat) {
+            return "<?xml version=\"1.0\"?>\r\n<retEnvEvento><cStat>128</cStat><retEvento><infEvento><tpAmb>2</tpAmb>"
+                   "<cStat>" + QByteArray(cStat) + "</cStat><xMotivo>Retorno</xMotivo><chNFe>" +
+                   cancela::kChave.toLatin1() + "</chNFe><tpEvento>110110</tpEvento><nSeqEvento>1</nSeqEvento>"
+                   "<nProt>135240000088888</nProt></infEvento></retEvento></retEnvEvento>\r\n";
+        };
+        {
+            Carta j(kTextoB);
+            ASSERT_EQ(j.w.txtnrev->text(), "1");
+            d.expectMsg("Confirma", dlg::vbYes).expectMsg("Tempo esgotado! Deseja Abortar?", dlg::vbNo, [&] {
+                EXPECT_EQ(Fora(banco, "CCE"), 1);
+                if (c.arquivo) {
+                    ASSERT_TRUE(fs::CreateFolder(b.e.pastas.autorizados + "052024", true));
+                    ASSERT_TRUE(b.e.monitor->Grava(b.e.pastas.autorizados + "052024/" + cancela::kChave +
+                                                       "_01-procEventoNfe.xml",
+                                                   Evento(cancela::kChave, "110110", 1, kTextoA)));
+                }
+                ASSERT_TRUE(b.e.monitor->Grava(resposta, retorno(c.cStat)));
+            });
+            if (!registro)
+                d.expectMsg("Tempo esgotado! Deseja Abortar?", dlg::vbNo, [&] {
+                    EXPECT_FALSE(fs::FileExists(resposta));
+                    ASSERT_TRUE(b.e.monitor->Grava(resposta, retorno("135")));
+                });
+            else if (!c.arquivo)
+                d.expectMsg("A SEFAZ já tem a carta de correção nº 1 desta NF registrada (retorno 135)", dlg::vbYes);
+            j.w.Command1_Click();
+            if (*c.aviso) {
+                EXPECT_TRUE(eventos::itens(j.w.List1).contains(QString::fromUtf8(c.aviso)));
+            }
+        }
+        d.verify();
+        EXPECT_EQ(TextoGravado(banco, 1), c.texto);
+        EXPECT_EQ(Fora(banco, "CCE"), 0);
+        Carta outra(kTextoB);
+        EXPECT_EQ(outra.w.txtnrev->text(), "2");
+    }
+}
+
+// ---- The voiding ----------------------------------------------------------------------------
+
+// Number 5's voiding taken and never answered, and the same voiding sent again; while the second
+// waits, the answer owed to the first is written in two steps. Half written it says nothing yet
+// and stays; whole, its 102 is the number's, read as the request's own answer.
+TEST(SaidasEspera, AnEarlierVoidingsAnswerHalfWrittenStaysToBeRead)
+{
+    eventos::Ambiente a;
+    DialogScript d;
+    auto b = a.inst.banco();
+    SolicitaSemResposta(a, d, "5", false);
+    ASSERT_EQ(Fora(b, "INUT"), 1);
+    a.respostas->inutilizacao.responde = false;
+    const QString resposta = nfe::inut::ArquivoResposta(IdInutilizacao("5"));
+    const QByteArray primeira = "Inutilizacao processada\r\n";
+    {
+        Inutiliza i("5");
+        d.expectMsg("Tempo limite esgotado! Aguardar?", dlg::vbYes,
+                    [&] { ASSERT_TRUE(a.monitor->Grava(resposta, primeira)); })
+            .expectMsg("Tempo limite esgotado! Aguardar?", dlg::vbYes, [&] {
+                EXPECT_TRUE(fs::FileExists(resposta));
+                ASSERT_TRUE(a.monitor->Grava(resposta, primeira + "102;Inutilizacao de numero homologado;"
+                                                                  "135240000066666;2024-05-06T10:00:00\r\n"));
+            });
+        i.v.Command1_Click();
+        EXPECT_TRUE(eventos::itens(i.v.List1).contains("102"));
+        EXPECT_FALSE(eventos::itens(i.v.List1).contains("Retorno de um pedido anterior desta inutilização "
+                                                        "descartado: o pedido enviado agora continua aguardando."));
+    }
+    d.verify();
+    EXPECT_TRUE(fs::FileExists(resposta));
 }
 
 }  // namespace saidas
