@@ -436,4 +436,82 @@ TEST(EstradaAliquotas, FemDaPartilhaSoNoTermoDaLei)
     EXPECT_TRUE(xsdcheck::Valida(pedidos));
 }
 
+// A company in Belo Horizonte sells beer inside Minas Gerais to a consumer, 1 x 1.000,00 at the
+// register's 25 % with its FEM of 2 % (pfcp): ICMS 250,00 and the FEM 1.000,00 x 2 % = 20,00 on an
+// invoice of 31/12/2026, the last day of the fund's term (Lei 24.471/2023: 2024 to 2026); on one
+// of 01/01/2027 no pFCP and no vFCP in the item, 0,00 in the totals. Keyed on one day and the
+// header saved (F3) under the other, and back: the fund follows the invoice's day, from the rate
+// the item was keyed with, never from the rate another day charged.
+TEST(EstradaAliquotas, FemProprioSoNoTermoDaLei)
+{
+    const QDate ultimo(2026, 12, 31), depois(2027, 1, 1);
+    struct Caso {
+        const char* nome;
+        QDate digitado;
+        std::vector<QDate> dias;  // the days the header is saved under, in turn
+    };
+    const Caso casos[] = {
+        {"no ultimo dia do termo", ultimo, {}},
+        {"no primeiro dia sem ele", depois, {}},
+        {"adiante, F3", ultimo, {depois}},
+        {"de volta, F3", depois, {ultimo}},
+        {"ida e volta, F3", ultimo, {depois, ultimo}},
+        {"volta e ida, F3", depois, {ultimo, depois}},
+    };
+    QTemporaryDir guarda;
+    QStringList pedidos;
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        EstradaJanela base(0);
+        base.relogio.Set(QDateTime(c.digitado, QTime(9, 30)));
+        ItensInstall& inst = base.inst;
+        inst.banco()->Execute("update empresa set cdUF = '31', CDcid = '06200', uf = 'MG', cidade = 'BELO HORIZONTE', "
+                              "cep = '30110000', RG = '0623079040081'");
+        CadastraClienteUf(inst, kMinas);
+        NcmCerveja(inst);
+        inst.produto({{"cdbarra", "CERV"}, {"dspro", "CERVEJA LATA 350ML"}, {"un", "UN"}, {"cdgtin", "SEM GTIN"},
+                      {"ncm", "22030000"}, {"st", "00"}, {"cfop", "102"}, {"Icms", 25}, {"rbcicms", 0}, {"iva", 0},
+                      {"ipi", 0}, {"pfcp", 2}, {"cstpis", 1}, {"pis", 1.65}, {"cstcf", 1}, {"cofins", 7.6},
+                      {"peribt", 0}, {"venda", 1000}, {"qtde", 100}, {"origem", "0"}, {"cest", "0302100"}});
+        DialogScript dialogs;
+        frmsaida w;
+        DigitaVenda(w, dialogs, "MG", kMinas.codigo, "CERV", "5102", "1000,00");
+        QDate hoje = c.digitado;
+        for (const QDate& dia : c.dias) {
+            if (dia > hoje) {
+                hoje = dia;
+                base.relogio.Set(QDateTime(dia, QTime(9, 30)));
+            }
+            w.txtdte->setDate(dia);
+            w.txtdts->setDate(dia);
+            w.Command2->click();
+        }
+        const QDate enviado = c.dias.empty() ? c.digitado : c.dias.back();
+        const bool fem = enviado <= ultimo;
+        auto rs = inst.banco()->OpenRecordset("select dte, vricms, pfcp, vfcp, pfcpdig from nf_corpo");
+        ASSERT_FALSE(rs.Eof());
+        EXPECT_EQ(rs["dte"].toString().left(10), enviado.toString(Qt::ISODate));
+        EXPECT_DOUBLE_EQ(rs["vricms"].toDouble(), 250);
+        EXPECT_DOUBLE_EQ(rs["pfcp"].toDouble(), fem ? 2 : 0);
+        EXPECT_DOUBLE_EQ(rs["vfcp"].toDouble(), fem ? 20 : 0);
+        EXPECT_DOUBLE_EQ(rs["pfcpdig"].toDouble(), 2);
+        // Each case's request under a folder of its own: the cases share their keys.
+        const QString pasta = guarda.filePath(QString::number(pedidos.size()));
+        ASSERT_TRUE(QDir().mkpath(pasta));
+        const QString pedido = base.autoriza(w, dialogs, pasta);
+        dialogs.verify();
+        ASSERT_FALSE(pedido.isEmpty());
+        pedidos << pedido;
+        PedidoLido p(pedido);
+        EXPECT_EQ(p.v("//ide/dhEmi").left(10), enviado.toString(Qt::ISODate));
+        EXPECT_EQ(p.v("//ICMS00/vICMS"), "250.00");
+        EXPECT_EQ(p.tem("//ICMS00/pFCP"), fem);
+        EXPECT_EQ(p.v("//ICMS00/pFCP"), fem ? "2.00" : "");
+        EXPECT_EQ(p.v("//ICMS00/vFCP"), fem ? "20.00" : "");
+        EXPECT_EQ(p.v("//ICMSTot/vFCP"), fem ? "20.00" : "0.00");
+        EXPECT_EQ(p.v("//ICMSTot/vNF"), "1000.00");
+    }
+    EXPECT_TRUE(xsdcheck::Valida(pedidos));
+}
+
 }  // namespace emissao
