@@ -129,6 +129,32 @@ void CadastraProdutoNcm(ItensInstall& inst, const QString& codigo, const QString
                           {"pimportado", 20}, {"pmun", 0}});
 }
 
+// A company in Belo Horizonte (its registration, in Minas Gerais) and its beer: NCM 2203, the
+// register's 25 % and the FEM's 2 % (pfcp), CST 00.
+void EmpresaMineiraComCerveja(ItensInstall& inst)
+{
+    inst.banco()->Execute("update empresa set cdUF = '31', CDcid = '06200', uf = 'MG', cidade = 'BELO HORIZONTE', "
+                          "cep = '30110000', RG = '0623079040081'");
+    NcmCerveja(inst);
+    inst.produto({{"cdbarra", "CERV"}, {"dspro", "CERVEJA LATA 350ML"}, {"un", "UN"}, {"cdgtin", "SEM GTIN"},
+                  {"ncm", "22030000"}, {"st", "00"}, {"cfop", "102"}, {"Icms", 25}, {"rbcicms", 0}, {"iva", 0},
+                  {"ipi", 0}, {"pfcp", 2}, {"cstpis", 1}, {"pis", 1.65}, {"cstcf", 1}, {"cofins", 7.6},
+                  {"peribt", 0}, {"venda", 1000}, {"qtde", 100}, {"origem", "0"}, {"cest", "0302100"}});
+}
+
+// "Emissão" and "Saída" typed and the header saved (F3), the clock moved to the day where it is
+// later than the clerk's today.
+void RedataNota(EstradaJanela& base, frmsaida& w, QDate& hoje, const QDate& dia)
+{
+    if (dia > hoje) {
+        hoje = dia;
+        base.relogio.Set(QDateTime(dia, QTime(9, 30)));
+    }
+    w.txtdte->setDate(dia);
+    w.txtdts->setDate(dia);
+    w.Command2->click();
+}
+
 }  // namespace
 
 // Consumer sales of 500,00 from SP: the destination is due base x (its internal rate - the
@@ -465,27 +491,14 @@ TEST(EstradaAliquotas, FemProprioSoNoTermoDaLei)
         EstradaJanela base(0);
         base.relogio.Set(QDateTime(c.digitado, QTime(9, 30)));
         ItensInstall& inst = base.inst;
-        inst.banco()->Execute("update empresa set cdUF = '31', CDcid = '06200', uf = 'MG', cidade = 'BELO HORIZONTE', "
-                              "cep = '30110000', RG = '0623079040081'");
+        EmpresaMineiraComCerveja(inst);
         CadastraClienteUf(inst, kMinas);
-        NcmCerveja(inst);
-        inst.produto({{"cdbarra", "CERV"}, {"dspro", "CERVEJA LATA 350ML"}, {"un", "UN"}, {"cdgtin", "SEM GTIN"},
-                      {"ncm", "22030000"}, {"st", "00"}, {"cfop", "102"}, {"Icms", 25}, {"rbcicms", 0}, {"iva", 0},
-                      {"ipi", 0}, {"pfcp", 2}, {"cstpis", 1}, {"pis", 1.65}, {"cstcf", 1}, {"cofins", 7.6},
-                      {"peribt", 0}, {"venda", 1000}, {"qtde", 100}, {"origem", "0"}, {"cest", "0302100"}});
         DialogScript dialogs;
         frmsaida w;
         DigitaVenda(w, dialogs, "MG", kMinas.codigo, "CERV", "5102", "1000,00");
         QDate hoje = c.digitado;
-        for (const QDate& dia : c.dias) {
-            if (dia > hoje) {
-                hoje = dia;
-                base.relogio.Set(QDateTime(dia, QTime(9, 30)));
-            }
-            w.txtdte->setDate(dia);
-            w.txtdts->setDate(dia);
-            w.Command2->click();
-        }
+        for (const QDate& dia : c.dias)
+            RedataNota(base, w, hoje, dia);
         const QDate enviado = c.dias.empty() ? c.digitado : c.dias.back();
         const bool fem = enviado <= ultimo;
         auto rs = inst.banco()->OpenRecordset("select dte, vricms, pfcp, vfcp, pfcpdig from nf_corpo");
@@ -512,6 +525,59 @@ TEST(EstradaAliquotas, FemProprioSoNoTermoDaLei)
         EXPECT_EQ(p.v("//ICMSTot/vNF"), "1000.00");
     }
     EXPECT_TRUE(xsdcheck::Valida(pedidos));
+}
+
+// The same beer billed from an order (F8's writer) into an invoice of each day, 2 x 500,00, and
+// the header saved (F3) under the other day and back: the FEM 1.000,00 x 2 % = 20,00 on
+// 31/12/2026 only, from the order's rate, on the item keyed in the window (1 x 1.000,00) alike.
+TEST(EstradaAliquotas, FemProprioDoPedidoFaturadoSoNoTermo)
+{
+    const QDate ultimo(2026, 12, 31), depois(2027, 1, 1);
+    for (const auto& [dia, outro] : {std::pair{ultimo, depois}, std::pair{depois, ultimo}}) {
+        SCOPED_TRACE(dia.toString(Qt::ISODate).toStdString());
+        EstradaJanela base(0);
+        base.relogio.Set(QDateTime(dia, QTime(9, 30)));
+        ItensInstall& inst = base.inst;
+        EmpresaMineiraComCerveja(inst);
+        CadastraClienteUf(inst, kMinas);
+        DialogScript dialogs;
+        frmsaida w;
+        DigitaVenda(w, dialogs, "MG", kMinas.codigo, "CERV", "5102", "1000,00");
+        pedidos::LinhaFatura l = EstradaJanela::linhaFatura(2);
+        l.cdpro = "CERV";
+        l.dspro = "CERVEJA LATA 350ML";
+        l.ncm = "22030000";
+        l.cdgtin = "SEM GTIN";
+        l.cest = "0302100";
+        l.icms = 25;
+        l.pfcp = 2;
+        l.vrun = 500;
+        l.vrtl = 1000;
+        pedidos::NotaAberta nota = EstradaJanela::aberta(w);
+        nota.ufEmitente = nota.ufDestino = "MG";
+        pedidos::Faturamento f;
+        f.nota = nota;
+        EXPECT_EQ(pedidos::FaturaLinhas({l}, f).itens, 1);
+        QDate hoje = dia;
+        auto confere = [&](const QDate& d, const char* estrada) {
+            SCOPED_TRACE(estrada);
+            const bool fem = d <= ultimo;
+            int linhas = 0;
+            for (auto rs = inst.banco()->OpenRecordset("select * from nf_corpo order by NrItemNF"); !rs.Eof();
+                 rs.MoveNext(), ++linhas) {
+                EXPECT_DOUBLE_EQ(rs["vricms"].toDouble(), 250);
+                EXPECT_DOUBLE_EQ(rs["pfcp"].toDouble(), fem ? 2 : 0);
+                EXPECT_DOUBLE_EQ(rs["vfcp"].toDouble(), fem ? 20 : 0);
+            }
+            EXPECT_EQ(linhas, 2);
+        };
+        confere(dia, "faturado");
+        RedataNota(base, w, hoje, outro);
+        confere(outro, "F3 com a outra data");
+        RedataNota(base, w, hoje, dia);
+        confere(dia, "F3 de volta");
+        dialogs.verify();
+    }
 }
 
 }  // namespace emissao
