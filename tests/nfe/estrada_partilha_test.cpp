@@ -129,31 +129,43 @@ void CadastraProdutoNcm(ItensInstall& inst, const QString& codigo, const QString
                           {"pimportado", 20}, {"pmun", 0}});
 }
 
-// A company in Belo Horizonte (its registration, in Minas Gerais) and its beer: NCM 2203, the
-// register's 25 % and the FEM's 2 % (pfcp), CST 00.
-void EmpresaMineiraComCerveja(ItensInstall& inst)
-{
-    inst.banco()->Execute("update empresa set cdUF = '31', CDcid = '06200', uf = 'MG', cidade = 'BELO HORIZONTE', "
-                          "cep = '30110000', RG = '0623079040081'");
-    NcmCerveja(inst);
-    inst.produto({{"cdbarra", "CERV"}, {"dspro", "CERVEJA LATA 350ML"}, {"un", "UN"}, {"cdgtin", "SEM GTIN"},
-                  {"ncm", "22030000"}, {"st", "00"}, {"cfop", "102"}, {"Icms", 25}, {"rbcicms", 0}, {"iva", 0},
-                  {"ipi", 0}, {"pfcp", 2}, {"cstpis", 1}, {"pis", 1.65}, {"cstcf", 1}, {"cofins", 7.6},
-                  {"peribt", 0}, {"venda", 1000}, {"qtde", 100}, {"origem", "0"}, {"cest", "0302100"}});
-}
+// A company in Belo Horizonte (its registration, in Minas Gerais) with its beer (NCM 2203, the
+// register's 25 % and the FEM's 2 % as pfcp, CST 00), keyed in the window on the day: 1 x
+// 1.000,00 under 5102 to a consumer of Belo Horizonte.
+struct CervejaEmMinas {
+    EstradaJanela base{0};
+    DialogScript dialogs;
+    frmsaida w;
+    QDate hoje;  // the clerk's, which never goes back
 
-// "Emissão" and "Saída" typed and the header saved (F3), the clock moved to the day where it is
-// later than the clerk's today.
-void RedataNota(EstradaJanela& base, frmsaida& w, QDate& hoje, const QDate& dia)
-{
-    if (dia > hoje) {
-        hoje = dia;
+    explicit CervejaEmMinas(const QDate& dia) : hoje(dia)
+    {
         base.relogio.Set(QDateTime(dia, QTime(9, 30)));
+        base.inst.banco()->Execute("update empresa set cdUF = '31', CDcid = '06200', uf = 'MG', "
+                                   "cidade = 'BELO HORIZONTE', cep = '30110000', RG = '0623079040081'");
+        NcmCerveja(base.inst);
+        base.inst.produto({{"cdbarra", "CERV"}, {"dspro", "CERVEJA LATA 350ML"}, {"un", "UN"},
+                           {"cdgtin", "SEM GTIN"}, {"ncm", "22030000"}, {"st", "00"}, {"cfop", "102"},
+                           {"Icms", 25}, {"rbcicms", 0}, {"iva", 0}, {"ipi", 0}, {"pfcp", 2}, {"cstpis", 1},
+                           {"pis", 1.65}, {"cstcf", 1}, {"cofins", 7.6}, {"peribt", 0}, {"venda", 1000},
+                           {"qtde", 100}, {"origem", "0"}, {"cest", "0302100"}});
+        CadastraClienteUf(base.inst, kMinas);
+        DigitaVenda(w, dialogs, "MG", kMinas.codigo, "CERV", "5102", "1000,00");
     }
-    w.txtdte->setDate(dia);
-    w.txtdts->setDate(dia);
-    w.Command2->click();
-}
+
+    // "Emissão" and "Saída" typed and the header saved (F3), the clock moved to the day where it
+    // is later than the clerk's today.
+    void redata(const QDate& dia)
+    {
+        if (dia > hoje) {
+            hoje = dia;
+            base.relogio.Set(QDateTime(dia, QTime(9, 30)));
+        }
+        w.txtdte->setDate(dia);
+        w.txtdts->setDate(dia);
+        w.Command2->click();
+    }
+};
 
 }  // namespace
 
@@ -488,20 +500,12 @@ TEST(EstradaAliquotas, FemProprioSoNoTermoDaLei)
     QStringList pedidos;
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
-        EstradaJanela base(0);
-        base.relogio.Set(QDateTime(c.digitado, QTime(9, 30)));
-        ItensInstall& inst = base.inst;
-        EmpresaMineiraComCerveja(inst);
-        CadastraClienteUf(inst, kMinas);
-        DialogScript dialogs;
-        frmsaida w;
-        DigitaVenda(w, dialogs, "MG", kMinas.codigo, "CERV", "5102", "1000,00");
-        QDate hoje = c.digitado;
+        CervejaEmMinas n(c.digitado);
         for (const QDate& dia : c.dias)
-            RedataNota(base, w, hoje, dia);
+            n.redata(dia);
         const QDate enviado = c.dias.empty() ? c.digitado : c.dias.back();
         const bool fem = enviado <= ultimo;
-        auto rs = inst.banco()->OpenRecordset("select dte, vricms, pfcp, vfcp, pfcpdig from nf_corpo");
+        auto rs = n.base.inst.banco()->OpenRecordset("select dte, vricms, pfcp, vfcp, pfcpdig from nf_corpo");
         ASSERT_FALSE(rs.Eof());
         EXPECT_EQ(rs["dte"].toString().left(10), enviado.toString(Qt::ISODate));
         EXPECT_DOUBLE_EQ(rs["vricms"].toDouble(), 250);
@@ -511,8 +515,8 @@ TEST(EstradaAliquotas, FemProprioSoNoTermoDaLei)
         // Each case's request under a folder of its own: the cases share their keys.
         const QString pasta = guarda.filePath(QString::number(pedidos.size()));
         ASSERT_TRUE(QDir().mkpath(pasta));
-        const QString pedido = base.autoriza(w, dialogs, pasta);
-        dialogs.verify();
+        const QString pedido = n.base.autoriza(n.w, n.dialogs, pasta);
+        n.dialogs.verify();
         ASSERT_FALSE(pedido.isEmpty());
         pedidos << pedido;
         PedidoLido p(pedido);
@@ -535,14 +539,7 @@ TEST(EstradaAliquotas, FemProprioDoPedidoFaturadoSoNoTermo)
     const QDate ultimo(2026, 12, 31), depois(2027, 1, 1);
     for (const auto& [dia, outro] : {std::pair{ultimo, depois}, std::pair{depois, ultimo}}) {
         SCOPED_TRACE(dia.toString(Qt::ISODate).toStdString());
-        EstradaJanela base(0);
-        base.relogio.Set(QDateTime(dia, QTime(9, 30)));
-        ItensInstall& inst = base.inst;
-        EmpresaMineiraComCerveja(inst);
-        CadastraClienteUf(inst, kMinas);
-        DialogScript dialogs;
-        frmsaida w;
-        DigitaVenda(w, dialogs, "MG", kMinas.codigo, "CERV", "5102", "1000,00");
+        CervejaEmMinas n(dia);
         pedidos::LinhaFatura l = EstradaJanela::linhaFatura(2);
         l.cdpro = "CERV";
         l.dspro = "CERVEJA LATA 350ML";
@@ -553,17 +550,16 @@ TEST(EstradaAliquotas, FemProprioDoPedidoFaturadoSoNoTermo)
         l.pfcp = 2;
         l.vrun = 500;
         l.vrtl = 1000;
-        pedidos::NotaAberta nota = EstradaJanela::aberta(w);
+        pedidos::NotaAberta nota = EstradaJanela::aberta(n.w);
         nota.ufEmitente = nota.ufDestino = "MG";
         pedidos::Faturamento f;
         f.nota = nota;
         EXPECT_EQ(pedidos::FaturaLinhas({l}, f).itens, 1);
-        QDate hoje = dia;
         auto confere = [&](const QDate& d, const char* estrada) {
             SCOPED_TRACE(estrada);
             const bool fem = d <= ultimo;
             int linhas = 0;
-            for (auto rs = inst.banco()->OpenRecordset("select * from nf_corpo order by NrItemNF"); !rs.Eof();
+            for (auto rs = n.base.inst.banco()->OpenRecordset("select * from nf_corpo order by NrItemNF"); !rs.Eof();
                  rs.MoveNext(), ++linhas) {
                 EXPECT_DOUBLE_EQ(rs["vricms"].toDouble(), 250);
                 EXPECT_DOUBLE_EQ(rs["pfcp"].toDouble(), fem ? 2 : 0);
@@ -572,11 +568,11 @@ TEST(EstradaAliquotas, FemProprioDoPedidoFaturadoSoNoTermo)
             EXPECT_EQ(linhas, 2);
         };
         confere(dia, "faturado");
-        RedataNota(base, w, hoje, outro);
+        n.redata(outro);
         confere(outro, "F3 com a outra data");
-        RedataNota(base, w, hoje, dia);
+        n.redata(dia);
         confere(dia, "F3 de volta");
-        dialogs.verify();
+        n.dialogs.verify();
     }
 }
 
