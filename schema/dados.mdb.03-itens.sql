@@ -125,6 +125,11 @@ CREATE TABLE nf_corpo (
     cstcfdig TEXT COLLATE NOCASE,
     ppisdig REAL,
     pcofinsdig REAL,
+    -- The rate of the issuer's own fund the item was keyed with (the register's pfcp, or the
+    -- clerk's), whatever its document's day: pfcp and vfcp are what the day charges (none on a
+    -- day outside the term of the fund's act), and moving the invoice into the term charges the
+    -- fund from this. Null on the rows of earlier releases and on the rows copied from a mirror.
+    pfcpdig REAL,
     -- The base the item's PIS and COFINS were taxed on (the same for both): the value less the
     -- unconditional discount, an import's the customs value; a mirror's as it declared it. Null on
     -- the rows of earlier releases, whose base was their value less their discount.

@@ -134,6 +134,12 @@ const FundoEstado* FundoDoDia(const EstadoIcms& estado, const QDate& dia)
     return nullptr;
 }
 
+bool FundoNoTermo(const QString& ufOuCodigo, const QDate& dia)
+{
+    const EstadoIcms* e = EstadoIcmsDe(ufOuCodigo);
+    return !e || e->fundos.isEmpty() || FundoDoDia(*e, dia) != nullptr;
+}
+
 double FcpDaMercadoria(const QString& ufOuCodigo, const QString& ncm, const QDate& dia)
 {
     const EstadoIcms* e = EstadoIcmsDe(ufOuCodigo);

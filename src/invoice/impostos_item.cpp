@@ -242,11 +242,13 @@ double ParteDevolvida(const EntradaImpostosItem& e)
 }
 
 // Whether the item bears its own fund (F) on its own ICMS: an operation within the state or an
-// import, under a code that carries own ICMS. Between two states the destination's fund falls on
-// the ST or the consumer's share instead.
+// import, under a code that carries own ICMS, on a document of a day within the term the act of
+// the issuer's state gives its fund (ADCT art. 82 § 1º: the fund is charged for the time its
+// law sets). Between two states the destination's fund falls on the ST or the consumer's share
+// instead.
 bool FundoProprio(const EntradaImpostosItem& e)
 {
-    return !e.interestadual && !SemIcmsProprio(e.situacao) && e.aliqFcp > 0;
+    return !e.interestadual && !SemIcmsProprio(e.situacao) && e.aliqFcp > 0 && FundoNoTermo(e.ufOrigem, e.dia);
 }
 
 // A day as a row keeps it (ISO, or as a workstation wrote it); invalid when it keeps none.
@@ -283,6 +285,7 @@ ImpostosItem CalculaImpostosItem(const EntradaImpostosItem& e)
         return Centavos(W * (aliquota / 100));
     };
     t.doItem = PisCofinsDoItem{e.cstPis, e.cstCofins, e.aliqPis, e.aliqCofins};
+    t.fcpDoItem = e.aliqFcp;
     if (PisCofinsEmVigor(DiaDasContribuicoes(e.dia, e.importacao ? QStringLiteral("3") : QString(),
                                              e.registroDeclaracao))) {
         t.pis = contribuicao(e.cstPis, e.aliqPis);
@@ -444,7 +447,9 @@ EntradaImpostosItem EntradaDaLinha(db::Recordset& rs)
     e.reducao = rs["rbcicms"].toDouble();
     e.aliqIcms = rs["Icms"].toDouble();
     e.aliqIcmsSt = rs["picmsst"].toDouble();
-    e.aliqFcp = rs["pfcp"].toDouble();
+    // The fund as keyed where the row keeps it: pfcp is what the document's day charges (none
+    // outside the fund's term), and moving the document into the term charges it again.
+    e.aliqFcp = rs["pfcpdig"].IsNull() ? rs["pfcp"].toDouble() : rs["pfcpdig"].toDouble();
     e.aliqFcpSt = rs["pfcpst"].toDouble();
     e.aliqIpi = rs["ipi"].toDouble();
     e.iva = rs["iva"].toDouble();
@@ -781,6 +786,8 @@ void GravaImpostos(db::Recordset& rs, const ImpostosItem& t, unsigned quais)
         rs["vricms"] = t.vricms;
         rs["pfcp"] = t.pfcp;
         rs["vfcp"] = t.vfcp;
+        if (t.fcpDoItem)
+            rs["pfcpdig"] = *t.fcpDoItem;
         if (t.reducaoDevolvida >= 0)
             rs["rbcicms"] = t.reducaoDevolvida;
     }

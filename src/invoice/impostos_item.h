@@ -54,6 +54,9 @@
 //       operation's less the part deferred (DiferimentoIcms with D). An operation between two
 //       states (interestadual) carries no fund of its own: its rate is the one between the
 //       states, and the destination's fund falls on the ST (FCP-ST) or the consumer's share.
+//       Nor does a document of a day outside the term the act of the issuer's state (ufOrigem)
+//       gives its fund (FundoNoTermo on e.dia: Minas Gerais's FEM ends on 31/12/2026): FCP rate
+//       and value 0 and F0 = 0, F staying the item's (fcpDoItem) for another day.
 //     Otherwise everything 0, and O = 0.
 //   - ST, when the second flag is "1", M > 0 and the code's group carries ICMS-ST
 //     (ComIcmsSt): S = V + IPI (reduction flag "0") or
@@ -208,10 +211,11 @@ struct EntradaImpostosItem {
     // The issuer's and the recipient's states (the invoice's), for the load Convênio ICMS 52/91
     // sets by direction: an exit bound by E of an item whose own load (A x (100 - R) / 100) is
     // the convention's (CargaDoConvenio5291) has R = ReducaoParaCarga of the direction's load at
-    // A*, in the ICMS base and in the ST base alike. Empty where the invoice is not known.
+    // A*, in the ICMS base and in the ST base alike; and the issuer's, whose fund's term decides
+    // whether the own fund F is charged (FundoNoTermo). Empty where the invoice is not known.
     QString ufOrigem, ufDestino;
-    // The document's own day (its emission), which decides the taxes in force (PisCofinsEmVigor);
-    // invalid: today's, for a document being keyed now.
+    // The document's own day (its emission), which decides the taxes in force (PisCofinsEmVigor)
+    // and the funds charged; invalid: today's, for a document being keyed now.
     QDate dia{};
     // An import's: the day its declaration (DI, DUIMP) was registered, the latest of them where the
     // item has several, by which its PIS and COFINS fall due instead (DiaDasContribuicoes);
@@ -263,6 +267,10 @@ struct ImpostosItem {
     // aliqCofins), whatever its day: GravaImpostos keeps them on the row apart from the ones
     // the day declares. Unset where the amounts were not computed from an item's inputs.
     std::optional<PisCofinsDoItem> doItem;
+    // The own fund's rate the item was keyed with (the inputs' F), whatever its day: GravaImpostos
+    // keeps it on the row (pfcpdig) apart from the rate the day charges (pfcp, 0 outside the term
+    // of the fund's act). Unset where the amounts were not computed from an item's inputs.
+    std::optional<double> fcpDoItem;
 };
 
 ImpostosItem CalculaImpostosItem(const EntradaImpostosItem& e);

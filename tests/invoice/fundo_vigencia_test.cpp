@@ -169,3 +169,63 @@ TEST(FundoVigencia, StParaMinasSemOFemDepoisDoTermo)
         confere(dia, "cabecalho de volta");
     }
 }
+
+// The issuer's own fund on its own ICMS, at the rate the product's register keys (pfcp 2), by
+// the term of its state's act on the document's day: 1.000,00 at 18 % inside the state, ICMS
+// 180,00 and the fund 2 % = 20,00 within the term, none outside it; an import of 1.000,00 of
+// customs value has its base 1.000,00 / (1 - (18 + 2) / 100) = 1.250,00 (ICMS 225,00, fund
+// 25,00) within the term and 1.000,00 / 0,82 = 1.219,5122 = 1.219,51 (ICMS 219,51) without it.
+// Minas Gerais's FEM at each bound of 2024 to 2026; Rio Grande do Sul's Ampara to 31/12/2025;
+// Mato Grosso do Sul's fund from 01/01/2016; Rio de Janeiro's FECP without a term; Bahia's, whose
+// goods the table does not keep, without one: the table's goods do not gate the own fund (the
+// register keys the rate for its goods), its term does. A state without a fund in the table, or no
+// state known, has no term to end the keyed rate (the authority's percentages refuse it there).
+// The keyed rate is kept for another day whatever this one charges.
+TEST(FundoVigencia, FundoProprioDoEmitentePeloTermoDoSeuEstado)
+{
+    struct Caso {
+        const char* uf;
+        QDate dia;
+        bool importacao;
+        double bcicms, vricms, pfcp, vfcp;
+    };
+    const Caso casos[] = {
+        {"MG", QDate(2023, 12, 31), false, 1000, 180, 0, 0},
+        {"MG", QDate(2024, 1, 1), false, 1000, 180, 2, 20},
+        {"MG", QDate(2026, 12, 31), false, 1000, 180, 2, 20},
+        {"MG", QDate(2027, 1, 1), false, 1000, 180, 0, 0},
+        {"31", QDate(2027, 1, 4), false, 1000, 180, 0, 0},
+        {"MG", QDate(2026, 12, 31), true, 1250, 225, 2, 25},
+        {"MG", QDate(2027, 1, 1), true, 1219.51, 219.51, 0, 0},
+        {"RS", QDate(2025, 12, 31), false, 1000, 180, 2, 20},
+        {"RS", QDate(2026, 1, 1), true, 1219.51, 219.51, 0, 0},
+        {"MS", QDate(2015, 12, 31), false, 1000, 180, 0, 0},
+        {"MS", QDate(2016, 1, 1), false, 1000, 180, 2, 20},
+        {"RJ", QDate(2015, 1, 1), false, 1000, 180, 2, 20},
+        {"RJ", QDate(2040, 12, 31), true, 1250, 225, 2, 25},
+        {"BA", QDate(2027, 1, 1), false, 1000, 180, 2, 20},
+        {"SC", QDate(2027, 1, 1), false, 1000, 180, 2, 20},
+        {"", QDate(2027, 1, 1), false, 1000, 180, 2, 20},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(std::string(c.uf) + " " + c.dia.toString(Qt::ISODate).toStdString() +
+                     (c.importacao ? " importacao" : " venda"));
+        saida::EntradaImpostosItem e;
+        e.valor = 1000;
+        e.aliqIcms = 18;
+        e.aliqFcp = 2;
+        e.calculo = "100";
+        e.situacao = "00";
+        e.ufOrigem = c.uf;
+        e.dia = c.dia;
+        e.importacao = c.importacao;
+        e.valorAduaneiro = c.importacao ? 1000 : 0;
+        const saida::ImpostosItem t = saida::CalculaImpostosItem(e);
+        EXPECT_DOUBLE_EQ(t.bcicms, c.bcicms);
+        EXPECT_DOUBLE_EQ(t.vricms, c.vricms);
+        EXPECT_DOUBLE_EQ(t.pfcp, c.pfcp);
+        EXPECT_DOUBLE_EQ(t.vfcp, c.vfcp);
+        ASSERT_TRUE(t.fcpDoItem.has_value());
+        EXPECT_DOUBLE_EQ(*t.fcpDoItem, 2);
+    }
+}

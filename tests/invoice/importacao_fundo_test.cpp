@@ -48,6 +48,11 @@ void ProdutosImportados(const ItensInstall& inst)
 //   declaration of 04/01/2027: the sum 1.433,60;
 //     beer: 1.433,60 / 0,80 = 1.792,00; ICMS = 322,56; FECOEP = 35,84;
 //     screws: 1.433,60 / 0,82 = 1.748,2927 = 1.748,29; ICMS = 314,6922 = 314,69.
+// Minas Gerais, beer as São Paulo's (the register's 18 % and 2 %): the FEM within its term (Lei
+// 24.471/2023, 2024 to 2026) on an invoice of 30/12/2026, as São Paulo's beer: 1.953,56, 351,64,
+// 39,07; none on an invoice from 01/01/2027, the divisor without it, by the invoice's day and not
+// its declaration's: registered 04/01/2027, 1.433,60 / 0,82 = 1.748,29, ICMS 314,69; registered
+// 31/12/2026 (PIS and COFINS due), 1.562,85 / 0,82 = 1.905,91, ICMS 343,06.
 TEST(ImportacaoFundo, FundoDoEstadoDentroDaBaseDaImportacao)
 {
     struct Caso {
@@ -64,6 +69,9 @@ TEST(ImportacaoFundo, FundoDoEstadoDentroDaBaseDaImportacao)
         {"SP", "7891", "1", "1.210,00", "1.210,00", "30/12/2026", "2026-12-30", 1905.91, 343.06, 0, 0},
         {"SP", "CERV", "1", "1.000,00", "1.000,00", "04/01/2027", "2027-01-04", 1792.00, 322.56, 2, 35.84},
         {"SP", "7891", "1", "1.210,00", "1.210,00", "04/01/2027", "2027-01-04", 1748.29, 314.69, 0, 0},
+        {"MG", "CERV", "1", "1.000,00", "1.000,00", "30/12/2026", "2026-12-30", 1953.56, 351.64, 2, 39.07},
+        {"MG", "CERV", "1", "1.210,00", "1.210,00", "04/01/2027", "2027-01-04", 1748.29, 314.69, 0, 0},
+        {"MG", "CERV", "1", "1.000,00", "1.000,00", "31/12/2026", "2027-01-01", 1905.91, 343.06, 0, 0},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(std::string(c.uf) + " " + c.produto + " a " + c.total + ", declaração de " + c.registro);

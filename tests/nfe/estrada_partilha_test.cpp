@@ -129,6 +129,44 @@ void CadastraProdutoNcm(ItensInstall& inst, const QString& codigo, const QString
                           {"pimportado", 20}, {"pmun", 0}});
 }
 
+// A company in Belo Horizonte (its registration, in Minas Gerais) with its beer (NCM 2203, the
+// register's 25 % and the FEM's 2 % as pfcp, CST 00), keyed in the window on the day: 1 x
+// 1.000,00 under 5102 to a consumer of Belo Horizonte.
+struct CervejaEmMinas {
+    EstradaJanela base{0};
+    DialogScript dialogs;
+    frmsaida w;
+    QDate hoje;  // the clerk's, which never goes back
+
+    explicit CervejaEmMinas(const QDate& dia) : hoje(dia)
+    {
+        base.relogio.Set(QDateTime(dia, QTime(9, 30)));
+        base.inst.banco()->Execute("update empresa set cdUF = '31', CDcid = '06200', uf = 'MG', "
+                                   "cidade = 'BELO HORIZONTE', cep = '30110000', RG = '0623079040081'");
+        NcmCerveja(base.inst);
+        base.inst.produto({{"cdbarra", "CERV"}, {"dspro", "CERVEJA LATA 350ML"}, {"un", "UN"},
+                           {"cdgtin", "SEM GTIN"}, {"ncm", "22030000"}, {"st", "00"}, {"cfop", "102"},
+                           {"Icms", 25}, {"rbcicms", 0}, {"iva", 0}, {"ipi", 0}, {"pfcp", 2}, {"cstpis", 1},
+                           {"pis", 1.65}, {"cstcf", 1}, {"cofins", 7.6}, {"peribt", 0}, {"venda", 1000},
+                           {"qtde", 100}, {"origem", "0"}, {"cest", "0302100"}});
+        CadastraClienteUf(base.inst, kMinas);
+        DigitaVenda(w, dialogs, "MG", kMinas.codigo, "CERV", "5102", "1000,00");
+    }
+
+    // "Emissão" and "Saída" typed and the header saved (F3), the clock moved to the day where it
+    // is later than the clerk's today.
+    void redata(const QDate& dia)
+    {
+        if (dia > hoje) {
+            hoje = dia;
+            base.relogio.Set(QDateTime(dia, QTime(9, 30)));
+        }
+        w.txtdte->setDate(dia);
+        w.txtdts->setDate(dia);
+        w.Command2->click();
+    }
+};
+
 }  // namespace
 
 // Consumer sales of 500,00 from SP: the destination is due base x (its internal rate - the
@@ -434,6 +472,108 @@ TEST(EstradaAliquotas, FemDaPartilhaSoNoTermoDaLei)
         EXPECT_EQ(p.v("//ICMSTot/vFCPUFDest"), c.vFcp);
     }
     EXPECT_TRUE(xsdcheck::Valida(pedidos));
+}
+
+// A company in Belo Horizonte sells beer inside Minas Gerais to a consumer, 1 x 1.000,00 at the
+// register's 25 % with its FEM of 2 % (pfcp): ICMS 250,00 and the FEM 1.000,00 x 2 % = 20,00 on an
+// invoice of 31/12/2026, the last day of the fund's term (Lei 24.471/2023: 2024 to 2026); on one
+// of 01/01/2027 no pFCP and no vFCP in the item, 0,00 in the totals. Keyed on one day and the
+// header saved (F3) under the other, and back: the fund follows the invoice's day, from the rate
+// the item was keyed with, never from the rate another day charged.
+TEST(EstradaAliquotas, FemProprioSoNoTermoDaLei)
+{
+    const QDate ultimo(2026, 12, 31), depois(2027, 1, 1);
+    struct Caso {
+        const char* nome;
+        QDate digitado;
+        std::vector<QDate> dias;  // the days the header is saved under, in turn
+    };
+    const Caso casos[] = {
+        {"no ultimo dia do termo", ultimo, {}},
+        {"no primeiro dia sem ele", depois, {}},
+        {"adiante, F3", ultimo, {depois}},
+        {"de volta, F3", depois, {ultimo}},
+        {"ida e volta, F3", ultimo, {depois, ultimo}},
+        {"volta e ida, F3", depois, {ultimo, depois}},
+    };
+    QTemporaryDir guarda;
+    QStringList pedidos;
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        CervejaEmMinas n(c.digitado);
+        for (const QDate& dia : c.dias)
+            n.redata(dia);
+        const QDate enviado = c.dias.empty() ? c.digitado : c.dias.back();
+        const bool fem = enviado <= ultimo;
+        auto rs = n.base.inst.banco()->OpenRecordset("select dte, vricms, pfcp, vfcp, pfcpdig from nf_corpo");
+        ASSERT_FALSE(rs.Eof());
+        EXPECT_EQ(rs["dte"].toString().left(10), enviado.toString(Qt::ISODate));
+        EXPECT_DOUBLE_EQ(rs["vricms"].toDouble(), 250);
+        EXPECT_DOUBLE_EQ(rs["pfcp"].toDouble(), fem ? 2 : 0);
+        EXPECT_DOUBLE_EQ(rs["vfcp"].toDouble(), fem ? 20 : 0);
+        EXPECT_DOUBLE_EQ(rs["pfcpdig"].toDouble(), 2);
+        // Each case's request under a folder of its own: the cases share their keys.
+        const QString pasta = guarda.filePath(QString::number(pedidos.size()));
+        ASSERT_TRUE(QDir().mkpath(pasta));
+        const QString pedido = n.base.autoriza(n.w, n.dialogs, pasta);
+        n.dialogs.verify();
+        ASSERT_FALSE(pedido.isEmpty());
+        pedidos << pedido;
+        PedidoLido p(pedido);
+        EXPECT_EQ(p.v("//ide/dhEmi").left(10), enviado.toString(Qt::ISODate));
+        EXPECT_EQ(p.v("//ICMS00/vICMS"), "250.00");
+        EXPECT_EQ(p.tem("//ICMS00/pFCP"), fem);
+        EXPECT_EQ(p.v("//ICMS00/pFCP"), fem ? "2.00" : "");
+        EXPECT_EQ(p.v("//ICMS00/vFCP"), fem ? "20.00" : "");
+        EXPECT_EQ(p.v("//ICMSTot/vFCP"), fem ? "20.00" : "0.00");
+        EXPECT_EQ(p.v("//ICMSTot/vNF"), "1000.00");
+    }
+    EXPECT_TRUE(xsdcheck::Valida(pedidos));
+}
+
+// The same beer billed from an order (F8's writer) into an invoice of each day, 2 x 500,00, and
+// the header saved (F3) under the other day and back: the FEM 1.000,00 x 2 % = 20,00 on
+// 31/12/2026 only, from the order's rate, on the item keyed in the window (1 x 1.000,00) alike.
+TEST(EstradaAliquotas, FemProprioDoPedidoFaturadoSoNoTermo)
+{
+    const QDate ultimo(2026, 12, 31), depois(2027, 1, 1);
+    for (const auto& [dia, outro] : {std::pair{ultimo, depois}, std::pair{depois, ultimo}}) {
+        SCOPED_TRACE(dia.toString(Qt::ISODate).toStdString());
+        CervejaEmMinas n(dia);
+        pedidos::LinhaFatura l = EstradaJanela::linhaFatura(2);
+        l.cdpro = "CERV";
+        l.dspro = "CERVEJA LATA 350ML";
+        l.ncm = "22030000";
+        l.cdgtin = "SEM GTIN";
+        l.cest = "0302100";
+        l.icms = 25;
+        l.pfcp = 2;
+        l.vrun = 500;
+        l.vrtl = 1000;
+        pedidos::NotaAberta nota = EstradaJanela::aberta(n.w);
+        nota.ufEmitente = nota.ufDestino = "MG";
+        pedidos::Faturamento f;
+        f.nota = nota;
+        EXPECT_EQ(pedidos::FaturaLinhas({l}, f).itens, 1);
+        auto confere = [&](const QDate& d, const char* estrada) {
+            SCOPED_TRACE(estrada);
+            const bool fem = d <= ultimo;
+            int linhas = 0;
+            for (auto rs = n.base.inst.banco()->OpenRecordset("select * from nf_corpo order by NrItemNF"); !rs.Eof();
+                 rs.MoveNext(), ++linhas) {
+                EXPECT_DOUBLE_EQ(rs["vricms"].toDouble(), 250);
+                EXPECT_DOUBLE_EQ(rs["pfcp"].toDouble(), fem ? 2 : 0);
+                EXPECT_DOUBLE_EQ(rs["vfcp"].toDouble(), fem ? 20 : 0);
+            }
+            EXPECT_EQ(linhas, 2);
+        };
+        confere(dia, "faturado");
+        n.redata(outro);
+        confere(outro, "F3 com a outra data");
+        n.redata(dia);
+        confere(dia, "F3 de volta");
+        n.dialogs.verify();
+    }
 }
 
 }  // namespace emissao
