@@ -535,6 +535,18 @@ void frmnfcancela::Command9_Click()
     const QString serie = nfe::SerieDaNotaDigitada(txtSerie->text());
     if (nfe::AcaoRecusada(dados_, serie, txtnfnr->text(), nfe::AcaoNota::Cancelar))
         return;
+    // What an earlier request left under the key, its wait ended, is read before the hand-over
+    // removes anything of it: its registration is the invoice cancelled, and nothing more is sent.
+    try {
+        if (!nfe::estado::EntregaAberta(*dados_, nfe::estado::Pedido::Cancelamento, serie, txtnfnr->text()) &&
+            canc::LeRespostasNaEntrega(*dados_, serie, txtnfnr->text(), txtchave->text(), true).gravadas > 0) {
+            cancelamentoAnteriorGravado(QStringLiteral("NENHUM NOVO PEDIDO FOI ENVIADO."));
+            return;
+        }
+    } catch (const db::DbError& e) {
+        dlg::MsgBox("--- ERRO --- " + e.message(), dlg::vbCritical, kATENCAO);
+        return;
+    }
     // Past the authority's limit the request would only be refused: not even asked.
     const QString autorizada = nfe::ArquivoDaAutorizacao(canc::AnoMes(txtdte->date()), txtchave->text());
     if (const auto fora = canc::CancelamentoForaDoPrazo(QStringLiteral("da NF-e"), canc::kHorasCancelamentoNfe,
@@ -576,8 +588,10 @@ void frmnfcancela::Command9_Click()
             [&] {
                 // An earlier request the monitor took and did not answer yet is answered first,
                 // under the same key.
+                // Nothing is recorded under the lock: a registration that landed since stays, for this
+                // request's wait to read as the earlier one's.
                 nfe::estado::NaEntrega na = nfe::estado::PastasNaEntrega(caminho, {});
-                na.respostas = canc::ApagaRespostas(chave);
+                na.respostas = canc::LeRespostasNaEntrega(*dados_, serie, txtnfnr->text(), chave, false).foram;
                 gravado = nfe::GravaEvento(caminho, canc::LinhasPedido(p), &erro);
                 // Out from now on, whatever the monitor does with the file, until it is answered.
                 if (gravado)
@@ -648,7 +662,8 @@ void frmnfcancela::aguardaResposta(const QString& chave)
     File1->Refresh();
 
     if (anteriorGravado) {
-        cancelamentoAnteriorGravado();
+        cancelamentoAnteriorGravado(
+            QStringLiteral("ESTE PEDIDO SERÁ RESPONDIDO PELA SEFAZ COMO DUPLICIDADE: NADA MAIS A AGUARDAR."));
         return;
     }
     if (!respondeu) {
@@ -708,7 +723,7 @@ void frmnfcancela::aguardaResposta(const QString& chave)
     adicionaArquivo(erroResposta);
 }
 
-void frmnfcancela::cancelamentoAnteriorGravado()
+void frmnfcancela::cancelamentoAnteriorGravado(const QString& fim)
 {
     SituacaoNota = QStringLiteral("C");
     Data12.Refresh();
@@ -716,7 +731,7 @@ void frmnfcancela::cancelamentoAnteriorGravado()
         b->setEnabled(false);
     List1->addItem(QStringLiteral("CANCELAMENTO REGISTRADO PELA SEFAZ NUM PEDIDO ANTERIOR DESTA NF-e: CANCELAMENTO "
                                   "GRAVADO!"));
-    List1->addItem(QStringLiteral("ESTE PEDIDO SERÁ RESPONDIDO PELA SEFAZ COMO DUPLICIDADE: NADA MAIS A AGUARDAR."));
+    List1->addItem(fim);
     try {
         nfe::AvisaLiberacoesPendentes(dados_);
     } catch (const db::DbError& e) {

@@ -9,6 +9,7 @@
 #include "invoice/numeracao_nota.h"
 #include "nfe/cartacorrecao.h"
 #include "nfe/entregas_nfe.h"
+#include "nfe/estado_inutilizacao.h"
 #include "nfe/frmcartacorr.h"
 #include "nfe/frmconsitnfe.h"
 #include "nfe/frminutilizanfe.h"
@@ -573,6 +574,46 @@ TEST(SaidasEspera, AnEarlierCancellationsRegistrationLandingAfterTheWaitIsRecord
     }
 }
 
+// The first cancellation of NF-e 1/123 taken and never answered, its wait ended by the status
+// query; its answer lands with nothing waiting and no event archive filed. SOLICITAR again: the
+// answer is read before anything under the key goes. A registration is recorded as the NF-e
+// cancelled, the clerk told and nothing handed over; a refusal is put aside and the new request
+// goes, its own registration recorded with its reason.
+TEST(SaidasEspera, AnEarlierCancellationsAnswerLyingAtTheHandOverIsReadFirst)
+{
+    for (const char* cStat : {"135", "501"}) {
+        SCOPED_TRACE(cStat);
+        Cancela b;
+        DialogScript d;
+        auto banco = b.e.inst.banco();
+        PrimeiroSemResposta(b, d);
+        const bool registro = QByteArray(cStat) == "135";
+        const QString resposta = Var.PastaRetorno + cancela::kChave + "-ret-env-canc.txt";
+        ASSERT_TRUE(b.e.monitor->Grava(resposta, RespostaCancelamento(cStat)));
+        b.solicita({}, [&](frmnfcancela& w) {
+            if (!registro)
+                d.expectMsg("Confirma Cancelamento da NFe ?", dlg::vbYes);
+            d.expectMsg("Deseja imprimir?", dlg::vbNo);
+            w.Command9->click();
+            EXPECT_EQ(emissao::temLinha(w.List1, "CANCELAMENTO REGISTRADO PELA SEFAZ NUM PEDIDO ANTERIOR DESTA NF-e: "
+                                                 "CANCELAMENTO GRAVADO!"),
+                      registro);
+            EXPECT_EQ(emissao::temLinha(w.List1, "NENHUM NOVO PEDIDO FOI ENVIADO."), registro);
+        });
+        d.verify();
+        EXPECT_EQ(b.e.campo("nf_dados", "ok"), "C");
+        EXPECT_EQ(b.e.campo("nf_dados", "motivo"),
+                  registro ? nfe::cancelamento::kMotivoRegistrado : QStringLiteral("SEGUNDO PEDIDO DE CANCELAMENTO"));
+        EXPECT_EQ(b.canceladas(), 1);
+        EXPECT_EQ(b.estoque("A1"), 34);
+        EXPECT_EQ(Fora(banco, "CANC"), 0);
+        if (registro) {
+            EXPECT_FALSE(fs::FileExists(resposta));
+            EXPECT_FALSE(fs::FileExists(nfe::cancelamento::ArquivoPedido(cancela::kChave)));
+        }
+    }
+}
+
 namespace {
 
 struct Carta {
@@ -737,7 +778,101 @@ TEST(SaidasEspera, AnEarlierLettersRegistrationInTheResendsWaitIsRecordedWithIts
     }
 }
 
+// Letter 1 (text A) taken and never answered, its wait ended by the status query; its answer lands
+// with nothing waiting. Letter 1 again with text B: the answer is read before anything of the
+// sequence goes. Its registration, with the event archive filed, is letter 1 with text A, the
+// clerk told that B was not registered and B not sent; without the archive the window offers the
+// status query, which records A. A refusal is put aside and B goes, its registration recording B.
+TEST(SaidasEspera, AnEarlierLettersAnswerLyingAtTheHandOverIsReadFirst)
+{
+    struct Caso {
+        const char* nome;
+        const char* cStat;
+        bool arquivo;
+        QString texto;
+    } casos[] = {
+        {"registro com arquivo", "135", true, kTextoA},
+        {"registro sem arquivo", "135", false, kTextoA},
+        {"recusa", "594", false, kTextoB},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        Cancela b;
+        DialogScript d;
+        auto banco = b.e.inst.banco();
+        PrimeiraCartaSemResposta(b, d);
+        const bool registro = QByteArray(c.cStat) == "135";
+        if (registro)
+            RegistradoNaSefaz(*b.e.monitor, cancela::kChave + "_110110_01.xml",
+                              Evento(cancela::kChave, "110110", 1, kTextoA));
+        if (c.arquivo) {
+            ASSERT_TRUE(fs::CreateFolder(b.e.pastas.autorizados + "052024", true));
+            ASSERT_TRUE(b.e.monitor->Grava(b.e.pastas.autorizados + "052024/" + cancela::kChave + "_01-procEventoNfe.xml",
+                                           Evento(cancela::kChave, "110110", 1, kTextoA)));
+        }
+        const QString resposta = Var.PastaRetorno + nfe::cce::NomeResposta(cancela::kChave, 1);
+        ASSERT_TRUE(b.e.monitor->Grava(
+            resposta, "<?xml version=\"1.0\"?>\r\n<retEnvEvento><cStat>128</cStat><retEvento><infEvento><tpAmb>2</tpAmb>"
+                      "<cStat>" + QByteArray(c.cStat) + "</cStat><xMotivo>Retorno</xMotivo><chNFe>" +
+                          cancela::kChave.toLatin1() +
+                          "</chNFe><tpEvento>110110</tpEvento><nSeqEvento>1</nSeqEvento><nProt>135240000088888</nProt>"
+                          "</infEvento></retEvento></retEnvEvento>\r\n"));
+        b.respostas->cce = {};
+        {
+            Carta j(kTextoB);
+            ASSERT_EQ(j.w.txtnrev->text(), "1");
+            if (c.arquivo)
+                d.expectMsg("A SEFAZ registrou a carta de correção nº 1 desta NF com o texto de um envio anterior",
+                            dlg::vbOK);
+            else if (registro)
+                d.expectMsg("A SEFAZ já tem a carta de correção nº 1 desta NF registrada (retorno 135)", dlg::vbYes);
+            else
+                d.expectMsg("Confirma", dlg::vbYes);
+            j.w.Command1_Click();
+        }
+        d.verify();
+        EXPECT_EQ(TextoGravado(banco, 1), c.texto);
+        EXPECT_EQ(Fora(banco, "CCE"), 0);
+        if (registro)
+            EXPECT_FALSE(fs::FileExists(nfe::cce::ArquivoPedido(cancela::kChave, 1)));
+        Carta outra(kTextoB);
+        EXPECT_EQ(outra.w.txtnrev->text(), "2");
+    }
+}
+
 // ---- The voiding ----------------------------------------------------------------------------
+
+// Number 5's voiding taken and never answered ("Aguardar?" No); its answer lands while nothing
+// waits. "Solicitar" again reads it before anything under the identifier goes: the number voided
+// (102) is recorded, the clerk told and nothing handed over; a refusal is put aside and the new
+// request goes, its own 102 recording the number.
+TEST(SaidasEspera, AnEarlierVoidingsAnswerLyingAtTheHandOverIsReadFirst)
+{
+    for (const char* status : {"102", "252"}) {
+        SCOPED_TRACE(status);
+        eventos::Ambiente a;
+        DialogScript d;
+        auto b = a.inst.banco();
+        SolicitaSemResposta(a, d, "5", false);
+        const bool registro = QByteArray(status) == "102";
+        const QString id = IdInutilizacao("5");
+        const QString resposta = nfe::inut::ArquivoResposta(id);
+        ASSERT_TRUE(a.monitor->Grava(resposta, "Inutilizacao processada\r\n" + QByteArray(status) +
+                                                   ";Retorno;135240000066666;2024-05-06T10:00:00\r\n"));
+        {
+            Inutiliza i("5");
+            if (registro)
+                d.expectMsg(nfe::inut::kInutilizadaAntes, dlg::vbOK);
+            i.v.Command1_Click();
+            EXPECT_EQ(fs::FileExists(nfe::inut::ArquivoPedido(id)), false);
+        }
+        d.verify();
+        EXPECT_EQ(nfe::inut::SituacaoDoNumero(b, "1", "5"), nfe::inut::Situacao::Inutilizada);
+        EXPECT_EQ(Fora(b, "INUT"), 0);
+        if (registro)
+            EXPECT_FALSE(fs::FileExists(resposta));
+    }
+}
 
 // Number 5's voiding taken and never answered, and the same voiding sent again; while the second
 // waits, the answer owed to the first is written in two steps. Half written it says nothing yet
