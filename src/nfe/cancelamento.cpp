@@ -120,7 +120,7 @@ estado::LidasNaEntrega LeRespostasNaEntrega(db::Database& dados, const QString& 
     bool gravado = false;
     return estado::LeRespostasNaEntrega(respostas, [&](const QString& caminho) {
         return LeRespostaAnterior(dados, serie, numero, chave, caminho, gravado, grava);
-    });
+    }, grava);
 }
 
 Anteriores DescartaRespostasAnteriores(db::Database& dados, const QString& serie, const QString& numero,

@@ -39,11 +39,11 @@ QString ProcuraEvento(const QString& chave, const QDate& emissao);
 
 // Reads, before a cancellation of the invoice of that series and number is handed over under the
 // key, every answer an earlier request left under it (the answer, its error, the request errors;
-// nothing at all unless the key is 44 digits), as DescartaRespostasAnteriores reads them: a
-// refusal or an error report put aside, a registration recorded as the invoice cancelled and
-// then removed. grava false (under the hand-over's lock, where nothing is recorded) leaves a
-// registration where it lies, for the wait of the request handed over to read. An answer still
-// being written, or a duplicate without the archive, stays. Throws db::DbError.
+// nothing at all unless the key is 44 digits), as DescartaRespostasAnteriores reads them: with
+// grava, a registration recorded as the invoice cancelled and then removed; with grava false
+// (under the hand-over's lock, where nothing is recorded), a refusal or an error report put
+// aside, and a registration left where it lies, for the wait of the request handed over to read.
+// An answer still being written, or a duplicate without the archive, stays. Throws db::DbError.
 estado::LidasNaEntrega LeRespostasNaEntrega(db::Database& dados, const QString& serie, const QString& numero,
                                             const QString& chave, bool grava);
 // The reason a cancellation is recorded with when the authority's word names none (an answer,

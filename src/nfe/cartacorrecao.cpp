@@ -179,7 +179,8 @@ estado::LidasNaEntrega LeRespostasNaEntrega(db::Database& dados, const QString& 
         return {};
     return estado::LeRespostasNaEntrega(
         {fs::Join(Var.PastaRetorno, NomeResposta(chave, nSeq)), fs::Join(Var.PastaRetorno, NomeErro(chave, nSeq))},
-        [&](const QString& caminho) { return LeRespostaAnterior(dados, serie, nf, chave, nSeq, caminho, grava); });
+        [&](const QString& caminho) { return LeRespostaAnterior(dados, serie, nf, chave, nSeq, caminho, grava); },
+        grava);
 }
 
 bool AguardandoRetorno(const QString& chave, int nSeq)

@@ -311,7 +311,7 @@ std::optional<Lida> DescartaRespostaAnterior(db::Database& banco, const Entrega&
     return lida;
 }
 
-LidasNaEntrega LeRespostasNaEntrega(const QStringList& respostas, const LeResposta& le)
+LidasNaEntrega LeRespostasNaEntrega(const QStringList& respostas, const LeResposta& le, bool grava)
 {
     LidasNaEntrega l;
     if (!le)
@@ -323,8 +323,11 @@ LidasNaEntrega LeRespostasNaEntrega(const QStringList& respostas, const LeRespos
             return l;
         restantes.removeAll(primeira);
         const Lida lida = le(primeira);
-        // One that cannot be deleted stays, recorded already when it registered something.
-        if ((lida == Lida::PostaDeLado || lida == Lida::Gravada) && fs::DeleteFile(fs::Resolve(primeira))) {
+        // One that cannot be deleted stays, recorded already when it registered something. Before
+        // the lock a refusal stays too: put aside under the lock, it is charged to the earliest
+        // request owing an answer.
+        const bool vai = lida == Lida::Gravada || (!grava && lida == Lida::PostaDeLado);
+        if (vai && fs::DeleteFile(fs::Resolve(primeira))) {
             ++l.foram;
             l.gravadas += lida == Lida::Gravada;
         } else {

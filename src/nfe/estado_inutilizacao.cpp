@@ -490,7 +490,7 @@ RespostaLida RegistraResposta(const db::DatabasePtr& banco, const QString& serie
 namespace {
 
 // What lies under the identifier when a voiding of the number is handed over, read before anything
-// of it goes: an error report or a refusal put aside; with grava, an answer that the number is
+// of it goes: under the lock, an error report or a refusal put aside; with grava, an answer that the number is
 // voided (whichever request of it the authority answered) recorded as the number voided, then
 // removed. Without grava (under the hand-over's lock, where nothing is recorded) such an answer
 // stays, as does one that the number is used by an NF-e or one still being written: the wait of
@@ -516,7 +516,7 @@ estado::LidasNaEntrega LeRespostasNaEntrega(const db::DatabasePtr& banco, const 
                }).isEmpty()
                    ? estado::Lida::Gravada
                    : lida;
-    });
+    }, grava);
 }
 
 }  // namespace

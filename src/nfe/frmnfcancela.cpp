@@ -537,9 +537,11 @@ void frmnfcancela::Command9_Click()
         return;
     // What an earlier request left under the key, its wait ended, is read before the hand-over
     // removes anything of it: its registration is the invoice cancelled, and nothing more is sent.
+    bool fora = true;
     try {
-        if (!nfe::estado::EntregaAberta(*dados_, nfe::estado::Pedido::Cancelamento, serie, txtnfnr->text()) &&
-            canc::LeRespostasNaEntrega(*dados_, serie, txtnfnr->text(), txtchave->text(), true).gravadas > 0) {
+        fora = nfe::estado::EntregaAberta(*dados_, nfe::estado::Pedido::Cancelamento, serie, txtnfnr->text())
+                   .has_value();
+        if (!fora && canc::LeRespostasNaEntrega(*dados_, serie, txtnfnr->text(), txtchave->text(), true).gravadas > 0) {
             cancelamentoAnteriorGravado(QStringLiteral("NENHUM NOVO PEDIDO FOI ENVIADO."));
             return;
         }
@@ -565,6 +567,27 @@ void frmnfcancela::Command9_Click()
             {txtMotivo->text(), txtnproc->text(), chave, txthr->text(), txthrm->text()})) {
         dlg::MsgBox(falha->mensagem, dlg::vbExclamation, falha->titulo);
         return;
+    }
+    // An earlier request's duplicate lying under the key, no request of it out: it names no reason
+    // nor day, so the status query lists the cancellation the authority holds and records it, and
+    // nothing is sent (the new request would only be a duplicate too).
+    if (!fora) {
+        const QString resposta = canc::ArquivoResposta(chave);
+        const auto r = nfe::ChaveValida(chave) && canc::RespostaCompleta(resposta)
+                           ? canc::LeResposta(resposta)
+                           : std::nullopt;
+        if (r && (r->chave.isEmpty() || r->chave == chave) &&
+            nfe::estado::DesfechoDoStatus(nfe::estado::Pedido::Cancelamento, r->status) ==
+                nfe::estado::Desfecho::JaRegistrado) {
+            List1->clear();
+            List1->addItem(
+                QStringLiteral("A SEFAZ JÁ TEM UM CANCELAMENTO DESTA NF-e REGISTRADO (%1).").arg(r->status));
+            List1->addItem(QStringLiteral("CLIQUE EM RECUPERAR PROTOCOLO DE CANCELAMENTO: A CONSULTA GRAVA O "
+                                          "CANCELAMENTO REGISTRADO."));
+            List1->addItem(QStringLiteral("NENHUM NOVO PEDIDO FOI ENVIADO."));
+            Command2->setEnabled(nfe::ChaveValida(chaveNota_));
+            return;
+        }
     }
     canc::Pedido p;
     p.chave = chave;

@@ -577,38 +577,53 @@ TEST(SaidasEspera, AnEarlierCancellationsRegistrationLandingAfterTheWaitIsRecord
 // The first cancellation of NF-e 1/123 taken and never answered, its wait ended by the status
 // query; its answer lands with nothing waiting and no event archive filed. SOLICITAR again: the
 // answer is read before anything under the key goes. A registration is recorded as the NF-e
-// cancelled, the clerk told and nothing handed over; a refusal is put aside and the new request
-// goes, its own registration recorded with its reason.
+// cancelled, the clerk told and nothing handed over; a duplicate (no reason nor day to record)
+// points to the status query and nothing is handed over; a refusal is put aside at the hand-over,
+// charged to the first request, and the new request goes, its own registration recorded with its
+// reason.
 TEST(SaidasEspera, AnEarlierCancellationsAnswerLyingAtTheHandOverIsReadFirst)
 {
-    for (const char* cStat : {"135", "501"}) {
-        SCOPED_TRACE(cStat);
+    enum Fim { Gravado, Consulta, Enviado };
+    struct Caso {
+        const char* cStat;
+        Fim fim;
+    } casos[] = {{"135", Gravado}, {"573", Consulta}, {"501", Enviado}};
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.cStat);
         Cancela b;
         DialogScript d;
         auto banco = b.e.inst.banco();
         PrimeiroSemResposta(b, d);
-        const bool registro = QByteArray(cStat) == "135";
         const QString resposta = Var.PastaRetorno + cancela::kChave + "-ret-env-canc.txt";
-        ASSERT_TRUE(b.e.monitor->Grava(resposta, RespostaCancelamento(cStat)));
+        ASSERT_TRUE(b.e.monitor->Grava(resposta, RespostaCancelamento(c.cStat)));
         b.solicita({}, [&](frmnfcancela& w) {
-            if (!registro)
+            if (c.fim != Gravado)
                 d.expectMsg("Confirma Cancelamento da NFe ?", dlg::vbYes);
-            d.expectMsg("Deseja imprimir?", dlg::vbNo);
+            if (c.fim != Consulta)
+                d.expectMsg("Deseja imprimir?", dlg::vbNo);
             w.Command9->click();
             EXPECT_EQ(emissao::temLinha(w.List1, "CANCELAMENTO REGISTRADO PELA SEFAZ NUM PEDIDO ANTERIOR DESTA NF-e: "
                                                  "CANCELAMENTO GRAVADO!"),
-                      registro);
-            EXPECT_EQ(emissao::temLinha(w.List1, "NENHUM NOVO PEDIDO FOI ENVIADO."), registro);
+                      c.fim == Gravado);
+            EXPECT_EQ(emissao::temLinha(w.List1, "A SEFAZ JÁ TEM UM CANCELAMENTO DESTA NF-e REGISTRADO (573)."),
+                      c.fim == Consulta);
+            EXPECT_EQ(emissao::temLinha(w.List1, "NENHUM NOVO PEDIDO FOI ENVIADO."), c.fim != Enviado);
+            if (c.fim == Consulta) {
+                EXPECT_TRUE(w.Command2->isEnabled());
+            }
         });
         d.verify();
-        EXPECT_EQ(b.e.campo("nf_dados", "ok"), "C");
-        EXPECT_EQ(b.e.campo("nf_dados", "motivo"),
-                  registro ? nfe::cancelamento::kMotivoRegistrado : QStringLiteral("SEGUNDO PEDIDO DE CANCELAMENTO"));
-        EXPECT_EQ(b.canceladas(), 1);
-        EXPECT_EQ(b.estoque("A1"), 34);
+        EXPECT_EQ(b.e.campo("nf_dados", "ok"), c.fim == Consulta ? "S" : "C");
+        EXPECT_EQ(b.canceladas(), c.fim == Consulta ? 0 : 1);
+        if (c.fim != Consulta) {
+            EXPECT_EQ(b.e.campo("nf_dados", "motivo"), c.fim == Gravado ? nfe::cancelamento::kMotivoRegistrado
+                                                                        : QStringLiteral("SEGUNDO PEDIDO DE CANCELAMENTO"));
+            EXPECT_EQ(b.estoque("A1"), 34);
+        }
         EXPECT_EQ(Fora(banco, "CANC"), 0);
-        if (registro) {
-            EXPECT_FALSE(fs::FileExists(resposta));
+        // Nothing handed over: no request written; the duplicate stays for the query's reading.
+        if (c.fim != Enviado) {
+            EXPECT_EQ(fs::FileExists(resposta), c.fim == Consulta);
             EXPECT_FALSE(fs::FileExists(nfe::cancelamento::ArquivoPedido(cancela::kChave)));
         }
     }
@@ -778,9 +793,9 @@ TEST(SaidasEspera, AnEarlierLettersRegistrationInTheResendsWaitIsRecordedWithIts
     }
 }
 
-// Letter 1 (text A) taken and never answered, its wait ended by the status query; its answer lands
-// with nothing waiting. Letter 1 again with text B: the answer is read before anything of the
-// sequence goes. Its registration, with the event archive filed, is letter 1 with text A, the
+// Letter 1 (text A) taken and never answered, its wait ended by the status query; the window
+// opened again on sequence 1 with text B, its answer lands. SOLICITAR: the answer is read before
+// anything of the sequence goes. Its registration, with the event archive filed, is letter 1 with text A, the
 // clerk told that B was not registered and B not sent; without the archive the window offers the
 // status query, which records A. A refusal is put aside and B goes, its registration recording B.
 TEST(SaidasEspera, AnEarlierLettersAnswerLyingAtTheHandOverIsReadFirst)
@@ -805,22 +820,25 @@ TEST(SaidasEspera, AnEarlierLettersAnswerLyingAtTheHandOverIsReadFirst)
         if (registro)
             RegistradoNaSefaz(*b.e.monitor, cancela::kChave + "_110110_01.xml",
                               Evento(cancela::kChave, "110110", 1, kTextoA));
-        if (c.arquivo) {
-            ASSERT_TRUE(fs::CreateFolder(b.e.pastas.autorizados + "052024", true));
-            ASSERT_TRUE(b.e.monitor->Grava(b.e.pastas.autorizados + "052024/" + cancela::kChave + "_01-procEventoNfe.xml",
-                                           Evento(cancela::kChave, "110110", 1, kTextoA)));
-        }
-        const QString resposta = Var.PastaRetorno + nfe::cce::NomeResposta(cancela::kChave, 1);
-        ASSERT_TRUE(b.e.monitor->Grava(
-            resposta, "<?xml version=\"1.0\"?>\r\n<retEnvEvento><cStat>128</cStat><retEvento><infEvento><tpAmb>2</tpAmb>"
-                      "<cStat>" + QByteArray(c.cStat) + "</cStat><xMotivo>Retorno</xMotivo><chNFe>" +
-                          cancela::kChave.toLatin1() +
-                          "</chNFe><tpEvento>110110</tpEvento><nSeqEvento>1</nSeqEvento><nProt>135240000088888</nProt>"
-                          "</infEvento></retEvento></retEnvEvento>\r\n"));
         b.respostas->cce = {};
         {
             Carta j(kTextoB);
             ASSERT_EQ(j.w.txtnrev->text(), "1");
+            // The answer lands while the window stands open on sequence 1 (one opened after it
+            // takes the next sequence), and the archive with it.
+            const QString resposta = Var.PastaRetorno + nfe::cce::NomeResposta(cancela::kChave, 1);
+            ASSERT_TRUE(b.e.monitor->Grava(
+                resposta, "<?xml version=\"1.0\"?>\r\n<retEnvEvento><cStat>128</cStat><retEvento><infEvento><tpAmb>2</tpAmb>"
+                          "<cStat>" + QByteArray(c.cStat) + "</cStat><xMotivo>Retorno</xMotivo><chNFe>" +
+                              cancela::kChave.toLatin1() +
+                              "</chNFe><tpEvento>110110</tpEvento><nSeqEvento>1</nSeqEvento><nProt>135240000088888</nProt>"
+                              "</infEvento></retEvento></retEnvEvento>\r\n"));
+            if (c.arquivo) {
+                ASSERT_TRUE(fs::CreateFolder(b.e.pastas.autorizados + "052024", true));
+                ASSERT_TRUE(b.e.monitor->Grava(b.e.pastas.autorizados + "052024/" + cancela::kChave +
+                                                   "_01-procEventoNfe.xml",
+                                               Evento(cancela::kChave, "110110", 1, kTextoA)));
+            }
             if (c.arquivo)
                 d.expectMsg("A SEFAZ registrou a carta de correção nº 1 desta NF com o texto de um envio anterior",
                             dlg::vbOK);
@@ -833,8 +851,9 @@ TEST(SaidasEspera, AnEarlierLettersAnswerLyingAtTheHandOverIsReadFirst)
         d.verify();
         EXPECT_EQ(TextoGravado(banco, 1), c.texto);
         EXPECT_EQ(Fora(banco, "CCE"), 0);
-        if (registro)
+        if (registro) {
             EXPECT_FALSE(fs::FileExists(nfe::cce::ArquivoPedido(cancela::kChave, 1)));
+        }
         Carta outra(kTextoB);
         EXPECT_EQ(outra.w.txtnrev->text(), "2");
     }
@@ -869,8 +888,9 @@ TEST(SaidasEspera, AnEarlierVoidingsAnswerLyingAtTheHandOverIsReadFirst)
         d.verify();
         EXPECT_EQ(nfe::inut::SituacaoDoNumero(b, "1", "5"), nfe::inut::Situacao::Inutilizada);
         EXPECT_EQ(Fora(b, "INUT"), 0);
-        if (registro)
+        if (registro) {
             EXPECT_FALSE(fs::FileExists(resposta));
+        }
     }
 }
 
