@@ -652,6 +652,15 @@ QString TextoGravado(const db::DatabasePtr& banco, int nSeq)
     return banco->Scalar("select texto from CartaCorr where serie = '1' and nf = '123' and nrev = ?", {nSeq}).toString();
 }
 
+// The monitor's answer to letter 1 of NF-e 1/123, as it writes it under the sequence's name.
+QByteArray RespostaCarta1(const char* cStat)
+{
+    return "<?xml version=\"1.0\"?>\r\n<retEnvEvento><cStat>128</cStat><retEvento><infEvento><tpAmb>2</tpAmb>"
+           "<cStat>" + QByteArray(cStat) + "</cStat><xMotivo>Retorno</xMotivo><chNFe>" +
+           cancela::kChave.toLatin1() + "</chNFe><tpEvento>110110</tpEvento><nSeqEvento>1</nSeqEvento>"
+           "<nProt>135240000088888</nProt></infEvento></retEvento></retEnvEvento>\r\n";
+}
+
 // Letter 1 with text A taken by the monitor and never answered ("Tempo esgotado! Deseja Abortar?"
 // Yes), its wait ended by the status query (not registered then).
 void PrimeiraCartaSemResposta(Cancela& b, DialogScript& d)
@@ -754,12 +763,6 @@ TEST(SaidasEspera, AnEarlierLettersRegistrationInTheResendsWaitIsRecordedWithIts
             RegistradoNaSefaz(*b.e.monitor, cancela::kChave + "_110110_01.xml",
                               Evento(cancela::kChave, "110110", 1, kTextoA));
         const QString resposta = Var.PastaRetorno + nfe::cce::NomeResposta(cancela::kChave, 1);
-        auto retorno = [](const char* cStat) {
-            return "<?xml version=\"1.0\"?>\r\n<retEnvEvento><cStat>128</cStat><retEvento><infEvento><tpAmb>2</tpAmb>"
-                   "<cStat>" + QByteArray(cStat) + "</cStat><xMotivo>Retorno</xMotivo><chNFe>" +
-                   cancela::kChave.toLatin1() + "</chNFe><tpEvento>110110</tpEvento><nSeqEvento>1</nSeqEvento>"
-                   "<nProt>135240000088888</nProt></infEvento></retEvento></retEnvEvento>\r\n";
-        };
         {
             Carta j(kTextoB);
             ASSERT_EQ(j.w.txtnrev->text(), "1");
@@ -771,12 +774,12 @@ TEST(SaidasEspera, AnEarlierLettersRegistrationInTheResendsWaitIsRecordedWithIts
                                                        "_01-procEventoNfe.xml",
                                                    Evento(cancela::kChave, "110110", 1, kTextoA)));
                 }
-                ASSERT_TRUE(b.e.monitor->Grava(resposta, retorno(c.cStat)));
+                ASSERT_TRUE(b.e.monitor->Grava(resposta, RespostaCarta1(c.cStat)));
             });
             if (!registro)
                 d.expectMsg("Tempo esgotado! Deseja Abortar?", dlg::vbNo, [&] {
                     EXPECT_FALSE(fs::FileExists(resposta));
-                    ASSERT_TRUE(b.e.monitor->Grava(resposta, retorno("135")));
+                    ASSERT_TRUE(b.e.monitor->Grava(resposta, RespostaCarta1("135")));
                 });
             else if (!c.arquivo)
                 d.expectMsg("A SEFAZ já tem a carta de correção nº 1 desta NF registrada (retorno 135)", dlg::vbYes);
@@ -827,12 +830,7 @@ TEST(SaidasEspera, AnEarlierLettersAnswerLyingAtTheHandOverIsReadFirst)
             // The answer lands while the window stands open on sequence 1 (one opened after it
             // takes the next sequence), and the archive with it.
             const QString resposta = Var.PastaRetorno + nfe::cce::NomeResposta(cancela::kChave, 1);
-            ASSERT_TRUE(b.e.monitor->Grava(
-                resposta, "<?xml version=\"1.0\"?>\r\n<retEnvEvento><cStat>128</cStat><retEvento><infEvento><tpAmb>2</tpAmb>"
-                          "<cStat>" + QByteArray(c.cStat) + "</cStat><xMotivo>Retorno</xMotivo><chNFe>" +
-                              cancela::kChave.toLatin1() +
-                              "</chNFe><tpEvento>110110</tpEvento><nSeqEvento>1</nSeqEvento><nProt>135240000088888</nProt>"
-                              "</infEvento></retEvento></retEnvEvento>\r\n"));
+            ASSERT_TRUE(b.e.monitor->Grava(resposta, RespostaCarta1(c.cStat)));
             if (c.arquivo) {
                 ASSERT_TRUE(fs::CreateFolder(b.e.pastas.autorizados + "052024", true));
                 ASSERT_TRUE(b.e.monitor->Grava(b.e.pastas.autorizados + "052024/" + cancela::kChave +
