@@ -60,30 +60,12 @@ QString ProcuraEvento(const QString& chave, const QDate& emissao)
     return nfe::ProcuraEventoArquivado(chave, chave + "_110111_01-ProcEventoNfe.xml", emissao).value_or(QString());
 }
 
-int ApagaRespostas(const QString& chave)
-{
-    if (!ChaveValida(chave) || Var.PastaRetorno.isEmpty())
-        return 0;
-    int apagados = 0;
-    QStringList nomes = {chave + "-ret-env-canc.txt", chave + "-ret-env-canc.err"};
-    // The request errors: K-env-canc.err and any twin the monitor names K-env....err.
-    for (const QString& n : fs::ListFiles(Var.PastaRetorno, PadraoErroPedido(chave)))
-        nomes << n;
-    nomes.removeDuplicates();
-    for (const QString& n : nomes) {
-        const QString caminho = Var.PastaRetorno + n;
-        if (fs::FileExists(caminho) && fs::DeleteFile(fs::Resolve(caminho)))
-            ++apagados;
-    }
-    return apagados;
-}
-
 namespace {
 
 // An answer under the key read for what it says of the cancellation of the invoice of that series
 // and number, recording the authority's registration of it.
 estado::Lida LeRespostaAnterior(db::Database& dados, const QString& serie, const QString& numero,
-                                const QString& chave, const QString& caminho, bool& gravado)
+                                const QString& chave, const QString& caminho, bool& gravado, bool grava = true)
 {
     // The monitor's error reports register nothing.
     if (fs::Resolve(caminho) != fs::Resolve(ArquivoResposta(chave)))
@@ -100,6 +82,9 @@ estado::Lida LeRespostaAnterior(db::Database& dados, const QString& serie, const
         (!r->tpEvento.isEmpty() && r->tpEvento != QLatin1String("110111")) ||
         !estado::RecusaEmpresa(dados, chave, r->tpAmb).isEmpty())
         return estado::Lida::PostaDeLado;
+    // Under the hand-over's lock nothing is recorded: the registration stays for the wait to read.
+    if (!grava)
+        return estado::Lida::Fica;
     // The invoice is cancelled at the authority: recorded as its cancellation, once, with the reason
     // and day of the event archive when the monitor filed it.
     const auto& cadastro = saida::CadastroProdutos::Atual();
@@ -122,6 +107,21 @@ estado::Lida LeRespostaAnterior(db::Database& dados, const QString& serie, const
 }
 
 }  // namespace
+
+estado::LidasNaEntrega LeRespostasNaEntrega(db::Database& dados, const QString& serie, const QString& numero,
+                                            const QString& chave, bool grava)
+{
+    if (!ChaveValida(chave) || Var.PastaRetorno.isEmpty())
+        return {};
+    QStringList respostas = {ArquivoResposta(chave), ArquivoErroResposta(chave)};
+    // The request errors: K-env-canc.err and any twin the monitor names K-env....err.
+    for (const QString& n : fs::ListFiles(Var.PastaRetorno, PadraoErroPedido(chave)))
+        respostas << Var.PastaRetorno + n;
+    bool gravado = false;
+    return estado::LeRespostasNaEntrega(respostas, [&](const QString& caminho) {
+        return LeRespostaAnterior(dados, serie, numero, chave, caminho, gravado, grava);
+    }, grava);
+}
 
 Anteriores DescartaRespostasAnteriores(db::Database& dados, const QString& serie, const QString& numero,
                                        const QString& chave)

@@ -37,9 +37,15 @@ QString ArquivoNfe(const QString& anoMes, const QString& chave);     // M/K-Proc
 // (nfe::ProcuraEventoArquivado: the months from the emission's to today's); "" when none is.
 QString ProcuraEvento(const QString& chave, const QDate& emissao);
 
-// Deletes the cancellation answers an earlier attempt left for this key: only those names,
-// and nothing at all unless the key is 44 digits. Returns how many files went.
-int ApagaRespostas(const QString& chave);
+// Reads, before a cancellation of the invoice of that series and number is handed over under the
+// key, every answer an earlier request left under it (the answer, its error, the request errors;
+// nothing at all unless the key is 44 digits), as DescartaRespostasAnteriores reads them: with
+// grava, a registration recorded as the invoice cancelled and then removed; with grava false
+// (under the hand-over's lock, where nothing is recorded), a refusal or an error report put
+// aside, and a registration left where it lies, for the wait of the request handed over to read.
+// An answer still being written, or a duplicate without the archive, stays. Throws db::DbError.
+estado::LidasNaEntrega LeRespostasNaEntrega(db::Database& dados, const QString& serie, const QString& numero,
+                                            const QString& chave, bool grava);
 // The reason a cancellation is recorded with when the authority's word names none (an answer,
 // or a status query's status, without the event's xJust).
 inline const QString kMotivoRegistrado = QStringLiteral("Cancelamento registrado na SEFAZ");

@@ -117,7 +117,7 @@ namespace {
 // A letter's answer under the sequence's names read for what it says of the letter, recording the
 // authority's registration of it from the event archive.
 estado::Lida LeRespostaAnterior(db::Database& dados, const QString& serie, const QString& nf, const QString& chave,
-                                int nSeq, const QString& caminho)
+                                int nSeq, const QString& caminho, bool grava = true)
 {
     // The monitor's error report registers nothing.
     if (fs::Resolve(caminho) != fs::Resolve(fs::Join(Var.PastaRetorno, NomeResposta(chave, nSeq))))
@@ -141,6 +141,9 @@ estado::Lida LeRespostaAnterior(db::Database& dados, const QString& serie, const
         return estado::Lida::PostaDeLado;
     if (CartaGravada(dados, serie, nf, nSeq))
         return estado::Lida::Gravada;
+    // Under the hand-over's lock nothing is recorded: the registration stays for the wait to read.
+    if (!grava)
+        return estado::Lida::Fica;
     // The text registered is the earlier request's: the archive carries it, the answer does not.
     for (const CartaArquivada& c : CartasArquivadas(chave))
         if (c.nSeq == nSeq) {
@@ -167,6 +170,17 @@ std::optional<estado::Lida> DescartaRespostaAnterior(db::Database& dados, const 
         return estado::DescartaRespostaAnterior(
             dados, *e, respostas, [&](const QString& caminho) { return LeRespostaAnterior(dados, serie, nf, chave, nSeq, caminho); });
     });
+}
+
+estado::LidasNaEntrega LeRespostasNaEntrega(db::Database& dados, const QString& serie, const QString& nf,
+                                            const QString& chave, int nSeq, bool grava)
+{
+    if (!ChaveValida(chave) || nSeq < 1 || Var.PastaRetorno.isEmpty())
+        return {};
+    return estado::LeRespostasNaEntrega(
+        {fs::Join(Var.PastaRetorno, NomeResposta(chave, nSeq)), fs::Join(Var.PastaRetorno, NomeErro(chave, nSeq))},
+        [&](const QString& caminho) { return LeRespostaAnterior(dados, serie, nf, chave, nSeq, caminho, grava); },
+        grava);
 }
 
 bool AguardandoRetorno(const QString& chave, int nSeq)
@@ -256,19 +270,6 @@ QString ProcuraEvento(const QString& mesCarta, const QString& chave, int nSeq, c
 
 QString CopiaEmailXml(const QString& numero) { return acbr::Pasta() + "anexos/cce_" + numero + ".xml"; }
 QString CopiaEmailPdf(const QString& numero) { return acbr::Pasta() + "anexos/cce_" + numero + ".pdf"; }
-
-int ApagaRespostas(const QString& chave, int nSeq)
-{
-    if (!ChaveValida(chave) || Var.PastaRetorno.isEmpty())
-        return 0;
-    int apagados = 0;
-    for (const QString& nome : {NomeResposta(chave, nSeq), NomeErro(chave, nSeq)}) {
-        const QString caminho = Var.PastaRetorno + nome;
-        if (fs::FileExists(caminho) && fs::DeleteFile(fs::Resolve(caminho)))
-            ++apagados;
-    }
-    return apagados;
-}
 
 bool RespostaCompleta(const QString& caminho) { return fs::EndsWith(caminho, "</retEnvEvento>"); }
 

@@ -93,10 +93,15 @@ QString ArquivoNfe(const QString& anoMes, const QString& chave);               /
 QString CopiaEmailXml(const QString& numero);
 QString CopiaEmailPdf(const QString& numero);
 
-// Deletes the answer and the error report an earlier sending of this letter left in the
-// return folder; another letter's, a cancellation's or an emission's answers stay. A key that
-// is not 44 digits deletes nothing. Returns how many went.
-int ApagaRespostas(const QString& chave, int nSeq);
+// Reads, before letter nSeq of the invoice is handed over, the answer and the error report an
+// earlier sending of it left in the return folder (another letter's, a cancellation's or an
+// emission's stay; a key that is not 44 digits reads nothing), as DescartaRespostaAnterior reads
+// them: with grava, a registration recorded with the text of the event archive and then removed;
+// with grava false (under the hand-over's lock, where nothing is recorded), an error report or a
+// refusal put aside. Without the archive (only the status query says the text), or under the
+// lock, a registration stays, as does an answer still being written. Throws db::DbError.
+estado::LidasNaEntrega LeRespostasNaEntrega(db::Database& dados, const QString& serie, const QString& nf,
+                                            const QString& chave, int nSeq, bool grava);
 
 // The monitor writes its answer in place: the answer counts once it ends with its closing
 // root tag.

@@ -311,6 +311,31 @@ std::optional<Lida> DescartaRespostaAnterior(db::Database& banco, const Entrega&
     return lida;
 }
 
+LidasNaEntrega LeRespostasNaEntrega(const QStringList& respostas, const LeResposta& le, bool grava)
+{
+    LidasNaEntrega l;
+    if (!le)
+        return l;
+    QStringList restantes = respostas;
+    for (;;) {
+        const QString primeira = PrimeiraResposta(restantes);
+        if (primeira.isEmpty())
+            return l;
+        restantes.removeAll(primeira);
+        const Lida lida = le(primeira);
+        // One that cannot be deleted stays, recorded already when it registered something. Before
+        // the lock a refusal stays too: put aside under the lock, it is charged to the earliest
+        // request owing an answer.
+        const bool vai = lida == Lida::Gravada || (!grava && lida == Lida::PostaDeLado);
+        if (vai && fs::DeleteFile(fs::Resolve(primeira))) {
+            ++l.foram;
+            l.gravadas += lida == Lida::Gravada;
+        } else {
+            ++l.ficam;
+        }
+    }
+}
+
 namespace {
 
 // Whether the report names the request: its digest, or its batch number.

@@ -109,6 +109,20 @@ using LeResposta = std::function<Lida(const QString& caminho)>;
 std::optional<Lida> DescartaRespostaAnterior(db::Database& banco, const Entrega& e, const QStringList& respostas,
                                              const LeResposta& le, bool naPasta = false);
 
+// At a request's hand-over, before anything of its name goes: each answer lying under the name
+// (respostas: their paths), in the order the monitor wrote them, read with the owner's reader le.
+// With grava (before the lock, the owner recording what registers its event) only a registration
+// recorded (Gravada) goes: nothing is handed over then. Without it (under the hand-over's lock)
+// one put aside or recorded already (PostaDeLado, Gravada) goes, and what went is what
+// NaEntrega::respostas counts. Any other is left where it is, for the wait of the request handed
+// over to read.
+struct LidasNaEntrega {
+    int foram = 0;     // read and deleted
+    int gravadas = 0;  // of them, registrations recorded by the owner
+    int ficam = 0;     // left where they lie
+};
+LidasNaEntrega LeRespostasNaEntrega(const QStringList& respostas, const LeResposta& le, bool grava);
+
 // The latest request of that kind of the number still out (of that sequence, for nSeq above 0).
 std::optional<Entrega> EntregaAberta(db::Database& banco, Pedido tipo, const QString& serie, const QString& numero,
                                      int nSeq = 0);

@@ -487,6 +487,40 @@ RespostaLida RegistraResposta(const db::DatabasePtr& banco, const QString& serie
     return lida;
 }
 
+namespace {
+
+// What lies under the identifier when a voiding of the number is handed over, read before anything
+// of it goes: under the lock, an error report or a refusal put aside; with grava, an answer that the number is
+// voided (whichever request of it the authority answered) recorded as the number voided, then
+// removed. Without grava (under the hand-over's lock, where nothing is recorded) such an answer
+// stays, as does one that the number is used by an NF-e or one still being written: the wait of
+// the request handed over reads them as the number's.
+estado::LidasNaEntrega LeRespostasNaEntrega(const db::DatabasePtr& banco, const QString& serie, const QString& numero,
+                                            const QString& id, bool grava, const QDate& hoje)
+{
+    if (id.size() != 41 || !std::all_of(id.begin(), id.end(), [](QChar c) { return c >= u'0' && c <= u'9'; }) ||
+        Var.PastaRetorno.isEmpty())
+        return {};
+    const QString pasta = fs::Resolve(Var.PastaRetorno);
+    QStringList respostas;
+    for (const QString& nome : fs::ListFiles(pasta, id + "*"))
+        respostas << fs::Join(pasta, nome);
+    return estado::LeRespostasNaEntrega(respostas, [&](const QString& caminho) {
+        const estado::Lida lida = LeRespostaAnterior(id, caminho);
+        const estado::Desfecho d = estado::DesfechoDoStatus(estado::Pedido::Inutilizacao, StatusDaResposta(id));
+        if (!grava || lida != estado::Lida::Fica ||
+            (d != estado::Desfecho::Registra && d != estado::Desfecho::JaRegistrado))
+            return lida;
+        return db::Repete(banco, [&] {
+                   return GravaInutilizada(banco, serie, numero, DiaDaInutilizacao({}, id, hoje));
+               }).isEmpty()
+                   ? estado::Lida::Gravada
+                   : lida;
+    }, grava);
+}
+
+}  // namespace
+
 QString Entrega(const db::DatabasePtr& banco, const QString& serie, const QString& numero, const QString& id,
                 const std::function<QString()>& grava)
 {
@@ -494,6 +528,11 @@ QString Entrega(const db::DatabasePtr& banco, const QString& serie, const QStrin
         return QStringLiteral("Nada foi enviado. ") + AvisoInutilizacaoEncerrada(*fim, Var.Ambiente);
     if (QString r = Recusa(banco, Acao::Solicitar, serie, numero); !r.isEmpty())
         return r;
+    // An earlier request's registration lying under the identifier is the number voided: nothing
+    // more to send.
+    const QDate hoje = clk::Date();
+    if (LeRespostasNaEntrega(banco, serie, numero, id, true, hoje).gravadas > 0)
+        return kInutilizadaAntes;
     return db::Repete(banco, [&]() -> QString {
         db::Transaction t(banco);
         const Situacao s = DoEstado(*banco, estado::LeSituacao(banco, serie, numero));
@@ -501,7 +540,8 @@ QString Entrega(const db::DatabasePtr& banco, const QString& serie, const QStrin
             return r;
         // Asked before the request is written over the one before it: an earlier request the
         // monitor took and did not answer yet is answered first, under the same identifier.
-        const estado::NaEntrega na = estado::PastasNaEntrega(ArquivoPedido(id), {ArquivoErro(id), ArquivoResposta(id)});
+        estado::NaEntrega na = estado::PastasNaEntrega(ArquivoPedido(id), {});
+        na.respostas = LeRespostasNaEntrega(banco, serie, numero, id, false, hoje).foram;
         if (QString falha = grava(); !falha.isEmpty())
             return falha;
         estado::RegistraPedidoEntregue(*banco, estado::Pedido::Inutilizacao, serie, numero, id, 0, 0, nullptr, na);

@@ -55,7 +55,14 @@ QString Recusa(const db::DatabasePtr& banco, Acao a, const QString& serie, const
 // written in the same transaction. id names the request (Identificador). Returns the refusal or
 // grava's failure ("" when handed over). Throws db::DbError.
 // Where the company's state ended the voiding (on today's date, in the environment set) nothing is
-// handed over: the refusal says so (AvisoInutilizacaoEncerrada).
+// handed over: the refusal says so (AvisoInutilizacaoEncerrada). What earlier requests left under
+// the identifier is read before anything of it goes: an error report or a refusal put aside; an
+// answer that the number is voided recorded as the number voided, and nothing handed over
+// (kInutilizadaAntes); one still being written, or that the number is used by an NF-e, left for
+// the wait of the request handed over.
+inline const QString kInutilizadaAntes =
+    QStringLiteral("A SEFAZ já registrou a inutilização deste número num pedido anterior: o número foi gravado como "
+                   "inutilizado. Nenhum novo pedido foi enviado.");
 QString Entrega(const db::DatabasePtr& banco, const QString& serie, const QString& numero, const QString& id,
                 const std::function<QString()>& grava);
 

@@ -326,6 +326,41 @@ void frmcartacorr::Command1_Click()
         dlg::MsgBox(QStringLiteral("Erro ao ler as cartas de correção!\r\n") + e.message(), dlg::vbCritical, kAtencao);
         return;
     }
+    // What an earlier sending of the sequence left, its wait ended, is read before the hand-over
+    // removes anything of it: a registration is that letter, with its own text, and this one is
+    // not sent.
+    try {
+        if (!nfe::estado::EntregaAberta(*db_, nfe::estado::Pedido::CartaCorrecao, serieNota(), txtNF->text(), nSeq)) {
+            const auto lidas = nfe::cce::LeRespostasNaEntrega(*db_, serieNota(), txtNF->text(), chave, nSeq, true);
+            const QString resposta = fs::Join(Var.PastaRetorno, nfe::cce::NomeResposta(chave, nSeq));
+            const QString status = lidas.ficam > 0 && nfe::cce::RespostaCompleta(resposta)
+                                       ? nfe::cce::StatusResposta(resposta)
+                                       : QString();
+            const auto d = nfe::estado::DesfechoDoStatus(nfe::estado::Pedido::CartaCorrecao, status);
+            if (lidas.gravadas > 0 || d == nfe::estado::Desfecho::Registra || d == nfe::estado::Desfecho::JaRegistrado) {
+                List1->clear();
+                Frame1->show();
+                Carta c;
+                c.chave = chave;
+                c.nSeq = nSeq;
+                if (lidas.gravadas > 0) {
+                    const QString aviso = QStringLiteral("A SEFAZ registrou a carta de correção nº %1 desta NF com o "
+                                                         "texto de um envio anterior: a carta foi gravada com o texto "
+                                                         "registrado; este texto não foi registrado.")
+                                              .arg(nSeq);
+                    List1->addItem(aviso);
+                    dlg::MsgBox(aviso, dlg::vbExclamation, kAtencao);
+                    LeCartas();
+                } else {
+                    cartaJaRegistrada(c, status);
+                }
+                return;
+            }
+        }
+    } catch (const db::DbError& e) {
+        dlg::MsgBox(QStringLiteral("Erro ao ler as cartas de correção!\r\n") + e.message(), dlg::vbCritical, kAtencao);
+        return;
+    }
     // Nor one the authority may still register: sending it again would delete its answer, or be
     // refused as a duplicate (573) once the monitor has taken it.
     bool fora = false;
@@ -388,8 +423,10 @@ void frmcartacorr::Command1_Click()
                 }
                 // The sequence sent again after its wait ended: the earlier request the monitor took
                 // and did not answer yet is answered first, under the same name.
+                // Nothing is recorded under the lock: a registration that landed since stays, for this
+                // request's wait to read as the earlier one's.
                 nfe::estado::NaEntrega na = nfe::estado::PastasNaEntrega(caminho, {});
-                na.respostas = nfe::cce::ApagaRespostas(chave, c.nSeq);
+                na.respostas = nfe::cce::LeRespostasNaEntrega(*db_, c.serie, c.nf, chave, c.nSeq, false).foram;
                 gravado = nfe::GravaEvento(caminho, nfe::cce::LinhasPedido(p), &erro);
                 // Out from now on, whatever the monitor does with the file, until it is answered.
                 if (gravado)

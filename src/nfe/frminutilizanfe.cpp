@@ -169,7 +169,6 @@ void frminutilizanfe::Command1_Click()
     QString falha;
     try {
         falha = nfe::inut::Entrega(db_, *serie, *numero, IdInutilizacao, [&]() -> QString {
-            nfe::inut::ApagaRespostas(IdInutilizacao);
             QString erro;
             if (!nfe::GravaPedido(pedido, (nfe::inut::LinhasPedido(p).join(QStringLiteral("\r\n")) + "\r\n").toUtf8(),
                                   &erro))
@@ -180,7 +179,10 @@ void frminutilizanfe::Command1_Click()
         falha = e.message();
     }
     if (!falha.isEmpty()) {
-        dlg::MsgBox(QStringLiteral("Erro! ") + falha, dlg::vbCritical, kAtencao);
+        if (falha == nfe::inut::kInutilizadaAntes)
+            dlg::MsgBox(falha, dlg::vbExclamation, kAtencao);
+        else
+            dlg::MsgBox(QStringLiteral("Erro! ") + falha, dlg::vbCritical, kAtencao);
         List1->clear();
         Command1->setEnabled(true);
         return;

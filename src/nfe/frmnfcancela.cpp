@@ -535,6 +535,20 @@ void frmnfcancela::Command9_Click()
     const QString serie = nfe::SerieDaNotaDigitada(txtSerie->text());
     if (nfe::AcaoRecusada(dados_, serie, txtnfnr->text(), nfe::AcaoNota::Cancelar))
         return;
+    // What an earlier request left under the key, its wait ended, is read before the hand-over
+    // removes anything of it: its registration is the invoice cancelled, and nothing more is sent.
+    bool fora = true;
+    try {
+        fora = nfe::estado::EntregaAberta(*dados_, nfe::estado::Pedido::Cancelamento, serie, txtnfnr->text())
+                   .has_value();
+        if (!fora && canc::LeRespostasNaEntrega(*dados_, serie, txtnfnr->text(), txtchave->text(), true).gravadas > 0) {
+            cancelamentoAnteriorGravado(QStringLiteral("NENHUM NOVO PEDIDO FOI ENVIADO."));
+            return;
+        }
+    } catch (const db::DbError& e) {
+        dlg::MsgBox("--- ERRO --- " + e.message(), dlg::vbCritical, kATENCAO);
+        return;
+    }
     // Past the authority's limit the request would only be refused: not even asked.
     const QString autorizada = nfe::ArquivoDaAutorizacao(canc::AnoMes(txtdte->date()), txtchave->text());
     if (const auto fora = canc::CancelamentoForaDoPrazo(QStringLiteral("da NF-e"), canc::kHorasCancelamentoNfe,
@@ -553,6 +567,27 @@ void frmnfcancela::Command9_Click()
             {txtMotivo->text(), txtnproc->text(), chave, txthr->text(), txthrm->text()})) {
         dlg::MsgBox(falha->mensagem, dlg::vbExclamation, falha->titulo);
         return;
+    }
+    // An earlier request's duplicate lying under the key, no request of it out: it names no reason
+    // nor day, so the status query lists the cancellation the authority holds and records it, and
+    // nothing is sent (the new request would only be a duplicate too).
+    if (!fora) {
+        const QString resposta = canc::ArquivoResposta(chave);
+        const auto r = nfe::ChaveValida(chave) && canc::RespostaCompleta(resposta)
+                           ? canc::LeResposta(resposta)
+                           : std::nullopt;
+        if (r && (r->chave.isEmpty() || r->chave == chave) &&
+            nfe::estado::DesfechoDoStatus(nfe::estado::Pedido::Cancelamento, r->status) ==
+                nfe::estado::Desfecho::JaRegistrado) {
+            List1->clear();
+            List1->addItem(
+                QStringLiteral("A SEFAZ JÁ TEM UM CANCELAMENTO DESTA NF-e REGISTRADO (%1).").arg(r->status));
+            List1->addItem(QStringLiteral("CLIQUE EM RECUPERAR PROTOCOLO DE CANCELAMENTO: A CONSULTA GRAVA O "
+                                          "CANCELAMENTO REGISTRADO."));
+            List1->addItem(QStringLiteral("NENHUM NOVO PEDIDO FOI ENVIADO."));
+            Command2->setEnabled(nfe::ChaveValida(chaveNota_));
+            return;
+        }
     }
     canc::Pedido p;
     p.chave = chave;
@@ -576,8 +611,10 @@ void frmnfcancela::Command9_Click()
             [&] {
                 // An earlier request the monitor took and did not answer yet is answered first,
                 // under the same key.
+                // Nothing is recorded under the lock: a registration that landed since stays, for this
+                // request's wait to read as the earlier one's.
                 nfe::estado::NaEntrega na = nfe::estado::PastasNaEntrega(caminho, {});
-                na.respostas = canc::ApagaRespostas(chave);
+                na.respostas = canc::LeRespostasNaEntrega(*dados_, serie, txtnfnr->text(), chave, false).foram;
                 gravado = nfe::GravaEvento(caminho, canc::LinhasPedido(p), &erro);
                 // Out from now on, whatever the monitor does with the file, until it is answered.
                 if (gravado)
@@ -648,7 +685,8 @@ void frmnfcancela::aguardaResposta(const QString& chave)
     File1->Refresh();
 
     if (anteriorGravado) {
-        cancelamentoAnteriorGravado();
+        cancelamentoAnteriorGravado(
+            QStringLiteral("ESTE PEDIDO SERÁ RESPONDIDO PELA SEFAZ COMO DUPLICIDADE: NADA MAIS A AGUARDAR."));
         return;
     }
     if (!respondeu) {
@@ -708,7 +746,7 @@ void frmnfcancela::aguardaResposta(const QString& chave)
     adicionaArquivo(erroResposta);
 }
 
-void frmnfcancela::cancelamentoAnteriorGravado()
+void frmnfcancela::cancelamentoAnteriorGravado(const QString& fim)
 {
     SituacaoNota = QStringLiteral("C");
     Data12.Refresh();
@@ -716,7 +754,7 @@ void frmnfcancela::cancelamentoAnteriorGravado()
         b->setEnabled(false);
     List1->addItem(QStringLiteral("CANCELAMENTO REGISTRADO PELA SEFAZ NUM PEDIDO ANTERIOR DESTA NF-e: CANCELAMENTO "
                                   "GRAVADO!"));
-    List1->addItem(QStringLiteral("ESTE PEDIDO SERÁ RESPONDIDO PELA SEFAZ COMO DUPLICIDADE: NADA MAIS A AGUARDAR."));
+    List1->addItem(fim);
     try {
         nfe::AvisaLiberacoesPendentes(dados_);
     } catch (const db::DbError& e) {

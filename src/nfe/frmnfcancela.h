@@ -92,9 +92,10 @@ private:
     // The answer read refuses the cancellation (or the monitor reported an error): its request
     // is out no longer.
     void encerraPedido(const QString& desfecho);
-    // An earlier request's answer read in the wait registered the cancellation, recorded by the
-    // owner: the clerk is told, and the window ends as after its own.
-    void cancelamentoAnteriorGravado();
+    // An earlier request's answer read in the wait, or before the hand-over, registered the
+    // cancellation, recorded by the owner: the clerk is told (fim: what became of this request),
+    // and the window ends as after its own.
+    void cancelamentoAnteriorGravado(const QString& fim);
     // The authorised invoice found: the request's buttons and the authorisation's protocol.
     // Records the cancellation its archive shows registered, for an invoice still authorised.
     bool registraCancelamentoArquivado();

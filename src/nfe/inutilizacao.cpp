@@ -71,19 +71,6 @@ QString ArquivoConfirmacao(const QDate& hoje, const QString& id)
     return Var.PastaAutorizados + hoje.toString(QStringLiteral("MMyyyy")) + "/" + id + "-ProcInutNfe.xml";
 }
 
-int ApagaRespostas(const QString& id)
-{
-    if (id.size() != 41 || !std::all_of(id.begin(), id.end(), [](QChar c) { return c >= u'0' && c <= u'9'; }) ||
-        Var.PastaRetorno.isEmpty())
-        return 0;
-    int n = 0;
-    const QString pasta = fs::Resolve(Var.PastaRetorno);
-    for (const QString& nome : fs::ListFiles(pasta, id + "*"))
-        if (fs::DeleteFile(fs::Join(pasta, nome)))
-            ++n;
-    return n;
-}
-
 QStringList LinhasResposta(const QString& caminho)
 {
     const auto ultima = text::LastLine(caminho);

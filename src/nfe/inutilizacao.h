@@ -35,9 +35,6 @@ QString ArquivoErro(const QString& id);      // PastaRetorno I-inu.err
 // The archive of an accepted voiding: PastaAutorizados + month of hoje + I-ProcInutNfe.xml.
 QString ArquivoConfirmacao(const QDate& hoje, const QString& id);
 
-// Deletes the return-folder files whose names begin with the identifier (41 digits; anything
-// else deletes nothing).
-int ApagaRespostas(const QString& id);
 
 // The pieces of the text answer's last line, split at ";".
 QStringList LinhasResposta(const QString& caminho);

@@ -75,8 +75,9 @@ TEST(CancelamentoJanela, AuthorisedNfeIsCancelledOnceThroughTheWindow)
     Base b;
     b.notaAutorizada();
     b.e.monitor->Inicia();
-    // An answer left by an earlier attempt: only the new request's answer may end the wait.
-    escreveRetorno(kChave + "-ret-env-canc.txt", "2;SVRS;573;Rejeicao: Duplicidade de evento\r\n");
+    // A refusal left by an earlier attempt: put aside at the hand-over, only the new request's
+    // answer may end the wait.
+    escreveRetorno(kChave + "-ret-env-canc.txt", "2;SVRS;501;Rejeicao: Prazo de cancelamento superior\r\n");
 
     DialogScript d;
     abreJanela(d, [&](frmnfcancela& w) {
@@ -110,7 +111,7 @@ TEST(CancelamentoJanela, AuthorisedNfeIsCancelledOnceThroughTheWindow)
         // The answer readable: an access key fits, a longer line wraps.
         EXPECT_TRUE(w.List1->wordWrap());
         EXPECT_GE(w.List1->viewport()->width(), QFontMetrics(w.List1->font()).horizontalAdvance(kChave));
-        EXPECT_FALSE(temLinha(w.List1, "573"));
+        EXPECT_FALSE(temLinha(w.List1, "501"));
         EXPECT_EQ(Var.CaminhoArquivo, Var.PastaEnvio + kChave + "-env-canc.xml");
         EXPECT_TRUE(b.e.monitor->atendidos().contains("envio/" + kChave + "-env-canc.xml"));
         EXPECT_TRUE(w.isUnloaded());

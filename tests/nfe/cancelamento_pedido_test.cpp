@@ -171,7 +171,10 @@ TEST(CancelamentoPedido, AnswerStatusComesFromTheLastLineWithAThirdField)
     EXPECT_FALSE(canc::LeResposta(d.path() + "/falta.txt").has_value());
 }
 
-TEST(CancelamentoPedido, OnlyThisKeysCancellationAnswersAreRemoved)
+// Before a cancellation is handed over, what earlier requests left under the key is read: this
+// key's refusal and error reports put aside, nothing else touched, and nothing at all for a key
+// that is not 44 digits.
+TEST(CancelamentoPedido, OnlyThisKeysCancellationAnswersAreReadAndPutAside)
 {
     Base b;
     const QString outra = emissao::kOutraChave;
@@ -180,11 +183,14 @@ TEST(CancelamentoPedido, OnlyThisKeysCancellationAnswersAreRemoved)
                                outra + "-ret-env-canc.txt",  "leia-me.txt"};
     for (const QString& n : nomes)
         ASSERT_TRUE(text::WriteFileAtomic(Var.PastaRetorno + n, "x"));
-    // A key that is not 44 digits removes nothing, an empty one above all.
-    EXPECT_EQ(canc::ApagaRespostas(""), 0);
-    EXPECT_EQ(canc::ApagaRespostas(kChave.left(20)), 0);
+    ASSERT_TRUE(text::WriteFileAtomic(Var.PastaRetorno + kChave + "-ret-env-canc.txt",
+                                      "2;X;501;Rejeicao;" + kChave.toLatin1() + ";110111;1;;2024-05-06T10:00:00\r\n"));
+    auto& banco = *b.e.inst.banco();
+    // A key that is not 44 digits reads nothing, an empty one above all.
+    EXPECT_EQ(canc::LeRespostasNaEntrega(banco, "1", "123", "", false).foram, 0);
+    EXPECT_EQ(canc::LeRespostasNaEntrega(banco, "1", "123", kChave.left(20), false).foram, 0);
     EXPECT_EQ(fs::ListFiles(Var.PastaRetorno).size(), nomes.size());
-    EXPECT_EQ(canc::ApagaRespostas(kChave), 4);
+    EXPECT_EQ(canc::LeRespostasNaEntrega(banco, "1", "123", kChave, false).foram, 4);
     EXPECT_EQ(fs::ListFiles(Var.PastaRetorno),
               QStringList({kChave + "-1-ret-env-cce.xml", kChave + "-num-lot.txt", outra + "-ret-env-canc.txt",
                            "leia-me.txt"}));

@@ -184,7 +184,7 @@ TEST(EntregasDevidas, OwedAnswersAtAnyDepth)
                                                [&] {
                                                    nfe::estado::NaEntrega na = nfe::estado::PastasNaEntrega(
                                                        nfe::cancelamento::ArquivoPedido(kChave), {});
-                                                   na.respostas = nfe::cancelamento::ApagaRespostas(kChave);
+                                                   na.respostas = nfe::cancelamento::LeRespostasNaEntrega(*b, "1", "123", kChave, false).foram;
                                                    nfe::estado::RegistraPedidoEntregue(*b, Pedido::Cancelamento, "1", "123",
                                                                                        kChave, 0, 0, nullptr, na);
                                                }),
@@ -208,7 +208,7 @@ TEST(EntregasDevidas, OwedAnswersAtAnyDepth)
                                                [&] {
                                                    nfe::estado::NaEntrega na =
                                                        nfe::estado::PastasNaEntrega(nfe::cce::ArquivoPedido(kChave, 1), {});
-                                                   na.respostas = nfe::cce::ApagaRespostas(kChave, 1);
+                                                   na.respostas = nfe::cce::LeRespostasNaEntrega(*b, "1", "123", kChave, 1, false).foram;
                                                    nfe::estado::RegistraPedidoEntregue(*b, Pedido::CartaCorrecao, "1", "123",
                                                                                        kChave, 1, 0, nullptr, na);
                                                }),

@@ -35,7 +35,6 @@ QString Solicita(const db::DatabasePtr& b, const QString& n)
     p.numero = n;
     const QString id = nfe::inut::Identificador(p);
     const QString r = nfe::inut::Entrega(b, "1", n, id, [&]() -> QString {
-        nfe::inut::ApagaRespostas(id);
         QString erro;
         return nfe::GravaPedido(fs::Resolve(nfe::inut::ArquivoPedido(id)),
                                 (nfe::inut::LinhasPedido(p).join("\r\n") + "\r\n").toUtf8(), &erro)

@@ -9,6 +9,7 @@
 #include "invoice/numeracao_nota.h"
 #include "nfe/cartacorrecao.h"
 #include "nfe/entregas_nfe.h"
+#include "nfe/estado_inutilizacao.h"
 #include "nfe/frmcartacorr.h"
 #include "nfe/frmconsitnfe.h"
 #include "nfe/frminutilizanfe.h"
@@ -573,6 +574,61 @@ TEST(SaidasEspera, AnEarlierCancellationsRegistrationLandingAfterTheWaitIsRecord
     }
 }
 
+// The first cancellation of NF-e 1/123 taken and never answered, its wait ended by the status
+// query; its answer lands with nothing waiting and no event archive filed. SOLICITAR again: the
+// answer is read before anything under the key goes. A registration is recorded as the NF-e
+// cancelled, the clerk told and nothing handed over; a duplicate (no reason nor day to record)
+// points to the status query and nothing is handed over; a refusal is put aside at the hand-over,
+// charged to the first request, and the new request goes, its own registration recorded with its
+// reason.
+TEST(SaidasEspera, AnEarlierCancellationsAnswerLyingAtTheHandOverIsReadFirst)
+{
+    enum Fim { Gravado, Consulta, Enviado };
+    struct Caso {
+        const char* cStat;
+        Fim fim;
+    } casos[] = {{"135", Gravado}, {"573", Consulta}, {"501", Enviado}};
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.cStat);
+        Cancela b;
+        DialogScript d;
+        auto banco = b.e.inst.banco();
+        PrimeiroSemResposta(b, d);
+        const QString resposta = Var.PastaRetorno + cancela::kChave + "-ret-env-canc.txt";
+        ASSERT_TRUE(b.e.monitor->Grava(resposta, RespostaCancelamento(c.cStat)));
+        b.solicita({}, [&](frmnfcancela& w) {
+            if (c.fim != Gravado)
+                d.expectMsg("Confirma Cancelamento da NFe ?", dlg::vbYes);
+            if (c.fim != Consulta)
+                d.expectMsg("Deseja imprimir?", dlg::vbNo);
+            w.Command9->click();
+            EXPECT_EQ(emissao::temLinha(w.List1, "CANCELAMENTO REGISTRADO PELA SEFAZ NUM PEDIDO ANTERIOR DESTA NF-e: "
+                                                 "CANCELAMENTO GRAVADO!"),
+                      c.fim == Gravado);
+            EXPECT_EQ(emissao::temLinha(w.List1, "A SEFAZ JÁ TEM UM CANCELAMENTO DESTA NF-e REGISTRADO (573)."),
+                      c.fim == Consulta);
+            EXPECT_EQ(emissao::temLinha(w.List1, "NENHUM NOVO PEDIDO FOI ENVIADO."), c.fim != Enviado);
+            if (c.fim == Consulta) {
+                EXPECT_TRUE(w.Command2->isEnabled());
+            }
+        });
+        d.verify();
+        EXPECT_EQ(b.e.campo("nf_dados", "ok"), c.fim == Consulta ? "S" : "C");
+        EXPECT_EQ(b.canceladas(), c.fim == Consulta ? 0 : 1);
+        if (c.fim != Consulta) {
+            EXPECT_EQ(b.e.campo("nf_dados", "motivo"), c.fim == Gravado ? nfe::cancelamento::kMotivoRegistrado
+                                                                        : QStringLiteral("SEGUNDO PEDIDO DE CANCELAMENTO"));
+            EXPECT_EQ(b.estoque("A1"), 34);
+        }
+        EXPECT_EQ(Fora(banco, "CANC"), 0);
+        // Nothing handed over: no request written; the duplicate stays for the query's reading.
+        if (c.fim != Enviado) {
+            EXPECT_EQ(fs::FileExists(resposta), c.fim == Consulta);
+            EXPECT_FALSE(fs::FileExists(nfe::cancelamento::ArquivoPedido(cancela::kChave)));
+        }
+    }
+}
+
 namespace {
 
 struct Carta {
@@ -594,6 +650,15 @@ const QString kTextoB = QStringLiteral("ONDE SE LE PESO LIQUIDO 8 KG LEIA-SE 9 K
 QString TextoGravado(const db::DatabasePtr& banco, int nSeq)
 {
     return banco->Scalar("select texto from CartaCorr where serie = '1' and nf = '123' and nrev = ?", {nSeq}).toString();
+}
+
+// The monitor's answer to letter 1 of NF-e 1/123, as it writes it under the sequence's name.
+QByteArray RespostaCarta1(const char* cStat)
+{
+    return "<?xml version=\"1.0\"?>\r\n<retEnvEvento><cStat>128</cStat><retEvento><infEvento><tpAmb>2</tpAmb>"
+           "<cStat>" + QByteArray(cStat) + "</cStat><xMotivo>Retorno</xMotivo><chNFe>" +
+           cancela::kChave.toLatin1() + "</chNFe><tpEvento>110110</tpEvento><nSeqEvento>1</nSeqEvento>"
+           "<nProt>135240000088888</nProt></infEvento></retEvento></retEnvEvento>\r\n";
 }
 
 // Letter 1 with text A taken by the monitor and never answered ("Tempo esgotado! Deseja Abortar?"
@@ -698,12 +763,6 @@ TEST(SaidasEspera, AnEarlierLettersRegistrationInTheResendsWaitIsRecordedWithIts
             RegistradoNaSefaz(*b.e.monitor, cancela::kChave + "_110110_01.xml",
                               Evento(cancela::kChave, "110110", 1, kTextoA));
         const QString resposta = Var.PastaRetorno + nfe::cce::NomeResposta(cancela::kChave, 1);
-        auto retorno = [](const char* cStat) {
-            return "<?xml version=\"1.0\"?>\r\n<retEnvEvento><cStat>128</cStat><retEvento><infEvento><tpAmb>2</tpAmb>"
-                   "<cStat>" + QByteArray(cStat) + "</cStat><xMotivo>Retorno</xMotivo><chNFe>" +
-                   cancela::kChave.toLatin1() + "</chNFe><tpEvento>110110</tpEvento><nSeqEvento>1</nSeqEvento>"
-                   "<nProt>135240000088888</nProt></infEvento></retEvento></retEnvEvento>\r\n";
-        };
         {
             Carta j(kTextoB);
             ASSERT_EQ(j.w.txtnrev->text(), "1");
@@ -715,12 +774,12 @@ TEST(SaidasEspera, AnEarlierLettersRegistrationInTheResendsWaitIsRecordedWithIts
                                                        "_01-procEventoNfe.xml",
                                                    Evento(cancela::kChave, "110110", 1, kTextoA)));
                 }
-                ASSERT_TRUE(b.e.monitor->Grava(resposta, retorno(c.cStat)));
+                ASSERT_TRUE(b.e.monitor->Grava(resposta, RespostaCarta1(c.cStat)));
             });
             if (!registro)
                 d.expectMsg("Tempo esgotado! Deseja Abortar?", dlg::vbNo, [&] {
                     EXPECT_FALSE(fs::FileExists(resposta));
-                    ASSERT_TRUE(b.e.monitor->Grava(resposta, retorno("135")));
+                    ASSERT_TRUE(b.e.monitor->Grava(resposta, RespostaCarta1("135")));
                 });
             else if (!c.arquivo)
                 d.expectMsg("A SEFAZ já tem a carta de correção nº 1 desta NF registrada (retorno 135)", dlg::vbYes);
@@ -737,7 +796,101 @@ TEST(SaidasEspera, AnEarlierLettersRegistrationInTheResendsWaitIsRecordedWithIts
     }
 }
 
+// Letter 1 (text A) taken and never answered, its wait ended by the status query; the window
+// opened again on sequence 1 with text B, its answer lands. SOLICITAR: the answer is read before
+// anything of the sequence goes. Its registration, with the event archive filed, is letter 1 with text A, the
+// clerk told that B was not registered and B not sent; without the archive the window offers the
+// status query, which records A. A refusal is put aside and B goes, its registration recording B.
+TEST(SaidasEspera, AnEarlierLettersAnswerLyingAtTheHandOverIsReadFirst)
+{
+    struct Caso {
+        const char* nome;
+        const char* cStat;
+        bool arquivo;
+        QString texto;
+    } casos[] = {
+        {"registro com arquivo", "135", true, kTextoA},
+        {"registro sem arquivo", "135", false, kTextoA},
+        {"recusa", "594", false, kTextoB},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        Cancela b;
+        DialogScript d;
+        auto banco = b.e.inst.banco();
+        PrimeiraCartaSemResposta(b, d);
+        const bool registro = QByteArray(c.cStat) == "135";
+        if (registro)
+            RegistradoNaSefaz(*b.e.monitor, cancela::kChave + "_110110_01.xml",
+                              Evento(cancela::kChave, "110110", 1, kTextoA));
+        b.respostas->cce = {};
+        {
+            Carta j(kTextoB);
+            ASSERT_EQ(j.w.txtnrev->text(), "1");
+            // The answer lands while the window stands open on sequence 1 (one opened after it
+            // takes the next sequence), and the archive with it.
+            const QString resposta = Var.PastaRetorno + nfe::cce::NomeResposta(cancela::kChave, 1);
+            ASSERT_TRUE(b.e.monitor->Grava(resposta, RespostaCarta1(c.cStat)));
+            if (c.arquivo) {
+                ASSERT_TRUE(fs::CreateFolder(b.e.pastas.autorizados + "052024", true));
+                ASSERT_TRUE(b.e.monitor->Grava(b.e.pastas.autorizados + "052024/" + cancela::kChave +
+                                                   "_01-procEventoNfe.xml",
+                                               Evento(cancela::kChave, "110110", 1, kTextoA)));
+            }
+            if (c.arquivo)
+                d.expectMsg("A SEFAZ registrou a carta de correção nº 1 desta NF com o texto de um envio anterior",
+                            dlg::vbOK);
+            else if (registro)
+                d.expectMsg("A SEFAZ já tem a carta de correção nº 1 desta NF registrada (retorno 135)", dlg::vbYes);
+            else
+                d.expectMsg("Confirma", dlg::vbYes);
+            j.w.Command1_Click();
+        }
+        d.verify();
+        EXPECT_EQ(TextoGravado(banco, 1), c.texto);
+        EXPECT_EQ(Fora(banco, "CCE"), 0);
+        if (registro) {
+            EXPECT_FALSE(fs::FileExists(nfe::cce::ArquivoPedido(cancela::kChave, 1)));
+        }
+        Carta outra(kTextoB);
+        EXPECT_EQ(outra.w.txtnrev->text(), "2");
+    }
+}
+
 // ---- The voiding ----------------------------------------------------------------------------
+
+// Number 5's voiding taken and never answered ("Aguardar?" No); its answer lands while nothing
+// waits. "Solicitar" again reads it before anything under the identifier goes: the number voided
+// (102) is recorded, the clerk told and nothing handed over; a refusal is put aside and the new
+// request goes, its own 102 recording the number.
+TEST(SaidasEspera, AnEarlierVoidingsAnswerLyingAtTheHandOverIsReadFirst)
+{
+    for (const char* status : {"102", "252"}) {
+        SCOPED_TRACE(status);
+        eventos::Ambiente a;
+        DialogScript d;
+        auto b = a.inst.banco();
+        SolicitaSemResposta(a, d, "5", false);
+        const bool registro = QByteArray(status) == "102";
+        const QString id = IdInutilizacao("5");
+        const QString resposta = nfe::inut::ArquivoResposta(id);
+        ASSERT_TRUE(a.monitor->Grava(resposta, "Inutilizacao processada\r\n" + QByteArray(status) +
+                                                   ";Retorno;135240000066666;2024-05-06T10:00:00\r\n"));
+        {
+            Inutiliza i("5");
+            if (registro)
+                d.expectMsg(nfe::inut::kInutilizadaAntes, dlg::vbOK);
+            i.v.Command1_Click();
+            EXPECT_EQ(fs::FileExists(nfe::inut::ArquivoPedido(id)), false);
+        }
+        d.verify();
+        EXPECT_EQ(nfe::inut::SituacaoDoNumero(b, "1", "5"), nfe::inut::Situacao::Inutilizada);
+        EXPECT_EQ(Fora(b, "INUT"), 0);
+        if (registro) {
+            EXPECT_FALSE(fs::FileExists(resposta));
+        }
+    }
+}
 
 // Number 5's voiding taken and never answered, and the same voiding sent again; while the second
 // waits, the answer owed to the first is written in two steps. Half written it says nothing yet
