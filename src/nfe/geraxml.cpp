@@ -494,6 +494,10 @@ void Gerador::Grava()
         try {
             // The invoice follows the key its request carries: the monitor's answers are named by it.
             QString recusa;
+            // An earlier sending's authorisation or denial lying under the key (its wait given up,
+            // no copy filed) is the number's outcome: recorded by the owner before this request is
+            // handed over and the earlier answers removed, so that the number is not sent again.
+            nfe::estado::SituacaoAtual(db_, Cab("serie").toString(), Cab("nfnr").toString());
             // The digest of what is handed over goes with its record, in its transaction: the tie
             // to this request's answer holds whatever the monitor then does with its copy.
             marcas = nfe::estado::RegistraEntrega(

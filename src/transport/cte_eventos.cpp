@@ -3,6 +3,8 @@
 #include "nfe/cartacorrecao.h"
 #include "nfe/linhas_xml.h"
 #include "platform/clock.h"
+#include "platform/fs.h"
+#include "platform/xml.h"
 #include "transport/conhecimento.h"
 #include "transport/cte_xml.h"
 #include "transport/manifesto.h"
@@ -146,6 +148,71 @@ void GravaItemCarta(db::Database& banco, const QString& serie, const QString& nf
 void ApagaItemCarta(db::Database& banco, qint64 id)
 {
     banco.Execute(QStringLiteral("delete from CTEcartacorr where rowid = ?"), {id});
+}
+
+std::optional<QList<ItemCarta>> ItensRegistrados(const QString& arquivo, const QString& chave, int seq)
+{
+    if (arquivo.isEmpty() || !mdfe::ChaveEvento(chave.trimmed()) || seq < 1)
+        return std::nullopt;
+    const auto bytes = text::ReadAllBytes(fs::Resolve(arquivo));
+    xml::Document d;
+    if (!bytes || !d.LoadUtf8(*bytes))
+        return std::nullopt;
+    for (const xml::Node& proc : d.SelectNodes(QStringLiteral("//procEventoCTe"))) {
+        const xml::Node inf = proc.child(QStringLiteral("eventoCTe")).child(QStringLiteral("infEvento"));
+        const xml::Node ret = proc.child(QStringLiteral("retEventoCTe")).child(QStringLiteral("infEvento"));
+        // Only the authority's registration of this very letter says what its text is.
+        if (inf.child(QStringLiteral("chCTe")).text().trimmed() != chave.trimmed() ||
+            inf.child(QStringLiteral("tpEvento")).text().trimmed() != QLatin1String("110110") ||
+            inf.child(QStringLiteral("nSeqEvento")).text().trimmed().toInt() != seq ||
+            !nfe::cce::Registrada(ret.child(QStringLiteral("cStat")).text().trimmed()))
+            continue;
+        QList<ItemCarta> itens;
+        for (const xml::Node& c : inf.child(QStringLiteral("detEvento"))
+                                      .child(QStringLiteral("evCCeCTe"))
+                                      .children(QStringLiteral("infCorrecao"))) {
+            ItemCarta i;
+            i.nrev = seq;
+            i.idgrupo = c.child(QStringLiteral("grupoAlterado")).text().trimmed();
+            i.idtag = c.child(QStringLiteral("campoAlterado")).text().trimmed();
+            i.texto = c.child(QStringLiteral("valorAlterado")).text().trimmed();
+            i.iditem = c.child(QStringLiteral("nroItemAlterado")).text().trimmed();
+            itens << i;
+        }
+        if (!itens.isEmpty())
+            return itens;
+    }
+    return std::nullopt;
+}
+
+void GravaItensRegistrados(db::Database& banco, const QString& serie, const QString& nf, int nrev,
+                           const QList<ItemCarta>& itens)
+{
+    const auto chave = [](const ItemCarta& i) {
+        return QStringList{i.idgrupo.trimmed(), i.idtag.trimmed(), rotinas::TiraAcentos(i.texto.trimmed()),
+                           i.iditem.trimmed()}
+            .join(QChar(0x1f));
+    };
+    QStringList registrados;
+    for (const ItemCarta& i : itens)
+        registrados << chave(i);
+    registrados.sort();
+    db::Repete(banco.shared_from_this(), [&] {
+        db::Transaction t(banco.shared_from_this());
+        QStringList guardados;
+        for (const ItemCarta& i : ItensCarta(banco, serie, nf, nrev))
+            guardados << chave(i);
+        guardados.sort();
+        // The letter already kept with the registered text stays as it is.
+        if (guardados == registrados)
+            return;
+        banco.Execute(QStringLiteral("delete from CTEcartacorr where serie = ? and nf = ? and nrev = ?"), {serie, nf, nrev});
+        for (ItemCarta i : itens) {
+            i.nrev = nrev;
+            GravaItemCarta(banco, serie, nf, i);
+        }
+        t.Commit();
+    });
 }
 
 QStringList LinhasRespostaCarta(const QByteArray& texto)

@@ -14,6 +14,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 namespace cte {
 
 const mdfe::LeiauteEvento& LeiauteCte();
@@ -55,6 +57,14 @@ QList<ItemCarta> OutrasCartas(db::Database& banco, const QString& serie, const Q
 // Adds an item (the text stored without accents).
 void GravaItemCarta(db::Database& banco, const QString& serie, const QString& nf, const ItemCarta& item);
 void ApagaItemCarta(db::Database& banco, qint64 id);
+// The items of letter seq of that key as the authority registered them, read from a file that
+// carries its request wrapped with the registration (the monitor's archive procEventoCTe, or the
+// status query's answer listing it); nullopt when the file holds no such registered letter.
+std::optional<QList<ItemCarta>> ItensRegistrados(const QString& arquivo, const QString& chave, int seq);
+// The letter nrev of the CT-e kept with the items the authority registered, in place of those
+// typed for it since (a later request of the number carried another text). Throws db::DbError.
+void GravaItensRegistrados(db::Database& banco, const QString& serie, const QString& nf, int nrev,
+                           const QList<ItemCarta>& itens);
 
 // The lines the letter window lists from its answer: every line split at "<cStat>", the pieces
 // from the third on (from the second on a line with a single status, the event's own answer).

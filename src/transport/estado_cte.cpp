@@ -350,12 +350,19 @@ int RegistraRespostasDosEventosCte(db::Database& banco, const QList<transporte::
     if (pedidos.isEmpty())
         return 0;
     // What an earlier request of the name was owed is put aside before any answer is read.
-    for (const transporte::Entrega& p : pedidos)
+    // A letter whose earlier request's registration stays for the status query to tell its text
+    // is not answered by it.
+    QList<transporte::Entrega> lidos;
+    for (const transporte::Entrega& p : pedidos) {
+        CartaAnterior carta = CartaAnterior::Nenhuma;
         if (p.anteriores > 0)
-            DescartaRespostaAnterior(banco, p.chave, p.evento);
+            DescartaRespostaAnterior(banco, p.chave, p.evento, &carta);
+        if (carta != CartaAnterior::Fica)
+            lidos << p;
+    }
     std::optional<CteAutorizado> c;
     return transporte::RegistraRespostasDosEventos(
-        banco, pedidos, CnpjEmpresa(),
+        banco, lidos, CnpjEmpresa(),
         [&](const transporte::Entrega& p) {
             c = CteDaChave(banco, p.chave);
             if (!c)
@@ -374,10 +381,55 @@ int RegistraRespostasDosEventosCte(db::Database& banco, const QList<transporte::
 
 }  // namespace
 
-bool DescartaRespostaAnterior(db::Database& banco, const QString& chave, const QString& evento)
+namespace {
+
+// The registration of the pending letter's sequence lying first under its names, while an earlier
+// request of it is owed its answer: the earlier letter, recorded with its own text from the
+// monitor's archive.
+CartaAnterior LeCartaAnterior(db::Database& banco, const transporte::Entrega& e)
+{
+    if (e.evento != transporte::kPedidoCarta || e.anteriores <= 0)
+        return CartaAnterior::Nenhuma;
+    const QString primeira = nfe::estado::PrimeiraResposta(RespostasDoEventoCte(e));
+    if (primeira.isEmpty() || QFileInfo(primeira).fileName() != NomeRespostaEventoCte(e))
+        return CartaAnterior::Nenhuma;
+    const auto lido = transporte::LeEventoArquivo(primeira);
+    if (!lido || !transporte::RespondeAoPedido(*lido, e) ||
+        !transporte::EventoDaEmpresa(*lido, e.chave, transporte::kPedidoCarta, CnpjEmpresa()))
+        return CartaAnterior::Nenhuma;
+    const auto c = CteDaChave(banco, e.chave);
+    if (!c)
+        return CartaAnterior::Nenhuma;
+    // The text registered is the earlier request's: the archive carries it, the answer does not.
+    const auto arquivo =
+        Var.PastaAutorizados.isEmpty()
+            ? std::nullopt
+            : mdfe::ProcuraEventoArquivado(c->chave, QFileInfo(EventoCartaCorrecao(c->dte, c->chave, e.seq)).fileName(),
+                                           c->dte);
+    const auto itens = arquivo ? ItensRegistrados(*arquivo, c->chave, e.seq) : std::nullopt;
+    if (!itens)
+        return CartaAnterior::Fica;
+    GravaItensRegistrados(banco, c->serie, c->numero, e.seq, *itens);
+    if (!fs::DeleteFile(fs::Resolve(primeira)))
+        return CartaAnterior::Fica;
+    transporte::DescontaRespostaAnterior(banco, e);
+    return CartaAnterior::Gravada;
+}
+
+}  // namespace
+
+bool DescartaRespostaAnterior(db::Database& banco, const QString& chave, const QString& evento, CartaAnterior* carta)
 {
     bool foi = false;
     while (const auto e = transporte::EntregaPendente(Registro(banco), chave, evento)) {
+        if (const CartaAnterior lida = LeCartaAnterior(banco, *e); lida != CartaAnterior::Nenhuma) {
+            if (carta && (lida == CartaAnterior::Fica || *carta == CartaAnterior::Nenhuma))
+                *carta = lida;
+            if (lida == CartaAnterior::Fica)
+                break;
+            foi = true;
+            continue;
+        }
         if (!transporte::DescartaRespostaAnterior(banco, *e, RespostasDoEventoCte(*e)))
             break;
         foi = true;
@@ -408,6 +460,12 @@ bool RegistraConsultaSituacao(db::Database& banco, const QString& chave, const Q
         return gravado;
     // The events the authority lists are its own word: each registered one is recorded.
     const QList<EventoLido> listados = transporte::EventosDaConsulta(arquivo);
+    // A letter the authority lists is kept with the text it registered: a later request of the
+    // number may have carried another.
+    for (const EventoLido& e : listados)
+        if (transporte::EventoDaEmpresa(e, k, transporte::kPedidoCarta, cnpj))
+            if (const auto itens = ItensRegistrados(arquivo, k, e.seq))
+                GravaItensRegistrados(banco, c->serie, c->numero, e.seq, *itens);
     for (const transporte::Entrega& p : transporte::EventosPendentes(banco, k))
         for (const EventoLido& e : listados)
             if (transporte::RespondeAoPedido(e, p) && transporte::EventoDaEmpresa(e, k, p.evento, cnpj) &&

@@ -51,7 +51,14 @@ std::optional<transporte::Entrega> PedidoPendente(db::Database& banco, const QSt
 // those of its sequence), the answer found first is theirs: deleted and charged
 // (transporte::DescartaRespostaAnterior), for as many as are owed. A registration stands. Whether
 // any went: its wait goes on. Throws db::DbError.
-bool DescartaRespostaAnterior(db::Database& banco, const QString& chave, const QString& evento);
+// A letter's registration lying there while an earlier request of the sequence is owed its
+// answer is that request's: the letter is kept with the text the authority registered, read from
+// the monitor's archive of it (the answer does not carry it), and the registration goes, charged
+// to it (carta, when given: Gravada); without the archive it stays, unrecorded, for the status
+// query to tell the text (Fica).
+enum class CartaAnterior { Nenhuma, Gravada, Fica };
+bool DescartaRespostaAnterior(db::Database& banco, const QString& chave, const QString& evento,
+                              CartaAnterior* carta = nullptr);
 // What ends a request's wait without an outcome to record, as mdfe::RegistraRespostaSemDesfecho
 // says. Throws db::DbError.
 void RegistraRespostaSemDesfecho(db::Database& banco, const QString& chave, const QString& evento,

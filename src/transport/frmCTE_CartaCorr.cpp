@@ -444,6 +444,12 @@ void frmCTE_CartaCorr::aguardaRetorno(int seq)
         b->setEnabled(false);
     QCoreApplication::processEvents();
     aguardando_ = true;
+    // The earlier request of the number registered meanwhile: the letter is that one, with its
+    // text (kept from the monitor's archive, or told by the status query); this text was not.
+    cte::CartaAnterior anterior = cte::CartaAnterior::Nenhuma;
+    const QString naoRegistrado = QStringLiteral("A SEFAZ registrou a carta de correção nº %1 deste CTe com o texto de "
+                                                 "um envio anterior: este texto não foi registrado.")
+                                      .arg(seq);
     const mdfe::EsperaEvento e = mdfe::AguardaArquivos(
         fs::Join(Var.PastaRetorno, cte::ArquivoRespostaCarta(chave_, seq)),
         fs::Join(Var.PastaRetorno, cte::ArquivoErroCarta(chave_, seq)), QString(),
@@ -453,10 +459,38 @@ void frmCTE_CartaCorr::aguardaRetorno(int seq)
         },
         [](int) {}, false, [&] {
             return transporte::RespostaDeOutroPedido([&] {
-                return cte::DescartaRespostaAnterior(*cte::BancoCte(), chave_, transporte::kPedidoCarta);
+                cte::CartaAnterior lida = cte::CartaAnterior::Nenhuma;
+                const bool foi = cte::DescartaRespostaAnterior(*cte::BancoCte(), chave_, transporte::kPedidoCarta, &lida);
+                if (lida == cte::CartaAnterior::Gravada && anterior == cte::CartaAnterior::Nenhuma) {
+                    anterior = lida;
+                    List1->addItem(naoRegistrado + QStringLiteral(" A carta foi gravada com o texto registrado."));
+                    List1->addItem(QStringLiteral("Aguardando o retorno deste envio..."));
+                }
+                // Without the archive the registration ends the wait, unread as this request's.
+                if (lida == cte::CartaAnterior::Fica) {
+                    anterior = lida;
+                    return false;
+                }
+                return foi;
             });
         });
     aguardando_ = false;
+    if (anterior == cte::CartaAnterior::Fica && e.desfecho == mdfe::Desfecho::Resposta) {
+        // The registration stays for the status query, which keeps the letter with the text the
+        // authority registered; this request is still out.
+        List1->addItem(QStringLiteral("Erro! Carta de Correção Não Homologada"));
+        List1->addItem(naoRegistrado);
+        List1->addItem(QStringLiteral("Consulte a situação do CTe para gravar a carta registrada."));
+        dlg::MsgBox(naoRegistrado + QStringLiteral("\r\nConsulte a situação do CTe para gravar a carta registrada."),
+                    dlg::vbExclamation, dlg::kAtencao);
+        List1->addItem(QStringLiteral("Termino da transmissão"));
+        Command2->setEnabled(true);
+        Command5->setEnabled(true);
+        leItens();
+        return;
+    }
+    if (anterior == cte::CartaAnterior::Gravada)
+        leItens();
     // Answered (registered, refused or reported in error), the letter waits no more; given up, it
     // is still out.
     if (e.desfecho != mdfe::Desfecho::Desistiu)

@@ -1245,6 +1245,92 @@ TEST_F(CteCarta, CartaEnviadaNaoEReenviadaEGuardaOSeuNumero)
     }
 }
 
+// Letter 1 taken by the monitor and never answered before the wait was given up, its wait ended
+// by the status query; then letter 1 typed again with another text and sent. 40 s into that wait
+// the authority's registration of the first request lands under the same name: the letter is kept
+// with the first text (from the monitor's archive; without it, from the status query), the clerk
+// is told the new text was not registered, and the new request's own answer (the duplicate's
+// refusal) ends its wait. The new text is never kept as registered.
+class CteCartaAnterior : public CteCarta, public testing::WithParamInterface<bool> {};
+
+TEST_P(CteCartaAnterior, RegistroDoPedidoAnteriorNaEsperaDoNovoGuardaOTextoAnterior)
+{
+    {
+        const bool arquiva = GetParam();
+        inst.cte()->Execute("delete from CTEcartacorr");
+        transporte::GaranteTabelaEntregas(*inst.cte(), "bdCTE.mdb");
+        inst.cte()->Execute("delete from EntregasTransporte");
+        QDir(inst.pastas.retorno).removeRecursively();
+        QDir(inst.pastas.autorizados + "052026").removeRecursively();
+        QDir().mkpath(inst.pastas.retorno);
+        frmCTE_CartaCorr w;
+        ASSERT_TRUE(w.Load());
+        ASSERT_EQ(w.txtnrev->text(), "1");
+        Item(w, "compl", "xObs", "ENTREGA NO PORTAO 1");
+        eventos->carta = standin::RespostaEventoCte{};
+        eventos->carta.atraso = 100;
+        eventos->carta.liberaApos = 0;
+        eventos->carta.arquiva = arquiva;
+        Transmite(w, {{"Tempo esgotado! Deseja Abortar?", dlg::vbYes}});
+        {
+            frmCTE_ConsultaSIT q;
+            ASSERT_TRUE(q.Load());
+            q.txtchave->setText(chave);
+            q.Command1_Click();
+        }
+        ASSERT_EQ(transporte::EventoPendente(*inst.cte(), chave), "");
+        w.Command7_Click();
+
+        // Letter 1 again, with another text.
+        dialogs.queueInput("1");
+        w.DBGrid3_DblClick(0);
+        ASSERT_EQ(w.txtnrev->text(), "1");
+        dialogs.expectMsg("Excluir?", dlg::vbYes);
+        w.DBGrid2_DblClick(0);
+        Item(w, "compl", "xObs", "ENTREGA NO PORTAO 2");
+        eventos->carta = standin::RespostaEventoCte{};
+        eventos->carta.cStat = "631";
+        eventos->carta.xMotivo = "Rejeicao: Duplicidade de evento";
+        eventos->carta.atraso = 50;
+        std::vector<std::pair<QString, int>> depois;
+        if (!arquiva)
+            depois.push_back({Q("A SEFAZ registrou a carta de correção nº 1 deste CTe com o texto de um envio "
+                                "anterior: este texto não foi registrado."),
+                              dlg::vbOK});
+        Transmite(w, depois);
+        dialogs.verify();
+        const QStringList l = Itens(w.List1);
+        const QString texto = l.join('|');
+        EXPECT_TRUE(texto.contains(Q("com o texto de um envio anterior: este texto não foi registrado.")))
+            << texto.toStdString();
+        EXPECT_FALSE(texto.contains(Q("Retorno Obtido Com Sucesso"))) << texto.toStdString();
+        EXPECT_TRUE(l.contains(Q("Erro! Carta de Correção Não Homologada"))) << texto.toStdString();
+        if (arquiva) {
+            // The new request's own answer ended its wait.
+            EXPECT_TRUE(texto.contains("631</cStat>")) << texto.toStdString();
+            EXPECT_EQ(transporte::EventoPendente(*inst.cte(), chave), "");
+        } else {
+            EXPECT_TRUE(l.contains(Q("Consulte a situação do CTe para gravar a carta registrada."))) << texto.toStdString();
+            // Until the status query tells the registered text, the letter is not kept as registered.
+            relogio.Advance(60);
+            monitor->Processa();
+            EXPECT_EQ(cte::EstadoDoConhecimento(*inst.cte(), "1", "15"), cte::Estado::Autorizado);
+            frmCTE_ConsultaSIT q;
+            ASSERT_TRUE(q.Load());
+            q.txtchave->setText(chave);
+            q.Command1_Click();
+        }
+        const QList<cte::ItemCarta> itens = cte::ItensCarta(*inst.cte(), "1", "15", 1);
+        ASSERT_EQ(itens.size(), 1);
+        EXPECT_EQ(itens.front().texto, "ENTREGA NO PORTAO 1");
+        EXPECT_EQ(itens.front().idgrupo + "/" + itens.front().idtag, "compl/xObs");
+        EXPECT_EQ(transporte::EventoPendente(*inst.cte(), chave), "");
+        eventos->carta = standin::RespostaEventoCte{};
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(ComESemArquivo, CteCartaAnterior, testing::Bool());
+
 // ---- the list's copies ----
 
 TEST_F(CteEventos, ListaExportaEnviaEPacoteDoMes)
