@@ -219,4 +219,61 @@ TEST(EstradaSaidas, AnAuthorisationOnlyInTheResultIsRecordedUnderEveryKeyItWentO
     }
 }
 
+// An NCM only tables older than the invoice lack (84713099 on 01/06/2026) makes the writer ask
+// the clerk before the request leaves. Sent, let out, the wait given up, "CONSULTAR NFe" answers
+// 217; the monitor files no copy. The clerk sends again ("SALVAR NOTA FISCAL", mode 1) and, while
+// the question stands open, the first request's authorisation lands in the return folder: it is
+// recorded (100, the key kept), the request is not handed over again and the answer stays.
+TEST(EstradaSaidas, AnAuthorisationLandingWhileTheClerkAnswersIsRecordedAndNothingIsSentAgain)
+{
+    EstradaJanela e;
+    DialogScript d;
+    frmsaida w;
+    e.inst.banco()->Execute("update produtos set ncm = '84713099' where cdbarra = '7891'");
+    const QString pergunta = "Confirma o NCM 84713099 e envia a nota assim mesmo?";
+    standin::RespostaEmissao r;
+    r.atraso = 40;
+    r.liberaNoLote = true;
+    r.arquiva = false;
+    e.monitor->DefinePadrao(r);
+    d.expectMsg("NCM INFORMADO INVALIDO E/OU EXTINTO!", dlg::vbYes);
+    const QString chave = e.digita(w);
+    d.queueInput("1");
+    d.onModal<frmgeraxml>([](frmgeraxml&) { return 0; });
+    d.expectMsg(pergunta, dlg::vbYes).expectMsg("Tempo limite esgotado! Deseja Aguardar....", dlg::vbNo);
+    d.onModal<frmnfe>([&](frmnfe& m) {
+        EXPECT_TRUE(esperaAte([&] { return !m.Acompanhando(); }));
+        m.Command4->click();
+        return 0;
+    });
+    w.Command6->click();
+    d.verify();
+    ASSERT_FALSE(fs::FileExists(nfe::ArquivoEmProcessamento(chave)));
+    e.naoConsta(chave);
+    e.monitor->Para();
+    const auto pedidos = e.monitor->atendidos().size();
+    ASSERT_TRUE(ResultadoDaChave(chave).isEmpty());
+
+    d.queueInput("1");
+    d.onModal<frmgeraxml>([](frmgeraxml&) { return 0; });
+    d.expectMsg(pergunta, dlg::vbYes, [&] {
+        for (int etapa = 0; etapa < 6 && ResultadoDaChave(chave).isEmpty(); ++etapa) {
+            e.relogio.Advance(70);
+            e.monitor->Processa();
+        }
+    });
+    d.expectMsg("A NF-e não foi enviada.");
+    w.Command6->setEnabled(true);
+    w.Command6->click();
+    d.verify();
+    const QString resultado = ResultadoDaChave(chave);
+    EXPECT_FALSE(resultado.isEmpty());
+    EXPECT_FALSE(fs::FileExists(Var.PastaEnvio + chave + "-nfe.xml"));
+    e.monitor->Processa();
+    EXPECT_EQ(e.monitor->atendidos().size(), pedidos);
+    EXPECT_EQ(e.nota("ok || processada || st"), "SS100");
+    EXPECT_EQ(e.nota("Chave"), chave);
+    EXPECT_EQ(e.inst.banco()->Scalar("select count(*) from nf_entregas where desfecho is null").toInt(), 0);
+}
+
 }  // namespace emissao
