@@ -218,8 +218,8 @@ int RegistraEventosArquivados(db::Database& banco, const QString& fim, const QDa
     const QString tipo = fim + u'\n' + banco.path();
     if (arquivados.isEmpty())
         return 0;
-    selo += contexto + '\0' + db::DateIso(hoje).toLatin1() + '\0';
-    const QByteArray antes = selo + banco.Marca();
+    const QByteArray marca = banco.Marca();
+    const QByteArray antes = selo + contexto + '\0' + db::DateIso(hoje).toLatin1() + '\0' + marca;
     std::optional<Passagem> ultima;
     {
         std::lock_guard lock(trava);
@@ -239,7 +239,7 @@ int RegistraEventosArquivados(db::Database& banco, const QString& fim, const QDa
     }
     // Kept only when nothing was recorded and nothing else written meanwhile: the next pass
     // would pick what this one did.
-    if (n == 0 && selo + banco.Marca() == antes) {
+    if (n == 0 && banco.Marca() == marca) {
         std::lock_guard lock(trava);
         passagens.insert(tipo, {antes, falhas});
     }

@@ -206,3 +206,32 @@ TEST_F(CteListaDoAno, CancelamentoDeOutroProgramaGravadoNaAtualizacaoSeguinte)
     }
     fs::SetFolderCacheTestHook(true, false);
 }
+
+// A cancellation filed while its CT-e still waited for its authorisation is recorded at the
+// refresh after the authorisation is, although no month folder changed since: the documents
+// the archives may record are picked again whenever the database changed.
+TEST_F(CteListaDoAno, CancelamentoArquivadoAntesDaAutorizacaoGravadoQuandoEstaChega)
+{
+    const QDate dte(2026, 5, 18);
+    const QString chave = *cte::ChaveCte("35", MdfeInstall::kCnpjEmitente, dte, "1", "900");
+    inst.conhecimento("1", "900", db::DateIso(dte), "P", chave, "TOMADOR LTDA", "24681357000140", 900.0);
+    // The authority's answer kept away from the month folders (as a workstation reads it from
+    // the monitor's return folder); the cancellation filed in this month's.
+    QTemporaryDir fora;
+    const QString resposta = fora.filePath(chave + "-procCTe.xml");
+    ASSERT_TRUE(QFile::rename(inst.autorizado(dte, chave), resposta));
+    const QString evento = cte::EventoCancelamento(dte, chave);
+    ASSERT_TRUE(text::WriteFileAtomic(evento, EventoRegistrado(QFileInfo(evento).fileName())));
+    frmCTE w;
+    ASSERT_TRUE(w.Load());
+    dialogs.queueInput("3");
+    w.Command12->click();
+    ASSERT_EQ(inst.cte()->Scalar("select ok from cte where ctenr = '900'").toString(), "P");
+    ASSERT_TRUE(cte::RegistraAutorizacao(*inst.cte(), "1", "900", chave, resposta));
+    const ConsultasDisco contador(Var.PastaAutorizados);
+    dialogs.queueInput("3");
+    w.Command12->click();
+    EXPECT_EQ(contador.Listagens(), 0);
+    EXPECT_EQ(inst.cte()->Scalar("select ok from cte where ctenr = '900'").toString(), "C");
+    EXPECT_FALSE(NumerosDaLista(w).contains(900));
+}
