@@ -104,6 +104,23 @@ int main(int argc, char** argv)
             linhas = w.DBGrid1->rowCount();
         });
         std::printf("  (título da grade: %s)\n", qPrintable(w.GridCaption()));
+        // Before each, another program files the cancellation of one more authorised CT-e of this
+        // month in its folder: the refresh lists that folder again and records it.
+        int proximo = total;
+        int gravados = 0;
+        Passo("o mesmo, cada vez com um cancelamento novo arquivado", linhas, [&] {
+            while (proximo % 3 == 0)
+                --proximo;
+            // Numbered and dated as the month's CT-e were (bench_conhecimentos.h).
+            const QDate dte =
+                QDate(hoje.year(), hoje.month(), 1).addDays((proximo - (total - porMes + 1)) % std::max(1, hoje.day()));
+            const QString chave = bench_cte::Chave(dte, proximo--);
+            bench_cte::Escreve(cte::EventoCancelamento(dte, chave), bench_cte::CancelamentoRegistrado(chave));
+            w.Command12->click();
+            linhas = w.DBGrid1->rowCount();
+            gravados += ctes->Scalar(QStringLiteral("select ok from cte where Chave = ?"), {chave}).toString() == u'C';
+        });
+        std::printf("  (cancelamentos gravados: %d)\n", gravados);
     }
 
     const QDate inicio(hoje.year(), hoje.month(), 1), fim = inicio.addMonths(1).addDays(-1);

@@ -692,9 +692,28 @@ QStringList ListFiles(const QString& folder, const QString& pattern)
 {
     QStringList out;
     const QString real = Resolve(folder.isEmpty() ? QStringLiteral(".") : folder);
-    const QStringList names = QDir(real).entryList(QDir::Files, QDir::NoSort);
-    for (const QString& n : names)
-        if (!n.startsWith(u'.') && WildcardMatch(pattern, n)) out << n;
+    // Read straight from the folder: a month's folder holds thousands of names, and a walk
+    // through QDir asks the system about each. Only a link (or a drive that does not tell the
+    // kind) is asked whether it leads to a file.
+    const int dir = ::open(QFile::encodeName(real).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* d = dir >= 0 ? ::fdopendir(dir) : nullptr;
+    if (!d) {
+        if (dir >= 0) ::close(dir);
+        return out;
+    }
+    const bool todos = pattern == u"*.*" || pattern == u"*";
+    while (const dirent* e = ::readdir(d)) {
+        if (e->d_name[0] == '.') continue;
+        if (e->d_type != DT_REG) {
+            struct stat st {};
+            if ((e->d_type != DT_LNK && e->d_type != DT_UNKNOWN) || ::fstatat(dir, e->d_name, &st, 0) != 0 ||
+                !S_ISREG(st.st_mode))
+                continue;
+        }
+        const QString n = QFile::decodeName(e->d_name);
+        if (todos || WildcardMatch(pattern, n)) out << n;
+    }
+    ::closedir(d);
     std::sort(out.begin(), out.end(), [](const QString& a, const QString& b) {
         const int c = a.compare(b, Qt::CaseInsensitive);
         return c != 0 ? c < 0 : a < b;
