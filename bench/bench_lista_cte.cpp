@@ -1,9 +1,10 @@
 // Times the CT-e list (Transporte, CT-e) as the clerk uses it, offscreen, for a carrier of 2,000
 // CT-e a month over the year up to this month (a third of them cancelled; the authorised copy and
 // the cancellation of each filed in the monitor's month folder as the monitor leaves them): the
-// window's opening, and the filter "3 - SOMENTE CTe AUTORIZADOS" chosen through "Filtros"; and
-// the owner's count that the EFD-Contribuições window's CT-e note runs for this month. Beside
-// each, its floor: the rows it shows (or counts) read by plain SQL.
+// window's opening, and the filter "3 - SOMENTE CTe AUTORIZADOS" chosen through "Filtros" (also
+// after another program filed one more cancellation of this month each time, which the refresh
+// records: the same floor); and the owner's count that the EFD-Contribuições window's CT-e note
+// runs for this month. Beside each, its floor: the rows it shows (or counts) read by plain SQL.
 // Usage: bench_lista_cte [CT-e a month]   (default 2000; runs in a temporary folder)
 #include "platform/clock.h"
 #include "platform/db.h"
