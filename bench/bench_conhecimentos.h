@@ -5,6 +5,7 @@
 
 #include "invoice/chave_acesso.h"
 #include "platform/db.h"
+#include "shell/variaveis.h"
 #include "transport/conhecimento.h"
 
 #include <QDate>
@@ -33,6 +34,19 @@ inline void Escreve(const QString& caminho, const QByteArray& conteudo)
     QFile f(caminho);
     if (f.open(QIODevice::WriteOnly))
         f.write(conteudo);
+}
+
+// The archive the monitor files of the registered cancellation of the CT-e of that key.
+inline QByteArray CancelamentoRegistrado(const QString& chave)
+{
+    const QByteArray k = chave.toLatin1(), amb = Var.Ambiente.toLatin1();
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><procEventoCTe><eventoCTe><infEvento><cOrgao>35</cOrgao>"
+           "<tpAmb>" + amb + "</tpAmb><CNPJ>" + QByteArray(kCnpj) + "</CNPJ><chCTe>" + k + "</chCTe>"
+           "<dhEvento>" + QDate::currentDate().toString(Qt::ISODate).toLatin1() + "T10:00:00-03:00</dhEvento>"
+           "<tpEvento>110111</tpEvento><detEvento><evCancCTe><nProt>935260000012345</nProt><xJust>ERRO NA EMISSAO "
+           "DO DOCUMENTO</xJust></evCancCTe></detEvento></infEvento></eventoCTe><retEventoCTe><infEvento><tpAmb>" + amb +
+           "</tpAmb><cStat>135</cStat><chCTe>" + k + "</chCTe><tpEvento>110111</tpEvento></infEvento></retEventoCTe>"
+           "</procEventoCTe>";
 }
 
 // The CT-e numbered from primeiro on, quantos of them issued in the month of mes (on its days up

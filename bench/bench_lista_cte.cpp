@@ -1,9 +1,10 @@
 // Times the CT-e list (Transporte, CT-e) as the clerk uses it, offscreen, for a carrier of 2,000
 // CT-e a month over the year up to this month (a third of them cancelled; the authorised copy and
 // the cancellation of each filed in the monitor's month folder as the monitor leaves them): the
-// window's opening, and the filter "3 - SOMENTE CTe AUTORIZADOS" chosen through "Filtros"; and
-// the owner's count that the EFD-Contribuições window's CT-e note runs for this month. Beside
-// each, its floor: the rows it shows (or counts) read by plain SQL.
+// window's opening, and the filter "3 - SOMENTE CTe AUTORIZADOS" chosen through "Filtros" (also
+// after another program filed one more cancellation of this month each time, which the refresh
+// records: the same floor); and the owner's count that the EFD-Contribuições window's CT-e note
+// runs for this month. Beside each, its floor: the rows it shows (or counts) read by plain SQL.
 // Usage: bench_lista_cte [CT-e a month]   (default 2000; runs in a temporary folder)
 #include "platform/clock.h"
 #include "platform/db.h"
@@ -104,6 +105,23 @@ int main(int argc, char** argv)
             linhas = w.DBGrid1->rowCount();
         });
         std::printf("  (título da grade: %s)\n", qPrintable(w.GridCaption()));
+        // Before each, another program files the cancellation of one more authorised CT-e of this
+        // month in its folder: the refresh lists that folder again and records it.
+        int proximo = total;
+        int gravados = 0;
+        Passo("o mesmo, cada vez com um cancelamento novo arquivado", linhas, [&] {
+            while (proximo % 3 == 0)
+                --proximo;
+            // Numbered and dated as the month's CT-e were (bench_conhecimentos.h).
+            const QDate dte =
+                QDate(hoje.year(), hoje.month(), 1).addDays((proximo - (total - porMes + 1)) % std::max(1, hoje.day()));
+            const QString chave = bench_cte::Chave(dte, proximo--);
+            bench_cte::Escreve(cte::EventoCancelamento(dte, chave), bench_cte::CancelamentoRegistrado(chave));
+            w.Command12->click();
+            linhas = w.DBGrid1->rowCount();
+            gravados += ctes->Scalar(QStringLiteral("select ok from cte where Chave = ?"), {chave}).toString() == u'C';
+        });
+        std::printf("  (cancelamentos gravados: %d)\n", gravados);
     }
 
     const QDate inicio(hoje.year(), hoje.month(), 1), fim = inicio.addMonths(1).addDays(-1);

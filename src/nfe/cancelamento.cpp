@@ -386,14 +386,21 @@ int RegistraCancelamentosArquivados(db::Database& dados, const saida::CadastroPr
     // The monitor files an event under the month it was sent: a cancellation asked within the
     // authority's limit after an issue of the last year is in one of these months. Each month is
     // listed once; the invoices are found by their key.
-    const auto arquivados = EventosArquivados(QStringLiteral("_110111_01-ProcEventoNfe.xml"), hoje);
-    int n = 0;
-    for (auto a = arquivados.cbegin(); a != arquivados.cend(); ++a) {
-        const auto c = CopiaAutorizadaArquivo(dados, QStringLiteral("Chave = ?"), {a.key()});
-        if (c && GravaEventoArquivadoCanc(dados, cadastro, *c, a.value(), a.key(), hoje))
-            ++n;
-    }
-    return n;
+    // The recordings ask the products' register the settings name: another one is another pass.
+    const QByteArray registro = QByteArray::number(int(cadastro.layout)) + '\0' + cadastro.chave.toUtf8() + '\0' +
+                                cadastro.estoque.toUtf8();
+    return RegistraEventosArquivados(
+        dados, QStringLiteral("_110111_01-ProcEventoNfe.xml"), hoje,
+        [&](const QHash<QString, QString>& arquivados) {
+            QList<GravaArquivado> gravacoes;
+            for (auto a = arquivados.cbegin(); a != arquivados.cend(); ++a)
+                if (const auto c = CopiaAutorizadaArquivo(dados, QStringLiteral("Chave = ?"), {a.key()}))
+                    gravacoes << [c = *c, arquivo = a.value(), chave = a.key(), cadastro, hoje](db::Database& b) {
+                        return GravaEventoArquivadoCanc(b, cadastro, c, arquivo, chave, hoje);
+                    };
+            return gravacoes;
+        },
+        registro);
 }
 
 bool RegistraCancelamentoArquivado(db::Database& dados, const saida::CadastroProdutos& cadastro, const QString& serie,

@@ -2,8 +2,11 @@
 
 #include <QFileInfo>
 
+#include <mutex>
+
 #include "invoice/chave_acesso.h"
 #include "platform/clock.h"
+#include "platform/db.h"
 #include "platform/fs.h"
 #include "platform/text.h"
 #include "platform/vb.h"
@@ -118,22 +121,129 @@ std::optional<QString> ProcuraEventoArquivado(const QString& chave, const QStrin
     return std::nullopt;
 }
 
-QHash<QString, QString> EventosArquivados(const QString& fim, const QDate& hoje)
+namespace {
+
+// What one month folder held of one kind of archive when last listed, and its stamp then.
+struct ArquivadosDaPasta {
+    bool lida = false;
+    QByteArray selo;
+    QHash<QString, QString> arquivos;  // key -> path
+};
+
+// The readers of several threads take their turns at what is kept.
+std::mutex& TravaArquivados()
+{
+    static std::mutex trava;
+    return trava;
+}
+
+// By folder and ending; what the year's folders gave together, by ending and the stamp of all.
+QHash<QString, ArquivadosDaPasta>& PorPasta()
+{
+    static QHash<QString, ArquivadosDaPasta> cache;
+    return cache;
+}
+QHash<QString, ArquivadosDaPasta>& PorAno()
+{
+    static QHash<QString, ArquivadosDaPasta> cache;
+    return cache;
+}
+
+}  // namespace
+
+QHash<QString, QString> EventosArquivados(const QString& fim, const QDate& hoje, QByteArray* selo)
 {
     QHash<QString, QString> arquivados;
+    if (selo)
+        selo->clear();
     if (Var.PastaAutorizados.isEmpty() || !hoje.isValid() || fim.isEmpty())
         return arquivados;
     const QDate esteMes(hoje.year(), hoje.month(), 1);
+    QByteArray selos;
+    // Each folder's as its copy (shared, not copied): an entry added to the cache may move the
+    // others.
+    QList<QHash<QString, QString>> listas;
+    std::lock_guard lock(TravaArquivados());
+    // A month's folder of years ago is looked at no more.
+    if (PorPasta().size() > 512)
+        PorPasta().clear();
     for (QDate mes = esteMes.addMonths(-12); mes <= esteMes; mes = mes.addMonths(1)) {
         // The names come as the disk spells them, in the folder as the disk spells it.
         const QString pasta = fs::Folder(fs::Resolve(PastaMesAutorizados(mes.toString(QStringLiteral("MMyyyy")))));
-        for (const QString& nome : fs::ListFiles(pasta, u'*' + fim)) {
-            const QString chave = nome.left(44);
-            if (nome.size() == chave.size() + fim.size() && ChaveValida(chave) && !arquivados.contains(chave))
-                arquivados.insert(chave, pasta + nome);
+        // Stamped before it is listed: a change made meanwhile gives the next look another stamp.
+        const QByteArray s = fs::FolderStamp(pasta);
+        selos += QFile::encodeName(pasta) + '\0' + s + '\0';
+        ArquivadosDaPasta& a = PorPasta()[pasta + u'\n' + fim];
+        if (!a.lida || a.selo != s) {
+            a.lida = true;
+            a.selo = s;
+            a.arquivos.clear();
+            for (const QString& nome : fs::ListFiles(pasta, u'*' + fim)) {
+                const QString chave = nome.left(44);
+                if (nome.size() == chave.size() + fim.size() && ChaveValida(chave))
+                    a.arquivos.insert(chave, pasta + nome);
+            }
         }
+        listas << a.arquivos;
     }
+    if (selo)
+        *selo = selos;
+    // No folder changed since the year's were put together: the same.
+    ArquivadosDaPasta& ano = PorAno()[fim];
+    if (ano.lida && ano.selo == selos)
+        return ano.arquivos;
+    // The earliest month's archive when several hold one.
+    for (const auto& lista : std::as_const(listas))
+        for (auto a = lista.cbegin(); a != lista.cend(); ++a)
+            if (!arquivados.contains(a.key()))
+                arquivados.insert(a.key(), a.value());
+    ano = {true, selos, arquivados};
     return arquivados;
+}
+
+int RegistraEventosArquivados(db::Database& banco, const QString& fim, const QDate& hoje,
+                              const std::function<QList<GravaArquivado>(const QHash<QString, QString>&)>& candidatos,
+                              const QByteArray& contexto)
+{
+    // The last pass of each kind that recorded nothing and saw nothing change while it ran: what
+    // it looked at, and the recordings that failed.
+    struct Passagem {
+        QByteArray selo;
+        QList<GravaArquivado> falhas;
+    };
+    static QHash<QString, Passagem> passagens;
+    static std::mutex trava;
+    QByteArray selo;
+    const auto arquivados = EventosArquivados(fim, hoje, &selo);
+    const QString tipo = fim + u'\n' + banco.path();
+    if (arquivados.isEmpty())
+        return 0;
+    const QByteArray marca = banco.Marca();
+    const QByteArray antes = selo + contexto + '\0' + db::DateIso(hoje).toLatin1() + '\0' + marca;
+    std::optional<Passagem> ultima;
+    {
+        std::lock_guard lock(trava);
+        if (const auto p = passagens.constFind(tipo); p != passagens.cend())
+            ultima = *p;
+        passagens.remove(tipo);
+    }
+    // Nothing changed: the documents picked would be those whose recording failed.
+    const QList<GravaArquivado> gravacoes = ultima && ultima->selo == antes ? ultima->falhas : candidatos(arquivados);
+    int n = 0;
+    QList<GravaArquivado> falhas;
+    for (const GravaArquivado& grava : std::as_const(gravacoes)) {
+        if (grava(banco))
+            ++n;
+        else
+            falhas << grava;
+    }
+    // Kept only when nothing was recorded and nothing else written meanwhile: the next pass
+    // would pick what this one did.
+    if (n == 0 && banco.Marca() == marca) {
+        std::lock_guard lock(trava);
+        passagens.insert(tipo, {antes, falhas});
+    }
+    return n;
 }
 
 QString DigestoAssinatura(const QByteArray& xml, const QString& chave, const QString& prefixo)

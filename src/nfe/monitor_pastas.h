@@ -9,7 +9,12 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
+
+namespace db {
+class Database;
+}
 
 namespace nfe {
 
@@ -63,7 +68,24 @@ std::optional<QString> ProcuraEventoArquivado(const QString& chave, const QStrin
 // path, the earliest month's when several hold one. Each month folder is listed once, whatever the
 // documents: a look-up per document and month would read the disk as often as the year has
 // documents.
-QHash<QString, QString> EventosArquivados(const QString& fim, const QDate& hoje);
+// A folder whose stamp (fs::FolderStamp) is the one it had when last listed is not listed
+// again. selo, when given, receives a stamp of all the folders looked at: equal between two
+// calls only when none of them changed between them.
+QHash<QString, QString> EventosArquivados(const QString& fim, const QDate& hoje, QByteArray* selo = nullptr);
+
+// A recording of one filed archive, tried on the database of the documents: whether it
+// recorded it.
+using GravaArquivado = std::function<bool(db::Database&)>;
+// Records the archives of one kind filed in the year up to hoje (EventosArquivados(fim, hoje)):
+// candidatos picks, from the database, the documents they may record and gives a recording of
+// each. Picked again only when a month folder or the database changed since the last pass of
+// this kind, fim, and contexto (what else the recordings depend on) that recorded nothing: a
+// refresh that finds nothing new reads neither the folders nor the year's documents. The
+// recordings that failed then are tried again each time (an archive still being written).
+// Returns how many were recorded.
+int RegistraEventosArquivados(db::Database& banco, const QString& fim, const QDate& hoje,
+                              const std::function<QList<GravaArquivado>(const QHash<QString, QString>&)>& candidatos,
+                              const QByteArray& contexto = {});
 
 // Whether the monitor still holds the request of that file name ("K-nfe.xml", "K-mdfe.xml",
 // "K-ped-eve.xml"...) in its send folder or in a processing folder (the sent folder's

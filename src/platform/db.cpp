@@ -672,6 +672,8 @@ DatabasePtr OpenFile(const QString& path, OpenKind kind) {
   auto impl = std::make_unique<DatabaseImpl>();
   impl->path = canonical;
   impl->cacheKey = key;
+  static std::atomic<quint64> conexoes{0};
+  impl->serial = ++conexoes;
   try {
     // A connection serves the thread that opened it (the cache is per thread), so SQLite's own
     // mutexes are not needed.
@@ -987,6 +989,24 @@ Database::~Database() {
 }
 
 QString Database::path() const { return d_->path; }
+
+QByteArray Database::Marca() {
+  // data_version moves with what the others commit, total_changes with this connection's own.
+  const QString sql = QStringLiteral("PRAGMA main.data_version");
+  sqlite3_stmt* s = d_->cached(sql);
+  Stmt own;
+  if (!s) {
+    own = detail::Prepare(*d_, sql);
+    s = own.get();
+  }
+  const int rc = sqlite3_step(s);
+  const qint64 versao = rc == SQLITE_ROW ? sqlite3_column_int64(s, 0) : 0;
+  const int rc2 = sqlite3_reset(s);
+  if (rc != SQLITE_ROW) ThrowSqlite(d_->h, rc, d_->path, sql);
+  if (rc2 != SQLITE_OK) ThrowSqlite(d_->h, rc2, d_->path, sql);
+  return QByteArray::number(d_->serial) + ':' + QByteArray::number(versao) + ':' +
+         QByteArray::number(sqlite3_total_changes64(d_->h)) + ':' + QByteArray::number(d_->writeGen);
+}
 
 void Database::setBusyTimeout(int ms) { d_->busyMs = ms; }
 

@@ -223,6 +223,11 @@ public:
   static void CreateFromSchema(const QString& dbPath, const QString& sqlText);
 
   QString path() const;  // canonical path of the file
+  // A mark of what the file holds, as this connection sees it: equal to an earlier mark of the
+  // same connection only when nothing was committed to the file in between, through this
+  // connection or any other (another process, another workstation); never equal to another
+  // connection's. For a reader that keeps what it concluded from the file.
+  QByteArray Marca();
   void setBusyTimeout(int milliseconds);  // default: EsperaPadrao()
   bool InTransaction() const;  // a BeginTrans of this connection is still open
 

@@ -100,6 +100,7 @@ struct DatabaseImpl {
   QString cacheKey;
   int transDepth = 0;
   quint64 writeGen = 1;              // moves on every write through this connection
+  quint64 serial = 0;                // this connection's number in the process (Marca)
   std::vector<RecordsetImpl*> streams;  // record sets whose reading statement is open
   bool releasePosted = false;
   std::weak_ptr<Database> self;

@@ -130,6 +130,7 @@ struct ListagemPasta {
     qint64 alterada = 0;     // the folder's time when listed, in ns
     qint64 vista = 0;        // when this process first saw the folder with that time (steady clock, ns)
     bool assentada = false;  // no later change can leave the folder's time as it was
+    quint64 versao = 0;      // moved at every change a watch told: the folder's stamp (FolderStamp)
     // The case-folded name -> the first spelling on disk in name order, both as the file system's
     // bytes: a month's folder may hold a hundred thousand names.
     QHash<QByteArray, QByteArray> nomes;
@@ -272,6 +273,10 @@ std::mutex& TravaListagens()
     return trava;
 }
 
+// The last number given to a listing's version or to a stamp that matches none: each is given
+// once in the process, so that no two contents of a folder ever share a stamp.
+quint64 UltimaVersao = 0;
+
 // By the folder as Resolve walks it ("/a/b/", "a/", "/" or ".").
 QHash<QString, ListagemPasta>& Listagens()
 {
@@ -362,6 +367,7 @@ void Drena()
             for (const QString& chave : chaves) {
                 const auto it = Listagens().find(chave);
                 if (it == Listagens().end()) continue;
+                it->versao = ++UltimaVersao;
                 if (ev->mask & (IN_CREATE | IN_MOVED_TO))
                     IncluiNome(*it, nome);
                 else if ((ev->mask & (IN_DELETE | IN_MOVED_FROM)) && !TiraNome(*it, nome))
@@ -371,12 +377,18 @@ void Drena()
     }
 }
 
+// Whether a watch of a folder on that drive tells every change of its names.
+bool Vigiavel(const struct statfs& drive)
+{
+    return !semAvisos && DiscoDaMaquina(quint32(drive.f_type));
+}
+
 // A watch of the folder open as dir, on a drive of this machine; -1 where none can tell every
 // change.
 int Vigia(int dir)
 {
     struct statfs drive {};
-    if (semAvisos || ::fstatfs(dir, &drive) != 0 || !DiscoDaMaquina(quint32(drive.f_type))) return -1;
+    if (::fstatfs(dir, &drive) != 0 || !Vigiavel(drive)) return -1;
     Avisos& a = AvisosDoProcesso();
     if (a.fd < 0) a.fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     if (a.fd < 0) return -1;
@@ -396,34 +408,32 @@ QString ChavePasta(const QString& caminho)
     return chave.isEmpty() ? QStringLiteral(".") : chave;
 }
 
-// The name in the folder spelled as nome without regard to case ("" when none), the first in
-// name order when several are, so the choice is stable. Answered from the folder's listing
-// while it can tell (see ListagemPasta); otherwise the folder is listed now. Lookups of one
-// process take their turns: a watch's changes are written into its listing in the order made.
-QString NomeSemCaixa(const QString& pasta, const QString& nome)
+// The folder's listing, current: the one kept while it can tell (see ListagemPasta), otherwise
+// the folder is listed now, and the listing kept when it can be (else it is left in avulsa).
+// nullptr when the folder cannot be read. Lookups of one process take their turns: a watch's
+// changes are written into its listing in the order made.
+const ListagemPasta* ListagemAtual(const QString& pasta, ListagemPasta* avulsa)
 {
-    const QByteArray chave = QFile::encodeName(nome.toCaseFolded());
     const QByteArray caminho = QFile::encodeName(pasta);
-    EstadoPasta agora;
-    if (!LePasta(AT_FDCWD, caminho.constData(), &agora)) return {};
-    std::lock_guard lock(TravaListagens());
     Drena();
+    EstadoPasta agora;
+    if (!LePasta(AT_FDCWD, caminho.constData(), &agora)) return nullptr;
     qint64 vista = AgoraNs(CLOCK_MONOTONIC);
     if (const auto it = Listagens().find(pasta); it != Listagens().end()) {
         if (it->dispositivo == agora.dispositivo && it->inode == agora.inode) {
             if (it->vigia >= 0 || (it->alterada == agora.alterada && it->assentada))
-                return QFile::decodeName(it->nomes.value(chave));
+                return &*it;
             if (it->alterada == agora.alterada) vista = it->vista;
         }
         Descarta(it);
     }
     if (Listagens().size() >= 64) Esquece();
     const int dir = ::open(caminho.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    ListagemPasta l;
+    ListagemPasta& l = *avulsa;
     EstadoPasta aberta;
     if (dir < 0 || !LePasta(dir, "", &aberta)) {
         if (dir >= 0) ::close(dir);
-        return {};
+        return nullptr;
     }
     const bool mesma = aberta.dispositivo == agora.dispositivo && aberta.inode == agora.inode;
     l.dispositivo = aberta.dispositivo;
@@ -434,8 +444,8 @@ QString NomeSemCaixa(const QString& pasta, const QString& nome)
     // made from now on leaves another time.
     l.assentada = AgoraNs(CLOCK_MONOTONIC) - l.vista >= PassoDoRelogio(l.alterada);
     l.vigia = mesma ? Vigia(dir) : -1;
+    l.versao = ++UltimaVersao;
     ListaPasta(dir, &l);
-    const QString achado = QFile::decodeName(l.nomes.value(chave));
     // Kept when watched, or when the folder did not change while it was listed (then, if not
     // settled, for the moment it was first seen at).
     EstadoPasta depois;
@@ -444,10 +454,32 @@ QString NomeSemCaixa(const QString& pasta, const QString& nome)
         if (!chaves.contains(pasta)) chaves << pasta;
     } else if (!mesma || !LePasta(AT_FDCWD, caminho.constData(), &depois) || depois.dispositivo != l.dispositivo ||
                depois.inode != l.inode || depois.alterada != l.alterada) {
-        return achado;
+        return avulsa;
     }
-    Listagens().insert(pasta, std::move(l));
-    return achado;
+    return &*Listagens().insert(pasta, std::move(l));
+}
+
+// The name in the folder spelled as nome without regard to case ("" when none), the first in
+// name order when several are, so the choice is stable.
+QString NomeSemCaixa(const QString& pasta, const QString& nome)
+{
+    const QByteArray chave = QFile::encodeName(nome.toCaseFolded());
+    std::lock_guard lock(TravaListagens());
+    ListagemPasta avulsa;
+    const ListagemPasta* l = ListagemAtual(pasta, &avulsa);
+    return l ? QFile::decodeName(l->nomes.value(chave)) : QString();
+}
+
+// For the folders the cache keeps no watch of: when this process first saw each with its
+// time, as a kept listing remembers it.
+struct VistaPasta {
+    EstadoPasta estado;
+    qint64 vista = 0;
+};
+QHash<QString, VistaPasta>& VistasPorTempo()
+{
+    static QHash<QString, VistaPasta> vistas;
+    return vistas;
 }
 
 }  // namespace
@@ -458,6 +490,40 @@ void SetFolderCacheTestHook(bool watch, bool wholeSeconds)
     semAvisos = !watch;
     segundosInteiros = wholeSeconds;
     Esquece();
+    VistasPorTempo().clear();
+}
+
+QByteArray FolderStamp(const QString& folder)
+{
+    QString pasta = Folder(Resolve(folder.isEmpty() ? QStringLiteral(".") : folder));
+    if (pasta == u"./") pasta = QStringLiteral(".");
+    const QByteArray caminho = QFile::encodeName(pasta);
+    auto marca = [](const auto& p) {
+        return QByteArray::number(quint64(p.dispositivo)) + ':' + QByteArray::number(quint64(p.inode)) + ':';
+    };
+    std::lock_guard lock(TravaListagens());
+    // On a drive of this machine, by the watch of its listing: its version moves at each change.
+    struct statfs drive {};
+    if (::statfs(caminho.constData(), &drive) != 0) return {};
+    if (Vigiavel(drive)) {
+        ListagemPasta avulsa;
+        const ListagemPasta* l = ListagemAtual(pasta, &avulsa);
+        if (!l) return {};
+        if (l->vigia >= 0) return 'w' + marca(*l) + QByteArray::number(l->versao);
+    }
+    // Elsewhere, by the folder's time, once no later change can leave it as it is: until then
+    // each stamp is new.
+    EstadoPasta agora;
+    if (!LePasta(AT_FDCWD, caminho.constData(), &agora)) return {};
+    QHash<QString, VistaPasta>& vistas = VistasPorTempo();
+    if (vistas.size() >= 1024) vistas.clear();
+    VistaPasta& v = vistas[pasta];
+    if (v.estado.dispositivo != agora.dispositivo || v.estado.inode != agora.inode ||
+        v.estado.alterada != agora.alterada || v.vista == 0)
+        v = {agora, AgoraNs(CLOCK_MONOTONIC)};
+    if (AgoraNs(CLOCK_MONOTONIC) - v.vista >= PassoDoRelogio(agora.alterada))
+        return 't' + marca(agora) + QByteArray::number(agora.alterada);
+    return 'u' + QByteArray::number(++UltimaVersao);
 }
 
 bool FileExists(const QString& path)
@@ -626,9 +692,28 @@ QStringList ListFiles(const QString& folder, const QString& pattern)
 {
     QStringList out;
     const QString real = Resolve(folder.isEmpty() ? QStringLiteral(".") : folder);
-    const QStringList names = QDir(real).entryList(QDir::Files, QDir::NoSort);
-    for (const QString& n : names)
-        if (!n.startsWith(u'.') && WildcardMatch(pattern, n)) out << n;
+    // Read straight from the folder: a month's folder holds thousands of names, and a walk
+    // through QDir asks the system about each. Only a link (or a drive that does not tell the
+    // kind) is asked whether it leads to a file.
+    const int dir = ::open(QFile::encodeName(real).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* d = dir >= 0 ? ::fdopendir(dir) : nullptr;
+    if (!d) {
+        if (dir >= 0) ::close(dir);
+        return out;
+    }
+    const bool todos = pattern == u"*.*" || pattern == u"*";
+    while (const dirent* e = ::readdir(d)) {
+        if (e->d_name[0] == '.') continue;
+        if (e->d_type != DT_REG) {
+            struct stat st {};
+            if ((e->d_type != DT_LNK && e->d_type != DT_UNKNOWN) || ::fstatat(dir, e->d_name, &st, 0) != 0 ||
+                !S_ISREG(st.st_mode))
+                continue;
+        }
+        const QString n = QFile::decodeName(e->d_name);
+        if (todos || WildcardMatch(pattern, n)) out << n;
+    }
+    ::closedir(d);
     std::sort(out.begin(), out.end(), [](const QString& a, const QString& b) {
         const int c = a.compare(b, Qt::CaseInsensitive);
         return c != 0 ? c < 0 : a < b;

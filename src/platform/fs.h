@@ -41,6 +41,15 @@ QList<bool> CopyFiles(const QList<FileCopy>& copies);
 // the file is copied (atomically at dst) and then the source removed.
 bool MoveFile(const QString& src, const QString& dst);
 
+// A stamp of what the folder holds, for a reader that keeps what it read there: two stamps of
+// a folder are equal only when no name in it was made, removed or renamed between them, by
+// this program or any other (a file written in place keeps its name: its end is the reader's
+// to judge). Taken before the folder is read. On a drive of this machine the system tells every
+// change of a watched folder; on a share, the folder's time tells, once no later change can
+// leave it as it is (a clock's tick, two seconds on a drive of whole seconds): until then, and
+// for a folder replaced by another, every stamp is new. "" for no folder.
+QByteArray FolderStamp(const QString& folder);
+
 // Tests: how a folder's listing (kept for the lookups without regard to case) learns of
 // changes. watch false keeps every folder by its time alone, as a share is kept, where the
 // system tells nothing of another workstation's changes; wholeSeconds reads the folders' times

@@ -18,6 +18,51 @@ QString TextoValor(const QVariant& v, const QString& formato)
     return formato.isEmpty() ? vb::CStr(v) : vb::Format(v, formato);
 }
 
+namespace {
+
+// A cell of the list: the field's value, and the text shown made from it only when the view, a
+// sort or a reader first asks for it. A list of a year's documents holds a hundred thousand
+// cells, of which a screenful is ever shown: formatting each as it was read cost more than
+// reading the rows. A text the user types in replaces it, as in any item.
+class Celula : public QTableWidgetItem {
+public:
+    Celula(const QVariant& valor, const QString& formato) : valor_(valor), formato_(formato) {}
+
+    QVariant data(int role) const override
+    {
+        if ((role == Qt::DisplayRole || role == Qt::EditRole) && !textoProprio_) {
+            if (!formatado_) {
+                texto_ = TextoValor(valor_, formato_);
+                formatado_ = true;
+            }
+            return texto_;
+        }
+        if (role == Qt::UserRole && !valorProprio_)
+            return valor_;
+        return QTableWidgetItem::data(role);
+    }
+    void setData(int role, const QVariant& valor) override
+    {
+        // Set afterwards, a text or a value is kept as any item keeps it (and the view told).
+        if (role == Qt::DisplayRole || role == Qt::EditRole)
+            textoProprio_ = true;
+        else if (role == Qt::UserRole)
+            valorProprio_ = true;
+        QTableWidgetItem::setData(role, valor);
+    }
+    QTableWidgetItem* clone() const override { return new Celula(*this); }
+
+private:
+    QVariant valor_;
+    QString formato_;
+    mutable QString texto_;
+    mutable bool formatado_ = false;
+    bool textoProprio_ = false;
+    bool valorProprio_ = false;
+};
+
+}  // namespace
+
 GradeLista::GradeLista(QWidget* parent) : QTableWidget(parent)
 {
     setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -78,9 +123,7 @@ void GradeLista::Preenche(db::Recordset& rs, const QStringList& editaveis)
             calado.reblock();
         }
         for (size_t c = 0; c < colunas_.size(); ++c) {
-            const QVariant v = indices[c] >= 0 ? rs[indices[c]].value() : QVariant();
-            auto* item = new QTableWidgetItem(TextoValor(v, colunas_[c].formato));
-            item->setData(Qt::UserRole, v);
+            auto* item = new Celula(indices[c] >= 0 ? rs[indices[c]].value() : QVariant(), colunas_[c].formato);
             item->setFlags(bandeiras[c]);
             if (c == 0 && rid >= 0)
                 item->setData(Qt::UserRole + 1, rs[rid].value());

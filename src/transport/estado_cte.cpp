@@ -890,27 +890,27 @@ int RegistraCancelamentosArquivados(db::Database& banco, const QDate& hoje)
     if (Var.PastaAutorizados.isEmpty() || !hoje.isValid())
         return 0;
     // The monitor files a cancellation under the month it was sent: each month folder of the
-    // year is listed once, and the CT-e still authorised are found among what they hold by their
-    // key. The archive's name after its key is the one of an empty key.
-    const auto arquivados =
-        nfe::EventosArquivados(QFileInfo(EventoCancelamento(hoje, QString())).fileName(), hoje);
-    if (arquivados.isEmpty())
-        return 0;
-    QList<QPair<CteAutorizado, QString>> autorizados;
-    for (auto rs = banco.OpenRecordset(QStringLiteral("select serie, ctenr, dte, Chave from cte where ok = 'A' and dte >= ?"),
-                                       {db::DateIso(QDate(hoje.year(), hoje.month(), 1).addMonths(-12))});
-         !rs.Eof(); rs.MoveNext()) {
-        const QString chave = rs["Chave"].toString().trimmed();
-        if (const auto a = arquivados.constFind(chave); a != arquivados.cend())
-            autorizados.append({{rs["serie"].toString(), rs["ctenr"].toString(), chave,
-                                 QDate::fromString(rs["dte"].toString().left(10), Qt::ISODate)},
-                                a.value()});
-    }
-    int n = 0;
-    for (const auto& [c, arquivo] : autorizados)
-        if (GravaCancelamentoCteArquivado(banco, c, arquivo, hoje) == Gravacao::Gravada)
-            ++n;
-    return n;
+    // year is listed (again only once it changed), and the CT-e still authorised are found among
+    // what they hold by their key. The archive's name after its key is the one of an empty key.
+    return nfe::RegistraEventosArquivados(
+        banco, QFileInfo(EventoCancelamento(hoje, QString())).fileName(), hoje,
+        [&](const QHash<QString, QString>& arquivados) {
+            QList<nfe::GravaArquivado> gravacoes;
+            for (auto rs = banco.OpenRecordset(
+                     QStringLiteral("select serie, ctenr, dte, Chave from cte where ok = 'A' and dte >= ?"),
+                     {db::DateIso(QDate(hoje.year(), hoje.month(), 1).addMonths(-12))});
+                 !rs.Eof(); rs.MoveNext()) {
+                const QString chave = rs["Chave"].toString().trimmed();
+                if (const auto a = arquivados.constFind(chave); a != arquivados.cend()) {
+                    const CteAutorizado c{rs["serie"].toString(), rs["ctenr"].toString(), chave,
+                                          QDate::fromString(rs["dte"].toString().left(10), Qt::ISODate)};
+                    gravacoes << [c, arquivo = a.value(), hoje](db::Database& b) {
+                        return GravaCancelamentoCteArquivado(b, c, arquivo, hoje) == Gravacao::Gravada;
+                    };
+                }
+            }
+            return gravacoes;
+        });
 }
 
 }  // namespace cte

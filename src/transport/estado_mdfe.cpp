@@ -1129,15 +1129,15 @@ int RegistraArquivados(db::Database& banco, const QDate& hoje, QString (*nome)(c
                                      const std::optional<QString>&))
 {
     // The archive's name after its key is the one of an empty key.
-    const auto arquivados = nfe::EventosArquivados(nome(QString()), hoje);
-    if (arquivados.isEmpty())
-        return 0;
-    int n = 0;
-    for (const Manifesto& m : Autorizados(banco, hoje, condicao))
-        if (const auto a = arquivados.constFind(m.chave);
-            a != arquivados.cend() && grava(banco, m.serie, m.numero, m.chave, a.value()))
-            ++n;
-    return n;
+    return nfe::RegistraEventosArquivados(banco, nome(QString()), hoje, [&](const QHash<QString, QString>& arquivados) {
+        QList<nfe::GravaArquivado> gravacoes;
+        for (const Manifesto& m : Autorizados(banco, hoje, condicao))
+            if (const auto a = arquivados.constFind(m.chave); a != arquivados.cend())
+                gravacoes << [m, arquivo = a.value(), grava](db::Database& b) {
+                    return grava(b, m.serie, m.numero, m.chave, arquivo);
+                };
+        return gravacoes;
+    });
 }
 
 }  // namespace

@@ -167,6 +167,36 @@ TEST_F(DbTest, DigitosInSqlComparesDocumentsUnderAnyMask) {
 
 // --- values through parameters ----------------------------------------------------------------
 
+// The mark a reader keeps of what it concluded from the file: the same while nothing is
+// written (reads, an open list), another after this connection's write, after another
+// connection's commit (a workstation, here another thread's connection), and for another
+// connection to the same file; a write rolled back moves it too, as nothing tells it apart.
+TEST_F(DbTest, MarkMovesWithEveryCommitOfAnyConnection) {
+  const QByteArray inicio = d->Marca();
+  {
+    auto rs = ByName();
+    EXPECT_EQ(d->Scalar("select count(*) from clientes").toInt(), int(std::size(kClientes)));
+    EXPECT_EQ(d->Marca(), inicio);
+  }
+  EXPECT_EQ(d->Marca(), inicio);
+  d->Execute("update clientes set cidade = 'SANTOS' where cdcli = 2");
+  const QByteArray propria = d->Marca();
+  EXPECT_NE(propria, inicio);
+  std::thread([&] {
+    db::OpenDatabase(file("dados.mdb"))->Execute("update clientes set cidade = 'CAMPINAS' where cdcli = 3");
+  }).join();
+  const QByteArray alheia = d->Marca();
+  EXPECT_NE(alheia, propria);
+  EXPECT_NE(alheia, inicio);
+  d->BeginTrans();
+  d->Execute("update clientes set cidade = 'JUNDIAI' where cdcli = 3");
+  d->Rollback();
+  EXPECT_NE(d->Marca(), alheia);
+  QByteArray outra;
+  std::thread([&] { outra = db::OpenDatabase(file("dados.mdb"))->Marca(); }).join();
+  EXPECT_NE(outra, d->Marca());
+}
+
 TEST_F(DbTest, ApostrophesRoundTripThroughParameters) {
   const QStringList names = {"D'Ávila & Filhos", "x' or '1'='1", "O''Neil", "aspas \"duplas\""};
   for (const QString& n : names) d->Execute("insert into clientes (nmcli, tipo) values (?, 'C')", {n});

@@ -250,6 +250,80 @@ TEST_P(FolderCache, TwoWorkstationsWritingAtOnceSeeEachOthersFiles)
     EXPECT_EQ(erros, QStringList());
 }
 
+// The stamp of a folder last changed long ago, once no later change can leave it as it is (at
+// once where a watch tells the changes; a tick of the folder's clock on a share).
+QByteArray Assentado(const QString& pasta)
+{
+    QByteArray selo = fs::FolderStamp(pasta);
+    for (int i = 0; i < 60; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(i == 0 ? 0 : 100));
+        const QByteArray outro = fs::FolderStamp(pasta);
+        if (outro == selo) return selo;
+        selo = outro;
+    }
+    return selo;
+}
+
+// A reader that keeps what it read of a folder by its stamp: each change another writer makes
+// (straight to the system, or another process) gives the next stamp another value, after a
+// stamp taken once the folder's clock settled as right after one taken at once; a folder where
+// nothing changed keeps its stamp; no two contents share one.
+TEST_P(FolderCache, TheStampMovesWithEveryChangeOfAnotherWriter)
+{
+    // Beside the folder, on its drive.
+    const QString fora = QFileInfo(pasta.chopped(1)).path() + "/fora/";
+    ASSERT_TRUE(QDir().mkpath(fora));
+    auto move = [](const QString& de, const QString& para) {
+        ASSERT_EQ(::rename(QFile::encodeName(de).constData(), QFile::encodeName(para).constData()), 0)
+            << de.toStdString();
+    };
+    int criados = 0, renomeado = 0, trazidos = 0, trocas = 0, copias = 0;
+    const struct {
+        const char* nome;
+        std::function<void()> muda;  // each call another change
+    } casos[] = {
+        {"um arquivo criado", [&] { Cria(pasta + QStringLiteral("K%1-procNFe.xml").arg(++criados)); }},
+        {"um arquivo apagado", [&] { Remove(pasta + QStringLiteral("K%1-procNFe.xml").arg(criados--)); }},
+        {"um arquivo renomeado na pasta",
+         [&] {
+             move(pasta + QStringLiteral("R%1.xml").arg(renomeado), pasta + QStringLiteral("R%1.xml").arg(renomeado + 1));
+             ++renomeado;
+         }},
+        {"um arquivo trazido de fora",
+         [&] {
+             Cria(fora + "trazido.xml");
+             move(fora + "trazido.xml", pasta + QStringLiteral("TRAZIDO%1.XML").arg(++trazidos));
+         }},
+        {"um arquivo levado para fora",
+         [&] { move(pasta + QStringLiteral("TRAZIDO%1.XML").arg(trazidos--), fora + "levado.xml"); }},
+        {"um arquivo copiado por outro programa",
+         [&] { ASSERT_EQ(QProcess::execute("cp", {fonte, pasta + QStringLiteral("copia%1.xml").arg(++copias)}), 0); }},
+        {"a pasta trocada por outra",
+         [&] {
+             move(pasta.chopped(1), fora + QStringLiteral("antiga%1").arg(++trocas));
+             ASSERT_TRUE(QDir().mkpath(pasta));
+         }},
+    };
+    Cria(pasta + "R0.xml");
+    LongeNoTempo(pasta);
+    QByteArray assentado = Assentado(pasta);
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        EXPECT_EQ(fs::FolderStamp(pasta), assentado);
+        c.muda();
+        const QByteArray logo = fs::FolderStamp(pasta);
+        EXPECT_NE(logo, assentado);
+        // Right after a stamp taken at once, within the tick of the folder's clock.
+        c.muda();
+        EXPECT_NE(fs::FolderStamp(pasta), logo);
+        const QByteArray depois = Assentado(pasta);
+        EXPECT_NE(depois, assentado);
+        EXPECT_NE(depois, logo);
+        assentado = depois;
+    }
+    EXPECT_EQ(fs::FolderStamp(dir.path() + "/nenhuma/"), QByteArray());
+}
+
 INSTANTIATE_TEST_SUITE_P(Drives, FolderCache, ::testing::ValuesIn(kModos), [](const auto& info) {
     return std::string(info.param.avisa ? "Local" : "Share") + (info.param.segundos ? "WholeSeconds" : "FineTimes");
 });

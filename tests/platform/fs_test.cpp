@@ -626,7 +626,13 @@ TEST_F(Fs, ListFilesMatchesNamesOnly)
     put("Dados/NFe/a-nfe.xml", "");
     put("Dados/NFe/.a-nfe.xml.1f2e.tmp", "");
     QDir().mkdir(root + "Dados/NFe/pasta-nfe.xml");
-    EXPECT_EQ(fs::ListFiles(root + "dados/nfe", "*-NFE.xml"), (QStringList{"a-nfe.xml", "b-nfe.XML"}));
+    // A link counts as what it leads to: a file is listed, a folder or nothing is not.
+    put("Dados/alvo.xml", "");
+    ASSERT_TRUE(QFile::link(root + "Dados/alvo.xml", root + "Dados/NFe/c-nfe.xml"));
+    ASSERT_TRUE(QFile::link(root + "Dados/NFe/pasta-nfe.xml", root + "Dados/NFe/d-nfe.xml"));
+    ASSERT_TRUE(QFile::link(root + "Dados/sumiu.xml", root + "Dados/NFe/e-nfe.xml"));
+    EXPECT_EQ(fs::ListFiles(root + "dados/nfe", "*-NFE.xml"), (QStringList{"a-nfe.xml", "b-nfe.XML", "c-nfe.xml"}));
+    QFile::remove(root + "Dados/NFe/c-nfe.xml");
     EXPECT_EQ(fs::ListFiles(root + "dados/nfe/", "*.*"), (QStringList{"a-nfe.xml", "b-nfe.XML", "Ent.TXT"}));
     EXPECT_EQ(fs::ListFiles(root + "Dados/Nada", "*"), QStringList{});
 }

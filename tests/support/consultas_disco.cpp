@@ -3,6 +3,7 @@
 #include <QFile>
 
 #include <atomic>
+#include <cstdio>
 #include <cstring>
 #include <dirent.h>
 #include <dlfcn.h>
@@ -25,21 +26,30 @@ std::string& Prefixo()  // guarded by Trava(); empty while no counter lives
     return prefixo;
 }
 std::atomic<int> contadas{0};
+std::atomic<int> listagens{0};
 std::atomic<bool> contando{false};
 
-void Conta(const char* caminho)
+// Whether the path is the folder itself (with or without its trailing '/') or anything inside
+// it, while a counter lives.
+bool SobAPasta(const char* caminho)
 {
     if (!contando.load() || !caminho)
-        return;
+        return false;
     std::lock_guard lock(Trava());
     const std::string& p = Prefixo();
     if (p.empty())
-        return;
-    // The folder itself (with or without its trailing '/') or anything inside it.
+        return false;
     const size_t n = std::strlen(caminho), semBarra = p.size() - 1;
-    if ((n >= p.size() && std::strncmp(caminho, p.c_str(), p.size()) == 0) ||
-        (n == semBarra && std::strncmp(caminho, p.c_str(), semBarra) == 0))
-        ++contadas;
+    return (n >= p.size() && std::strncmp(caminho, p.c_str(), p.size()) == 0) ||
+           (n == semBarra && std::strncmp(caminho, p.c_str(), semBarra) == 0);
+}
+
+bool Conta(const char* caminho)
+{
+    if (!SobAPasta(caminho))
+        return false;
+    ++contadas;
+    return true;
 }
 
 template <typename F>
@@ -97,8 +107,28 @@ int access(const char* caminho, int modo) noexcept
 DIR* opendir(const char* caminho)
 {
     static const auto f = Original<DIR* (*)(const char*)>("opendir");
-    Conta(caminho);
+    if (Conta(caminho))
+        ++listagens;
     return f(caminho);
+}
+
+DIR* fdopendir(int fd)
+{
+    static const auto f = Original<DIR* (*)(int)>("fdopendir");
+    if (contando.load()) {
+        // The folder open as fd, by its path.
+        char proprio[40], caminho[4096];
+        std::snprintf(proprio, sizeof proprio, "/proc/self/fd/%d", fd);
+        const ssize_t n = ::readlink(proprio, caminho, sizeof caminho - 2);
+        if (n > 0) {
+            caminho[n] = '/';
+            caminho[n + 1] = 0;
+            // Its reading alone: the descriptor was opened without a look-up counted here.
+            if (SobAPasta(caminho))
+                ++listagens;
+        }
+    }
+    return f(fd);
 }
 
 }  // extern "C"
@@ -111,6 +141,7 @@ ConsultasDisco::ConsultasDisco(const QString& pasta)
         p += u'/';
     Prefixo() = QFile::encodeName(p).toStdString();
     contadas = 0;
+    listagens = 0;
     contando = true;
 }
 
@@ -122,3 +153,5 @@ ConsultasDisco::~ConsultasDisco()
 }
 
 int ConsultasDisco::Quantas() const { return contadas.load(); }
+
+int ConsultasDisco::Listagens() const { return listagens.load(); }

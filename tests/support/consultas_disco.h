@@ -15,4 +15,7 @@ public:
     ConsultasDisco& operator=(const ConsultasDisco&) = delete;
     // How many look-ups of paths under the folder (the folder included) were made so far.
     int Quantas() const;
+    // How many of them read a folder's names (opendir, fdopendir): a routine that lists the
+    // folders it looked at before only when they changed makes none while nothing changed.
+    int Listagens() const;
 };

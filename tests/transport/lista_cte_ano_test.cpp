@@ -5,6 +5,7 @@
 #include "mdfe_eventos_apoio.h"
 
 #include "platform/clock.h"
+#include "platform/fs.h"
 #include "platform/text.h"
 #include "registers/gradeproduto.h"
 #include "shell/janelas.h"
@@ -13,7 +14,11 @@
 #include "transport/estado_cte.h"
 #include "transport/frmCTE.h"
 
+#include <QElapsedTimer>
+#include <QProcess>
 #include <QPushButton>
+#include <QTemporaryDir>
+#include <QThread>
 
 namespace {
 
@@ -136,4 +141,97 @@ TEST_F(CteListaDoAno, CancelamentoArquivadoDepoisDeAbertaGravadoAoFiltrar)
     EXPECT_EQ(NumerosDaLista(w), autorizados);
     EXPECT_EQ(inst.cte()->Scalar("select dtc || ' ' || motc from cte where ctenr = '1'").toString(),
               "2026-05-12 ERRO NA EMISSAO DO DOCUMENTO");
+}
+
+// A refresh with nothing new filed reads no month folder: the list asks of each only whether it
+// changed since it was read, and finds the year's cancellations recorded already.
+TEST_F(CteListaDoAno, AtualizaSemLerAsPastasQueNaoMudaram)
+{
+    frmCTE w;
+    ASSERT_TRUE(w.Load());
+    ASSERT_EQ(Cancelados().size(), 4 * kPorMes);
+    const ConsultasDisco contador(Var.PastaAutorizados);
+    dialogs.queueInput("3");
+    w.Command12->click();
+    EXPECT_EQ(contador.Listagens(), 0);
+    EXPECT_EQ(w.DBGrid1->rowCount(), 8 * kPorMes);
+}
+
+// A cancellation another program drops, written in place as the monitor writes, in a month
+// folder the list read already (this month's, and the year's first month's) is recorded at the
+// very next refresh, after refreshes that found nothing new and read no folder: on a drive of
+// this machine, and on a share with fine times and with whole seconds.
+TEST_F(CteListaDoAno, CancelamentoDeOutroProgramaGravadoNaAtualizacaoSeguinte)
+{
+    const struct {
+        const char* nome;
+        bool avisa, segundos;
+        int primeiro, ultimo;  // the CT-e cancelled: of the year's first month, of this one
+    } modos[] = {{"disco desta máquina", true, false, 1, 12 * kPorMes - 1},
+                 {"compartilhamento", false, false, 2, 12 * kPorMes - 2},
+                 {"compartilhamento de segundos inteiros", false, true, 4, 12 * kPorMes - 4}};
+    QTemporaryDir outro;
+    for (const auto& m : modos) {
+        SCOPED_TRACE(m.nome);
+        fs::SetFolderCacheTestHook(m.avisa, m.segundos);
+        frmCTE w;
+        ASSERT_TRUE(w.Load());
+        auto atualiza = [&] {
+            dialogs.queueInput("3");
+            w.Command12->click();
+        };
+        // Refreshed until the folders' times can tell every later change (a tick of their clock,
+        // two seconds where it keeps whole ones): then a refresh reads no folder.
+        int lidas = -1;
+        QElapsedTimer espera;
+        espera.start();
+        while (lidas != 0 && espera.elapsed() < 6000) {
+            QThread::msleep(m.avisa ? 0 : 150);
+            const ConsultasDisco contador(Var.PastaAutorizados);
+            atualiza();
+            lidas = contador.Listagens();
+        }
+        ASSERT_EQ(lidas, 0);
+        for (int n : {m.primeiro, m.ultimo}) {
+            ASSERT_EQ(Ok(n), "A");
+            const QString destino = cte::EventoCancelamento(emissao[n], chaves[n]);
+            const QString origem = outro.filePath(QFileInfo(destino).fileName());
+            ASSERT_TRUE(text::WriteFileAtomic(origem, EventoRegistrado(QFileInfo(destino).fileName())));
+            ASSERT_EQ(QProcess::execute("cp", {origem, destino}), 0);
+        }
+        atualiza();
+        EXPECT_EQ(Ok(m.primeiro) + Ok(m.ultimo), "CC");
+        EXPECT_FALSE(NumerosDaLista(w).contains(m.primeiro));
+        EXPECT_FALSE(NumerosDaLista(w).contains(m.ultimo));
+    }
+    fs::SetFolderCacheTestHook(true, false);
+}
+
+// A cancellation filed while its CT-e still waited for its authorisation is recorded at the
+// refresh after the authorisation is, although no month folder changed since: the documents
+// the archives may record are picked again whenever the database changed.
+TEST_F(CteListaDoAno, CancelamentoArquivadoAntesDaAutorizacaoGravadoQuandoEstaChega)
+{
+    const QDate dte(2026, 5, 18);
+    const QString chave = *cte::ChaveCte("35", MdfeInstall::kCnpjEmitente, dte, "1", "900");
+    inst.conhecimento("1", "900", db::DateIso(dte), "P", chave, "TOMADOR LTDA", "24681357000140", 900.0);
+    // The authority's answer kept away from the month folders (as a workstation reads it from
+    // the monitor's return folder); the cancellation filed in this month's.
+    QTemporaryDir fora;
+    const QString resposta = fora.filePath(chave + "-procCTe.xml");
+    ASSERT_TRUE(QFile::rename(inst.autorizado(dte, chave), resposta));
+    const QString evento = cte::EventoCancelamento(dte, chave);
+    ASSERT_TRUE(text::WriteFileAtomic(evento, EventoRegistrado(QFileInfo(evento).fileName())));
+    frmCTE w;
+    ASSERT_TRUE(w.Load());
+    dialogs.queueInput("3");
+    w.Command12->click();
+    ASSERT_EQ(inst.cte()->Scalar("select ok from cte where ctenr = '900'").toString(), "P");
+    ASSERT_TRUE(cte::RegistraAutorizacao(*inst.cte(), "1", "900", chave, resposta));
+    const ConsultasDisco contador(Var.PastaAutorizados);
+    dialogs.queueInput("3");
+    w.Command12->click();
+    EXPECT_EQ(contador.Listagens(), 0);
+    EXPECT_EQ(inst.cte()->Scalar("select ok from cte where ctenr = '900'").toString(), "C");
+    EXPECT_FALSE(NumerosDaLista(w).contains(900));
 }
