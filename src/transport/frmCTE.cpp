@@ -109,6 +109,13 @@ void frmCTE::Form_Load()
         dlg::MsgBox(QStringLiteral("Caminho do PDF Acbr não definido!"), dlg::vbCritical, dlg::kAtencao);
     }
     selecao_ = cte::SelecaoTodos();
+    // The list keeps its connection while it is open: a refresh then knows, by the file's mark,
+    // whether anything was written since the last one, and reads the year's CT-e again only then.
+    try {
+        banco_ = cte::BancoCte();
+    } catch (const db::DbError&) {
+        // Atualiza tells what went wrong.
+    }
     Atualiza();
 }
 

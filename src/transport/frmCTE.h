@@ -78,4 +78,5 @@ private:
     std::optional<QString> perguntaData(const QString& prompt, const QString& padrao);
 
     cte::Selecao selecao_;
+    db::DatabasePtr banco_;  // held while the list is open
 };
