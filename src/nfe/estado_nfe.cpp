@@ -621,6 +621,7 @@ QList<pacote::Autorizado> AutorizadasDoMes(const db::DatabasePtr& banco, const Q
                            rs["Chave"].toString().trimmed(), TipoDoCfop(rs["cfop1"].toString()), rs["dte"].value(),
                            rs["cancelada"].toInt() != 0});
     }
+    pacote::CopiasNasPastas copias;
     for (const Linha& l : linhas) {
         // A paper invoice has no key and nothing for the package.
         if (!ChaveValida(l.chave))
@@ -628,10 +629,8 @@ QList<pacote::Autorizado> AutorizadasDoMes(const db::DatabasePtr& banco, const Q
         pacote::Autorizado a{l.serie, l.numero, l.chave, {}, false, l.tipo};
         const QStringList meses = MesesDaNota(l.dte, l.chave);
         for (const QString& m : meses)
-            if (fs::FileExists(ArquivoAutorizado(m, l.chave))) {
-                a.arquivo = fs::Resolve(ArquivoAutorizado(m, l.chave));
+            if (a.arquivo = copias.Caminho(ArquivoAutorizado(m, l.chave)); !a.arquivo.isEmpty())
                 break;
-            }
         out << a;
         if (l.cancelada && danfe::ArquivoCancelamentoNfe(PastaMesAutorizados(meses.value(0)), l.chave).isEmpty()) {
             a.arquivo.clear();

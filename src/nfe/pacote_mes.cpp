@@ -1,6 +1,7 @@
 #include "nfe/pacote_mes.h"
 
 #include "platform/dialogs.h"
+#include "platform/fs.h"
 
 namespace pacote {
 
@@ -26,6 +27,31 @@ QSet<QString> NomesSemCaixa(const QStringList& nomes)
     for (const QString& n : nomes)
         out.insert(NomeSemCaixa(n));
     return out;
+}
+
+QString CopiasNasPastas::Caminho(const QString& arquivo)
+{
+    const qsizetype barra = arquivo.lastIndexOf(u'/');
+    const QString nome = arquivo.mid(barra + 1);
+    if (nome.isEmpty())
+        return {};
+    const QString pasta = arquivo.left(barra + 1);  // "" for the working folder
+    auto it = pastas_.find(pasta);
+    if (it == pastas_.end()) {
+        Pasta p;
+        p.caminho = pasta.isEmpty() ? QString() : fs::Folder(fs::Resolve(pasta));
+        // Listed in name order without regard to case: the first of a name's spellings is kept.
+        for (const QString& n : fs::ListFiles(p.caminho)) {
+            p.nomes.insert(n);
+            if (const QString k = NomeSemCaixa(n); !p.semCaixa.contains(k))
+                p.semCaixa.insert(k, n);
+        }
+        it = pastas_.insert(pasta, std::move(p));
+    }
+    if (it->nomes.contains(nome))
+        return it->caminho + nome;
+    const QString achado = it->semCaixa.value(NomeSemCaixa(nome));
+    return achado.isEmpty() ? QString() : it->caminho + achado;
 }
 
 QList<Autorizado> ForaDoPacote(const QList<Autorizado>& autorizados, const QStringList& empacotados)

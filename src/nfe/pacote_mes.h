@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QDate>
+#include <QHash>
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -35,6 +36,24 @@ QDate InicioDoMesSeguinte(const QDate& dia);
 QSet<QString> NomesSemCaixa(const QStringList& nomes);
 // A name's key in that set.
 inline QString NomeSemCaixa(const QString& nome) { return nome.toCaseFolded(); }
+
+// Where the files asked for lie, each folder listed once: a month's package asks after the copy
+// of each of tens of thousands of documents, and a look at the disk for each cost more than
+// copying it. Answers for the folders as they were when first asked about.
+class CopiasNasPastas {
+public:
+    // The file (a full path) as it lies on disk, found as fs::Resolve finds it (as spelled, else
+    // the first spelling without regard to case); "" when its folder holds no such file.
+    QString Caminho(const QString& arquivo);
+
+private:
+    struct Pasta {
+        QString caminho;                  // the folder as on disk, with its '/'
+        QSet<QString> nomes;              // as spelled on disk
+        QHash<QString, QString> semCaixa; // case-folded -> the first spelling in name order
+    };
+    QHash<QString, Pasta> pastas_;
+};
 
 // The entries whose signed copy is not among the names packed (file names, any case).
 QList<Autorizado> ForaDoPacote(const QList<Autorizado>& autorizados, const QStringList& empacotados);

@@ -763,9 +763,11 @@ void CatchFileSizeSignal()
 
 }  // namespace
 
-QByteArray TempPath(const QByteArray& target)
+namespace {
+
+// The temporary's name beside target for the process pid (asked once by a batch of copies).
+QByteArray TempPathFor(const QByteArray& target, qint64 pid)
 {
-    CatchFileSizeSignal();  // every file the programs write goes through a temporary
     QByteArray path = target;
     while (path.size() > 1 && path.endsWith('/')) path.chop(1);
     const qsizetype slash = path.lastIndexOf('/');
@@ -780,8 +782,16 @@ QByteArray TempPath(const QByteArray& target)
     static const char letters[] = "0123456789abcdefghijklmnopqrstuvwxyz";
     QByteArray random(6, '0');
     for (char& c : random) c = letters[QRandomGenerator::global()->bounded(36)];
-    return path.left(slash + 1) + '.' + name + ".~nordelix-" + MachineMark() + '-'
-           + QByteArray::number(qint64(::getpid())) + '-' + random + ".tmp";
+    return path.left(slash + 1) + '.' + name + ".~nordelix-" + MachineMark() + '-' + QByteArray::number(pid) + '-'
+           + random + ".tmp";
+}
+
+}  // namespace
+
+QByteArray TempPath(const QByteArray& target)
+{
+    CatchFileSizeSignal();  // every file the programs write goes through a temporary
+    return TempPathFor(target, qint64(::getpid()));
 }
 
 QString TempPath(const QString& target)
@@ -907,50 +917,209 @@ bool CommitTemp(QFile& temp, const QString& target, QString* error, bool keepPer
     return ok;
 }
 
+namespace {
+
+// A target folder of a batch of copies, read once at its first use: a month's package copies
+// tens of thousands of files into one folder, and asking the system about each target's name
+// (and the folder cache about each spelling) cost several times the copy itself.
+struct PastaDoLote {
+    QByteArray caminho;  // as on disk, without the trailing '/'
+    dev_t dispositivo = 0;
+    bool vista = false;  // opened and read
+    // The case-folded name -> the first spelling on disk in name order.
+    QHash<QByteArray, QByteArray> nomes;
+    // The folded names more than one spelling holds: there a spelling found as given wins.
+    QSet<QByteArray> varias;
+};
+
+// Reads the folder's names, and removes the temporaries this machine's dead runs left there
+// (a batch killed midway into it: a pen drive taken to the accountant).
+void LePastaDoLote(PastaDoLote& p)
+{
+    const int dir = ::open(p.caminho.isEmpty() ? "/" : p.caminho.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0) return;
+    struct stat st {};
+    if (::fstat(dir, &st) != 0) {
+        ::close(dir);
+        return;
+    }
+    DIR* d = ::fdopendir(dir);
+    if (!d) {
+        ::close(dir);
+        return;
+    }
+    p.vista = true;
+    p.dispositivo = st.st_dev;
+    std::vector<QByteArray> sobras;
+    while (const dirent* e = ::readdir(d)) {
+        const char* n = e->d_name;
+        if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0))) continue;
+        const QByteArray nome(n);
+        if (IsTempName(nome)) {
+            sobras.push_back(p.caminho + '/' + nome);
+            continue;
+        }
+        const QByteArray chave = QFile::encodeName(QFile::decodeName(nome).toCaseFolded());
+        if (const auto it = p.nomes.constFind(chave); it == p.nomes.constEnd()) {
+            p.nomes.insert(chave, nome);
+        } else {
+            p.varias.insert(chave);
+            if (AntesNaOrdem(nome, *it)) p.nomes.insert(chave, nome);
+        }
+    }
+    ::closedir(d);
+    for (const QByteArray& s : sobras) RemoveLeftover(s);
+}
+
+// Writes the open source (st its status) into a new temporary beside target, with the source's
+// permissions and modification time, closed, not yet synced nor renamed: its path, or "" (and
+// no temporary left) when it fails.
+QByteArray CopiaParaTemporario(int in, const struct stat& st, const QByteArray& target, qint64 pid)
+{
+    int out = -1;
+    QByteArray temp;
+    for (int attempt = 0; attempt < 100 && out < 0; ++attempt) {
+        temp = TempPathFor(target, pid);
+        out = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (out < 0 && errno != EEXIST) return {};
+    }
+    if (out < 0) return {};
+    // One buffer for every copy of the thread: a loop copying thousands of small files would
+    // otherwise ask the system for a fresh megabyte, and have it zeroed, at each one.
+    thread_local std::vector<char> chunk(1 << 20);
+    bool ok = true;
+    for (;;) {
+        const ssize_t got = ::read(in, chunk.data(), chunk.size());
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) {
+            ok = got == 0;
+            break;
+        }
+        for (ssize_t feito = 0; ok && feito < got;) {
+            const ssize_t w = ::write(out, chunk.data() + feito, size_t(got - feito));
+            if (w < 0 && errno == EINTR) continue;
+            ok = w > 0;
+            if (ok) feito += w;
+        }
+        if (!ok) break;
+    }
+    if (ok) {
+        // The mode's bits as they are; a drive that keeps no modes (FAT) refuses: no matter.
+        ::fchmod(out, st.st_mode & 07777);
+        // Last: a later write would move the modification time again.
+        const struct timespec tempos[2] = {{0, UTIME_OMIT}, st.st_mtim};
+        ::futimens(out, tempos);
+    }
+    ok = ::close(out) == 0 && ok;
+    if (!ok) {
+        ::unlink(temp.constData());
+        return {};
+    }
+    return temp;
+}
+
+}  // namespace
+
 QList<bool> CopyFiles(const QList<FileCopy>& copies)
 {
     QList<bool> copied(copies.size(), false);
+    CatchFileSizeSignal();
+    const qint64 pid = qint64(::getpid());
     struct Written {
         qsizetype index;
-        QString temp, target;
-        dev_t device;
+        QByteArray temp, target;
+        qsizetype folder;
     };
     std::vector<Written> written;
+    // The batch's target folders, each read once; by the folder as given and as on disk.
+    std::vector<PastaDoLote> pastas;
+    QHash<QString, qsizetype> pastaDado;
+    QHash<QByteArray, qsizetype> pastaNoDisco;
     // Two spellings of one target in the batch land on one file, as they would copied one after
     // the other: the second then finds the first on disk.
-    QHash<QString, QString> targets;
-    QHash<QString, dev_t> folders;
+    QHash<QByteArray, QByteArray> targets;
     // One folder of each drive, opened before the first file is written there: syncfs reports
     // a failed write of the drive only when it happened after the folder was opened.
     struct Drive {
         int fd;
-        QString folder;
+        QByteArray folder;
     };
     QHash<dev_t, Drive> drives;
     for (qsizetype i = 0; i < copies.size(); ++i) {
-        QString from, to;
-        if (!copyPaths(copies[i].source, copies[i].target, true, &from, &to)) continue;
-        const QString folder = parentOf(to);
-        const QString folded = folder + u'/' + baseName(to).toCaseFolded();
-        if (const auto first = targets.constFind(folded); first != targets.constEnd())
+        const FileCopy& c = copies[i];
+        if (c.source.isEmpty() || c.target.isEmpty()) continue;
+        // The source, as spelled (the callers name what they listed), or as found without regard
+        // to case. Opened without waiting: only a plain file is copied.
+        QByteArray from = QFile::encodeName(c.source);
+        int in = ::open(from.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        if (in < 0 && (errno == ENOENT || errno == ENOTDIR)) {
+            if (const QString achado = Resolve(c.source); achado != c.source) {
+                from = QFile::encodeName(achado);
+                in = ::open(from.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+            }
+        }
+        if (in < 0) continue;
+        struct stat origem {};
+        if (::fstat(in, &origem) != 0 || !S_ISREG(origem.st_mode)) {
+            ::close(in);
+            continue;
+        }
+        // The target's folder and name: a folder ending in '/' receives the source's name.
+        const bool paraPasta = c.target.endsWith(u'/');
+        const QString pastaAlvo = paraPasta ? c.target : ChavePasta(c.target);
+        const QString nome = paraPasta ? baseName(QFile::decodeName(from)) : baseName(c.target);
+        if (nome.isEmpty() || nome == u"." || nome == u".." || nome.contains(u'/')) {
+            ::close(in);
+            continue;
+        }
+        qsizetype pasta = pastaDado.value(pastaAlvo, -1);
+        if (pasta < 0) {
+            QByteArray real = QFile::encodeName(Resolve(pastaAlvo));
+            while (real.size() > 1 && real.endsWith('/')) real.chop(1);
+            pasta = pastaNoDisco.value(real, -1);
+            if (pasta < 0) {
+                pasta = qsizetype(pastas.size());
+                pastas.push_back({});
+                pastas.back().caminho = real == "/" ? QByteArray() : real;
+                LePastaDoLote(pastas.back());
+                const PastaDoLote& p = pastas.back();
+                if (p.vista && !drives.contains(p.dispositivo))
+                    drives.insert(p.dispositivo, {openForSync(QFile::decodeName(real), true), real});
+                pastaNoDisco.insert(real, pasta);
+            }
+            pastaDado.insert(pastaAlvo, pasta);
+        }
+        const PastaDoLote& p = pastas[size_t(pasta)];
+        const QByteArray chave = QFile::encodeName(nome.toCaseFolded());
+        QByteArray naPasta = p.nomes.value(chave);
+        const QByteArray pastaBytes = p.caminho + '/';
+        if (struct stat st {}; p.varias.contains(chave) && ::lstat((pastaBytes + QFile::encodeName(nome)).constData(), &st) == 0)
+            naPasta = QFile::encodeName(nome);
+        QByteArray to = pastaBytes + (naPasta.isEmpty() ? QFile::encodeName(nome) : naPasta);
+        const QByteArray dobrado = pastaBytes + chave;
+        if (const auto first = targets.constFind(dobrado); first != targets.constEnd())
             to = *first;
         else
-            targets.insert(folded, to);
-        auto known = folders.constFind(folder);
-        if (known == folders.constEnd()) {
-            // A batch killed midway into this folder (a pen drive taken to the accountant) left
-            // its temporaries there: this machine's dead runs' go before the folder is written.
-            RemoveLeftovers(folder);
-            struct stat st {};
-            const bool seen = ::stat(QFile::encodeName(folder).constData(), &st) == 0;
-            known = folders.insert(folder, seen ? st.st_dev : 0);
-            if (seen && !drives.contains(st.st_dev)) drives.insert(st.st_dev, {openForSync(folder, true), folder});
+            targets.insert(dobrado, to);
+        if (!naPasta.isEmpty()) {
+            struct stat alvo {};
+            if (::stat(to.constData(), &alvo) == 0) {
+                // Never over a folder; and the same file under another path (a link) must not be
+                // emptied by copying it onto itself.
+                bool recusa = S_ISDIR(alvo.st_mode);
+                if (!recusa && alvo.st_dev == origem.st_dev && alvo.st_ino == origem.st_ino)
+                    recusa = QFileInfo(QFile::decodeName(from)).canonicalFilePath()
+                             == QFileInfo(QFile::decodeName(to)).canonicalFilePath();
+                if (recusa) {
+                    ::close(in);
+                    continue;
+                }
+            }
         }
-        auto temp = copyToTemp(from, to);
-        if (!temp) continue;
-        // Closed at once: a batch may hold more files than the process may keep open.
-        temp->close();
-        written.push_back({i, temp->fileName(), to, *known});
+        const QByteArray temp = CopiaParaTemporario(in, origem, to, pid);
+        ::close(in);
+        if (temp.isEmpty()) continue;
+        written.push_back({i, temp, to, pasta});
     }
     // Every temporary reaches the disk before any is renamed over its target, so a target is
     // whole (the old file or the new one) whatever moment the machine stops at. One syncfs per
@@ -961,32 +1130,38 @@ QList<bool> CopyFiles(const QList<FileCopy>& copies)
     QSet<dev_t> synced;
     for (auto it = drives.cbegin(); it != drives.cend(); ++it) {
         if (it->fd < 0) continue;
-        if (!written.empty() && flushToDrive(Flush::Drive, it->fd, it->folder) == 0) synced.insert(it.key());
+        if (!written.empty() && flushToDrive(Flush::Drive, it->fd, QFile::decodeName(it->folder)) == 0)
+            synced.insert(it.key());
         ::close(it->fd);
     }
     for (const Written& w : written) {
-        bool ok = synced.contains(w.device);
+        const PastaDoLote& p = pastas[size_t(w.folder)];
+        bool ok = p.vista && synced.contains(p.dispositivo);
         if (!ok) {
-            const int fd = openForSync(w.temp, false);
-            ok = fd >= 0 && flushToDrive(Flush::File, fd, w.temp) == 0;
+            const int fd = ::open(w.temp.constData(), O_RDONLY | O_CLOEXEC);
+            ok = fd >= 0 && flushToDrive(Flush::File, fd, QFile::decodeName(w.temp)) == 0;
             if (fd >= 0) ::close(fd);
         }
-        copied[w.index] = ok && placeTemp(w.temp, w.target, nullptr);
-        if (!copied[w.index]) DeleteFile(w.temp);
+        copied[w.index] = ok && ::rename(w.temp.constData(), w.target.constData()) == 0;
+        if (!copied[w.index]) ::unlink(w.temp.constData());
     }
     // The renames themselves made lasting, once per folder. Should that fail, each target is
     // still whole (after a crash it may be the file it replaced, or absent when new), but may
     // not be on the drive: its files are not reported copied. A folder this user may write but
     // not open says nothing either way.
-    QSet<QString> unflushed;
-    for (auto it = folders.cbegin(); !written.empty() && it != folders.cend(); ++it) {
-        if (const int fd = openForSync(it.key(), true); fd >= 0) {
-            if (flushToDrive(Flush::Folder, fd, it.key()) != 0) unflushed.insert(it.key());
+    std::vector<bool> unflushed(pastas.size(), false);
+    QSet<qsizetype> escritas;
+    for (const Written& w : written) escritas.insert(w.folder);
+    for (const qsizetype f : escritas) {
+        const QString caminho = QFile::decodeName(pastas[size_t(f)].caminho.isEmpty() ? QByteArray("/")
+                                                                                    : pastas[size_t(f)].caminho);
+        if (const int fd = openForSync(caminho, true); fd >= 0) {
+            if (flushToDrive(Flush::Folder, fd, caminho) != 0) unflushed[size_t(f)] = true;
             ::close(fd);
         }
     }
     for (const Written& w : written)
-        if (unflushed.contains(parentOf(w.target))) copied[w.index] = false;
+        if (unflushed[size_t(w.folder)]) copied[w.index] = false;
     return copied;
 }
 

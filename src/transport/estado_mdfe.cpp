@@ -220,12 +220,13 @@ QList<pacote::Autorizado> AutorizadosDoMes(db::Database& banco, const QString& t
                            rs["Chave"].toString().trimmed(),
                            QDate::fromString(rs["dte"].toString().left(10), Qt::ISODate), rs["cancelado"].toInt() != 0});
     }
+    pacote::CopiasNasPastas copias;
     for (const Linha& l : linhas) {
         if (!mdfe::ChaveEvento(l.chave) || !l.dte.isValid())
             continue;
         pacote::Autorizado a{l.serie, l.numero, l.chave, {}, false, {}};
-        if (const QString copia = arquivado(l.dte, l.chave); !copia.isEmpty() && fs::FileExists(copia))
-            a.arquivo = fs::Resolve(copia);
+        if (const QString copia = arquivado(l.dte, l.chave); !copia.isEmpty())
+            a.arquivo = copias.Caminho(copia);
         out << a;
         if (l.cancelado && eventoArquivado && eventoArquivado(l.dte, l.chave).isEmpty()) {
             a.arquivo.clear();

@@ -415,6 +415,20 @@ TEST_F(Fs, CopyFilesLeavesEveryTargetWholeAndReplacesWhatWasThere)
     // Written by this process, so found at once in another case.
     EXPECT_EQ(fs::Resolve(root + "PACOTE/DUP.XML"), root + "Pacote/Dup.xml");
     EXPECT_TRUE(fs::CopyFiles({}).isEmpty());
+    // A file copied onto itself, named in another case or through a link to its folder, is left
+    // as it was, the others of the batch copied; the modification time kept to the nanosecond.
+    ASSERT_EQ(::symlink(QFile::encodeName(root + "Pacote").constData(), QFile::encodeName(root + "Atalho").constData()), 0);
+    const struct timespec fino[2] = {{0, UTIME_OMIT}, {1'600'000'000, 123'456'789}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(root + "Dados/outro.xml").constData(), fino, 0), 0);
+    EXPECT_EQ(fs::CopyFiles({{root + "Pacote/Dup.xml", root + "pacote/DUP.xml"},
+                             {root + "Pacote/Dup.xml", root + "Atalho/dup.xml"},
+                             {root + "Dados/outro.xml", root + "Pacote/novo.xml"}}),
+              (QList<bool>{false, false, true}));
+    EXPECT_EQ(get("Pacote/Dup.xml"), "o terceiro");
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(root + "Pacote/novo.xml").constData(), &st), 0);
+    EXPECT_EQ(st.st_mtim.tv_sec, 1'600'000'000);
+    EXPECT_EQ(st.st_mtim.tv_nsec, 123'456'789);
 }
 
 // A batch in which some files cannot be copied (a source that cannot be read or is missing, a
