@@ -1,10 +1,12 @@
 #include "transport/entregas_transporte.h"
 
+#include "nfe/cartacorrecao.h"
 #include "nfe/entregas_nfe.h"
 #include "nfe/estado_nfe.h"
 #include "platform/clock.h"
 #include "platform/fs.h"
 #include "platform/schema.h"
+#include "platform/xml.h"
 #include "transport/estado_mdfe.h"
 #include "transport/mdfe_eventos.h"
 
@@ -174,6 +176,39 @@ bool DescartaRespostaAnterior(db::Database& banco, const Entrega& e, const QStri
     if (!fs::DeleteFile(fs::Resolve(primeira)))
         return false;
     return DescontaRespostaAnterior(banco, e);
+}
+
+nfe::estado::LidasNaEntrega LeRespostasNaEntrega(const QStringList& respostas, const QString& chave,
+                                                 const std::function<nfe::estado::Lida(const EventoLido&)>& grava)
+{
+    using nfe::estado::Lida;
+    if (respostas.isEmpty())
+        return {};
+    const QString resposta = fs::Resolve(respostas.front());
+    const QString k = chave.trimmed();
+    return nfe::estado::LeRespostasNaEntrega(
+        respostas,
+        [&](const QString& caminho) {
+            // The monitor's error reports register nothing.
+            if (fs::Resolve(caminho) != resposta)
+                return Lida::PostaDeLado;
+            // Still being written: read again later. Whole, and no event's answer: it registers
+            // nothing.
+            const auto lido = LeEventoArquivo(caminho);
+            if (!lido) {
+                xml::Document d;
+                return d.LoadFile(fs::Resolve(caminho)) ? Lida::PostaDeLado : Lida::Incompleta;
+            }
+            if (!lido->chave.isEmpty() && lido->chave != k)
+                return Lida::PostaDeLado;
+            // A registration is the owner's word to record. A refusal registers nothing, nor does a
+            // duplicate: the event the authority holds is recorded from its archive or the status
+            // query.
+            if (mdfe::EventoRegistrado(lido->status) || nfe::cce::Registrada(lido->status))
+                return grava ? grava(*lido) : Lida::Fica;
+            return Lida::PostaDeLado;
+        },
+        bool(grava));
 }
 
 namespace {

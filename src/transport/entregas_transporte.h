@@ -22,6 +22,8 @@
 
 namespace transporte {
 
+struct EventoLido;
+
 // The request kinds as the record names them: the document, and its events by their type.
 inline const QString kPedidoDocumento = QString();
 inline const QString kPedidoCancelamento = QStringLiteral("110111");
@@ -73,6 +75,18 @@ bool DescontaRespostaAnterior(db::Database& banco, const Entrega& e);
 // and charges it; an answer whose status says the authority registered the event stands, whichever
 // request it answers, and is left to be read. Returns whether one went. Throws db::DbError.
 bool DescartaRespostaAnterior(db::Database& banco, const Entrega& e, const QStringList& respostas);
+// At an event request's hand-over, before anything of its name goes: each answer lying under the
+// name (respostas: their paths, the answer first, then the error reports), in the order the
+// monitor wrote them, read as nfe::estado::LeRespostasNaEntrega reads them. An error report, and a
+// whole answer that registers nothing (a refusal, a duplicate, another key's, no event's answer)
+// are put aside: under the hand-over's lock (grava empty) they go, and the count charges them to
+// the earliest request owing an answer; before it they stay for the lock. One not whole yet
+// stays. One saying the authority registered an event of the key (135, 136, 155) is the owner's:
+// grava (before the lock) records it as the event it registers and answers what became of it
+// (Gravada goes; anything else stays); under the lock it stays, for the wait of the request
+// handed over to read.
+nfe::estado::LidasNaEntrega LeRespostasNaEntrega(const QStringList& respostas, const QString& chave,
+                                                 const std::function<nfe::estado::Lida(const EventoLido&)>& grava);
 // The event requests still waiting, of every key, and of one key (an empty key names none);
 // oldest first. Throw db::DbError.
 QList<Entrega> EventosPendentes(db::Database& banco);
