@@ -170,9 +170,15 @@ bool DescartaRespostaAnterior(db::Database& banco, const Entrega& e, const QStri
     if (primeira.isEmpty())
         return false;
     // A registration stands, whichever request of the name the authority registered.
-    if (const auto lido = LeEventoArquivo(primeira);
-        lido && (mdfe::EventoRegistrado(lido->status) || StatusRegistrado(lido->status)))
+    const auto lido = LeEventoArquivo(primeira);
+    if (lido && (mdfe::EventoRegistrado(lido->status) || StatusRegistrado(lido->status)))
         return false;
+    // The answer still being written is read once whole: never deleted unread.
+    if (!lido && fs::Resolve(primeira) == fs::Resolve(respostas.front())) {
+        xml::Document d;
+        if (!d.LoadFile(fs::Resolve(primeira)))
+            return false;
+    }
     if (!fs::DeleteFile(fs::Resolve(primeira)))
         return false;
     return DescontaRespostaAnterior(banco, e);

@@ -73,7 +73,8 @@ bool DescontaRespostaAnterior(db::Database& banco, const Entrega& e);
 // While the request owes earlier requests their answers, deletes the one of the answers found
 // under its name (respostas: their paths) that the monitor wrote first (nfe::estado::PrimeiraResposta)
 // and charges it; an answer whose status says the authority registered the event stands, whichever
-// request it answers, and is left to be read. Returns whether one went. Throws db::DbError.
+// request it answers, and is left to be read; so is an answer still being written (respostas: the
+// answer first), until it is whole. Returns whether one went. Throws db::DbError.
 bool DescartaRespostaAnterior(db::Database& banco, const Entrega& e, const QStringList& respostas);
 // At an event request's hand-over, before anything of its name goes: each answer lying under the
 // name (respostas: their paths, the answer first, then the error reports), in the order the
