@@ -59,9 +59,10 @@ bool AindaPodeSerRespondido(const QString& desfecho);
 
 // The hand-over written, in the caller's transaction; its record's id (0: a request without a key,
 // nothing written). na (an event's: the owner reads the monitor's folders under the request's
-// name with nfe::estado::PastasNaEntrega before anything of them is deleted): every earlier request
-// of the same name the monitor took and that had no answer of its own is owed one, however many
-// came after it; the answers lying at the hand-over are those owed first (Entrega::anteriores).
+// name with nfe::estado::PastasNaEntrega, and what lies under it with LeRespostasNaEntrega, before
+// the request is written): every earlier request of the same name the monitor took and that had no
+// answer of its own is owed one, however many came after it; the answers put aside at the
+// hand-over are those owed first (Entrega::anteriores).
 // Throws db::DbError.
 qint64 GravaEntrega(db::Database& banco, const Entrega& e, const nfe::estado::NaEntrega& na = {});
 // The latest request of that kind of the key still waiting, nullopt when none. Throws db::DbError.

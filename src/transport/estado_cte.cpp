@@ -435,7 +435,8 @@ CartaAnterior LeCartaAnterior(db::Database& banco, const transporte::Entrega& e)
 nfe::estado::LidasNaEntrega LeRespostasNaEntrega(db::Database& banco, const QString& chave, const QString& evento,
                                                  int seq, bool grava)
 {
-    const transporte::Entrega nome = transporte::EntregaDe(chave.trimmed(), evento, evento == transporte::kPedidoCarta ? seq : 0);
+    const transporte::Entrega nome =
+        transporte::EntregaDe(chave.trimmed(), evento, evento == transporte::kPedidoCarta ? seq : 0);
     const QStringList respostas = RespostasDoEventoCte(nome);
     if (evento.isEmpty() || nfe::estado::PrimeiraResposta(respostas).isEmpty())
         return {};
@@ -685,8 +686,8 @@ Permissao EntregaSePermitida(const QString& serie, const QString& numero, Acao a
         // written hands nothing over, and a request not written leaves no record.
         // With the document's request, the CT-e as it is written from: should the authority answer
         // it after its wait is ended and the CT-e changed, it is put back to this.
-        // An event's: the answers earlier ones of its name are still owed, the folders read
-        // before the hand-over deletes what lies under the name.
+        // An event's: the answers earlier ones of its name are still owed, the folders and what
+        // lies under the name read before the request is written.
         const qint64 id = transporte::GravaEntrega(*banco, registro, PastasNaEntregaCte(*banco, registro));
         if (registro.evento.isEmpty())
             transporte::GuardaCopiaEntrega(*banco, id, ConhecimentoCopiado(), serie, numero);

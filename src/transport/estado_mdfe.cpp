@@ -1484,8 +1484,8 @@ Permissao EntregaSePermitida(const db::DatabasePtr& dados, const QString& serie,
         // written hands nothing over, and a request not written leaves no record.
         // With the document's request, the manifest as it is written from: should the authority
         // answer it after its wait is ended and the manifest changed, it is put back to this.
-        // An event's: the answers earlier ones of its name are still owed, the folders read
-        // before the hand-over deletes what lies under the name.
+        // An event's: the answers earlier ones of its name are still owed, the folders and what
+        // lies under the name read before the request is written.
         if (!recupera) {
             const qint64 id = transporte::GravaEntrega(*dados, registro, PastasNaEntregaMdfe(*dados, registro));
             if (registro.evento.isEmpty())
