@@ -1,10 +1,12 @@
 #include "transport/entregas_transporte.h"
 
+#include "nfe/cartacorrecao.h"
 #include "nfe/entregas_nfe.h"
 #include "nfe/estado_nfe.h"
 #include "platform/clock.h"
 #include "platform/fs.h"
 #include "platform/schema.h"
+#include "platform/xml.h"
 #include "transport/estado_mdfe.h"
 #include "transport/mdfe_eventos.h"
 
@@ -168,12 +170,51 @@ bool DescartaRespostaAnterior(db::Database& banco, const Entrega& e, const QStri
     if (primeira.isEmpty())
         return false;
     // A registration stands, whichever request of the name the authority registered.
-    if (const auto lido = LeEventoArquivo(primeira);
-        lido && (mdfe::EventoRegistrado(lido->status) || StatusRegistrado(lido->status)))
+    const auto lido = LeEventoArquivo(primeira);
+    if (lido && (mdfe::EventoRegistrado(lido->status) || StatusRegistrado(lido->status)))
         return false;
+    // The answer still being written is read once whole: never deleted unread.
+    if (!lido && fs::Resolve(primeira) == fs::Resolve(respostas.front())) {
+        xml::Document d;
+        if (!d.LoadFile(fs::Resolve(primeira)))
+            return false;
+    }
     if (!fs::DeleteFile(fs::Resolve(primeira)))
         return false;
     return DescontaRespostaAnterior(banco, e);
+}
+
+nfe::estado::LidasNaEntrega LeRespostasNaEntrega(const QStringList& respostas, const QString& chave,
+                                                 const std::function<nfe::estado::Lida(const EventoLido&)>& grava)
+{
+    using nfe::estado::Lida;
+    if (respostas.isEmpty())
+        return {};
+    const QString resposta = fs::Resolve(respostas.front());
+    const QString k = chave.trimmed();
+    return nfe::estado::LeRespostasNaEntrega(
+        respostas,
+        [&](const QString& caminho) {
+            // The monitor's error reports register nothing.
+            if (fs::Resolve(caminho) != resposta)
+                return Lida::PostaDeLado;
+            // Still being written: read again later. Whole, and no event's answer: it registers
+            // nothing.
+            const auto lido = LeEventoArquivo(caminho);
+            if (!lido) {
+                xml::Document d;
+                return d.LoadFile(fs::Resolve(caminho)) ? Lida::PostaDeLado : Lida::Incompleta;
+            }
+            if (!lido->chave.isEmpty() && lido->chave != k)
+                return Lida::PostaDeLado;
+            // A registration is the owner's word to record. A refusal registers nothing, nor does a
+            // duplicate: the event the authority holds is recorded from its archive or the status
+            // query.
+            if (mdfe::EventoRegistrado(lido->status) || nfe::cce::Registrada(lido->status))
+                return grava ? grava(*lido) : Lida::Fica;
+            return Lida::PostaDeLado;
+        },
+        bool(grava));
 }
 
 namespace {

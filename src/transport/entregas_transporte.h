@@ -22,6 +22,8 @@
 
 namespace transporte {
 
+struct EventoLido;
+
 // The request kinds as the record names them: the document, and its events by their type.
 inline const QString kPedidoDocumento = QString();
 inline const QString kPedidoCancelamento = QStringLiteral("110111");
@@ -57,9 +59,10 @@ bool AindaPodeSerRespondido(const QString& desfecho);
 
 // The hand-over written, in the caller's transaction; its record's id (0: a request without a key,
 // nothing written). na (an event's: the owner reads the monitor's folders under the request's
-// name with nfe::estado::PastasNaEntrega before anything of them is deleted): every earlier request
-// of the same name the monitor took and that had no answer of its own is owed one, however many
-// came after it; the answers lying at the hand-over are those owed first (Entrega::anteriores).
+// name with nfe::estado::PastasNaEntrega, and what lies under it with LeRespostasNaEntrega, before
+// the request is written): every earlier request of the same name the monitor took and that had no
+// answer of its own is owed one, however many came after it; the answers put aside at the
+// hand-over are those owed first (Entrega::anteriores).
 // Throws db::DbError.
 qint64 GravaEntrega(db::Database& banco, const Entrega& e, const nfe::estado::NaEntrega& na = {});
 // The latest request of that kind of the key still waiting, nullopt when none. Throws db::DbError.
@@ -71,8 +74,21 @@ bool DescontaRespostaAnterior(db::Database& banco, const Entrega& e);
 // While the request owes earlier requests their answers, deletes the one of the answers found
 // under its name (respostas: their paths) that the monitor wrote first (nfe::estado::PrimeiraResposta)
 // and charges it; an answer whose status says the authority registered the event stands, whichever
-// request it answers, and is left to be read. Returns whether one went. Throws db::DbError.
+// request it answers, and is left to be read; so is an answer still being written (respostas: the
+// answer first), until it is whole. Returns whether one went. Throws db::DbError.
 bool DescartaRespostaAnterior(db::Database& banco, const Entrega& e, const QStringList& respostas);
+// At an event request's hand-over, before anything of its name goes: each answer lying under the
+// name (respostas: their paths, the answer first, then the error reports), in the order the
+// monitor wrote them, read as nfe::estado::LeRespostasNaEntrega reads them. An error report, and a
+// whole answer that registers nothing (a refusal, a duplicate, another key's, no event's answer)
+// are put aside: under the hand-over's lock (grava empty) they go, and the count charges them to
+// the earliest request owing an answer; before it they stay for the lock. One not whole yet
+// stays. One saying the authority registered an event of the key (135, 136, 155) is the owner's:
+// grava (before the lock) records it as the event it registers and answers what became of it
+// (Gravada goes; anything else stays); under the lock it stays, for the wait of the request
+// handed over to read.
+nfe::estado::LidasNaEntrega LeRespostasNaEntrega(const QStringList& respostas, const QString& chave,
+                                                 const std::function<nfe::estado::Lida(const EventoLido&)>& grava);
 // The event requests still waiting, of every key, and of one key (an empty key names none);
 // oldest first. Throw db::DbError.
 QList<Entrega> EventosPendentes(db::Database& banco);

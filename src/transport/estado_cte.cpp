@@ -189,8 +189,11 @@ std::optional<Estado> EstadoDoConhecimento(db::Database& banco, const QString& s
     const CteAutorizado c{serie, numero, rs["Chave"].toString().trimmed(),
                           QDate::fromString(rs["dte"].toString().left(10), Qt::ISODate)};
     rs.Close();
-    // An event's answer left after its wait was given up is read before the state is told.
+    // An event's answer left after its wait was given up is read before the state is told; a
+    // cancellation's registration left when no request of it waits is recorded before a new
+    // request of the name would read it as its own.
     RegistraEventosRespondidos(banco, c.chave);
+    LeRespostasNaEntrega(banco, c.chave, transporte::kPedidoCancelamento, 0, true);
     QString ok = banco.Scalar(QStringLiteral("select ok from cte where serie = ? and ctenr = ?"), {serie, numero})
                      .toString()
                      .trimmed()
@@ -321,13 +324,18 @@ QStringList RespostasDoEventoCte(const transporte::Entrega& p)
     return {fs::Join(Var.PastaRetorno, NomeRespostaEventoCte(p)), fs::Join(Var.PastaRetorno, erro)};
 }
 
-// The monitor's folders under an event request's name, read at its hand-over.
-nfe::estado::NaEntrega PastasNaEntregaCte(const transporte::Entrega& registro)
+// The monitor's folders under an event request's name, read at its hand-over, under its lock.
+// Nothing is recorded under the lock: an error report or a refusal is put aside, charged to the
+// earliest request owing an answer; a registration that landed since stays, for this request's
+// wait to read as the earlier one's.
+nfe::estado::NaEntrega PastasNaEntregaCte(db::Database& banco, const transporte::Entrega& registro)
 {
     if (registro.evento.isEmpty() || Var.PastaEnvio.isEmpty() || !mdfe::ChaveEvento(registro.chave.trimmed()))
         return {};
-    return nfe::estado::PastasNaEntrega(fs::Join(Var.PastaEnvio, NomePedidoEventoCte(registro)),
-                                        RespostasDoEventoCte(registro));
+    nfe::estado::NaEntrega na =
+        nfe::estado::PastasNaEntrega(fs::Join(Var.PastaEnvio, NomePedidoEventoCte(registro)), {});
+    na.respostas = LeRespostasNaEntrega(banco, registro.chave, registro.evento, registro.seq, false).foram;
+    return na;
 }
 
 // The CT-e's registered event recorded as its window records it: the cancellation on the event's
@@ -383,6 +391,22 @@ int RegistraRespostasDosEventosCte(db::Database& banco, const QList<transporte::
 
 namespace {
 
+// Letter seq of the CT-e kept with the text the authority registered, read from the monitor's
+// archive of it (an answer does not carry the text): whether the archive was there to say it.
+bool GravaCartaArquivada(db::Database& banco, const CteAutorizado& c, int seq)
+{
+    const auto arquivo =
+        Var.PastaAutorizados.isEmpty()
+            ? std::nullopt
+            : mdfe::ProcuraEventoArquivado(c.chave, QFileInfo(EventoCartaCorrecao(c.dte, c.chave, seq)).fileName(),
+                                           c.dte);
+    const auto itens = arquivo ? ItensRegistrados(*arquivo, c.chave, seq) : std::nullopt;
+    if (!itens)
+        return false;
+    GravaItensRegistrados(banco, c.serie, c.numero, seq, *itens);
+    return true;
+}
+
 // The registration of the pending letter's sequence lying first under its names, while an earlier
 // request of it is owed its answer: the earlier letter, recorded with its own text from the
 // monitor's archive.
@@ -400,23 +424,49 @@ CartaAnterior LeCartaAnterior(db::Database& banco, const transporte::Entrega& e)
     const auto c = CteDaChave(banco, e.chave);
     if (!c)
         return CartaAnterior::Nenhuma;
-    // The text registered is the earlier request's: the archive carries it, the answer does not.
-    const auto arquivo =
-        Var.PastaAutorizados.isEmpty()
-            ? std::nullopt
-            : mdfe::ProcuraEventoArquivado(c->chave, QFileInfo(EventoCartaCorrecao(c->dte, c->chave, e.seq)).fileName(),
-                                           c->dte);
-    const auto itens = arquivo ? ItensRegistrados(*arquivo, c->chave, e.seq) : std::nullopt;
-    if (!itens)
-        return CartaAnterior::Fica;
-    GravaItensRegistrados(banco, c->serie, c->numero, e.seq, *itens);
-    if (!fs::DeleteFile(fs::Resolve(primeira)))
+    if (!GravaCartaArquivada(banco, *c, e.seq) || !fs::DeleteFile(fs::Resolve(primeira)))
         return CartaAnterior::Fica;
     transporte::DescontaRespostaAnterior(banco, e);
     return CartaAnterior::Gravada;
 }
 
 }  // namespace
+
+nfe::estado::LidasNaEntrega LeRespostasNaEntrega(db::Database& banco, const QString& chave, const QString& evento,
+                                                 int seq, bool grava)
+{
+    const transporte::Entrega nome =
+        transporte::EntregaDe(chave.trimmed(), evento, evento == transporte::kPedidoCarta ? seq : 0);
+    const QStringList respostas = RespostasDoEventoCte(nome);
+    if (evento.isEmpty() || nfe::estado::PrimeiraResposta(respostas).isEmpty())
+        return {};
+    // While a request of the name waits, its wait and its owner read what lies there.
+    if (grava) {
+        const auto fora = transporte::EntregaPendente(Registro(banco), nome.chave, evento);
+        if (fora && (evento != transporte::kPedidoCarta || fora->seq == seq))
+            return {};
+    }
+    std::optional<std::optional<CteAutorizado>> c;
+    std::function<nfe::estado::Lida(const EventoLido&)> registra;
+    if (grava)
+        registra = [&](const EventoLido& e) {
+            using nfe::estado::Lida;
+            if (!c)
+                c = CteDaChave(banco, nome.chave);
+            // Only the company's registration of the very event the name is of is recorded here.
+            if (!transporte::EventoDaEmpresa(e, nome.chave, evento, CnpjEmpresa()) ||
+                (evento == transporte::kPedidoCarta && !transporte::RespondeAoPedido(e, nome)) || !*c)
+                return Lida::Fica;
+            // A letter's text is the earlier request's: without the archive, the status query tells it.
+            if (evento == transporte::kPedidoCarta)
+                return GravaCartaArquivada(banco, **c, seq) ? Lida::Gravada : Lida::Fica;
+            transporte::EventoLido cancelamento = e;
+            cancelamento.tpEvento = transporte::kPedidoCancelamento;
+            return RegistraEventoRegistradoCte(banco, **c, cancelamento) != Gravacao::NaoGravada ? Lida::Gravada
+                                                                                                 : Lida::Fica;
+        };
+    return transporte::LeRespostasNaEntrega(respostas, nome.chave, registra);
+}
 
 bool DescartaRespostaAnterior(db::Database& banco, const QString& chave, const QString& evento, CartaAnterior* carta)
 {
@@ -636,9 +686,9 @@ Permissao EntregaSePermitida(const QString& serie, const QString& numero, Acao a
         // written hands nothing over, and a request not written leaves no record.
         // With the document's request, the CT-e as it is written from: should the authority answer
         // it after its wait is ended and the CT-e changed, it is put back to this.
-        // An event's: the answers earlier ones of its name are still owed, the folders read
-        // before the hand-over deletes what lies under the name.
-        const qint64 id = transporte::GravaEntrega(*banco, registro, PastasNaEntregaCte(registro));
+        // An event's: the answers earlier ones of its name are still owed, the folders and what
+        // lies under the name read before the request is written.
+        const qint64 id = transporte::GravaEntrega(*banco, registro, PastasNaEntregaCte(*banco, registro));
         if (registro.evento.isEmpty())
             transporte::GuardaCopiaEntrega(*banco, id, ConhecimentoCopiado(), serie, numero);
         if (entrega())

@@ -59,6 +59,16 @@ std::optional<transporte::Entrega> PedidoPendente(db::Database& banco, const QSt
 enum class CartaAnterior { Nenhuma, Gravada, Fica };
 bool DescartaRespostaAnterior(db::Database& banco, const QString& chave, const QString& evento,
                               CartaAnterior* carta = nullptr);
+// What lies under the name of the CT-e's event of that kind (the cancellation's K-eve.xml and
+// K-eve.err; letter seq's answer and error report) when one is handed over, read as
+// transporte::LeRespostasNaEntrega reads it: with grava (before the hand-over's lock; nothing is
+// read while a request of the name waits), the company's registration of that event recorded (the
+// CT-e cancelled; the letter kept with the text of the monitor's archive of it, which stays
+// without the archive: the status query tells the text) and removed; without it (under the
+// lock), an error report or a refusal put aside, a registration left for the wait. An answer
+// still being written stays. Throws db::DbError.
+nfe::estado::LidasNaEntrega LeRespostasNaEntrega(db::Database& banco, const QString& chave, const QString& evento,
+                                                 int seq, bool grava);
 // What ends a request's wait without an outcome to record, as mdfe::RegistraRespostaSemDesfecho
 // says. Throws db::DbError.
 void RegistraRespostaSemDesfecho(db::Database& banco, const QString& chave, const QString& evento,

@@ -1366,47 +1366,61 @@ Gravacao RegistraEventoRegistrado(db::Database& banco, const Manifesto& m, const
     return Gravacao::NaoGravada;
 }
 
-// The answers of the manifest's events: the cancellation and the closing answer under the same files.
-QStringList RespostasDosEventos(const QString& chave)
-{
-    if (Var.PastaRetorno.isEmpty() || !ChaveEvento(chave.trimmed()))
-        return {};
-    return {fs::Join(Var.PastaRetorno, ArquivoRespostaEvento(chave.trimmed())),
-            fs::Join(Var.PastaRetorno, ArquivoErroEvento(chave.trimmed()))};
-}
-
 // A registration left under the key's event answers when none of its event requests waits (their
 // waits ended before it came, or none was asked here) is the authority's word all the same:
 // recorded as the event it registers, then removed, before a new request of the name would
-// delete it unread. While a request waits, its wait and its owner read what lies there.
+// read it as its own. While a request waits, its wait and its owner read what lies there.
 void RegistraEventoSemEspera(db::Database& banco, const QString& chave)
 {
     const QStringList respostas = RespostasDosEventos(chave);
     if (respostas.isEmpty() || !fs::FileExists(respostas.front()) ||
         !transporte::EventosPendentes(Registro(banco), chave).isEmpty())
         return;
-    const auto e = transporte::LeEventoArquivo(respostas.front());
-    if (!e || e->tpEvento.isEmpty() || !transporte::EventoDaEmpresa(*e, chave, e->tpEvento, transporte::CnpjDaEmpresa(banco)))
-        return;
-    const auto m = ManifestoDaChave(banco, chave);
-    if (m && RegistraEventoRegistrado(banco, *m, *e) != Gravacao::NaoGravada)
-        fs::DeleteFile(fs::Resolve(respostas.front()));
+    LeRespostasNaEntrega(banco, chave, true);
 }
 
 // The monitor's folders under an event request's name (the key's: the closing and the
-// cancellation answer under the same files), read at its hand-over. The request replaces only
-// the file of its own kind.
-nfe::estado::NaEntrega PastasNaEntregaMdfe(const transporte::Entrega& registro)
+// cancellation answer under the same files), read at its hand-over, under its lock. The request
+// replaces only the file of its own kind. Nothing is recorded under the lock: an error report or a
+// refusal is put aside, charged to the earliest request owing an answer; a registration that
+// landed since stays, for this request's wait to read as the earlier one's.
+nfe::estado::NaEntrega PastasNaEntregaMdfe(db::Database& banco, const transporte::Entrega& registro)
 {
     const QString chave = registro.chave.trimmed();
     if (registro.evento.isEmpty() || Var.PastaEnvio.isEmpty() || !ChaveEvento(chave))
         return {};
     const QString pedido = registro.evento == transporte::kPedidoEncerramento ? ArquivoPedidoEncerramento(chave)
                                                                              : ArquivoPedidoCancelamento(chave);
-    return nfe::estado::PastasNaEntrega(fs::Join(Var.PastaEnvio, pedido), RespostasDosEventos(chave));
+    nfe::estado::NaEntrega na = nfe::estado::PastasNaEntrega(fs::Join(Var.PastaEnvio, pedido), {});
+    na.respostas = LeRespostasNaEntrega(banco, chave, false).foram;
+    return na;
 }
 
 }  // namespace
+
+nfe::estado::LidasNaEntrega LeRespostasNaEntrega(db::Database& banco, const QString& chave, bool grava)
+{
+    const QStringList respostas = RespostasDosEventos(chave);
+    if (nfe::estado::PrimeiraResposta(respostas).isEmpty())
+        return {};
+    std::optional<std::optional<Manifesto>> m;
+    QString cnpj;
+    std::function<nfe::estado::Lida(const EventoLido&)> registra;
+    if (grava)
+        registra = [&](const EventoLido& e) {
+            if (!m) {
+                m = ManifestoDaChave(banco, chave);
+                cnpj = transporte::CnpjDaEmpresa(banco);
+            }
+            // Only the company's registration of an event its type names is recorded here; one no
+            // manifest here takes (a closing of a manifest cancelled) stays as the authority's word.
+            return !e.tpEvento.isEmpty() && transporte::EventoDaEmpresa(e, chave, e.tpEvento, cnpj) && *m &&
+                           RegistraEventoRegistrado(banco, **m, e) != Gravacao::NaoGravada
+                       ? nfe::estado::Lida::Gravada
+                       : nfe::estado::Lida::Fica;
+        };
+    return transporte::LeRespostasNaEntrega(respostas, chave, registra);
+}
 
 bool DescartaRespostaAnterior(db::Database& banco, const QString& chave, const QString& evento,
                               QList<transporte::EventoGravado>* gravados)
@@ -1471,10 +1485,10 @@ Permissao EntregaSePermitida(const db::DatabasePtr& dados, const QString& serie,
         // written hands nothing over, and a request not written leaves no record.
         // With the document's request, the manifest as it is written from: should the authority
         // answer it after its wait is ended and the manifest changed, it is put back to this.
-        // An event's: the answers earlier ones of its name are still owed, the folders read
-        // before the hand-over deletes what lies under the name.
+        // An event's: the answers earlier ones of its name are still owed, the folders and what
+        // lies under the name read before the request is written.
         if (!recupera) {
-            const qint64 id = transporte::GravaEntrega(*dados, registro, PastasNaEntregaMdfe(registro));
+            const qint64 id = transporte::GravaEntrega(*dados, registro, PastasNaEntregaMdfe(*dados, registro));
             if (registro.evento.isEmpty())
                 transporte::GuardaCopiaEntrega(*dados, id, ManifestoCopiado(), serie, numero);
         }

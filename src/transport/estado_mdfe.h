@@ -406,6 +406,14 @@ std::optional<transporte::Entrega> PedidoPendente(db::Database& banco, const QSt
 bool DescartaRespostaAnterior(db::Database& banco, const QString& chave, const QString& evento,
                               QList<transporte::EventoGravado>* gravados = nullptr);
 
+// What lies under the name of the manifest's events (the answer and the error report both events
+// leave, K-eve.xml and K-eve.err) when one of them is handed over, read as
+// transporte::LeRespostasNaEntrega reads it: with grava (before the hand-over's lock, no event
+// request of the key out), the company's registration of either event recorded as the event its
+// type names and removed; without it (under the lock), an error report or a refusal put aside, a
+// registration left for the wait. An answer still being written stays. Throws db::DbError.
+nfe::estado::LidasNaEntrega LeRespostasNaEntrega(db::Database& banco, const QString& chave, bool grava);
+
 // The manifests' requests still waiting for the authority (the manifests' and their events'),
 // after what the monitor filed for them is recorded, as the cache cleaning keeps their files.
 // Throws db::DbError.

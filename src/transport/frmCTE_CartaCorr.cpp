@@ -355,7 +355,29 @@ void frmCTE_CartaCorr::Command1_Click()
                     dlg::vbCritical, dlg::kAtencao);
         return;
     }
-    // Sending it again would delete the answer of the letter the authority holds under this number.
+    // What an earlier sending of the sequence left, its wait ended, is read before the hand-over
+    // removes anything of it: a registration is that letter, kept with its own text, and this one
+    // is not sent.
+    try {
+        if (cte::LeRespostasNaEntrega(*cte::BancoCte(), chave_, transporte::kPedidoCarta, seq, true).gravadas > 0) {
+            const QString aviso = QStringLiteral("A SEFAZ registrou a carta de correção nº %1 deste CTe com o texto de "
+                                                 "um envio anterior: a carta foi gravada com o texto registrado; este "
+                                                 "texto não foi registrado.")
+                                      .arg(seq);
+            List1->clear();
+            Frame1->show();
+            Frame1->raise();
+            List1->addItem(aviso);
+            List1->addItem(QStringLiteral("Nenhum novo envio foi feito."));
+            dlg::MsgBox(aviso, dlg::vbExclamation, dlg::kAtencao);
+            leItens();
+            return;
+        }
+    } catch (const db::DbError& e) {
+        fiscal::MostraErro(e);
+        return;
+    }
+    // Sending it again would be refused as the letter the authority holds under this number.
     if (cte::CartaEnviada(chave_, seq, dte_)) {
         dlg::MsgBox(QStringLiteral("Erro! A carta de correção nº %1 deste CTe já foi registrada ou ainda aguarda o "
                                    "retorno da SEFAZ! Emita uma nova carta.")
@@ -409,13 +431,9 @@ void frmCTE_CartaCorr::Command1_Click()
     if (erro.isEmpty() && !transporte::Permitido([&] {
             return cte::EntregaSePermitida(serieCte(), txtNF->text().trimmed(), cte::Acao::Corrigir,
                                            transporte::EntregaDe(chave_, transporte::kPedidoCarta, seq), [&] {
-                // Only this letter's earlier answers could be taken for the new one; the key's
-                // other answers belong to other requests.
-                for (const QString& velho : {cte::ArquivoRespostaCarta(chave_, seq), cte::ArquivoErroCarta(chave_, seq)}) {
-                    const QString caminho = fs::Join(Var.PastaRetorno, velho);
-                    if (fs::FileExists(caminho))
-                        fs::DeleteFile(fs::Resolve(caminho));
-                }
+                // Only this letter's earlier answers could be taken for the new one: the owner reads
+                // them under the lock (cte::EntregaSePermitida), and the key's other answers belong
+                // to other requests.
                 try {
                     return mdfe::GravaPedidoEvento(fs::Join(Var.PastaEnvio, cte::ArquivoPedidoCarta(chave_, seq)),
                                                    pedido, &erro);

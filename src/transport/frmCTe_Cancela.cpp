@@ -236,7 +236,7 @@ void frmCTe_Cancela::Command1_Click()
             [&] {
                 return cte::EntregaSePermitida(txtSerie->text(), txtCtenr->text(), cte::Acao::Cancelar,
                                                transporte::EntregaDe(chave, transporte::kPedidoCancelamento), [&] {
-                                                   if (!mdfe::EntregaPedidoEvento(chave, caminho, bytes, &erro))
+                                                   if (!mdfe::GravaPedidoEvento(caminho, bytes, &erro))
                                                        return false;
                                                    Var.CaminhoArquivo = caminho;
                                                    return true;

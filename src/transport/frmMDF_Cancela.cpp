@@ -237,7 +237,7 @@ void frmMDF_Cancela::Command1_Click()
             [&] {
                 return mdfe::EntregaSePermitida(saida::BancoDados(), txtSerie->text(), txtCtenr->text(),
                                                 mdfe::Acao::Cancelar, transporte::EntregaDe(chave, transporte::kPedidoCancelamento), [&] {
-                                                    if (!mdfe::EntregaPedidoEvento(chave, caminho, bytes, &erro))
+                                                    if (!mdfe::GravaPedidoEvento(caminho, bytes, &erro))
                                                         return false;
                                                     Var.CaminhoArquivo = caminho;
                                                     return true;

@@ -379,8 +379,13 @@ void frmMDF_Encerra::pedido()
     const QString caminho =
         fs::Join(recuperacao ? Var.PastaValidar : Var.PastaEnvio, mdfe::ArquivoPedidoEncerramento(chave));
     auto entrega = [&] {
-        // An answer an earlier event of this key left behind would be read as this one's.
-        mdfe::ApagaRespostasEvento(chave);
+        // Another issuer's manifest has no owner here to read what an earlier closing of its key
+        // left: an error report or a refusal is put aside, read, so that this request's wait does
+        // not take it for its own; a registration stays, the closing the authority holds. Of an
+        // own manifest the owner reads it under the hand-over's lock; the recovery hands no
+        // request over, and its status query reads what lies there.
+        if (!temLinha_ && !recuperacao)
+            transporte::LeRespostasNaEntrega(mdfe::RespostasDosEventos(chave), chave, {});
         if (recuperacao && !fs::FolderExists(Var.PastaValidar))
             fs::CreateFolder(Var.PastaValidar, true);
         if (!mdfe::GravaPedidoEvento(caminho, texto, &erro))

@@ -73,17 +73,12 @@ QString ArquivoEncerramento(const QString& chave) { return chave + QStringLitera
 
 bool ChaveEvento(const QString& chave) { return nfe::ChaveValida(chave); }
 
-int ApagaRespostasEvento(const QString& chave)
+QStringList RespostasDosEventos(const QString& chave)
 {
-    if (!ChaveEvento(chave) || Var.PastaRetorno.isEmpty())
-        return 0;
-    int apagados = 0;
-    for (const QString& nome : {ArquivoRespostaEvento(chave), ArquivoErroEvento(chave)}) {
-        const QString caminho = fs::Join(Var.PastaRetorno, nome);
-        if (fs::FileExists(caminho) && fs::DeleteFile(fs::Resolve(caminho)))
-            ++apagados;
-    }
-    return apagados;
+    if (Var.PastaRetorno.isEmpty() || !ChaveEvento(chave.trimmed()))
+        return {};
+    return {fs::Join(Var.PastaRetorno, ArquivoRespostaEvento(chave.trimmed())),
+            fs::Join(Var.PastaRetorno, ArquivoErroEvento(chave.trimmed()))};
 }
 
 QString DataHoraEventoMdf(const QDateTime& quando, const QString& horarioVerao)
@@ -126,12 +121,6 @@ bool GravaPedidoEvento(const QString& caminho, const QByteArray& bytes, QString*
 {
     transporte::ConfereRegistros();
     return nfe::GravaPedido(fs::Resolve(caminho), bytes, erro);
-}
-
-bool EntregaPedidoEvento(const QString& chave, const QString& caminho, const QByteArray& bytes, QString* erro)
-{
-    ApagaRespostasEvento(chave);
-    return GravaPedidoEvento(caminho, bytes, erro);
 }
 
 RespostaEvento LeRespostaEvento(const QByteArray& bytes)

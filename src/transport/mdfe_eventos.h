@@ -33,10 +33,9 @@ QString ArquivoEncerramento(const QString& chave);        // K_110112_01-procEve
 // A key that may name the monitor's files: 44 digits, nothing else.
 bool ChaveEvento(const QString& chave);
 
-// The answers an earlier event of the key left in the return folder (both events answer
-// under the same names): deleted before a new request, so that they are never read as its
-// answer. Nothing at all unless the key is 44 digits. Returns how many went.
-int ApagaRespostasEvento(const QString& chave);
+// The paths in the return folder of the answer and the error report of the key's events (both
+// events answer under the same names), the answer first; none unless the key is 44 digits.
+QStringList RespostasDosEventos(const QString& chave);
 
 // What both event requests carry before their detail.
 struct CabecalhoEvento {
@@ -85,10 +84,6 @@ QByteArray PedidoEncerramento(const CabecalhoEvento& c, const QString& protocolo
 // Checks a request against the published schemas and writes it under a temporary name renamed
 // into place; false with the reason (the refused field, or the failed write).
 bool GravaPedidoEvento(const QString& caminho, const QByteArray& bytes, QString* erro);
-// An event request of that key handed over: the answers an earlier event of the key left behind
-// are deleted first (they would be read as this one's), then the request is written as
-// GravaPedidoEvento writes it.
-bool EntregaPedidoEvento(const QString& chave, const QString& caminho, const QByteArray& bytes, QString* erro);
 
 // The monitor's answer to an event: the status code and the authority's message of its first
 // cStat; both empty when the answer holds none.

@@ -1331,6 +1331,190 @@ TEST_P(CteCartaAnterior, RegistroDoPedidoAnteriorNaEsperaDoNovoGuardaOTextoAnter
 
 INSTANTIATE_TEST_SUITE_P(ComESemArquivo, CteCartaAnterior, testing::Bool());
 
+// What an earlier CT-e event request left under its name when the clerk asks for the same event
+// again, its wait given up and ended by the status query (so that its answer is still owed): the
+// authority's registration, a refusal, the monitor's error report, or a refusal the monitor is
+// still writing; for the cancellation and for letter 1. A registration is recorded as the event
+// it registers (the CT-e cancelled; the letter kept with the text the monitor's archive says,
+// over the one typed since) and nothing is handed over, the clerk told; a refusal or an error
+// report is read and charged to the earlier request, and the new request's own answer ends its
+// wait; an answer still being written is left where it lies, the earlier request still owed it.
+class CteEntregaLida : public CteCarta {
+protected:
+    enum class Deixado { Registro, Recusa, Erro, RecusaEmEscrita };
+    static const char* NomeDe(Deixado d)
+    {
+        switch (d) {
+        case Deixado::Registro: return "registro";
+        case Deixado::Recusa: return "recusa";
+        case Deixado::Erro: return "erro";
+        case Deixado::RecusaEmEscrita: return "recusa em escrita";
+        }
+        return "";
+    }
+    // An authorised CT-e of its own; the windows open on it.
+    void NovoConhecimento()
+    {
+        Var.NumeroDocumento = QString::number(++numero_);
+        chave = *cte::ChaveCte("35", MdfeInstall::kCnpjEmitente, QDate(2026, 5, 12), "1", Var.NumeroDocumento);
+        inst.conhecimento("1", Var.NumeroDocumento, "2026-05-12", "P", chave, "TOMADOR LTDA", "24681357000140", 1500.0);
+        Var.RetornoBusca2 = inst.autorizado(QDate(2026, 5, 12), chave);
+        ASSERT_TRUE(cte::RegistraAutorizacao(*inst.cte(), "1", Var.NumeroDocumento, chave, Var.RetornoBusca2.toString()));
+    }
+    int Pedidos(const QString& tipo) const
+    {
+        return inst.cte()->Scalar("select count(*) from EntregasTransporte where Chave = ? and evento = ?", {chave, tipo}).toInt();
+    }
+    int Anteriores(const QString& tipo) const
+    {
+        return inst.cte()
+            ->Scalar("select coalesce(anteriores, 0) from EntregasTransporte where Chave = ? and evento = ? order by rowid "
+                     "desc limit 1",
+                     {chave, tipo})
+            .toInt();
+    }
+    void Consulta()
+    {
+        frmCTE_ConsultaSIT q;
+        ASSERT_TRUE(q.Load());
+        q.txtchave->setText(chave);
+        q.Command1_Click();
+    }
+    // The cancellation asked in its window, with the messages after "Confirma?"; the lines listed.
+    QStringList Cancela(const std::vector<std::pair<QString, int>>& depois = {})
+    {
+        frmCTe_Cancela w;
+        EXPECT_TRUE(w.Load());
+        w.txtMotivo->setText(Q("erro na emissão do conhecimento"));
+        dialogs.expectMsg("Confirma?", dlg::vbYes);
+        for (const auto& [texto, resposta] : depois)
+            dialogs.expectMsg(texto, resposta);
+        w.Command1_Click();
+        dialogs.verify();
+        return Itens(w.List1);
+    }
+    int numero_ = 40;
+};
+
+TEST_F(CteEntregaLida, OQueOPedidoAnteriorDeixouELidoNaEntrega)
+{
+    const QString kCanc = transporte::kPedidoCancelamento, kCarta = transporte::kPedidoCarta;
+    const QString parcial = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><retEventoCTe versao=\"4.00\"><infEvento>"
+                            "<tpAmb>2</tpAmb><cStat>215</cStat><xMotivo>Rejeicao: Fal";
+    for (const QString& tipo : {kCanc, kCarta}) {
+        for (const Deixado deixado : {Deixado::Registro, Deixado::Recusa, Deixado::Erro, Deixado::RecusaEmEscrita}) {
+            SCOPED_TRACE(testing::Message() << tipo.toStdString() << " " << NomeDe(deixado));
+            NovoConhecimento();
+            monitor->Inicia();
+            const bool carta = tipo == kCarta;
+            const QString resposta = inst.pastas.retorno + (carta ? cte::ArquivoRespostaCarta(chave, 1)
+                                                                  : mdfe::ArquivoRespostaEvento(chave));
+            const QString erro = inst.pastas.retorno + (carta ? cte::ArquivoErroCarta(chave, 1)
+                                                              : mdfe::ArquivoErroEvento(chave));
+            // The first request taken, answered 100 s later; its wait given up and ended. Only a
+            // letter's archive says its text: the cancellation's registration lies alone.
+            standin::RespostaEventoCte primeira;
+            primeira.atraso = 100;
+            primeira.liberaApos = 0;
+            primeira.arquiva = carta;
+            primeira.cStat = deixado == Deixado::Registro ? "135" : "215";
+            primeira.erro = deixado == Deixado::Erro;
+            (carta ? eventos->carta : eventos->cancelamento) = primeira;
+            frmCTE_CartaCorr w;
+            if (carta) {
+                ASSERT_TRUE(w.Load());
+                ASSERT_EQ(w.txtnrev->text(), "1");
+                Item(w, "compl", "xObs", "ENTREGA NO PORTAO 1");
+                Transmite(w, {{"Tempo esgotado! Deseja Abortar?", dlg::vbYes}});
+            } else {
+                Cancela({{"Tempo esgotado! Deseja Aguardar?", dlg::vbNo}});
+            }
+            Consulta();
+            ASSERT_EQ(transporte::EventoPendente(*inst.cte(), chave), "");
+            if (deixado == Deixado::RecusaEmEscrita) {
+                monitor->Para();
+                ASSERT_TRUE(text::WriteFileAtomic(resposta, parcial.toUtf8()));
+            } else {
+                relogio.Advance(100);
+                monitor->Processa();
+                ASSERT_TRUE(fs::FileExists(deixado == Deixado::Erro ? erro : resposta));
+            }
+            (carta ? eventos->carta : eventos->cancelamento) = standin::RespostaEventoCte{};
+            if (carta) {
+                // Letter 1 again, its text typed anew.
+                w.Command7_Click();
+                dialogs.queueInput("1");
+                w.DBGrid3_DblClick(0);
+                ASSERT_EQ(w.txtnrev->text(), "1");
+                if (deixado == Deixado::Registro) {
+                    dialogs.expectMsg("Excluir?", dlg::vbYes);
+                    w.DBGrid2_DblClick(0);
+                    Item(w, "compl", "xObs", "ENTREGA NO PORTAO 2");
+                }
+            }
+
+            if (deixado == Deixado::Registro) {
+                QStringList lista;
+                if (carta) {
+                    dialogs.expectMsg(Q("A SEFAZ registrou a carta de correção nº 1 deste CTe com o texto de um envio "
+                                        "anterior: a carta foi gravada com o texto registrado"));
+                    w.Command1_Click();
+                    lista = Itens(w.List1);
+                    const QList<cte::ItemCarta> itens = cte::ItensCarta(*inst.cte(), "1", Var.NumeroDocumento, 1);
+                    ASSERT_EQ(itens.size(), 1);
+                    EXPECT_EQ(itens.front().texto, "ENTREGA NO PORTAO 1");
+                    EXPECT_TRUE(lista.contains("Nenhum novo envio foi feito.")) << lista.join('|').toStdString();
+                } else {
+                    frmCTe_Cancela c;
+                    ASSERT_TRUE(c.Load());
+                    EXPECT_FALSE(c.Command1->isEnabled());
+                    c.txtMotivo->setText(Q("erro na emissão do conhecimento"));
+                    dialogs.expectMsg(Q("CT-e já cancelado!"));
+                    c.Command1_Click();
+                    lista = Itens(c.List1);
+                    EXPECT_EQ(Coluna("ok", Var.NumeroDocumento), "C");
+                }
+                dialogs.verify();
+                EXPECT_EQ(Pedidos(tipo), 1);
+                EXPECT_FALSE(fs::FileExists(resposta)) << lista.join('|').toStdString();
+                continue;
+            }
+            if (deixado == Deixado::RecusaEmEscrita) {
+                // Handed over, its own wait given up: the answer being written is still there, and
+                // still the first request's.
+                if (carta)
+                    Transmite(w, {{"Tempo esgotado! Deseja Abortar?", dlg::vbYes}});
+                else
+                    Cancela({{"Tempo esgotado! Deseja Aguardar?", dlg::vbNo}});
+                dialogs.verify();
+                EXPECT_EQ(Pedidos(tipo), 2);
+                EXPECT_EQ(text::ReadAllBytes(resposta).value_or(QByteArray()), parcial.toUtf8());
+                EXPECT_EQ(Anteriores(tipo), 1);
+                continue;
+            }
+            // The refusal or the error report is the first request's: read at the hand-over, and the
+            // new request's own registration ends its wait.
+            QStringList lista;
+            if (carta) {
+                Transmite(w);
+                dialogs.verify();
+                lista = Itens(w.List1);
+                EXPECT_EQ(lista.value(1), "Retorno Obtido Com Sucesso....") << lista.join('|').toStdString();
+            } else {
+                lista = Cancela();
+                EXPECT_TRUE(lista.contains(Q("CÓDIGO DE RETORNO --> 135"))) << lista.join('|').toStdString();
+                EXPECT_EQ(Coluna("ok", Var.NumeroDocumento), "C");
+            }
+            const QString texto = lista.join('|');
+            EXPECT_FALSE(texto.contains("215") || texto.contains("Falha no Schema")) << texto.toStdString();
+            EXPECT_EQ(Pedidos(tipo), 2);
+            EXPECT_EQ(Anteriores(tipo), 0);
+            EXPECT_FALSE(fs::FileExists(erro));
+            EXPECT_FALSE(text::ReadAllBytes(resposta).value_or(QByteArray()).contains("<cStat>215"));
+        }
+    }
+}
+
 // ---- the list's copies ----
 
 TEST_F(CteEventos, ListaExportaEnviaEPacoteDoMes)

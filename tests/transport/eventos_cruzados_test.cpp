@@ -260,3 +260,111 @@ TEST_F(EventosCruzados, DoHistoricoOEncerramentoNaEsperaDoCancelamento)
     w.Command4_Click();
     dialogs.verify();
 }
+
+// What an earlier request of the manifest's events left under the name when the clerk asks for
+// the same event again, its wait given up and ended by the status query (so that its answer is
+// still owed): the authority's registration, a refusal, the monitor's error report, or a refusal
+// the monitor is still writing. A registration is recorded as the event it registers and nothing
+// is handed over; a refusal or an error report is read and charged to the earlier request, and
+// the new request's own answer ends its wait; an answer still being written is left where it
+// lies, the earlier request still owed it.
+TEST_F(EventosCruzados, OQueOPedidoAnteriorDeixouELidoNaEntrega)
+{
+    enum class Deixado { Registro, Recusa, Erro, RecusaEmEscrita };
+    const auto nomeDe = [](Deixado d) {
+        switch (d) {
+        case Deixado::Registro: return "registro";
+        case Deixado::Recusa: return "recusa";
+        case Deixado::Erro: return "erro";
+        case Deixado::RecusaEmEscrita: return "recusa em escrita";
+        }
+        return "";
+    };
+    const auto pedidos = [&](const QString& tipo) {
+        return inst.banco()->Scalar("select count(*) from EntregasTransporte where Chave = ? and evento = ?", {chave, tipo})
+            .toInt();
+    };
+    const auto anteriores = [&](const QString& tipo) {
+        return inst.banco()
+            ->Scalar("select coalesce(anteriores, 0) from EntregasTransporte where Chave = ? and evento = ? "
+                     "order by rowid desc limit 1",
+                     {chave, tipo})
+            .toInt();
+    };
+    for (const QString& tipo : {kCanc, kEnc}) {
+        for (const Deixado deixado : {Deixado::Registro, Deixado::Recusa, Deixado::Erro, Deixado::RecusaEmEscrita}) {
+            SCOPED_TRACE(testing::Message() << tipo.toStdString() << " " << nomeDe(deixado));
+            NovoManifesto();
+            monitor->Inicia();
+            const QString resposta = inst.pastas.retorno + mdfe::ArquivoRespostaEvento(chave);
+            const QString erro = inst.pastas.retorno + mdfe::ArquivoErroEvento(chave);
+            // The first request taken, answered 100 s later; its wait given up and ended.
+            Resposta(tipo) = standin::RespostaEventoMdfe{};
+            Resposta(tipo).atraso = 100;
+            Resposta(tipo).arquiva = false;
+            Resposta(tipo).cStat = deixado == Deixado::Registro ? "135" : "215";
+            Resposta(tipo).erro = deixado == Deixado::Erro;
+            Pede(tipo, true);
+            Consulta();
+            ASSERT_EQ(transporte::EventoPendente(*inst.banco(), chave), "");
+            ASSERT_FALSE(Registrado(tipo));
+            if (deixado == Deixado::RecusaEmEscrita) {
+                monitor->Para();
+                ASSERT_TRUE(text::WriteFileAtomic(
+                    resposta, "<?xml version=\"1.0\" encoding=\"UTF-8\"?><retEventoMDFe versao=\"3.00\"><infEvento>"
+                              "<tpAmb>2</tpAmb><cStat>215</cStat><xMotivo>Rejeicao: Fal"));
+            } else {
+                relogio.Advance(100);
+                monitor->Processa();
+                ASSERT_TRUE(fs::FileExists(deixado == Deixado::Erro ? erro : resposta));
+            }
+
+            if (deixado == Deixado::Registro) {
+                // The window opens on the event recorded: nothing to ask for, nothing handed over.
+                QStringList lista;
+                bool solicitar = true;
+                if (tipo == kEnc) {
+                    frmMDF_Encerra w;
+                    ASSERT_TRUE(w.Load());
+                    solicitar = w.Command1->isEnabled();
+                    lista = Itens(w.List1);
+                } else {
+                    frmMDF_Cancela w;
+                    ASSERT_TRUE(w.Load());
+                    solicitar = w.Command1->isEnabled();
+                    lista = Itens(w.List1);
+                }
+                EXPECT_FALSE(solicitar);
+                EXPECT_TRUE(lista.join('|').contains(tipo == kEnc ? Q("MDF-e já encerrado!") : Q("MDF-e já cancelado!")))
+                    << lista.join('|').toStdString();
+                EXPECT_TRUE(Registrado(tipo));
+                EXPECT_EQ(pedidos(tipo), 1);
+                EXPECT_FALSE(fs::FileExists(resposta));
+                continue;
+            }
+            if (deixado == Deixado::RecusaEmEscrita) {
+                // Handed over, its own wait given up: the answer being written is still there, and
+                // still the first request's.
+                const QByteArray antes = *text::ReadAllBytes(resposta);
+                Pede(tipo, true);
+                EXPECT_EQ(pedidos(tipo), 2);
+                EXPECT_TRUE(fs::FileExists(resposta));
+                EXPECT_EQ(text::ReadAllBytes(resposta).value_or(QByteArray()), antes);
+                EXPECT_EQ(anteriores(tipo), 1);
+                EXPECT_FALSE(Registrado(tipo));
+                continue;
+            }
+            // The refusal or the error report is the first request's: read at the hand-over, and the
+            // new request's own registration ends its wait.
+            Resposta(tipo) = standin::RespostaEventoMdfe{};
+            const QStringList lista = Pede(tipo, false);
+            const QString texto = lista.join('|');
+            EXPECT_TRUE(lista.contains(Q("CÓDIGO DE RETORNO --> 135"))) << texto.toStdString();
+            EXPECT_FALSE(texto.contains("215") || texto.contains("Falha no Schema")) << texto.toStdString();
+            EXPECT_TRUE(Registrado(tipo));
+            EXPECT_EQ(pedidos(tipo), 2);
+            EXPECT_EQ(anteriores(tipo), 0);
+            EXPECT_FALSE(fs::FileExists(resposta) || fs::FileExists(erro));
+        }
+    }
+}

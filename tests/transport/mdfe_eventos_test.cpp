@@ -1,6 +1,6 @@
 // The manifest event requests and answers without their windows: the text of the cancellation
 // and closing requests against the event schema and its detail's, the event time's offset,
-// the reading of the monitor's answer, and which earlier answers go before a new request.
+// the reading of the monitor's answer, and which earlier answers are read before a new request.
 #include "transport/manifesto.h"
 #include "transport/mdfe_eventos.h"
 
@@ -108,15 +108,25 @@ TEST_F(MdfeEventos, LeituraDaResposta)
     }
 }
 
+// Only the key's event answers are read at a hand-over: the error report put aside, an answer
+// that cannot be read left where it lies; another name's answers are not touched.
 TEST_F(MdfeEventos, SoAsRespostasDaChaveSaemAntesDoPedido)
 {
     const QString outra = MdfeInstall::Chave("1", "6", "58");
     for (const QString& f : {chave + "-eve.xml", chave + "-EVE.ERR", chave + "-sit.xml", outra + "-eve.xml"})
         ASSERT_TRUE(text::WriteAllLines(inst.pastas.retorno + f, {"velho"}));
-    for (const QString& c : {QString(), chave.left(43), chave.left(10)})
-        EXPECT_EQ(mdfe::ApagaRespostasEvento(c), 0);
-    EXPECT_EQ(mdfe::ApagaRespostasEvento(chave), 2);
-    EXPECT_EQ(fs::ListFiles(inst.pastas.retorno), (QStringList{chave + "-sit.xml", outra + "-eve.xml"}));
+    for (const QString& c : {QString(), chave.left(43), chave.left(10)}) {
+        EXPECT_TRUE(mdfe::RespostasDosEventos(c).isEmpty());
+        EXPECT_EQ(transporte::LeRespostasNaEntrega(mdfe::RespostasDosEventos(c), c, {}).foram, 0);
+    }
+    const auto lidas = transporte::LeRespostasNaEntrega(mdfe::RespostasDosEventos(chave), chave, {});
+    EXPECT_EQ(lidas.foram, 1);
+    EXPECT_EQ(lidas.ficam, 1);
+    QStringList restam = fs::ListFiles(inst.pastas.retorno);
+    restam.sort();
+    QStringList esperados{chave + "-eve.xml", chave + "-sit.xml", outra + "-eve.xml"};
+    esperados.sort();
+    EXPECT_EQ(restam, esperados);
 }
 
 TEST_F(MdfeEventos, ArquivoProcuradoNosMeses)
