@@ -1531,11 +1531,9 @@ void frmsaida::ValidaEmissao()
     }
     Var.ModoEmissao = modo;
 
-    // The old answers of this key would be taken for answers to the new request.
-    if (!Var.PastaRetorno.isEmpty())
-        for (const char* suf : {"-num-lot.xml", "-rec.xml", "-pro-rec.xml", "-nfe.err"})
-            fs::DeleteFile(Var.PastaRetorno + chave + QString::fromLatin1(suf));
-
+    // What an earlier request of this key left in the return folder is the owner's to read
+    // first (a late authorisation is the number's outcome): the writer removes it once read, when
+    // the new request leaves.
     // The writer marks the invoice handed over (its emission form, processada "N") when the
     // request leaves for the monitor, never before its rules have passed it.
     Var.AnoMesNota = txtdte->date().toString(QStringLiteral("MMyyyy"));

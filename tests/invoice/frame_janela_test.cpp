@@ -678,14 +678,14 @@ TEST(FrameFinal, NfeConfereAsPlacasAntesDaEmissao)
     }
 }
 
-TEST(FrameFinal, NfeComModoPerguntadoApagaRespostasAntigasDaChave)
+TEST(FrameFinal, NfeComModoPerguntadoDeixaAsRespostasAntigasParaODono)
 {
     SaidaInstall inst;
     inst.linha("nf_dados", {{"nfnr", "15"}, {"serie", "1"}});
     Var.PastaRetorno = inst.root() + "retorno/";
     ASSERT_TRUE(fs::CreateFolder(Var.PastaRetorno));
     const QString chave = QString(43, '3') + "1";
-    for (const char* suf : {"-num-lot.xml", "-pro-rec.xml", "-procNFe.xml"})
+    for (const char* suf : {"-num-lot.xml", "-pro-rec.xml", "-nfe.err", "-procNFe.xml"})
         ASSERT_TRUE(text::WriteAllLines(Var.PastaRetorno + chave + suf, {"x"}));
     DialogScript dialogs;
     frmsaida w;
@@ -702,9 +702,10 @@ TEST(FrameFinal, NfeComModoPerguntadoApagaRespostasAntigasDaChave)
     EXPECT_EQ(Var.ModoEmissao, QStringLiteral("2"));
     EXPECT_EQ(Var.EmitirNfe, QStringLiteral("S"));
     EXPECT_EQ(Var.AnoMesNota, QStringLiteral("052024"));
-    EXPECT_FALSE(fs::FileExists(Var.PastaRetorno + chave + "-num-lot.xml"));
-    EXPECT_FALSE(fs::FileExists(Var.PastaRetorno + chave + "-pro-rec.xml"));
-    EXPECT_TRUE(fs::FileExists(Var.PastaRetorno + chave + "-procNFe.xml"));
+    // An earlier request's answers are read by the owner before the writer removes them (the
+    // writer is not run here): the window deletes none of them unread.
+    for (const char* suf : {"-num-lot.xml", "-pro-rec.xml", "-nfe.err", "-procNFe.xml"})
+        EXPECT_TRUE(fs::FileExists(Var.PastaRetorno + chave + suf)) << suf;
     // The emission form and the hand-over mark are the writer's, when the request leaves
     // (EstradaTarde.ARequestTheRulesRefuseIsNotMarkedHandedOver).
     EXPECT_EQ(inst.banco()->Scalar("select count(*) from nf_dados where tpems is null and processada is null").toInt(), 1);
