@@ -60,49 +60,29 @@ void setError(QString* error, const QString& text)
     if (error) *error = text;
 }
 
-// Copies src into a new temporary file beside dst, written and flushed with the source's
-// permissions and modification time, not yet synced nor renamed; nullptr (and no temporary
-// left) when it fails.
-std::unique_ptr<QFile> copyToTemp(const QString& src, const QString& dst)
-{
-    QFile in(src);
-    if (!in.open(QIODevice::ReadOnly)) return nullptr;
-    auto out = OpenTempBeside(dst);
-    if (!out) return nullptr;
-    bool ok = true;
-    // One buffer for every copy of the thread: a loop copying thousands of small files would
-    // otherwise ask the system for a fresh megabyte, and have it zeroed, at each one.
-    thread_local std::vector<char> chunk(1 << 20);
-    qint64 got = 0;
-    while (ok && (got = in.read(chunk.data(), qint64(chunk.size()))) > 0)
-        ok = out->write(chunk.data(), got) == got;
-    ok = ok && got == 0 && in.error() == QFileDevice::NoError;
-    // Flushed first: a later flush would move the modification time again.
-    if (ok && out->flush()) {
-        // The mode's bits as they are: Qt's permissions add what this user may do (root may
-        // write anything) to the owner's. A drive that keeps no modes (FAT) refuses: no matter.
-        struct stat st {};
-        if (::fstat(in.handle(), &st) == 0) ::fchmod(out->handle(), st.st_mode & 07777);
-        out->setFileTime(QFileInfo(src).lastModified(), QFileDevice::FileModificationTime);
-        return out;
-    }
-    out->close();
-    out->remove();
-    return nullptr;
-}
+// Defined below with the temporaries and the flushes.
+void CatchFileSizeSignal();
+QByteArray CopiaParaTemporario(int in, const struct stat& st, const QByteArray& target, qint64 pid);
+int flushFile(const QByteArray& path);
 
-// Copies src into a temporary file beside dst and renames it into place. noReplace makes
-// the final step refuse an existing dst.
+// Copies src into a temporary beside dst, flushes it to the drive and renames it into place, as
+// a batch copies each file. noReplace makes the final step refuse an existing dst.
 bool copyAtomic(const QString& src, const QString& dst, bool noReplace)
 {
-    auto out = copyToTemp(src, dst);
-    if (!out) return false;
-    if (noReplace && existsOrLink(dst)) {
-        out->close();
-        out->remove();
-        return false;
+    const int in = ::open(QFile::encodeName(src).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (in < 0) return false;
+    struct stat st {};
+    QByteArray temp;
+    if (::fstat(in, &st) == 0 && S_ISREG(st.st_mode)) {
+        CatchFileSizeSignal();
+        temp = CopiaParaTemporario(in, st, QFile::encodeName(dst), qint64(::getpid()));
     }
-    return CommitTemp(*out, dst, nullptr, false);
+    ::close(in);
+    if (temp.isEmpty()) return false;
+    const bool ok = !(noReplace && existsOrLink(dst)) && flushFile(temp) == 0 &&
+                    ::rename(temp.constData(), QFile::encodeName(dst).constData()) == 0;
+    if (!ok) ::unlink(temp.constData());
+    return ok;
 }
 
 // dst naming a folder (trailing '/') receives the file under its own name.
@@ -894,6 +874,18 @@ int flushToDrive(Flush kind, int fd, const QString& path)
     return kind == Flush::Drive ? ::syncfs(fd) : ::fsync(fd);
 }
 
+// A closed file's flush to the drive: 0, or -1 with errno.
+int flushFile(const QByteArray& path)
+{
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return -1;
+    const int r = flushToDrive(Flush::File, fd, QFile::decodeName(path));
+    const int error = errno;
+    ::close(fd);
+    errno = error;
+    return r;
+}
+
 }  // namespace
 
 void SetFlushTestHook(std::function<int(Flush, const QString&)> flush)
@@ -1137,11 +1129,7 @@ QList<bool> CopyFiles(const QList<FileCopy>& copies)
     for (const Written& w : written) {
         const PastaDoLote& p = pastas[size_t(w.folder)];
         bool ok = p.vista && synced.contains(p.dispositivo);
-        if (!ok) {
-            const int fd = ::open(w.temp.constData(), O_RDONLY | O_CLOEXEC);
-            ok = fd >= 0 && flushToDrive(Flush::File, fd, QFile::decodeName(w.temp)) == 0;
-            if (fd >= 0) ::close(fd);
-        }
+        if (!ok) ok = flushFile(w.temp) == 0;
         copied[w.index] = ok && ::rename(w.temp.constData(), w.target.constData()) == 0;
         if (!copied[w.index]) ::unlink(w.temp.constData());
     }
