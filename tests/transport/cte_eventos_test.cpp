@@ -1341,17 +1341,6 @@ INSTANTIATE_TEST_SUITE_P(ComESemArquivo, CteCartaAnterior, testing::Bool());
 // wait; an answer still being written is left where it lies, the earlier request still owed it.
 class CteEntregaLida : public CteCarta {
 protected:
-    enum class Deixado { Registro, Recusa, Erro, RecusaEmEscrita };
-    static const char* NomeDe(Deixado d)
-    {
-        switch (d) {
-        case Deixado::Registro: return "registro";
-        case Deixado::Recusa: return "recusa";
-        case Deixado::Erro: return "erro";
-        case Deixado::RecusaEmEscrita: return "recusa em escrita";
-        }
-        return "";
-    }
     // An authorised CT-e of its own; the windows open on it.
     void NovoConhecimento()
     {
@@ -1403,7 +1392,7 @@ TEST_F(CteEntregaLida, OQueOPedidoAnteriorDeixouELidoNaEntrega)
                             "<tpAmb>2</tpAmb><cStat>215</cStat><xMotivo>Rejeicao: Fal";
     for (const QString& tipo : {kCanc, kCarta}) {
         for (const Deixado deixado : {Deixado::Registro, Deixado::Recusa, Deixado::Erro, Deixado::RecusaEmEscrita}) {
-            SCOPED_TRACE(testing::Message() << tipo.toStdString() << " " << NomeDe(deixado));
+            SCOPED_TRACE(testing::Message() << tipo.toStdString() << " " << NomeDoDeixado(deixado));
             NovoConhecimento();
             monitor->Inicia();
             const bool carta = tipo == kCarta;

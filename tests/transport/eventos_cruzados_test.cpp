@@ -270,16 +270,6 @@ TEST_F(EventosCruzados, DoHistoricoOEncerramentoNaEsperaDoCancelamento)
 // lies, the earlier request still owed it.
 TEST_F(EventosCruzados, OQueOPedidoAnteriorDeixouELidoNaEntrega)
 {
-    enum class Deixado { Registro, Recusa, Erro, RecusaEmEscrita };
-    const auto nomeDe = [](Deixado d) {
-        switch (d) {
-        case Deixado::Registro: return "registro";
-        case Deixado::Recusa: return "recusa";
-        case Deixado::Erro: return "erro";
-        case Deixado::RecusaEmEscrita: return "recusa em escrita";
-        }
-        return "";
-    };
     const auto pedidos = [&](const QString& tipo) {
         return inst.banco()->Scalar("select count(*) from EntregasTransporte where Chave = ? and evento = ?", {chave, tipo})
             .toInt();
@@ -293,7 +283,7 @@ TEST_F(EventosCruzados, OQueOPedidoAnteriorDeixouELidoNaEntrega)
     };
     for (const QString& tipo : {kCanc, kEnc}) {
         for (const Deixado deixado : {Deixado::Registro, Deixado::Recusa, Deixado::Erro, Deixado::RecusaEmEscrita}) {
-            SCOPED_TRACE(testing::Message() << tipo.toStdString() << " " << nomeDe(deixado));
+            SCOPED_TRACE(testing::Message() << tipo.toStdString() << " " << NomeDoDeixado(deixado));
             NovoManifesto();
             monitor->Inicia();
             const QString resposta = inst.pastas.retorno + mdfe::ArquivoRespostaEvento(chave);

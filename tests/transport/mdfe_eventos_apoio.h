@@ -17,6 +17,20 @@
 #include <QListWidget>
 #include <QTimer>
 
+// What an earlier event request left under the name when the next one is handed over, and its
+// name for a test's trace.
+enum class Deixado { Registro, Recusa, Erro, RecusaEmEscrita };
+inline const char* NomeDoDeixado(Deixado d)
+{
+    switch (d) {
+    case Deixado::Registro: return "registro";
+    case Deixado::Recusa: return "recusa";
+    case Deixado::Erro: return "erro";
+    case Deixado::RecusaEmEscrita: return "recusa em escrita";
+    }
+    return "";
+}
+
 // The archive of a registered event named K_<type>_NN-procEvento<MDFe|CTe>.xml (any case).
 inline QByteArray EventoRegistrado(const QString& nome)
 {
