@@ -37,10 +37,12 @@ QList<EstadoIcms> LeEstadosIcms(const QByteArray& texto)
         FundoEstado f;
         f.percentual = Numero(c.at(3));
         const QString mercadorias = c.at(4).trimmed();
-        f.emTodas = mercadorias == QLatin1String("*");
-        if (!f.emTodas)
-            for (const QString& m : mercadorias.split(u',', Qt::SkipEmptyParts))
+        for (const QString& m : mercadorias.split(u',', Qt::SkipEmptyParts)) {
+            if (m.trimmed() == QLatin1String("*"))
+                f.emTodas = true;
+            else
                 f.ncms << m.trimmed();
+        }
         f.inicio = DiaDaTabela(c.value(7));
         f.fim = DiaDaTabela(c.value(8));
         f.ato = c.value(9).trimmed();
@@ -140,17 +142,32 @@ bool FundoNoTermo(const QString& ufOuCodigo, const QDate& dia)
     return !e || e->fundos.isEmpty() || FundoDoDia(*e, dia) != nullptr;
 }
 
-double FcpDaMercadoria(const QString& ufOuCodigo, const QString& ncm, const QDate& dia)
+bool FundoAlcanca(const FundoEstado& fundo, const QString& ncm)
+{
+    // The longest prefix decides: a position left out of a chapter the fund takes stays out, and
+    // out of every good where the line takes them all.
+    const QString* m = EntradaMaisLonga(fundo.ncms, ncm);
+    return m ? !m->startsWith(u'-') : fundo.emTodas;
+}
+
+const FundoEstado* FundoDaMercadoria(const QString& ufOuCodigo, const QString& ncm, const QDate& dia)
 {
     const EstadoIcms* e = EstadoIcmsDe(ufOuCodigo);
-    const FundoEstado* f = e ? FundoDoDia(*e, dia) : nullptr;
-    if (!f || !(f->percentual > 0))
-        return 0;
-    if (f->emTodas)
-        return f->percentual;
-    // The longest prefix decides: a position left out of a chapter the fund takes stays out.
-    const QString* m = EntradaMaisLonga(f->ncms, ncm);
-    return m && !m->startsWith(u'-') ? f->percentual : 0;
+    if (!e)
+        return nullptr;
+    // Lines of the same days are the items of one act (and a general rate after its list): the
+    // first that takes the goods decides, so a listed good never pays the general rate as well.
+    const QDate d = dia.isValid() ? dia : clk::Date();
+    for (const FundoEstado& f : e->fundos)
+        if (f.percentual > 0 && DiaNoPeriodo(d, f.inicio, f.fim) && FundoAlcanca(f, ncm))
+            return &f;
+    return nullptr;
+}
+
+double FcpDaMercadoria(const QString& ufOuCodigo, const QString& ncm, const QDate& dia)
+{
+    const FundoEstado* f = FundoDaMercadoria(ufOuCodigo, ncm, dia);
+    return f ? f->percentual : 0;
 }
 
 std::optional<double> AliquotaInternaDaMercadoria(const QString& ufOuCodigo, const QString& ncm)

@@ -21,10 +21,13 @@ namespace saida {
 // first and last day the act charges it on (invalid: no bound on that side). A fund with a term
 // (Minas Gerais's FEM, 2024 to 2026) is charged on no document of a day after it; an extension is
 // one more period with its act.
+// A state's act may list its goods item by item, one line each with its own citation, and charge a
+// lower percentage on every other good: those are periods of the same days, the first that takes
+// the goods deciding.
 struct FundoEstado {
     double percentual = 0;   // the FCP percentage charged on the goods it falls on
-    bool emTodas = false;    // the FCP falls on every good ("*")
-    QStringList ncms;        // else on the goods whose NCM starts so; "-" before a prefix leaves it out
+    bool emTodas = false;    // the FCP falls on every good ("*") but those the list leaves out
+    QStringList ncms;        // the goods whose NCM starts so; "-" before a prefix leaves it out
     QDate inicio, fim;
     QString ato;
 };
@@ -69,10 +72,18 @@ const FundoEstado* FundoDoDia(const EstadoIcms& estado, const QDate& dia);
 // a keyed rate the state does not admit.
 bool FundoNoTermo(const QString& ufOuCodigo, const QDate& dia);
 
-// The FCP percentage the state charges on goods of the NCM (masked or not) on a document of the
-// day (its emission; invalid: today's): its fund's percentage on the goods it falls on, 0 on the
-// others, on a day outside the fund's term, in a state without a fund, abroad or for an unknown
-// state.
+// Whether the line of the fund takes goods of the NCM (masked or not): the longest prefix of its
+// list decides, "*" taking every good the list does not leave out.
+bool FundoAlcanca(const FundoEstado& fundo, const QString& ncm);
+
+// The line of the state's fund that charges goods of the NCM (masked or not) on a document of the
+// day (its emission; invalid: today's), with the act and item it cites: the first line holding
+// the day that takes the goods; nullptr where none does, outside the fund's term, in a state
+// without a fund, abroad or for an unknown state.
+const FundoEstado* FundoDaMercadoria(const QString& ufOuCodigo, const QString& ncm, const QDate& dia);
+
+// The FCP percentage the state charges on goods of the NCM on a document of the day: that line's
+// percentage (FundoDaMercadoria), 0 where no line takes the goods.
 double FcpDaMercadoria(const QString& ufOuCodigo, const QString& ncm, const QDate& dia);
 
 // The internal rate, without the fund, the state's law sets apart from its general rate for goods

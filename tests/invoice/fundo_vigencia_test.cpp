@@ -229,3 +229,92 @@ TEST(FundoVigencia, FundoProprioDoEmitentePeloTermoDoSeuEstado)
         EXPECT_DOUBLE_EQ(*t.fcpDoItem, 2);
     }
 }
+
+// Each item of the acts kept item by item, a code of it and a code beside it, each charged by the
+// line that cites its item: Minas Gerais's art. 12-A, I to XI (as Lei 21.781/2015 wrote them, VI
+// as Lei 24.471/2023 left it), within its term and on no day beside it; Alagoas's art. 2º, I, a to
+// h at 2 %, and its art. 2º-A at 1 % on every other good, not on the fuels it charges by the litre
+// nor twice on a listed good; Sergipe, whose list and exceptions are not kept, on none.
+TEST(FundoVigencia, CadaItemDoAtoPelaLinhaQueOCita)
+{
+    struct Caso {
+        const char *uf, *ncm;
+        QDate dia;
+        double fcp;
+        const char* cita;  // what the line charging it cites
+    };
+    const QDate termo(2026, 12, 31), depois(2027, 1, 1), antes(2023, 12, 31), inicio(2024, 1, 1);
+    const Caso casos[] = {
+        {"MG", "2202.91.00", termo, 2, "art. 12-A, I "},   {"MG", "2208.40.00", termo, 0, nullptr},
+        {"MG", "2402.10.00", termo, 2, "art. 12-A, II "},  {"MG", "2402.20.00", termo, 0, nullptr},
+        {"MG", "9303.20.00", termo, 2, "art. 12-A, III "}, {"MG", "9306.21.00", termo, 0, nullptr},
+        {"MG", "2202.10.00", termo, 2, "art. 12-A, IV "},  {"MG", "2202.99.00", termo, 0, nullptr},
+        {"MG", "2309.10.00", termo, 2, "art. 12-A, V "},   {"MG", "2309.90.90", termo, 0, nullptr},
+        {"MG", "3304.91.00", termo, 2, "art. 12-A, VI "},  {"MG", "3306.10.00", termo, 0, nullptr},
+        {"MG", "3304.99.90", termo, 0, nullptr},           {"MG", "3305.10.00", termo, 0, nullptr},
+        {"MG", "2106.90.30", termo, 0, nullptr},
+        {"MG", "8517.13.00", termo, 2, "art. 12-A, VIII "}, {"MG", "8517.62.77", termo, 0, nullptr},
+        {"MG", "8525.89.29", termo, 2, "art. 12-A, IX "},  {"MG", "9006.91.00", termo, 2, "art. 12-A, IX "},
+        {"MG", "8525.60.90", termo, 0, nullptr},
+        {"MG", "9507.30.00", termo, 2, "art. 12-A, X "},   {"MG", "9506.99.00", termo, 0, nullptr},
+        {"MG", "8527.21.90", termo, 2, "art. 12-A, XI "},  {"MG", "8518.22.00", termo, 0, nullptr},
+        {"MG", "85171300", inicio, 2, "art. 12-A, VIII "}, {"MG", "85171300", antes, 0, nullptr},
+        {"MG", "85171300", depois, 0, nullptr},            {"31", "9507.30.00", depois, 0, nullptr},
+        {"AL", "2204.21.00", termo, 2, "art. 2º, I, a "},  {"AL", "3604.10.00", termo, 2, "art. 2º, I, b "},
+        {"AL", "3604.90.10", termo, 1, "art. 2º-A "},      {"AL", "9305.10.00", termo, 2, "art. 2º, I, c "},
+        {"AL", "9307.00.00", termo, 1, "art. 2º-A "},      {"AL", "8407.21.90", termo, 2, "art. 2º, I, d "},
+        {"AL", "9506.29.00", termo, 2, "art. 2º, I, d "},  {"AL", "8407.29.90", termo, 1, "art. 2º-A "},
+        {"AL", "8903.11.00", depois, 2, "art. 2º, I, d "}, {"AL", "7113.19.00", termo, 2, "art. 2º, I, e "},
+        {"AL", "7113.11.00", termo, 1, "art. 2º-A "},      {"AL", "8801.00.00", termo, 2, "art. 2º, I, f "},
+        {"AL", "8802.20.10", termo, 2, "art. 2º, I, f "},  {"AL", "8802.60.00", termo, 1, "art. 2º-A "},
+        {"AL", "8806.21.00", termo, 1, "art. 2º-A "},      {"AL", "2207.10.10", termo, 2, "art. 2º, I, h "},
+        {"AL", "2710.12.59", termo, 0, nullptr},           {"AL", "2716.00.00", termo, 0, nullptr},
+        {"27", "7318.15.00", depois, 1, "art. 2º-A "},
+        {"SE", "7318.15.00", termo, 0, nullptr},           {"SE", "2203.00.00", termo, 0, nullptr},
+        {"RJ", "7318.15.00", termo, 2, "Lei 4.056/2002"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(std::string(c.uf) + " " + c.ncm + " " + c.dia.toString(Qt::ISODate).toStdString());
+        EXPECT_DOUBLE_EQ(saida::FcpDaMercadoria(c.uf, c.ncm, c.dia), c.fcp);
+        EXPECT_DOUBLE_EQ(saida::AliquotaFcpSt(c.uf, c.ncm, c.dia), c.fcp);
+        const saida::FundoEstado* linha = saida::FundoDaMercadoria(c.uf, c.ncm, c.dia);
+        ASSERT_EQ(linha != nullptr, c.cita != nullptr);
+        if (linha) {
+            EXPECT_TRUE(linha->ato.contains(QString::fromUtf8(c.cita))) << linha->ato.toStdString();
+        }
+    }
+    // The destination's share of a consumer's sale reads the same line: 1.000,00 x 2 % = 20,00
+    // on a glider to Alagoas, 1.000,00 x 1 % = 10,00 on a screw.
+    EXPECT_DOUBLE_EQ(saida::CalculaPartilha(1000, 20.5, "AL", "88010000", 7, 100, termo).vFCPUFDest, 20);
+    EXPECT_DOUBLE_EQ(saida::CalculaPartilha(1000, 20.5, "AL", "73181500", 7, 100, termo).vFCPUFDest, 10);
+}
+
+// A line that takes every good but some, after a state's list: the list's goods at its own
+// percentage, the others at the general one, the codes left out at none; the general line alone
+// where the list's days have ended.
+TEST(FundoVigencia, PercentualGeralDepoisDaLista)
+{
+    const QByteArray tabela =
+        "uf\tcduf\taliquota_interna\tfcp\tfcp_mercadorias\tfcp_admitidos\taliquotas_mercadorias\tfcp_inicio\t"
+        "fcp_fim\tfcp_ato\n"
+        "AL\t27\t20.5\t2\t2203,-220310\t1;2\t\t\t31/12/2026\tart. 2º, I\n"
+        "AL\t27\t20.5\t1\t*,-2710\t1;2\t\t\t\tart. 2º-A\n";
+    const QList<saida::EstadoIcms> estados = saida::LeEstadosIcms(tabela);
+    ASSERT_EQ(estados.size(), 1);
+    ASSERT_EQ(estados[0].fundos.size(), 2);
+    const saida::FundoEstado &lista = estados[0].fundos[0], &geral = estados[0].fundos[1];
+    EXPECT_FALSE(lista.emTodas);
+    EXPECT_TRUE(geral.emTodas);
+    EXPECT_EQ(geral.ncms, QStringList{"-2710"});
+    const struct {
+        const char* ncm;
+        bool lista, geral;
+    } casos[] = {
+        {"22030000", true, true}, {"22031000", false, true}, {"27101259", false, false}, {"73181500", false, true},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.ncm);
+        EXPECT_EQ(saida::FundoAlcanca(lista, c.ncm), c.lista);
+        EXPECT_EQ(saida::FundoAlcanca(geral, c.ncm), c.geral);
+    }
+}

@@ -379,6 +379,104 @@ TEST(EstradaAliquotas, StPelaAliquotaInternaDoDestinoEFcpDaMercadoria)
     EXPECT_TRUE(xsdcheck::Valida(pedidos));
 }
 
+// A smartphone (NCM 8517.13.00, CST 10, the register's margin 40 %) sold from SP under 6403 to a
+// contributor in Belo Horizonte, 1 x 1.000,00, keyed in the window on each day: own ICMS 12 %,
+// 120,00; the margin adjusted for the two rates, 1,40 x 0,88 / 0,82 = 1,502439, 50,24 %; ST base
+// 1.502,40; ST 1.502,40 x 18 % - 120,00 = 150,43; the FEM (Lei 6.763/1975, art. 12-A, VIII) on the
+// ST base, 1.502,40 x 2 % = 30,048 = 30,05, on 17/12/2026 and on the term's last day, none from
+// 01/01/2027.
+TEST(EstradaAliquotas, FemDoSmartphoneNaStParaMinasAteOFimDoTermo)
+{
+    EstradaJanela base(0);
+    ItensInstall& inst = base.inst;
+    inst.produto({{"cdbarra", "CELU"}, {"dspro", "SMARTPHONE 128GB"}, {"un", "UN"}, {"cdgtin", "SEM GTIN"},
+                  {"ncm", "85171300"}, {"st", "10"}, {"cfop", "102"}, {"Icms", 18}, {"rbcicms", 0}, {"iva", 40},
+                  {"ipi", 0}, {"pfcp", 0}, {"cstpis", 1}, {"pis", 1.65}, {"cstcf", 1}, {"cofins", 7.6},
+                  {"peribt", 0}, {"venda", 1000}, {"qtde", 100}, {"origem", "0"}, {"cest", "2105300"}});
+    inst.linha("indibt", {{"ncm", "85171300"}, {"tribnac", 30}, {"tribimp", 30}, {"pestado", 18},
+                          {"pfederal", 12}, {"pimportado", 20}, {"pmun", 0}});
+    inst.cfop("6403", "0 - Saída", "1 - Sim", "1 - Sim", "110", "1 - Sim");
+    CadastraClienteUf(inst, {33, "MG", "31", "06200", "BELO HORIZONTE", "30110-000", "0623079040081"});
+    QTemporaryDir guarda;
+    QStringList pedidos;
+    struct Caso {
+        QDate dia;
+        const char *pFCPST, *vFCPST, *vNF;
+    };
+    const Caso casos[] = {
+        {QDate(2026, 12, 17), "2.00", "30.05", "1180.48"},
+        {QDate(2026, 12, 31), "2.00", "30.05", "1180.48"},
+        {QDate(2027, 1, 1), "", "0.00", "1150.43"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.dia.toString(Qt::ISODate).toStdString());
+        base.relogio.Set(QDateTime(c.dia, QTime(9, 30)));
+        DialogScript dialogs;
+        frmsaida w;
+        DigitaVenda(w, dialogs, "SP", 33, "CELU", "6403", "1000,00");
+        const QString pedido = base.autoriza(w, dialogs, guarda.path());
+        ASSERT_FALSE(pedido.isEmpty());
+        pedidos << pedido;
+        PedidoLido p(pedido);
+        EXPECT_EQ(p.v("//ide/dhEmi").left(10), c.dia.toString(Qt::ISODate));
+        EXPECT_EQ(p.v("//ICMS10/pICMS"), "12.00");
+        EXPECT_EQ(p.v("//ICMS10/vICMS"), "120.00");
+        EXPECT_EQ(p.v("//ICMS10/pMVAST"), "50.24");
+        EXPECT_EQ(p.v("//ICMS10/vBCST"), "1502.40");
+        EXPECT_EQ(p.v("//ICMS10/pICMSST"), "18.00");
+        EXPECT_EQ(p.v("//ICMS10/vICMSST"), "150.43");
+        EXPECT_EQ(p.v("//ICMS10/pFCPST"), c.pFCPST);
+        EXPECT_EQ(p.v("//ICMS10/vFCPST"), QString(c.pFCPST).isEmpty() ? "" : c.vFCPST);
+        EXPECT_EQ(p.tem("//ICMS10/vBCFCPST"), !QString(c.pFCPST).isEmpty());
+        EXPECT_EQ(p.v("//ICMSTot/vFCPST"), c.vFCPST);
+        EXPECT_EQ(p.v("//ICMSTot/vNF"), c.vNF);
+    }
+    EXPECT_TRUE(xsdcheck::Valida(pedidos));
+}
+
+// Consumer sales of 500,00 from SP keyed in the window, the destination's fund by the item of its
+// act: a smartphone to Minas Gerais (18 - 12: 30,00) with its FEM, 500 x 2 % = 10,00, within the
+// term and none after it; to Alagoas (20,5 - 7: 67,50) a glider, art. 2º, I, f, 2 %, and a screw,
+// at the 1 % of art. 2º-A on every other good (5,00); to Sergipe (19 - 7: 60,00) a screw without
+// a fund, its list and exceptions not being kept.
+TEST(EstradaAliquotas, FundoDoDestinoPeloItemDoSeuAto)
+{
+    EstradaJanela base(0);
+    ItensInstall& inst = base.inst;
+    CadastraProdutoNcm(inst, "CELU", "SMARTPHONE 128GB", "85171300");
+    CadastraProdutoNcm(inst, "PLAN", "PLANADOR MONOPLACE", "88010000");
+    const ClienteUf alagoas{34, "AL", "27", "04302", "MACEIO", "57020-000", ""};
+    const ClienteUf sergipe{35, "SE", "28", "00308", "ARACAJU", "49010-000", ""};
+    for (const ClienteUf& c : {kMinas, alagoas, sergipe})
+        CadastraClienteUf(inst, c);
+    struct Caso {
+        QDate dia;
+        ClienteUf cliente;
+        const char *produto, *vDest, *pFcp, *vFcp;
+    };
+    const QDate dia(2026, 12, 17);
+    const Caso casos[] = {
+        {dia, kMinas, "CELU", "30.00", "2.00", "10.00"},  {dia, alagoas, "PLAN", "67.50", "2.00", "10.00"},
+        {dia, alagoas, "7891", "67.50", "1.00", "5.00"},  {dia, sergipe, "7891", "60.00", "0.00", "0.00"},
+        {QDate(2027, 1, 1), kMinas, "CELU", "30.00", "0.00", "0.00"},
+    };
+    QTemporaryDir guarda;
+    QStringList pedidos;
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(std::string(c.cliente.uf) + " " + c.produto + " " + c.dia.toString(Qt::ISODate).toStdString());
+        base.relogio.Set(QDateTime(c.dia, QTime(9, 30)));
+        const QString pedido = VendaAutorizada(base, c.cliente.codigo, c.produto, guarda.path());
+        ASSERT_FALSE(pedido.isEmpty());
+        pedidos << pedido;
+        PedidoLido p(pedido);
+        EXPECT_EQ(p.v("//ICMSUFDest/vICMSUFDest"), c.vDest);
+        EXPECT_EQ(p.v("//ICMSUFDest/pFCPUFDest"), c.pFcp);
+        EXPECT_EQ(p.v("//ICMSUFDest/vFCPUFDest"), c.vFcp);
+        EXPECT_EQ(p.v("//ICMSTot/vFCPUFDest"), c.vFcp);
+    }
+    EXPECT_TRUE(xsdcheck::Valida(pedidos));
+}
+
 // A company in Minas Gerais sells to consumers in SP and RJ: the share is computed from its own
 // state (12 % to both), 500 x (18 - 12) % = 30,00 to SP, whose fund falls on beer and tobacco
 // only, and 500 x (20 - 12) % = 40,00 + 10,00 of FECP to RJ.

@@ -289,7 +289,7 @@ TEST_F(DemoPreparada, AliquotasDeIcmsEntreOsEstados)
     const Caso casos[] = {
         {"SP", "SP", 18},   {"SP", "RJ", 12}, {"SP", "BA", 7},  {"BA", "SP", 12}, {"SP", "ES", 7},
         {"ES", "SP", 12},   {"MG", "DF", 7},  {"AC", "TO", 12}, {"RS", "SC", 12}, {"PR", "AM", 7},
-        {"MA", "MA", 23},   {"ES", "ES", 17}, {"RJ", "RJ", 22}, {"BA", "BA", 20.5}, {"AL", "AL", 20.5},
+        {"MA", "MA", 23},   {"ES", "ES", 17}, {"RJ", "RJ", 22}, {"BA", "BA", 20.5}, {"AL", "AL", 21.5},
         {"PI", "PI", 22.5}, {"RN", "RN", 20}, {"SE", "SE", 19},
     };
     for (const Caso& c : casos) {
