@@ -16,6 +16,9 @@
 // Then the package's zip as the "Compactando" window makes it (modaddzip::CompactaPasta, level 3)
 // against `zip -3 -r -q` of the same folder, or a plain read of every file when no zip program is
 // found. Wall time and processor time.
+// Then the second click of the NF-e and the CT-e packages, each against its first click, the
+// first package zipped in its folder as the packing window leaves it; and a plain loop removing
+// one package's flushed files, the drive's cost of clearing it.
 // Last, the look-up of a name missing from the data folder (the folder of the answers the
 // program keeps, "RespostasAutorizadoras") just after a save into the database that lies there,
 // against the same look-up with the folder at rest.
@@ -319,7 +322,7 @@ int main(int argc, char** argv)
         // "ENVIA MOVIMENTAÇÃO DO MÊS POR EMAIL", type 2.
         histnfe::PacoteDoMes pacote;
         double dono = 0;
-        ComPiso("NF-e: ENVIA MOVIMENTAÇÃO DO MÊS POR EMAIL", mesNfe, "-procNFe.xml", base, [&] {
+        const Tempo primeiroNfe = ComPiso("NF-e: ENVIA MOVIMENTAÇÃO DO MÊS POR EMAIL", mesNfe, "-procNFe.xml", base, [&] {
             QList<pacote::Autorizado> autorizadas;
             dono = Ms([&] { autorizadas = nfe::estado::AutorizadasDoMes(banco, kMes); });
             pacote = histnfe::ReunePacoteDoMes(mesNfe, QStringLiteral("2"), autorizadas);
@@ -349,13 +352,14 @@ int main(int argc, char** argv)
 
         // The CT-e list's "Enviar Movimentação".
         cte::Movimento movimento;
-        ComPiso("CT-e: Enviar Movimentação", mesNfe, "-proccte.xml", base, [&] {
+        const auto cliqueCte = [&] {
             QString erro;
             cte::PreparaMovimento(QString(), &erro);
             QList<pacote::Autorizado> autorizados;
             dono = Ms([&] { autorizados = cte::AutorizadosDoMes(*cte::BancoCte(), kMes); });
             movimento = cte::ReuneMovimento(mesNfe, autorizados);  // the month folder the window names
-        });
+        };
+        const Tempo primeiroCte = ComPiso("CT-e: Enviar Movimentação", mesNfe, "-proccte.xml", base, cliqueCte);
         std::printf("    dos quais o mês do dono (AutorizadosDoMes): %.0f ms\n", dono);
         if (!movimento.copiados || movimento.copiados->size() != n || !movimento.fora.isEmpty())
             std::printf("  ERRO: %d de %d CT-e, %d fora: %s\n", movimento.copiados ? int(movimento.copiados->size()) : 0,
@@ -401,6 +405,47 @@ int main(int argc, char** argv)
             });
         }
         Linha("zip do pacote (CompactaPasta, nível 3)", zip, piso, nomePiso);
+
+        // The second click of each package, its first package (zipped in its folder, as the
+        // packing window leaves it) flushed to the drive: against the first click. The removal
+        // of the first package, where it is left to a thread, is waited for after the click and
+        // shown apart; then the package must hold this month's files alone.
+        const auto segundo = [&](const char* oque, const QString& pasta, const Tempo& primeiro,
+                                 const std::function<void()>& clique) {
+            modaddzip::CompactaPasta(pasta + QStringLiteral("pacote.zip"), pasta);
+            ::sync();
+            const Tempo t = Mede(clique);
+            Linha(oque, t, primeiro, "primeiro clique");
+            const double resto = Ms([] { fs::WaitForSetAsideRemovals(); });
+            std::printf("    remoção do pacote anterior depois do clique: %.0f ms\n", resto);
+            const int nomes = int(QDir(pasta).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
+                                                        QDir::NoDotAndDotDot).size());
+            const int postos = int(QDir(QFileInfo(pasta.chopped(1)).path())
+                                       .entryList({QStringLiteral(".*~nordelix-*")},
+                                                  QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)
+                                       .size());
+            if (nomes != n || postos)
+                std::printf("  ERRO: o pacote tem %d nomes para %d documentos; %d pastas postas de lado ficaram\n",
+                            nomes, n, postos);
+        };
+        segundo("NF-e: ENVIA MOVIMENTAÇÃO DO MÊS POR EMAIL, 2º clique", histnfe::PastaPacote(), primeiroNfe, [&] {
+            const QList<pacote::Autorizado> autorizadas = nfe::estado::AutorizadasDoMes(banco, kMes);
+            pacote = histnfe::ReunePacoteDoMes(mesNfe, QStringLiteral("2"), autorizadas);
+        });
+        segundo("CT-e: Enviar Movimentação, 2º clique", cte::PastaMovimento(), primeiroCte, cliqueCte);
+        if (!movimento.copiados || movimento.copiados->size() != n)
+            std::printf("  ERRO: %d de %d CT-e no 2º clique\n", movimento.copiados ? int(movimento.copiados->size()) : 0, n);
+        // The drive's own cost of what the second click no longer waits for: a plain loop removing
+        // the files of one package, flushed.
+        {
+            const QString velho = base + QStringLiteral("remocao/");
+            CopiaSimples(mesNfe, QDir(mesNfe).entryList({QStringLiteral("*-procNFe.xml")}, QDir::Files), velho);
+            const Tempo t = Mede([&] {
+                for (const QString& nome : QDir(velho).entryList(QDir::Files))
+                    ::unlink(QFile::encodeName(velho + nome).constData());
+            });
+            std::printf("  remoção simples de um pacote (laço de unlink): %.0f ms\n", t.parede);
+        }
         QDir(base).removeRecursively();
     }
     DepoisDeGravar(raiz + QStringLiteral("dados/"));

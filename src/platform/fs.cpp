@@ -17,6 +17,9 @@
 #include <ctime>
 #include <limits>
 #include <mutex>
+#include <condition_variable>
+#include <deque>
+#include <thread>
 #include <atomic>
 #include <linux/magic.h>
 #include <signal.h>
@@ -787,16 +790,26 @@ bool IsTempName(const QByteArray& name)
     return TempPattern().match(QString::fromLatin1(name)).hasMatch();
 }
 
-bool RemoveLeftover(const QByteArray& path)
+namespace {
+
+// Whether the name (not a path) is a temporary of this machine whose process has ended.
+bool LeftoverName(const QByteArray& name)
 {
-    const QRegularExpressionMatch m = TempPattern().match(QString::fromLatin1(path.mid(path.lastIndexOf('/') + 1)));
+    const QRegularExpressionMatch m = TempPattern().match(QString::fromLatin1(name));
     if (!m.hasMatch() || m.captured(1).compare(QLatin1String(MachineMark()), Qt::CaseInsensitive) != 0)
         return false;
     bool number = false;
     const qint64 pid = m.captured(2).toLongLong(&number);
     if (!number || pid <= 0 || pid > std::numeric_limits<pid_t>::max() || pid == ::getpid()) return false;
     // Alive, or another user's (EPERM): left alone.
-    if (::kill(pid_t(pid), 0) == 0 || errno != ESRCH) return false;
+    return ::kill(pid_t(pid), 0) != 0 && errno == ESRCH;
+}
+
+}  // namespace
+
+bool RemoveLeftover(const QByteArray& path)
+{
+    if (!LeftoverName(path.mid(path.lastIndexOf('/') + 1))) return false;
     struct stat st {};
     if (::lstat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode))
         QDir(QFile::decodeName(path)).removeRecursively();
@@ -822,6 +835,218 @@ void RemoveLeftovers(const QByteArray& folder)
         if (IsTempName(QByteArray(item->d_name))) found.emplace_back(dir + item->d_name);
     ::closedir(d);
     for (const QByteArray& path : found) RemoveLeftover(path);
+}
+
+namespace {
+
+// Removes what the folder open as dir holds (dir stays open); false when something stays.
+// Names are read a folder's worth at a time and then removed: removing while reading may have
+// the reading skip some.
+bool ApagaConteudo(int dir)
+{
+    for (bool mudou = true; mudou;) {
+        mudou = false;
+        const int leitura = ::dup(dir);
+        DIR* d = leitura >= 0 ? ::fdopendir(leitura) : nullptr;
+        if (!d) {
+            if (leitura >= 0) ::close(leitura);
+            return false;
+        }
+        ::rewinddir(d);
+        std::vector<std::pair<QByteArray, bool>> itens;  // name, a folder
+        while (const dirent* e = ::readdir(d)) {
+            const char* n = e->d_name;
+            if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0))) continue;
+            itens.emplace_back(QByteArray(n), e->d_type == DT_DIR);
+        }
+        ::closedir(d);
+        if (itens.empty()) return true;
+        bool liberada = false;  // write permission given to a read-only folder
+        for (const auto& [nome, pasta] : itens) {
+            int r = ::unlinkat(dir, nome.constData(), pasta ? AT_REMOVEDIR : 0);
+            if (r != 0 && (errno == EISDIR || errno == ENOTEMPTY || errno == EEXIST || (!pasta && errno == EPERM))) {
+                constexpr int kAbre = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+                int sub = ::openat(dir, nome.constData(), kAbre);
+                if (sub < 0 && errno == EACCES && ::fchmodat(dir, nome.constData(), 0700, 0) == 0)
+                    sub = ::openat(dir, nome.constData(), kAbre);
+                if (sub >= 0) {
+                    ApagaConteudo(sub);
+                    ::close(sub);
+                    r = ::unlinkat(dir, nome.constData(), AT_REMOVEDIR);
+                } else if (pasta && errno == ENOTDIR) {
+                    r = ::unlinkat(dir, nome.constData(), 0);
+                }
+            }
+            if (r != 0 && errno == EACCES && !liberada) {
+                liberada = true;
+                ::fchmod(dir, 0700);
+                r = ::unlinkat(dir, nome.constData(), pasta ? AT_REMOVEDIR : 0);
+            }
+            if (r == 0 || errno == ENOENT) mudou = true;
+        }
+    }
+    return false;
+}
+
+// Removes the folder (or file) at path with what it holds.
+void ApagaArvore(const QByteArray& caminho)
+{
+    if (::unlink(caminho.constData()) == 0 || errno == ENOENT) return;
+    const int dir = ::open(caminho.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (dir < 0) return;
+    ApagaConteudo(dir);
+    ::close(dir);
+    ::rmdir(caminho.constData());
+}
+
+// The folders set aside, removed one after another by a thread of the process's own. It touches
+// nothing but its queue and the disk (no listing of the folder cache), and is never waited for at
+// the end: a removal cut short stays under its temporary name, and a later run finishes it.
+struct Remocoes {
+    std::mutex trava;
+    std::condition_variable mudou;
+    std::deque<QByteArray> fila;
+    bool removendo = false;
+    bool iniciada = false;
+};
+
+Remocoes& RemocoesDoProcesso()
+{
+    static Remocoes* r = new Remocoes;  // never destroyed: its thread may outlive main
+    return *r;
+}
+
+void Removedor(Remocoes& r)
+{
+    std::unique_lock lock(r.trava);
+    for (;;) {
+        r.mudou.wait(lock, [&] { return !r.fila.empty(); });
+        const QByteArray caminho = r.fila.front();
+        r.fila.pop_front();
+        r.removendo = true;
+        lock.unlock();
+        ApagaArvore(caminho);
+        lock.lock();
+        r.removendo = false;
+        r.mudou.notify_all();
+    }
+}
+
+void EntregaParaRemover(const QByteArray& caminho)
+{
+    Remocoes& r = RemocoesDoProcesso();
+    std::lock_guard lock(r.trava);
+    // A child forked from the process has no thread of its parent: it starts its own.
+    static pid_t dono = 0;
+    if (!r.iniciada || dono != ::getpid()) {
+        r.removendo = false;
+        std::thread([&r] { Removedor(r); }).detach();
+        r.iniciada = true;
+        dono = ::getpid();
+    }
+    r.fila.push_back(caminho);
+    r.mudou.notify_all();
+}
+
+// The listings the folder cache keeps of the folder and of those under it: the folder set aside
+// is watched under its old name, and the removal of its files would fill the watches' queue.
+void EsqueceArvore(const QString& pasta)
+{
+    const QString chave = Folder(pasta);
+    std::lock_guard lock(TravaListagens());
+    Drena();
+    QStringList chaves;
+    for (auto it = Listagens().begin(); it != Listagens().end(); ++it)
+        if (it.key() == chave || it.key().startsWith(chave)) chaves << it.key();
+    for (const QString& c : chaves)
+        if (const auto it = Listagens().find(c); it != Listagens().end()) Descarta(it);
+}
+
+// Renames without replacing what holds the new name, where the file system can refuse for us.
+bool RenomeiaSemSubstituir(const QByteArray& de, const QByteArray& para)
+{
+    if (::renameat2(AT_FDCWD, de.constData(), AT_FDCWD, para.constData(), RENAME_NOREPLACE) == 0) return true;
+    // A temporary's name, drawn at random, holds nothing yet.
+    return (errno == EINVAL || errno == ENOSYS) && !existsOrLink(QFile::decodeName(para)) &&
+           ::rename(de.constData(), para.constData()) == 0;
+}
+
+}  // namespace
+
+bool RenewFolder(const QString& folder, QString* error)
+{
+    QString real = Resolve(folder);
+    while (real.size() > 1 && real.endsWith(u'/')) real.chop(1);
+    const QString nome = baseName(real);
+    if (nome.isEmpty() || nome == u"." || nome == u".." || nome == u"/") {
+        setError(error, QStringLiteral("pasta inválida: ") + folder);
+        return false;
+    }
+    const QByteArray caminho = QFile::encodeName(real);
+    const QByteArray pai = QFile::encodeName(parentOf(real));
+    // What an earlier run set aside and did not finish removing: claimed by a rename under this
+    // process's name (two runs of one machine never remove one together), then removed.
+    const QByteArray inicio = '.' + QFile::encodeName(nome) + ".~nordelix-";
+    if (DIR* d = ::opendir(pai.constData())) {
+        std::vector<QByteArray> sobras;
+        while (const dirent* e = ::readdir(d)) {
+            const QByteArray n(e->d_name);
+            if (n.startsWith(inicio) && LeftoverName(n)) sobras.push_back(pai + '/' + n);
+        }
+        ::closedir(d);
+        for (const QByteArray& s : sobras) {
+            const QByteArray nosso = TempPath(caminho);
+            if (RenomeiaSemSubstituir(s, nosso)) EntregaParaRemover(nosso);
+        }
+    }
+    struct stat st {};
+    if (::lstat(caminho.constData(), &st) == 0) {
+        if (!S_ISDIR(st.st_mode)) {
+            setError(error, real + QStringLiteral(" não é uma pasta"));
+            return false;
+        }
+        const QByteArray posta = TempPath(caminho);
+        if (RenomeiaSemSubstituir(caminho, posta)) {
+            EsqueceArvore(real);
+            EntregaParaRemover(posta);
+        } else {
+            // Not to be renamed (a mount point, a folder in use elsewhere): emptied here.
+            const int dir = ::open(caminho.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            const bool vazia = dir >= 0 && ApagaConteudo(dir);
+            if (dir >= 0) ::close(dir);
+            if (!vazia) {
+                setError(error, QStringLiteral("não foi possível esvaziar a pasta ") + real);
+                return false;
+            }
+        }
+    }
+    if (!CreateFolder(real, true)) {
+        setError(error, QStringLiteral("não foi possível criar a pasta ") + real + QStringLiteral(": ") + sysError());
+        return false;
+    }
+    // Another program may have written into it meanwhile: a package takes nothing it did not gather.
+    const int dir = ::open(caminho.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* d = dir >= 0 ? ::fdopendir(dir) : nullptr;
+    if (!d) {
+        if (dir >= 0) ::close(dir);
+        setError(error, QStringLiteral("não foi possível ler a pasta ") + real + QStringLiteral(": ") + sysError());
+        return false;
+    }
+    bool vazia = true;
+    while (const dirent* e = ::readdir(d)) {
+        const char* n = e->d_name;
+        if (!(n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0)))) vazia = false;
+    }
+    ::closedir(d);
+    if (!vazia) setError(error, QStringLiteral("a pasta ") + real + QStringLiteral(" não ficou vazia"));
+    return vazia;
+}
+
+void WaitForSetAsideRemovals()
+{
+    Remocoes& r = RemocoesDoProcesso();
+    std::unique_lock lock(r.trava);
+    r.mudou.wait(lock, [&] { return r.fila.empty() && !r.removendo; });
 }
 
 std::unique_ptr<QFile> OpenTempBeside(const QString& target, QString* error,

@@ -101,6 +101,17 @@ bool RemoveLeftover(const QByteArray& path);
 void RemoveLeftovers(const QString& folder);
 void RemoveLeftovers(const QByteArray& folder);
 
+// Empties a work folder that a package is gathered in again and again, in one step however much
+// the last package left: the folder is renamed beside itself under a temporary's name (hidden, on
+// its drive, outside the folder, never packed nor copied) and made again, empty. What was set
+// aside is removed by a thread of its own, outside the caller's wait; what such a removal left
+// when its run ended (closed, killed, the machine stopped) is handed to that thread by the next
+// call for the folder. A folder that cannot be renamed (a drive's mount point) is emptied in
+// place. True when the folder exists and is empty; otherwise false, with why in error.
+bool RenewFolder(const QString& folder, QString* error = nullptr);
+// Tests and benches: waits until every removal RenewFolder handed over is done.
+void WaitForSetAsideRemovals();
+
 // For platform code that writes a file that outside programs pick up: a new file under a
 // temporary name (TempPath) in the target's folder, then CommitTemp renames it over the target
 // (flushed to disk first; keepPermissions keeps those of a file it replaces). On failure the

@@ -16,6 +16,7 @@
 #include "platform/listas.h"
 #include "platform/vb.h"
 #include "registers/gradeproduto.h"
+#include "shell/modaddzip.h"
 #include "shell/variaveis.h"
 
 #include <QCoreApplication>
@@ -205,9 +206,7 @@ void frmnfereimprime::Command9_Click()
         dlg::MsgBox(QStringLiteral("Tipo inválido!"), dlg::vbInformation, dlg::kATENCAO);
         return;
     }
-    lblmsg->setText(QStringLiteral("Aguarde...reunindo informações..."));
-    lblmsg->setVisible(true);
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    modaddzip::MostraReunindo(lblmsg);
     auto fim = [this] { lblmsg->setVisible(false); };
 
     const histnfe::PacoteDoMes p = histnfe::ReunePacoteDoMes(pastaMes, t, *autorizadas);

@@ -15,7 +15,6 @@
 #include "shell/settings.h"
 #include "shell/variaveis.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -357,12 +356,8 @@ QString PastaPacote() { return fs::Join(Var.PastaPrograma, QStringLiteral("Envio
 
 bool PreparaPastaPacote()
 {
-    const QString pasta = PastaPacote();
-    if (Var.PastaPrograma.isEmpty())
-        return false;
-    if (fs::FolderExists(pasta) && !QDir(fs::Resolve(pasta)).removeRecursively())
-        return false;
-    return fs::CreateFolder(pasta, true) && fs::ListFiles(pasta, QStringLiteral("*")).isEmpty();
+    // The earlier month's package is set aside at once and removed while the clerk goes on.
+    return !Var.PastaPrograma.isEmpty() && fs::RenewFolder(PastaPacote());
 }
 
 }  // namespace histnfe

@@ -136,7 +136,8 @@ PacoteDoMes CopiaMesPara(const QString& pastaMes, const QString& destino,
 // Where the accountant's package is staged: a folder of the program folder that nothing else
 // writes, emptied at every run.
 QString PastaPacote();
-// Empties (or creates) the staging folder; false when it cannot be made empty.
+// Empties (or creates) the staging folder (fs::RenewFolder: what it held is removed outside the
+// caller's wait); false when it cannot be made empty.
 bool PreparaPastaPacote();
 
 }  // namespace histnfe

@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QTimer>
 #include <functional>
 
 namespace modaddzip {
@@ -87,6 +88,19 @@ QLabel* CriaLinhaProgresso(QWidget* window)
     rotulo->setFont(fonte);
     rotulo->setStyleSheet(QStringLiteral("color: red;"));
     return rotulo;
+}
+
+void MostraReunindo(QLabel* linha)
+{
+    linha->setText(QStringLiteral("Aguarde...reunindo informações..."));
+    linha->setVisible(true);
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+void EscondeAoAbrirJanela(QLabel* linha)
+{
+    // Run by the modal window's own loop, once it shows.
+    QTimer::singleShot(0, linha, [linha] { linha->setVisible(false); });
 }
 
 QString MensagemErroInicializacao(int codigo, const QString& descricao, Programa programa)

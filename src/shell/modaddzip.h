@@ -30,6 +30,12 @@ void IniciaZip(QWidget* window, QLineEdit* textBox, Programa programa = Programa
 // and the progress line lblprogresso ("..." at opening; red, "Arial Narrow" 11.25 pt).
 QLineEdit* CriaCaixaZip(QWidget* window);
 QLabel* CriaLinhaProgresso(QWidget* window);
+// A window's progress line while it gathers a package on its own thread, before the packing
+// window shows the zip's: "Aguarde...reunindo informações...", shown and painted at once (clicks
+// meanwhile wait). Hidden again by the caller, or by the next modal window once it is up, so
+// that the line does not stand behind it while the clerk works there.
+void MostraReunindo(QLabel* linha);
+void EscondeAoAbrirJanela(QLabel* linha);
 
 // "Erro inicializando bibliotecas ZIP" + " Código do erro:" + code + " " + description;
 // the first part alone for the backup program.

@@ -31,16 +31,11 @@ QString PastaMovimento() { return fs::Folder(fs::Join(Var.PastaPrograma, QString
 std::optional<QStringList> PreparaMovimento(const QString& pastaMes, QString* erro)
 {
     const QString w = PastaMovimento();
-    if (!fs::FolderExists(w) && !fs::CreateFolder(w, true)) {
-        *erro = QStringLiteral("Não foi possível criar a pasta ") + w;
+    // A file of an earlier month left there would go into this month's package; the earlier
+    // package is set aside at once and removed while the clerk goes on.
+    if (QString motivo; !fs::RenewFolder(w, &motivo)) {
+        *erro = QStringLiteral("Não foi possível esvaziar a pasta ") + w + QStringLiteral(": ") + motivo;
         return std::nullopt;
-    }
-    for (const QString& velho : fs::ListFiles(w)) {
-        if (!fs::DeleteFile(fs::Join(w, velho))) {
-            // A file of an earlier month left there would go into this month's package.
-            *erro = QStringLiteral("Não foi possível apagar ") + fs::Join(w, velho);
-            return std::nullopt;
-        }
     }
     QStringList copiados;
     if (pastaMes.isEmpty())

@@ -26,7 +26,8 @@ QString CompetenciaAnterior(const QDate& hoje);
 
 // The monthly package's work folder: TempMovCte in the program folder.
 QString PastaMovimento();
-// Empties the work folder (made when missing; read-only files too) and copies into it every
+// Empties the work folder (fs::RenewFolder: made when missing; what it held removed outside the
+// caller's wait, read-only files too) and copies into it every
 // file of the month folder whose name ends in "cte.xml" in any case. The files copied, or
 // nullopt with the reason. An empty month folder only empties the work folder.
 std::optional<QStringList> PreparaMovimento(const QString& pastaMes, QString* erro);

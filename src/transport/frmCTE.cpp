@@ -7,6 +7,7 @@
 #include "registers/fiscal_comum.h"
 #include "registers/gradeproduto.h"
 #include "shell/janelas.h"
+#include "shell/modaddzip.h"
 #include "shell/variaveis.h"
 #include "transport/conhecimento.h"
 #include "transport/cte_eventos.h"
@@ -14,6 +15,7 @@
 #include <QAction>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -67,9 +69,12 @@ frmCTE::frmCTE(QWidget* parent) : Form(parent)
     auto* corpo = new QHBoxLayout;
     corpo->addWidget(quadro, 1);
     corpo->addLayout(botoes);
+    lblprogresso = modaddzip::CriaLinhaProgresso(this);
+    lblprogresso->setVisible(false);
     auto* raiz = new QVBoxLayout(this);
     raiz->setMenuBar(menu);
     raiz->addLayout(corpo, 1);
+    raiz->addWidget(lblprogresso);
     resize(900, 520);
 
     setEscCloses(true);

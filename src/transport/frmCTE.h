@@ -11,6 +11,7 @@
 
 class QAction;
 class QGroupBox;
+class QLabel;
 class QPushButton;
 namespace produtos {
 class GradeLista;
@@ -34,6 +35,7 @@ public:
     QPushButton* Command7;   // "Enviar e-mail"
     QPushButton* Command8;   // "Enviar Movimentação"
     QPushButton* Command9;   // "Relatórios"
+    QLabel* lblprogresso;    // while the month's package is gathered
     QAction* ctepar;         // "Parametros"
     QAction* tabIcm;         // "Tabela de ICMS"
     QGroupBox* quadro;       // the grid's caption

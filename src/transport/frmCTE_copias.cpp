@@ -11,6 +11,7 @@
 #include "registers/fiscal_comum.h"
 #include "registers/gradeproduto.h"
 #include "shell/janelas.h"
+#include "shell/modaddzip.h"
 #include "shell/variaveis.h"
 #include "transport/conhecimento.h"
 #include "transport/cte_copias.h"
@@ -18,6 +19,7 @@
 #include "transport/mdfe_xml.h"
 
 #include <QFileInfo>
+#include <QLabel>
 #include <QPushButton>
 
 namespace {
@@ -170,28 +172,38 @@ void frmCTE::Command8_Click()
     if (m->isEmpty() || m->contains(u'/') || m->contains(u'\\') || m->contains(QLatin1String("..")) ||
         !fs::FolderExists(pastaMes))
         pastaMes.clear();
+    // A month of CT-e takes seconds to gather.
+    modaddzip::MostraReunindo(lblprogresso);
+    const auto fim = [this] { lblprogresso->setVisible(false); };
     // A monitor may answer and file no copy: the owner says what the month holds authorised.
     QList<pacote::Autorizado> autorizados;
     if (const auto mes = pacote::MesDoPacote(*m)) {
         try {
             autorizados = cte::AutorizadosDoMes(*cte::BancoCte(), *mes);
         } catch (const db::DbError& e) {
+            fim();
             fiscal::MostraErro(e);
             return;
         }
     }
     if (pastaMes.isEmpty() && autorizados.isEmpty()) {
+        fim();
         dlg::MsgBox(QStringLiteral("Sem Movimento!"), dlg::vbInformation, dlg::kAtencao);
         return;
     }
     const cte::Movimento movimento = cte::ReuneMovimento(pastaMes, autorizados);
     if (!movimento.copiados) {
+        fim();
         dlg::MsgBox(movimento.erro, dlg::vbExclamation, dlg::kAtencao);
         return;
     }
     const QString fora = pacote::AvisoForaDoPacote(QStringLiteral("CT-e"), m->trimmed(), movimento.fora);
-    if (!pacote::AvisaAntesDeEnviar(fora, movimento.copiados->isEmpty(), QStringLiteral("Sem Movimento!"),
-                                    dlg::vbInformation))
+    if (movimento.copiados->isEmpty())
+        fim();
+    const bool segue = pacote::AvisaAntesDeEnviar(fora, movimento.copiados->isEmpty(), QStringLiteral("Sem Movimento!"),
+                                                  dlg::vbInformation);
+    fim();  // the packing window shows its own progress
+    if (!segue)
         return;
     Var.RetornoBusca = QStringLiteral("CTE");
     janelas::Abre(QStringLiteral("frmcompactapasta"));

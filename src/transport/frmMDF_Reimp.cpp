@@ -13,6 +13,7 @@
 #include "registers/fiscal_comum.h"
 #include "registers/gradeproduto.h"
 #include "shell/janelas.h"
+#include "shell/modaddzip.h"
 #include "shell/rotinas.h"
 #include "shell/variaveis.h"
 #include "transport/estado_mdfe.h"
@@ -22,6 +23,7 @@
 #include "transport/mdfe_impressao.h"
 
 #include <QGridLayout>
+#include <QLabel>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
@@ -101,6 +103,8 @@ frmMDF_Reimp::frmMDF_Reimp(QWidget* parent) : Form(parent)
     File1 = new ListaArquivos(this);
     File1->setObjectName(QStringLiteral("File1"));
     File1->setMaximumHeight(60);
+    lblprogresso = modaddzip::CriaLinhaProgresso(this);
+    lblprogresso->setVisible(false);
     const auto botao = [this](const QString& texto) { return new QPushButton(texto, this); };
     Command1 = botao(QStringLiteral("IMPRIMIR"));
     Command2 = botao(QStringLiteral("Sair"));
@@ -120,6 +124,7 @@ frmMDF_Reimp::frmMDF_Reimp(QWidget* parent) : Form(parent)
     auto* raiz = new QVBoxLayout(this);
     raiz->addWidget(DBGrid1, 1);
     raiz->addWidget(File1);
+    raiz->addWidget(lblprogresso);
     raiz->addLayout(botoes);
     resize(980, 560);
 
@@ -308,11 +313,15 @@ void frmMDF_Reimp::Command3_Click()
         dlg::MsgBox(QStringLiteral("Mês inválido! Digite o mês e o ano assim: 012016"), dlg::vbExclamation, dlg::kAtencao);
         return;
     }
+    // A month of manifests takes seconds to gather, and the e-mail window to list.
+    modaddzip::MostraReunindo(lblprogresso);
+    const auto fim = [this] { lblprogresso->setVisible(false); };
     // A monitor may answer and file no copy: the owner says what the month holds authorised.
     QList<pacote::Autorizado> autorizados;
     try {
         autorizados = mdfe::AutorizadosDoMes(*saida::BancoDados(), *mes);
     } catch (const db::DbError& e) {
+        fim();
         fiscal::MostraErro(e);
         return;
     }
@@ -322,11 +331,17 @@ void frmMDF_Reimp::Command3_Click()
     e.padraoArquivos = xml.padrao;
     e.anexos = xml.anexos;
     const QString fora = pacote::AvisoForaDoPacote(QStringLiteral("MDF-e"), resposta->trimmed(), xml.fora);
+    if (e.anexos.isEmpty())
+        fim();
     if (!pacote::AvisaAntesDeEnviar(fora, e.anexos.isEmpty(),
                                     QStringLiteral("Nenhum MDF-e autorizado em ") + resposta->trimmed() + QStringLiteral("!"),
-                                    dlg::vbExclamation))
+                                    dlg::vbExclamation)) {
+        fim();
         return;
+    }
+    modaddzip::EscondeAoAbrirJanela(lblprogresso);
     saida::AbreEmailCom(QStringLiteral("frmenviaemail"), e);
+    fim();
 }
 
 void frmMDF_Reimp::Command4_Click()

@@ -15,6 +15,7 @@
 #include <optional>
 
 class ListaArquivos;
+class QLabel;
 class QPushButton;
 namespace produtos {
 class GradeLista;
@@ -51,6 +52,7 @@ public:
 
     produtos::GradeLista* DBGrid1;
     ListaArquivos* File1;
+    QLabel* lblprogresso;  // while the month's files are gathered
     QPushButton* Command1;  // "IMPRIMIR"
     QPushButton* Command2;  // "Sair"
     QPushButton* Command3;  // "ENVIAR XML DO MÊS"

@@ -324,9 +324,74 @@ TEST_P(FolderCache, TheStampMovesWithEveryChangeOfAnotherWriter)
     EXPECT_EQ(fs::FolderStamp(dir.path() + "/nenhuma/"), QByteArray());
 }
 
+// A name that leaves the folder (moved out, or renamed within it) leaves its listing: when the
+// name lands there again under another case, the lookup finds the file under its new spelling,
+// whichever spelling comes first in name order.
+TEST_P(FolderCache, ANameMovedOutLeavesTheListingAndComesBackUnderAnotherCase)
+{
+    const QString fora = QFileInfo(pasta.chopped(1)).path() + "/fora/";
+    ASSERT_TRUE(QDir().mkpath(fora));
+    auto move = [](const QString& de, const QString& para) {
+        ASSERT_EQ(::rename(QFile::encodeName(de).constData(), QFile::encodeName(para).constData()), 0)
+            << de.toStdString();
+    };
+    const struct {
+        const char* nome;
+        const char* ida;   // the spelling that leaves
+        const char* volta;  // the spelling that lands again
+        bool naPasta;       // renamed within the folder; else moved out and another lands
+    } casos[] = {
+        {"levado para fora, volta em minúsculas", "NOTA1-PROCNFE.XML", "nota1-procnfe.xml", false},
+        {"levado para fora, volta em maiúsculas", "nota2-procnfe.xml", "NOTA2-PROCNFE.XML", false},
+        {"renomeado na pasta para minúsculas", "NOTA3-PROCNFE.XML", "nota3-procnfe.xml", true},
+        {"renomeado na pasta para maiúsculas", "nota4-procnfe.xml", "NOTA4-PROCNFE.XML", true},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        const QString ida = pasta + c.ida, volta = pasta + c.volta;
+        const QString pedido = pasta + QString::fromLatin1(c.ida).left(5) + "-ProcNFe.Xml";
+        Cria(ida);
+        LongeNoTempo(pasta);
+        ASSERT_EQ(fs::Resolve(pedido), ida);  // listed now, with the name
+        if (c.naPasta) {
+            move(ida, volta);
+        } else {
+            move(ida, fora + c.ida);
+            EXPECT_FALSE(fs::FileExists(pedido));
+            Cria(volta);
+        }
+        EXPECT_EQ(fs::Resolve(pedido), volta);
+        EXPECT_TRUE(fs::FileExists(pedido));
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Drives, FolderCache, ::testing::ValuesIn(kModos), [](const auto& info) {
     return std::string(info.param.avisa ? "Local" : "Share") + (info.param.segundos ? "WholeSeconds" : "FineTimes");
 });
+
+// More changes at once than the system's queue of a watch holds (a month exported by another
+// program into a folder the program had listed): the changes past the queue's end are lost, so
+// the listing can no longer tell, and a file that lands later is found under another case.
+TEST(FolderCacheOverflow, AFileLandingAfterTheWatchQueueOverflowedIsFound)
+{
+    QFile limite("/proc/sys/fs/inotify/max_queued_events");
+    ASSERT_TRUE(limite.open(QIODevice::ReadOnly));
+    bool numero = false;
+    const int fila = limite.readAll().trimmed().toInt(&numero);
+    ASSERT_TRUE(numero && fila > 0);
+    QTemporaryDir dir;
+    const QString pasta = dir.path() + "/Exportacao/";
+    ASSERT_TRUE(QDir().mkpath(pasta));
+    fs::SetFolderCacheTestHook(true, false);
+    Cria(pasta + "0-procNFe.xml");
+    LongeNoTempo(pasta);
+    ASSERT_TRUE(fs::FileExists(pasta + "0-PROCNFE.XML"));  // listed and watched now
+    for (int i = 1; i <= fila + 100; ++i) Cria(pasta + QStringLiteral("%1-procNFe.xml").arg(i));
+    Cria(pasta + "Depois-procNFe.xml");
+    EXPECT_TRUE(fs::FileExists(pasta + "DEPOIS-PROCNFE.XML"));
+    EXPECT_EQ(fs::Resolve(pasta + "depois-procnfe.xml"), pasta + "Depois-procNFe.xml");
+    EXPECT_TRUE(fs::FileExists(pasta + QStringLiteral("%1-PROCNFE.XML").arg(fila + 100)));
+}
 
 // The other workstation of the test above, run by it as a process of its own.
 TEST(FolderCacheStation, DISABLED_Copies)

@@ -24,9 +24,13 @@
 #include "transport/frmMDF_Reimp.h"
 #include "transport/frmMDF_XML.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QListWidget>
 #include <QSet>
+
+#include <cerrno>
 
 namespace {
 
@@ -150,6 +154,63 @@ TEST(PacoteCteDoMes, MesSemNadaAutorizadoSemMovimento)
     e.dialogs.verify();
 }
 
+// The package clicked again, for one month then another and back: the archive mailed holds the
+// month asked for alone, nothing of the package before it, and the earlier packages set aside are
+// never inside the work folder and are gone once removed.
+TEST(PacoteCteDoMes, CadaCliqueLevaSoOMesPedido)
+{
+    CteTransmissaoEstrada e;
+    const QDate maio(2026, 5, 12), junho(2026, 6, 3);
+    AutorizaCte(e, "1", true, maio);
+    AutorizaCte(e, "2", true, junho);
+    AutorizaCte(e, "3", true, junho);
+    const auto arquivo = [&](const char* numero, const QDate& dia) {
+        return (*cte::ChaveCte("35", CteXmlInstall::kCnpjEmitente, dia, "1", numero) + "-procCTe.xml").toLower();
+    };
+    e.inst.escreveDados("email.ini", {"cte@x.com|0", "", "127.0.0.1", "25", "usuario"});
+    e.inst.escrevePrograma("email.ini", {"0"});
+    e.dialogs.onModal<frmcompactapasta>([](frmcompactapasta&) {
+        ADD_FAILURE() << "the package window stayed open";
+        return 0;
+    });
+    QStringList noPacote;
+    e.dialogs.onModal<frmenviaemail>([&](frmenviaemail& m) {
+        const QStringList anexos = AnexosDoPacote(m.List1);
+        EXPECT_EQ(anexos.size(), 1);
+        noPacote.clear();
+        for (const QString& entrada : zipio::ListEntries(anexos.value(0)))
+            noPacote << entrada.toLower();
+        noPacote.sort();
+        return 0;
+    });
+    frmCTE w;
+    ASSERT_TRUE(qtenv::showActive(&w));
+    const struct {
+        const char* mes;
+        QStringList arquivos;
+    } cliques[] = {
+        {"052026", {arquivo("1", maio)}},
+        {"062026", {arquivo("2", junho), arquivo("3", junho)}},
+        {"052026", {arquivo("1", maio)}},
+    };
+    for (const auto& c : cliques) {
+        SCOPED_TRACE(c.mes);
+        e.dialogs.queueInput(c.mes);
+        w.Command8_Click();
+        e.dialogs.verify();
+        QStringList esperados = c.arquivos;
+        esperados.sort();
+        EXPECT_EQ(noPacote, esperados);
+        EXPECT_FALSE(w.lblprogresso->isVisible());
+        const QStringList naPasta =
+            QDir(cte::PastaMovimento()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        EXPECT_EQ(naPasta.size(), c.arquivos.size() + 1) << naPasta.join(' ').toStdString();  // and CTe.zip
+    }
+    fs::WaitForSetAsideRemovals();
+    const QString programa = QFileInfo(cte::PastaMovimento().chopped(1)).path();
+    EXPECT_TRUE(QDir(programa).entryList({".TempMovCte*"}, QDir::AllEntries | QDir::Hidden).isEmpty());
+}
+
 // ---- The manifest history's "ENVIAR XML DO MÊS" ----
 
 namespace {
@@ -220,6 +281,34 @@ TEST(PacoteMdfeDoMes, LevaOsArquivadosENomeiaOsSoRespondidos)
     }
 }
 
+// The month's manifests take seconds to gather and to list: the history shows its progress line
+// while it gathers them and tells what stays out, and leaves none behind once the e-mail window
+// closed.
+TEST(PacoteMdfeDoMes, MostraQueReuneAteAJanelaDoEmail)
+{
+    MdfeTransmissaoEstrada e;
+    AutorizaMdfe(e, "1", true);
+    AutorizaMdfe(e, "2", false);
+    frmMDF_Reimp w;
+    ASSERT_TRUE(qtenv::showActive(&w));
+    EXPECT_FALSE(w.lblprogresso->isVisible());
+    bool visivel = false, janela = false;
+    e.dialogs.onModal<frmenviaemail>([&](frmenviaemail&) {
+        janela = true;
+        return 0;
+    });
+    e.dialogs.queueInput("052026")
+        .expectMsg(Q("fora do pacote"), dlg::vbOK, [&] {
+            visivel = w.lblprogresso->isVisible() && w.lblprogresso->text() == Q("Aguarde...reunindo informações...");
+        })
+        .expectMsg("Conta email");
+    w.Command3_Click();
+    e.dialogs.verify();
+    EXPECT_TRUE(visivel);
+    EXPECT_TRUE(janela);
+    EXPECT_FALSE(w.lblprogresso->isVisible());
+}
+
 TEST(PacoteCteDoMes, DoPrimeiroAoUltimoDiaComOsCancelados)
 {
     CteTransmissaoEstrada e;
@@ -263,8 +352,8 @@ TEST(PacoteMdfeDoMes, DoPrimeiroAoUltimoDiaComOsCancelados)
     ConfereMesDoPacote(mdfe::AutorizadosDoMes(*e.inst.banco(), kMesDoPacote), {});
 }
 
-// The month's first file cannot be copied into the work folder (a folder of its name is in the
-// way): nothing is packed nor mailed, and the clerk is told which file failed.
+// The month's first file cannot be copied into the work folder (the drive fails its flush):
+// nothing is packed nor mailed, and the clerk is told which file failed.
 TEST(PacoteCteDoMes, PrimeiroArquivoQueFalhaNaoVaiNemSeCala)
 {
     CteTransmissaoEstrada e;
@@ -275,9 +364,15 @@ TEST(PacoteCteDoMes, PrimeiroArquivoQueFalhaNaoVaiNemSeCala)
         if (nome.endsWith("cte.xml", Qt::CaseInsensitive))
             doMes << nome;
     ASSERT_GE(doMes.size(), 2);
-    QString erro;
-    ASSERT_TRUE(cte::PreparaMovimento(QString(), &erro));
-    ASSERT_TRUE(QDir().mkpath(cte::PastaMovimento() + doMes.first()));
+    const QString primeiro = doMes.first();
+    fs::SetFlushTestHook([primeiro](fs::Flush tipo, const QString& caminho) {
+        if (tipo == fs::Flush::Drive || (tipo == fs::Flush::File && caminho.contains(primeiro)))
+            return EIO;
+        return 0;
+    });
+    struct Desfaz {
+        ~Desfaz() { fs::SetFlushTestHook({}); }
+    } desfaz;
 
     bool empacotado = false, enviado = false;
     e.dialogs.onModal<frmcompactapasta>([&](frmcompactapasta&) {
