@@ -102,7 +102,9 @@ TEST_F(ArquivosParticipantes, EmpresaNaEfdContribuicoes)
     for (const Lugar& l : kLugares) {
         SCOPED_TRACE(l.caso);
         empresaEm(l);
-        const QStringList linhas = efd({});
+        // The NF-e's key names its issuer's state.
+        const QString corpo = QString(l.cdUF) + "2612" + "12345678000195" + "55001000000001" + "100000001";
+        const QStringList linhas = efd({{"Chave", corpo + QString::number(saida::DigitoVerificadorChave(corpo))}});
         const QString municipio = QString(l.cdUF) + l.cdCid;
         EXPECT_TRUE(linhas.value(0).contains(QString("|%1|%2|").arg(l.uf, municipio))) << linhas.value(0).toStdString();
         EXPECT_TRUE(linhas.filter("|0140|").value(0).contains(QString("|%1|%2|%3|").arg(l.uf, l.escrita, municipio)))

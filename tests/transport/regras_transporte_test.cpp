@@ -599,12 +599,13 @@ TEST(RegrasPedidoMontado, MunicipiosDoIbgeDocumentosEIndicadores)
         // MDF-e and of a closing; the code beside it is no municipality's.
         {"CT-e todo em município instalado em 2025",
          ct("<ide><cMunEnv>5101837</cMunEnv><UFEnv>MT</UFEnv><cMunIni>5101837</cMunIni><UFIni>MT</UFIni><cMunFim>"
-            "5101837</cMunFim><UFFim>MT</UFFim><toma4><enderToma><cMun>5101837</cMun><UF>MT</UF></enderToma></toma4>"
-            "</ide><emit><IE>00130000019</IE><enderEmit><cMun>5101837</cMun><UF>MT</UF></enderEmit></emit>"
+            "5101837</cMunFim><UFFim>MT</UFFim></ide><emit><IE>00130000019</IE><enderEmit><cMun>5101837</cMun><UF>MT</UF></enderEmit></emit>"
             "<rem><enderReme><cMun>5101837</cMun><UF>MT</UF></enderReme></rem><exped><enderExped><cMun>5101837</cMun>"
             "<UF>MT</UF></enderExped></exped><receb><enderReceb><cMun>5101837</cMun><UF>MT</UF></enderReceb></receb>"
             "<dest><enderDest><cMun>5101837</cMun><UF>MT</UF></enderDest></dest>"),
          {}},
+        {"tomador outro no município de 2025",
+         ct("<ide><toma4><enderToma><cMun>5101837</cMun><UF>MT</UF></enderToma></toma4></ide>"), {}},
         {"destinatário ao lado do município de 2025",
          ct("<dest><enderDest><cMun>5101838</cMun><UF>MT</UF></enderDest></dest>"),
          {"5101838", "\"Cód.IBGE\" do Destinatário", "Regra 533"}},
