@@ -159,6 +159,10 @@ TEST_F(Partes2Ibge, MalformedWorkbookIsReadOutsideTheProgram)
 struct Juizo {
     bool pedido, arquivo;
     bool operator==(const Juizo&) const = default;
+    friend void PrintTo(const Juizo& j, std::ostream* os)
+    {
+        *os << "pedido " << (j.pedido ? "recusado" : "aceito") << ", arquivo " << (j.arquivo ? "recusado" : "aceito");
+    }
 };
 Juizo JulgaMunicipio(const QString& codigo)
 {
