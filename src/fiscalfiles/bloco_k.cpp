@@ -50,7 +50,7 @@ QStringList CamposSemValor(const Cabecalho& c)
         {"Tipo de Atividade", vb::Trim(c.atividade.left(1))},
         {"Razão Social", vb::Trim(c.nome)},
         {"Cnpj", efd::Documento(c.cnpj)},
-        {"Inscr.Estadual", efd::Digitos(c.ie)},
+        {"Inscr.Estadual", efd::Inscricao(c.ie, c.uf)},
         {"UF", vb::Trim(c.uf)},
         {"Cod.Municipio", vb::Trim(c.codMun)},
     };
@@ -66,7 +66,7 @@ QStringList Linhas(db::Database& dados, const Cabecalho& c, QStringList* negativ
     QStringList l;
     l << efd::Registro(QStringLiteral("0000"),
                        {VersaoLeiaute(c.inicio), c.finalidade.left(1), ini, fim, c.nome, efd::Documento(c.cnpj),
-                        QString(), c.uf, efd::Digitos(c.ie), c.codMun, QString(), QString(), c.perfil.left(1),
+                        QString(), c.uf, efd::Inscricao(c.ie, c.uf), c.codMun, QString(), QString(), c.perfil.left(1),
                         c.atividade.left(1)});
     l << QStringLiteral("|0001|0|") << QStringLiteral("|K001|0|");
     l << efd::Registro(QStringLiteral("K100"), {ini, fim});

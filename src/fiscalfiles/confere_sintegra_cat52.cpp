@@ -211,7 +211,7 @@ QStringList ConfereSintegra(const QByteArray& arquivo)
             if (!SoDigitos(ie) && ie != u"ISENTO")
                 f << QStringLiteral("linha %1: inscrição estadual \"%2\" não é só dígitos nem ISENTO").arg(n).arg(ie);
             else if (!ie.isEmpty() && ie != u"ISENTO")
-                if (const QString motivo = rotinas::ConfereInscricaoEstadual(ie, r10["UF"]); !motivo.isEmpty())
+                if (const QString motivo = rotinas::ConfereInscricaoEscrita(ie, r10["UF"]); !motivo.isEmpty())
                     f << QStringLiteral("linha %1: inscrição estadual \"%2\" de %3: %4").arg(n).arg(ie, r10["UF"], motivo);
             if (!kUfs.contains(r10["UF"]))
                 f << QStringLiteral("linha %1: UF %2 inválida").arg(n).arg(r10["UF"]);
@@ -246,7 +246,7 @@ QStringList ConfereSintegra(const QByteArray& arquivo)
             // The possessor's registration, where the record names one, keeps its state's rule.
             if (const QString ie = c["inscrição do possuidor"].trimmed();
                 !ie.isEmpty() && ie != u"ISENTO" && ie != QString(ie.size(), u'0'))
-                if (const QString motivo = rotinas::ConfereInscricaoEstadual(ie, c["UF do possuidor"]); !motivo.isEmpty())
+                if (const QString motivo = rotinas::ConfereInscricaoEscrita(ie, c["UF do possuidor"]); !motivo.isEmpty())
                     f << QStringLiteral("linha %1: inscrição do possuidor \"%2\" de %3: %4")
                              .arg(n)
                              .arg(ie, c["UF do possuidor"], motivo);

@@ -974,9 +974,11 @@ void ConfereEfd::dominio(const LinhaEfd& l, const Campos& c, const DominioEfd& d
         const QString uf = de.size() == 7 && SoDigitos(de) ? tabibge::SiglaUF(Texto(de.first(2))) : Texto(de);
         if (uf.size() != 2)
             break;
+        // Held as the writers write it (efd::Inscricao): the state's length, and SP's rural
+        // producer as its 12 digits without the P, kept to the producer's own rule.
         if (!SoDigitos(v))
             falta(l, d.campo.nome, v, QStringLiteral("não é só de dígitos"));
-        else if (const QString motivo = rotinas::ConfereInscricaoEstadual(Texto(v), uf); !motivo.isEmpty())
+        else if (const QString motivo = rotinas::ConfereInscricaoEscrita(Texto(v), uf); !motivo.isEmpty())
             falta(l, d.campo.nome, v, QStringLiteral("não é uma inscrição estadual de %1: %2").arg(uf, motivo));
         break;
     }

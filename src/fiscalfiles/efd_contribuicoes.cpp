@@ -11,6 +11,7 @@
 #include "platform/db_cursor.h"
 #include "platform/dialogs.h"
 #include "platform/vb.h"
+#include "registers/tabibge.h"
 
 #include <QHash>
 #include <QMap>
@@ -613,10 +614,12 @@ void Gerador::participante(const db::Cursor& c, int primeira)
     const bool exterior = !pais.isEmpty() && Digitos(pais).toInt() != 1058;
     if (pais.isEmpty())
         pais = QStringLiteral("1058");
-    // The state registration by its digits: "ISENTO" and a non-contributor have none.
+    // The state registration as the file's check reads it, by the state of the participant's
+    // municipality (the one the check holds it against): "ISENTO" and a non-contributor have none.
     const QString onde = QStringLiteral("do participante ") + codigo;
+    const QString ie = Inscricao(Texto(c.value(primeira + 4)), tabibge::SiglaUF(Texto(c.value(primeira + 5))));
     participantes_.append({codigo, cabe(Texto(c.value(primeira + 1)), kTamanhoNome, QStringLiteral("NOME"), onde), pais,
-                           cpf ? QString() : doc, cpf ? doc : QString(), Digitos(Texto(c.value(primeira + 4))),
+                           cpf ? QString() : doc, cpf ? doc : QString(), ie,
                            exterior ? QString() : Texto(c.value(primeira + 5)) + Texto(c.value(primeira + 6)),
                            QString(), cabe(Texto(c.value(primeira + 7)), kTamanhoEndereco, QStringLiteral("END"), onde),
                            cabe(Texto(c.value(primeira + 8)), kTamanhoTexto, QStringLiteral("NUM"), onde), QString(),
@@ -671,7 +674,7 @@ void Gerador::declaraBloco0()
     l.append({QStringLiteral("0140"), {E("cpf"), cabe(vb::UCase(E("nmemp")), kTamanhoNome, QStringLiteral("NOME"),
                                                        QStringLiteral("do estabelecimento (0140)")),
                                        Documento(E("cpf")), vb::UCase(E("uf")),
-                                       Digitos(E("RG")), E("cdUF") + E("CDcid"), E("inscmun"), QString()}});
+                                       Inscricao(E("RG"), E("uf")), E("cdUF") + E("CDcid"), E("inscmun"), QString()}});
 
     // Participants: the recipients of block C's documents, each code once.
     progresso(QStringLiteral("Informando os participantes....Registro 0150"));

@@ -3,6 +3,7 @@
 #include "platform/fs.h"
 #include "platform/text.h"
 #include "platform/vb.h"
+#include "shell/inscricao_estadual.h"
 
 #include <algorithm>
 #include <bit>
@@ -208,6 +209,11 @@ QString Digitos(const QString& texto)
         if (c >= u'0' && c <= u'9')
             s += c;
     return s;
+}
+
+QString Inscricao(const QString& ie, const QString& uf)
+{
+    return Digitos(rotinas::InscricaoNaForma(ie, uf));
 }
 
 QString Documento(const QString& texto)

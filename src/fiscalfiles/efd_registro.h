@@ -43,6 +43,11 @@ QString Data(const QVariant& valor);
 QString Data(const QDate& data);
 // The digits of a text (a masked CPF, CNPJ or CEP as the layout's numeric fields want it).
 QString Digitos(const QString& texto);
+// A state registration as the fiscal files write it: the digits of the form the requests carry
+// (rotinas::InscricaoNaForma: its state's length, the leading zeros a clerk left out put back,
+// SP's rural producer's 12 digits without the P), which the files' check holds against its
+// state's rule by rotinas::ConfereInscricaoEscrita; "" for ISENTO. uf: the state's letters.
+QString Inscricao(const QString& ie, const QString& uf);
 // A CPF or CNPJ as the SPED layouts take it: without its mask, a CNPJ's letters kept
 // ("M4.Q8Z.B7W/0001-66" -> "M4Q8ZB7W000166"); cutting them would name another party.
 QString Documento(const QString& texto);

@@ -20,10 +20,10 @@ double ValorSintegra(const QVariant& v)
     return ok ? d : 0.0;
 }
 
-// The state registration as digits; a registration without digits ("ISENTO") as written.
-QString IeSintegra(const QString& ie)
+// The state registration as the fiscal files write it (efd::Inscricao); ISENTO as written.
+QString IeSintegra(const QString& ie, const QString& uf)
 {
-    const QString d = efd::Digitos(ie);
+    const QString d = efd::Inscricao(ie, uf);
     return Ajusta(d.isEmpty() ? vb::Trim(ie).toUpper() : d, 14);
 }
 
@@ -118,7 +118,7 @@ QStringList ProdutosIncompletos(db::Database& dados, const QDate& dia)
 QString Registro10(const Informante& i)
 {
     // The fax field holds ten digits: area code and number.
-    return QStringLiteral("10") + Cnpj14(i.cnpj) + IeSintegra(i.ie) + Ajusta(i.nome, 35) + Ajusta(i.municipio, 30) +
+    return QStringLiteral("10") + Cnpj14(i.cnpj) + IeSintegra(i.ie, i.uf) + Ajusta(i.nome, 35) + Ajusta(i.municipio, 30) +
            Ajusta(i.uf, 2) + NumeroSintegra(i.fone, 10) + DataSintegra(i.inicio) + DataSintegra(i.fim) +
            QStringLiteral("331");
 }
@@ -157,7 +157,7 @@ QString Registro75(const Produto& p, const Informante& i)
 QString Registro90(const Informante& i, int registros74, int registros75, int total)
 {
     const auto conta = [](int n) { return QString::number(n).rightJustified(8, u'0', true); };
-    const QString inicio = QStringLiteral("90") + Cnpj14(i.cnpj) + IeSintegra(i.ie) + QStringLiteral("74") +
+    const QString inicio = QStringLiteral("90") + Cnpj14(i.cnpj) + IeSintegra(i.ie, i.uf) + QStringLiteral("74") +
                            conta(registros74) + QStringLiteral("75") + conta(registros75) + QStringLiteral("99") +
                            conta(total);
     return inicio + QString(qMax(0, 125 - int(inicio.trimmed().size())), u' ') + QStringLiteral("1");

@@ -146,28 +146,12 @@ bool PrefixoGs1Emitido(const QString& gtin)
     return false;
 }
 
-
-// The 7-digit codes of the IBGE municipality list shipped with the program; empty when the list
-// cannot be read (the rule then stays silent rather than refuse every note).
-const QSet<QString>& Municipios()
-{
-    static const QSet<QString> codigos = [] {
-        QSet<QString> s;
-        QString erro;
-        if (const auto linhas = tabibge::LeMunicipiosTsv(tabibge::MunicipiosEmbutidos(), &erro))
-            for (const tabibge::Linha& l : *linhas)
-                s.insert(l.cdUF + l.CDcid);
-        return s;
-    }();
-    return codigos;
-}
-
 }  // namespace regras_nfe_valores
 
 bool MunicipioForaDoIbge(const QString& cMun)
 {
-    const QSet<QString>& lista = regras_nfe_valores::Municipios();
-    return !cMun.trimmed().isEmpty() && !lista.isEmpty() && !lista.contains(cMun.trimmed());
+    const auto lista = tabibge::CodigosMunicipios();
+    return !cMun.trimmed().isEmpty() && !lista->isEmpty() && !lista->contains(cMun.trimmed());
 }
 
 namespace regras_nfe_valores {

@@ -200,7 +200,7 @@ RegraPedido Municipio(int numero, const char* raiz, const char* grupo, const cha
             }};
 }
 
-// Each municipality code the path finds is in the IBGE list the program ships (rules 713, 532,
+// Each municipality code the path finds is in the municipality table (rules 713, 532,
 // 405...). 9999999 is the code of a place abroad, which other rules check against its state.
 RegraPedido MunicipioExiste(int numero, const char* raiz, const char* caminho, const QString& caixa)
 {

@@ -69,8 +69,8 @@ QString RecusaTipoServico(const QString& tipo);
 // transports (rule 693): with no NF-e key among them the authority refuses it.
 QString RecusaCteSemDocumentos(const QString& finalidade, const QString& tipoServico, qsizetype documentos);
 
-// A municipality code of seven digits that the IBGE list shipped with the program lacks (the
-// list the NF-e side checks too); false for a blank code or when the list cannot be read.
+// A municipality code that the municipality table (tabibge::CodigosMunicipios, the one the
+// NF-e side, the fiscal files and the registers read) lacks; false for a blank code.
 bool MunicipioForaDoIbge(const QString& cMun);
 
 // The first value (as given) whose digits repeat an earlier one's; "" when none repeats. Blank

@@ -1,11 +1,14 @@
 #include "registers/tabibge.h"
 
 #include "platform/db.h"
+#include "platform/fs.h"
 #include "registers/leitorxls.h"
 #include "shell/rotinas.h"
+#include "shell/settings.h"
 
 #include <QFile>
 #include <QHash>
+#include <QMutex>
 
 namespace tabibge {
 
@@ -103,6 +106,59 @@ QByteArray MunicipiosEmbutidos()
 {
     QFile f(QStringLiteral(":/data/municipios-ibge.tsv"));
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+namespace {
+
+std::shared_ptr<const QSet<QString>> CodigosEmbutidos()
+{
+    static const std::shared_ptr<const QSet<QString>> codigos = [] {
+        auto s = std::make_shared<QSet<QString>>();
+        QString erro;
+        if (const auto linhas = LeMunicipiosTsv(MunicipiosEmbutidos(), &erro))
+            for (const Linha& l : *linhas)
+                s->insert(l.cdUF + l.CDcid);
+        return s;
+    }();
+    return codigos;
+}
+
+// The codes last read from a file, with the file's mark when they were read.
+struct Lidos {
+    QString caminho;
+    QByteArray marca;
+    std::shared_ptr<const QSet<QString>> codigos;
+};
+
+}  // namespace
+
+std::shared_ptr<const QSet<QString>> CodigosMunicipios()
+{
+    const QString caminho = settings::CaminhoDados();
+    if (!fs::FileExists(caminho))
+        return CodigosEmbutidos();
+    static QMutex trava;
+    static Lidos lidos;
+    try {
+        const db::DatabasePtr banco = db::OpenDatabase(caminho);
+        const QMutexLocker guarda(&trava);
+        // The mark is taken before the rows: a load committed while they are read moves it, and
+        // the next question reads again.
+        const QByteArray marca = banco->Marca();
+        if (lidos.codigos && lidos.caminho == banco->path() && lidos.marca == marca)
+            return lidos.codigos;
+        auto codigos = std::make_shared<QSet<QString>>();
+        auto rs = banco->OpenRecordset(QStringLiteral("select distinct cdUF, CDcid from tab_ibge"));
+        for (; !rs.Eof(); rs.MoveNext()) {
+            const QString codigo = rs["cdUF"].toString().trimmed() + rs["CDcid"].toString().trimmed();
+            if (codigo.size() == 7)
+                codigos->insert(codigo);
+        }
+        lidos = {banco->path(), marca, codigos->isEmpty() ? CodigosEmbutidos() : codigos};
+        return lidos.codigos;
+    } catch (const db::DbError&) {
+        return CodigosEmbutidos();  // no table to read (a file of another kind, locked past the wait)
+    }
 }
 
 void SubstituiTabela(db::Database& banco, const QList<Linha>& linhas,

@@ -4,8 +4,10 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace db { class Database; }
@@ -33,6 +35,13 @@ std::optional<QList<Linha>> LeMunicipiosTsv(const QByteArray& conteudo, QString*
 
 // The municipality list shipped with the program (data/municipios-ibge.tsv, compiled in).
 QByteArray MunicipiosEmbutidos();
+
+// The 7-digit codes (state and municipality) of the one municipality table every check reads:
+// tab_ibge of dados.mdb in the data folder, as the clerk last loaded it; the list shipped with
+// the program where that table holds no row or cannot be read (an installation that never
+// loaded one). What was read is kept only while the file stays as it was read
+// (db::Database::Marca): a load by this workstation or another is seen at the next question.
+std::shared_ptr<const QSet<QString>> CodigosMunicipios();
 
 // Replaces every row of tab_ibge by the rows given (pais "1058"), in one transaction: on a
 // failure the old rows stay. progresso(i, linha) runs before each row is written.

@@ -519,6 +519,37 @@ TEST_F(SpedEcfBanco, ClerkAbreGeraEMantemTotalizadores)
     EXPECT_EQ(inst.banco()->Scalar("select count(*) from Ecf_Tot").toInt(), 0);
 }
 
+// A shop in Boa Esperança do Norte (MT, installed on 01/01/2025) whose printer program declares a
+// supplier there and São Paulo's rural producer by the 12 digits after its P: the rework is
+// "Concluído!", and its file, those lines as they came, passes the check it ran.
+TEST_F(SpedEcfBanco, MunicipioDe2025EProdutorRuralNoRetrabalho)
+{
+    ASSERT_TRUE(fs::CreateFolder(inst.dados() + "sped"));
+    inst.banco()->Execute("update produtos set origem = '0'");
+    inst.insere("produtos", {{"cdbarra", "N1"}, {"ref", "NADA"}, {"ncm", "22021000"}, {"Icms", 18}, {"st", "00"},
+                             {"origem", "0"}, {"pis", 0}, {"cofins", 0}});
+    const QStringList participantes = {
+        "|0150|F1|FORNECEDOR|1058|11222333000181||00130000019|5101837||RUA B|1||CENTRO|",
+        "|0150|F2|PRODUTOR|1058||52998224725|011004243002|3509007||RUA C|2||CENTRO|"};
+    QStringList corpo = Corpo();
+    corpo[0].replace("|SP|110042490114|3550308|", "|MT|00130000019|5101837|");
+    for (qsizetype i = 0; i < participantes.size(); ++i)
+        corpo.insert(corpo.indexOf(kContador) + 1 + i, participantes[i]);
+    ASSERT_TRUE(text::WriteAllLines(inst.dados() + "ecf_origem.txt", FechaLinhas(corpo)));
+    frmgerasped w;
+    w.Load();
+    abre(w, "ecf_origem.txt");
+    s.expectMsg(Q("Concluído!"));
+    w.Command2->click();
+    s.verify();
+    const QString saida = inst.dados() + "sped/12345678000195_012024_ecf.txt";
+    EXPECT_EQ(conferencia::ConfereArquivo(conferencia::Tipo::IcmsIpiEcf, saida), QStringList());
+    const QStringList linhas = text::ReadAllLines(saida).value_or(QStringList());
+    EXPECT_TRUE(linhas.value(0).contains("|MT|00130000019|5101837|")) << linhas.value(0).toStdString();
+    for (const QString& p : participantes)
+        EXPECT_TRUE(linhas.contains(p)) << p.toStdString();
+}
+
 TEST_F(SpedEcfBanco, SemPastaOuSemRegistro0000NaoGeraNada)
 {
     const QString origem = inst.dados() + "sem0000.txt";

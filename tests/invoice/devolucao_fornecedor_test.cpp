@@ -7,6 +7,7 @@
 #include "platform/clock.h"
 #include "platform/xml.h"
 #include "support/dialog_script.h"
+#include "support/tabela_ibge.h"
 #include "support/xsd_check.h"
 #include "registers/frmcadfornecedor.h"
 #include "registers/frmtabibge.h"
@@ -17,37 +18,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
-
-namespace {
-
-// The municipality table as the program ships it.
-void CarregaTabelaIbge(const db::DatabasePtr& banco)
-{
-    QString erro;
-    const auto municipios = tabibge::LeMunicipiosTsv(tabibge::MunicipiosEmbutidos(), &erro);
-    ASSERT_TRUE(municipios) << erro.toStdString();
-    tabibge::SubstituiTabela(*banco, *municipios);
-}
-
-// The picker answered with the first row of that municipality in that state (its state's name
-// in the list), or with no choice (nullptr).
-void EscolheMunicipioNoSeletor(DialogScript& dialogos, const char* cidade, const QString& estado)
-{
-    dialogos.onModal<frmtabibge>([cidade, estado](frmtabibge& w) {
-        if (!cidade)
-            return 0;
-        for (int r = 0; r < w.DBGrid1->rowCount(); ++r)
-            if (w.DBGrid1->item(r, 0)->text() == QString::fromUtf8(cidade) && w.DBGrid1->item(r, 2)->text() == estado) {
-                w.DBGrid1->setCurrentCell(r, 0);
-                EXPECT_TRUE(w.DBGrid1_DblClick());
-                return 0;
-            }
-        ADD_FAILURE() << "municipio fora da lista: " << cidade;
-        return 0;
-    });
-}
-
-}  // namespace
 
 // The supplier window fills the codes when the name is one town of that state, whatever its
 // accents, case and blanks; a name that state does not have, or has twice, is told and picked
@@ -94,7 +64,7 @@ TEST(DevolucaoAoFornecedor, CadastroDoFornecedorGuardaOsCodigosDoMunicipio)
         w.txtUF->setText(c.uf);
         if (c.aviso) {
             dialogos.expectMsg(QString::fromUtf8(c.aviso));
-            EscolheMunicipioNoSeletor(dialogos, c.escolha, QString::fromUtf8(QString(c.uf).toUpper() == "PR" ? "Paraná" : "Santa Catarina"));
+            EscolheNoSeletorIbge(dialogos, c.escolha, QString::fromUtf8(QString(c.uf).toUpper() == "PR" ? "Paraná" : "Santa Catarina"));
         }
         w.Command1->click();
         dialogos.verify();
@@ -154,7 +124,7 @@ TEST(DevolucaoAoFornecedor, NotaAoFornecedorLevaOCodigoDoMunicipio)
         IniciaNotaNova(w);
         w.txtCdCli->setText("8");
         dialogs.expectMsg("O município \"CURITIBINHA\" não foi encontrado na tabela do IBGE na UF PR.");
-        EscolheMunicipioNoSeletor(dialogs, "Curitiba", "Paraná");
+        EscolheNoSeletorIbge(dialogs, "Curitiba", "Paraná");
         w.Command2->click();
         dialogs.verify();
         EXPECT_EQ(w.txtcidadenfe->text(), "06902");

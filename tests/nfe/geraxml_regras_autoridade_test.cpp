@@ -286,6 +286,55 @@ TEST_F(RegrasAutoridade, AliquotaInterestadualDeSaidaNormal)
     EXPECT_TRUE(nfe::RecusaRegras(retorno).isEmpty()) << nfe::RecusaRegras(retorno).toStdString();
 }
 
+// Boa Esperança do Norte (MT, 5101837), installed on 01/01/2025: a sale to a customer there is
+// written and leaves, and the company's place there passes the rules of the place of the
+// operation and of the issuer (270, 272), as the recipient's and the places of withdrawal and
+// delivery pass theirs (274, 276, 278); the code beside it, no municipality's, is refused by each.
+TEST_F(RegrasAutoridade, MunicipioInstaladoEm2025NaNota)
+{
+    limpa();
+    cabecalho({{"uf", "MT"}, {"RG", "0013000001-9"}, {"cdUF", "51"}, {"CDCIDADE", "01837"},
+               {"cidade", "BOA ESPERANCA DO NORTE"}, {"cep", "78400000"}, {"tpop", "2"}});
+    item({{"cfop", "6102"}, {"Icms", 7}, {"vricms", 7}});
+    geraOk("venda a Boa Esperanca do Norte");
+    EXPECT_EQ(v("//dest/enderDest/cMun"), "5101837");
+    EXPECT_EQ(v("//dest/enderDest/UF"), "MT");
+    confereGuardados();
+    const QByteArray nota = xml.toUtf8();
+    const QByteArray local = QByteArray("<cMun>5101837</cMun><xMun>BOA ESPERANCA DO NORTE</xMun><UF>MT</UF>");
+    const struct {
+        const char* onde;
+        int regra;
+        std::function<QByteArray(const char*)> com;  // the request with that code in the place
+    } lugares[] = {
+        {"local da operacao", 270, [&](const char* c) { return trocaxml::Troca(nota, "ide", "cMunFG", c); }},
+        {"emitente", 272, [&](const char* c) { return trocaxml::Troca(nota, "enderEmit", "cMun", c); }},
+        {"destinatario", 274, [&](const char* c) { return trocaxml::Troca(nota, "enderDest", "cMun", c); }},
+        {"retirada", 276,
+         [&](const char* c) {
+             QByteArray r = nota;
+             r.insert(r.indexOf("<det "), QByteArray("<retirada><CNPJ>12345678000195</CNPJ><xLgr>RUA A</xLgr><nro>1</nro>"
+                                                     "<xBairro>CENTRO</xBairro>") + local + "</retirada>");
+             return trocaxml::Troca(r, "retirada", "cMun", c);
+         }},
+        {"entrega", 278,
+         [&](const char* c) {
+             QByteArray r = nota;
+             r.insert(r.indexOf("<det "), QByteArray("<entrega><CNPJ>12345678000195</CNPJ><xLgr>RUA A</xLgr><nro>1</nro>"
+                                                     "<xBairro>CENTRO</xBairro>") + local + "</entrega>");
+             return trocaxml::Troca(r, "entrega", "cMun", c);
+         }},
+    };
+    for (const auto& l : lugares) {
+        SCOPED_TRACE(l.onde);
+        const QString regra = QString("Regra %1").arg(l.regra);
+        const QString instalado = nfe::RecusaRegras(l.com("5101837"));
+        EXPECT_FALSE(instalado.contains(regra)) << instalado.toStdString();
+        const QString vizinho = nfe::RecusaRegras(l.com("5101838"));
+        EXPECT_TRUE(vizinho.contains(regra) && vizinho.contains("5101838")) << vizinho.toStdString();
+    }
+}
+
 // The access key names the NF-e it keys (rule 502): state, year and month of issue, issuer's
 // CNPJ, model, series, number, emission type, numeric code and check digit; the first that
 // disagrees is named with both values. An NF-e first written in contingency keeps its key and is

@@ -86,17 +86,19 @@ TEST_F(DemoPreparada, ContadorComNomeCpfValidoECrc)
 
 TEST_F(DemoPreparada, TabelaDoIbgeComOsMunicipiosECodigosDeCincoDigitos)
 {
-    EXPECT_EQ(conta("select count(*) from tab_ibge"), 5570);
+    EXPECT_EQ(conta("select count(*) from tab_ibge"), 5571);
     EXPECT_EQ(conta("select count(*) from tab_ibge where length(CDcid) <> 5 or length(cdUF) <> 2 or pais <> '1058'"), 0);
     struct Caso {
         const char* uf;
         const char* codigo;
         const char* cidade;
     };
-    // The first of the list, a hyphen and an accent, the demo's city, the last of the list
-    // (the only municipality of its state).
+    // The first of the list, a hyphen and an accent, the demo's city, the municipality installed
+    // in 2025, a name IBGE changed since the list was first taken, the last of the list (the
+    // only municipality of its state).
     const Caso casos[] = {{"11", "00015", "Alta Floresta D'Oeste"}, {"35", "15103", "Embu-Guaçu"},
-                          {"35", "50308", "São Paulo"}, {"53", "00108", "Brasília"}};
+                          {"35", "50308", "São Paulo"},           {"51", "01837", "Boa Esperança do Norte"},
+                          {"17", "08254", "Tabocão"},             {"53", "00108", "Brasília"}};
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.cidade);
         auto rs = banco->OpenRecordset("select * from tab_ibge where cdUF = ? and CDcid = ?", {c.uf, c.codigo});

@@ -1,3 +1,7 @@
+#include "fiscalfiles/conferencia_arquivo.h"
+#include "nfe/regras_pedido.h"
+#include "platform/db.h"
+#include "platform/text.h"
 #include "registers/frmibge.h"
 #include "registers/frmtabibge.h"
 #include "registers/leitorxls.h"
@@ -13,6 +17,8 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <gtest/gtest.h>
+
+#include <thread>
 
 namespace {
 
@@ -145,6 +151,66 @@ TEST_F(Partes2Ibge, MalformedWorkbookIsReadOutsideTheProgram)
     QFile mapas("/proc/self/maps");
     ASSERT_TRUE(mapas.open(QIODevice::ReadOnly));
     EXPECT_FALSE(mapas.readAll().contains("libfreexl"));
+}
+
+// What the request rules and the fiscal files' checks make of a municipality code: whether a
+// CT-e's recipient there is refused as outside the table, and whether block K's opening
+// register of a company there is.
+struct Juizo {
+    bool pedido, arquivo;
+    bool operator==(const Juizo&) const = default;
+    friend void PrintTo(const Juizo& j, std::ostream* os)
+    {
+        *os << "pedido " << (j.pedido ? "recusado" : "aceito") << ", arquivo " << (j.arquivo ? "recusado" : "aceito");
+    }
+};
+Juizo JulgaMunicipio(const QString& codigo)
+{
+    const QString recusa = nfe::RecusaRegras(("<CTe><infCte><dest><enderDest><cMun>" + codigo + "</cMun><UF>" +
+                                              tabibge::SiglaUF(codigo.left(2)) + "</UF></enderDest></dest></infCte></CTe>")
+                                                 .toUtf8());
+    const QStringList bloco = {"|0000|020|0|01122026|31122026|LOJA|12345678000195||" + tabibge::SiglaUF(codigo.left(2)) +
+                                   "||" + codigo + "|||A|1|",
+                               "|0001|0|"};
+    const QString faltas =
+        conferencia::Confere(conferencia::Tipo::BlocoK, text::EncodeCp1252(bloco.join("\r\n") + "\r\n")).join('\n');
+    return {recusa.contains("Regra 533"), faltas.contains("\"" + codigo + "\" não é um código de município")};
+}
+
+// The clerk's load of IBGE's table is the one table every check reads: before it, the codes of
+// the rows the installation holds pass and a code they lack is refused; after it, by the
+// request rules and the fiscal files' checks alike, the codes of the new sheet pass and one it
+// dropped is refused. A load by another workstation reaches this one's next question too; a
+// table emptied leaves the list shipped with the program to answer.
+TEST_F(Partes2Ibge, ImportReachesTheRulesAndTheFileChecks)
+{
+    const Juizo aceito{false, false}, recusado{true, true};
+    EXPECT_EQ(JulgaMunicipio("3304557"), aceito);
+    EXPECT_EQ(JulgaMunicipio("3500009"), recusado);
+    planilha("normal");
+    frmibge w;
+    w.Load();
+    dialogs.expectMsg(Q("Confirma a atualização?"), dlg::vbYes).expectMsg(Q("Atualização Concluída!"));
+    w.Command1_Click();
+    dialogs.verify();
+    EXPECT_EQ(JulgaMunicipio("3500009"), aceito);
+    EXPECT_EQ(JulgaMunicipio("3304557"), recusado);
+    EXPECT_EQ(JulgaMunicipio("3550308"), aceito);
+    EXPECT_EQ(tabibge::MunicipiosDoNome(*banco, "SP", "ADAMANTINA").value(0).CDcid, "00009");
+
+    // Another workstation's connection (one of its own) loads a table of Boa Esperança do Norte.
+    std::thread([caminho = banco->path()] {
+        auto outra = db::OpenDatabase(caminho);
+        tabibge::SubstituiTabela(*outra, {{"51", "MATO GROSSO", "01837", Q("Boa Esperança do Norte"), "05",
+                                           Q("Boa Esperança do Norte")}});
+    }).join();
+    EXPECT_EQ(JulgaMunicipio("5101837"), aceito);
+    EXPECT_EQ(JulgaMunicipio("3500009"), recusado);
+
+    banco->Execute("delete from tab_ibge");
+    EXPECT_EQ(JulgaMunicipio("3304557"), aceito);
+    EXPECT_EQ(JulgaMunicipio("5101837"), aceito);
+    EXPECT_EQ(JulgaMunicipio("3500009"), recusado);
 }
 
 TEST_F(Partes2Ibge, NormalChoiceLeavesTheMunicipality)

@@ -64,19 +64,11 @@ protected:
         lista->setCurrentIndex(i);
         emit lista->activated(i);
     }
-    // The picker answers with the municipality of its grid row (by name order: 0 Curitiba,
-    // 1 São Paulo), or closes without a choice for -1; it leaves its caption in *titulo.
+    // The picker answers with a municipality (0 Curitiba, 1 São Paulo), or closes without a
+    // choice for -1; it leaves its caption in *titulo.
     void picker(int linha, QString* titulo = nullptr)
     {
-        dialogs.onModal<frmtabibge>([linha, titulo](frmtabibge& p) {
-            if (titulo)
-                *titulo = p.windowTitle();
-            if (linha >= 0) {
-                p.DBGrid1->setCurrentCell(linha, 0);
-                p.DBGrid1_DblClick();
-            }
-            return 0;
-        });
+        EscolheNoSeletorIbge(dialogs, linha < 0 ? nullptr : linha == 0 ? "Curitiba" : "São Paulo", {}, titulo);
     }
     // Every header control as the clerk sees it.
     static QMap<QString, QString> Campos(const frmMDF_EMSS& w)

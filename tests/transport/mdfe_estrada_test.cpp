@@ -6,6 +6,7 @@
 #include "platform/xml.h"
 #include "registers/frmcadempresa.h"
 #include "registers/frmtabibge.h"
+#include "support/tabela_ibge.h"
 #include "support/qt_env.h"
 #include "support/xsd_check.h"
 #include "transport/frmCte_EMSS_Prop.h"
@@ -176,11 +177,7 @@ TEST(MdfeEstrada, DigitadoTransmitidoEAutorizado)
     w->txtchavecte->setText(nf77);
     e.dialogs.queueInput("10");    // weight
     e.dialogs.queueInput("99,9");  // value
-    e.dialogs.onModal<frmtabibge>([](frmtabibge& p) {
-        p.DBGrid1->setCurrentCell(0, 0);  // Curitiba
-        p.DBGrid1_DblClick();
-        return 0;
-    });
+    EscolheNoSeletorIbge(e.dialogs, "Curitiba");
     w->Command6->click();
 
     qtenv::keyClicks(w->txtcpfMot, "123.456.789-09");

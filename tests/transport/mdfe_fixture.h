@@ -9,6 +9,7 @@
 #include "transport/manifesto.h"
 #include "support/desfecho_nfe.h"
 #include "support/dialog_script.h"
+#include "support/tabela_ibge.h"
 #include "support/texto.h"
 #include "support/temp_install.h"
 
@@ -26,10 +27,7 @@ struct MdfeInstall : TempInstall {
         auto d = banco();
         d->Execute("update empresa set cdUF = '35', uf = 'SP', CDcid = '50308', cidade = 'SAO PAULO', cpf = ?",
                    {QString(kCnpjEmitente)});
-        linha("tab_ibge", {{"cdUF", "35"}, {"nmuf", "SP"}, {"CDcid", "50308"}, {"cidade", "São Paulo"},
-                           {"distrito", "São Paulo"}, {"pais", "1058"}});
-        linha("tab_ibge", {{"cdUF", "41"}, {"nmuf", "PR"}, {"CDcid", "06902"}, {"cidade", "Curitiba"},
-                           {"distrito", "Curitiba"}, {"pais", "1058"}});
+        CarregaTabelaIbge(d);
     }
 
     qint64 linha(const QString& tabela, const QVariantMap& colunas) const

@@ -595,6 +595,26 @@ TEST(RegrasPedidoMontado, MunicipiosDoIbgeDocumentosEIndicadores)
          md("<infDoc><infMunDescarga><cMunDescarga>5300109</cMunDescarga><infNFe><chNFe>" + nf +
             "</chNFe></infNFe></infMunDescarga></infDoc>"),
          {"5300109", "\"Municipio de Descarga\"", "Regra 406"}},
+        // Boa Esperança do Norte (MT), installed on 01/01/2025, in every place of a CT-e, of an
+        // MDF-e and of a closing; the code beside it is no municipality's.
+        {"CT-e todo em município instalado em 2025",
+         ct("<ide><cMunEnv>5101837</cMunEnv><UFEnv>MT</UFEnv><cMunIni>5101837</cMunIni><UFIni>MT</UFIni><cMunFim>"
+            "5101837</cMunFim><UFFim>MT</UFFim></ide><emit><IE>00130000019</IE><enderEmit><cMun>5101837</cMun><UF>MT</UF></enderEmit></emit>"
+            "<rem><enderReme><cMun>5101837</cMun><UF>MT</UF></enderReme></rem><exped><enderExped><cMun>5101837</cMun>"
+            "<UF>MT</UF></enderExped></exped><receb><enderReceb><cMun>5101837</cMun><UF>MT</UF></enderReceb></receb>"
+            "<dest><enderDest><cMun>5101837</cMun><UF>MT</UF></enderDest></dest>"),
+         {}},
+        {"tomador outro no município de 2025",
+         ct("<ide><toma4><enderToma><cMun>5101837</cMun><UF>MT</UF></enderToma></toma4></ide>"), {}},
+        {"destinatário ao lado do município de 2025",
+         ct("<dest><enderDest><cMun>5101838</cMun><UF>MT</UF></enderDest></dest>"),
+         {"5101838", "\"Cód.IBGE\" do Destinatário", "Regra 533"}},
+        {"MDF-e carregando e descarregando no município de 2025",
+         md("<ide><UFIni>MT</UFIni><infMunCarrega><cMunCarrega>5101837</cMunCarrega></infMunCarrega></ide><emit>"
+            "<IE>00130000019</IE><enderEmit><cMun>5101837</cMun><UF>MT</UF></enderEmit></emit><infDoc><infMunDescarga>"
+            "<cMunDescarga>5101837</cMunDescarga><infNFe><chNFe>" + nf + "</chNFe></infNFe></infMunDescarga></infDoc>"),
+         {}},
+        {"encerramento no município de 2025", encerra("51", "5101837"), {}},
         {"encerramento na sua UF", encerra("35", "3550308"), {}},
         {"encerramento em município que não existe", encerra("35", "3550309"),
          {"3550309", "município do encerramento", "Regra 714"}},
