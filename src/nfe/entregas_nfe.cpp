@@ -394,7 +394,7 @@ bool RespostaAssentada(const QString& caminho)
 
 PostasDeLado PoeDeLadoNaEntrega(const db::DatabasePtr& banco, const QStringList& respostas, const LeResposta& le,
                                 const std::function<bool(db::Database&)>& lendo,
-                                const std::function<void(db::Database&)>& desconta)
+                                const std::function<bool(db::Database&, bool)>& desconta)
 {
     PostasDeLado p;
     if (!le || respostas.isEmpty())
@@ -430,11 +430,17 @@ PostasDeLado PoeDeLadoNaEntrega(const db::DatabasePtr& banco, const QStringList&
                 vao << *id;
                 continue;
             }
-            if (!RespostaAssentada(primeira) || le(primeira) != Lida::PostaDeLado) {
+            // An error report says nothing by which it could be told whole: charged to a request owed
+            // an answer, it must have settled. The answer (the first path) is whole by what its
+            // owner's reader finds in it. Owed to none (every request of the name had its own answer
+            // read), whatever lies is what was read already.
+            const bool relatorio = fs::Resolve(primeira) != fs::Resolve(respostas.front());
+            if ((relatorio && !RespostaAssentada(primeira) && desconta(*banco, false)) ||
+                le(primeira) != Lida::PostaDeLado) {
                 ++p.ficam;
                 continue;
             }
-            desconta(*banco);
+            desconta(*banco, true);
             banco->Execute(QStringLiteral("insert into respostas_descontadas (caminho, tamanho, escrita) values (?, ?, ?)"),
                            {id->caminho, id->tamanho, id->escrita});
             vao << *id;
@@ -475,20 +481,27 @@ PostasDeLado PoeDeLadoNaEntrega(const db::DatabasePtr& banco, Pedido tipo, const
             // way out is asking again, and what lies then is that request's.
             return ultima && ultima->desfecho.isEmpty() && !substitui && tipo != Pedido::Inutilizacao;
         },
-        [&](db::Database& b) {
+        [&](db::Database& b, bool cobra) {
             if (!ultima)
-                return;
+                return false;
             // What it still owed the ones before it first, as the monitor answers in order; then its own.
             if (ultima->anteriores > 0) {
-                b.Execute(QStringLiteral("update nf_entregas set anteriores = anteriores - 1, descontadas = "
-                                         "coalesce(descontadas, 0) + 1 where rowid = ?"),
-                          {ultima->id});
-                --ultima->anteriores;
-                ++ultima->descontadas;
-            } else if (!substitui && RespostaAindaDevida(ultima->desfecho, ultima->respondida, ultima->encerrada)) {
+                if (cobra) {
+                    b.Execute(QStringLiteral("update nf_entregas set anteriores = anteriores - 1, descontadas = "
+                                             "coalesce(descontadas, 0) + 1 where rowid = ?"),
+                              {ultima->id});
+                    --ultima->anteriores;
+                    ++ultima->descontadas;
+                }
+                return true;
+            }
+            if (substitui || !RespostaAindaDevida(ultima->desfecho, ultima->respondida, ultima->encerrada))
+                return false;
+            if (cobra) {
                 b.Execute(QStringLiteral("update nf_entregas set respondida = 1 where rowid = ?"), {ultima->id});
                 ultima->respondida = true;
             }
+            return true;
         });
 }
 

@@ -156,16 +156,19 @@ struct PostasDeLado {
     bool apagadas = true;   // every answer charged (now, or by a hand-over stopped before its removal)
                             // is gone from under the name; else nothing may be handed over under it
 };
-// Puts aside, before a request is handed over under a name, each settled answer lying under it
-// (respostas: their paths, in the order the monitor wrote them) that le puts aside (a refusal or an
-// error report): charged by desconta, in a transaction of its own, to the earliest request of the
+// Puts aside, before a request is handed over under a name, each whole answer lying under it
+// (respostas: their paths, the answer first, then the error reports; read in the order the monitor
+// wrote them) that le puts aside (a refusal or an error report): the answer whole by what le finds
+// in it, an error report once it settled (RespostaAssentada) when a request is owed an answer
+// (desconta, asked without cobra, says whether one is: owed to none, what lies was read already);
+// charged by desconta, in a transaction of its own, to the earliest request of the
 // name owed an answer, and the charge committed before the file is removed. A hand-over stopped
 // anywhere thus leaves each answer either charged or where it lay; one found again as it was read
 // when charged (the removal never came) goes without a second charge. While lendo says a request
 // of the name is out whose wait reads what lies there, nothing is read. Throws db::DbError.
 PostasDeLado PoeDeLadoNaEntrega(const db::DatabasePtr& banco, const QStringList& respostas, const LeResposta& le,
                                 const std::function<bool(db::Database&)>& lendo,
-                                const std::function<void(db::Database&)>& desconta);
+                                const std::function<bool(db::Database&, bool cobra)>& desconta);
 // The same for a request of the invoice's record of that kind, number, key and sequence whose file
 // is pedido in the monitor's send folder: the charge goes to the latest request of the name (what it
 // still owed first, then its own while it is owed: RespostaAindaDevida). Nothing is read while a

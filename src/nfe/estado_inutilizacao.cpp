@@ -529,9 +529,11 @@ estado::PostasDeLado PoeDeLadoNaEntrega(const db::DatabasePtr& banco, const QStr
         Var.PastaRetorno.isEmpty())
         return {};
     const QString pasta = fs::Resolve(Var.PastaRetorno);
-    QStringList respostas;
+    // The answer first: the others are error reports.
+    QStringList respostas{ArquivoResposta(id)};
     for (const QString& nome : fs::ListFiles(pasta, id + "*"))
-        respostas << fs::Join(pasta, nome);
+        if (fs::Resolve(fs::Join(pasta, nome)) != fs::Resolve(ArquivoResposta(id)))
+            respostas << fs::Join(pasta, nome);
     return estado::PoeDeLadoNaEntrega(banco, estado::Pedido::Inutilizacao, serie, numero, id, 0, ArquivoPedido(id),
                                       respostas, [&](const QString& caminho) { return LeRespostaAnterior(id, caminho); });
 }

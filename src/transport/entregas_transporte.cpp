@@ -58,6 +58,14 @@ Entrega LeEntrega(db::Recordset& rs)
     return e;
 }
 
+// The event requests answered under the same files as e (the owners' own names): a letter's
+// under its sequence; the cancellation and the closing under the key alone, whichever of them.
+QString MesmoNome(const Entrega& e)
+{
+    return e.evento == kPedidoCarta ? QStringLiteral("evento = '110110' and seq = ?")
+                                    : QStringLiteral("evento in ('110111', '110112')");
+}
+
 // The latest event request of e's name, with how it ended: whether its own answer is still owed
 // (nfe::estado::RespostaAindaDevida) and whether the status query settled it long enough ago that
 // it owes nothing, nor what it still owed.
@@ -95,13 +103,6 @@ std::optional<UltimaDoNome> LeUltimaDoNome(db::Database& banco, const Entrega& e
     return u;
 }
 
-// The event requests answered under the same files as e (the owners' own names): a letter's
-// under its sequence; the cancellation and the closing under the key alone, whichever of them.
-QString MesmoNome(const Entrega& e)
-{
-    return e.evento == kPedidoCarta ? QStringLiteral("evento = '110110' and seq = ?")
-                                    : QStringLiteral("evento in ('110111', '110112')");
-}
 
 }  // namespace
 
@@ -271,20 +272,27 @@ nfe::estado::PostasDeLado PoeDeLadoNaEntrega(const db::DatabasePtr& banco, const
             // A request of the name out and taken has its wait read what lies under the name.
             return ultima && ultima->desfecho.isEmpty() && !(substitui && ultima->e.evento == e.evento);
         },
-        [&](db::Database& b) {
+        [&](db::Database& b, bool cobra) {
             if (!ultima || ultima->resolvida())
-                return;
+                return false;
             // What it still owed the ones before it first, as the monitor answers in order; then its own.
             if (ultima->e.anteriores > 0) {
-                b.Execute(QStringLiteral("update EntregasTransporte set anteriores = anteriores - 1, descontadas = "
-                                         "coalesce(descontadas, 0) + 1 where rowid = ?"),
-                          {ultima->e.id});
-                --ultima->e.anteriores;
-                ++ultima->e.descontadas;
-            } else if (ultima->propriaDevida(substitui && ultima->e.evento == e.evento)) {
+                if (cobra) {
+                    b.Execute(QStringLiteral("update EntregasTransporte set anteriores = anteriores - 1, descontadas = "
+                                             "coalesce(descontadas, 0) + 1 where rowid = ?"),
+                              {ultima->e.id});
+                    --ultima->e.anteriores;
+                    ++ultima->e.descontadas;
+                }
+                return true;
+            }
+            if (!ultima->propriaDevida(substitui && ultima->e.evento == e.evento))
+                return false;
+            if (cobra) {
                 b.Execute(QStringLiteral("update EntregasTransporte set respondida = 1 where rowid = ?"), {ultima->e.id});
                 ultima->respondida = true;
             }
+            return true;
         });
 }
 

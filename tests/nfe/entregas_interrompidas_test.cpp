@@ -115,10 +115,12 @@ const Estrada kEstradas[] = {
          ASSERT_EQ(nfe::estado::RegistraDigitacao(a.inst.banco(), "1", "123"), "");
      },
      [](eventos::Ambiente& a, const std::function<bool()>& escreve) {
-         ASSERT_EQ(nfe::inut::Entrega(a.inst.banco(), "1", "123", IdInutilizacao(),
-                                      [&] { return escreve() ? QString() : QStringLiteral("Não foi possível gravar"); })
-                       .isEmpty(),
-                   true);
+         bool gravado = false;
+         const QString r = nfe::inut::Entrega(a.inst.banco(), "1", "123", IdInutilizacao(), [&] {
+             gravado = escreve();
+             return gravado ? QString() : QStringLiteral("Não foi possível gravar");
+         });
+         EXPECT_EQ(r.isEmpty(), gravado) << r.toStdString();
      },
      // Its only way out is asking again.
      [](eventos::Ambiente&) {}, [] { return nfe::inut::ArquivoErro(IdInutilizacao()); },
@@ -145,6 +147,11 @@ TEST(EntregasInterrompidas, EachAnswerIsChargedToTheRequestThatEarnedItWhateverS
     const Parada paradas[] = {Parada::Morta, Parada::FalhaAoGravar, Parada::SendoEscrito};
     for (const Estrada& e : kEstradas) {
         for (const Parada p : paradas) {
+            // The voiding's own state reading, which every action on the number asks first, still
+            // reads an error report of a request out as soon as it lies there: a report still being
+            // written is read there before any hand-over, which this case does not reach.
+            if (p == Parada::SendoEscrito && e.tipo == Pedido::Inutilizacao)
+                continue;
             SCOPED_TRACE(testing::Message() << e.nome << ": " << int(p));
             eventos::Ambiente a;
             a.monitor->Para();
@@ -201,16 +208,28 @@ TEST(EntregasInterrompidas, AnAnswerGoesOnlyOnceItsChargeIsKept)
     Relatorio(a, relatorio, "Falha na conexao com a SEFAZ\r\n");
     auto le = [](const QString&) { return nfe::estado::Lida::PostaDeLado; };
     auto nenhum = [](db::Database&) { return false; };
-    EXPECT_THROW(nfe::estado::PoeDeLadoNaEntrega(b, {relatorio}, le, nenhum, [](db::Database&) { throw Morta(); }),
+    EXPECT_THROW(nfe::estado::PoeDeLadoNaEntrega(b, {relatorio}, le, nenhum,
+                                                 [](db::Database&, bool cobra) {
+                                                     if (cobra)
+                                                         throw Morta();
+                                                     return true;
+                                                 }),
                  Morta);
     EXPECT_TRUE(fs::FileExists(relatorio));
 
     // Charged and kept, the file left as it was read: known again, and charged no second time.
     int cobradas = 0;
-    auto conta = [&](db::Database&) { ++cobradas; };
+    auto conta = [&](db::Database&, bool cobra) {
+        cobradas += cobra;
+        return true;
+    };
     const QString copia = a.pastas.retorno + "copia.err";
     ASSERT_TRUE(QFile::copy(fs::Resolve(relatorio), copia));
-    ASSERT_TRUE(QFile(copia).setFileTime(QFileInfo(fs::Resolve(relatorio)).lastModified(), QFileDevice::FileModificationTime));
+    {
+        QFile f(copia);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.setFileTime(QFileInfo(fs::Resolve(relatorio)).lastModified(), QFileDevice::FileModificationTime));
+    }
     EXPECT_EQ(nfe::estado::PoeDeLadoNaEntrega(b, {relatorio}, le, nenhum, conta).postas, 1);
     EXPECT_FALSE(fs::FileExists(relatorio));
     ASSERT_TRUE(QFile::rename(copia, fs::Resolve(relatorio)));

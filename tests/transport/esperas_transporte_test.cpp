@@ -798,7 +798,9 @@ void PedeEmProfundidade(const CasoFundo& c, standin::StandInUniNfe& monitor, clk
         monitor.Processa();
         consulta();
         if (devidas::DepoisDaEspera(c, semRelatorio)) {
+            // Landed after the wait ended, well before the next request: settled at its hand-over.
             ASSERT_TRUE(monitor.Grava(erro, kFalhaConexao));
+            ASSERT_TRUE(assentada::Assenta(erro));
             --semRelatorio;
         }
         ++semRelatorio;
