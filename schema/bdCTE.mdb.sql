@@ -245,7 +245,8 @@ CREATE INDEX IF NOT EXISTS CTEcartacorr_cte ON CTEcartacorr (serie, nf, nrev);
 -- anteriores:
 -- the answers still owed, when an event was handed over, to the earlier events of the same name
 -- (the key and the answer's files) the monitor had taken and not answered: the first answers found
--- under that name are theirs; descontadas: how many answers found under its name were taken so.
+-- under that name are theirs; descontadas: how many answers found under its name were taken so;
+-- respondida: its own answer was read at a later request's hand-over (it is owed nothing more).
 CREATE TABLE EntregasTransporte (
     Chave TEXT COLLATE NOCASE,
     evento TEXT COLLATE NOCASE,
@@ -258,11 +259,23 @@ CREATE TABLE EntregasTransporte (
     serie TEXT COLLATE NOCASE,
     numero TEXT COLLATE NOCASE,
     anteriores INTEGER,
-    descontadas INTEGER
+    descontadas INTEGER,
+    respondida INTEGER
 );
 CREATE INDEX EntregasTransporte_chave ON EntregasTransporte (Chave, evento, desfecho);
 CREATE INDEX IF NOT EXISTS EntregasTransporte_numero ON EntregasTransporte (serie, numero, evento);
 CREATE INDEX IF NOT EXISTS EntregasTransporte_desfecho ON EntregasTransporte (desfecho, evento);
+
+-- The answers a hand-over read under an event request's name and charged to the earlier requests
+-- owed them, each by its file as it was read (caminho, its size and the moment it was written, in
+-- milliseconds): the charge is committed before the file goes, and a file found again as it was
+-- read (the removal never came) is one charged already.
+CREATE TABLE respostas_descontadas (
+    caminho TEXT,
+    tamanho INTEGER,
+    escrita INTEGER
+);
+CREATE INDEX respostas_descontadas_caminho ON respostas_descontadas (caminho);
 
 -- The document's rows as each request was written from them, kept with that request (entrega:
 -- the rowid of its EntregasTransporte row): one row per row of each of the document's tables

@@ -117,7 +117,8 @@ END;
 -- does not hold the key, the request sent again). anteriores: the answers still owed, when it was
 -- handed over, to the earlier requests of the same name the monitor had taken and not answered:
 -- the first answers found under that name are theirs, not this request's; descontadas: how many
--- answers found under its name were taken so (its own may have been among them).
+-- answers found under its name were taken so (its own may have been among them); respondida: its
+-- own answer was read at a later request's hand-over (it is owed nothing more).
 CREATE TABLE nf_entregas (
     tipo TEXT COLLATE NOCASE,
     serie TEXT COLLATE NOCASE,
@@ -132,12 +133,24 @@ CREATE TABLE nf_entregas (
     encerrada TEXT,
     copia TEXT,
     anteriores INTEGER,
-    descontadas INTEGER
+    descontadas INTEGER,
+    respondida INTEGER
 );
 CREATE INDEX nf_entregas_numero ON nf_entregas (serie, nfnr, tipo);
 CREATE INDEX nf_entregas_chave ON nf_entregas (Chave);
 -- The requests still out are found without reading every year's.
 CREATE INDEX IF NOT EXISTS nf_entregas_desfecho ON nf_entregas (desfecho, tipo);
+
+-- The answers a hand-over read under a request's name and charged to the earlier requests owed
+-- them, each by its file as it was read (caminho, its size and the moment it was written, in
+-- milliseconds): the charge is committed before the file goes, and a file found again as it was
+-- read (the removal never came) is one charged already.
+CREATE TABLE respostas_descontadas (
+    caminho TEXT,
+    tamanho INTEGER,
+    escrita INTEGER
+);
+CREATE INDEX respostas_descontadas_caminho ON respostas_descontadas (caminho);
 
 -- The invoice as an NF-e request was written from it is kept under the request's own name
 -- (nf_entregas.copia, never given to another request) in a table of copies per invoice table,

@@ -180,7 +180,8 @@ CREATE INDEX MDFPagItem_manifesto ON MDFPagItem (serie, mdfnr);
 -- anteriores:
 -- the answers still owed, when an event was handed over, to the earlier events of the same name
 -- (the key and the answer's files) the monitor had taken and not answered: the first answers found
--- under that name are theirs; descontadas: how many answers found under its name were taken so.
+-- under that name are theirs; descontadas: how many answers found under its name were taken so;
+-- respondida: its own answer was read at a later request's hand-over (it is owed nothing more).
 CREATE TABLE EntregasTransporte (
     Chave TEXT COLLATE NOCASE,
     evento TEXT COLLATE NOCASE,
@@ -193,7 +194,8 @@ CREATE TABLE EntregasTransporte (
     serie TEXT COLLATE NOCASE,
     numero TEXT COLLATE NOCASE,
     anteriores INTEGER,
-    descontadas INTEGER
+    descontadas INTEGER,
+    respondida INTEGER
 );
 CREATE INDEX EntregasTransporte_chave ON EntregasTransporte (Chave, evento, desfecho);
 CREATE INDEX IF NOT EXISTS EntregasTransporte_numero ON EntregasTransporte (serie, numero, evento);

@@ -89,6 +89,18 @@ bool EntregaNaJanela(const db::DatabasePtr& banco, const QString& serie, const Q
     return false;
 }
 
+bool PostasDeLadoNaJanela(const std::function<estado::PostasDeLado()>& poe, const QString& titulo)
+{
+    try {
+        if (poe().apagadas)
+            return true;
+        dlg::MsgBox(estado::RespostaDescontadaNaoApagada(Var.PastaRetorno), dlg::vbCritical, titulo);
+    } catch (const db::DbError& e) {
+        dlg::MsgBox("--- ERRO --- " + e.message(), dlg::vbCritical, titulo);
+    }
+    return false;
+}
+
 bool AcaoRecusada(const db::DatabasePtr& banco, const QString& serie, const QString& numero, AcaoNota acao)
 {
     QString motivo;

@@ -3,6 +3,7 @@
 // state, read afresh (an answer the monitor filed meanwhile is recorded first).
 #pragma once
 
+#include "nfe/entregas_nfe.h"
 #include "platform/db.h"
 
 #include <QString>
@@ -38,6 +39,12 @@ QString EntregaSePermitida(const db::DatabasePtr& banco, const QString& serie, c
 // is shown in a box titled `titulo`. True when entrega ran.
 bool EntregaNaJanela(const db::DatabasePtr& banco, const QString& serie, const QString& numero, AcaoNota acao,
                      const std::function<void()>& entrega, const QString& titulo);
+
+// What an earlier request left under a request's name put aside by poe (an owner's
+// PoeDeLadoNaEntrega) as a window runs it before the hand-over: a database error, or an answer
+// charged that cannot be removed (nothing may then be handed over under the name), is shown in a
+// box titled titulo. True when the hand-over may go on.
+bool PostasDeLadoNaJanela(const std::function<estado::PostasDeLado()>& poe, const QString& titulo);
 
 // The same, told to the clerk: true when refused (a database error is told and refuses too,
 // so that what cannot be read is not written over).

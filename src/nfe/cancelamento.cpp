@@ -108,19 +108,41 @@ estado::Lida LeRespostaAnterior(db::Database& dados, const QString& serie, const
 
 }  // namespace
 
+namespace {
+
+// What the monitor leaves under the key: the answer, its error, and the request errors
+// (K-env-canc.err and any twin the monitor names K-env....err).
+QStringList RespostasDaChave(const QString& chave)
+{
+    QStringList respostas = {ArquivoResposta(chave), ArquivoErroResposta(chave)};
+    for (const QString& n : fs::ListFiles(Var.PastaRetorno, PadraoErroPedido(chave)))
+        respostas << Var.PastaRetorno + n;
+    return respostas;
+}
+
+}  // namespace
+
 estado::LidasNaEntrega LeRespostasNaEntrega(db::Database& dados, const QString& serie, const QString& numero,
                                             const QString& chave, bool grava)
 {
     if (!ChaveValida(chave) || Var.PastaRetorno.isEmpty())
         return {};
-    QStringList respostas = {ArquivoResposta(chave), ArquivoErroResposta(chave)};
-    // The request errors: K-env-canc.err and any twin the monitor names K-env....err.
-    for (const QString& n : fs::ListFiles(Var.PastaRetorno, PadraoErroPedido(chave)))
-        respostas << Var.PastaRetorno + n;
     bool gravado = false;
-    return estado::LeRespostasNaEntrega(respostas, [&](const QString& caminho) {
+    return estado::LeRespostasNaEntrega(RespostasDaChave(chave), [&](const QString& caminho) {
         return LeRespostaAnterior(dados, serie, numero, chave, caminho, gravado, grava);
     }, grava);
+}
+
+estado::PostasDeLado PoeDeLadoNaEntrega(const db::DatabasePtr& dados, const QString& serie, const QString& numero,
+                                        const QString& chave)
+{
+    if (!ChaveValida(chave) || Var.PastaRetorno.isEmpty())
+        return {};
+    bool gravado = false;
+    return estado::PoeDeLadoNaEntrega(dados, estado::Pedido::Cancelamento, serie, numero, chave, 0, ArquivoPedido(chave),
+                                      RespostasDaChave(chave), [&](const QString& caminho) {
+                                          return LeRespostaAnterior(*dados, serie, numero, chave, caminho, gravado, false);
+                                      });
 }
 
 Anteriores DescartaRespostasAnteriores(db::Database& dados, const QString& serie, const QString& numero,
@@ -134,12 +156,7 @@ Anteriores DescartaRespostasAnteriores(db::Database& dados, const QString& serie
         return a;
     if (!devida)
         e = estado::Entrega{};  // nothing to charge: the request not taken owes nothing
-    auto respostas = [&] {
-        QStringList r = {ArquivoResposta(chave), ArquivoErroResposta(chave)};
-        for (const QString& n : fs::ListFiles(Var.PastaRetorno, PadraoErroPedido(chave)))
-            r << Var.PastaRetorno + n;
-        return r;
-    };
+    auto respostas = [&] { return RespostasDaChave(chave); };
     auto le = [&](const QString& caminho) { return LeRespostaAnterior(dados, serie, numero, chave, caminho, a.gravado); };
     // While the request is not taken, every answer is an earlier one's; else the first written is
     // the earlier request's, and one written after it is this one's.

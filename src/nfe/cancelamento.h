@@ -41,11 +41,16 @@ QString ProcuraEvento(const QString& chave, const QDate& emissao);
 // key, every answer an earlier request left under it (the answer, its error, the request errors;
 // nothing at all unless the key is 44 digits), as DescartaRespostasAnteriores reads them: with
 // grava, a registration recorded as the invoice cancelled and then removed; with grava false
-// (under the hand-over's lock, where nothing is recorded), a refusal or an error report put
-// aside, and a registration left where it lies, for the wait of the request handed over to read.
-// An answer still being written, or a duplicate without the archive, stays. Throws db::DbError.
+// nothing is recorded nor removed. An answer still being written, or a duplicate without the
+// archive, stays. Throws db::DbError.
 estado::LidasNaEntrega LeRespostasNaEntrega(db::Database& dados, const QString& serie, const QString& numero,
                                             const QString& chave, bool grava);
+// Right before the request is handed over (outside its transaction): each refusal or error report
+// an earlier request left under the key, settled, charged to the earliest request owed an answer
+// and then removed (estado::PoeDeLadoNaEntrega). A registration, and an answer still being
+// written, stay for the wait of the request handed over to read. Throws db::DbError.
+estado::PostasDeLado PoeDeLadoNaEntrega(const db::DatabasePtr& dados, const QString& serie, const QString& numero,
+                                        const QString& chave);
 // The reason a cancellation is recorded with when the authority's word names none (an answer,
 // or a status query's status, without the event's xJust).
 inline const QString kMotivoRegistrado = QStringLiteral("Cancelamento registrado na SEFAZ");

@@ -183,6 +183,17 @@ estado::LidasNaEntrega LeRespostasNaEntrega(db::Database& dados, const QString& 
         grava);
 }
 
+estado::PostasDeLado PoeDeLadoNaEntrega(const db::DatabasePtr& dados, const QString& serie, const QString& nf,
+                                        const QString& chave, int nSeq)
+{
+    if (!ChaveValida(chave) || nSeq < 1 || Var.PastaRetorno.isEmpty())
+        return {};
+    return estado::PoeDeLadoNaEntrega(
+        dados, estado::Pedido::CartaCorrecao, serie, nf, chave, nSeq, ArquivoPedido(chave, nSeq),
+        {fs::Join(Var.PastaRetorno, NomeResposta(chave, nSeq)), fs::Join(Var.PastaRetorno, NomeErro(chave, nSeq))},
+        [&](const QString& caminho) { return LeRespostaAnterior(*dados, serie, nf, chave, nSeq, caminho, false); });
+}
+
 bool AguardandoRetorno(const QString& chave, int nSeq)
 {
     return ChaveValida(chave) &&

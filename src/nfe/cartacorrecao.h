@@ -97,11 +97,16 @@ QString CopiaEmailPdf(const QString& numero);
 // earlier sending of it left in the return folder (another letter's, a cancellation's or an
 // emission's stay; a key that is not 44 digits reads nothing), as DescartaRespostaAnterior reads
 // them: with grava, a registration recorded with the text of the event archive and then removed;
-// with grava false (under the hand-over's lock, where nothing is recorded), an error report or a
-// refusal put aside. Without the archive (only the status query says the text), or under the
-// lock, a registration stays, as does an answer still being written. Throws db::DbError.
+// with grava false nothing is recorded nor removed. Without the archive (only the status query
+// says the text) a registration stays, as does an answer still being written. Throws db::DbError.
 estado::LidasNaEntrega LeRespostasNaEntrega(db::Database& dados, const QString& serie, const QString& nf,
                                             const QString& chave, int nSeq, bool grava);
+// Right before letter nSeq is handed over (outside its transaction): each error report or refusal
+// an earlier sending of it left, settled, charged to the earliest request owed an answer and then
+// removed (estado::PoeDeLadoNaEntrega). A registration, and an answer still being written, stay
+// for the wait of the letter handed over to read. Throws db::DbError.
+estado::PostasDeLado PoeDeLadoNaEntrega(const db::DatabasePtr& dados, const QString& serie, const QString& nf,
+                                        const QString& chave, int nSeq);
 
 // The monitor writes its answer in place: the answer counts once it ends with its closing
 // root tag.

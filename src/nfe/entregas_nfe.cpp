@@ -72,10 +72,12 @@ std::optional<Entrega> Le(db::Recordset& rs)
     e.copia = rs["copia"].toString();
     e.anteriores = rs["anteriores"].value().toInt();
     e.descontadas = rs["descontadas"].value().toInt();
+    e.respondida = rs["respondida"].value().toInt() != 0;
+    e.encerrada = QDateTime::fromString(rs["encerrada"].toString(), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     return e;
 }
 
-#define NF_ENTREGAS_CAMPOS "select rowid, tipo, serie, nfnr, Chave, nseq, modo, digesto, lote, entregue, desfecho, copia, anteriores, descontadas from nf_entregas "
+#define NF_ENTREGAS_CAMPOS "select rowid, tipo, serie, nfnr, Chave, nseq, modo, digesto, lote, entregue, desfecho, copia, anteriores, descontadas, respondida, encerrada from nf_entregas "
 constexpr const char* kCampos = NF_ENTREGAS_CAMPOS;
 constexpr const char* kColunas = NF_ENTREGAS_CAMPOS "where desfecho is null ";
 #undef NF_ENTREGAS_CAMPOS
@@ -108,6 +110,8 @@ void GaranteTabelaEntregas(db::Database& banco)
     banco.EnsureSchema(QStringLiteral("select anteriores, descontadas from nf_entregas where 0 = 1"),
                        {QStringLiteral("ALTER TABLE nf_entregas ADD COLUMN anteriores INTEGER"),
                         QStringLiteral("ALTER TABLE nf_entregas ADD COLUMN descontadas INTEGER")});
+    banco.EnsureSchema(QStringLiteral("select respondida from nf_entregas where 0 = 1"),
+                       {QStringLiteral("ALTER TABLE nf_entregas ADD COLUMN respondida INTEGER")});
     schema::EnsureShippedIndex(banco, QStringLiteral("nf_entregas_desfecho"));
 }
 
@@ -131,9 +135,14 @@ qint64 RegistraPedidoEntregue(db::Database& banco, Pedido tipo, const QString& s
         // Its own answer is owed while none of it was read (still out, sent again, or the
         // authority saying it does not hold it), unless it never left the file this one replaces.
         if (const auto ultima = Le(rs)) {
-            const bool devida = (ultima->desfecho.isEmpty() || SemRespostaLida(ultima->desfecho)) && !na.substitui;
+            const bool devida = RespostaAindaDevida(ultima->desfecho, ultima->respondida, ultima->encerrada) &&
+                                !na.substitui;
+            // Settled by the status query long enough ago, it owes nothing, nor what it still owed.
+            const bool resolvida = !ultima->desfecho.isEmpty() && !ultima->respondida &&
+                                   SemRespostaLida(ultima->desfecho) && !devida && !na.substitui;
             if (tipo != Pedido::Inutilizacao)
-                anteriores = DevidasDepoisDaEntrega(devida ? ultima->anteriores + 1 : ultima->anteriores, na);
+                anteriores = resolvida ? 0
+                                       : DevidasDepoisDaEntrega(devida ? ultima->anteriores + 1 : ultima->anteriores, na);
             // A voiding has no status query to end a wait whose owed answer never comes (a request
             // the monitor lost): asking again is its only way out, so an answer charged to the
             // latest request, or one lying at the hand-over, may have been its own, and settles
@@ -323,17 +332,184 @@ LidasNaEntrega LeRespostasNaEntrega(const QStringList& respostas, const LeRespos
             return l;
         restantes.removeAll(primeira);
         const Lida lida = le(primeira);
-        // One that cannot be deleted stays, recorded already when it registered something. Before
-        // the lock a refusal stays too: put aside under the lock, it is charged to the earliest
-        // request owing an answer.
-        const bool vai = lida == Lida::Gravada || (!grava && lida == Lida::PostaDeLado);
-        if (vai && fs::DeleteFile(fs::Resolve(primeira))) {
+        // Only a registration the owner recorded goes here (one that cannot be deleted stays,
+        // recorded already). A refusal stays: it goes only as PoeDeLadoNaEntrega charges it, the
+        // charge committed first.
+        if (grava && lida == Lida::Gravada && fs::DeleteFile(fs::Resolve(primeira))) {
             ++l.foram;
             l.gravadas += lida == Lida::Gravada;
         } else {
             ++l.ficam;
         }
     }
+}
+
+bool RespostaAindaDevida(const QString& desfecho, bool respondida, const QDateTime& encerrada)
+{
+    if (respondida)
+        return false;
+    if (desfecho.isEmpty())
+        return true;
+    if (!SemRespostaLida(desfecho))
+        return false;
+    return !encerrada.isValid() || encerrada.secsTo(clk::Now()) < kPrazoRespostaTardia;
+}
+
+namespace {
+
+// A wait's turn is a second: a file untouched for longer holds its size from one turn to the next.
+constexpr qint64 kAssentaMs = 2000;
+
+// An answer as it was read: its path, size and the moment it was last written.
+struct Identidade {
+    QString caminho;
+    qint64 tamanho = 0;
+    qint64 escrita = 0;
+    bool operator==(const Identidade&) const = default;
+};
+
+std::optional<Identidade> IdentidadeDe(const QString& caminho)
+{
+    const QFileInfo fi(fs::Resolve(caminho));
+    if (!fi.isFile())
+        return std::nullopt;
+    return Identidade{fi.absoluteFilePath(), fi.size(), fi.lastModified().toMSecsSinceEpoch()};
+}
+
+void GaranteTabelaDescontadas(db::Database& banco)
+{
+    static const QStringList tabela = {
+        schema::Statement(QStringLiteral("dados.mdb"), QStringLiteral("CREATE TABLE respostas_descontadas")),
+        schema::Statement(QStringLiteral("dados.mdb"), QStringLiteral("CREATE INDEX respostas_descontadas_caminho"))};
+    banco.EnsureSchema(QStringLiteral("select caminho, tamanho, escrita from respostas_descontadas where 0 = 1"), tabela);
+}
+
+}  // namespace
+
+bool RespostaAssentada(const QString& caminho)
+{
+    const QFileInfo fi(fs::Resolve(caminho));
+    return fi.isFile() && fi.size() > 0 && fi.lastModified().msecsTo(QDateTime::currentDateTime()) >= kAssentaMs;
+}
+
+PostasDeLado PoeDeLadoNaEntrega(const db::DatabasePtr& banco, const QStringList& respostas, const LeResposta& le,
+                                const std::function<bool(db::Database&)>& lendo,
+                                const std::function<bool(db::Database&, bool)>& desconta)
+{
+    PostasDeLado p;
+    if (!le || respostas.isEmpty())
+        return p;
+    QList<Identidade> vao;
+    db::Repete(banco, [&] {
+        p = PostasDeLado{};
+        vao.clear();
+        db::Transaction t(banco);
+        GaranteTabelaDescontadas(*banco);
+        // A charge kept for a file that is gone, or written anew since, is done with.
+        for (const QString& r : respostas) {
+            const auto id = IdentidadeDe(r);
+            const QString caminho = id ? id->caminho : QFileInfo(fs::Resolve(r)).absoluteFilePath();
+            banco->Execute(QStringLiteral("delete from respostas_descontadas where caminho = ? and not (tamanho = ? "
+                                          "and escrita = ?)"),
+                           {caminho, id ? id->tamanho : -1, id ? id->escrita : -1});
+        }
+        const bool lida = lendo && lendo(*banco);
+        for (QStringList restantes = respostas; !lida;) {
+            const QString primeira = PrimeiraResposta(restantes);
+            if (primeira.isEmpty())
+                break;
+            restantes.removeAll(primeira);
+            const auto id = IdentidadeDe(primeira);
+            if (!id)
+                continue;
+            // Charged by a hand-over stopped before the file went: it goes now, charged once.
+            if (banco->Scalar(QStringLiteral("select count(*) from respostas_descontadas where caminho = ? and "
+                                             "tamanho = ? and escrita = ?"),
+                              {id->caminho, id->tamanho, id->escrita})
+                    .toInt() > 0) {
+                vao << *id;
+                continue;
+            }
+            // An error report says nothing by which it could be told whole: charged to a request owed
+            // an answer, it must have settled. The answer (the first path) is whole by what its
+            // owner's reader finds in it. Owed to none (every request of the name had its own answer
+            // read), whatever lies is what was read already.
+            const bool relatorio = fs::Resolve(primeira) != fs::Resolve(respostas.front());
+            if ((relatorio && !RespostaAssentada(primeira) && desconta(*banco, false)) ||
+                le(primeira) != Lida::PostaDeLado) {
+                ++p.ficam;
+                continue;
+            }
+            desconta(*banco, true);
+            banco->Execute(QStringLiteral("insert into respostas_descontadas (caminho, tamanho, escrita) values (?, ?, ?)"),
+                           {id->caminho, id->tamanho, id->escrita});
+            vao << *id;
+            ++p.postas;
+        }
+        t.Commit();
+    });
+    // Charged and committed: each goes as it was read; one written anew since is another answer.
+    for (const Identidade& id : vao)
+        if (IdentidadeDe(id.caminho) == id && !fs::DeleteFile(id.caminho))
+            p.apagadas = false;
+    return p;
+}
+
+PostasDeLado PoeDeLadoNaEntrega(const db::DatabasePtr& banco, Pedido tipo, const QString& serie, const QString& numero,
+                                const QString& chave, int nSeq, const QString& pedido, const QStringList& respostas,
+                                const LeResposta& le)
+{
+    if (chave.trimmed().isEmpty())
+        return {};
+    std::optional<Entrega> ultima;
+    bool substitui = false;
+    return PoeDeLadoNaEntrega(
+        banco, respostas, le,
+        [&](db::Database& b) {
+            GaranteTabelaEntregas(b);
+            QString sql = QString::fromLatin1(kCampos) +
+                          QStringLiteral("where serie = ? and nfnr = ? and tipo = ? and Chave = ?");
+            QVariantList prm{serie.trimmed(), Numero(numero), Tipo(tipo), chave.trimmed()};
+            if (nSeq > 0) {
+                sql += QStringLiteral(" and nseq = ?");
+                prm << nSeq;
+            }
+            auto rs = b.OpenRecordset(sql + QStringLiteral(" order by rowid desc limit 1"), prm);
+            ultima = Le(rs);
+            substitui = AindaNaPastaDeEnvio(pedido);
+            // A request out and taken has its wait read what lies under its name; the voiding's only
+            // way out is asking again, and what lies then is that request's.
+            return ultima && ultima->desfecho.isEmpty() && !substitui && tipo != Pedido::Inutilizacao;
+        },
+        [&](db::Database& b, bool cobra) {
+            if (!ultima)
+                return false;
+            // What it still owed the ones before it first, as the monitor answers in order; then its own.
+            if (ultima->anteriores > 0) {
+                if (cobra) {
+                    b.Execute(QStringLiteral("update nf_entregas set anteriores = anteriores - 1, descontadas = "
+                                             "coalesce(descontadas, 0) + 1 where rowid = ?"),
+                              {ultima->id});
+                    --ultima->anteriores;
+                    ++ultima->descontadas;
+                }
+                return true;
+            }
+            if (substitui || !RespostaAindaDevida(ultima->desfecho, ultima->respondida, ultima->encerrada))
+                return false;
+            if (cobra) {
+                b.Execute(QStringLiteral("update nf_entregas set respondida = 1 where rowid = ?"), {ultima->id});
+                ultima->respondida = true;
+            }
+            return true;
+        });
+}
+
+QString RespostaDescontadaNaoApagada(const QString& pasta)
+{
+    return QStringLiteral("Não foi possível apagar a resposta de um pedido anterior em %1: nada foi enviado. "
+                          "Confira as permissões da pasta e tente novamente.")
+        .arg(pasta);
 }
 
 namespace {

@@ -13,6 +13,7 @@
 
 #include "platform/db.h"
 
+#include <QDateTime>
 #include <QList>
 #include <QString>
 #include <functional>
@@ -41,6 +42,9 @@ struct Entrega {
     int anteriores = 0;
     // How many answers found under its name were charged to earlier requests (DescontaRespostaAnterior).
     int descontadas = 0;
+    // Its own answer was read at a later request's hand-over (PoeDeLadoNaEntrega): owed no more.
+    bool respondida = false;
+    QDateTime encerrada;  // when its wait ended (invalid while it is out)
 };
 
 // Creates the record's table in an older data file. Throws db::DbError.
@@ -111,17 +115,71 @@ std::optional<Lida> DescartaRespostaAnterior(db::Database& banco, const Entrega&
 
 // At a request's hand-over, before anything of its name goes: each answer lying under the name
 // (respostas: their paths), in the order the monitor wrote them, read with the owner's reader le.
-// With grava (before the lock, the owner recording what registers its event) only a registration
-// recorded (Gravada) goes: nothing is handed over then. Without it (under the hand-over's lock)
-// one put aside or recorded already (PostaDeLado, Gravada) goes, and what went is what
-// NaEntrega::respostas counts. Any other is left where it is, for the wait of the request handed
-// over to read.
+// With grava (before the lock, the owner recording what registers its event) a registration
+// recorded (Gravada) goes. Nothing else goes here: a refusal or an error report goes only as
+// PoeDeLadoNaEntrega charges it, and without grava nothing goes at all. Any other is left where
+// it is, for the wait of the request handed over to read.
 struct LidasNaEntrega {
     int foram = 0;     // read and deleted
     int gravadas = 0;  // of them, registrations recorded by the owner
     int ficam = 0;     // left where they lie
 };
 LidasNaEntrega LeRespostasNaEntrega(const QStringList& respostas, const LeResposta& le, bool grava);
+
+// ---- When an earlier request stops being owed its answer ----------------------------------------
+//
+// A request the monitor took is owed its answer, and the answers found under its name after it are
+// taken for its in the order the monitor wrote them, until one of these settles it:
+// - its own answer is read (its wait reads it, or a later request's wait or hand-over charges it:
+//   Entrega::descontadas of that one, Entrega::respondida of this one);
+// - its outcome is recorded (a registration, a status query that lists it);
+// - the status query ended its wait (the monitor no longer holding it) longer ago than
+//   kPrazoRespostaTardia: the monitor writes a report as it lets a request go, and one it lost is
+//   answered never. Were it owed for good, each later request's refusal would be taken for the one
+//   before it's, and no refusal ever shown.
+// The voiding, which has no status query, has its own rule (RegistraPedidoEntregue).
+inline constexpr qint64 kPrazoRespostaTardia = 60 * 60;  // seconds
+// Whether a request whose wait ended so (desfecho, at encerrada; "" while out) is still owed its
+// own answer.
+bool RespostaAindaDevida(const QString& desfecho, bool respondida, const QDateTime& encerrada);
+
+// Whether an answer the monitor writes in place has settled: not empty, and not written to for
+// longer than a wait's turn (the waits read a report once its size holds from one turn to the
+// next). One still being written is neither read nor removed at a hand-over: it waits for the
+// request it belongs to.
+bool RespostaAssentada(const QString& caminho);
+
+// What a hand-over put aside before its request was written.
+struct PostasDeLado {
+    int postas = 0;         // read, charged and removed now
+    int ficam = 0;          // left where they lie: still being written, a registration, or unreadable
+    bool apagadas = true;   // every answer charged (now, or by a hand-over stopped before its removal)
+                            // is gone from under the name; else nothing may be handed over under it
+};
+// Puts aside, before a request is handed over under a name, each whole answer lying under it
+// (respostas: their paths, the answer first, then the error reports; read in the order the monitor
+// wrote them) that le puts aside (a refusal or an error report): the answer whole by what le finds
+// in it, an error report once it settled (RespostaAssentada) when a request is owed an answer
+// (desconta, asked without cobra, says whether one is: owed to none, what lies was read already);
+// charged by desconta, in a transaction of its own, to the earliest request of the
+// name owed an answer, and the charge committed before the file is removed. A hand-over stopped
+// anywhere thus leaves each answer either charged or where it lay; one found again as it was read
+// when charged (the removal never came) goes without a second charge. While lendo says a request
+// of the name is out whose wait reads what lies there, nothing is read. Throws db::DbError.
+PostasDeLado PoeDeLadoNaEntrega(const db::DatabasePtr& banco, const QStringList& respostas, const LeResposta& le,
+                                const std::function<bool(db::Database&)>& lendo,
+                                const std::function<bool(db::Database&, bool cobra)>& desconta);
+// The same for a request of the invoice's record of that kind, number, key and sequence whose file
+// is pedido in the monitor's send folder: the charge goes to the latest request of the name (what it
+// still owed first, then its own while it is owed: RespostaAindaDevida). Nothing is read while a
+// request of the name is out and taken (its wait reads), but for the voiding, whose way out is asking
+// again. Throws db::DbError.
+PostasDeLado PoeDeLadoNaEntrega(const db::DatabasePtr& banco, Pedido tipo, const QString& serie, const QString& numero,
+                                const QString& chave, int nSeq, const QString& pedido, const QStringList& respostas,
+                                const LeResposta& le);
+// The message a hand-over is refused with when an answer charged before cannot be removed from
+// the folder pasta.
+QString RespostaDescontadaNaoApagada(const QString& pasta);
 
 // The latest request of that kind of the number still out (of that sequence, for nSeq above 0).
 std::optional<Entrega> EntregaAberta(db::Database& banco, Pedido tipo, const QString& serie, const QString& numero,

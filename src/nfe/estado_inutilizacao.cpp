@@ -519,6 +519,25 @@ estado::LidasNaEntrega LeRespostasNaEntrega(const db::DatabasePtr& banco, const 
     }, grava);
 }
 
+// What lies under the identifier put aside before a voiding of the number is handed over: each
+// error report or refusal, settled, charged to the number's latest request (what it owed first,
+// then its own) and then removed; an answer that the number is voided or used stays.
+estado::PostasDeLado PoeDeLadoNaEntrega(const db::DatabasePtr& banco, const QString& serie, const QString& numero,
+                                        const QString& id)
+{
+    if (id.size() != 41 || !std::all_of(id.begin(), id.end(), [](QChar c) { return c >= u'0' && c <= u'9'; }) ||
+        Var.PastaRetorno.isEmpty())
+        return {};
+    const QString pasta = fs::Resolve(Var.PastaRetorno);
+    // The answer first: the others are error reports.
+    QStringList respostas{ArquivoResposta(id)};
+    for (const QString& nome : fs::ListFiles(pasta, id + "*"))
+        if (fs::Resolve(fs::Join(pasta, nome)) != fs::Resolve(ArquivoResposta(id)))
+            respostas << fs::Join(pasta, nome);
+    return estado::PoeDeLadoNaEntrega(banco, estado::Pedido::Inutilizacao, serie, numero, id, 0, ArquivoPedido(id),
+                                      respostas, [&](const QString& caminho) { return LeRespostaAnterior(id, caminho); });
+}
+
 }  // namespace
 
 QString Entrega(const db::DatabasePtr& banco, const QString& serie, const QString& numero, const QString& id,
@@ -533,15 +552,19 @@ QString Entrega(const db::DatabasePtr& banco, const QString& serie, const QStrin
     const QDate hoje = clk::Date();
     if (LeRespostasNaEntrega(banco, serie, numero, id, true, hoje).gravadas > 0)
         return kInutilizadaAntes;
+    // What an earlier request left under the identifier is charged to it before it goes, whatever
+    // stops this hand-over after.
+    if (PoeDeLadoNaEntrega(banco, serie, numero, id).apagadas == false)
+        return estado::RespostaDescontadaNaoApagada(Var.PastaRetorno);
     return db::Repete(banco, [&]() -> QString {
         db::Transaction t(banco);
         const Situacao s = DoEstado(*banco, estado::LeSituacao(banco, serie, numero));
         if (QString r = Permite(s, Acao::Solicitar, serie, numero); !r.isEmpty())
             return r;
         // Asked before the request is written over the one before it: an earlier request the
-        // monitor took and did not answer yet is answered first, under the same identifier.
-        estado::NaEntrega na = estado::PastasNaEntrega(ArquivoPedido(id), {});
-        na.respostas = LeRespostasNaEntrega(banco, serie, numero, id, false, hoje).foram;
+        // monitor took and did not answer yet is answered first, under the same identifier; what
+        // lies under it now is read by this request's wait.
+        const estado::NaEntrega na = estado::PastasNaEntrega(ArquivoPedido(id), {});
         if (QString falha = grava(); !falha.isEmpty())
             return falha;
         estado::RegistraPedidoEntregue(*banco, estado::Pedido::Inutilizacao, serie, numero, id, 0, 0, nullptr, na);

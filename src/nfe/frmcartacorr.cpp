@@ -406,6 +406,11 @@ void frmcartacorr::Command1_Click()
     p.hora = c.hora;
     p.texto = texto;
     const QString caminho = nfe::cce::ArquivoPedido(chave, c.nSeq);
+    // What an earlier sending of the sequence left is charged to it before it goes, whatever stops
+    // this hand-over after.
+    if (!nfe::PostasDeLadoNaJanela([&] { return nfe::cce::PoeDeLadoNaEntrega(db_, c.serie, c.nf, chave, c.nSeq); },
+                                   kAtencao))
+        return;
     // Asked again now that the clerk answered: while the question stood open another workstation
     // may have recorded the NF-e's cancellation. The request is written under the same lock as
     // that answer.
@@ -422,11 +427,9 @@ void frmcartacorr::Command1_Click()
                     return;
                 }
                 // The sequence sent again after its wait ended: the earlier request the monitor took
-                // and did not answer yet is answered first, under the same name.
-                // Nothing is recorded under the lock: a registration that landed since stays, for this
-                // request's wait to read as the earlier one's.
-                nfe::estado::NaEntrega na = nfe::estado::PastasNaEntrega(caminho, {});
-                na.respostas = nfe::cce::LeRespostasNaEntrega(*db_, c.serie, c.nf, chave, c.nSeq, false).foram;
+                // and did not answer yet is answered first, under the same name: what lies under it
+                // now is read by this request's wait.
+                const nfe::estado::NaEntrega na = nfe::estado::PastasNaEntrega(caminho, {});
                 gravado = nfe::GravaEvento(caminho, nfe::cce::LinhasPedido(p), &erro);
                 // Out from now on, whatever the monitor does with the file, until it is answered.
                 if (gravado)

@@ -601,6 +601,11 @@ void frmnfcancela::Command9_Click()
     p.protocolo = txtnproc->text();
     p.justificativa = txtMotivo->text();
     const QString caminho = canc::ArquivoPedido(chave);
+    // What an earlier request left under the key is charged to it before it goes, whatever stops
+    // this hand-over after.
+    if (!nfe::PostasDeLadoNaJanela(
+            [&] { return canc::PoeDeLadoNaEntrega(dados_, serie, txtnfnr->text(), chave); }, kATENCAO))
+        return;
     // Asked again now that the clerk answered: while the question stood open another workstation
     // may have recorded this cancellation, or the authorisation of a manifest that carries the
     // NF-e. The request is written under the same lock as that answer.
@@ -610,11 +615,8 @@ void frmnfcancela::Command9_Click()
             dados_, serie, txtnfnr->text(), nfe::AcaoNota::Cancelar,
             [&] {
                 // An earlier request the monitor took and did not answer yet is answered first,
-                // under the same key.
-                // Nothing is recorded under the lock: a registration that landed since stays, for this
-                // request's wait to read as the earlier one's.
-                nfe::estado::NaEntrega na = nfe::estado::PastasNaEntrega(caminho, {});
-                na.respostas = canc::LeRespostasNaEntrega(*dados_, serie, txtnfnr->text(), chave, false).foram;
+                // under the same key: what lies under it now is read by this request's wait.
+                const nfe::estado::NaEntrega na = nfe::estado::PastasNaEntrega(caminho, {});
                 gravado = nfe::GravaEvento(caminho, canc::LinhasPedido(p), &erro);
                 // Out from now on, whatever the monitor does with the file, until it is answered.
                 if (gravado)

@@ -40,7 +40,8 @@ void GaranteTabelaCopias(db::Database& banco)
 
 // The columns every reading of a request takes, and the request they say.
 constexpr const char* kCamposEntregas = "select rowid as rid, Chave, evento, seq, digesto, lote, quando, anteriores, "
-                                        "descontadas, coalesce(desfecho, '') as desfecho from EntregasTransporte ";
+                                        "descontadas, respondida, dtdesfecho, coalesce(desfecho, '') as desfecho from "
+                                        "EntregasTransporte ";
 
 Entrega LeEntrega(db::Recordset& rs)
 {
@@ -65,6 +66,44 @@ QString MesmoNome(const Entrega& e)
                                     : QStringLiteral("evento in ('110111', '110112')");
 }
 
+// The latest event request of e's name, with how it ended: whether its own answer is still owed
+// (nfe::estado::RespostaAindaDevida) and whether the status query settled it long enough ago that
+// it owes nothing, nor what it still owed.
+struct UltimaDoNome {
+    Entrega e;
+    QString desfecho;
+    bool respondida = false;
+    QDateTime encerrada;
+    bool propriaDevida(bool substitui) const
+    {
+        return nfe::estado::RespostaAindaDevida(desfecho, respondida, encerrada) && !(substitui);
+    }
+    bool resolvida() const
+    {
+        return !respondida && nfe::estado::SemRespostaLida(desfecho) &&
+               !nfe::estado::RespostaAindaDevida(desfecho, false, encerrada);
+    }
+};
+
+std::optional<UltimaDoNome> LeUltimaDoNome(db::Database& banco, const Entrega& e)
+{
+    QVariantList p{e.chave.trimmed()};
+    if (e.evento == kPedidoCarta)
+        p << e.seq;
+    auto rs = banco.OpenRecordset(QString::fromLatin1(kCamposEntregas) + QStringLiteral("where Chave = ? and ") +
+                                      MesmoNome(e) + QStringLiteral(" order by rowid desc limit 1"),
+                                  p);
+    if (rs.Eof())
+        return std::nullopt;
+    UltimaDoNome u;
+    u.e = LeEntrega(rs);
+    u.desfecho = rs["desfecho"].toString().trimmed();
+    u.respondida = rs["respondida"].value().toInt() != 0;
+    u.encerrada = QDateTime::fromString(rs["dtdesfecho"].toString(), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    return u;
+}
+
+
 }  // namespace
 
 bool AindaPodeSerRespondido(const QString& desfecho)
@@ -85,6 +124,8 @@ void GaranteTabelaEntregas(db::Database& banco, const QString& arquivo)
     banco.EnsureSchema(QStringLiteral("select anteriores, descontadas from EntregasTransporte where 0 = 1"),
                        {QStringLiteral("ALTER TABLE EntregasTransporte ADD COLUMN anteriores INTEGER"),
                         QStringLiteral("ALTER TABLE EntregasTransporte ADD COLUMN descontadas INTEGER")});
+    banco.EnsureSchema(QStringLiteral("select respondida from EntregasTransporte where 0 = 1"),
+                       {QStringLiteral("ALTER TABLE EntregasTransporte ADD COLUMN respondida INTEGER")});
     GaranteTabelaCopias(banco);
     // An older record names its requests by key alone: each document request still holding its
     // copy takes the series and number that copy names (its first row is the header's; the
@@ -117,18 +158,10 @@ qint64 GravaEntrega(db::Database& banco, const Entrega& e, const nfe::estado::Na
     // told from an earlier one by its digest.
     int anteriores = 0;
     if (na.lida && !e.evento.isEmpty()) {
-        QVariantList p{e.chave.trimmed()};
-        if (e.evento == kPedidoCarta)
-            p << e.seq;
-        auto rs = banco.OpenRecordset(QString::fromLatin1(kCamposEntregas) + QStringLiteral("where Chave = ? and ") + MesmoNome(e) +
-                                          QStringLiteral(" order by rowid desc limit 1"),
-                                      p);
-        if (!rs.Eof()) {
-            const Entrega ultima = LeEntrega(rs);
-            const QString desfecho = rs["desfecho"].toString().trimmed();
-            const bool devida = (desfecho.isEmpty() || nfe::estado::SemRespostaLida(desfecho)) &&
-                                !(na.substitui && ultima.evento == e.evento);
-            anteriores = nfe::estado::DevidasDepoisDaEntrega(devida ? ultima.anteriores + 1 : ultima.anteriores, na);
+        if (const auto ultima = LeUltimaDoNome(banco, e); ultima && !ultima->resolvida()) {
+            const bool devida = ultima->propriaDevida(na.substitui && ultima->e.evento == e.evento);
+            anteriores =
+                nfe::estado::DevidasDepoisDaEntrega(devida ? ultima->e.anteriores + 1 : ultima->e.anteriores, na);
         }
     }
     const QDateTime quando = e.quando.isValid() ? e.quando : clk::Now();
@@ -184,17 +217,15 @@ bool DescartaRespostaAnterior(db::Database& banco, const Entrega& e, const QStri
     return DescontaRespostaAnterior(banco, e);
 }
 
-nfe::estado::LidasNaEntrega LeRespostasNaEntrega(const QStringList& respostas, const QString& chave,
-                                                 const std::function<nfe::estado::Lida(const EventoLido&)>& grava)
+namespace {
+
+// The reading of an answer lying under an event request's name at its hand-over (resposta: the
+// answer's path; the others are error reports).
+nfe::estado::LeResposta LeituraNaEntrega(const QString& resposta, const QString& chave,
+                                         const std::function<nfe::estado::Lida(const EventoLido&)>& grava)
 {
     using nfe::estado::Lida;
-    if (respostas.isEmpty())
-        return {};
-    const QString resposta = fs::Resolve(respostas.front());
-    const QString k = chave.trimmed();
-    return nfe::estado::LeRespostasNaEntrega(
-        respostas,
-        [&](const QString& caminho) {
+    return [resposta = fs::Resolve(resposta), k = chave.trimmed(), grava](const QString& caminho) {
             // The monitor's error reports register nothing.
             if (fs::Resolve(caminho) != resposta)
                 return Lida::PostaDeLado;
@@ -213,8 +244,56 @@ nfe::estado::LidasNaEntrega LeRespostasNaEntrega(const QStringList& respostas, c
             if (mdfe::EventoRegistrado(lido->status) || nfe::cce::Registrada(lido->status))
                 return grava ? grava(*lido) : Lida::Fica;
             return Lida::PostaDeLado;
+    };
+}
+
+}  // namespace
+
+nfe::estado::LidasNaEntrega LeRespostasNaEntrega(const QStringList& respostas, const QString& chave,
+                                                 const std::function<nfe::estado::Lida(const EventoLido&)>& grava)
+{
+    if (respostas.isEmpty())
+        return {};
+    return nfe::estado::LeRespostasNaEntrega(respostas, LeituraNaEntrega(respostas.front(), chave, grava), bool(grava));
+}
+
+nfe::estado::PostasDeLado PoeDeLadoNaEntrega(const db::DatabasePtr& banco, const Entrega& e, const QString& pedido,
+                                             const QStringList& respostas)
+{
+    if (respostas.isEmpty() || e.evento.isEmpty() || e.chave.trimmed().isEmpty())
+        return {};
+    std::optional<UltimaDoNome> ultima;
+    bool substitui = false;
+    return nfe::estado::PoeDeLadoNaEntrega(
+        banco, respostas, LeituraNaEntrega(respostas.front(), e.chave, {}),
+        [&](db::Database& b) {
+            ultima = LeUltimaDoNome(b, e);
+            substitui = nfe::estado::AindaNaPastaDeEnvio(pedido);
+            // A request of the name out and taken has its wait read what lies under the name.
+            return ultima && ultima->desfecho.isEmpty() && !(substitui && ultima->e.evento == e.evento);
         },
-        bool(grava));
+        [&](db::Database& b, bool cobra) {
+            if (!ultima || ultima->resolvida())
+                return false;
+            // What it still owed the ones before it first, as the monitor answers in order; then its own.
+            if (ultima->e.anteriores > 0) {
+                if (cobra) {
+                    b.Execute(QStringLiteral("update EntregasTransporte set anteriores = anteriores - 1, descontadas = "
+                                             "coalesce(descontadas, 0) + 1 where rowid = ?"),
+                              {ultima->e.id});
+                    --ultima->e.anteriores;
+                    ++ultima->e.descontadas;
+                }
+                return true;
+            }
+            if (!ultima->propriaDevida(substitui && ultima->e.evento == e.evento))
+                return false;
+            if (cobra) {
+                b.Execute(QStringLiteral("update EntregasTransporte set respondida = 1 where rowid = ?"), {ultima->e.id});
+                ultima->respondida = true;
+            }
+            return true;
+        });
 }
 
 namespace {

@@ -81,14 +81,22 @@ bool DescartaRespostaAnterior(db::Database& banco, const Entrega& e, const QStri
 // name (respostas: their paths, the answer first, then the error reports), in the order the
 // monitor wrote them, read as nfe::estado::LeRespostasNaEntrega reads them. An error report, and a
 // whole answer that registers nothing (a refusal, a duplicate, another key's, no event's answer)
-// are put aside: under the hand-over's lock (grava empty) they go, and the count charges them to
-// the earliest request owing an answer; before it they stay for the lock. One not whole yet
-// stays. One saying the authority registered an event of the key (135, 136, 155) is the owner's:
+// are put aside: they stay here, and go only as PoeDeLadoNaEntrega charges them. One not whole
+// yet stays. One saying the authority registered an event of the key (135, 136, 155) is the owner's:
 // grava (before the lock) records it as the event it registers and answers what became of it
 // (Gravada goes; anything else stays); under the lock it stays, for the wait of the request
 // handed over to read.
 nfe::estado::LidasNaEntrega LeRespostasNaEntrega(const QStringList& respostas, const QString& chave,
                                                  const std::function<nfe::estado::Lida(const EventoLido&)>& grava);
+// Right before an event request e is handed over (outside its transaction; pedido its file in the
+// monitor's send folder): each error report, and each whole answer that registers nothing, lying
+// under its name (respostas, the answer first), settled, charged to the latest request of the name
+// (what it still owed first, then its own while owed) and then removed
+// (nfe::estado::PoeDeLadoNaEntrega). A registration, and an answer still being written, stay for
+// the wait of the request handed over to read; nothing is read while a request of the name is out
+// and taken. Throws db::DbError.
+nfe::estado::PostasDeLado PoeDeLadoNaEntrega(const db::DatabasePtr& banco, const Entrega& e, const QString& pedido,
+                                             const QStringList& respostas);
 // The event requests still waiting, of every key, and of one key (an empty key names none);
 // oldest first. Throw db::DbError.
 QList<Entrega> EventosPendentes(db::Database& banco);

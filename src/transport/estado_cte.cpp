@@ -325,17 +325,23 @@ QStringList RespostasDoEventoCte(const transporte::Entrega& p)
 }
 
 // The monitor's folders under an event request's name, read at its hand-over, under its lock.
-// Nothing is recorded under the lock: an error report or a refusal is put aside, charged to the
-// earliest request owing an answer; a registration that landed since stays, for this request's
-// wait to read as the earlier one's.
-nfe::estado::NaEntrega PastasNaEntregaCte(db::Database& banco, const transporte::Entrega& registro)
+// Nothing goes under the lock: what an earlier request left was charged to it and removed before
+// (PoeDeLadoNaEntregaCte); what lies under the name now is read by this request's wait.
+nfe::estado::NaEntrega PastasNaEntregaCte(const transporte::Entrega& registro)
 {
     if (registro.evento.isEmpty() || Var.PastaEnvio.isEmpty() || !mdfe::ChaveEvento(registro.chave.trimmed()))
         return {};
-    nfe::estado::NaEntrega na =
-        nfe::estado::PastasNaEntrega(fs::Join(Var.PastaEnvio, NomePedidoEventoCte(registro)), {});
-    na.respostas = LeRespostasNaEntrega(banco, registro.chave, registro.evento, registro.seq, false).foram;
-    return na;
+    return nfe::estado::PastasNaEntrega(fs::Join(Var.PastaEnvio, NomePedidoEventoCte(registro)), {});
+}
+
+// Before an event request's hand-over, outside its transaction: what an earlier request of the
+// name left, charged to it and then removed.
+nfe::estado::PostasDeLado PoeDeLadoNaEntregaCte(const db::DatabasePtr& banco, const transporte::Entrega& registro)
+{
+    if (registro.evento.isEmpty() || Var.PastaEnvio.isEmpty() || !mdfe::ChaveEvento(registro.chave.trimmed()))
+        return {};
+    return transporte::PoeDeLadoNaEntrega(banco, registro, fs::Join(Var.PastaEnvio, NomePedidoEventoCte(registro)),
+                                          RespostasDoEventoCte(registro));
 }
 
 // The CT-e's registered event recorded as its window records it: the cancellation on the event's
@@ -658,6 +664,10 @@ Permissao EntregaSePermitida(const QString& serie, const QString& numero, Acao a
     // Both records are read under the lock: the manifests' is made first where it is missing.
     transporte::GaranteTabelaEntregas(*saida::BancoDados(), QStringLiteral("dados.mdb"));
     Registro(*banco);
+    // What an earlier request of the name left is charged to it before it goes, whatever stops this
+    // hand-over after.
+    if (!PoeDeLadoNaEntregaCte(banco, registro).apagadas)
+        return Permissao::Recusa(nfe::estado::RespostaDescontadaNaoApagada(Var.PastaRetorno), {});
     return db::Repete(banco, [&]() -> Permissao {
         const db::Anexo anexo(*banco, manifestos, QStringLiteral("manifestos_cte"));
         db::Transaction t(banco);
@@ -688,7 +698,7 @@ Permissao EntregaSePermitida(const QString& serie, const QString& numero, Acao a
         // it after its wait is ended and the CT-e changed, it is put back to this.
         // An event's: the answers earlier ones of its name are still owed, the folders and what
         // lies under the name read before the request is written.
-        const qint64 id = transporte::GravaEntrega(*banco, registro, PastasNaEntregaCte(*banco, registro));
+        const qint64 id = transporte::GravaEntrega(*banco, registro, PastasNaEntregaCte(registro));
         if (registro.evento.isEmpty())
             transporte::GuardaCopiaEntrega(*banco, id, ConhecimentoCopiado(), serie, numero);
         if (entrega())

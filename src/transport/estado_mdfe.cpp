@@ -1035,10 +1035,12 @@ Gravacao RegistraCancelamento(db::Database& banco, const QString& serie, const Q
     db::Transaction t(banco.shared_from_this());
     const Gravacao g = MarcaCancelado(banco, serie, numero, evento.dia.isValid() ? evento.dia : dia,
                                       justificativa.isEmpty() ? evento.justificativa : justificativa);
-    // Cancelled, the manifest waits for nothing more: its requests' waits end with it.
+    // Cancelled, the manifest waits for no cancellation nor authorisation more: those requests'
+    // waits end with it. A closing still out keeps its own answer: the authority answers it
+    // (refusing a cancelled manifest's closing, 218), and its record ends with that, read by the
+    // closing's wait or the owner, never with the cancellation's status.
     if (g != Gravacao::NaoGravada) {
-        for (const QString& tipo : {transporte::kPedidoCancelamento, transporte::kPedidoEncerramento,
-                                    transporte::kPedidoDocumento})
+        for (const QString& tipo : {transporte::kPedidoCancelamento, transporte::kPedidoDocumento})
             transporte::EncerraEntregas(Registro(banco), chave, tipo, evento.status);
         transporte::EsqueceCopiasEntregas(banco, chave);
     }
@@ -1379,21 +1381,35 @@ void RegistraEventoSemEspera(db::Database& banco, const QString& chave)
     LeRespostasNaEntrega(banco, chave, true);
 }
 
-// The monitor's folders under an event request's name (the key's: the closing and the
-// cancellation answer under the same files), read at its hand-over, under its lock. The request
-// replaces only the file of its own kind. Nothing is recorded under the lock: an error report or a
-// refusal is put aside, charged to the earliest request owing an answer; a registration that
-// landed since stays, for this request's wait to read as the earlier one's.
-nfe::estado::NaEntrega PastasNaEntregaMdfe(db::Database& banco, const transporte::Entrega& registro)
+// The file an event request of the manifest is written to in the monitor's send folder ("" none).
+QString PedidoDoEventoMdfe(const transporte::Entrega& registro)
 {
     const QString chave = registro.chave.trimmed();
     if (registro.evento.isEmpty() || Var.PastaEnvio.isEmpty() || !ChaveEvento(chave))
         return {};
-    const QString pedido = registro.evento == transporte::kPedidoEncerramento ? ArquivoPedidoEncerramento(chave)
-                                                                             : ArquivoPedidoCancelamento(chave);
-    nfe::estado::NaEntrega na = nfe::estado::PastasNaEntrega(fs::Join(Var.PastaEnvio, pedido), {});
-    na.respostas = LeRespostasNaEntrega(banco, chave, false).foram;
-    return na;
+    return fs::Join(Var.PastaEnvio, registro.evento == transporte::kPedidoEncerramento ? ArquivoPedidoEncerramento(chave)
+                                                                                       : ArquivoPedidoCancelamento(chave));
+}
+
+// The monitor's folders under an event request's name (the key's: the closing and the
+// cancellation answer under the same files), read at its hand-over, under its lock. The request
+// replaces only the file of its own kind. Nothing goes under the lock: what an earlier request
+// left was charged to it and removed before (PoeDeLadoNaEntregaMdfe); what lies under the name
+// now is read by this request's wait.
+nfe::estado::NaEntrega PastasNaEntregaMdfe(const transporte::Entrega& registro)
+{
+    const QString pedido = PedidoDoEventoMdfe(registro);
+    return pedido.isEmpty() ? nfe::estado::NaEntrega{} : nfe::estado::PastasNaEntrega(pedido, {});
+}
+
+// Before an event request's hand-over, outside its transaction: what an earlier request of the
+// name left, charged to it and then removed.
+nfe::estado::PostasDeLado PoeDeLadoNaEntregaMdfe(const db::DatabasePtr& banco, const transporte::Entrega& registro)
+{
+    const QString pedido = PedidoDoEventoMdfe(registro);
+    if (pedido.isEmpty())
+        return {};
+    return transporte::PoeDeLadoNaEntrega(banco, registro, pedido, RespostasDosEventos(registro.chave));
 }
 
 }  // namespace
@@ -1463,6 +1479,10 @@ Permissao EntregaSePermitida(const db::DatabasePtr& dados, const QString& serie,
         !p.permitida)
         return p;
     Registro(*dados);
+    // What an earlier request of the name left is charged to it before it goes, whatever stops this
+    // hand-over after.
+    if (!recupera && !PoeDeLadoNaEntregaMdfe(dados, registro).apagadas)
+        return Permissao::Recusa(nfe::estado::RespostaDescontadaNaoApagada(Var.PastaRetorno), {});
     return db::Repete(dados, [&]() -> Permissao {
         db::Transaction t(dados);
         Estado e = Estado::Digitacao;
@@ -1488,7 +1508,7 @@ Permissao EntregaSePermitida(const db::DatabasePtr& dados, const QString& serie,
         // An event's: the answers earlier ones of its name are still owed, the folders and what
         // lies under the name read before the request is written.
         if (!recupera) {
-            const qint64 id = transporte::GravaEntrega(*dados, registro, PastasNaEntregaMdfe(*dados, registro));
+            const qint64 id = transporte::GravaEntrega(*dados, registro, PastasNaEntregaMdfe(registro));
             if (registro.evento.isEmpty())
                 transporte::GuardaCopiaEntrega(*dados, id, ManifestoCopiado(), serie, numero);
         }

@@ -3,6 +3,7 @@
 #include "cancelamento_apoio.h"
 
 #include "nfe/evento_xml.h"
+#include "support/resposta_assentada.h"
 #include "support/xsd_check.h"
 
 #include <QTemporaryDir>
@@ -173,7 +174,8 @@ TEST(CancelamentoPedido, AnswerStatusComesFromTheLastLineWithAThirdField)
 
 // Before a cancellation is handed over, what earlier requests left under the key is read: this
 // key's refusal and error reports put aside, nothing else touched, and nothing at all for a key
-// that is not 44 digits.
+// that is not 44 digits. Read within the hand-over's lock, nothing goes: only the charge puts an
+// answer aside.
 TEST(CancelamentoPedido, OnlyThisKeysCancellationAnswersAreReadAndPutAside)
 {
     Base b;
@@ -185,12 +187,15 @@ TEST(CancelamentoPedido, OnlyThisKeysCancellationAnswersAreReadAndPutAside)
         ASSERT_TRUE(text::WriteFileAtomic(Var.PastaRetorno + n, "x"));
     ASSERT_TRUE(text::WriteFileAtomic(Var.PastaRetorno + kChave + "-ret-env-canc.txt",
                                       "2;X;501;Rejeicao;" + kChave.toLatin1() + ";110111;1;;2024-05-06T10:00:00\r\n"));
-    auto& banco = *b.e.inst.banco();
+    for (const QString& n : nomes)
+        ASSERT_TRUE(assentada::Assenta(Var.PastaRetorno + n));
+    const auto banco = b.e.inst.banco();
     // A key that is not 44 digits reads nothing, an empty one above all.
-    EXPECT_EQ(canc::LeRespostasNaEntrega(banco, "1", "123", "", false).foram, 0);
-    EXPECT_EQ(canc::LeRespostasNaEntrega(banco, "1", "123", kChave.left(20), false).foram, 0);
+    EXPECT_EQ(canc::PoeDeLadoNaEntrega(banco, "1", "123", "").postas, 0);
+    EXPECT_EQ(canc::PoeDeLadoNaEntrega(banco, "1", "123", kChave.left(20)).postas, 0);
+    EXPECT_EQ(canc::LeRespostasNaEntrega(*banco, "1", "123", kChave, false).foram, 0);
     EXPECT_EQ(fs::ListFiles(Var.PastaRetorno).size(), nomes.size());
-    EXPECT_EQ(canc::LeRespostasNaEntrega(banco, "1", "123", kChave, false).foram, 4);
+    EXPECT_EQ(canc::PoeDeLadoNaEntrega(banco, "1", "123", kChave).postas, 4);
     EXPECT_EQ(fs::ListFiles(Var.PastaRetorno),
               QStringList({kChave + "-1-ret-env-cce.xml", kChave + "-num-lot.txt", outra + "-ret-env-canc.txt",
                            "leia-me.txt"}));

@@ -180,11 +180,11 @@ TEST(EntregasDevidas, OwedAnswersAtAnyDepth)
         {"cancelamento", Pedido::Cancelamento, 0,
          [](eventos::Ambiente& a) {
              const auto b = a.inst.banco();
+             ASSERT_TRUE(nfe::cancelamento::PoeDeLadoNaEntrega(b, "1", "123", kChave).apagadas);
              ASSERT_EQ(nfe::EntregaSePermitida(b, "1", "123", nfe::AcaoNota::Cancelar,
                                                [&] {
-                                                   nfe::estado::NaEntrega na = nfe::estado::PastasNaEntrega(
+                                                   const nfe::estado::NaEntrega na = nfe::estado::PastasNaEntrega(
                                                        nfe::cancelamento::ArquivoPedido(kChave), {});
-                                                   na.respostas = nfe::cancelamento::LeRespostasNaEntrega(*b, "1", "123", kChave, false).foram;
                                                    nfe::estado::RegistraPedidoEntregue(*b, Pedido::Cancelamento, "1", "123",
                                                                                        kChave, 0, 0, nullptr, na);
                                                }),
@@ -204,11 +204,11 @@ TEST(EntregasDevidas, OwedAnswersAtAnyDepth)
         {"carta de correcao", Pedido::CartaCorrecao, 1,
          [](eventos::Ambiente& a) {
              const auto b = a.inst.banco();
+             ASSERT_TRUE(nfe::cce::PoeDeLadoNaEntrega(b, "1", "123", kChave, 1).apagadas);
              ASSERT_EQ(nfe::EntregaSePermitida(b, "1", "123", nfe::AcaoNota::CartaCorrecao,
                                                [&] {
-                                                   nfe::estado::NaEntrega na =
+                                                   const nfe::estado::NaEntrega na =
                                                        nfe::estado::PastasNaEntrega(nfe::cce::ArquivoPedido(kChave, 1), {});
-                                                   na.respostas = nfe::cce::LeRespostasNaEntrega(*b, "1", "123", kChave, 1, false).foram;
                                                    nfe::estado::RegistraPedidoEntregue(*b, Pedido::CartaCorrecao, "1", "123",
                                                                                        kChave, 1, 0, nullptr, na);
                                                }),
@@ -227,7 +227,8 @@ TEST(EntregasDevidas, OwedAnswersAtAnyDepth)
             eventos::Ambiente a;
             const auto b = a.inst.banco();
             a.gravaNota();
-            auto relatorio = [&] { ASSERT_TRUE(a.monitor->Grava(e.erro(), "Falha na conexao com a SEFAZ\r\n")); };
+            // Each written whole a while before it is read, as a hand-over finds a report that settled.
+            auto relatorio = [&] { Escreve(a, e.erro(), "Falha na conexao com a SEFAZ\r\n", 60); };
             int semRelatorio = 0;
             for (int i = 1; i <= c.anteriores + 1; ++i) {
                 const bool ultima = i == c.anteriores + 1;

@@ -12,6 +12,7 @@
 #include "output/frmenviaemailacbr.h"
 #include "output/monitor_acbr.h"
 #include "registers/gradeproduto.h"
+#include "support/resposta_assentada.h"
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -187,8 +188,10 @@ TEST(EventosCce, SendingRecordsTheLetterWritesTheRequestAndListsTheAnswer)
     // window may be waiting for, and another invoice's stay.
     for (const QString& nome : {kChave + "-01-ret-env-cce.xml", kChave + "-01-ret-env-cce.err",
                                 kChave + "-ret-env-canc.txt", kChave + "-02-ret-env-cce.err",
-                                kOutraChave + "-ret-env-canc.txt"})
+                                kOutraChave + "-ret-env-canc.txt"}) {
         ASSERT_TRUE(text::WriteAllLines(a.pastas.retorno + nome, {"velho"}));
+        ASSERT_TRUE(assentada::Assenta(a.pastas.retorno + nome));
+    }
     std::vector<QByteArray> pedidos;
     a.monitor->Registra("-env-cce.xml", [&](standin::StandInUniNfe& s, const standin::Pedido& p) {
         pedidos.push_back(p.conteudo);

@@ -19,6 +19,7 @@
 #include "standin_uninfe_cte_eventos.h"
 #include "standin_uninfe_eventos.h"
 #include "support/qt_env.h"
+#include "support/resposta_assentada.h"
 #include "support/respostas_devidas.h"
 #include "support/texto.h"
 #include "registers/gradeproduto.h"
@@ -42,10 +43,12 @@
 #include "transport/mdfe_eventos.h"
 
 #include <QDateEdit>
+#include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <stdexcept>
 
 namespace {
 
@@ -795,7 +798,9 @@ void PedeEmProfundidade(const CasoFundo& c, standin::StandInUniNfe& monitor, clk
         monitor.Processa();
         consulta();
         if (devidas::DepoisDaEspera(c, semRelatorio)) {
+            // Landed after the wait ended, well before the next request: settled at its hand-over.
             ASSERT_TRUE(monitor.Grava(erro, kFalhaConexao));
+            ASSERT_TRUE(assentada::Assenta(erro));
             --semRelatorio;
         }
         ++semRelatorio;
@@ -1560,4 +1565,182 @@ TEST(EsperasDocumento, ConhecimentoComAChaveMudadaDepoisDo217PelaJanela)
         EXPECT_TRUE(cte::PermiteConhecimento(*banco, "1", "1", Acao::Cancelar).permitida);
         EXPECT_TRUE(cte::PermiteCteNoManifesto(*banco, chave).permitida);
     }
+}
+
+namespace {
+
+// How an event request's hand-over meets what the request before it of the same name left.
+enum class Parada {
+    Morta,         // the workstation dies as the request is written
+    FalhaAoGravar, // the send folder cannot be written
+    SendoEscrito,  // the first request's report is still being written
+};
+const Parada kParadas[] = {Parada::Morta, Parada::FalhaAoGravar, Parada::SendoEscrito};
+
+struct Morta : std::runtime_error {
+    Morta() : std::runtime_error("morta") {}
+};
+
+// A report the monitor wrote a while ago, whole.
+void Relatorio(standin::StandInUniNfe& monitor, const QString& caminho, const QByteArray& texto)
+{
+    ASSERT_TRUE(monitor.Grava(caminho, texto));
+    ASSERT_TRUE(assentada::Assenta(caminho));
+}
+
+// The first request of an event, taken by the monitor and its wait ended by the status query; its
+// report lands; the second's hand-over (entrega: the owner's, the request written by the function
+// it is given) is stopped at the write and done again, or meets the first's report still being
+// written. The first's report is charged to it, never to the second; the second's own refusal,
+// landing after, is read by its wait (le) as its own.
+void UmaRespostaPorPedido(standin::StandInUniNfe& monitor, const QString& erro,
+                          const std::function<void(const std::function<bool()>&)>& entrega,
+                          const std::function<void()>& consulta, const std::function<void()>& le,
+                          const std::function<std::optional<transporte::Entrega>()>& pendente, Parada p)
+{
+    entrega([] { return true; });
+    consulta();
+    const QByteArray primeiro = "Falha na conexao com a SEFAZ (PEDIDO UM)\r\n";
+    const QByteArray segundo = "Rejeicao: Falha no Schema XML (PEDIDO DOIS)\r\n";
+    if (p == Parada::SendoEscrito) {
+        QFile f(fs::Resolve(erro));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_EQ(f.write(primeiro.left(12)), 12);
+        f.close();
+        entrega([] { return true; });
+        EXPECT_EQ(text::ReadAllBytes(fs::Resolve(erro)).value_or(QByteArray()), primeiro.left(12));
+        Relatorio(monitor, erro, primeiro);
+        le();
+        EXPECT_FALSE(fs::FileExists(erro));
+    } else {
+        Relatorio(monitor, erro, primeiro);
+        if (p == Parada::Morta)
+            EXPECT_THROW(entrega([]() -> bool { throw Morta(); }), Morta);
+        else
+            entrega([] { return false; });
+        EXPECT_FALSE(fs::FileExists(erro));
+        entrega([] { return true; });
+    }
+    const auto fora = pendente();
+    ASSERT_TRUE(fora);
+    EXPECT_EQ(fora->anteriores, 0);
+    Relatorio(monitor, erro, segundo);
+    le();
+    EXPECT_EQ(text::ReadAllBytes(fs::Resolve(erro)).value_or(QByteArray()), segundo);
+}
+
+}  // namespace
+
+// The manifest's closing and cancellation: each answer charged to the request that earned it,
+// whatever stops the hand-over.
+TEST_F(EsperasManifesto, CadaRespostaDoPedidoQueAGanhouSejaQualForAParada)
+{
+    const QString enc = transporte::kPedidoEncerramento, canc = transporte::kPedidoCancelamento;
+    int numero = 70;
+    for (const QString& tipo : {enc, canc}) {
+        for (const Parada p : kParadas) {
+            SCOPED_TRACE(testing::Message() << tipo.toStdString() << " " << int(p));
+            const QString n = QString::number(++numero);
+            chave = inst.manifesto(n);
+            inst.autorizaManifesto(n, chave);
+            Var.NumeroDocumento = n;
+            const mdfe::Acao acao = tipo == enc ? mdfe::Acao::Encerrar : mdfe::Acao::Cancelar;
+            UmaRespostaPorPedido(
+                *monitor, inst.pastas.retorno + mdfe::ArquivoErroEvento(chave),
+                [&](const std::function<bool()>& escreve) {
+                    ASSERT_TRUE(mdfe::EntregaSePermitida(inst.banco(), "1", n, acao, transporte::EntregaDe(chave, tipo),
+                                                         escreve)
+                                    .permitida);
+                },
+                [&] { Consulta(); }, [&] { mdfe::DescartaRespostaAnterior(*inst.banco(), chave, tipo); },
+                [&] { return transporte::EntregaPendente(*inst.banco(), chave, tipo); }, p);
+        }
+    }
+}
+
+// The same for the CT-e's cancellation and letter.
+TEST_F(EsperasConhecimento, CadaRespostaDoPedidoQueAGanhouSejaQualForAParada)
+{
+    Monitor();
+    int numero = 80;
+    for (const QString& tipo : {transporte::kPedidoCancelamento, transporte::kPedidoCarta}) {
+        for (const Parada p : kParadas) {
+            SCOPED_TRACE(testing::Message() << tipo.toStdString() << " " << int(p));
+            const QString n = QString::number(++numero);
+            Autoriza(n);
+            const bool carta = tipo == transporte::kPedidoCarta;
+            UmaRespostaPorPedido(
+                *monitor,
+                inst.pastas.retorno + (carta ? cte::ArquivoErroCarta(chave, 1) : mdfe::ArquivoErroEvento(chave)),
+                [&](const std::function<bool()>& escreve) {
+                    ASSERT_TRUE(cte::EntregaSePermitida("1", n, carta ? cte::Acao::Corrigir : cte::Acao::Cancelar,
+                                                        transporte::EntregaDe(chave, tipo, carta ? 1 : 0), escreve)
+                                    .permitida);
+                },
+                [&] { Consulta(); }, [&] { cte::DescartaRespostaAnterior(*inst.cte(), chave, tipo); },
+                [&] { return transporte::EntregaPendente(*inst.cte(), chave, tipo); }, p);
+        }
+    }
+}
+
+// A refusal that names no event (a schema rejection, 215, without the event's type) in the
+// closing's or the cancellation's wait may be that request's own: never put aside as the other
+// event's answer, it is left for the wait to read.
+TEST_F(EsperasManifesto, UmaRecusaQueNaoNomeiaOEventoNaoEDoOutro)
+{
+    const QString enc = transporte::kPedidoEncerramento, canc = transporte::kPedidoCancelamento;
+    int numero = 90;
+    for (const QString& tipo : {enc, canc}) {
+        SCOPED_TRACE(tipo.toStdString());
+        const QString n = QString::number(++numero);
+        chave = inst.manifesto(n);
+        inst.autorizaManifesto(n, chave);
+        ASSERT_TRUE(mdfe::EntregaSePermitida(inst.banco(), "1", n,
+                                             tipo == enc ? mdfe::Acao::Encerrar : mdfe::Acao::Cancelar,
+                                             transporte::EntregaDe(chave, tipo), [] { return true; })
+                        .permitida);
+        const QString resposta = inst.pastas.retorno + mdfe::ArquivoRespostaEvento(chave);
+        ASSERT_TRUE(monitor->Grava(resposta, "<?xml version=\"1.0\" encoding=\"UTF-8\"?><retEventoMDFe versao=\"3.00\">"
+                                             "<infEvento><tpAmb>2</tpAmb><cOrgao>35</cOrgao><cStat>215</cStat>"
+                                             "<xMotivo>Rejeicao: Falha no schema XML</xMotivo></infEvento>"
+                                             "</retEventoMDFe>"));
+        EXPECT_FALSE(mdfe::DescartaRespostaAnterior(*inst.banco(), chave, tipo));
+        EXPECT_TRUE(fs::FileExists(resposta));
+        fs::DeleteFile(resposta);
+    }
+}
+
+// A closing out when the manifest's cancellation is registered: the manifest is recorded
+// cancelled, the closing's wait goes on, and the closing's record ends with the authority's own
+// answer to it (218, the manifest cancelled), read by the owner, never with the cancellation's 135.
+TEST_F(EsperasManifesto, OEncerramentoGuardaASuaPropriaResposta)
+{
+    const QString enc = transporte::kPedidoEncerramento;
+    chave = inst.manifesto("95");
+    inst.autorizaManifesto("95", chave);
+    ASSERT_TRUE(mdfe::EntregaSePermitida(inst.banco(), "1", "95", mdfe::Acao::Encerrar, transporte::EntregaDe(chave, enc),
+                                         [] { return true; })
+                    .permitida);
+    auto retorno = [&](const QString& tipo, const QString& cStat) {
+        return ("<?xml version=\"1.0\" encoding=\"UTF-8\"?><retEventoMDFe versao=\"3.00\"><infEvento><tpAmb>2</tpAmb>"
+                "<cOrgao>35</cOrgao><cStat>" + cStat + "</cStat><xMotivo>Motivo</xMotivo><chMDFe>" + chave +
+                "</chMDFe><tpEvento>" + tipo + "</tpEvento><nSeqEvento>1</nSeqEvento><dhRegEvento>"
+                "2026-05-12T10:05:00-03:00</dhRegEvento><nProt>935260000099999</nProt></infEvento></retEventoMDFe>")
+            .toUtf8();
+    };
+    const QString resposta = inst.pastas.retorno + mdfe::ArquivoRespostaEvento(chave);
+    ASSERT_TRUE(monitor->Grava(resposta, retorno(transporte::kPedidoCancelamento, "135")));
+    QList<transporte::EventoGravado> gravados;
+    EXPECT_TRUE(mdfe::DescartaRespostaAnterior(*inst.banco(), chave, enc, &gravados));
+    EXPECT_EQ(mdfe::EstadoDoManifesto(*inst.banco(), "1", "95"), mdfe::Estado::Cancelado);
+    EXPECT_EQ(transporte::EventoPendente(*inst.banco(), chave), enc);
+
+    ASSERT_TRUE(monitor->Grava(resposta, retorno(enc, "218")));
+    mdfe::RegistraEventosRespondidos(*inst.banco(), chave);
+    EXPECT_EQ(inst.banco()
+                  ->Scalar("select desfecho from EntregasTransporte where Chave = ? and evento = ? order by rowid desc",
+                           {chave, enc})
+                  .toString(),
+              "218");
+    EXPECT_EQ(mdfe::EstadoDoManifesto(*inst.banco(), "1", "95"), mdfe::Estado::Cancelado);
 }

@@ -145,13 +145,20 @@ TEST_F(EventosCruzados, CadaRegistroNaEsperaDoOutroEGravadoComoOQueRegistra)
             EXPECT_EQ(mdfe::EstadoDoManifesto(*inst.banco(), "1", Numero()),
                       primeiro == kEnc ? mdfe::Estado::Encerrado : mdfe::Estado::Cancelado);
             EXPECT_EQ(transporte::EventoPendente(*inst.banco(), chave), "");
-            // Owed to the first request, the registration was charged to it; a cancellation ends
-            // every wait of the manifest, the closing's with it.
+            // Owed to the first request, the registration was charged to it; the waiting event's
+            // record ends with its own answer (the closing's 218 too: a cancellation leaves a closing
+            // out waiting for it).
             EXPECT_EQ(inst.banco()
                           ->Scalar("select coalesce(descontadas, 0) from EntregasTransporte where Chave = ? and evento = ?",
                                    {chave, segundo})
                           .toInt(),
-                      primeiro == kEnc ? 1 : 0);
+                      1);
+            EXPECT_EQ(inst.banco()
+                          ->Scalar("select desfecho from EntregasTransporte where Chave = ? and evento = ? order by rowid "
+                                   "desc",
+                                   {chave, segundo})
+                          .toString(),
+                      Resposta(segundo).cStat);
             EXPECT_FALSE(fs::FileExists(inst.pastas.retorno + mdfe::ArquivoRespostaEvento(chave)));
         }
     }

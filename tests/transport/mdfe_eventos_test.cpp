@@ -7,7 +7,10 @@
 #include "mdfe_xml_apoio.h"
 
 #include "platform/text.h"
+#include "support/resposta_assentada.h"
 #include "support/xsd_check.h"
+#include "invoice/controle_dados.h"
+#include "transport/entregas_transporte.h"
 
 #include <QDateTime>
 
@@ -109,18 +112,28 @@ TEST_F(MdfeEventos, LeituraDaResposta)
 }
 
 // Only the key's event answers are read at a hand-over: the error report put aside, an answer
-// that cannot be read left where it lies; another name's answers are not touched.
+// that cannot be read left where it lies; another name's answers are not touched. Read within
+// the hand-over's lock, nothing goes: only the charge puts an answer aside.
 TEST_F(MdfeEventos, SoAsRespostasDaChaveSaemAntesDoPedido)
 {
     const QString outra = MdfeInstall::Chave("1", "6", "58");
-    for (const QString& f : {chave + "-eve.xml", chave + "-EVE.ERR", chave + "-sit.xml", outra + "-eve.xml"})
+    for (const QString& f : {chave + "-eve.xml", chave + "-EVE.ERR", chave + "-sit.xml", outra + "-eve.xml"}) {
         ASSERT_TRUE(text::WriteAllLines(inst.pastas.retorno + f, {"velho"}));
+        ASSERT_TRUE(assentada::Assenta(inst.pastas.retorno + f));
+    }
+    const auto banco = saida::BancoDados();
+    transporte::GaranteTabelaEntregas(*banco, "dados.mdb");
+    auto poe = [&](const QString& c) {
+        return transporte::PoeDeLadoNaEntrega(banco, transporte::EntregaDe(c, transporte::kPedidoCancelamento),
+                                              inst.pastas.envio + c + "-ped-eve.xml", mdfe::RespostasDosEventos(c));
+    };
     for (const QString& c : {QString(), chave.left(43), chave.left(10)}) {
         EXPECT_TRUE(mdfe::RespostasDosEventos(c).isEmpty());
-        EXPECT_EQ(transporte::LeRespostasNaEntrega(mdfe::RespostasDosEventos(c), c, {}).foram, 0);
+        EXPECT_EQ(poe(c).postas, 0);
     }
-    const auto lidas = transporte::LeRespostasNaEntrega(mdfe::RespostasDosEventos(chave), chave, {});
-    EXPECT_EQ(lidas.foram, 1);
+    EXPECT_EQ(transporte::LeRespostasNaEntrega(mdfe::RespostasDosEventos(chave), chave, {}).foram, 0);
+    const auto lidas = poe(chave);
+    EXPECT_EQ(lidas.postas, 1);
     EXPECT_EQ(lidas.ficam, 1);
     QStringList restam = fs::ListFiles(inst.pastas.retorno);
     restam.sort();

@@ -1,0 +1,273 @@
+// A hand-over stopped between what it read under the request's name and the request's write (a
+// workstation killed as its window writes the request, a send folder that cannot be written), or
+// met by a report still being written: every answer it read is charged to the earlier request
+// that earned it, the charge committed before the file goes, or left where it lay; and the next
+// request is shown its own answer. The invoice's cancellation, its letter and the voiding.
+#include "eventos_apoio.h"
+
+#include "nfe/acoes_nfe.h"
+#include "nfe/cancelamento.h"
+#include "nfe/cartacorrecao.h"
+#include "nfe/entregas_nfe.h"
+#include "nfe/eventos_consultados.h"
+#include "nfe/estado_inutilizacao.h"
+#include "platform/text.h"
+#include "support/resposta_assentada.h"
+
+#include <QFile>
+#include <functional>
+#include <stdexcept>
+
+namespace interrompidas {
+
+namespace {
+
+using eventos::kChave;
+using eventos::kCnpj;
+using nfe::estado::Pedido;
+
+// How the hand-over of the second request meets what the first left.
+enum class Parada {
+    Morta,         // the workstation dies as the request is written
+    FalhaAoGravar, // the send folder cannot be written
+    SendoEscrito,  // the first request's report is still being written
+};
+
+// A workstation killed as it writes the request: nothing after the write runs.
+struct Morta : std::runtime_error {
+    Morta() : std::runtime_error("morta") {}
+};
+
+// This company's voiding of number 123 of series 1 (Minas Gerais still voids numbers).
+QString IdInutilizacao()
+{
+    nfe::inut::Pedido p;
+    p.cUF = "31";
+    p.cnpj = kCnpj;
+    p.tpAmb = "2";
+    p.hoje = clk::Date();
+    p.serie = "1";
+    p.numero = "123";
+    return nfe::inut::Identificador(p);
+}
+
+// The status query finding NF-e 1/123 authorised with no event: the wait of the cancellation or
+// letter out ends unanswered.
+void EncerraPelaConsulta(eventos::Ambiente& a)
+{
+    const QString sit = a.pastas.retorno + kChave + "-sit.xml";
+    ASSERT_TRUE(a.monitor->Grava(sit, "<?xml version=\"1.0\" encoding=\"UTF-8\"?><retConsSitNFe versao=\"4.00\">"
+                                      "<tpAmb>2</tpAmb><cStat>100</cStat><xMotivo>Autorizado o uso da NF-e</xMotivo>"
+                                      "<chNFe>" + kChave.toLatin1() + "</chNFe></retConsSitNFe>"));
+    nfe::estado::RegistraEventosConsultados(a.inst.banco(), kChave, sit);
+    fs::DeleteFile(sit);
+}
+
+// One kind of request of NF-e 1/123, handed over as its window hands it over (escreve writes the
+// request: it throws Morta for a kill, answers false for a failed write).
+struct Estrada {
+    const char* nome;
+    Pedido tipo;
+    int nSeq;
+    std::function<void(eventos::Ambiente&)> prepara;
+    std::function<void(eventos::Ambiente&, const std::function<bool()>& escreve)> entrega;
+    std::function<void(eventos::Ambiente&)> encerra;  // ends the first request's wait unanswered
+    std::function<QString()> relatorio;               // the monitor's error report under the name
+    std::function<void(eventos::Ambiente&)> le;       // reads what lies, where the request's wait reads
+};
+
+// The window's hand-over of an event of the invoice: what an earlier request left put aside,
+// then the request written under the number's lock and recorded once written.
+void EntregaEvento(eventos::Ambiente& a, nfe::AcaoNota acao, Pedido tipo, int nSeq, const QString& pedido,
+                   const std::function<nfe::estado::PostasDeLado()>& poe, const std::function<bool()>& escreve)
+{
+    const auto b = a.inst.banco();
+    ASSERT_TRUE(poe().apagadas);
+    ASSERT_EQ(nfe::EntregaSePermitida(b, "1", "123", acao,
+                                      [&] {
+                                          const nfe::estado::NaEntrega na = nfe::estado::PastasNaEntrega(pedido, {});
+                                          if (escreve())
+                                              nfe::estado::RegistraPedidoEntregue(*b, tipo, "1", "123", kChave, nSeq, 0,
+                                                                                  nullptr, na);
+                                      }),
+              "");
+}
+
+const Estrada kEstradas[] = {
+    {"cancelamento", Pedido::Cancelamento, 0, [](eventos::Ambiente& a) { a.gravaNota(); },
+     [](eventos::Ambiente& a, const std::function<bool()>& escreve) {
+         EntregaEvento(a, nfe::AcaoNota::Cancelar, Pedido::Cancelamento, 0, nfe::cancelamento::ArquivoPedido(kChave),
+                       [&] { return nfe::cancelamento::PoeDeLadoNaEntrega(a.inst.banco(), "1", "123", kChave); },
+                       escreve);
+     },
+     EncerraPelaConsulta, [] { return nfe::cancelamento::ArquivoErroResposta(kChave); },
+     [](eventos::Ambiente& a) { nfe::cancelamento::DescartaRespostasAnteriores(*a.inst.banco(), "1", "123", kChave); }},
+    {"carta de correcao", Pedido::CartaCorrecao, 1, [](eventos::Ambiente& a) { a.gravaNota(); },
+     [](eventos::Ambiente& a, const std::function<bool()>& escreve) {
+         EntregaEvento(a, nfe::AcaoNota::CartaCorrecao, Pedido::CartaCorrecao, 1, nfe::cce::ArquivoPedido(kChave, 1),
+                       [&] { return nfe::cce::PoeDeLadoNaEntrega(a.inst.banco(), "1", "123", kChave, 1); }, escreve);
+     },
+     EncerraPelaConsulta, [] { return Var.PastaRetorno + nfe::cce::NomeErro(kChave, 1); },
+     [](eventos::Ambiente& a) { nfe::cce::DescartaRespostaAnterior(*a.inst.banco(), "1", "123", kChave, 1); }},
+    {"inutilizacao", Pedido::Inutilizacao, 0,
+     [](eventos::Ambiente& a) {
+         a.inst.banco()->Execute("update empresa set cdUF = '31'");
+         ASSERT_EQ(nfe::estado::RegistraDigitacao(a.inst.banco(), "1", "123"), "");
+     },
+     [](eventos::Ambiente& a, const std::function<bool()>& escreve) {
+         bool gravado = false;
+         const QString r = nfe::inut::Entrega(a.inst.banco(), "1", "123", IdInutilizacao(), [&] {
+             gravado = escreve();
+             return gravado ? QString() : QStringLiteral("Não foi possível gravar");
+         });
+         EXPECT_EQ(r.isEmpty(), gravado) << r.toStdString();
+     },
+     // Its only way out is asking again.
+     [](eventos::Ambiente&) {}, [] { return nfe::inut::ArquivoErro(IdInutilizacao()); },
+     [](eventos::Ambiente& a) { nfe::inut::RespostaDoPedido(a.inst.banco(), "1", "123", IdInutilizacao(), nullptr); }},
+};
+
+// A report the monitor wrote a while ago, whole.
+void Relatorio(eventos::Ambiente& a, const QString& caminho, const QByteArray& texto)
+{
+    ASSERT_TRUE(a.monitor->Grava(caminho, texto));
+    ASSERT_TRUE(assentada::Assenta(caminho));
+}
+
+}  // namespace
+
+// The first request taken by the monitor and its wait ended unanswered; its report lands; the
+// second request's hand-over is stopped at its write (killed, or the send folder refusing it) and
+// then done again, or meets the first's report still being written. The first's report is charged
+// to it (gone at the stopped hand-over, or read by the second's wait once whole), never to the
+// second; and the second's own refusal, landing after, is the second's: its wait reads it as its
+// own, owing nothing before it.
+TEST(EntregasInterrompidas, EachAnswerIsChargedToTheRequestThatEarnedItWhateverStopsTheHandOver)
+{
+    const Parada paradas[] = {Parada::Morta, Parada::FalhaAoGravar, Parada::SendoEscrito};
+    for (const Estrada& e : kEstradas) {
+        for (const Parada p : paradas) {
+            // The voiding's own state reading, which every action on the number asks first, still
+            // reads an error report of a request out as soon as it lies there: a report still being
+            // written is read there before any hand-over, which this case does not reach.
+            if (p == Parada::SendoEscrito && e.tipo == Pedido::Inutilizacao)
+                continue;
+            SCOPED_TRACE(testing::Message() << e.nome << ": " << int(p));
+            eventos::Ambiente a;
+            a.monitor->Para();
+            const auto b = a.inst.banco();
+            e.prepara(a);
+            // The first request, taken by the monitor (nothing of it left in its folders).
+            e.entrega(a, [] { return true; });
+            e.encerra(a);
+            const QByteArray primeiro = "Falha na conexao com a SEFAZ (PEDIDO UM)\r\n";
+            const QByteArray segundo = "Rejeicao: Falha no Schema XML (PEDIDO DOIS)\r\n";
+            if (p == Parada::SendoEscrito) {
+                // The first pass of a monitor that writes its report in place, just now.
+                QFile f(fs::Resolve(e.relatorio()));
+                ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+                ASSERT_EQ(f.write(primeiro.left(12)), 12);
+                f.close();
+                e.entrega(a, [] { return true; });
+                EXPECT_EQ(text::ReadAllBytes(fs::Resolve(e.relatorio())).value_or(QByteArray()), primeiro.left(12));
+                // The whole lands: read by the second's wait as the first's.
+                Relatorio(a, e.relatorio(), primeiro);
+                e.le(a);
+                EXPECT_FALSE(fs::FileExists(e.relatorio()));
+            } else {
+                Relatorio(a, e.relatorio(), primeiro);
+                if (p == Parada::Morta)
+                    EXPECT_THROW(e.entrega(a, []() -> bool { throw Morta(); }), Morta);
+                else
+                    e.entrega(a, [] { return false; });
+                // Nothing handed over: the first request is still the latest, its answer charged.
+                EXPECT_FALSE(fs::FileExists(e.relatorio()));
+                e.entrega(a, [] { return true; });
+            }
+            const auto fora = nfe::estado::EntregaAberta(*b, e.tipo, "1", "123", e.nSeq);
+            ASSERT_TRUE(fora);
+            EXPECT_EQ(fora->anteriores, 0);
+            // The second's own refusal: its wait reads it as its own.
+            Relatorio(a, e.relatorio(), segundo);
+            e.le(a);
+            EXPECT_EQ(text::ReadAllBytes(fs::Resolve(e.relatorio())).value_or(QByteArray()), segundo);
+        }
+    }
+}
+
+// A charge and the removal it pays for: the charge stopped before it was kept (the database
+// failing, a workstation killed) leaves the answer where it lay; the charge kept and the removal
+// never come (a workstation killed between them) leaves a file the next hand-over knows as charged
+// already, removed without a second charge.
+TEST(EntregasInterrompidas, AnAnswerGoesOnlyOnceItsChargeIsKept)
+{
+    eventos::Ambiente a;
+    a.monitor->Para();
+    const auto b = a.inst.banco();
+    const QString relatorio = a.pastas.retorno + "x-env-canc.err";
+    Relatorio(a, relatorio, "Falha na conexao com a SEFAZ\r\n");
+    auto le = [](const QString&) { return nfe::estado::Lida::PostaDeLado; };
+    auto nenhum = [](db::Database&) { return false; };
+    EXPECT_THROW(nfe::estado::PoeDeLadoNaEntrega(b, {relatorio}, le, nenhum,
+                                                 [](db::Database&, bool cobra) {
+                                                     if (cobra)
+                                                         throw Morta();
+                                                     return true;
+                                                 }),
+                 Morta);
+    EXPECT_TRUE(fs::FileExists(relatorio));
+
+    // Charged and kept, the file left as it was read: known again, and charged no second time.
+    int cobradas = 0;
+    auto conta = [&](db::Database&, bool cobra) {
+        cobradas += cobra;
+        return true;
+    };
+    const QString copia = a.pastas.retorno + "copia.err";
+    ASSERT_TRUE(QFile::copy(fs::Resolve(relatorio), copia));
+    {
+        QFile f(copia);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.setFileTime(QFileInfo(fs::Resolve(relatorio)).lastModified(), QFileDevice::FileModificationTime));
+    }
+    EXPECT_EQ(nfe::estado::PoeDeLadoNaEntrega(b, {relatorio}, le, nenhum, conta).postas, 1);
+    EXPECT_FALSE(fs::FileExists(relatorio));
+    ASSERT_TRUE(QFile::rename(copia, fs::Resolve(relatorio)));
+    const auto denovo = nfe::estado::PoeDeLadoNaEntrega(b, {relatorio}, le, nenhum, conta);
+    EXPECT_EQ(denovo.postas, 0);
+    EXPECT_TRUE(denovo.apagadas);
+    EXPECT_EQ(cobradas, 1);
+    EXPECT_FALSE(fs::FileExists(relatorio));
+
+    // A report written anew under the same name is another answer: read and charged.
+    Relatorio(a, relatorio, "Rejeicao: Duplicidade de evento\r\n");
+    EXPECT_EQ(nfe::estado::PoeDeLadoNaEntrega(b, {relatorio}, le, nenhum, conta).postas, 1);
+    EXPECT_EQ(cobradas, 2);
+}
+
+// A cancellation the monitor lost: taken, never answered, its wait ended by the status query. The
+// clerk asks again once the monitor has had its time to answer it: the new request owes nothing,
+// and its own refusal is shown; asked again at once, the first answer is still taken for the lost
+// request's (the monitor answers in order), and no longer after the time.
+TEST(EntregasInterrompidas, ARequestTheMonitorLostTakesNoRefusalForGood)
+{
+    const Estrada& e = kEstradas[0];
+    eventos::Ambiente a;
+    a.monitor->Para();
+    const auto b = a.inst.banco();
+    e.prepara(a);
+    e.entrega(a, [] { return true; });
+    e.encerra(a);
+    e.entrega(a, [] { return true; });
+    ASSERT_EQ(nfe::estado::EntregaAberta(*b, e.tipo, "1", "123")->anteriores, 1);
+    e.encerra(a);
+
+    a.relogio.Set(clk::Now().addSecs(nfe::estado::kPrazoRespostaTardia + 60));
+    e.entrega(a, [] { return true; });
+    EXPECT_EQ(nfe::estado::EntregaAberta(*b, e.tipo, "1", "123")->anteriores, 0);
+    Relatorio(a, e.relatorio(), "Rejeicao: Prazo de cancelamento superior (PEDIDO TRES)\r\n");
+    e.le(a);
+    EXPECT_TRUE(fs::FileExists(e.relatorio()));
+}
+
+}  // namespace interrompidas
