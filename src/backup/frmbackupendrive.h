@@ -7,6 +7,9 @@
 
 #include <QStringList>
 
+namespace andamento {
+class Periodico;
+}
 class ListaArquivos;
 class QGroupBox;
 class QLabel;
@@ -52,8 +55,10 @@ private:
     void carregaLista();
     void para(const QString& mensagem, int icone, const QString& titulo);
     void encerraPrograma();
+    void mostraProgresso();
     bool executando_ = false;
     bool encerrar_ = false;
+    andamento::Periodico* andamento_;
 };
 
 }  // namespace bkp

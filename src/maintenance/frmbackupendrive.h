@@ -5,6 +5,9 @@
 
 #include "platform/forms.h"
 
+namespace andamento {
+class Periodico;
+}
 class ListaDrives;
 class ListaPastas;
 class QKeyEvent;
@@ -44,4 +47,5 @@ private:
     bool abreDestino(const QString& pasta);
     void bloqueia(bool emExecucao);
     bool executando_ = false;
+    andamento::Periodico* andamento_;
 };

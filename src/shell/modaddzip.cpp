@@ -11,7 +11,9 @@
 #include <QFont>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPointer>
+#include <QStyle>
 #include <functional>
 
 namespace modaddzip {
@@ -58,6 +60,31 @@ Resultado Falha(const QString& erro)
     return Resultado{false, erro};
 }
 
+// A progress line names whole paths: laid out at its length it would widen the window past
+// the screen. It takes the width the window gives and drops the middle of the path, keeping
+// the action in front and the percentage at the end; its text stays the whole line.
+class LinhaProgresso : public QLabel {
+public:
+    using QLabel::QLabel;
+
+    QSize minimumSizeHint() const override
+    {
+        return {fontMetrics().horizontalAdvance(QStringLiteral("...")), QLabel::minimumSizeHint().height()};
+    }
+    QSize sizeHint() const override { return minimumSizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        drawFrame(&p);
+        const QRect area = contentsRect().adjusted(margin(), margin(), -margin(), -margin());
+        const QString texto = fontMetrics().elidedText(text(), Qt::ElideMiddle, area.width());
+        style()->drawItemText(&p, area, int(QStyle::visualAlignment(layoutDirection(), alignment())), palette(),
+                              isEnabled(), texto, foregroundRole());
+    }
+};
+
 }  // namespace
 
 void IniciaZip(QWidget* window, QLineEdit* textBox, Programa programa)
@@ -80,7 +107,7 @@ QLineEdit* CriaCaixaZip(QWidget* window)
 
 QLabel* CriaLinhaProgresso(QWidget* window)
 {
-    auto* rotulo = new QLabel(QStringLiteral("..."), window);
+    auto* rotulo = new LinhaProgresso(QStringLiteral("..."), window);
     rotulo->setObjectName(QStringLiteral("lblprogresso"));
     QFont fonte(QStringLiteral("Arial Narrow"));
     fonte.setPointSizeF(11.25);
