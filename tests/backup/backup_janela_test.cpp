@@ -288,7 +288,7 @@ TEST_F(JanelaBackup, TheProgressFollowsTheRunAFewTimesASecondAndEndsOnTheLastRec
     EXPECT_GE(progresso.pinturas, 1);
     EXPECT_LE(progresso.pinturas, progresso.limite()) << progresso.registros << " records";
     EXPECT_TRUE(progresso.ultimo.contains("b.xml")) << progresso.ultimo.toStdString();
-    EXPECT_EQ(w->lblprogresso->text(), rotinas::LinhaProgressoZip(progresso.ultimo));
+    EXPECT_EQ(w->lblprogresso->text().toStdString(), rotinas::LinhaProgressoZip(progresso.ultimo).toStdString());
     // Nothing of the packing shown late over the copy's list.
     ASSERT_EQ(w->List2->count(), 2);
     EXPECT_EQ(w->List2->item(0)->text(), "Bkp_20240303140509_0.zip");

@@ -373,6 +373,7 @@ TEST_F(BackupJanela, TheProgressLineFollowsTheRunAFewTimesASecondNotPerFile)
     EXPECT_LE(progresso.emDia, progresso.limite()) << progresso.registros << " records";
     EXPECT_GE(progresso.pinturas, 1);
     EXPECT_LE(progresso.pinturas, progresso.limite()) << progresso.registros << " records";
+    qtenv::processEvents(2 * andamento::Periodico::kMostraMs);
     EXPECT_EQ(w->lblprogresso->text(), "");  // cleared at the end, nothing shown late
 }
 
