@@ -27,7 +27,8 @@ struct Resultado {
 void IniciaZip(QWidget* window, QLineEdit* textBox, Programa programa = Programa::Nordelix);
 
 // The two controls of every packing window: the hidden box txtzip that receives the records
-// and the progress line lblprogresso ("..." at opening; red, "Arial Narrow" 11.25 pt).
+// and the progress line lblprogresso ("..." at opening; red, "Arial Narrow" 11.25 pt), which
+// never widens its window: a line longer than its width is shown without the middle of the path.
 QLineEdit* CriaCaixaZip(QWidget* window);
 QLabel* CriaLinhaProgresso(QWidget* window);
 

@@ -19,6 +19,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
@@ -392,6 +393,14 @@ TEST_F(BackupJanela, ALongFileNameNeverWidensTheWindow)
     EXPECT_LE(w->frameGeometry().width(), largura);
     EXPECT_LE(w->frameGeometry().width(), w->screen()->availableGeometry().width());
     EXPECT_LE(w->lblprogresso->width(), w->width());
+    // What fits of it is painted in the line's red.
+    const QImage imagem = w->lblprogresso->grab().toImage();
+    int vermelhos = 0;
+    for (int y = 0; y < imagem.height(); ++y)
+        for (int x = 0; x < imagem.width(); ++x)
+            if (const QColor c = imagem.pixelColor(x, y); c.red() > 180 && c.green() < 90 && c.blue() < 90)
+                ++vermelhos;
+    EXPECT_GT(vermelhos, 20);
 }
 
 class PacoteXmlJanela : public BackupJanela {
