@@ -7,8 +7,9 @@
 //     "Iniciar Backup" up to "Backup concluído com sucesso!", its packing (up to the last
 //     progress record) told apart from the copy to the drive it verifies;
 // each against its floor measured in the same run: modaddzip::CompactaPasta alone of the same
-// folder (before and after the windows) and `zip -3 -r -q` of it. Beside each window, how many
-// times its progress line was painted and the widest it got, against the screen's free width.
+// folder (twice before the windows, the better taken, and once after) and `zip -3 -r -q` of it.
+// Beside each window, how many times its progress line was painted and the widest it got,
+// against the screen's free width.
 // Run it on a display: xvfb-run -s "-screen 0 1366x768x24" bench_backup_janela [arquivos]
 // (default 160000; runs in a temporary folder, removed at the end).
 #include "bench_instalacao.h"
@@ -244,8 +245,13 @@ int main(int argc, char** argv)
                 tela.height());
     std::fflush(stdout);
 
-    const double piso = Piso(raiz, saida + QStringLiteral("piso.zip"));
-    Linha("CompactaPasta sozinha (piso)", piso, piso);
+    // The first packing after the files were written reads some of them from the disk: the
+    // floor is the better of two.
+    const double primeira = Piso(raiz, saida + QStringLiteral("piso.zip"));
+    const double segunda = Piso(raiz, saida + QStringLiteral("piso.zip"));
+    const double piso = std::min(primeira, segunda);
+    Linha("CompactaPasta sozinha (piso), primeira", primeira, piso);
+    Linha("CompactaPasta sozinha (piso), segunda", segunda, piso);
     const QString zip = QStandardPaths::findExecutable(QStringLiteral("zip"));
     if (!zip.isEmpty()) {
         const double ms = Ms([&] {

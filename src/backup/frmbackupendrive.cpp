@@ -4,7 +4,6 @@
 #include "backup/frmconfig.h"
 #include "backup/pastas.h"
 #include "maintenance/backup_pasta.h"
-#include "platform/andamento.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
 #include "platform/fs.h"
@@ -64,7 +63,6 @@ frmbackupendrive::frmbackupendrive(QWidget* parent) : Form(parent)
     connect(Command1, &QPushButton::clicked, this, [this] { Command1_Click(); });
     connect(Command2, &QPushButton::clicked, this, [this] { Command2_Click(); });
     onChange(txtzip, [this] { txtzip_Change(); });
-    andamento_ = new andamento::Periodico([this] { mostraProgresso(); }, this);
 }
 
 void frmbackupendrive::Form_Load()
@@ -153,7 +151,6 @@ void frmbackupendrive::Command3_Click()
         const modaddzip::Resultado r = e.subpastas
                                            ? modaddzip::CompactaPasta(arquivo, e.pasta)
                                            : modaddzip::CompactaArquivo(arquivo, e.pasta + QStringLiteral("\\*.*"));
-        andamento_->Mostra();  // the entry's last record, before the next entry or the copy
         if (!r)
             falhas << QStringLiteral("%1: %2").arg(e.pasta.isEmpty() ? QStringLiteral("(sem pasta)") : e.pasta, r.erro);
     }
@@ -239,18 +236,13 @@ void frmbackupendrive::Command2_Click()
 
 void frmbackupendrive::txtzip_Change()
 {
-    // The box keeps the latest record; it is shown a few times a second, not per file.
-    andamento_->Passo();
-}
-
-void frmbackupendrive::mostraProgresso()
-{
     const QString registro = txtzip->text();
     const QString linha = rotinas::LinhaProgressoZip(registro);
     lblprogresso->setText(linha);
     List2->clear();
     List2->addItem(linha);
     pbCopiaArquivos->setValue(rotinas::CallbackPercentual(registro));
+    QCoreApplication::processEvents();
 }
 
 }  // namespace bkp

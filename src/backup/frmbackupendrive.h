@@ -7,9 +7,6 @@
 
 #include <QStringList>
 
-namespace andamento {
-class Periodico;
-}
 class ListaArquivos;
 class QGroupBox;
 class QLabel;
@@ -55,10 +52,8 @@ private:
     void carregaLista();
     void para(const QString& mensagem, int icone, const QString& titulo);
     void encerraPrograma();
-    void mostraProgresso();
     bool executando_ = false;
     bool encerrar_ = false;
-    andamento::Periodico* andamento_;
 };
 
 }  // namespace bkp

@@ -1,7 +1,6 @@
 #include "maintenance/frmbackupendrive.h"
 
 #include "maintenance/backup_pasta.h"
-#include "platform/andamento.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
 #include "platform/listas.h"
@@ -9,6 +8,7 @@
 #include "shell/variaveis.h"
 #include "shell/zipwrapper_records.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QGridLayout>
 #include <QLabel>
@@ -56,8 +56,6 @@ frmbackupendrive::frmbackupendrive(QWidget* parent) : Form(parent)
     connect(Command1, &QPushButton::clicked, this, [this] { Command1_Click(); });
     connect(Command3, &QPushButton::clicked, this, [this] { Command3_Click(); });
     onChange(txtzip, [this] { txtzip_Change(); });
-    andamento_ = new andamento::Periodico([this] { lblprogresso->setText(rotinas::LinhaProgressoZip(txtzip->text())); },
-                                          this);
 }
 
 void frmbackupendrive::Form_Load()
@@ -133,7 +131,6 @@ void frmbackupendrive::Command3_Click()
     bloqueia(true);
     const modaddzip::Resultado r = modaddzip::CompactaPasta(arquivo, txtorigem->text());
     bloqueia(false);
-    andamento_->Descarta();
     lblprogresso->clear();
     if (!r) {
         dlg::MsgBox(QStringLiteral("Erro! O backup não foi feito.\r\n") + r.erro, dlg::vbCritical,
@@ -146,6 +143,6 @@ void frmbackupendrive::Command3_Click()
 
 void frmbackupendrive::txtzip_Change()
 {
-    // The box keeps the latest record; the line shows it a few times a second, not per file.
-    andamento_->Passo();
+    lblprogresso->setText(rotinas::LinhaProgressoZip(txtzip->text()));
+    QCoreApplication::processEvents();
 }

@@ -5,9 +5,6 @@
 
 #include "platform/forms.h"
 
-namespace andamento {
-class Periodico;
-}
 class ListaDrives;
 class ListaPastas;
 class QKeyEvent;
@@ -47,5 +44,4 @@ private:
     bool abreDestino(const QString& pasta);
     void bloqueia(bool emExecucao);
     bool executando_ = false;
-    andamento::Periodico* andamento_;
 };

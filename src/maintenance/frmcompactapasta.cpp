@@ -1,11 +1,11 @@
 #include "maintenance/frmcompactapasta.h"
 
-#include "platform/andamento.h"
 #include "platform/dialogs.h"
 #include "platform/fs.h"
 #include "shell/variaveis.h"
 #include "shell/zipwrapper_records.h"
 
+#include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -37,8 +37,6 @@ void frmcompactapasta::monta()
     resize(460, 120);
     connect(Command3, &QPushButton::clicked, this, [this] { Command3_Click(); });
     onChange(txtzip, [this] { txtzip_Change(); });
-    andamento_ = new andamento::Periodico([this] { lblprogresso->setText(rotinas::LinhaProgressoZip(txtzip->text())); },
-                                          this);
 }
 
 void frmcompactapasta::Form_Load()
@@ -69,7 +67,6 @@ void frmcompactapasta::Command3_Click()
     lblprogresso->clear();
     resultado_ = modaddzip::CompactaPasta(pacote_.arquivo, txtorigem->text());
     feito_ = true;
-    andamento_->Descarta();
     lblprogresso->clear();
     executando_ = false;
     if (!resultado_) {
@@ -83,6 +80,6 @@ void frmcompactapasta::Command3_Click()
 
 void frmcompactapasta::txtzip_Change()
 {
-    // The box keeps the latest record; the line shows it a few times a second, not per file.
-    andamento_->Passo();
+    lblprogresso->setText(rotinas::LinhaProgressoZip(txtzip->text()));
+    QCoreApplication::processEvents();
 }

@@ -15,9 +15,6 @@
 #include "platform/forms.h"
 #include "shell/modaddzip.h"
 
-namespace andamento {
-class Periodico;
-}
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -54,7 +51,6 @@ private:
     bool explicito_ = false;
     manutencao::PacoteXml pacote_;
     modaddzip::Resultado resultado_;
-    andamento::Periodico* andamento_ = nullptr;
     bool feito_ = false;
     bool executando_ = false;
 };

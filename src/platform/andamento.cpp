@@ -39,10 +39,4 @@ void Periodico::Mostra()
         mostraAgora();
 }
 
-void Periodico::Descarta()
-{
-    pendente_.stop();
-    desdeMostra_.invalidate();
-}
-
 }  // namespace andamento

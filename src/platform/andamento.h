@@ -2,8 +2,8 @@
 // every step: a repaint per file of a backup costs more than packing the file. A step only
 // keeps what it would show (the caller stores it) and says so; the display runs once the
 // interval has passed since the last one, and the window answers (the event loop runs) at
-// shorter intervals. What came after the last display is shown once the loop runs again after
-// the interval, also when the run is over, so the display always ends on the latest step.
+// shorter intervals. What came after the last display is shown once the interval has passed and
+// the loop runs, or at once by Mostra when the run is over: the display ends on the latest step.
 #pragma once
 
 #include <QElapsedTimer>
@@ -25,11 +25,8 @@ public:
     // A step stored what it would show: shown now when the interval has passed (the first step
     // at once), else when it has; the event loop runs when its own interval has passed.
     void Passo();
-    // Shows at once what is stored when a display is still due.
+    // Shows at once what is stored when a display is still due (the run is over).
     void Mostra();
-    // A display still due is dropped (the caller cleared what it shows); the next step is shown
-    // at once.
-    void Descarta();
 
 private:
     void mostraAgora();

@@ -1,5 +1,6 @@
 #include "shell/modaddzip.h"
 
+#include "platform/andamento.h"
 #include "platform/dialogs.h"
 #include "platform/fs.h"
 #include "platform/zipio.h"
@@ -153,11 +154,20 @@ Resultado Empacota(const QString& archive, const QString& pasta,
     if (QFileInfo(destino).isDir())
         return Falha(QStringLiteral("Já existe uma pasta com o nome do arquivo zip %1.").arg(destino));
 
+    // The box lays its text out at every change and its window repaints the line: for thousands
+    // of small files that cost more than the packing. A record is only kept; the box gets the
+    // latest a few times a second, the window answering meanwhile, and the last one at the end.
+    zipio::ZipProgress ultimo;
+    andamento::Periodico entrega(
+        [&ultimo] { Entrega(rotinas::MontaRegistroZip(ultimo.action, ultimo.filePath, ultimo.percent)); });
     zipio::ZipWriter zip;
-    zip.progress = [](const zipio::ZipProgress& p) {
-        Entrega(rotinas::MontaRegistroZip(p.action, p.filePath, p.percent));
+    zip.progress = [&](const zipio::ZipProgress& p) {
+        ultimo = p;
+        entrega.Passo();
     };
-    if (!zip.Open(destino, false, 3) || !inclui(zip, origem) || !zip.Close())
+    const bool feito = zip.Open(destino, false, 3) && inclui(zip, origem) && zip.Close();
+    entrega.Mostra();
+    if (!feito)
         return Falha(zip.errorText());
     return {};
 }

@@ -1,6 +1,8 @@
 // The zip wrapper shared by the invoicing program and the backup program: a window binds a
 // text box to it once (IniciaZip), and every later packing writes its progress records into
-// that box, one whole record per change, in the layout rotinas::CallbackAcao and friends read.
+// that box, one whole record per change, in the layout rotinas::CallbackAcao and friends read:
+// the latest record a few times a second (the first at once), and the last one when the
+// packing ends. Meanwhile the packing lets the event loop run, so its window answers.
 #pragma once
 
 #include <QString>

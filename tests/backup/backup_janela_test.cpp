@@ -268,8 +268,8 @@ TEST_F(JanelaBackup, ElevenEntriesAreCopiedInNameOrder)
 }
 
 // Thousands of small files, each two records of the zip wrapper: the progress (line, list and
-// bar) shows the latest record a few times a second, not once per file, and each entry ends on
-// its last record, shown before the copy lists what it copies.
+// bar) shows the latest record a few times a second, not once per file, and ends on the last
+// file packed, which the copy's list then replaces.
 TEST_F(JanelaBackup, TheProgressFollowsTheRunAFewTimesASecondAndEndsOnTheLastRecord)
 {
     for (int i = 0; i < 2000; ++i)
@@ -282,14 +282,14 @@ TEST_F(JanelaBackup, TheProgressFollowsTheRunAFewTimesASecondAndEndsOnTheLastRec
     w->show();  // painted as on a screen
     ProgressoZip progresso(w->txtzip, w->lblprogresso);
     roda(*w, caminho("pendrive"), "Backup concluído com sucesso!");
-    EXPECT_GE(progresso.registros, 4000);
-    EXPECT_GE(progresso.emDia, 1);
-    EXPECT_LE(progresso.emDia, progresso.limite()) << progresso.registros << " records";
+    EXPECT_GT(zipio::ListEntries(caminho("pendrive/20240303140509_0.zip")).size(), 2000);
+    EXPECT_GE(progresso.entregas, 4);  // for each folder the first record at once, the last at the end
+    EXPECT_LE(progresso.entregas, progresso.limite());
     EXPECT_GE(progresso.pinturas, 1);
-    EXPECT_LE(progresso.pinturas, progresso.limite()) << progresso.registros << " records";
-    EXPECT_TRUE(progresso.ultimo.contains("b.xml")) << progresso.ultimo.toStdString();
+    EXPECT_LE(progresso.pinturas, progresso.limite());
+    EXPECT_EQ(progresso.ultimo.toStdString(),
+              rotinas::MontaRegistroZip(zipio::ActionZipped, caminho("xml/b.xml"), 100).toStdString());
     EXPECT_EQ(w->lblprogresso->text().toStdString(), rotinas::LinhaProgressoZip(progresso.ultimo).toStdString());
-    // Nothing of the packing shown late over the copy's list.
     ASSERT_EQ(w->List2->count(), 2);
     EXPECT_EQ(w->List2->item(0)->text(), "Bkp_20240303140509_0.zip");
     EXPECT_EQ(w->List2->item(1)->text(), "Bkp_20240303140509_1.zip");

@@ -369,11 +369,12 @@ TEST_F(BackupJanela, TheProgressLineFollowsTheRunAFewTimesASecondNotPerFile)
     dialogs.expectMsg("Backup Concluido! Salvo em -->");
     w->Command3->click();
     dialogs.verify();
-    EXPECT_GE(progresso.registros, 4000);
-    EXPECT_GE(progresso.emDia, 1);
-    EXPECT_LE(progresso.emDia, progresso.limite()) << progresso.registros << " records";
+    EXPECT_GT(zipio::ListEntries(destino("bkp_05_03_2024_14_07.zip")).size(), 2000);
+    EXPECT_GE(progresso.entregas, 2);  // the first record at once, the last at the end
+    EXPECT_LE(progresso.entregas, progresso.limite());
     EXPECT_GE(progresso.pinturas, 1);
-    EXPECT_LE(progresso.pinturas, progresso.limite()) << progresso.registros << " records";
+    EXPECT_LE(progresso.pinturas, progresso.limite());
+    EXPECT_EQ(rotinas::CallbackPercentual(progresso.ultimo), 100) << progresso.ultimo.toStdString();
     qtenv::processEvents(2 * andamento::Periodico::kMostraMs);
     EXPECT_EQ(w->lblprogresso->text(), "");  // cleared at the end, nothing shown late
 }
@@ -456,7 +457,7 @@ TEST_F(PacoteXmlJanela, ByNameThePickResultChoosesTheFolder)
 }
 
 // A month of thousands of documents: the line follows the packing a few times a second, not
-// once per file.
+// once per file, and the box ends on the last file packed.
 TEST_F(PacoteXmlJanela, TheProgressLineFollowsTheRunAFewTimesASecondNotPerFile)
 {
     const QString pasta = destino("mes/");
@@ -467,9 +468,11 @@ TEST_F(PacoteXmlJanela, TheProgressLineFollowsTheRunAFewTimesASecondNotPerFile)
     dlg::ShowModal(&w);
     EXPECT_TRUE(w.Concluido()) << w.Resultado().erro.toStdString();
     EXPECT_EQ(zipio::ListEntries(w.Arquivo()).size(), 2000);
-    EXPECT_GE(progresso.registros, 4000);
-    EXPECT_LE(progresso.emDia, progresso.limite()) << progresso.registros << " records";
-    EXPECT_LE(progresso.pinturas, progresso.limite()) << progresso.registros << " records";
+    EXPECT_GE(progresso.entregas, 2);
+    EXPECT_LE(progresso.entregas, progresso.limite());
+    EXPECT_LE(progresso.pinturas, progresso.limite());
+    // Names in byte order: "999-procNFe.xml" is packed last.
+    EXPECT_EQ(progresso.ultimo, rotinas::MontaRegistroZip(zipio::ActionZipped, pasta + "999-procNFe.xml", 100));
 }
 
 // A package that cannot be made is told, and no archive is left for the caller to send.
