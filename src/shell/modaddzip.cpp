@@ -1,5 +1,6 @@
 #include "shell/modaddzip.h"
 
+#include "platform/andamento.h"
 #include "platform/dialogs.h"
 #include "platform/fs.h"
 #include "platform/zipio.h"
@@ -11,7 +12,9 @@
 #include <QFont>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPointer>
+#include <QStyle>
 #include <QTimer>
 #include <functional>
 
@@ -59,6 +62,31 @@ Resultado Falha(const QString& erro)
     return Resultado{false, erro};
 }
 
+// A progress line names whole paths: laid out at its length it would widen the window past
+// the screen. It takes the width the window gives and drops the middle of the path, keeping
+// the action in front and the percentage at the end; its text stays the whole line.
+class LinhaProgresso : public QLabel {
+public:
+    using QLabel::QLabel;
+
+    QSize minimumSizeHint() const override
+    {
+        return {fontMetrics().horizontalAdvance(QStringLiteral("...")), QLabel::minimumSizeHint().height()};
+    }
+    QSize sizeHint() const override { return minimumSizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        drawFrame(&p);
+        const QRect area = contentsRect().adjusted(margin(), margin(), -margin(), -margin());
+        const QString texto = fontMetrics().elidedText(text(), Qt::ElideMiddle, area.width());
+        style()->drawItemText(&p, area, int(QStyle::visualAlignment(layoutDirection(), alignment())), palette(),
+                              isEnabled(), texto, foregroundRole());
+    }
+};
+
 }  // namespace
 
 void IniciaZip(QWidget* window, QLineEdit* textBox, Programa programa)
@@ -81,7 +109,7 @@ QLineEdit* CriaCaixaZip(QWidget* window)
 
 QLabel* CriaLinhaProgresso(QWidget* window)
 {
-    auto* rotulo = new QLabel(QStringLiteral("..."), window);
+    auto* rotulo = new LinhaProgresso(QStringLiteral("..."), window);
     rotulo->setObjectName(QStringLiteral("lblprogresso"));
     QFont fonte(QStringLiteral("Arial Narrow"));
     fonte.setPointSizeF(11.25);
@@ -140,11 +168,20 @@ Resultado Empacota(const QString& archive, const QString& pasta,
     if (QFileInfo(destino).isDir())
         return Falha(QStringLiteral("Já existe uma pasta com o nome do arquivo zip %1.").arg(destino));
 
+    // The box lays its text out at every change and its window repaints the line: for thousands
+    // of small files that cost more than the packing. A record is only kept; the box gets the
+    // latest a few times a second, the window answering meanwhile, and the last one at the end.
+    zipio::ZipProgress ultimo;
+    andamento::Periodico entrega(
+        [&ultimo] { Entrega(rotinas::MontaRegistroZip(ultimo.action, ultimo.filePath, ultimo.percent)); });
     zipio::ZipWriter zip;
-    zip.progress = [](const zipio::ZipProgress& p) {
-        Entrega(rotinas::MontaRegistroZip(p.action, p.filePath, p.percent));
+    zip.progress = [&](const zipio::ZipProgress& p) {
+        ultimo = p;
+        entrega.Passo();
     };
-    if (!zip.Open(destino, false, 3) || !inclui(zip, origem) || !zip.Close())
+    const bool feito = zip.Open(destino, false, 3) && inclui(zip, origem) && zip.Close();
+    entrega.Mostra();
+    if (!feito)
         return Falha(zip.errorText());
     return {};
 }

@@ -1,6 +1,8 @@
 // The zip wrapper shared by the invoicing program and the backup program: a window binds a
 // text box to it once (IniciaZip), and every later packing writes its progress records into
-// that box, one whole record per change, in the layout rotinas::CallbackAcao and friends read.
+// that box, one whole record per change, in the layout rotinas::CallbackAcao and friends read:
+// the latest record a few times a second (the first at once), and the last one when the
+// packing ends. Meanwhile the packing lets the event loop run, so its window answers.
 #pragma once
 
 #include <QString>
@@ -27,7 +29,8 @@ struct Resultado {
 void IniciaZip(QWidget* window, QLineEdit* textBox, Programa programa = Programa::Nordelix);
 
 // The two controls of every packing window: the hidden box txtzip that receives the records
-// and the progress line lblprogresso ("..." at opening; red, "Arial Narrow" 11.25 pt).
+// and the progress line lblprogresso ("..." at opening; red, "Arial Narrow" 11.25 pt), which
+// never widens its window: a line longer than its width is shown without the middle of the path.
 QLineEdit* CriaCaixaZip(QWidget* window);
 QLabel* CriaLinhaProgresso(QWidget* window);
 // A window's progress line while it gathers a package on its own thread, before the packing

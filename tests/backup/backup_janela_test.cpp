@@ -5,16 +5,23 @@
 #include "backup/frmprincipal.h"
 #include "platform/clock.h"
 #include "platform/db.h"
+#include "platform/andamento.h"
 #include "platform/listas.h"
 #include "shell/chavesuporte.h"
+#include "shell/zipwrapper_records.h"
 #include "support/dialog_script.h"
 #include "support/execucao_morta.h"
+#include "support/progresso_zip.h"
 #include "support/qt_env.h"
 
 #include <QGroupBox>
 #include <QListWidget>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMap>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 
 namespace {
 
@@ -258,6 +265,53 @@ TEST_F(JanelaBackup, ElevenEntriesAreCopiedInNameOrder)
     EXPECT_EQ(arquivosEm("pendrive").size(), 11);
     ASSERT_TRUE(zipio::ExtractAll(caminho("pendrive/20240303140509_10.zip"), caminho("volta")));
     EXPECT_EQ(le(caminho("volta/f.txt")), "10");
+}
+
+// Thousands of small files, each two records of the zip wrapper: the progress (line, list and
+// bar) shows the latest record a few times a second, not once per file, and ends on the last
+// file packed, which the copy's list then replaces.
+TEST_F(JanelaBackup, TheProgressFollowsTheRunAFewTimesASecondAndEndsOnTheLastRecord)
+{
+    for (int i = 0; i < 2000; ++i)
+        escreve(QString("dados/%1/%2-procCTe.xml").arg(i / 200).arg(i), "<cte/>");
+    escreve("xml/a.xml", "<a/>");
+    escreve("xml/b.xml", "<b/>");
+    pastas({"S|" + caminho("dados"), "N|" + caminho("xml")});
+    QDir().mkpath(caminho("pendrive"));
+    auto w = abre();
+    w->show();  // painted as on a screen
+    ProgressoZip progresso(w->txtzip, w->lblprogresso);
+    roda(*w, caminho("pendrive"), "Backup concluído com sucesso!");
+    EXPECT_GT(zipio::ListEntries(caminho("pendrive/20240303140509_0.zip")).size(), 2000);
+    EXPECT_GE(progresso.entregas, 4);  // for each folder the first record at once, the last at the end
+    EXPECT_LE(progresso.entregas, progresso.limite());
+    EXPECT_GE(progresso.pinturas, 1);
+    EXPECT_LE(progresso.pinturas, progresso.limite());
+    EXPECT_EQ(progresso.ultimo.toStdString(),
+              rotinas::MontaRegistroZip(zipio::ActionZipped, caminho("xml/b.xml"), 100).toStdString());
+    EXPECT_EQ(w->lblprogresso->text().toStdString(), rotinas::LinhaProgressoZip(progresso.ultimo).toStdString());
+    ASSERT_EQ(w->List2->count(), 2);
+    EXPECT_EQ(w->List2->item(0)->text(), "Bkp_20240303140509_0.zip");
+    EXPECT_EQ(w->List2->item(1)->text(), "Bkp_20240303140509_1.zip");
+    EXPECT_EQ(w->pbCopiaArquivos->value(), 2);
+}
+
+// A file deep in folders of long names: the line takes the width the window has, the whole
+// record still its text, and the window keeps its width, inside the screen.
+TEST_F(JanelaBackup, ALongFileNameNeverWidensTheWindow)
+{
+    origens();
+    auto w = abre();
+    ASSERT_TRUE(qtenv::showActive(w.get()));
+    const int largura = w->frameGeometry().width();
+    const QString longo = caminho(QString("documentos-fiscais-do-mes-de-marco/").repeated(40) + "nota.xml");
+    // As the zip wrapper writes its records.
+    w->txtzip->setText(rotinas::MontaRegistroZip(zipio::ActionZipped, longo, 100));
+    qtenv::processEvents(2 * andamento::Periodico::kMostraMs);
+    EXPECT_EQ(w->lblprogresso->text(), "Zipado " + longo + " -> 100%");
+    EXPECT_EQ(w->pbCopiaArquivos->value(), 100);
+    EXPECT_LE(w->frameGeometry().width(), largura);
+    EXPECT_LE(w->frameGeometry().width(), w->screen()->availableGeometry().width());
 }
 
 TEST_F(JanelaBackup, TheFolderListOpensOnlyWithTheSupportCode)

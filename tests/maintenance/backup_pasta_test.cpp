@@ -5,22 +5,27 @@
 #include "platform/clock.h"
 #include "platform/db.h"
 #include "platform/fs.h"
+#include "platform/andamento.h"
 #include "platform/listas.h"
 #include "platform/zipio.h"
 #include "shell/janelas.h"
+#include "shell/zipwrapper_records.h"
 #include "support/arquivos_teste.h"
 #include "support/dialog_script.h"
 #include "support/escritor_mapeado.h"
+#include "support/progresso_zip.h"
 #include "support/qt_env.h"
 #include "support/temp_install.h"
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QRandomGenerator>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QThread>
 #include <csignal>
@@ -350,6 +355,55 @@ TEST_F(BackupJanela, EscClosesAnIdleWindowWritingNothing)
     EXPECT_TRUE(arquivosEm(destino()).isEmpty());
 }
 
+// Months of documents in the data folder: thousands of small files, each two records of the
+// zip wrapper (zipping, zipped). The line shows the latest record a few times a second, not
+// once per file: a repaint per file cost more than packing it.
+TEST_F(BackupJanela, TheProgressLineFollowsTheRunAFewTimesASecondNotPerFile)
+{
+    for (int i = 0; i < 2000; ++i)
+        ASSERT_TRUE(arquivosteste::Escreve(inst.dados() + QString("xml/%1/%2-procNFe.xml").arg(i / 200).arg(i), "<nfe/>"));
+    auto w = abre();
+    w->show();  // painted as on a screen
+    ASSERT_TRUE(w->Dir1->setPath(destino()));
+    ProgressoZip progresso(w->txtzip, w->lblprogresso);
+    dialogs.expectMsg("Backup Concluido! Salvo em -->");
+    w->Command3->click();
+    dialogs.verify();
+    EXPECT_GT(zipio::ListEntries(destino("bkp_05_03_2024_14_07.zip")).size(), 2000);
+    EXPECT_GE(progresso.entregas, 2);  // the first record at once, the last at the end
+    EXPECT_LE(progresso.entregas, progresso.limite());
+    EXPECT_GE(progresso.pinturas, 1);
+    EXPECT_LE(progresso.pinturas, progresso.limite());
+    EXPECT_EQ(rotinas::CallbackPercentual(progresso.ultimo), 100) << progresso.ultimo.toStdString();
+    qtenv::processEvents(2 * andamento::Periodico::kMostraMs);
+    EXPECT_EQ(w->lblprogresso->text(), "");  // cleared at the end, nothing shown late
+}
+
+// A file deep in folders of long names: the line takes the width the window has, the whole
+// record still its text, and the window keeps its width, inside the screen.
+TEST_F(BackupJanela, ALongFileNameNeverWidensTheWindow)
+{
+    auto w = abre();
+    ASSERT_TRUE(qtenv::showActive(w.get()));
+    const int largura = w->frameGeometry().width();
+    const QString longo = inst.dados() + QString("documentos-fiscais-do-mes-de-marco/").repeated(40) + "nota.xml";
+    // As the zip wrapper writes its records.
+    w->txtzip->setText(rotinas::MontaRegistroZip(zipio::ActionZipping, longo, 45));
+    qtenv::processEvents(2 * andamento::Periodico::kMostraMs);
+    EXPECT_EQ(w->lblprogresso->text(), "Zipando " + longo + " -> 45%");
+    EXPECT_LE(w->frameGeometry().width(), largura);
+    EXPECT_LE(w->frameGeometry().width(), w->screen()->availableGeometry().width());
+    EXPECT_LE(w->lblprogresso->width(), w->width());
+    // What fits of it is painted in the line's red.
+    const QImage imagem = w->lblprogresso->grab().toImage();
+    int vermelhos = 0;
+    for (int y = 0; y < imagem.height(); ++y)
+        for (int x = 0; x < imagem.width(); ++x)
+            if (const QColor c = imagem.pixelColor(x, y); c.red() > 180 && c.green() < 90 && c.blue() < 90)
+                ++vermelhos;
+    EXPECT_GT(vermelhos, 20);
+}
+
 class PacoteXmlJanela : public BackupJanela {
 protected:
     // The window closes itself once packed: it never waits for the clerk.
@@ -400,6 +454,25 @@ TEST_F(PacoteXmlJanela, ByNameThePickResultChoosesTheFolder)
     ASSERT_TRUE(janelas::Abre("frmcompactapasta"));
     EXPECT_TRUE(QFile::exists(acbr::PastaPdf() + "NFe.zip"));
     EXPECT_EQ(zipio::ListEntries(acbr::PastaPdf() + "NFe.zip").size(), 5);  // three files and their two folders
+}
+
+// A month of thousands of documents: the line follows the packing a few times a second, not
+// once per file, and the box ends on the last file packed.
+TEST_F(PacoteXmlJanela, TheProgressLineFollowsTheRunAFewTimesASecondNotPerFile)
+{
+    const QString pasta = destino("mes/");
+    for (int i = 0; i < 2000; ++i)
+        ASSERT_TRUE(arquivosteste::Escreve(pasta + QString("%1-procNFe.xml").arg(i), "<nfe/>"));
+    frmcompactapasta w(pasta, "NFe");
+    ProgressoZip progresso(w.txtzip, w.lblprogresso);
+    dlg::ShowModal(&w);
+    EXPECT_TRUE(w.Concluido()) << w.Resultado().erro.toStdString();
+    EXPECT_EQ(zipio::ListEntries(w.Arquivo()).size(), 2000);
+    EXPECT_GE(progresso.entregas, 2);
+    EXPECT_LE(progresso.entregas, progresso.limite());
+    EXPECT_LE(progresso.pinturas, progresso.limite());
+    // Names in byte order: "999-procNFe.xml" is packed last.
+    EXPECT_EQ(progresso.ultimo, rotinas::MontaRegistroZip(zipio::ActionZipped, pasta + "999-procNFe.xml", 100));
 }
 
 // A package that cannot be made is told, and no archive is left for the caller to send.

@@ -284,7 +284,10 @@ TEST_F(ModAddZip, ReadOnlyDestinationFails)
     EXPECT_FALSE(QFileInfo::exists(zip));
 }
 
-TEST_F(ModAddZip, ProgressRecordsReachTheBoundBoxOneChangeEach)
+// The box gets the first record at once, then the latest a few times a second, and the last
+// when the packing ends: for three small files, their first record and their last (and, on a
+// machine slow enough, one in between).
+TEST_F(ModAddZip, ProgressRecordsReachTheBoundBoxTheFirstAtOnceAndTheLast)
 {
     arvore();
     QWidget janela;
@@ -300,27 +303,13 @@ TEST_F(ModAddZip, ProgressRecordsReachTheBoundBoxOneChangeEach)
     ASSERT_TRUE(CompactaPasta(caminho("pacote.zip"), caminho("src")).ok);
     modaddzip::IniciaZip(nullptr, nullptr);
 
-    ASSERT_EQ(registros.size(), 6) << registros.join("\n").toStdString();
+    // In archive order f3 is packed first and f1 last, the whole job done.
+    ASSERT_GE(registros.size(), 2);
+    EXPECT_LE(registros.size(), 6) << registros.join("\n").toStdString();
     EXPECT_EQ(registros.front(), primeiro);
-    QStringList zipando, zipado;
-    int ultimo = 0;
-    for (const QString& r : registros) {
-        const int acao = rotinas::CallbackAcao(r);
-        const QString arquivo = rotinas::CallbackArquivo(r);
-        const int pct = rotinas::CallbackPercentual(r);
-        ASSERT_TRUE(acao == 12 || acao == 13) << r.toStdString();
-        (acao == 12 ? zipando : zipado) << arquivo;
-        EXPECT_GE(pct, ultimo) << r.toStdString();
-        EXPECT_LE(pct, 100);
-        ultimo = pct;
-    }
-    EXPECT_EQ(ultimo, 100);
-    const QStringList todos = {caminho("src/A/B/f3"), caminho("src/A/f2"), caminho("src/f1")};
-    EXPECT_EQ(Ordenada(zipando), todos);
-    EXPECT_EQ(Ordenada(zipado), todos);
+    EXPECT_EQ(registros.back(), rotinas::MontaRegistroZip(13, caminho("src/f1"), 100));
     EXPECT_EQ(caixa.text(), registros.back());
 }
-
 
 // Every shape of tree comes back through the restore under its own names, bytes and times, or
 // the backup fails naming what it could not keep and leaves no archive: a name written in
