@@ -132,7 +132,14 @@ qint64 RegistraPedidoEntregue(db::Database& banco, Pedido tipo, const QString& s
         // authority saying it does not hold it), unless it never left the file this one replaces.
         if (const auto ultima = Le(rs)) {
             const bool devida = (ultima->desfecho.isEmpty() || SemRespostaLida(ultima->desfecho)) && !na.substitui;
-            if (tipo != Pedido::Inutilizacao)
+            // An NF-e whose wait put an answer aside as an earlier request's, and which the status
+            // query then found the authority does not hold, owes nothing more under the key: the
+            // answer put aside may have been its own (the request before it lost by the monitor),
+            // the clerk was shown it, and the authority holds no request of the key. Counting on
+            // would hide every later request's own refusal.
+            if (tipo == Pedido::Nfe && ultima->descontadas > 0 && ultima->desfecho.contains(QStringLiteral("não consta")))
+                anteriores = DevidasDepoisDaEntrega(0, na);
+            else if (tipo != Pedido::Inutilizacao)
                 anteriores = DevidasDepoisDaEntrega(devida ? ultima->anteriores + 1 : ultima->anteriores, na);
             // A voiding has no status query to end a wait whose owed answer never comes (a request
             // the monitor lost): asking again is its only way out, so an answer charged to the
@@ -367,6 +374,83 @@ bool RelatorioDaEntrega(const Entrega& e, const QByteArray& relatorio, bool nume
     if (e.anteriores > 0)
         return false;
     return !numerada && e.lote.trimmed().isEmpty();
+}
+
+namespace {
+
+// The batch number a report names as the batch (without leading zeros); "" when it names none.
+QString LoteNomeado(const QByteArray& relatorio)
+{
+    static const QRegularExpression lote(QStringLiteral("lote\\D{0,20}(?<!\\d)(\\d{1,15})(?!\\d)"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    const auto m = lote.match(QString::fromLatin1(relatorio));
+    return m.hasMatch() ? QString::number(m.captured(1).toLongLong()) : QString();
+}
+
+bool MesmoLote(const QString& lote, const QString& nomeado)
+{
+    return !lote.trimmed().isEmpty() && QString::number(lote.trimmed().toLongLong()) == nomeado;
+}
+
+}  // namespace
+
+DonoDoRelatorio RelatorioDaEmissao(db::Database& banco, const Entrega& e, const QByteArray& relatorio,
+                                   const QString& pedido)
+{
+    DonoDoRelatorio d;
+    auto anterior = [&d](const std::optional<Entrega>& a = std::nullopt) {
+        d.dono = DonoRelatorio::Anterior;
+        d.anterior = a;
+        return d;
+    };
+    // Not taken yet: nothing under its name answers it.
+    if (AindaNaPastaDeEnvio(pedido))
+        return anterior();
+    if (!e.digesto.isEmpty() && relatorio.contains(e.digesto.toLatin1()))
+        return d;
+    GaranteTabelaEntregas(banco);
+    QList<Entrega> antes;  // the key's earlier requests, latest first
+    for (auto rs = banco.OpenRecordset(QString::fromLatin1(kCampos) +
+                                           QStringLiteral("where tipo = 'NFE' and Chave = ? and rowid < ? "
+                                                          "order by rowid desc"),
+                                       {e.chave.trimmed(), e.id});
+         !rs.Eof(); rs.MoveNext())
+        antes << *Le(rs);
+    for (const Entrega& a : antes)
+        if (!a.digesto.isEmpty() && relatorio.contains(a.digesto.toLatin1()))
+            return anterior(a);
+    const QString lote = LoteNomeado(relatorio);
+    if (lote.isEmpty())
+        // It names no request: the one owed first is answered first.
+        return e.anteriores > 0 ? anterior() : d;
+    std::optional<Entrega> dono;
+    for (const Entrega& a : antes)
+        if (MesmoLote(a.lote, lote)) {
+            dono = a;
+            break;
+        }
+    if (MesmoLote(e.lote, lote))
+        // A batch number the monitor gave again: an earlier request of it still owed its answer
+        // is answered first.
+        return dono && e.anteriores > 0 ? anterior(dono) : d;
+    if (dono)
+        return anterior(dono);
+    // A batch no request of the key is known by: this request's only while it has none and no
+    // earlier request is owed anything.
+    return !e.lote.trimmed().isEmpty() || e.anteriores > 0 ? anterior() : d;
+}
+
+bool RespostaAssentada(const QString& caminho)
+{
+    // Well beyond what a monitor takes between the passes of a slow write: one left here is read
+    // by the wait all the same, as an earlier request's while one is owed.
+    constexpr qint64 kQuietoMs = 10000;
+    if (caminho.isEmpty())
+        return false;
+    const QFileInfo fi(fs::Resolve(caminho));
+    if (!fi.isFile() || fi.size() <= 0)
+        return false;
+    return fi.lastModified().msecsTo(QDateTime::currentDateTime()) >= kQuietoMs;
 }
 
 bool StatusDuplicidade(const QString& status)

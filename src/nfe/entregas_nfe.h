@@ -159,6 +159,30 @@ void GuardaLoteEntrega(db::Database& banco, const QString& chave, const QString&
 // this request lies.
 bool RelatorioDaEntrega(const Entrega& e, const QByteArray& relatorio, bool numerada, const QString& pedido = {});
 
+// Whose an error report found under the key of the NF-e request e is (its text, read once whole).
+// The monitor answers the requests of a key in the order it took them, and a report names at most
+// a request's digest or batch number. pedido: e's own file in the monitor's send folder.
+enum class DonoRelatorio {
+    Este,      // e's: it names e's digest or batch, or it names no request while no earlier request
+               // of the key is owed an answer (nothing else can own it)
+    Anterior,  // an earlier request's: it names that one's digest or batch (or a batch e does not
+               // have), e still lies in the send folder, or it names no request while an earlier one
+               // is owed its answer first
+};
+struct DonoDoRelatorio {
+    DonoRelatorio dono = DonoRelatorio::Este;
+    std::optional<Entrega> anterior;  // the earlier request it names, when it names one
+};
+DonoDoRelatorio RelatorioDaEmissao(db::Database& banco, const Entrega& e, const QByteArray& relatorio,
+                                   const QString& pedido = {});
+
+// Whether an answer the monitor writes in place under a request's name may be read at a hand-over:
+// there, not empty, and untouched for a few seconds by this machine's clock. One written a moment
+// ago may still be growing (a monitor may write it in passes): it is left for the wait of the
+// request handed over, which reads it once its size settles. A time ahead of this machine's clock
+// (a share kept by another machine) reads as a moment ago.
+bool RespostaAssentada(const QString& caminho);
+
 // Whether the request's own file (its path in the monitor's send folder) still lies there. The
 // monitor answers a request only once it took it: an answer found under its name meanwhile is
 // an earlier request's of the same name (a voiding or a cancellation sent again while the first
