@@ -10,6 +10,7 @@
 #include <QHash>
 #include <QRegularExpression>
 #include <QSet>
+#include <QThread>
 #include <QUuid>
 #include <algorithm>
 #include <initializer_list>
@@ -420,9 +421,14 @@ DonoDoRelatorio RelatorioDaEmissao(db::Database& banco, const Entrega& e, const 
         if (!a.digesto.isEmpty() && relatorio.contains(a.digesto.toLatin1()))
             return anterior(a);
     const QString lote = LoteNomeado(relatorio);
-    if (lote.isEmpty())
+    if (lote.isEmpty()) {
         // It names no request: the one owed first is answered first.
-        return e.anteriores > 0 ? anterior() : d;
+        if (e.anteriores > 0)
+            return anterior();
+        if (!e.lote.trimmed().isEmpty())
+            d.dono = DonoRelatorio::Incerto;
+        return d;
+    }
     std::optional<Entrega> dono;
     for (const Entrega& a : antes)
         if (MesmoLote(a.lote, lote)) {
@@ -440,17 +446,56 @@ DonoDoRelatorio RelatorioDaEmissao(db::Database& banco, const Entrega& e, const 
     return !e.lote.trimmed().isEmpty() || e.anteriores > 0 ? anterior() : d;
 }
 
-bool RespostaAssentada(const QString& caminho)
+namespace {
+
+std::function<void()>& PausaRespostas()
 {
-    // Well beyond what a monitor takes between the passes of a slow write: one left here is read
-    // by the wait all the same, as an earlier request's while one is owed.
-    constexpr qint64 kQuietoMs = 10000;
-    if (caminho.isEmpty())
-        return false;
+    static std::function<void()> pausa;
+    return pausa;
+}
+
+std::optional<RespostaVista> Vista(const QString& caminho)
+{
     const QFileInfo fi(fs::Resolve(caminho));
-    if (!fi.isFile() || fi.size() <= 0)
-        return false;
-    return fi.lastModified().msecsTo(QDateTime::currentDateTime()) >= kQuietoMs;
+    if (caminho.isEmpty() || !fi.isFile() || fi.size() <= 0)
+        return std::nullopt;
+    return RespostaVista{caminho, fi.size(), fi.lastModified().toMSecsSinceEpoch()};
+}
+
+bool MesmaVista(const RespostaVista& a, const RespostaVista& b)
+{
+    return a.tamanho == b.tamanho && a.escrita == b.escrita;
+}
+
+}  // namespace
+
+void SetPausaRespostasTestHook(std::function<void()> pausa) { PausaRespostas() = std::move(pausa); }
+
+QList<RespostaVista> RespostasInteiras(const QStringList& caminhos)
+{
+    QList<RespostaVista> primeira;
+    for (const QString& c : caminhos)
+        if (fs::FileExists(c))
+            if (const auto v = Vista(c))
+                primeira << *v;
+    if (primeira.isEmpty())
+        return {};
+    // Longer than a monitor takes between the writes of one answer; paid only when answers lie there.
+    if (PausaRespostas())
+        PausaRespostas()();
+    else
+        QThread::msleep(500);
+    QList<RespostaVista> inteiras;
+    for (const RespostaVista& v : primeira)
+        if (AindaComoVista(v))
+            inteiras << v;
+    return inteiras;
+}
+
+bool AindaComoVista(const RespostaVista& r)
+{
+    const auto agora = Vista(r.caminho);
+    return agora && MesmaVista(*agora, r);
 }
 
 bool StatusDuplicidade(const QString& status)

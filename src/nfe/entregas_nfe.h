@@ -163,11 +163,14 @@ bool RelatorioDaEntrega(const Entrega& e, const QByteArray& relatorio, bool nume
 // The monitor answers the requests of a key in the order it took them, and a report names at most
 // a request's digest or batch number. pedido: e's own file in the monitor's send folder.
 enum class DonoRelatorio {
-    Este,      // e's: it names e's digest or batch, or it names no request while no earlier request
-               // of the key is owed an answer (nothing else can own it)
+    Este,      // e's: it names e's digest or batch, or it names no request while e has no batch
+               // number and no earlier request of the key is owed an answer (nothing else can own it)
     Anterior,  // an earlier request's: it names that one's digest or batch (or a batch e does not
                // have), e still lies in the send folder, or it names no request while an earlier one
                // is owed its answer first
+    Incerto,   // it names no request, nothing earlier is owed, and e is numbered: a monitor names
+               // the batch of the request it reports, so this may say nothing of e's outcome (a
+               // failed query of its receipt); e stays out, and the status query settles it
 };
 struct DonoDoRelatorio {
     DonoRelatorio dono = DonoRelatorio::Este;
@@ -176,12 +179,21 @@ struct DonoDoRelatorio {
 DonoDoRelatorio RelatorioDaEmissao(db::Database& banco, const Entrega& e, const QByteArray& relatorio,
                                    const QString& pedido = {});
 
-// Whether an answer the monitor writes in place under a request's name may be read at a hand-over:
-// there, not empty, and untouched for a few seconds by this machine's clock. One written a moment
-// ago may still be growing (a monitor may write it in passes): it is left for the wait of the
-// request handed over, which reads it once its size settles. A time ahead of this machine's clock
-// (a share kept by another machine) reads as a moment ago.
-bool RespostaAssentada(const QString& caminho);
+// An answer lying under a request's name as a look at it found it.
+struct RespostaVista {
+    QString caminho;
+    qint64 tamanho = 0;
+    qint64 escrita = 0;  // when it was last written, in ms since the epoch
+};
+// The answers among caminhos (their paths; those not there are passed over) that are whole, as a
+// hand-over reads them: not empty, and the same size and time written at two looks a short pause
+// apart. One still growing (a monitor may write it in passes) is left for the wait of the request
+// handed over, which reads it once its size settles.
+QList<RespostaVista> RespostasInteiras(const QStringList& caminhos);
+// Whether the answer still is as it was seen (not written again since).
+bool AindaComoVista(const RespostaVista& r);
+// For tests: what is done in the pause between the two looks (nullptr: the pause itself).
+void SetPausaRespostasTestHook(std::function<void()> pausa);
 
 // Whether the request's own file (its path in the monitor's send folder) still lies there. The
 // monitor answers a request only once it took it: an answer found under its name meanwhile is

@@ -968,11 +968,10 @@ Registro RegistraProtocoloLido(const db::DatabasePtr& banco, const QString& seri
 // receipts only lead to them. An authorisation or denial is the owner's to record
 // (RegistraDesfechoArquivado), and another key's result under a batch number given again that
 // key's: both stay.
-static NaEntrega RespostasNaEntregaNfe(const QString& chave, QStringList& lidas, QStringList& respostas)
+static NaEntrega RespostasNaEntregaNfe(const QString& chave, QList<RespostaVista>& lidas, QStringList& respostas)
 {
-    for (const QString& r : RespostasEmissao(chave)) {
-        if (!RespostaAssentada(r))
-            continue;
+    for (const RespostaVista& v : RespostasInteiras(RespostasEmissao(chave))) {
+        const QString& r = v.caminho;
         if (r.endsWith(QStringLiteral("-pro-rec.xml"), Qt::CaseInsensitive)) {
             const QByteArray texto = text::ReadAllBytes(fs::Resolve(r)).value_or(QByteArray());
             const auto p = LeProtocolo(texto, ChavesDaNota(chave));
@@ -982,7 +981,7 @@ static NaEntrega RespostasNaEntregaNfe(const QString& chave, QStringList& lidas,
         } else if (r.endsWith(QStringLiteral("-nfe.err"), Qt::CaseInsensitive)) {
             respostas << r;
         }
-        lidas << r;
+        lidas << v;
     }
     return PastasNaEntrega(ArquivoPedidoNfe(chave), respostas);
 }
@@ -999,6 +998,9 @@ std::optional<MarcasEntrega> RegistraEntrega(const db::DatabasePtr& banco, const
     // The cooperative's requisitions the invoice loaded are kept with its copy: attached before
     // the transaction, which cannot attach a file.
     const importacoes::CooperativaAnexa cooperativa(*banco);
+    // Read before the lock is taken: telling a whole answer from one still being written takes a
+    // pause. Every one of them is an earlier request's: this one is not written yet.
+    const NaEntrega na = RespostasNaEntregaNfe(m.chave, m.lidas, m.respostas);
     return db::Repete(banco, [&]() -> std::optional<MarcasEntrega> {
         db::Transaction t(banco);
         auto antes = banco->OpenRecordset(
@@ -1027,10 +1029,7 @@ std::optional<MarcasEntrega> RegistraEntrega(const db::DatabasePtr& banco, const
         // The owner's own record of the hand-over, with its marks: the request is out until it is
         // answered, whatever the monitor does with its file. The retrieval of a request in
         // processing hands the same request over again: its record stays.
-        m.lidas.clear();
-        m.respostas.clear();
         m.cobradas = 0;
-        const NaEntrega na = RespostasNaEntregaNfe(m.chave, m.lidas, m.respostas);
         if (!(recuperacao && EntregaAberta(*banco, Pedido::Nfe, m.serie, m.numero))) {
             // Every answer still owed under the key first; then those lying here are charged to
             // them, in this transaction, before any of them goes (RetiraRespostasLidas).
@@ -1111,14 +1110,12 @@ QStringList RetiraRespostasLidas(const db::DatabasePtr& banco, const MarcasEntre
 {
     QStringList ficaram;
     int devolvidas = 0;
-    for (const QString& r : m.lidas) {
+    for (const RespostaVista& v : m.lidas) {
         // Gone already, or written again since it was read: a new answer, for the wait.
-        if (!fs::FileExists(r) || !RespostaAssentada(r))
+        if (!AindaComoVista(v) || fs::DeleteFile(fs::Resolve(v.caminho)))
             continue;
-        if (fs::DeleteFile(fs::Resolve(r)))
-            continue;
-        ficaram << r;
-        devolvidas += m.respostas.contains(r);
+        ficaram << v.caminho;
+        devolvidas += m.respostas.contains(v.caminho);
     }
     devolvidas = std::min(devolvidas, m.cobradas);
     if (devolvidas > 0 && m.registrada)

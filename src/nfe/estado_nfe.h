@@ -270,7 +270,8 @@ struct MarcasEntrega {
     // still being written are left for the wait): removed once the request is written
     // (RetiraRespostasLidas). Of them, the answers (error reports, results) charged to the
     // earlier requests still owed one: cobradas of them.
-    QStringList lidas, respostas;
+    QList<RespostaVista> lidas;
+    QStringList respostas;
     int cobradas = 0;
 };
 // The request of the number leaves for the monitor: emission form (1 normal, 2 contingency),

@@ -589,9 +589,14 @@ void frmnfe::passoLote()
             }
             contaRelatorioAnterior(*relatorio);
         } else {
-            if (dono)
+            const bool deste = dono && dono->dono == nfe::estado::DonoRelatorio::Este;
+            if (deste)
                 encerraEntrega(QStringLiteral("erro do monitor"));
             visualizaErro(erro, true);
+            if (!deste)
+                List1->addItem(QStringLiteral("O relatório de erro não traz o lote nem o digesto deste envio: a NF-e "
+                                              "continua aguardando o retorno da SEFAZ. Consulte a situação (CONSULTAR "
+                                              "NFe)."));
             return;
         }
     }

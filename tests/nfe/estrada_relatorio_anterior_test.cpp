@@ -63,7 +63,7 @@ int Devidas(EstradaJanela& e)
 
 // The first request's report ("Rejeicao: Falha no Schema XML da NF-e") lands before the monitor
 // numbers the second: whole before it is sent (put aside by the hand-over, charged to the first),
-// still being written as it is sent (left by the hand-over, read by the wait once whole), or
+// still being written as it is sent (left by the hand-over, read by the wait), or
 // naming the first request's batch while the second waits. The second's wait goes on: no error
 // viewer, the report told as an earlier request's, and the second's own authorisation shown and
 // recorded.
@@ -96,6 +96,11 @@ TEST(EstradaRelatorioAnterior, AnEarlierEmissionsLateReportNeverEndsTheResentInv
             EscreveNoLugar(erro, kSchema, 60);
         else if (c.chegada == Chegada::SendoEscrito)
             EscreveNoLugar(erro, kSchema.left(12));
+        // The monitor writes the rest of it while the hand-over looks at it.
+        nfe::estado::SetPausaRespostasTestHook([&] {
+            if (c.chegada == Chegada::SendoEscrito)
+                EscreveNoLugar(erro, kSchema);
+        });
 
         QString erroMostrado;
         d.onModal<frmNfe_Erro>([&](frmNfe_Erro& v) {
@@ -110,9 +115,8 @@ TEST(EstradaRelatorioAnterior, AnEarlierEmissionsLateReportNeverEndsTheResentInv
                 EXPECT_FALSE(fs::FileExists(erro));  // read, charged, and gone once the request left
                 break;
             case Chegada::SendoEscrito:
-                // Neither read nor removed: the monitor ends writing it now.
-                EXPECT_EQ(text::ReadAllBytes(fs::Resolve(erro)).value_or(QByteArray()), kSchema.left(12));
-                EscreveNoLugar(erro, kSchema);
+                // Neither read nor removed: it waits for the wait.
+                EXPECT_EQ(text::ReadAllBytes(fs::Resolve(erro)).value_or(QByteArray()), kSchema);
                 break;
             case Chegada::NomeiaOLote1:
                 EscreveNoLugar(erro, "Lote: 000000000000001 - " + kSchema);
@@ -133,6 +137,7 @@ TEST(EstradaRelatorioAnterior, AnEarlierEmissionsLateReportNeverEndsTheResentInv
         e.semEmail(d);
         w.Command6->click();
         frmgeraxml::AbreMonitor() = nullptr;
+        nfe::estado::SetPausaRespostasTestHook(nullptr);
         EXPECT_EQ(erroMostrado, "");
         EXPECT_EQ(e.nota("ok || processada || st"), "SS100");
         EXPECT_EQ(e.nota("pb").toDouble(), 3.5);
