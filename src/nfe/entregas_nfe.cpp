@@ -140,6 +140,10 @@ qint64 RegistraPedidoEntregue(db::Database& banco, Pedido tipo, const QString& s
             // would hide every later request's own refusal.
             if (tipo == Pedido::Nfe && ultima->descontadas > 0 && ultima->desfecho.contains(QStringLiteral("não consta")))
                 anteriores = DevidasDepoisDaEntrega(0, na);
+            // An NF-e signed in contingency is only validated by the monitor, which answers it in
+            // its validated folder: nothing of it comes under the key in the return folder.
+            else if (tipo == Pedido::Nfe && ultima->modo == 2)
+                anteriores = DevidasDepoisDaEntrega(ultima->anteriores, na);
             else if (tipo != Pedido::Inutilizacao)
                 anteriores = DevidasDepoisDaEntrega(devida ? ultima->anteriores + 1 : ultima->anteriores, na);
             // A voiding has no status query to end a wait whose owed answer never comes (a request
