@@ -73,7 +73,10 @@ int DevidasDepoisDaEntrega(int devidas, const NaEntrega& na);
 // one still owed, and the latest itself unless it was answered or never left the send folder;
 // the answers lying at the hand-over are those owed first (Entrega::anteriores). The voiding,
 // whose only way out is asking again, owes the latest request's answer only while no answer was
-// charged to it nor lay at the hand-over. Throws db::DbError.
+// charged to it nor lay at the hand-over. An NF-e owes nothing for a request signed in contingency
+// (answered in the validated folder), and nothing at all once the status query found the key not
+// held after an answer was put aside in the latest request's wait (it may have been that one's
+// own). Throws db::DbError.
 qint64 RegistraPedidoEntregue(db::Database& banco, Pedido tipo, const QString& serie, const QString& numero,
                               const QString& chave, int nSeq = 0, int modo = 0, QList<qint64>* encerradas = nullptr,
                               const NaEntrega& na = {});
