@@ -10,6 +10,7 @@
 #include <QHash>
 #include <QRegularExpression>
 #include <QSet>
+#include <QThread>
 #include <QUuid>
 #include <algorithm>
 #include <initializer_list>
@@ -140,7 +141,18 @@ qint64 RegistraPedidoEntregue(db::Database& banco, Pedido tipo, const QString& s
             // Settled by the status query long enough ago, it owes nothing, nor what it still owed.
             const bool resolvida = !ultima->desfecho.isEmpty() && !ultima->respondida &&
                                    SemRespostaLida(ultima->desfecho) && !devida && !na.substitui;
-            if (tipo != Pedido::Inutilizacao)
+            // An NF-e whose wait put an answer aside as an earlier request's, and which the status
+            // query then found the authority does not hold, owes nothing more under the key: the
+            // answer put aside may have been its own (the request before it lost by the monitor),
+            // the clerk was shown it, and the authority holds no request of the key. Counting on
+            // would hide every later request's own refusal.
+            if (tipo == Pedido::Nfe && ultima->descontadas > 0 && ultima->desfecho.contains(QStringLiteral("não consta")))
+                anteriores = DevidasDepoisDaEntrega(0, na);
+            // An NF-e signed in contingency is only validated by the monitor, which answers it in
+            // its validated folder: nothing of it comes under the key in the return folder.
+            else if (tipo == Pedido::Nfe && ultima->modo == 2)
+                anteriores = DevidasDepoisDaEntrega(ultima->anteriores, na);
+            else if (tipo != Pedido::Inutilizacao)
                 anteriores = resolvida ? 0
                                        : DevidasDepoisDaEntrega(devida ? ultima->anteriores + 1 : ultima->anteriores, na);
             // A voiding has no status query to end a wait whose owed answer never comes (a request
@@ -543,6 +555,127 @@ bool RelatorioDaEntrega(const Entrega& e, const QByteArray& relatorio, bool nume
     if (e.anteriores > 0)
         return false;
     return !numerada && e.lote.trimmed().isEmpty();
+}
+
+namespace {
+
+// The batch number a report names as the batch (without leading zeros); "" when it names none.
+QString LoteNomeado(const QByteArray& relatorio)
+{
+    static const QRegularExpression lote(QStringLiteral("lote\\D{0,20}(?<!\\d)(\\d{1,15})(?!\\d)"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    const auto m = lote.match(QString::fromLatin1(relatorio));
+    return m.hasMatch() ? QString::number(m.captured(1).toLongLong()) : QString();
+}
+
+bool MesmoLote(const QString& lote, const QString& nomeado)
+{
+    return !lote.trimmed().isEmpty() && QString::number(lote.trimmed().toLongLong()) == nomeado;
+}
+
+}  // namespace
+
+DonoDoRelatorio RelatorioDaEmissao(db::Database& banco, const Entrega& e, const QByteArray& relatorio,
+                                   const QString& pedido)
+{
+    DonoDoRelatorio d;
+    auto anterior = [&d](const std::optional<Entrega>& a = std::nullopt) {
+        d.dono = DonoRelatorio::Anterior;
+        d.anterior = a;
+        return d;
+    };
+    // Not taken yet: nothing under its name answers it.
+    if (AindaNaPastaDeEnvio(pedido))
+        return anterior();
+    if (!e.digesto.isEmpty() && relatorio.contains(e.digesto.toLatin1()))
+        return d;
+    GaranteTabelaEntregas(banco);
+    QList<Entrega> antes;  // the key's earlier requests, latest first
+    for (auto rs = banco.OpenRecordset(QString::fromLatin1(kCampos) +
+                                           QStringLiteral("where tipo = 'NFE' and Chave = ? and rowid < ? "
+                                                          "order by rowid desc"),
+                                       {e.chave.trimmed(), e.id});
+         !rs.Eof(); rs.MoveNext())
+        antes << *Le(rs);
+    for (const Entrega& a : antes)
+        if (!a.digesto.isEmpty() && relatorio.contains(a.digesto.toLatin1()))
+            return anterior(a);
+    const QString lote = LoteNomeado(relatorio);
+    if (lote.isEmpty()) {
+        // It names no request: the one owed first is answered first.
+        if (e.anteriores > 0)
+            return anterior();
+        if (!e.lote.trimmed().isEmpty())
+            d.dono = DonoRelatorio::Incerto;
+        return d;
+    }
+    std::optional<Entrega> dono;
+    for (const Entrega& a : antes)
+        if (MesmoLote(a.lote, lote)) {
+            dono = a;
+            break;
+        }
+    if (MesmoLote(e.lote, lote))
+        // A batch number the monitor gave again: an earlier request of it still owed its answer
+        // is answered first.
+        return dono && e.anteriores > 0 ? anterior(dono) : d;
+    if (dono)
+        return anterior(dono);
+    // A batch no request of the key is known by: this request's only while it has none and no
+    // earlier request is owed anything.
+    return !e.lote.trimmed().isEmpty() || e.anteriores > 0 ? anterior() : d;
+}
+
+namespace {
+
+std::function<void()>& PausaRespostas()
+{
+    static std::function<void()> pausa;
+    return pausa;
+}
+
+std::optional<RespostaVista> Vista(const QString& caminho)
+{
+    const QFileInfo fi(fs::Resolve(caminho));
+    if (caminho.isEmpty() || !fi.isFile() || fi.size() <= 0)
+        return std::nullopt;
+    return RespostaVista{caminho, fi.size(), fi.lastModified().toMSecsSinceEpoch()};
+}
+
+bool MesmaVista(const RespostaVista& a, const RespostaVista& b)
+{
+    return a.tamanho == b.tamanho && a.escrita == b.escrita;
+}
+
+}  // namespace
+
+void SetPausaRespostasTestHook(std::function<void()> pausa) { PausaRespostas() = std::move(pausa); }
+
+QList<RespostaVista> RespostasInteiras(const QStringList& caminhos)
+{
+    QList<RespostaVista> primeira;
+    for (const QString& c : caminhos)
+        if (fs::FileExists(c))
+            if (const auto v = Vista(c))
+                primeira << *v;
+    if (primeira.isEmpty())
+        return {};
+    // Longer than a monitor takes between the writes of one answer; paid only when answers lie there.
+    if (PausaRespostas())
+        PausaRespostas()();
+    else
+        QThread::msleep(500);
+    QList<RespostaVista> inteiras;
+    for (const RespostaVista& v : primeira)
+        if (AindaComoVista(v))
+            inteiras << v;
+    return inteiras;
+}
+
+bool AindaComoVista(const RespostaVista& r)
+{
+    const auto agora = Vista(r.caminho);
+    return agora && MesmaVista(*agora, r);
 }
 
 bool StatusDuplicidade(const QString& status)

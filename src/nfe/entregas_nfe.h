@@ -77,7 +77,10 @@ int DevidasDepoisDaEntrega(int devidas, const NaEntrega& na);
 // one still owed, and the latest itself unless it was answered or never left the send folder;
 // the answers lying at the hand-over are those owed first (Entrega::anteriores). The voiding,
 // whose only way out is asking again, owes the latest request's answer only while no answer was
-// charged to it nor lay at the hand-over. Throws db::DbError.
+// charged to it nor lay at the hand-over. An NF-e owes nothing for a request signed in contingency
+// (answered in the validated folder), and nothing at all once the status query found the key not
+// held after an answer was put aside in the latest request's wait (it may have been that one's
+// own). Throws db::DbError.
 qint64 RegistraPedidoEntregue(db::Database& banco, Pedido tipo, const QString& serie, const QString& numero,
                               const QString& chave, int nSeq = 0, int modo = 0, QList<qint64>* encerradas = nullptr,
                               const NaEntrega& na = {});
@@ -216,6 +219,42 @@ void GuardaLoteEntrega(db::Database& banco, const QString& chave, const QString&
 // that does not name this request's digest or batch is that one's: it ends nothing, wherever
 // this request lies.
 bool RelatorioDaEntrega(const Entrega& e, const QByteArray& relatorio, bool numerada, const QString& pedido = {});
+
+// Whose an error report found under the key of the NF-e request e is (its text, read once whole).
+// The monitor answers the requests of a key in the order it took them, and a report names at most
+// a request's digest or batch number. pedido: e's own file in the monitor's send folder.
+enum class DonoRelatorio {
+    Este,      // e's: it names e's digest or batch, or it names no request while e has no batch
+               // number and no earlier request of the key is owed an answer (nothing else can own it)
+    Anterior,  // an earlier request's: it names that one's digest or batch (or a batch e does not
+               // have), e still lies in the send folder, or it names no request while an earlier one
+               // is owed its answer first
+    Incerto,   // it names no request, nothing earlier is owed, and e is numbered: a monitor names
+               // the batch of the request it reports, so this may say nothing of e's outcome (a
+               // failed query of its receipt); e stays out, and the status query settles it
+};
+struct DonoDoRelatorio {
+    DonoRelatorio dono = DonoRelatorio::Este;
+    std::optional<Entrega> anterior;  // the earlier request it names, when it names one
+};
+DonoDoRelatorio RelatorioDaEmissao(db::Database& banco, const Entrega& e, const QByteArray& relatorio,
+                                   const QString& pedido = {});
+
+// An answer lying under a request's name as a look at it found it.
+struct RespostaVista {
+    QString caminho;
+    qint64 tamanho = 0;
+    qint64 escrita = 0;  // when it was last written, in ms since the epoch
+};
+// The answers among caminhos (their paths; those not there are passed over) that are whole, as a
+// hand-over reads them: not empty, and the same size and time written at two looks a short pause
+// apart. One still growing (a monitor may write it in passes) is left for the wait of the request
+// handed over, which reads it once its size settles.
+QList<RespostaVista> RespostasInteiras(const QStringList& caminhos);
+// Whether the answer still is as it was seen (not written again since).
+bool AindaComoVista(const RespostaVista& r);
+// For tests: what is done in the pause between the two looks (nullptr: the pause itself).
+void SetPausaRespostasTestHook(std::function<void()> pausa);
 
 // Whether the request's own file (its path in the monitor's send folder) still lies there. The
 // monitor answers a request only once it took it: an answer found under its name meanwhile is

@@ -22,6 +22,7 @@
 
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <algorithm>
 
 namespace nfe::estado {
 
@@ -343,19 +344,20 @@ bool NaMaoDoMonitor(const QStringList& chaves)
 // Whether the monitor answered the NF-e request still out: its error report (the request never
 // reached the authority), or a result of this very request (its digest echoed) that neither
 // authorises, denies nor says it is a duplicate of one the authority holds.
-static bool EntregaNfeRespondida(const Entrega& e)
+static bool EntregaNfeRespondida(db::Database& banco, const Entrega& e)
 {
     if (!ChaveValida(e.chave) || Var.PastaRetorno.isEmpty())
         return false;
     if (fs::FileExists(ArquivoErroNfe(e.chave))) {
-        // Only a report of this request: one that names nothing of a request numbered may be
-        // about another request of the key, and the authority may still answer this one.
+        // Only a report of this request: one an earlier request of the key owns (it names that
+        // one, or that one is owed its answer first) leaves this one out.
         Entrega numerada = e;
         if (numerada.lote.isEmpty())
             if (const auto linha = UltimaLinha(ArquivoLote(e.chave)))
                 numerada.lote = CampoLote(*linha);
         const auto relatorio = text::ReadAllBytes(fs::Resolve(ArquivoErroNfe(e.chave)));
-        if (relatorio && RelatorioDaEntrega(numerada, *relatorio, !numerada.lote.isEmpty(), ArquivoPedidoNfe(e.chave)))
+        if (relatorio && RelatorioDaEmissao(banco, numerada, *relatorio, ArquivoPedidoNfe(e.chave)).dono ==
+                             DonoRelatorio::Este)
             return true;
     }
     // The answers of the key's own batch answer (written after this hand-over, which removed the
@@ -375,7 +377,7 @@ static bool EntregaNfeRespondida(const Entrega& e)
 
 // The same for the voiding: its error report, or its answer with a status that ends it without
 // voiding the number. One that says the number is voided holds it until it is recorded.
-static bool EntregaInutilizacaoRespondida(const Entrega& e)
+static bool EntregaInutilizacaoRespondida(db::Database&, const Entrega& e)
 {
     return inut::DesfechoDaResposta(e) == Desfecho::Encerra;
 }
@@ -384,7 +386,7 @@ static bool EntregaInutilizacaoRespondida(const Entrega& e)
 // nor says it is registered already. The reports name nothing but the key, which every request
 // of the cancellation shares: one found while this request still lies in the send folder answers
 // the request it replaced (RelatorioDaEntrega).
-static bool EntregaCancelamentoRespondida(const Entrega& e)
+static bool EntregaCancelamentoRespondida(db::Database&, const Entrega& e)
 {
     if (!ChaveValida(e.chave) || Var.PastaRetorno.isEmpty())
         return false;
@@ -406,10 +408,10 @@ static bool EntregaCancelamentoRespondida(const Entrega& e)
 }
 
 static std::optional<Entrega> Fora(db::Database& banco, Pedido tipo, const QString& serie, const QString& numero,
-                                   bool (*respondida)(const Entrega&))
+                                   bool (*respondida)(db::Database&, const Entrega&))
 {
     auto e = EntregaAberta(banco, tipo, serie, numero);
-    if (e && respondida(*e))
+    if (e && respondida(banco, *e))
         return std::nullopt;
     return e;
 }
@@ -495,14 +497,14 @@ static void EncerraRespondidas(const db::DatabasePtr& banco, const QString& seri
 {
     // The voiding's answers are read by its own owner, which records a number voided too.
     inut::RegistraResposta(banco, serie, numero, clk::Date());
-    const std::pair<Pedido, bool (*)(const Entrega&)> tipos[] = {{Pedido::Nfe, EntregaNfeRespondida},
+    const std::pair<Pedido, bool (*)(db::Database&, const Entrega&)> tipos[] = {{Pedido::Nfe, EntregaNfeRespondida},
                                                                  {Pedido::Cancelamento, EntregaCancelamentoRespondida}};
     // An answer owed to an earlier cancellation request the monitor took goes first (it ends
     // nothing of the one out).
     if (const auto c = EntregaAberta(*banco, Pedido::Cancelamento, serie, numero); c && c->anteriores > 0)
         db::Repete(banco, [&] { cancelamento::DescartaRespostasAnteriores(*banco, serie, numero, c->chave); });
     for (const auto& [tipo, respondida] : tipos)
-        if (const auto e = EntregaAberta(*banco, tipo, serie, numero); e && respondida(*e))
+        if (const auto e = EntregaAberta(*banco, tipo, serie, numero); e && respondida(*banco, *e))
             db::Repete(banco, [&] { EncerraEntregas(*banco, tipo, serie, numero, QStringLiteral("respondido")); });
 }
 
@@ -960,6 +962,30 @@ Registro RegistraProtocoloLido(const db::DatabasePtr& banco, const QString& seri
     return Grava(banco, serie, numero, p, cliente);
 }
 
+// What earlier requests of the key left in the return folder as a request of it is handed over:
+// each file whole read (lidas), one still being written left for the request's wait. Error reports
+// and results of the key are each an earlier request's answer (respostas); batch numbers and
+// receipts only lead to them. An authorisation or denial is the owner's to record
+// (RegistraDesfechoArquivado), and another key's result under a batch number given again that
+// key's: both stay.
+static NaEntrega RespostasNaEntregaNfe(const QString& chave, QList<RespostaVista>& lidas, QStringList& respostas)
+{
+    for (const RespostaVista& v : RespostasInteiras(RespostasEmissao(chave))) {
+        const QString& r = v.caminho;
+        if (r.endsWith(QStringLiteral("-pro-rec.xml"), Qt::CaseInsensitive)) {
+            const QByteArray texto = text::ReadAllBytes(fs::Resolve(r)).value_or(QByteArray());
+            const auto p = LeProtocolo(texto, ChavesDaNota(chave));
+            if (p ? (p->autorizada() || p->denegada()) : texto.contains("infProt"))
+                continue;
+            respostas << r;
+        } else if (r.endsWith(QStringLiteral("-nfe.err"), Qt::CaseInsensitive)) {
+            respostas << r;
+        }
+        lidas << v;
+    }
+    return PastasNaEntrega(ArquivoPedidoNfe(chave), respostas);
+}
+
 std::optional<MarcasEntrega> RegistraEntrega(const db::DatabasePtr& banco, const QString& serie, const QString& numero,
                                              int tpems, const QString& chave, QString* recusa, bool recuperacao,
                                              const QString& digesto)
@@ -972,6 +998,9 @@ std::optional<MarcasEntrega> RegistraEntrega(const db::DatabasePtr& banco, const
     // The cooperative's requisitions the invoice loaded are kept with its copy: attached before
     // the transaction, which cannot attach a file.
     const importacoes::CooperativaAnexa cooperativa(*banco);
+    // Read before the lock is taken: telling a whole answer from one still being written takes a
+    // pause. Every one of them is an earlier request's: this one is not written yet.
+    const NaEntrega na = RespostasNaEntregaNfe(m.chave, m.lidas, m.respostas);
     return db::Repete(banco, [&]() -> std::optional<MarcasEntrega> {
         db::Transaction t(banco);
         auto antes = banco->OpenRecordset(
@@ -1000,8 +1029,20 @@ std::optional<MarcasEntrega> RegistraEntrega(const db::DatabasePtr& banco, const
         // The owner's own record of the hand-over, with its marks: the request is out until it is
         // answered, whatever the monitor does with its file. The retrieval of a request in
         // processing hands the same request over again: its record stays.
+        m.cobradas = 0;
         if (!(recuperacao && EntregaAberta(*banco, Pedido::Nfe, m.serie, m.numero))) {
-            m.entrega = RegistraPedidoEntregue(*banco, Pedido::Nfe, m.serie, m.numero, m.chave, 0, tpems, &m.encerradas);
+            // Every answer still owed under the key first; then those lying here are charged to
+            // them, in this transaction, before any of them goes (RetiraRespostasLidas).
+            NaEntrega todas = na;
+            todas.respostas = 0;
+            m.entrega = RegistraPedidoEntregue(*banco, Pedido::Nfe, m.serie, m.numero, m.chave, 0, tpems, &m.encerradas,
+                                               todas);
+            const int devidas =
+                banco->Scalar(QStringLiteral("select anteriores from nf_entregas where rowid = ?"), {m.entrega}).toInt();
+            m.cobradas = devidas - DevidasDepoisDaEntrega(devidas, na);
+            if (m.cobradas > 0)
+                banco->Execute(QStringLiteral("update nf_entregas set anteriores = ? where rowid = ?"),
+                               {devidas - m.cobradas, m.entrega});
             // The invoice as the request is written from it: should the authority answer it
             // after its wait is ended and the invoice changed, it is put back to this.
             if (const auto e = EntregaAberta(*banco, Pedido::Nfe, m.serie, m.numero))
@@ -1063,6 +1104,53 @@ void DesfazEntrega(const db::DatabasePtr& banco, const MarcasEntrega& m)
             DesfazPedidoEntregue(*banco, m.entrega, m.encerradas);
         t.Commit();
     });
+}
+
+QStringList RetiraRespostasLidas(const db::DatabasePtr& banco, const MarcasEntrega& m)
+{
+    QStringList ficaram;
+    int devolvidas = 0;
+    for (const RespostaVista& v : m.lidas) {
+        // Gone already, or written again since it was read: a new answer, for the wait.
+        if (!AindaComoVista(v) || fs::DeleteFile(fs::Resolve(v.caminho)))
+            continue;
+        ficaram << v.caminho;
+        devolvidas += m.respostas.contains(v.caminho);
+    }
+    devolvidas = std::min(devolvidas, m.cobradas);
+    if (devolvidas > 0 && m.registrada)
+        db::Repete(banco, [&] {
+            banco->Execute(QStringLiteral("update nf_entregas set anteriores = coalesce(anteriores, 0) + ? where rowid = ?"),
+                           {devolvidas, m.entrega});
+        });
+    // The numbers kept for the key lead to the earlier requests' receipts and results: forgotten
+    // once none of those is left.
+    if (RespostasEmissao(m.chave).isEmpty())
+        EsqueceNumerosLidos(m.chave);
+    return ficaram;
+}
+
+bool PoeDeLadoRelatorioAnterior(const db::DatabasePtr& banco, const Entrega& e, const DonoDoRelatorio& d,
+                                const QString& caminho)
+{
+    bool cobrada = false;
+    db::Repete(banco, [&] {
+        db::Transaction t(banco);
+        cobrada = DescontaRespostaAnterior(*banco, e);
+        // The request it names has its own answer read: it is owed nothing more.
+        if (d.anterior && SemRespostaLida(d.anterior->desfecho))
+            EncerraEntrega(*banco, d.anterior->id, QStringLiteral("erro do monitor (lido no envio seguinte)"));
+        t.Commit();
+    });
+    if (fs::DeleteFile(fs::Resolve(caminho)) || !fs::FileExists(caminho))
+        return true;
+    if (cobrada)
+        db::Repete(banco, [&] {
+            banco->Execute(QStringLiteral("update nf_entregas set anteriores = anteriores + 1, descontadas = "
+                                          "descontadas - 1 where rowid = ?"),
+                           {e.id});
+        });
+    return false;
 }
 
 static GravacaoCancelamento CancelamentoGravaUmaVez(db::Database& dados, const saida::CadastroProdutos& cadastro,

@@ -266,6 +266,13 @@ struct MarcasEntrega {
     bool registrada = false;  // the hand-over's record was written with them
     qint64 entrega = 0;       // that record
     QList<qint64> encerradas; // the requests it closed as sent again
+    // What earlier requests of the key left in the return folder, read at the hand-over (those
+    // still being written are left for the wait): removed once the request is written
+    // (RetiraRespostasLidas). Of them, the answers (error reports, results) charged to the
+    // earlier requests still owed one: cobradas of them.
+    QList<RespostaVista> lidas;
+    QStringList respostas;
+    int cobradas = 0;
 };
 // The request of the number leaves for the monitor: emission form (1 normal, 2 contingency),
 // not yet settled (processada "N"), the key the request carries (kept with the others). The
@@ -280,6 +287,19 @@ std::optional<MarcasEntrega> RegistraEntrega(const db::DatabasePtr& banco, const
                                              bool recuperacao = false, const QString& digesto = {});
 // Puts back what RegistraEntrega wrote (the request never left).
 void DesfazEntrega(const db::DatabasePtr& banco, const MarcasEntrega& m);
+// Once the request is written: removes what its hand-over read under the key (MarcasEntrega::
+// lidas). One rewritten since (a new answer) stays for the wait; an answer that cannot be removed
+// stays too, its charge given back, so that the wait reads it as the earlier request's. Returns
+// the paths that could not be removed. Throws db::DbError.
+QStringList RetiraRespostasLidas(const db::DatabasePtr& banco, const MarcasEntrega& m);
+
+// An earlier request's error report (caminho) read in the wait of the NF-e request e
+// (RelatorioDaEmissao says whose): charged to the answer owed first, the request it names ended
+// as answered (its own answer read: nothing more is owed to it), the charge committed before the
+// file goes. One that cannot be removed takes its charge back and is read again. Returns whether
+// it went. Throws db::DbError.
+bool PoeDeLadoRelatorioAnterior(const db::DatabasePtr& banco, const Entrega& e, const DonoDoRelatorio& d,
+                                const QString& caminho);
 
 // The copy of the invoice that nf_cancelada keeps (from the cancellation window's boxes).
 struct CopiaCancelada {

@@ -90,12 +90,8 @@ void frmgeraxml::Form_Load()
         List1->addItem(QStringLiteral("Erro no processamento...") + e.message());
         return;
     }
-    // Answers of an earlier request of this key would be taken for answers to this one.
-    for (const char* sufixo : {"-num-lot.xml", "-nfe.err"}) {
-        const QString p = fs::Folder(Var.PastaRetorno) + chave + QString::fromLatin1(sufixo);
-        if (!Var.PastaRetorno.isEmpty() && fs::FileExists(p))
-            fs::DeleteFile(p);
-    }
+    // What an earlier request of this key left in the return folder is read and charged to it
+    // by the hand-over, and goes once this request is written (nfe::estado::RetiraRespostasLidas).
     XmlGerado = QStringLiteral("N");
 }
 

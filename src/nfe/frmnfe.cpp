@@ -555,27 +555,50 @@ void frmnfe::passoLote()
     const QString erro = nfe::ArquivoErroNfe(chave);
     const QString lote = nfe::ArquivoLote(chave);
     if (fs::FileExists(erro)) {  // the error answer wins over a batch answer
-        // A report of this request (the monitor never sent it) ends its wait; one that names
-        // nothing of a request already numbered may be about another one, and ends nothing.
+        // Still being written: read once whole.
+        if (!erroInteiro_(erro))
+            return;
         const auto relatorio = text::ReadAllBytes(fs::Resolve(erro));
-        const bool numerada = !NumeroLote.isEmpty() || fs::FileExists(lote);
-        const bool deste = relatorio && NoRegistro([&](db::Database& b) {
-                               auto e = nfe::estado::EntregaAbertaDaChave(b, chave);
-                               if (!e)
-                                   return false;
-                               if (e->lote.isEmpty() && fs::FileExists(lote))
-                                   if (const auto l = nfe::UltimaLinha(lote))
-                                       e->lote = nfe::CampoLote(*l);
-                               return nfe::estado::RelatorioDaEntrega(*e, *relatorio, numerada,
-                                                                      nfe::ArquivoPedidoNfe(chave));
-                           });
-        if (deste)
-            encerraEntrega(QStringLiteral("erro do monitor"));
-        visualizaErro(erro, true);
-        if (!deste)
-            List1->addItem(QStringLiteral("O relatório de erro não traz o lote nem o digesto deste envio: a NF-e continua "
-                                          "aguardando o retorno da SEFAZ. Consulte a situação (CONSULTAR NFe)."));
-        return;
+        if (!relatorio) {
+            erro70();
+            return;
+        }
+        // A report of this request (the monitor never sent it) ends its wait; one an earlier
+        // request of the key owns is put aside as that one's, and the wait goes on.
+        std::optional<nfe::estado::Entrega> entrega;
+        const auto dono = NoRegistro([&](db::Database& b) -> std::optional<nfe::estado::DonoDoRelatorio> {
+            entrega = nfe::estado::EntregaAbertaDaChave(b, chave);
+            if (!entrega)
+                return std::nullopt;
+            if (entrega->lote.isEmpty() && fs::FileExists(lote))
+                if (const auto l = nfe::UltimaLinha(lote))
+                    entrega->lote = nfe::CampoLote(*l);
+            return nfe::estado::RelatorioDaEmissao(b, *entrega, *relatorio, nfe::ArquivoPedidoNfe(chave));
+        });
+        if (dono && entrega && dono->dono == nfe::estado::DonoRelatorio::Anterior) {
+            bool foi = false;
+            try {
+                foi = nfe::estado::PoeDeLadoRelatorioAnterior(db::OpenDatabase(settings::CaminhoDados()), *entrega, *dono,
+                                                              erro);
+            } catch (const db::DbError&) {
+                return;  // read again on the next turn
+            }
+            if (!foi) {
+                erro70();
+                return;
+            }
+            contaRelatorioAnterior(*relatorio);
+        } else {
+            const bool deste = dono && dono->dono == nfe::estado::DonoRelatorio::Este;
+            if (deste)
+                encerraEntrega(QStringLiteral("erro do monitor"));
+            visualizaErro(erro, true);
+            if (!deste)
+                List1->addItem(QStringLiteral("O relatório de erro não traz o lote nem o digesto deste envio: a NF-e "
+                                              "continua aguardando o retorno da SEFAZ. Consulte a situação (CONSULTAR "
+                                              "NFe)."));
+            return;
+        }
     }
     // The signed request is read as soon as the monitor holds it: it may let it out of its
     // processing folder with the batch answer, before the authority answers.
@@ -609,6 +632,16 @@ void frmnfe::passoLote()
     List1->addItem(QStringLiteral("Aguardando numero do recibo..."));
     l_Ret->clear();
     etapa_ = Etapa::Recibo;
+}
+
+void frmnfe::contaRelatorioAnterior(const QByteArray& relatorio)
+{
+    List1->addItem(QStringLiteral("Relatório de erro de um envio anterior desta chave (não é o retorno deste envio):"));
+    for (const QString& linha : QString::fromLatin1(relatorio).split(u'\n'))
+        if (!linha.trimmed().isEmpty())
+            List1->addItem(QStringLiteral("    ") + linha.trimmed());
+    List1->addItem(QStringLiteral("A NF-e continua aguardando o retorno deste envio. Em caso de dúvida, consulte a "
+                                  "situação (CONSULTAR NFe)."));
 }
 
 void frmnfe::passoRecibo()

@@ -9,6 +9,7 @@
 #pragma once
 
 #include "platform/forms.h"
+#include "platform/fs.h"
 
 #include <QString>
 #include <QStringList>
@@ -144,6 +145,11 @@ private:
     // found): a result whose protocol echoes another is an earlier request's of the key.
     QString digestoPedido_;
     QStringList recibosAnteriores_;  // receipts whose result proved an earlier request's
+    // The monitor writes its error report in place: it is read once its size settles.
+    fs::SteadyFile erroInteiro_;
+    // An earlier request's error report, put aside: the clerk is told what came, never as this
+    // request's refusal, and where the authority's word is had.
+    void contaRelatorioAnterior(const QByteArray& relatorio);
     // Read from the monitor's processing folder and kept in the owner's record of the hand-over;
     // once the request left that folder, the digest kept there (doRegistro).
     void guardaDigestoPedido(bool doRegistro = true);

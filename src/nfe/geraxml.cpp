@@ -515,16 +515,22 @@ void Gerador::Grava()
                          dlg::vbCritical, kATENCAO};
         }
     }
-    // A request sent again under its key is followed from its own answers: the earlier request's
-    // batch, receipt and result left in the return folder (its wait given up) would answer it.
-    // Only once it may leave: a number another workstation settled keeps what was filed for it.
-    if (!espelho_)
-        ApagaRespostasEmissao(chave_);
     if (!text::WriteFileAtomic(destino_, saida_.bytes())) {
         if (marcas)
             nfe::estado::DesfazEntrega(db_, *marcas);
         throw Recusa{QStringLiteral("Erro! Não foi possível gravar o arquivo ") + destino_ + QStringLiteral(" !"),
                      dlg::vbCritical, kATENCAO};
+    }
+    // A request sent again under its key is followed from its own answers: what the earlier
+    // requests left in the return folder (their waits given up), read and charged to them by the
+    // hand-over, goes now that the request left. What the monitor writes from now on is younger
+    // than anything read, and stays; one that cannot be removed is read by the wait as theirs.
+    if (marcas) {
+        try {
+            nfe::estado::RetiraRespostasLidas(db_, *marcas);
+        } catch (const db::DbError&) {
+            // The request is out: only the charge of an answer that stayed could not be given back.
+        }
     }
     Var.CaminhoArquivo = destino_;
     Var.CaminhoArquivoSaida = fs::Folder(Var.PastaRetorno) + chave_ + QStringLiteral("-NFE.ERR");

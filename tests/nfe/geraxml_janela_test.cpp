@@ -13,6 +13,7 @@
 #include "shell/janelas.h"
 
 #include <QComboBox>
+#include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -50,10 +51,15 @@ struct JanelaXml : NotaXml {
         return w.Resultado();
     }
     QString resposta(const char* sufixo) { return Var.PastaRetorno + kChave + sufixo; }
+    // Answers an earlier request left, written a minute ago.
     void respostasVelhas(std::initializer_list<const char*> sufixos)
     {
-        for (const char* s : sufixos)
+        for (const char* s : sufixos) {
             ASSERT_TRUE(text::WriteAllLines(resposta(s), {"velha"}));
+            QFile f(resposta(s));
+            ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+            ASSERT_TRUE(f.setFileTime(QDateTime::currentDateTime().addSecs(-60), QFileDevice::FileModificationTime));
+        }
     }
 };
 

@@ -1,0 +1,207 @@
+// An earlier emission's late report on the clerk's own road: the invoice sent through its window,
+// numbered by the monitor and never answered further, the wait given up and the status query
+// answering that the authority does not hold the key; corrected and sent again. The first
+// request's error report, whenever and however it lands, is that request's: the second request's
+// wait goes on to its own answer. And a request the monitor lost takes the next request's
+// refusal at most once: after the status query, a request's own refusal is shown as such.
+#include "estrada_janela.h"
+
+#include "nfe/entregas_nfe.h"
+#include "nfe/frmnfe_erro.h"
+
+#include <QFile>
+
+namespace emissao {
+
+namespace {
+
+const QByteArray kSchema = "Rejeicao: Falha no Schema XML da NF-e\r\n";
+const QString kAnterior =
+    QString::fromUtf8("Relatório de erro de um envio anterior desta chave (não é o retorno deste envio):");
+
+// The first request: numbered by the monitor (batch 1, read by the follow-up) and let out of its
+// processing folder, then nothing more; No to the wait; "CONSULTAR NFe" answers 217. Its key.
+QString PrimeiroSemRetorno(EstradaJanela& e, frmsaida& w, DialogScript& d)
+{
+    standin::RespostaEmissao numera;
+    numera.etapas = 1;
+    numera.atraso = 10;
+    numera.linhaLote = "1;2026-06-01T09:30:10";
+    numera.liberaNoLote = true;
+    e.monitor->DefinePadrao(numera);
+    const QString chave = e.digita(w);
+    e.enviaEDesiste(w, d);
+    e.naoConsta(chave);
+    return chave;
+}
+
+// The clerk corrects the gross weight on the carrier tab.
+void CorrigePeso(frmsaida& w, const QString& peso)
+{
+    w.SSTab1->setCurrentIndex(3);
+    w.txtpb->setText(peso);
+    w.Command5->click();
+}
+
+// Writes bytes in place at caminho, as a monitor writing a report does, its time written
+// segundos ago.
+void EscreveNoLugar(const QString& caminho, const QByteArray& bytes, int segundos = 0)
+{
+    QFile f(fs::Resolve(caminho));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(f.write(bytes), bytes.size());
+    f.flush();
+    ASSERT_TRUE(f.setFileTime(QDateTime::currentDateTime().addSecs(-segundos), QFileDevice::FileModificationTime));
+}
+
+int Devidas(EstradaJanela& e)
+{
+    return e.inst.banco()->Scalar("select anteriores from nf_entregas where tipo = 'NFE' order by rowid desc limit 1").toInt();
+}
+
+}  // namespace
+
+// The first request's report ("Rejeicao: Falha no Schema XML da NF-e") lands before the monitor
+// numbers the second: whole before it is sent (put aside by the hand-over, charged to the first),
+// still being written as it is sent (left by the hand-over, read by the wait), or
+// naming the first request's batch while the second waits. The second's wait goes on: no error
+// viewer, the report told as an earlier request's, and the second's own authorisation shown and
+// recorded.
+TEST(EstradaRelatorioAnterior, AnEarlierEmissionsLateReportNeverEndsTheResentInvoicesWait)
+{
+    enum class Chegada { InteiroAntes, SendoEscrito, NomeiaOLote1 };
+    struct Caso {
+        const char* nome;
+        Chegada chegada;
+        int devidas;       // what the second request owes earlier ones as its wait begins
+        bool contadoNaEspera;  // the wait tells the clerk of the report
+    } casos[] = {
+        {"inteiro antes do envio", Chegada::InteiroAntes, 0, false},
+        {"sendo escrito no envio", Chegada::SendoEscrito, 1, true},
+        {"nomeia o lote do primeiro", Chegada::NomeiaOLote1, 1, true},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        EstradaJanela e;
+        DialogScript d;
+        frmsaida w;
+        const QString chave = PrimeiroSemRetorno(e, w, d);
+        const QString erro = nfe::ArquivoErroNfe(chave);
+        CorrigePeso(w, "3,500");
+
+        standin::RespostaEmissao autorizada;
+        autorizada.atraso = 14;
+        e.monitor->DefinePadrao(autorizada);
+        if (c.chegada == Chegada::InteiroAntes)
+            EscreveNoLugar(erro, kSchema, 60);
+        else if (c.chegada == Chegada::SendoEscrito)
+            EscreveNoLugar(erro, kSchema.left(12));
+        // The monitor writes the rest of it while the hand-over looks at it.
+        nfe::estado::SetPausaRespostasTestHook([&] {
+            if (c.chegada == Chegada::SendoEscrito)
+                EscreveNoLugar(erro, kSchema);
+        });
+
+        QString erroMostrado;
+        d.onModal<frmNfe_Erro>([&](frmNfe_Erro& v) {
+            erroMostrado = v.WB->toPlainText();
+            return 0;
+        });
+        // The request written, before its wait begins.
+        frmgeraxml::AbreMonitor() = [&](const nfe::EntregaMonitor& entrega) {
+            EXPECT_EQ(Devidas(e), c.devidas);
+            switch (c.chegada) {
+            case Chegada::InteiroAntes:
+                EXPECT_FALSE(fs::FileExists(erro));  // read, charged, and gone once the request left
+                break;
+            case Chegada::SendoEscrito:
+                // Neither read nor removed: it waits for the wait.
+                EXPECT_EQ(text::ReadAllBytes(fs::Resolve(erro)).value_or(QByteArray()), kSchema);
+                break;
+            case Chegada::NomeiaOLote1:
+                EscreveNoLugar(erro, "Lote: 000000000000001 - " + kSchema);
+                break;
+            }
+            nfe::AbreMonitorEmissao(entrega);
+        };
+        d.queueInput("1");
+        d.onModal<frmgeraxml>([](frmgeraxml&) { return 0; });
+        d.onModal<frmnfe>([&](frmnfe& m) {
+            EXPECT_TRUE(esperaAte([&] { return !m.Acompanhando(); }, 60000));
+            EXPECT_TRUE(temLinha(m.List1, "NF-e AUTORIZADA!"));
+            EXPECT_EQ(temLinha(m.List1, kAnterior), c.contadoNaEspera);
+            EXPECT_FALSE(fs::FileExists(erro));
+            m.Command4->click();
+            return 0;
+        });
+        e.semEmail(d);
+        w.Command6->click();
+        frmgeraxml::AbreMonitor() = nullptr;
+        nfe::estado::SetPausaRespostasTestHook(nullptr);
+        EXPECT_EQ(erroMostrado, "");
+        EXPECT_EQ(e.nota("ok || processada || st"), "SS100");
+        EXPECT_EQ(e.nota("pb").toDouble(), 3.5);
+        // The first request's answer is read: it is owed nothing more.
+        EXPECT_EQ(Devidas(e), 0);
+        if (c.chegada == Chegada::NomeiaOLote1) {
+            EXPECT_EQ(e.inst.banco()->Scalar("select desfecho from nf_entregas order by rowid limit 1").toString(),
+                      "erro do monitor (lido no envio seguinte)");
+        }
+    }
+}
+
+// The first request numbered and lost by the monitor; 217. Sent again, the monitor refuses the
+// second request with a report that names no request: the first is owed its answer first, so the
+// clerk is told what came, never that this request was refused, and the wait runs out. "CONSULTAR
+// NFe" answers 217 again: nothing more is owed under the key. Sent a third time and refused the
+// same way, that refusal is the request's own: shown in the error viewer, the request ended.
+TEST(EstradaRelatorioAnterior, ARequestTheMonitorLostDoesNotTakeEveryLaterRefusal)
+{
+    EstradaJanela e;
+    DialogScript d;
+    frmsaida w;
+    const QString chave = PrimeiroSemRetorno(e, w, d);
+    standin::RespostaEmissao recusa;
+    recusa.erro = true;
+    recusa.atraso = 5;
+    e.monitor->DefinePadrao(recusa);
+    QString erroMostrado;
+    d.onModal<frmNfe_Erro>([&](frmNfe_Erro& v) {
+        erroMostrado = v.WB->toPlainText();
+        return 0;
+    });
+
+    CorrigePeso(w, "3,500");
+    d.queueInput("1");
+    d.onModal<frmgeraxml>([](frmgeraxml&) { return 0; });
+    d.expectMsg("Tempo limite esgotado! Deseja Aguardar....", dlg::vbNo);
+    d.onModal<frmnfe>([&](frmnfe& m) {
+        EXPECT_TRUE(esperaAte([&] { return !m.Acompanhando(); }, 60000));
+        EXPECT_TRUE(temLinha(m.List1, kAnterior));
+        EXPECT_TRUE(temLinha(m.List1, "    Rejeicao: Falha no Schema XML da NF-e"));
+        m.Command4->click();
+        return 0;
+    });
+    w.Command6->click();
+    d.verify();
+    EXPECT_EQ(erroMostrado, "");
+    EXPECT_EQ(e.nota("ok"), "N");
+    e.naoConsta(chave);
+
+    CorrigePeso(w, "4,000");
+    d.queueInput("1");
+    d.onModal<frmnfe>([&](frmnfe& m) {
+        EXPECT_EQ(Devidas(e), 0);
+        EXPECT_TRUE(esperaAte([&] { return !m.Acompanhando(); }, 60000));
+        EXPECT_FALSE(temLinha(m.List1, kAnterior));
+        m.Command4->click();
+        return 0;
+    });
+    w.Command6->click();
+    EXPECT_TRUE(erroMostrado.contains("Rejeicao: Falha no Schema XML da NF-e")) << erroMostrado.toStdString();
+    EXPECT_EQ(e.inst.banco()->Scalar("select desfecho from nf_entregas order by rowid desc limit 1").toString(),
+              "erro do monitor");
+    EXPECT_EQ(e.nota("ok"), "N");
+}
+
+}  // namespace emissao
