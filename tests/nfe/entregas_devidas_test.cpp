@@ -9,9 +9,9 @@
 #include "nfe/cartacorrecao.h"
 #include "nfe/entregas_nfe.h"
 #include "nfe/eventos_consultados.h"
+#include "support/resposta_assentada.h"
 #include "support/respostas_devidas.h"
 
-#include <QFile>
 #include <functional>
 
 namespace devidas {
@@ -41,23 +41,12 @@ void EntregaCancelamento(eventos::Ambiente& a)
 void Escreve(eventos::Ambiente& a, const QString& caminho, const QByteArray& texto, int segundos)
 {
     ASSERT_TRUE(a.monitor->Grava(caminho, texto));
-    QFile f(fs::Resolve(caminho));
-    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
-    ASSERT_TRUE(f.setFileTime(QDateTime::currentDateTime().addSecs(-segundos), QFileDevice::FileModificationTime));
+    ASSERT_TRUE(assentada::Assenta(caminho, segundos));
 }
 
-// This company's voiding of number 123 of series 1 when the company is of Minas Gerais (where
-// the authority still voids numbers), asked on the clock's day.
 QString IdInutilizacao()
 {
-    nfe::inut::Pedido p;
-    p.cUF = "31";
-    p.cnpj = kCnpj;
-    p.tpAmb = "2";
-    p.hoje = clk::Date();
-    p.serie = "1";
-    p.numero = "123";
-    return nfe::inut::Identificador(p);
+    return eventos::IdInutilizacao("31");
 }
 
 }  // namespace

@@ -25,17 +25,9 @@ constexpr int L = 0, P = -1;
 
 enum class Fora { Nfe, NfeContingencia, Inutilizacao, Cancelamento, Carta };
 
-// This company's voiding of number 123 of series 1, asked on the fixture's day.
 QString IdInutilizacao()
 {
-    nfe::inut::Pedido p;
-    p.cUF = "35";
-    p.cnpj = kCnpj;
-    p.tpAmb = "2";
-    p.hoje = clk::Date();
-    p.serie = "1";
-    p.numero = "123";
-    return nfe::inut::Identificador(p);
+    return eventos::IdInutilizacao("35");
 }
 
 // NF-e 1/123 with one request of that kind handed over as its road hands it over, the monitor

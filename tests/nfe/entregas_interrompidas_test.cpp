@@ -38,17 +38,9 @@ struct Morta : std::runtime_error {
     Morta() : std::runtime_error("morta") {}
 };
 
-// This company's voiding of number 123 of series 1 (Minas Gerais still voids numbers).
 QString IdInutilizacao()
 {
-    nfe::inut::Pedido p;
-    p.cUF = "31";
-    p.cnpj = kCnpj;
-    p.tpAmb = "2";
-    p.hoje = clk::Date();
-    p.serie = "1";
-    p.numero = "123";
-    return nfe::inut::Identificador(p);
+    return eventos::IdInutilizacao("31");
 }
 
 // The status query finding NF-e 1/123 authorised with no event: the wait of the cancellation or

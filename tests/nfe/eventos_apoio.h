@@ -38,6 +38,20 @@ inline const QString kChave = QStringLiteral("3524051234567800019555001000000123
 inline const QString kOutraChave = QStringLiteral("35240512345678000195550010000001241052024061");
 inline const QString kCnpj = QStringLiteral("12345678000195");
 
+// This company's voiding of number 123 of series 1 asked on the clock's day, its state cUF ("31",
+// Minas Gerais, where the authority still voids numbers).
+inline QString IdInutilizacao(const QString& cUF)
+{
+    nfe::inut::Pedido p;
+    p.cUF = cUF;
+    p.cnpj = kCnpj;
+    p.tpAmb = "2";
+    p.hoje = clk::Date();
+    p.serie = "1";
+    p.numero = "123";
+    return nfe::inut::Identificador(p);
+}
+
 inline QStringList itens(const QListWidget* l)
 {
     QStringList out;
