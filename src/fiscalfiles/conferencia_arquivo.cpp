@@ -825,6 +825,14 @@ private:
     bool termina9999_ = false;
     // The guide's rules of each line, with the period and reduction Z they depend on.
     verificaefd::LinhasIcmsIpi guia_;
+    // The municipality table, read at the first code of the file and held for the rest of it.
+    std::shared_ptr<const QSet<QString>> municipios_;
+    const QSet<QString>& municipios()
+    {
+        if (!municipios_)
+            municipios_ = tabibge::CodigosMunicipios();
+        return *municipios_;
+    }
 };
 
 // C100: the fields a regular document requires beside the register's own, and the access key
@@ -984,7 +992,7 @@ void ConfereEfd::dominio(const LinhaEfd& l, const Campos& c, const DominioEfd& d
     }
     case DominioEfd::Municipio: {
         if (v.size() != 7 || !SoDigitos(v) || tabibge::SiglaUF(Texto(v.first(2))).isEmpty() ||
-            nfe::MunicipioForaDoIbge(Texto(v))) {
+            nfe::MunicipioForaDoIbge(Texto(v), municipios())) {
             falta(l, d.campo.nome, v, QStringLiteral("não é um código de município da tabela do IBGE"));
             break;
         }

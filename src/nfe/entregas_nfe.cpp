@@ -83,6 +83,20 @@ constexpr const char* kCampos = NF_ENTREGAS_CAMPOS;
 constexpr const char* kColunas = NF_ENTREGAS_CAMPOS "where desfecho is null ";
 #undef NF_ENTREGAS_CAMPOS
 
+// The latest request of that kind, number and sequence under the key, however it ended.
+std::optional<Entrega> UltimaDaChave(db::Database& banco, Pedido tipo, const QString& serie, const QString& numero,
+                                     const QString& chave, int nSeq)
+{
+    QString sql = QString::fromLatin1(kCampos) + QStringLiteral("where serie = ? and nfnr = ? and tipo = ? and Chave = ?");
+    QVariantList p{serie.trimmed(), Numero(numero), Tipo(tipo), chave.trimmed()};
+    if (nSeq > 0) {
+        sql += QStringLiteral(" and nseq = ?");
+        p << nSeq;
+    }
+    auto rs = banco.OpenRecordset(sql + QStringLiteral(" order by rowid desc limit 1"), p);
+    return Le(rs);
+}
+
 }  // namespace
 
 bool SemRespostaLida(const QString& desfecho)
@@ -125,17 +139,9 @@ qint64 RegistraPedidoEntregue(db::Database& banco, Pedido tipo, const QString& s
     // another name (an NF-e under another key) is answered under that name.
     int anteriores = 0;
     if (na.lida) {
-        QString sql = QString::fromLatin1(kCampos) +
-                      QStringLiteral("where serie = ? and nfnr = ? and tipo = ? and Chave = ?");
-        QVariantList p{serie.trimmed(), Numero(numero), Tipo(tipo), chave.trimmed()};
-        if (nSeq > 0) {
-            sql += QStringLiteral(" and nseq = ?");
-            p << nSeq;
-        }
-        auto rs = banco.OpenRecordset(sql + QStringLiteral(" order by rowid desc limit 1"), p);
         // Its own answer is owed while none of it was read (still out, sent again, or the
         // authority saying it does not hold it), unless it never left the file this one replaces.
-        if (const auto ultima = Le(rs)) {
+        if (const auto ultima = UltimaDaChave(banco, tipo, serie, numero, chave, nSeq)) {
             const bool devida = RespostaAindaDevida(ultima->desfecho, ultima->respondida, ultima->encerrada) &&
                                 !na.substitui;
             // Settled by the status query long enough ago, it owes nothing, nor what it still owed.
@@ -479,15 +485,7 @@ PostasDeLado PoeDeLadoNaEntrega(const db::DatabasePtr& banco, Pedido tipo, const
         banco, respostas, le,
         [&](db::Database& b) {
             GaranteTabelaEntregas(b);
-            QString sql = QString::fromLatin1(kCampos) +
-                          QStringLiteral("where serie = ? and nfnr = ? and tipo = ? and Chave = ?");
-            QVariantList prm{serie.trimmed(), Numero(numero), Tipo(tipo), chave.trimmed()};
-            if (nSeq > 0) {
-                sql += QStringLiteral(" and nseq = ?");
-                prm << nSeq;
-            }
-            auto rs = b.OpenRecordset(sql + QStringLiteral(" order by rowid desc limit 1"), prm);
-            ultima = Le(rs);
+            ultima = UltimaDaChave(b, tipo, serie, numero, chave, nSeq);
             substitui = AindaNaPastaDeEnvio(pedido);
             // A request out and taken has its wait read what lies under its name; the voiding's only
             // way out is asking again, and what lies then is that request's.

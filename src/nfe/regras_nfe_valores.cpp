@@ -148,10 +148,14 @@ bool PrefixoGs1Emitido(const QString& gtin)
 
 }  // namespace regras_nfe_valores
 
+bool MunicipioForaDoIbge(const QString& cMun, const QSet<QString>& tabela)
+{
+    return !cMun.trimmed().isEmpty() && !tabela.isEmpty() && !tabela.contains(cMun.trimmed());
+}
+
 bool MunicipioForaDoIbge(const QString& cMun)
 {
-    const auto lista = tabibge::CodigosMunicipios();
-    return !cMun.trimmed().isEmpty() && !lista->isEmpty() && !lista->contains(cMun.trimmed());
+    return MunicipioForaDoIbge(cMun, *tabibge::CodigosMunicipios());
 }
 
 namespace regras_nfe_valores {

@@ -4,6 +4,7 @@
 // clerk's words, naming the box.
 #pragma once
 
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -72,6 +73,8 @@ QString RecusaCteSemDocumentos(const QString& finalidade, const QString& tipoSer
 // A municipality code that the municipality table (tabibge::CodigosMunicipios, the one the
 // NF-e side, the fiscal files and the registers read) lacks; false for a blank code.
 bool MunicipioForaDoIbge(const QString& cMun);
+// The same against a table already read (a whole file checked against one reading of it).
+bool MunicipioForaDoIbge(const QString& cMun, const QSet<QString>& tabela);
 
 // The first value (as given) whose digits repeat an earlier one's; "" when none repeats. Blank
 // values repeat nothing.
