@@ -1554,6 +1554,15 @@ const QHash<QString, RegistroEcf>& RegistrosEcf()
         {"C470", {"C33CVNNVVV", "SSNSSSSNNN"}},
         // CST_ICMS, CFOP, ALIQ_ICMS, VL_OPR, VL_BC_ICMS, VL_ICMS, COD_OBS
         {"C490", {"NNVVVVC", "SSNSSSN"}},
+        // The ICMS ledger the program passes on: the period (DT_INI, DT_FIN, within 0000's,
+        // below) and its fourteen amounts, each required.
+        {"E100", {"DD", "SS"}},
+        {"E110", {"VVVVVVVVVVVVVV", "SSSSSSSSSSSSSS"}},
+        // Block 1's indicators: the nine of every version (IND_EXP to IND_AER), required; the
+        // versions since 2019 add more after them, every one "S" or "N" too (below).
+        {"1010", {"CCCCCCCCC", "SSSSSSSSS"}},
+        // The inventory: DT_INV (not after 0000's DT_FIN), VL_INV, MOT_INV (table, below).
+        {"H005", {"DVN", "SSS"}},
     };
     return t;
 }
@@ -1606,6 +1615,7 @@ QStringList LinhasIcmsIpi::confere(QByteArrayView linha, int numero)
         // The block K file's opening, rule by rule.
         v.formas(l, FormaBlocoK("0000"), ObrigatoriosBlocoK("0000"), TamanhosIcmsIpi());
         v.aberturaIcmsIpi(l);
+        inicio_ = Data(l.campo(3));
         fim_ = Data(l.campo(4));
         reducao_ = {};
         return v.erros;
@@ -1615,9 +1625,11 @@ QStringList LinhasIcmsIpi::confere(QByteArrayView linha, int numero)
         return v.erros;
     }
     const QString forma = QString::fromLatin1(ecf->forma);
-    const bool estendido = l.reg == "C470";
+    // The extended C470 carries the rework's fields after the guide's; 1010 the indicators a
+    // later version added.
+    const bool estendido = l.reg == "C470" || l.reg == "1010";
     v.formas(l, forma, QString::fromLatin1(ecf->obrigatorios), TamanhosIcmsIpi(), estendido);
-    if (estendido)
+    if (l.reg == "C470")
         v.tamanhos(l, TamanhosIcmsIpi(), forma.size() + 1);
     // One of another count of fields is named once, as the line's fault.
     if (estendido ? l.n - 1 < forma.size() : l.n - 1 != forma.size())
@@ -1684,6 +1696,39 @@ QStringList LinhasIcmsIpi::confere(QByteArrayView linha, int numero)
         cfopDeSaidaInterna(7);
     } else if (l.reg == "C490") {
         cfopDeSaidaInterna(2);
+    } else if (l.reg == "E100") {
+        // The guide: DT_INI and DT_FIN within 0000's period, DT_FIN not before DT_INI.
+        const QDate ini = Data(l.campo(1)), fim = Data(l.campo(2));
+        if (ini.isValid() && inicio_.isValid() && ini < inicio_)
+            v.erro(l, QString("DT_INI %1 antes de DT_INI do 0000 (%2): o Guia Prático EFD ICMS/IPI (registro E100) "
+                              "pede o período da apuração dentro do período do arquivo")
+                          .arg(l.campo(1), inicio_.toString("ddMMyyyy")));
+        if (fim.isValid() && fim_.isValid() && fim > fim_)
+            v.erro(l, QString("DT_FIN %1 depois de DT_FIN do 0000 (%2): o Guia Prático EFD ICMS/IPI (registro E100) "
+                              "pede o período da apuração dentro do período do arquivo")
+                          .arg(l.campo(2), fim_.toString("ddMMyyyy")));
+        if (ini.isValid() && fim.isValid() && ini > fim)
+            v.erro(l, QString("DT_INI %1 depois de DT_FIN %2 (Guia Prático EFD ICMS/IPI, registro E100)")
+                          .arg(l.campo(1), l.campo(2)));
+    } else if (l.reg == "H005") {
+        const QDate dia = Data(l.campo(1));
+        if (dia.isValid() && fim_.isValid() && dia > fim_)
+            v.erro(l, QString("DT_INV %1 depois de DT_FIN do 0000 (%2): o Guia Prático EFD ICMS/IPI (registro H005) "
+                              "pede a data do inventário até o fim do período do arquivo")
+                          .arg(l.campo(1), fim_.toString("ddMMyyyy")));
+        v.dominio(l, 3, "MOT_INV", {"01", "02", "03", "04", "05", "06"});
+    } else if (l.reg == "1010") {
+        static const char* const kIndicadores[] = {"IND_EXP", "IND_CCRF", "IND_COMB", "IND_USINA", "IND_VA",
+                                                   "IND_EE", "IND_CART", "IND_FORM", "IND_AER", "IND_GIAF1",
+                                                   "IND_GIAF3", "IND_GIAF4", "IND_REST_RESSARC_COMPL_ICMS"};
+        for (qsizetype i = 1; i < l.n; ++i) {
+            const QString x = l.campo(i);
+            if (!x.isEmpty() && x != u"S" && x != u"N")
+                v.erro(l, QString("%1 \"%2\" não é S nem N (Guia Prático EFD ICMS/IPI, registro 1010)")
+                              .arg(i <= qsizetype(std::size(kIndicadores)) ? QString::fromLatin1(kIndicadores[i - 1])
+                                                                             : QString("campo %1").arg(i + 1),
+                                   x));
+        }
     }
     return v.erros;
 }

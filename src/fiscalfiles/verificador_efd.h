@@ -45,7 +45,10 @@ QStringList ConfereBytes(const QByteArray& bytes, Arquivo tipo);
 // - the printer's registers C400, C405, C410, C420, C425, C460, C465, C470 (the guide's ten fields
 //   of the extended one) and C490: the form and requirement of each field, their counters' sizes,
 //   the models (02, 2D, 60) and situations (00, 01, 02), the reduction Z's day within the
-//   period, a coupon's day the reduction's or the next, a CFOP of an internal exit (5...).
+//   period, a coupon's day the reduction's or the next, a CFOP of an internal exit (5...);
+// - the registers passed on as read that the guide gives rules of their own: the ICMS ledger's
+//   period (E100: its days within 0000's, DT_INI not after DT_FIN) and amounts (E110), block 1's
+//   indicators (1010: each "S" or "N"), the inventory's day and motive (H005).
 // linha is the line's bytes (Windows-1252) without its CR LF (the extended C470 without its last
 // bar), numero its 1-based place; the faults as Confere names them ("linha 4 0200: ...").
 class LinhasIcmsIpi {
@@ -54,7 +57,7 @@ public:
 
 private:
     // The last 0000's period and the last reduction Z's day.
-    QDate fim_, reducao_;
+    QDate inicio_, fim_, reducao_;
 };
 
 // Whether a code is an operation of the published CFOP table (data/cfop.tsv): "5102" is,

@@ -5,6 +5,10 @@
 #include "shell/settings.h"
 #include "shell/variaveis.h"
 
+#include <QRegularExpression>
+
+#include <algorithm>
+
 namespace receituario {
 
 namespace {
@@ -12,7 +16,42 @@ namespace {
 // The council's import reads exactly 55 data lines when fewer invoices are listed.
 constexpr int kUltimoContador = 54;
 
-QString LinhaCrea(const QStringList& campos) { return "#" + campos.join('#') + "#"; }
+// What no value may hold: the "#" that ends every field, and the line breaks and other control
+// characters that would end the line (a name copied from a message, say).
+bool ForaDoCampoCrea(QChar c)
+{
+    return c == u'#' || c.unicode() < 0x20;
+}
+
+// A value as the file carries it: each character ForaDoCampoCrea names becomes a blank, the
+// blanks that leaves doubled made one, and the ends trimmed ("SITIO #2 AGRO" is "SITIO 2 AGRO"):
+// every line keeps the header's 14 separators, the council's import reading each value in its
+// column.
+QString ValorCrea(const QString& texto)
+{
+    QString v = texto;
+    if (std::none_of(v.cbegin(), v.cend(), ForaDoCampoCrea))
+        return vb::Trim(v);
+    for (QChar& c : v)
+        if (ForaDoCampoCrea(c))
+            c = u' ';
+    static const QRegularExpression kBrancos(QStringLiteral(" {2,}"));
+    return vb::Trim(v.replace(kBrancos, QStringLiteral(" ")));
+}
+
+// Every value goes through ValorCrea here as well, the one place a line is made (the filler's
+// counter keeps the blanks around it).
+QString LinhaCrea(const QStringList& campos)
+{
+    QString linha = QStringLiteral("#");
+    for (QString c : campos) {
+        for (QChar& x : c)
+            if (ForaDoCampoCrea(x))
+                x = u' ';
+        linha += c + u'#';
+    }
+    return linha;
+}
 
 }  // namespace
 
@@ -64,10 +103,10 @@ QStringList LinhasArquivoCrea(db::Database& dados, const QDate& inicio, const QD
         const QDate d = QDate::fromString(notas["dte"].toString().left(10), Qt::ISODate);
         const QString data = d.toString(QStringLiteral("dd/MM/yyyy"));
         Var.CpfCnpjSemMascara = DigitosDocumento(notas["cpf"].toString());
-        ultimo = {vb::Trim(notas["nmcli"].toString()), fone.isEmpty() ? telefonePadrao : fone, Var.CpfCnpjSemMascara,
-                  vb::Trim(notas["rua"].toString()), vb::Trim(notas["NRCLI"].toString()),
-                  vb::Trim(notas["cep"].toString()), vb::Trim(nfnr), total, total, data, data,
-                  QString::number(itens), "Unidade"};
+        ultimo = {ValorCrea(notas["nmcli"].toString()), ValorCrea(fone.isEmpty() ? telefonePadrao : fone),
+                  ValorCrea(Var.CpfCnpjSemMascara), ValorCrea(notas["rua"].toString()),
+                  ValorCrea(notas["NRCLI"].toString()), ValorCrea(notas["cep"].toString()), ValorCrea(nfnr), total,
+                  total, data, data, QString::number(itens), "Unidade"};
         if (itens > 0) {
             out << LinhaCrea(ultimo);
             ++escritas;

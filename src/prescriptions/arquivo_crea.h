@@ -22,7 +22,9 @@ QString DigitosDocumento(const QString& cpf);
 // program folder, or a zero number.
 QString TelefonePadraoCrea();
 
-// The file's lines (header, invoice lines, filler lines). aCada is told each invoice number
+// The file's lines (header, invoice lines, filler lines). A "#" or a line break in a stored
+// text (a name, an address...) is written as a blank: the council's file has no escape for its
+// separator, and every line keeps the header's columns. aCada is told each invoice number
 // before it is read.
 QStringList LinhasArquivoCrea(db::Database& dados, const QDate& inicio, const QDate& fim,
                               const QString& telefonePadrao,

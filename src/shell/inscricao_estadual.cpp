@@ -1,6 +1,9 @@
 #include "shell/inscricao_estadual.h"
 
 #include <QHash>
+#include <QList>
+
+#include <algorithm>
 
 #include <initializer_list>
 
@@ -155,8 +158,11 @@ bool RioGrandeDoSul(const QString& d)
 
 bool Rondonia(const QString& d)
 {
-    const int dv = 11 - Soma(d, {6, 5, 4, 3, 2, 9, 8, 7, 6, 5, 4, 3, 2}) % 11;
-    return Confere(d, 13, dv > 9 ? dv - 10 : dv);
+    // The nine-digit form of before August 2000: the municipality's three digits stay out of
+    // the sum, the company's five weighted 6 to 2.
+    const int dv = d.size() == 9 ? 11 - Soma(d.mid(3), {6, 5, 4, 3, 2}) % 11
+                                 : 11 - Soma(d, {6, 5, 4, 3, 2, 9, 8, 7, 6, 5, 4, 3, 2}) % 11;
+    return Confere(d, int(d.size()) - 1, dv > 9 ? dv - 10 : dv);
 }
 
 bool Roraima(const QString& d)
@@ -189,9 +195,13 @@ bool Tocantins(const QString& d)
 
 struct FormaUf {
     int tamanho;           // the digits of the registration, leading zeros included
-    int outroTamanho;      // a second form the state keeps (0: none)
+    int outroTamanho;      // a second form the state keeps, with its own rule (0: none)
     const char* prefixo;   // the digits every registration starts with ("": none checked)
     bool (*confere)(const QString&);
+    // A shorter form the state's rule admits written as it is, checked as the longer one with
+    // zeros before it (0: none): BA's eight digits of before 2009, MT's nine of its current
+    // numbering beside the eleven of its published check.
+    int curto = 0;
 };
 
 const QHash<QString, FormaUf>& Formas()
@@ -199,15 +209,15 @@ const QHash<QString, FormaUf>& Formas()
     static const QHash<QString, FormaUf> formas = {
         {"AC", {13, 0, "01", DoisDigitosTreze}}, {"AL", {9, 0, "24", ProdutoPorDez}},
         {"AP", {9, 0, "03", Amapa}},             {"AM", {9, 0, "", Amazonas}},
-        {"BA", {9, 0, "", Bahia}},               {"CE", {9, 0, "", NoveDigitos}},
+        {"BA", {9, 0, "", Bahia, 8}},               {"CE", {9, 0, "", NoveDigitos}},
         {"DF", {13, 0, "", DoisDigitosTreze}},   {"ES", {9, 0, "", NoveDigitos}},
         {"GO", {9, 0, "", Goias}},               {"MA", {9, 0, "12", NoveDigitos}},
-        {"MT", {11, 0, "", MatoGrosso}},         {"MS", {9, 0, "", NoveDigitos}},
+        {"MT", {11, 0, "", MatoGrosso, 9}},         {"MS", {9, 0, "", NoveDigitos}},
         {"MG", {13, 0, "", MinasGerais}},        {"PA", {9, 0, "", NoveDigitos}},
         {"PB", {9, 0, "", NoveDigitos}},         {"PR", {10, 0, "", Parana}},
         {"PE", {9, 14, "", Pernambuco}},         {"PI", {9, 0, "", NoveDigitos}},
         {"RJ", {8, 0, "", RioDeJaneiro}},        {"RN", {9, 10, "20", ProdutoPorDez}},
-        {"RS", {10, 0, "", RioGrandeDoSul}},     {"RO", {14, 0, "", Rondonia}},
+        {"RS", {10, 0, "", RioGrandeDoSul}},     {"RO", {14, 9, "", Rondonia}},
         {"RR", {9, 0, "24", Roraima}},           {"SC", {9, 0, "", NoveDigitos}},
         {"SP", {12, 0, "", SaoPaulo}},           {"SE", {9, 0, "", NoveDigitos}},
         {"TO", {9, 11, "", Tocantins}},
@@ -217,9 +227,24 @@ const QHash<QString, FormaUf>& Formas()
 
 const QString kDigito = QStringLiteral("o dígito verificador não confere");
 
+// The lengths a state's registrations are written at, shortest first ("8 ou 9", "9, 11 ou 14").
+QList<int> Escritas(const FormaUf& f)
+{
+    QList<int> t = {f.tamanho};
+    for (const int outro : {f.outroTamanho, f.curto})
+        if (outro)
+            t << outro;
+    std::sort(t.begin(), t.end());
+    return t;
+}
+
 QString Tamanhos(const FormaUf& f)
 {
-    return f.outroTamanho ? QStringLiteral("%1 ou %2").arg(f.tamanho).arg(f.outroTamanho) : QString::number(f.tamanho);
+    const QList<int> t = Escritas(f);
+    QString texto = QString::number(t.first());
+    for (qsizetype i = 1; i < t.size(); ++i)
+        texto += (i + 1 == t.size() ? QStringLiteral(" ou ") : QStringLiteral(", ")) + QString::number(t[i]);
+    return texto;
 }
 
 // The registration read: its digits at its state's length (leading zeros put back), or the
@@ -286,6 +311,10 @@ Leitura Le(const QString& ie, QHash<QString, FormaUf>::const_iterator forma)
         l.motivo = QStringLiteral("não começa por %1, como as de %2").arg(QLatin1String(f.prefixo), forma.key());
     else if (!f.confere(l.digitos))
         l.motivo = kDigito;
+    // RO's registration of before August 2000 is today the company's five digits and its check
+    // digit, the municipality dropped, at fourteen digits: the form the layouts carry.
+    else if (forma.key() == QLatin1String("RO") && l.digitos.size() == 9)
+        l.digitos = l.digitos.mid(3).rightJustified(f.tamanho, u'0');
     return l;
 }
 
@@ -327,10 +356,21 @@ QString ConfereInscricaoEscrita(const QString& ie, const QString& uf)
         return {};
     if (!l.motivo.isEmpty())
         return l.motivo;
-    if (l.digitos != l.digitados || l.digitados != texto)
+    // SP's rural producer with its P, as the state writes it.
+    if (l.produtorRural)
+        return texto.mid(1) == l.digitados ? QString()
+                                           : QStringLiteral("tem %1 caracteres, e as de produtor rural de SP são P e 12 dígitos")
+                                                 .arg(texto.size());
+    // Digits only, at a length the state writes (its forms of one rule read through the
+    // zeros before them, and each form of its own rule by that rule, as the reading did).
+    if (l.digitados != texto || !Escritas(*forma).contains(int(texto.size())))
         return QStringLiteral("tem %1 dígitos, e as de %2 têm %3 (com os zeros à esquerda)")
             .arg(texto.size())
             .arg(forma.key(), Tamanhos(*forma));
+    // A form of its own rule keeps that rule as written (RO's nine digits are no fourteen
+    // without their zeros).
+    if (texto.size() != forma->curto && !forma->confere(texto))
+        return kDigito;
     return {};
 }
 

@@ -18,15 +18,20 @@ QString ConfereInscricaoEstadual(const QString& ie, const QString& uf);
 
 // The registration as the layouts write it: its digits at its state's length, the leading
 // zeros a clerk left out put back (AP's "3.012.345-9" is "030123459"); for SP's rural producer
-// the 12 digits after its P, the layouts taking digits only. A registration that keeps no rule
+// the 12 digits after its P, the layouts taking digits only; RO's nine digits of before
+// August 2000 as the fourteen the state gave them. A registration that keeps no rule
 // of its state, ISENTO, and one of a state of no check come back as typed (trimmed, capitals),
 // for the check where it is written to refuse.
 QString InscricaoNaForma(const QString& ie, const QString& uf);
 
-// The check of a registration as a request carries it (ConfereInscricaoEstadual, and its
-// digits at its state's length: a short form is refused as the authority refuses it). Twelve
-// digits of SP starting with 0 that keep the rural producer's rule are a rural producer's,
-// written without the P.
+// The check of a registration as a request or a file carries it, the one every writer's and
+// reader's check goes through: ConfereInscricaoEstadual, and digits only at a length its state
+// writes, each form by its own rule: BA's eight digits and nine, MT's nine and eleven, RO's nine
+// of before August 2000 and fourteen, PE's nine and fourteen, RN's nine and ten, TO's nine and
+// eleven. A form with the zeros before it left out where the state writes them (AP's
+// "30123459") is refused, as the authority refuses it. SP's rural producer is P and its 12
+// digits, or (where a layout takes digits only) the 12 digits, starting with 0, that keep the
+// producer's rule.
 QString ConfereInscricaoEscrita(const QString& ie, const QString& uf);
 
 // ConfereInscricaoEstadual(ie, uf) is "".

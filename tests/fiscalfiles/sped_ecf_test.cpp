@@ -359,6 +359,14 @@ QByteArray FechaMes(const QStringList& linhas)
     return text::EncodeCp1252(FechaLinhas(linhas).join("\r\n") + "\r\n");
 }
 
+// The month of a printer program's file moved to another (mmyyyy), on every line that carries
+// a day of it: 0000's period, the ledger's, the reduction Z's and the coupons' days.
+void MudaMes(QStringList& linhas, const QString& de, const QString& para)
+{
+    for (QString& l : linhas)
+        l.replace(QRegularExpression("\\|(\\d\\d)" + de + "(?=\\|)"), "|\\1" + para);
+}
+
 // The registers every month carries beside its printer's (0005 and 0100 go after 0001, block B
 // before block C, these after it): the blocks without data opened and closed, the ICMS ledger
 // of the period and block 1's indicators.
@@ -548,6 +556,46 @@ TEST_F(SpedEcfBanco, MunicipioDe2025EProdutorRuralNoRetrabalho)
     EXPECT_TRUE(linhas.value(0).contains("|MT|00130000019|5101837|")) << linhas.value(0).toStdString();
     for (const QString& p : participantes)
         EXPECT_TRUE(linhas.contains(p)) << p.toStdString();
+}
+
+// A printer program's December whose 0150 declares a Bahia supplier by the eight digits of its
+// older registration (12345663), one of Rondônia by the nine of before 2000 and one of Mato
+// Grosso by its nine of today: each is a form its state writes, so the rework is "Concluído!"
+// and the file carries them as they came.
+TEST_F(SpedEcfBanco, InscricaoDeOitoDigitosDaBahiaNoRetrabalho)
+{
+    ASSERT_TRUE(fs::CreateFolder(inst.dados() + "sped"));
+    inst.banco()->Execute("update produtos set origem = '0'");
+    inst.insere("produtos", {{"cdbarra", "N1"}, {"ref", "NADA"}, {"ncm", "22021000"}, {"Icms", 18}, {"st", "00"},
+                             {"origem", "0"}, {"pis", 0}, {"cofins", 0}});
+    const QStringList participantes = {
+        "|0150|F1|FORNECEDOR BA|1058|11222333000181||12345663|2927408||RUA B|1||CENTRO|",
+        "|0150|F2|FORNECEDOR RO|1058|11222333000181||101625213|1100205||RUA C|2||CENTRO|",
+        "|0150|F3|FORNECEDOR MT|1058|11222333000181||130000019|5103403||RUA D|3||CENTRO|"};
+    QStringList corpo = Corpo();
+    for (QString& l : corpo)
+        l.replace("01012024", "01122024").replace("31012024", "31122024");
+    for (qsizetype i = 0; i < participantes.size(); ++i)
+        corpo.insert(corpo.indexOf(kContador) + 1 + i, participantes[i]);
+    ASSERT_TRUE(text::WriteAllLines(inst.dados() + "ecf_origem.txt", FechaLinhas(corpo)));
+    frmgerasped w;
+    w.Load();
+    abre(w, "ecf_origem.txt");
+    s.expectMsg(Q("Concluído!"));
+    w.Command2->click();
+    s.verify();
+    const QString saida = inst.dados() + "sped/12345678000195_122024_ecf.txt";
+    EXPECT_EQ(conferencia::ConfereArquivo(conferencia::Tipo::IcmsIpiEcf, saida), QStringList());
+    const QStringList linhas = text::ReadAllLines(saida).value_or(QStringList());
+    for (const QString& p : participantes)
+        EXPECT_TRUE(linhas.contains(p)) << p.toStdString();
+    // The same supplier with its check digit wrong is refused, naming its line.
+    QStringList errado = corpo;
+    errado[errado.indexOf(participantes[0])].replace("|12345663|", "|12345664|");
+    EXPECT_TRUE(conferencia::Confere(conferencia::Tipo::IcmsIpiEcf, FechaMes(errado))
+                    .join('\n')
+                    .contains(Q("registro 0150: IE \"12345664\" não é uma inscrição estadual de BA: o dígito "
+                                "verificador não confere")));
 }
 
 TEST_F(SpedEcfBanco, SemPastaOuSemRegistro0000NaoGeraNada)
@@ -766,19 +814,23 @@ TEST_F(SpedEcfBanco, TamanhosCaracteresECnpjDoGuiaPelaJanela)
         {"caractere 32", [](QStringList& l) { l[4] = "|0190|UN|UNI DADE|"; }, ""},
         {"CNPJ com letras no 020",
          [](QStringList& l) {
-             l[0].replace("|018|0|01012024|31012024|", "|020|0|01012026|31012026|")
-                 .replace("|12345678000195|", "|12ABC34501DE35|");
+             MudaMes(l, "012024", "012026");
+             l[0].replace("|018|", "|020|").replace("|12345678000195|", "|12ABC34501DE35|");
          },
          "linha 1 0000: CNPJ \"12ABC34501DE35\" com letras: o leiaute 020 só aceita o CNPJ numérico",
          "12ABC34501DE35", "012026"},
         {"CNPJ com letras no 021",
          [](QStringList& l) {
-             l[0].replace("|018|0|01012024|31012024|", "|021|0|01012027|31012027|")
-                 .replace("|12345678000195|", "|12ABC34501DE35|");
+             MudaMes(l, "012024", "012027");
+             l[0].replace("|018|", "|021|").replace("|12345678000195|", "|12ABC34501DE35|");
          },
          "", "12ABC34501DE35", "012027"},
         {"CNPJ numérico no 021",
-         [](QStringList& l) { l[0].replace("|018|0|01012024|31012024|", "|021|0|01012027|31012027|"); }, "",
+         [](QStringList& l) {
+             MudaMes(l, "012024", "012027");
+             l[0].replace("|018|", "|021|");
+         },
+         "",
          "12345678000195", "012027"},
         {"CNPJ de dígito errado", [](QStringList& l) { l[0].replace("|12345678000195|", "|12345678000196|"); },
          "linha 1, registro 0000: CNPJ \"12345678000196\" não é um CNPJ: os dígitos verificadores não conferem",
@@ -957,7 +1009,13 @@ TEST(ConferenciaEcf, RegrasDoGuiaPlantadasUmaAUma)
         {"C490 COD_OBS de 7", troca(17, "|0,00||", "|0,00|OBS1234|"), "linha 20 C490: COD_OBS \"OBS1234\" com mais de 6 caracteres"},
         {"C490 VL_OPR vazio", troca(17, "|0,00|10,00|", "|0,00||"), "linha 20 C490: campo 05 obrigatório vazio"},
         // What the guide admits.
-        {"DT_FIN antes do fim do mês", troca(0, "|31012027|", "|30012027|"), ""},
+        // The business's last day: its ledger ends with it.
+        {"DT_FIN antes do fim do mês",
+         [](QStringList& l) {
+             l[0].replace("|31012027|", "|30012027|");
+             l[l.indexOf("|E100|01012027|31012027|")] = "|E100|01012027|30012027|";
+         },
+         ""},
         {"cupom do dia seguinte à redução", troca(13, "|30012027|", "|31012027|"), ""},
         {"cupom do dia seguinte ao período",
          [](QStringList& l) {
@@ -1046,6 +1104,7 @@ TEST_F(SpedEcfBanco, VersaoDoLeiauteForaDoPeriodoRecusadaPelaJanela)
     w.Load();
     QStringList origem = Origem();
     origem[0].replace("|018|0|01012024|31012024|", "|020|0|01012027|31012027|");
+    origem[origem.indexOf("|E100|01012024|31012024|")] = "|E100|01012027|31012027|";
     ASSERT_TRUE(text::WriteAllLines(inst.dados() + "ecf_origem.txt", origem));
     abre(w, "ecf_origem.txt");
     s.expectMsg(Q("O arquivo ") + saida + Q(" não foi gravado.\r\nO arquivo não passou na conferência do leiaute:"));
@@ -1060,6 +1119,7 @@ TEST_F(SpedEcfBanco, VersaoDoLeiauteForaDoPeriodoRecusadaPelaJanela)
     EXPECT_EQ(QDir(inst.dados() + "sped").entryList(QDir::Files | QDir::Hidden), QStringList());
 
     origem[0].replace("|020|0|01012027|31012027|", "|021|0|01012027|20012027|");
+    origem[origem.indexOf("|E100|01012027|31012027|")] = "|E100|01012027|20012027|";
     ASSERT_TRUE(text::WriteAllLines(inst.dados() + "ecf_origem.txt", origem));
     abre(w, "ecf_origem.txt");
     s.expectMsg(Q("Atenção! O período do arquivo termina em 20/01/2027, antes do último dia do mês (31/01/2027)."))
@@ -1252,6 +1312,114 @@ TEST(ConferenciaEcf, RegrasGeraisDoGuiaPlantadasUmaAUma)
                         .join('\n')
                         .contains(QString("COD_TOT_PAR \"%1\" não é um código da tabela 4.4.6").arg(codigo)))
             << codigo;
+    }
+}
+
+// The guide's rules of the registers the rework passes on as read, each planted alone in a
+// correct month: block 1's indicators (1010: every one "S" or "N", the nine of every version
+// required) and the ICMS ledger (E100's period within 0000's, DT_INI not after DT_FIN; E110's
+// fourteen amounts, none negative) and the inventory (H005: its day not after the period's end,
+// its motive of the guide's table). Each is refused naming its line; the edges each admits pass:
+// the ledger of the file's whole month or of one day of it, every indicator "S", an inventory
+// on the period's last day.
+TEST(ConferenciaEcf, RegrasDaApuracaoEDoBloco1PlantadasUmaAUma)
+{
+    const QString k1010 = "|1010|N|N|N|N|N|N|N|N|N|N|N|N|N|";
+    const QString kE100 = "|E100|01012027|31012027|";
+    const QString kE110 = "|E110|0|0|0|0|0|0|0|0|0|0|0|0|0|0|";
+    // Block H opened with the inventory a month may carry.
+    const auto inventario = [](const QString& h005) {
+        return [=](QStringList& l) {
+            const int i = int(l.indexOf("|H001|1|"));
+            ASSERT_GE(i, 0);
+            l[i] = "|H001|0|";
+            l.insert(i + 1, h005);
+        };
+    };
+    const struct {
+        const char* regra;
+        std::function<void(QStringList&)> planta;
+        QString marca;      // the start of the line named
+        const char* falta;  // "" when the month passes
+    } casos[] = {
+        {"1010 IND_EXP X", Troca(k1010, "|1010|X|N|N|N|N|N|N|N|N|N|N|N|N|"), "|1010|", "IND_EXP \"X\" não é S nem N"},
+        {"1010 IND_AER 1", Troca(k1010, "|1010|N|N|N|N|N|N|N|N|1|N|N|N|N|"), "|1010|", "IND_AER \"1\" não é S nem N"},
+        {"1010 o último indicador em minúscula", Troca(k1010, "|1010|N|N|N|N|N|N|N|N|N|N|N|N|s|"), "|1010|",
+         "IND_REST_RESSARC_COMPL_ICMS \"s\" não é S nem N"},
+        {"1010 IND_CCRF vazio", Troca(k1010, "|1010|N||N|N|N|N|N|N|N|N|N|N|N|"), "|1010|", "campo 03 obrigatório vazio"},
+        {"1010 de oito indicadores", Troca(k1010, "|1010|N|N|N|N|N|N|N|N|"), "|1010|", "8 campos, o leiaute tem 9"},
+        {"1010 todos S", Troca(k1010, "|1010|S|S|S|S|S|S|S|S|S|S|S|S|S|"), "|1010|", ""},
+        {"E100 DT_INI antes do período", Troca(kE100, "|E100|31122026|31012027|"), "|E100|",
+         "DT_INI 31122026 antes de DT_INI do 0000 (01012027)"},
+        {"E100 DT_FIN depois do período", Troca(kE100, "|E100|01012027|01022027|"), "|E100|",
+         "DT_FIN 01022027 depois de DT_FIN do 0000 (31012027)"},
+        {"E100 DT_INI depois de DT_FIN", Troca(kE100, "|E100|20012027|10012027|"), "|E100|",
+         "DT_INI 20012027 depois de DT_FIN 10012027"},
+        {"E100 dia que não existe", Troca(kE100, "|E100|01012027|32012027|"), "|E100|",
+         "campo 3 \"32012027\" fora da forma D"},
+        {"E100 sem DT_FIN", Troca(kE100, "|E100|01012027||"), "|E100|", "campo 03 obrigatório vazio"},
+        {"E100 de um dia", Troca(kE100, "|E100|31012027|31012027|"), "|E100|", ""},
+        {"E110 negativo", Troca(kE110, "|E110|-1,00|0|0|0|0|0|0|0|0|0|0|0|0|0|"), "|E110|", "\"-1,00\" negativo"},
+        {"E110 de três decimais", Troca(kE110, "|E110|0|0|0|0|0|0|0|0|0|0|0|1,005|0|0|"), "|E110|",
+         "campo 13 \"1,005\" fora da forma V"},
+        {"E110 sem DEB_ESP", Troca(kE110, "|E110|0|0|0|0|0|0|0|0|0|0|0|0|0||"), "|E110|", "campo 15 obrigatório vazio"},
+        {"H005 no fim do período", inventario("|H005|31012027|0|01|"), "|H005|", ""},
+        {"H005 depois do período", inventario("|H005|01022027|0|01|"), "|H005|",
+         "DT_INV 01022027 depois de DT_FIN do 0000 (31012027)"},
+        {"H005 MOT_INV 07", inventario("|H005|31122026|0|07|"), "|H005|",
+         "MOT_INV \"07\" fora da tabela do leiaute (01, 02, 03, 04, 05, 06)"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.regra);
+        QStringList l = MesComParticipante();
+        c.planta(l);
+        const QStringList fechado = FechaLinhas(l);
+        const QStringList faltas =
+            conferencia::Confere(conferencia::Tipo::IcmsIpiEcf, text::EncodeCp1252(fechado.join("\r\n") + "\r\n"));
+        if (!*c.falta) {
+            EXPECT_EQ(faltas, QStringList());
+            continue;
+        }
+        const QString linha = QString("linha %1 %2: ").arg(LinhaDe(fechado, c.marca)).arg(c.marca.mid(1, 4));
+        EXPECT_TRUE(std::any_of(faltas.cbegin(), faltas.cend(),
+                                [&](const QString& f) { return f.startsWith(linha) && f.contains(Q(c.falta)); }))
+            << linha.toStdString() << c.falta << "\n" << faltas.join('\n').toStdString();
+    }
+}
+
+// Through the window: the printer program's month with an IND_EXP "X" in its 1010, or an E100
+// that starts before the 0000's period, opened and reworked, is refused naming the line, writes
+// no file and says no "Concluído!".
+TEST_F(SpedEcfBanco, ApuracaoEBloco1ForaDoGuiaRecusadosPelaJanela)
+{
+    ASSERT_TRUE(fs::CreateFolder(inst.dados() + "sped"));
+    inst.banco()->Execute("update produtos set origem = '0'");
+    inst.insere("produtos", {{"cdbarra", "N1"}, {"ref", "NADA"}, {"ncm", "22021000"}, {"Icms", 18}, {"st", "00"},
+                             {"origem", "0"}, {"pis", 0}, {"cofins", 0}});
+    const QString saida = inst.dados() + "sped/12345678000195_012024_ecf.txt";
+    const struct {
+        QString de, para, falta;
+    } casos[] = {
+        {"|1010|N|", "|1010|X|", "1010: IND_EXP \"X\" não é S nem N"},
+        {"|E100|01012024|", "|E100|31122023|", "E100: DT_INI 31122023 antes de DT_INI do 0000 (01012024)"},
+    };
+    frmgerasped w;
+    w.Load();
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.falta.toStdString());
+        QStringList corpo = Corpo();
+        Troca(c.de, c.para)(corpo);
+        const QStringList origem = FechaLinhas(corpo);
+        ASSERT_TRUE(text::WriteAllLines(inst.dados() + "ecf_origem.txt", origem));
+        abre(w, "ecf_origem.txt");
+        s.expectMsg(Q("O arquivo ") + saida + Q(" não foi gravado.\r\nO arquivo não passou na conferência do leiaute:"));
+        w.Command2->click();
+        s.verify();
+        const QString linha = QString("linha %1 ").arg(LinhaDe(origem, c.para));
+        EXPECT_TRUE(s.messages().back().prompt.contains(linha + c.falta)) << s.messages().back().prompt.toStdString();
+        for (const auto& m : s.messages())
+            EXPECT_FALSE(m.prompt.contains(Q("Concluído!")));
+        EXPECT_FALSE(QFile::exists(saida));
     }
 }
 

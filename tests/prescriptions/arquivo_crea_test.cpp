@@ -133,3 +133,42 @@ TEST_F(ArquivoCreaTeste, JanelaPedeLeiauteGravaEMostra)
     EXPECT_TRUE(bytes.contains("N\xFAmero#"));  // Windows-1252
     EXPECT_TRUE(bytes.endsWith("Unidade#\r\n"));
 }
+
+// A customer named "SITIO #2 AGRO" at "RUA 7 # FUNDOS", and every other text the line carries
+// with the separator or a line break, written through the window: each value keeps its column
+// (its "#" a blank), so every line of the file, the fillers repeating that customer among them,
+// has the header's 14 separators and 13 values.
+TEST_F(ArquivoCreaTeste, SeparadorNoTextoNaoDeslocaOsCampos)
+{
+    dados->Execute("insert into nf_dados (nfnr, serie, ok, processada, st, dte, nmcli, fone, cpf, rua, NRCLI, cep, vrnf) "
+                   "values ('20', '1', 'S', ?, ?, '2024-03-10', 'SITIO #2 AGRO', '19#3333', '123.456.789-09', "
+                   "'RUA 7 # FUNDOS', '12#A', '13600#000', 5)",
+                   {desfecho_nfe::ColunasDoEstado("S").processada, desfecho_nfe::ColunasDoEstado("S").st});
+    item("20", "AGRO1");
+    dados->Execute("insert into nf_dados (nfnr, serie, ok, processada, st, dte, nmcli, fone, cpf, rua, NRCLI, cep, vrnf) "
+                   "values ('21', '1', 'S', ?, ?, '2024-03-11', 'JOSE\r\nDA SILVA#', 'F', '123.456.789-09', "
+                   "'#RUA B', '1', '13600-000', 7)",
+                   {desfecho_nfe::ColunasDoEstado("S").processada, desfecho_nfe::ColunasDoEstado("S").st});
+    item("21", "AGRO2");
+    DialogScript s;
+    frmRA_ArquivoCrea w;
+    ASSERT_TRUE(w.Load());
+    w.txtdti->setDate(QDate(2024, 3, 1));
+    w.txtdtf->setDate(QDate(2024, 3, 31));
+    s.queueInput("0").expectMsg("Arquivo gerado com sucesso!");
+    w.Command1_Click();
+    s.verify();
+    const auto lidas = text::ReadAllLines(inst.dados() + "ArqCREASP/Art_03_2024.txt");
+    ASSERT_TRUE(lidas);
+    ASSERT_EQ(lidas->size(), 56);
+    const qsizetype separadores = lidas->first().count(u'#');
+    ASSERT_EQ(separadores, 14);
+    for (qsizetype i = 0; i < lidas->size(); ++i)
+        EXPECT_EQ(lidas->at(i).count(u'#'), separadores) << i << ": " << lidas->at(i).toStdString();
+    EXPECT_EQ(lidas->at(1), "#SITIO 2 AGRO#19 3333#12345678909#RUA 7 FUNDOS#12 A#13600 000#20#5,00#5,00#"
+                            "10/03/2024#10/03/2024#1#Unidade#");
+    EXPECT_EQ(lidas->at(2), "#JOSE DA SILVA#F#12345678909#RUA B#1#13600-000#21#7,00#7,00#"
+                            "11/03/2024#11/03/2024#1#Unidade#");
+    EXPECT_EQ(lidas->at(3).section(u'#', 1, 1), "JOSE DA SILVA");
+    EXPECT_EQ(lidas->at(3).section(u'#', 7, 7), " 2 ");
+}

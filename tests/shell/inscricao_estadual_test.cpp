@@ -138,7 +138,7 @@ TEST(InscricaoEstadual, TamanhoPrefixoEFormasDeEscrever)
 
 // The registration as a request carries it: its state's length, the zeros a clerk left out put
 // back; SP's rural producer as the 12 digits after its P. The check of a written one refuses a
-// short form (the authority does) and takes a rural producer's 12 digits.
+// form with its zeros left out (the authority does) and takes a rural producer's 12 digits.
 TEST(InscricaoEstadual, EscritaNoTamanhoDoEstado)
 {
     const struct {
@@ -159,6 +159,8 @@ TEST(InscricaoEstadual, EscritaNoTamanhoDoEstado)
         {"P-01100424.3/002", "SP", "011004243002"},
         {"p-01100424.3/002", "SP", "011004243002"},
         {"29.01.022783-6", "TO", "29010227836"},
+        {"101.62521-3", "RO", "00000000625213"},  // RO's form of before 2000 as the state renumbered it
+        {"130000019", "MT", "00130000019"},
         {"ISENTO", "SP", "ISENTO"},
         {" isento ", "MG", "ISENTO"},
         {"", "SP", ""},
@@ -180,8 +182,9 @@ TEST(InscricaoEstadual, EscritaNoTamanhoDoEstado)
         {"100482300112", "AC", "as de AC têm 13"},
         {"60000015", "CE", "as de CE têm 9"},
         {"730000100109", "DF", "as de DF têm 13"},
-        {"625213", "RO", "as de RO têm 14"},
-        {"12345663", "BA", "as de BA têm 9"},
+        {"625213", "RO", "as de RO têm 9 ou 14"},
+        {"12345663", "BA", ""},                              // BA's eight-digit form, as written
+        {"0123456748", "BA", "tem 10 dígitos, e as de BA têm 8 ou 9"},
         {"32141840", "PE", "as de PE têm 9 ou 14"},
         {"18100100000049", "PE", ""},
         {"110042490114", "SP", ""},
@@ -200,4 +203,66 @@ TEST(InscricaoEstadual, EscritaNoTamanhoDoEstado)
         else
             EXPECT_TRUE(r.contains(QString::fromUtf8(c.recusa))) << r.toStdString();
     }
+}
+
+// Every form each state writes, as a file or a request carries it (digits only, no mask), passes
+// the one check every writer's and reader's check goes through: the shortest and the longest of
+// each state (the published examples of its check routine); the same with its last digit one up
+// is refused for its check digit; one digit fewer than the shortest, or a zero before the
+// longest, is no form of the state.
+TEST(InscricaoEstadual, FormasEscritasDeCadaEstado)
+{
+    const struct {
+        const char* uf;
+        const char* menor;
+        const char* maior;
+    } formas[] = {
+        {"AC", "0100482300112", "0100482300112"},
+        {"AL", "240000048", "240000048"},
+        {"AP", "030123459", "030123459"},
+        {"AM", "999999990", "999999990"},
+        {"BA", "12345663", "123456748"},        // before 2009 eight digits (first digit: the modulus)
+        {"CE", "060000015", "060000015"},
+        {"DF", "0730000100109", "0730000100109"},
+        {"ES", "999999990", "999999990"},
+        {"GO", "109876547", "109876547"},
+        {"MA", "120000385", "120000385"},
+        {"MT", "130000019", "00130000019"},     // today's nine digits, the routine's eleven
+        {"MS", "283115947", "283115947"},
+        {"MG", "0623079040081", "0623079040081"},
+        {"PA", "159999995", "159999995"},
+        {"PB", "060000015", "060000015"},
+        {"PR", "1234567850", "1234567850"},
+        {"PE", "032141840", "18100100000049"},  // e-Fisco's nine, the older fourteen
+        {"PI", "012345679", "012345679"},
+        {"RJ", "99999993", "99999993"},
+        {"RN", "200400401", "2000400400"},
+        {"RS", "2243658792", "2243658792"},
+        {"RO", "101625213", "00000000625213"},  // before August 2000 nine, the municipality first
+        {"RR", "240066281", "240066281"},
+        {"SC", "251040852", "251040852"},
+        {"SP", "110042490114", "P011004243002"},  // the rural producer with its P
+        {"SE", "271234563", "271234563"},
+        {"TO", "290227836", "29010227836"},
+    };
+    ASSERT_EQ(std::size(formas), 27u);
+    for (const auto& f : formas) {
+        for (const char* forma : {f.menor, f.maior}) {
+            const QString ie = QString::fromLatin1(forma);
+            SCOPED_TRACE((f.uf + (" " + ie)).toStdString());
+            EXPECT_EQ(ConfereInscricaoEscrita(ie, f.uf), QString());
+            EXPECT_EQ(ConfereInscricaoEstadual(ie, f.uf), QString());
+            // The rural producer's last three digits are of order: its check digit is the ninth.
+            const QString errada = ie.startsWith(u'P') ? QString(ie).replace(9, 1, u'4') : UltimoTrocado(ie);
+            EXPECT_EQ(ConfereInscricaoEscrita(errada, f.uf), QString("o dígito verificador não confere"))
+                << errada.toStdString();
+        }
+        SCOPED_TRACE(f.uf);
+        EXPECT_NE(ConfereInscricaoEscrita(QString::fromLatin1(f.menor).mid(1), f.uf), QString());
+        EXPECT_NE(ConfereInscricaoEscrita(QStringLiteral("0") + QString::fromLatin1(f.maior), f.uf), QString());
+    }
+    // The form the writers carry for the older ones: one per state.
+    EXPECT_EQ(InscricaoNaForma("12345663", "BA"), "012345663");
+    EXPECT_EQ(InscricaoNaForma("101625213", "RO"), "00000000625213");
+    EXPECT_EQ(InscricaoNaForma("P011004243002", "SP"), "011004243002");
 }
