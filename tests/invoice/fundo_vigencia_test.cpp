@@ -8,6 +8,8 @@
 
 #include <QDateEdit>
 
+#include <cmath>
+
 // Beer (2203) and a screw at the bounds of each term: the FEM on its first and last day and on
 // no day beside them; the FECP on every day; the fund of a state without one on none. An invalid
 // day is today's.
@@ -177,7 +179,7 @@ TEST(FundoVigencia, StParaMinasSemOFemDepoisDoTermo)
 // 25,00) within the term and 1.000,00 / 0,82 = 1.219,5122 = 1.219,51 (ICMS 219,51) without it.
 // Minas Gerais's FEM at each bound of 2024 to 2026; Rio Grande do Sul's Ampara to 31/12/2025;
 // Mato Grosso do Sul's fund from 01/01/2016; Rio de Janeiro's FECP without a term; Bahia's, whose
-// goods the table does not keep, without one: the table's goods do not gate the own fund (the
+// goods the table keeps only in part, without one: the table's goods do not gate the own fund (the
 // register keys the rate for its goods), its term does. A state without a fund in the table, or no
 // state known, has no term to end the keyed rate (the authority's percentages refuse it there).
 // The keyed rate is kept for another day whatever this one charges.
@@ -316,5 +318,73 @@ TEST(FundoVigencia, PercentualGeralDepoisDaLista)
         SCOPED_TRACE(c.ncm);
         EXPECT_EQ(saida::FundoAlcanca(lista, c.ncm), c.lista);
         EXPECT_EQ(saida::FundoAlcanca(geral, c.ncm), c.geral);
+    }
+}
+
+// Each state's fund on one good its act names and one it leaves out, on 17/12/2026 and on
+// 05/01/2027, as a consumer's sale from another state (7 %) pays it (CalculaPartilha, base
+// 1.000,00) and as the ICMS-ST of a sale to a contributor there takes it (AliquotaFcpSt), with the
+// act and item the line charging it cites. Rio de Janeiro's FECP falls on every good but those
+// LC 210/2023, art. 2º, I, leaves out (the cesta básica's rice, beans, pasteurised milk; the
+// cooking gas); UHT milk is not of the cesta. Bahia's on the drinks of art. 16, II, b, at their own
+// 25 %, not on beer; Mato Grosso do Sul's on the drinks and tobacco of art. 41, VIII, at 28 %.
+// Pernambuco's on the drinks and soft drinks of art. 2º, I, a and g; Rondônia's on the fireworks
+// of art. 27, I, d, 9, not on the other articles of pyrotechnics beside them. Minas Gerais's FEM ends with
+// 2026. The states whose goods are not kept charge nothing.
+TEST(FundoVigencia, UmaMercadoriaDoAtoEUmaForaDelePorEstado)
+{
+    struct Caso {
+        const char *uf, *ncm;
+        double fcp2026, fcp2027;
+        const char* cita;    // what the line charging it cites
+        double interna;      // the destination's rate on the goods, without the fund
+    };
+    const Caso casos[] = {
+        {"RJ", "1006.30.21", 0, 0, nullptr, 20},         {"RJ", "0713.33.19", 0, 0, nullptr, 20},
+        {"RJ", "2711.19.10", 0, 0, nullptr, 20},         {"RJ", "0401.10.90", 0, 0, nullptr, 20},
+        {"RJ", "0401.10.10", 2, 2, "LC 210/2023", 20},   {"RJ", "7318.15.00", 2, 2, "LC 210/2023", 20},
+        {"RJ", "1701.99.00", 0, 0, nullptr, 20},         {"RJ", "1701.91.00", 2, 2, "LC 210/2023", 20},
+        {"BA", "2208.30.20", 2, 2, "art. 16, II, b", 25}, {"BA", "2203.00.00", 0, 0, nullptr, 20.5},
+        {"BA", "2208.40.00", 0, 0, nullptr, 20.5},        {"BA", "7318.15.00", 0, 0, nullptr, 20.5},
+        {"MA", "2208.30.20", 2, 2, "art. 2º, II ", 23},   {"MA", "3604.10.00", 2, 2, "art. 2º, XII ", 23},
+        {"MA", "2402.20.00", 2, 2, "art. 2º, I ", 23},    {"MA", "7318.15.00", 0, 0, nullptr, 23},
+        {"MS", "2208.30.20", 2, 2, "art. 41, VIII", 28},  {"MS", "2402.20.00", 2, 2, "art. 41, VIII", 28},
+        {"MS", "3303.00.10", 2, 2, "art. 41-A", 20},      {"MS", "7318.15.00", 0, 0, nullptr, 17},
+        {"MG", "2208.30.20", 2, 0, "art. 12-A, I ", 18}, {"MG", "7318.15.00", 0, 0, nullptr, 18},
+        {"AL", "2208.30.20", 2, 2, "art. 2º, I, a ", 20.5}, {"AL", "2710.12.59", 0, 0, nullptr, 20.5},
+        {"SP", "2203.00.00", 2, 2, "16.006/2015", 18},    {"SP", "2208.30.20", 0, 0, nullptr, 18},
+        {"PR", "2201.10.00", 2, 2, "art. 14-A", 19.5},    {"PR", "3305.10.00", 0, 0, nullptr, 19.5},
+        {"DF", "8903.11.00", 2, 2, "4.220/2008", 20},     {"DF", "7318.15.00", 0, 0, nullptr, 20},
+        {"CE", "3808.91.99", 2, 2, "LC 37/2003", 20},     {"CE", "7318.15.00", 0, 0, nullptr, 20},
+        {"PB", "2309.10.00", 2, 2, "7.611/2004", 20},     {"PB", "2208.40.00", 0, 0, nullptr, 20},
+        {"ES", "2208.30.20", 2, 2, "art. 71-A", 25},      {"ES", "7318.15.00", 0, 0, nullptr, 17},
+        {"AM", "9303.20.00", 2, 2, "4.454/2017", 20},     {"AM", "3306.10.00", 0, 0, nullptr, 20},
+        {"RN", "9613.10.00", 2, 2, "LC 261/2003", 20},    {"RN", "3307.41.00", 0, 0, nullptr, 20},
+        {"PE", "2208.30.20", 2, 2, "art. 2º, I, a ", 20.5}, {"PE", "2202.10.00", 2, 2, "art. 2º, I, g ", 20.5},
+        {"PE", "7318.15.00", 0, 0, nullptr, 20.5},        {"PI", "2208.30.20", 0, 0, nullptr, 22.5},
+        {"SE", "2208.30.20", 0, 0, nullptr, 19},          {"TO", "2208.30.20", 0, 0, nullptr, 20},
+        {"MT", "2208.30.20", 0, 0, nullptr, 17},          {"GO", "2204.21.00", 2, 2, "Anexo XIV", 19},
+        {"GO", "2202.99.00", 0, 0, nullptr, 19},          {"GO", "2105.00.10", 2, 2, "Anexo XIV", 19},
+        {"RO", "2208.30.20", 2, 2, "art. 27, I, h", 19.5}, {"RO", "2203.00.00", 2, 2, "art. 27, I, i", 19.5},
+        {"RO", "3604.90.10", 0, 0, nullptr, 19.5},        {"RS", "2208.30.20", 0, 0, nullptr, 17},
+        {"SC", "2208.30.20", 0, 0, nullptr, 17},
+    };
+    for (const Caso& c : casos) {
+        for (const auto& [dia, fcp] : {std::pair{QDate(2026, 12, 17), c.fcp2026}, {QDate(2027, 1, 5), c.fcp2027}}) {
+            SCOPED_TRACE(std::string(c.uf) + " " + c.ncm + " " + dia.toString(Qt::ISODate).toStdString());
+            const saida::EstadoIcms* e = saida::EstadoIcmsDe(c.uf);
+            ASSERT_NE(e, nullptr);
+            const saida::PartilhaConsumidor p = saida::CalculaPartilha(1000, e->interna, c.uf, c.ncm, 7, 100, dia);
+            EXPECT_DOUBLE_EQ(p.pFCPUFDest, fcp);
+            EXPECT_DOUBLE_EQ(p.vFCPUFDest, 1000 * fcp / 100);
+            EXPECT_DOUBLE_EQ(p.pICMSUFDest, c.interna);
+            EXPECT_DOUBLE_EQ(p.vICMSUFDest, std::round(1000 * (c.interna - 7)) / 100);
+            EXPECT_DOUBLE_EQ(saida::AliquotaFcpSt(c.uf, c.ncm, dia), fcp);
+            const saida::FundoEstado* linha = saida::FundoDaMercadoria(c.uf, c.ncm, dia);
+            ASSERT_EQ(linha != nullptr, fcp > 0);
+            if (linha) {
+                EXPECT_TRUE(linha->ato.contains(QString::fromUtf8(c.cita))) << linha->ato.toStdString();
+            }
+        }
     }
 }

@@ -26,9 +26,9 @@ TEST(ItensPartilha, AliquotaEFundoDoDestinoPelaMercadoria)
         {"MS perfume, NCM com pontos", "MS", "3303.00.10", 300, 17, 7, 100, 20, 2, 6.00, 39.00, 0},
         {"MS água-de-colônia", "MS", "33030020", 300, 17, 7, 100, 17, 0, 0, 30.00, 0},
         {"MS maquiagem", "MS", "33049910", 300, 17, 7, 100, 17, 0, 0, 30.00, 0},
-        // Its alcoholic drinks at 28 % (art. 41 VIII), not the non-alcoholic beer beside them;
-        // their fund is not kept.
-        {"MS cerveja", "MS", "22030000", 300, 17, 7, 100, 28, 0, 0, 63.00, 0},
+        // Its alcoholic drinks at 28 % (art. 41 VIII) with the 2 % art. 41-A adds to that rate:
+        // 300 x 2 % = 6,00, 300 x 21 % = 63,00; not the non-alcoholic beer beside them.
+        {"MS cerveja", "MS", "22030000", 300, 17, 7, 100, 28, 2, 6.00, 63.00, 0},
         {"MS cerveja sem álcool", "MS", "22029100", 300, 17, 7, 100, 17, 0, 0, 30.00, 0},
         // Espírito Santo: drinks and tobacco at 25 % with 2 %, from SP (7 %): 500 x 2 % = 10,00,
         // 500 x 18 % = 90,00; undenatured alcohol and vinegar beside them at 17 %.
@@ -48,7 +48,8 @@ TEST(ItensPartilha, AliquotaEFundoDoDestinoPelaMercadoria)
         {"AM planador", "AM", "88010000", 500, 20, 7, 100, 20, 2, 10.00, 65.00, 0},
         {"AM avião", "AM", "88022010", 500, 20, 7, 100, 20, 0, 0, 65.00, 0},
         {"AM cigarro eletrônico", "AM", "24041200", 500, 20, 7, 100, 20, 0, 0, 65.00, 0},
-        // A state whose lists are not kept, and a destination rate below the interstate one.
+        // Bahia's beer, which art. 16, II, b leaves out of its fund, and a destination rate below
+        // the interstate one.
         {"BA cerveja", "BA", "22030000", 500, 20.5, 7, 100, 20.5, 0, 0, 67.50, 0},
         {"taxa abaixo da interestadual", "MS", "33030020", 300, 4, 7, 100, 4, 0, 0, 0, 0},
     };

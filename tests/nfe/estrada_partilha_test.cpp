@@ -275,8 +275,9 @@ TEST(EstradaAliquotas, FundoDoEstadoSoNasMercadoriasQueSuaLeiLista)
         // preparations.
         {"PB", "2208.30.20", 2}, {"PB", "2208.40.00", 0}, {"PB", "2208.60.00", 2}, {"PB", "3304.99.10", 2},
         {"PB", "3305.10.00", 0}, {"PB", "2309.10.00", 2}, {"PB", "9304.00.00", 2}, {"PB", "9307.00.00", 0},
-        // States whose lists are not kept, and one without a fund.
-        {"BA", "2203.00.00", 0}, {"PE", "2203.00.00", 0}, {"SC", "2203.00.00", 0},
+        // Bahia's beer, left out of its fund (art. 16, II, b); Pernambuco's, charged as an alcoholic
+        // drink (art. 2º, I, a); a state whose list is not kept; one without a fund.
+        {"BA", "2203.00.00", 0}, {"PE", "2203.00.00", 2}, {"PI", "2203.00.00", 0}, {"SC", "2203.00.00", 0},
     };
     for (const Caso& c : casos)
         EXPECT_DOUBLE_EQ(saida::FcpDaMercadoria(c.uf, c.ncm, QDate(2026, 12, 31)), c.fcp) << c.uf << " " << c.ncm;
