@@ -47,6 +47,13 @@ QByteArray Conteudo(const QString& caminho)
     return text::ReadAllBytes(fs::Resolve(caminho)).value_or(QByteArray());
 }
 
+// How many requests of that kind the owner's record holds, however they ended.
+int Pedidos(db::Database& banco, const char* tipo)
+{
+    nfe::estado::GaranteTabelaEntregas(banco);
+    return banco.Scalar("select count(*) from nf_entregas where tipo = ?", {QString::fromLatin1(tipo)}).toInt();
+}
+
 }  // namespace
 
 // A refusal an earlier request left under the NF-e's name, that the hand-over charges and cannot
@@ -73,7 +80,7 @@ TEST(RespostaCobradaInapagavel, NadaEEnviadoEmCadaEstradaDaNfe)
         });
         ASSERT_TRUE(janelas::Abre("frmnfcancela"));
         d.verify();
-        EXPECT_FALSE(nfe::estado::EntregaAberta(*b.e.inst.banco(), Pedido::Cancelamento, "1", "123"));
+        EXPECT_EQ(Pedidos(*b.e.inst.banco(), "CANC"), 0);
         EXPECT_FALSE(fs::FileExists(nfe::cancelamento::ArquivoPedido(cancela::kChave)));
         EXPECT_EQ(Conteudo(resposta), "2;SVRS;501;" + recusa);
     }
@@ -95,7 +102,7 @@ TEST(RespostaCobradaInapagavel, NadaEEnviadoEmCadaEstradaDaNfe)
         d.expectMsg("Confirma a emissão da carta de correção?", dlg::vbYes).expectMsg(kNaoApagada);
         w.Command1_Click();
         d.verify();
-        EXPECT_FALSE(nfe::estado::EntregaAberta(*a.inst.banco(), Pedido::CartaCorrecao, "1", "123"));
+        EXPECT_EQ(Pedidos(*a.inst.banco(), "CCE"), 0);
         EXPECT_FALSE(fs::FileExists(nfe::cce::ArquivoPedido(eventos::kChave, 1)));
         EXPECT_EQ(Conteudo(relatorio), recusa);
     }
@@ -117,7 +124,7 @@ TEST(RespostaCobradaInapagavel, NadaEEnviadoEmCadaEstradaDaNfe)
         });
         EXPECT_TRUE(r.contains(kNaoApagada)) << r.toStdString();
         EXPECT_FALSE(escrito);
-        EXPECT_FALSE(nfe::estado::EntregaAberta(*b, Pedido::Inutilizacao, "1", "123"));
+        EXPECT_EQ(Pedidos(*b, "INUT"), 0);
         EXPECT_EQ(Conteudo(relatorio), recusa);
     }
 }
