@@ -10,6 +10,8 @@
 #include "nfe/entregas_nfe.h"
 #include "nfe/estado_inutilizacao.h"
 #include "nfe/estado_nfe.h"
+#include "nfe/eventos_consultados.h"
+#include "nfe/acoes_nfe.h"
 #include "nfe/frmcartacorr.h"
 #include "nfe/frmnfcancela.h"
 #include "nfe/monitor_pastas.h"
@@ -221,6 +223,51 @@ TEST(RegistraPedidoEntregue, ContingenciaNaoDeveRespostaNoRetorno)
         ASSERT_TRUE(e);
         EXPECT_EQ(e->anteriores, c.devidas);
     }
+}
+
+// The state read every action asks first, run inside another transaction (as a check inside a
+// hand-over's write runs it): the report an earlier cancellation request is owed, lying under the
+// name, is neither charged nor removed there, so that a roll-back loses nothing; read outside,
+// it is charged to that request and goes.
+TEST(LeituraNaTransacao, OEstadoLidoDentroDeOutraTransacaoNaoRetiraNada)
+{
+    eventos::Ambiente a;
+    a.monitor->Para();
+    const auto b = a.inst.banco();
+    a.gravaNota();
+    auto entrega = [&] {
+        const QString pedido = nfe::cancelamento::ArquivoPedido(eventos::kChave);
+        ASSERT_TRUE(nfe::cancelamento::PoeDeLadoNaEntrega(b, "1", "123", eventos::kChave).apagadas);
+        ASSERT_EQ(nfe::EntregaSePermitida(b, "1", "123", nfe::AcaoNota::Cancelar,
+                                          [&] {
+                                              const auto na = nfe::estado::PastasNaEntrega(pedido, {});
+                                              nfe::estado::RegistraPedidoEntregue(*b, Pedido::Cancelamento, "1", "123",
+                                                                                  eventos::kChave, 0, 0, nullptr, na);
+                                          }),
+                  "");
+    };
+    // The first request taken and never answered; the status query finds the NF-e with no event.
+    entrega();
+    const QString sit = a.pastas.retorno + eventos::kChave + "-sit.xml";
+    ASSERT_TRUE(a.monitor->Grava(sit, "<?xml version=\"1.0\" encoding=\"UTF-8\"?><retConsSitNFe versao=\"4.00\">"
+                                      "<tpAmb>2</tpAmb><cStat>100</cStat><xMotivo>Autorizado o uso da NF-e</xMotivo>"
+                                      "<chNFe>" + eventos::kChave.toLatin1() + "</chNFe></retConsSitNFe>"));
+    nfe::estado::RegistraEventosConsultados(b, eventos::kChave, sit);
+    fs::DeleteFile(sit);
+    entrega();
+    ASSERT_EQ(nfe::estado::EntregaAberta(*b, Pedido::Cancelamento, "1", "123")->anteriores, 1);
+    const QString relatorio = nfe::cancelamento::ArquivoErroResposta(eventos::kChave);
+    const QByteArray primeiro = "Falha na conexao com a SEFAZ (PEDIDO UM)\r\n";
+    Relatorio(*a.monitor, relatorio, primeiro);
+    {
+        db::Transaction t(b);
+        nfe::estado::SituacaoAtual(b, "1", "123");
+    }
+    EXPECT_EQ(Conteudo(relatorio), primeiro);
+    EXPECT_EQ(nfe::estado::EntregaAberta(*b, Pedido::Cancelamento, "1", "123")->anteriores, 1);
+    nfe::estado::SituacaoAtual(b, "1", "123");
+    EXPECT_FALSE(fs::FileExists(relatorio));
+    EXPECT_EQ(nfe::estado::EntregaAberta(*b, Pedido::Cancelamento, "1", "123")->anteriores, 0);
 }
 
 }  // namespace retiradas
