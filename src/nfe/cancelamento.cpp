@@ -125,7 +125,9 @@ QStringList RespostasDaChave(const QString& chave)
 estado::LidasNaEntrega LeRespostasNaEntrega(db::Database& dados, const QString& serie, const QString& numero,
                                             const QString& chave, bool grava)
 {
-    if (!ChaveValida(chave) || Var.PastaRetorno.isEmpty())
+    // A registration recorded inside another transaction, its file removed, would be lost with a
+    // roll-back: it is read outside, where its record commits before the file goes.
+    if (!ChaveValida(chave) || Var.PastaRetorno.isEmpty() || (grava && dados.InTransaction()))
         return {};
     bool gravado = false;
     return estado::LeRespostasNaEntrega(RespostasDaChave(chave), [&](const QString& caminho) {

@@ -175,7 +175,9 @@ std::optional<estado::Lida> DescartaRespostaAnterior(db::Database& dados, const 
 estado::LidasNaEntrega LeRespostasNaEntrega(db::Database& dados, const QString& serie, const QString& nf,
                                             const QString& chave, int nSeq, bool grava)
 {
-    if (!ChaveValida(chave) || nSeq < 1 || Var.PastaRetorno.isEmpty())
+    // A registration recorded inside another transaction, its file removed, would be lost with a
+    // roll-back: it is read outside, where its record commits before the file goes.
+    if (!ChaveValida(chave) || nSeq < 1 || Var.PastaRetorno.isEmpty() || (grava && dados.InTransaction()))
         return {};
     return estado::LeRespostasNaEntrega(
         {fs::Join(Var.PastaRetorno, NomeResposta(chave, nSeq)), fs::Join(Var.PastaRetorno, NomeErro(chave, nSeq))},

@@ -330,12 +330,14 @@ std::optional<Lida> DescartaRespostaAnterior(db::Database& banco, const Entrega&
     const Lida lida = le(primeira);
     if (lida != Lida::PostaDeLado && lida != Lida::Gravada)
         return lida;
-    // Read, and recorded when it registered something: it goes, as that request's answer. One that
-    // cannot be deleted is read again, and recorded already.
-    if (!fs::DeleteFile(fs::Resolve(primeira)))
-        return Lida::Incompleta;
-    DescontaRespostaAnterior(banco, e);
-    return lida;
+    // Read, and recorded when it registered something: it goes, as that request's answer, once its
+    // charge is kept (with nothing owed, while this request is not taken, it is kept as read). One
+    // left (inside another transaction) or that cannot be deleted is read again, and recorded already.
+    const auto retirada = RetiraRespostaLida(banco, primeira, [&e](db::Database& b) {
+        DescontaRespostaAnterior(b, e);
+        return true;
+    });
+    return retirada == Retirada::Retirada ? lida : Lida::Incompleta;
 }
 
 LidasNaEntrega LeRespostasNaEntrega(const QStringList& respostas, const LeResposta& le, bool grava)
@@ -408,6 +410,40 @@ bool RespostaAssentada(const QString& caminho)
 {
     const QFileInfo fi(fs::Resolve(caminho));
     return fi.isFile() && fi.size() > 0 && fi.lastModified().msecsTo(QDateTime::currentDateTime()) >= kAssentaMs;
+}
+
+Retirada RetiraRespostaLida(db::Database& banco, const QString& caminho, const std::function<bool(db::Database&)>& cobra)
+{
+    // A transaction already open may still roll the charge back: the file stays for a reader outside.
+    if (banco.InTransaction() || !cobra)
+        return Retirada::Fica;
+    const auto id = IdentidadeDe(caminho);
+    if (!id)
+        return Retirada::Fica;
+    const db::DatabasePtr b = banco.shared_from_this();
+    bool cobrada = false;
+    db::Repete(b, [&] {
+        cobrada = false;
+        db::Transaction t(b);
+        GaranteTabelaDescontadas(banco);
+        // Charged by a reader stopped before the file went: it goes now, charged once.
+        cobrada = banco.Scalar(QStringLiteral("select count(*) from respostas_descontadas where caminho = ? and "
+                                              "tamanho = ? and escrita = ?"),
+                               {id->caminho, id->tamanho, id->escrita})
+                      .toInt() > 0;
+        if (!cobrada && cobra(banco)) {
+            banco.Execute(QStringLiteral("insert into respostas_descontadas (caminho, tamanho, escrita) values (?, ?, ?)"),
+                          {id->caminho, id->tamanho, id->escrita});
+            cobrada = true;
+        }
+        t.Commit();
+    });
+    if (!cobrada)
+        return Retirada::Fica;
+    // Written anew since it was read: that is another answer, left for its reader.
+    if (IdentidadeDe(id->caminho) != id)
+        return Retirada::Retirada;
+    return fs::DeleteFile(id->caminho) ? Retirada::Retirada : Retirada::NaoApagada;
 }
 
 PostasDeLado PoeDeLadoNaEntrega(const db::DatabasePtr& banco, const QStringList& respostas, const LeResposta& le,

@@ -116,6 +116,19 @@ using LeResposta = std::function<Lida(const QString& caminho)>;
 std::optional<Lida> DescartaRespostaAnterior(db::Database& banco, const Entrega& e, const QStringList& respostas,
                                              const LeResposta& le, bool naPasta = false);
 
+// Charges an answer read under a request's name (caminho) with cobra, and removes it: the charge,
+// with the file as it was read, committed in a transaction of its own first, then the file
+// removed only if it is still as read. One charged before whose removal never came goes without
+// a second charge. Inside a transaction already open on banco nothing is charged nor removed
+// (that transaction may still roll back, and a file removed under it would be lost uncharged):
+// the answer stays for a reader outside to put aside. Throws db::DbError.
+enum class Retirada {
+    Fica,       // left where it lies: inside a transaction, gone, written anew, or cobra found no one owed
+    Retirada,   // charged and removed
+    NaoApagada, // charged, but it could not be removed: still lies under the name
+};
+Retirada RetiraRespostaLida(db::Database& banco, const QString& caminho, const std::function<bool(db::Database&)>& cobra);
+
 // At a request's hand-over, before anything of its name goes: each answer lying under the name
 // (respostas: their paths), in the order the monitor wrote them, read with the owner's reader le.
 // With grava (before the lock, the owner recording what registers its event) a registration

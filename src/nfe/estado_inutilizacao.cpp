@@ -498,6 +498,10 @@ namespace {
 estado::LidasNaEntrega LeRespostasNaEntrega(const db::DatabasePtr& banco, const QString& serie, const QString& numero,
                                             const QString& id, bool grava, const QDate& hoje)
 {
+    // A registration recorded inside another transaction, its file removed, would be lost with a
+    // roll-back: it is read outside, where its record commits before the file goes.
+    if (grava && banco->InTransaction())
+        return {};
     if (id.size() != 41 || !std::all_of(id.begin(), id.end(), [](QChar c) { return c >= u'0' && c <= u'9'; }) ||
         Var.PastaRetorno.isEmpty())
         return {};

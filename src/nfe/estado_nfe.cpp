@@ -503,8 +503,11 @@ static void EncerraRespondidas(const db::DatabasePtr& banco, const QString& seri
     // nothing of the one out).
     if (const auto c = EntregaAberta(*banco, Pedido::Cancelamento, serie, numero); c && c->anteriores > 0)
         db::Repete(banco, [&] { cancelamento::DescartaRespostasAnteriores(*banco, serie, numero, c->chave); });
+    // Inside another transaction nothing is put aside, and a request still owed earlier answers
+    // reads none as its own.
     for (const auto& [tipo, respondida] : tipos)
-        if (const auto e = EntregaAberta(*banco, tipo, serie, numero); e && respondida(*banco, *e))
+        if (const auto e = EntregaAberta(*banco, tipo, serie, numero);
+            e && (!banco->InTransaction() || e->anteriores <= 0) && respondida(*banco, *e))
             db::Repete(banco, [&] { EncerraEntregas(*banco, tipo, serie, numero, QStringLiteral("respondido")); });
 }
 

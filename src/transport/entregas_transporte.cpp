@@ -212,9 +212,10 @@ bool DescartaRespostaAnterior(db::Database& banco, const Entrega& e, const QStri
         if (!d.LoadFile(fs::Resolve(primeira)))
             return false;
     }
-    if (!fs::DeleteFile(fs::Resolve(primeira)))
-        return false;
-    return DescontaRespostaAnterior(banco, e);
+    // Charged and committed before it goes; inside another transaction it stays for a reader outside.
+    return nfe::estado::RetiraRespostaLida(banco, primeira, [&e](db::Database& b) {
+               return DescontaRespostaAnterior(b, e);
+           }) == nfe::estado::Retirada::Retirada;
 }
 
 namespace {

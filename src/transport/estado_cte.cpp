@@ -367,11 +367,13 @@ int RegistraRespostasDosEventosCte(db::Database& banco, const QList<transporte::
     // A letter whose earlier request's registration stays for the status query to tell its text
     // is not answered by it.
     QList<transporte::Entrega> lidos;
+    // Inside another transaction nothing is put aside, and a request still owed earlier answers
+    // reads none as its own.
     for (const transporte::Entrega& p : pedidos) {
         CartaAnterior carta = CartaAnterior::Nenhuma;
         if (p.anteriores > 0)
             DescartaRespostaAnterior(banco, p.chave, p.evento, &carta);
-        if (carta != CartaAnterior::Fica)
+        if (carta != CartaAnterior::Fica && (!banco.InTransaction() || p.anteriores <= 0))
             lidos << p;
     }
     std::optional<CteAutorizado> c;
@@ -420,6 +422,9 @@ CartaAnterior LeCartaAnterior(db::Database& banco, const transporte::Entrega& e)
 {
     if (e.evento != transporte::kPedidoCarta || e.anteriores <= 0)
         return CartaAnterior::Nenhuma;
+    // Inside another transaction nothing is recorded nor removed: that one may still roll back.
+    if (banco.InTransaction())
+        return CartaAnterior::Fica;
     const QString primeira = nfe::estado::PrimeiraResposta(RespostasDoEventoCte(e));
     if (primeira.isEmpty() || QFileInfo(primeira).fileName() != NomeRespostaEventoCte(e))
         return CartaAnterior::Nenhuma;
@@ -430,9 +435,13 @@ CartaAnterior LeCartaAnterior(db::Database& banco, const transporte::Entrega& e)
     const auto c = CteDaChave(banco, e.chave);
     if (!c)
         return CartaAnterior::Nenhuma;
-    if (!GravaCartaArquivada(banco, *c, e.seq) || !fs::DeleteFile(fs::Resolve(primeira)))
+    // Its text recorded, then charged and committed before the file goes.
+    if (!GravaCartaArquivada(banco, *c, e.seq) ||
+        nfe::estado::RetiraRespostaLida(banco, primeira, [&e](db::Database& b) {
+            transporte::DescontaRespostaAnterior(b, e);
+            return true;
+        }) != nfe::estado::Retirada::Retirada)
         return CartaAnterior::Fica;
-    transporte::DescontaRespostaAnterior(banco, e);
     return CartaAnterior::Gravada;
 }
 
@@ -444,7 +453,9 @@ nfe::estado::LidasNaEntrega LeRespostasNaEntrega(db::Database& banco, const QStr
     const transporte::Entrega nome =
         transporte::EntregaDe(chave.trimmed(), evento, evento == transporte::kPedidoCarta ? seq : 0);
     const QStringList respostas = RespostasDoEventoCte(nome);
-    if (evento.isEmpty() || nfe::estado::PrimeiraResposta(respostas).isEmpty())
+    // A registration recorded inside another transaction, its file removed, would be lost with a
+    // roll-back: it is read outside, where its record commits before the file goes.
+    if (evento.isEmpty() || (grava && banco.InTransaction()) || nfe::estado::PrimeiraResposta(respostas).isEmpty())
         return {};
     // While a request of the name waits, its wait and its owner read what lies there.
     if (grava) {

@@ -424,7 +424,8 @@ std::optional<EventoGravado> PoeDeLadoRespostaDeOutroEvento(db::Database& banco,
                                                             const QStringList& respostas, const QString& cnpj,
                                                             const std::function<Gravacao(const EventoLido&)>& registra)
 {
-    if (e.evento.isEmpty())
+    // Inside another transaction nothing is recorded nor removed: that one may still roll back.
+    if (e.evento.isEmpty() || banco.InTransaction())
         return std::nullopt;
     const QString primeira = nfe::estado::PrimeiraResposta(respostas);
     if (primeira.isEmpty())
@@ -444,11 +445,13 @@ std::optional<EventoGravado> PoeDeLadoRespostaDeOutroEvento(db::Database& banco,
                outro && FimPelaResposta(*lido, *outro, cnpj) == FimDoEvento::Recusado) {
         EncerraEntregas(banco, e.chave, lido->tpEvento, lido->status);
     }
-    // Read and recorded, it goes; one that cannot be deleted is read again by the wait, and
-    // recorded already.
-    if (!fs::DeleteFile(fs::Resolve(primeira)))
+    // Read and recorded, it goes once charged (or kept as read); one that cannot be deleted is read
+    // again by the wait, and recorded already.
+    if (nfe::estado::RetiraRespostaLida(banco, primeira, [&e](db::Database& b) {
+            DescontaRespostaAnterior(b, e);
+            return true;
+        }) != nfe::estado::Retirada::Retirada)
         return std::nullopt;
-    DescontaRespostaAnterior(banco, e);
     return g;
 }
 
@@ -1416,6 +1419,10 @@ nfe::estado::PostasDeLado PoeDeLadoNaEntregaMdfe(const db::DatabasePtr& banco, c
 
 nfe::estado::LidasNaEntrega LeRespostasNaEntrega(db::Database& banco, const QString& chave, bool grava)
 {
+    // A registration recorded inside another transaction, its file removed, would be lost with a
+    // roll-back: it is read outside, where its record commits before the file goes.
+    if (grava && banco.InTransaction())
+        return {};
     const QStringList respostas = RespostasDosEventos(chave);
     if (nfe::estado::PrimeiraResposta(respostas).isEmpty())
         return {};
@@ -1536,12 +1543,17 @@ int RegistraRespostasDosEventos(db::Database& banco, const QList<transporte::Ent
     if (pedidos.isEmpty())
         return 0;
     // What another event of the name or an earlier request of the name was owed is put aside
-    // (the other event's registration recorded) before any answer is read.
-    for (const transporte::Entrega& p : pedidos)
+    // (the other event's registration recorded) before any answer is read. Inside another
+    // transaction nothing is put aside, and a request still owed earlier answers reads none as its own.
+    QList<transporte::Entrega> lidos;
+    for (const transporte::Entrega& p : pedidos) {
         DescartaRespostaAnterior(banco, p.chave, p.evento);
+        if (!banco.InTransaction() || p.anteriores <= 0)
+            lidos << p;
+    }
     std::optional<Manifesto> m;
     return transporte::RegistraRespostasDosEventos(
-        banco, pedidos, transporte::CnpjDaEmpresa(banco),
+        banco, lidos, transporte::CnpjDaEmpresa(banco),
         [&](const transporte::Entrega& p) {
             m = ManifestoDaChave(banco, p.chave);
             if (!m)

@@ -199,11 +199,16 @@ EsperaEvento AguardaArquivos(const QString& resposta, const QString& erro, const
     }
     // The monitor files the archive just before it answers: an answer already complete is
     // read as well, so that the clerk sees the code and no answer is left behind; unless it is
-    // another request's, put aside by its owner.
+    // another request's, put aside by its owner. What an earlier request left under the name (an
+    // error report written before it) is put aside first: the answer still there after it is this one's.
     if (e.desfecho == Desfecho::Arquivado && fs::FileExists(resposta)) {
         xml::Document d;
-        if (d.LoadFile(fs::Resolve(resposta)) && !deOutro() && fs::FileExists(resposta))
-            e.desfecho = Desfecho::Resposta;
+        if (d.LoadFile(fs::Resolve(resposta))) {
+            while (fs::FileExists(resposta) && deOutro()) {
+            }
+            if (fs::FileExists(resposta))
+                e.desfecho = Desfecho::Resposta;
+        }
     }
     if (e.desfecho == Desfecho::Erro) {
         e.linhasErro = text::ReadAllLines(fs::Resolve(erro)).value_or(QStringList());
