@@ -249,8 +249,9 @@ Ausentes FaltamNaLista(const QList<Linha>& linhas)
 
 namespace {
 
-// AtualizaTabelaAntiga inside the caller's transaction.
-int TrazTabelaAntiga(db::Database& banco)
+// AtualizaTabelaAntiga inside the caller's transaction; without grava, only how many rows it
+// would add or rename.
+int TrazTabelaAntiga(db::Database& banco, bool grava = true)
 {
     struct Guardada {
         qlonglong rowid;
@@ -271,6 +272,13 @@ int TrazTabelaAntiga(db::Database& banco)
     const Ausentes ausentes = FaltamNaLista(linhas);
     if (linhas.isEmpty() || ausentes.municipios.isEmpty() || ausentes.Muitos())
         return 0;
+    if (!grava) {
+        int devidas = int(ausentes.municipios.size());
+        for (const Linha& l : LinhasEmbutidas())
+            for (const Guardada& g : porCodigo.value(l.cdUF + l.CDcid))
+                devidas += Normal(g.cidade) != Normal(l.cidade);
+        return devidas;
+    }
     int feitas = 0;
     for (const Linha& l : ausentes.municipios) {
         banco.Execute(QStringLiteral("insert into tab_ibge (cdUF, nmuf, CDcid, cidade, cddist, distrito, pais) "
@@ -301,6 +309,10 @@ int TrazTabelaAntiga(db::Database& banco)
 
 int AtualizaTabelaAntiga(db::Database& banco)
 {
+    // Read first: a start with nothing to bring up takes no write lock. What is due is read
+    // again inside the transaction, as another workstation may have brought it up meanwhile.
+    if (TrazTabelaAntiga(banco, false) == 0)
+        return 0;
     banco.BeginTrans();
     try {
         const int feitas = TrazTabelaAntiga(banco);
