@@ -6,7 +6,8 @@
 // Exit code 0: the standard output holds every row of the sheet, the first (headers)
 // included, each ended by "\n", its cells (as many as the sheet is wide) separated by "\t",
 // in UTF-8 with "\\", "\t", "\n" and "\r" written as two characters ("\\\\", "\\t", "\\n", "\\r").
-// Whole numbers are written without decimals ("35"), other numbers with a point.
+// Whole numbers are written without decimals ("35"), other numbers with a point. A formula
+// cell is written as the value the file keeps for it (the result of its last calculation).
 // Any other exit code is one of LeitorXlsFalha (leitorxls_protocolo.h), with the details
 // that the message needs on the standard output.
 #include "registers/leitorxls_protocolo.h"
@@ -14,10 +15,13 @@
 #include <freexl.h>
 
 #include <QByteArray>
+#include <QFile>
+#include <QHash>
 #include <QString>
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -42,6 +46,207 @@ QString TextoCelula(const FreeXL_CellValue& c)
         return {};
     }
 }
+
+// The values the file keeps for the formula cells of one sheet, by row and column. The
+// spreadsheet library reads no formula's value, so the workbook's records are read here: the
+// compound file's "Workbook" (or BIFF5 "Book") stream, the sheet found by its name among the
+// BOUNDSHEET records, and in its part the FORMULA records (a number in place, a text in the
+// STRING record after it). Whatever cannot be read leaves the cells as the library gave them.
+class ValoresDeFormulas {
+public:
+    ValoresDeFormulas(const char* caminho, const QString& planilha)
+    {
+        QFile f(QString::fromLocal8Bit(caminho));
+        if (f.open(QIODevice::ReadOnly) && f.size() < (qint64(1) << 31))
+            arquivo_ = f.readAll();
+        const QByteArray livro = Fluxo();
+        if (!livro.isEmpty())
+            LePlanilha(livro, planilha);
+    }
+    const QString* Valor(unsigned int linha, unsigned short coluna) const
+    {
+        const auto it = valores_.constFind(Chave(linha, coluna));
+        return it == valores_.cend() ? nullptr : &*it;
+    }
+
+private:
+    static quint64 Chave(quint32 linha, quint16 coluna) { return (quint64(linha) << 16) | coluna; }
+    static quint32 U32(const QByteArray& b, qsizetype i)
+    {
+        return i >= 0 && i + 4 <= b.size() ? quint32(quint8(b[i])) | quint32(quint8(b[i + 1])) << 8 |
+                                                 quint32(quint8(b[i + 2])) << 16 | quint32(quint8(b[i + 3])) << 24
+                                           : 0xFFFFFFFFu;
+    }
+    static quint16 U16(const QByteArray& b, qsizetype i)
+    {
+        return i >= 0 && i + 2 <= b.size() ? quint16(quint8(b[i]) | quint8(b[i + 1]) << 8) : 0xFFFF;
+    }
+
+    // A chain of sectors of size tamanho read from dados through tabela; empty when it runs
+    // out of the file or loops.
+    static QByteArray Cadeia(const QByteArray& dados, qsizetype base, qsizetype tamanho, const QList<quint32>& tabela,
+                             quint32 inicio, qint64 bytes)
+    {
+        QByteArray saida;
+        quint32 s = inicio;
+        for (qsizetype passos = 0; s < quint32(tabela.size()) && saida.size() < bytes; ++passos) {
+            const qsizetype pos = base + qsizetype(s) * tamanho;
+            if (passos > tabela.size() || pos < 0 || pos + tamanho > dados.size())
+                return {};
+            saida += dados.mid(pos, tamanho);
+            s = tabela.at(s);
+        }
+        return saida.size() >= bytes ? saida.left(bytes) : QByteArray();
+    }
+
+    QByteArray Fluxo() const
+    {
+        const QByteArray& a = arquivo_;
+        if (a.size() < 512 || !a.startsWith(QByteArray::fromHex("D0CF11E0A1B11AE1")))
+            return {};
+        const int deslocamento = U16(a, 30);
+        if (deslocamento < 7 || deslocamento > 16)
+            return {};
+        const qsizetype setor = qsizetype(1) << deslocamento;
+        const quint32 setoresFat = U32(a, 44), diretorio = U32(a, 48), corte = U32(a, 56);
+        const quint32 miniFat = U32(a, 60), setoresMiniFat = U32(a, 64);
+        quint32 difat = U32(a, 68);
+        // The FAT's sectors: 109 in the header, the rest in the DIFAT chain.
+        QList<quint32> setoresDaFat;
+        for (int i = 0; i < 109 && quint32(setoresDaFat.size()) < setoresFat; ++i)
+            setoresDaFat << U32(a, 76 + 4 * i);
+        for (int passos = 0; quint32(setoresDaFat.size()) < setoresFat && difat < 0xFFFFFFFAu; ++passos) {
+            const qsizetype pos = setor + qsizetype(difat) * setor;
+            if (passos > 1'000'000 || pos + setor > a.size())
+                return {};
+            for (qsizetype i = 0; i + 1 < setor / 4 && quint32(setoresDaFat.size()) < setoresFat; ++i)
+                setoresDaFat << U32(a, pos + 4 * i);
+            difat = U32(a, pos + setor - 4);
+        }
+        QList<quint32> fat;
+        for (quint32 s : setoresDaFat) {
+            const qsizetype pos = setor + qsizetype(s) * setor;
+            if (pos + setor > a.size())
+                return {};
+            for (qsizetype i = 0; i < setor / 4; ++i)
+                fat << U32(a, pos + 4 * i);
+        }
+        QByteArray entradas;
+        for (quint32 s = diretorio, passos = 0; s < quint32(fat.size()) && passos <= quint32(fat.size()); s = fat.at(s), ++passos) {
+            const qsizetype pos = setor + qsizetype(s) * setor;
+            if (pos + setor > a.size())
+                return {};
+            entradas += a.mid(pos, setor);
+        }
+        quint32 raizInicio = 0xFFFFFFFFu;
+        qint64 raizTamanho = 0;
+        for (qsizetype e = 0; e + 128 <= entradas.size(); e += 128) {
+            const int bytesNome = U16(entradas, e + 64);
+            if (bytesNome < 2 || bytesNome > 64)
+                continue;
+            const QString nome = QString::fromUtf16(reinterpret_cast<const char16_t*>(entradas.constData() + e),
+                                                    bytesNome / 2 - 1);
+            const int tipo = quint8(entradas[e + 66]);
+            const quint32 inicio = U32(entradas, e + 116);
+            const qint64 tamanho = qint64(U32(entradas, e + 120));
+            if (tipo == 5) {
+                raizInicio = inicio;
+                raizTamanho = tamanho;
+            }
+            if (tipo != 2 || (nome != QLatin1String("Workbook") && nome != QLatin1String("Book")))
+                continue;
+            if (quint32(tamanho) >= corte)
+                return Cadeia(a, setor, setor, fat, inicio, tamanho);
+            // A small stream lies in the mini stream, kept in the root entry's chain.
+            const QByteArray mini = Cadeia(a, setor, setor, fat, raizInicio, raizTamanho);
+            const QByteArray tabelaMini = Cadeia(a, setor, setor, fat, miniFat, qint64(setoresMiniFat) * setor);
+            QList<quint32> fatMini;
+            for (qsizetype i = 0; i + 4 <= tabelaMini.size(); i += 4)
+                fatMini << U32(tabelaMini, i);
+            return Cadeia(mini, 0, 64, fatMini, inicio, tamanho);
+        }
+        return {};
+    }
+
+    void LePlanilha(const QByteArray& b, const QString& planilha)
+    {
+        // The workbook's globals: BIFF8 or BIFF5 by its BOF, then the sheets' positions.
+        if (U16(b, 0) != 0x0809)
+            return;
+        const bool biff8 = U16(b, 4) == 0x0600;
+        qsizetype inicio = -1;
+        for (qsizetype p = 0; p + 4 <= b.size();) {
+            const quint16 tipo = U16(b, p), tamanho = U16(b, p + 2);
+            const qsizetype d = p + 4;
+            if (tipo == 0x000A)
+                break;
+            if (tipo == 0x0085 && tamanho >= 8) {
+                const int cch = quint8(b[d + 6]);
+                QString nome;
+                if (biff8) {
+                    const bool largo = quint8(b[d + 7]) & 1;
+                    const QByteArray t = b.mid(d + 8, largo ? 2 * cch : cch);
+                    nome = largo ? QString::fromUtf16(reinterpret_cast<const char16_t*>(t.constData()), t.size() / 2)
+                                 : QString::fromLatin1(t);
+                } else {
+                    nome = QString::fromLatin1(b.mid(d + 7, cch));
+                }
+                if (nome.compare(planilha, Qt::CaseInsensitive) == 0 && inicio < 0)
+                    inicio = qsizetype(U32(b, d));
+            }
+            p = d + tamanho;
+        }
+        if (inicio < 0 || U16(b, inicio) != 0x0809)
+            return;
+        qint64 pendente = -1;  // the cell whose text the next STRING record holds
+        for (qsizetype p = inicio; p + 4 <= b.size();) {
+            const quint16 tipo = U16(b, p), tamanho = U16(b, p + 2);
+            const qsizetype d = p + 4;
+            if (d + tamanho > b.size() || tipo == 0x000A)
+                break;
+            if (tipo == 0x0006 && tamanho >= 14) {
+                const quint64 chave = Chave(U16(b, d), U16(b, d + 2));
+                pendente = -1;
+                if (U16(b, d + 12) != 0xFFFF) {
+                    double v = 0;
+                    std::memcpy(&v, b.constData() + d + 6, sizeof v);
+                    FreeXL_CellValue c{};
+                    c.type = FREEXL_CELL_DOUBLE;
+                    c.value.double_value = v;
+                    valores_.insert(chave, TextoCelula(c));
+                } else {
+                    switch (quint8(b[d + 6])) {
+                    case 0:  // a text, in the STRING record
+                        pendente = qint64(chave);
+                        break;
+                    case 1:  // a boolean
+                        valores_.insert(chave, QString::number(quint8(b[d + 8]) ? 1 : 0));
+                        break;
+                    default:  // an error or an empty text
+                        break;
+                    }
+                }
+            } else if (tipo == 0x0207 && pendente >= 0 && tamanho >= 2) {
+                const int cch = U16(b, d);
+                QString texto;
+                if (biff8 && tamanho >= 3) {
+                    const bool largo = quint8(b[d + 2]) & 1;
+                    const QByteArray t = b.mid(d + 3, largo ? 2 * cch : cch);
+                    texto = largo ? QString::fromUtf16(reinterpret_cast<const char16_t*>(t.constData()), t.size() / 2)
+                                  : QString::fromLatin1(t);
+                } else {
+                    texto = QString::fromLatin1(b.mid(d + 2, cch));
+                }
+                valores_.insert(quint64(pendente), texto);
+                pendente = -1;
+            }
+            p = d + tamanho;
+        }
+    }
+
+    QByteArray arquivo_;
+    QHash<quint64, QString> valores_;
+};
 
 void Escreve(const QByteArray& b) { std::fwrite(b.constData(), 1, size_t(b.size()), stdout); }
 
@@ -93,6 +298,7 @@ int Le(const char* caminho, const QString& planilha)
         Escreve(QByteArray::number(linhas) + ' ' + QByteArray::number(colunas));
         return int(Falha::Grande);
     }
+    const ValoresDeFormulas formulas(caminho, planilha);
     QByteArray saida;
     for (unsigned int r = 0; r < linhas; ++r) {
         for (unsigned short c = 0; c < colunas; ++c) {
@@ -103,7 +309,8 @@ int Le(const char* caminho, const QString& planilha)
             }
             if (c > 0)
                 saida += '\t';
-            AcrescentaCelula(saida, TextoCelula(v));
+            const QString* formula = v.type == FREEXL_CELL_NULL ? formulas.Valor(r, c) : nullptr;
+            AcrescentaCelula(saida, formula ? *formula : TextoCelula(v));
         }
         saida += '\n';
     }

@@ -993,7 +993,10 @@ void ConfereEfd::dominio(const LinhaEfd& l, const Campos& c, const DominioEfd& d
     case DominioEfd::Municipio: {
         if (v.size() != 7 || !SoDigitos(v) || tabibge::SiglaUF(Texto(v.first(2))).isEmpty() ||
             nfe::MunicipioForaDoIbge(Texto(v), municipios())) {
-            falta(l, d.campo.nome, v, QStringLiteral("não é um código de município da tabela do IBGE"));
+            falta(l, d.campo.nome, v,
+                  QStringLiteral("não é um código de município da tabela do IBGE (nem da lista de municípios do "
+                                 "programa nem da tabela carregada em \"%1\")")
+                      .arg(QLatin1String(tabibge::kAtualizacaoDaTabela)));
             break;
         }
         // Of the state the register names, where it names one.

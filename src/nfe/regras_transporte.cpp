@@ -208,9 +208,9 @@ RegraPedido MunicipioExiste(int numero, const char* raiz, const char* caminho, c
     return {numero, QString::fromLatin1(raiz), [xpath, caixa](const xml::Node& r) -> QString {
                 for (const QString& codigo : Textos(r, xpath))
                     if (codigo != QLatin1String("9999999") && MunicipioForaDoIbge(codigo))
-                        return QStringLiteral("Erro! O código de município %1 em %2 não existe na tabela do IBGE: "
-                                              "corrija o município e tente novamente.")
-                            .arg(codigo, caixa);
+                        return QStringLiteral("Erro! O código de município %1 em %2 %3: corrija o município e "
+                                              "tente novamente.")
+                            .arg(codigo, caixa, tabibge::ForaDaTabela());
                 return QString();
             }};
 }

@@ -84,6 +84,12 @@ void frmibge::Command1_Click()
                     dlg::vbCritical, QStringLiteral("ATENÇÃO"));
         return;
     }
+    // A sheet that leaves states or many municipalities out (cut short, one state's alone) is
+    // the clerk's to confirm: No keeps the table as it is.
+    if (const tabibge::Ausentes ausentes = tabibge::FaltamNaLista(*linhas);
+        ausentes.Muitos() && dlg::MsgBox(ausentes.Pergunta(), dlg::vbYesNo + dlg::vbQuestion + dlg::vbDefaultButton2,
+                                         QStringLiteral("ATENÇÃO")) != dlg::vbYes)
+        return;
     Command1->setText(QStringLiteral("Aguarde..."));
     Command1->setEnabled(false);
     Command2->setEnabled(false);

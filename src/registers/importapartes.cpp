@@ -1,6 +1,7 @@
 #include "registers/importapartes.h"
 
 #include "platform/vb.h"
+#include "registers/tabibge.h"
 #include "shell/rotinas.h"
 
 #include <QHash>
@@ -347,6 +348,14 @@ std::variant<Linha, QString> ClienteDaLinha(const QString& texto)
         return QStringLiteral("Código IBGE do município inválido ou não informado (%1).").arg(ibge);
     if (!SiglaUf(uf))
         return QStringLiteral("UF inválida (%1).").arg(uf);
+    // As the authority checks the code of every document to the customer: one of IBGE's list,
+    // of the state the line gives; abroad (UF EX), 9999999.
+    const bool exterior = uf == QLatin1String("EX") && ibge == QLatin1String("9999999");
+    if (!exterior && !tabibge::CodigosMunicipios()->contains(ibge))
+        return QStringLiteral("O código IBGE do município %1 %2.").arg(ibge, tabibge::ForaDaTabela());
+    if (!exterior && tabibge::CodigoUF(uf) != ibge.left(2))
+        return QStringLiteral("O código IBGE do município %1 é de um município de %2, não da UF %3.")
+            .arg(ibge, tabibge::SiglaUF(ibge.left(2)), uf);
 
     const QVariant vazio{QString()};
     // In the order of ColunasCopiadas().

@@ -10,6 +10,8 @@
 #include <QHash>
 #include <QMutex>
 
+#include <algorithm>
+
 namespace tabibge {
 
 std::optional<QList<Linha>> LeTabelaXls(const QString& caminho, QString* erro)
@@ -57,6 +59,17 @@ std::optional<QList<Linha>> LeTabelaXls(const QString& caminho, QString* erro)
             v[i].toInt(&numero);
             if (numero && v[i].size() < digitos)
                 v[i] = v[i].rightJustified(digitos, u'0');
+        }
+        // A code that is not the municipality's five digits files the row under no municipality
+        // (a blank, a text, a cell the file keeps no value for).
+        v[2] = v[2].trimmed();
+        if (v[2].size() != 5 || !std::all_of(v[2].cbegin(), v[2].cend(), [](QChar c) { return c >= u'0' && c <= u'9'; })) {
+            if (erro)
+                *erro = QStringLiteral("Linha %1 da planilha cidades: código de município inválido (%2): são os cinco "
+                                       "dígitos do município, sem os dois do estado.")
+                            .arg(r + 1)
+                            .arg(v[2].isEmpty() ? QStringLiteral("vazio") : v[2]);
+            return std::nullopt;
         }
         linhas << Linha{v[0], v[1], v[2], v[3], v[4], v[5]};
     }
@@ -110,14 +123,22 @@ QByteArray MunicipiosEmbutidos()
 
 namespace {
 
+// The list shipped with the program, read once.
+const QList<Linha>& LinhasEmbutidas()
+{
+    static const QList<Linha> linhas = [] {
+        QString erro;
+        return LeMunicipiosTsv(MunicipiosEmbutidos(), &erro).value_or(QList<Linha>());
+    }();
+    return linhas;
+}
+
 std::shared_ptr<const QSet<QString>> CodigosEmbutidos()
 {
     static const std::shared_ptr<const QSet<QString>> codigos = [] {
         auto s = std::make_shared<QSet<QString>>();
-        QString erro;
-        if (const auto linhas = LeMunicipiosTsv(MunicipiosEmbutidos(), &erro))
-            for (const Linha& l : *linhas)
-                s->insert(l.cdUF + l.CDcid);
+        for (const Linha& l : LinhasEmbutidas())
+            s->insert(l.cdUF + l.CDcid);
         return s;
     }();
     return codigos;
@@ -129,6 +150,15 @@ struct Lidos {
     QByteArray marca;
     std::shared_ptr<const QSet<QString>> codigos;
 };
+
+QString Normal(const QString& nome)
+{
+    return rotinas::TiraAcentos(nome).toUpper().simplified();
+}
+
+// An older IBGE table lacks the municipalities installed since it was published: 64 since
+// 1997's. A table leaving out more was cut, not published so.
+constexpr qsizetype kAusentesDeTabelaAntiga = 100;
 
 }  // namespace
 
@@ -147,17 +177,150 @@ std::shared_ptr<const QSet<QString>> CodigosMunicipios()
         const QByteArray marca = banco->Marca();
         if (lidos.codigos && lidos.caminho == banco->path() && lidos.marca == marca)
             return lidos.codigos;
-        auto codigos = std::make_shared<QSet<QString>>();
+        auto codigos = std::make_shared<QSet<QString>>(*CodigosEmbutidos());
+        const qsizetype embutidos = codigos->size();
         auto rs = banco->OpenRecordset(QStringLiteral("select distinct cdUF, CDcid from tab_ibge"));
         for (; !rs.Eof(); rs.MoveNext()) {
             const QString codigo = rs["cdUF"].toString().trimmed() + rs["CDcid"].toString().trimmed();
             if (codigo.size() == 7)
                 codigos->insert(codigo);
         }
-        lidos = {banco->path(), marca, codigos->isEmpty() ? CodigosEmbutidos() : codigos};
+        lidos = {banco->path(), marca, codigos->size() == embutidos ? CodigosEmbutidos() : codigos};
         return lidos.codigos;
     } catch (const db::DbError&) {
         return CodigosEmbutidos();  // no table to read (a file of another kind, locked past the wait)
+    }
+}
+
+QString ForaDaTabela()
+{
+    return QStringLiteral("não existe na tabela do IBGE (nem na lista de municípios do programa nem na tabela "
+                          "carregada em \"%1\")")
+        .arg(QLatin1String(kAtualizacaoDaTabela));
+}
+
+bool Ausentes::Muitos() const
+{
+    return !estados.isEmpty() || municipios.size() > kAusentesDeTabelaAntiga;
+}
+
+QString Ausentes::Pergunta() const
+{
+    QString texto = QStringLiteral("A planilha deixa de fora %1 municípios da lista do IBGE que acompanha o programa")
+                        .arg(municipios.size());
+    if (!estados.isEmpty())
+        texto += QStringLiteral(", entre eles todos os de %1 estado(s) (%2)")
+                     .arg(estados.size())
+                     .arg(estados.join(QStringLiteral(", ")));
+    QStringList nomes;
+    constexpr int kNomeados = 10;
+    for (qsizetype i = 0; i < municipios.size() && i < kNomeados; ++i) {
+        const Linha& l = municipios.at(i);
+        nomes << QStringLiteral("%1 (%2, %3)").arg(l.cidade, SiglaUF(l.cdUF), l.cdUF + l.CDcid);
+    }
+    texto += QStringLiteral(": ") + nomes.join(QStringLiteral(", "));
+    if (municipios.size() > kNomeados)
+        texto += QStringLiteral(" e mais %1").arg(municipios.size() - kNomeados);
+    texto += QStringLiteral(".\r\nEles sairão da tabela e da busca de municípios (as notas e os arquivos fiscais "
+                            "continuarão a aceitá-los pela lista do programa).\r\nConfirma a atualização com esta "
+                            "planilha?");
+    return texto;
+}
+
+Ausentes FaltamNaLista(const QList<Linha>& linhas)
+{
+    QSet<QString> codigos, estados;
+    for (const Linha& l : linhas) {
+        codigos.insert(l.cdUF.trimmed() + l.CDcid.trimmed());
+        estados.insert(l.cdUF.trimmed());
+    }
+    Ausentes a;
+    QSet<QString> contados;
+    for (const Linha& l : LinhasEmbutidas()) {
+        if (!codigos.contains(l.cdUF + l.CDcid))
+            a.municipios << l;
+        if (!estados.contains(l.cdUF) && !contados.contains(l.cdUF)) {
+            contados.insert(l.cdUF);
+            a.estados << SiglaUF(l.cdUF);
+        }
+    }
+    return a;
+}
+
+namespace {
+
+// AtualizaTabelaAntiga inside the caller's transaction; without grava, only how many rows it
+// would add or rename.
+int TrazTabelaAntiga(db::Database& banco, bool grava = true)
+{
+    struct Guardada {
+        qlonglong rowid;
+        QString cidade, distrito;
+    };
+    QHash<QString, QList<Guardada>> porCodigo;
+    QHash<QString, QString> nomeDoEstado;
+    QList<Linha> linhas;
+    auto rs = banco.OpenRecordset(QStringLiteral("select rowid, cdUF, nmuf, CDcid, cidade, distrito from tab_ibge"));
+    for (; !rs.Eof(); rs.MoveNext()) {
+        const QString uf = rs["cdUF"].toString().trimmed(), cid = rs["CDcid"].toString().trimmed();
+        porCodigo[uf + cid] << Guardada{rs["rowid"].toLongLong(), rs["cidade"].toString(), rs["distrito"].toString()};
+        if (!nomeDoEstado.contains(uf))
+            nomeDoEstado.insert(uf, rs["nmuf"].toString());
+        linhas << Linha{uf, {}, cid, {}, {}, {}};
+    }
+    rs.Close();
+    const Ausentes ausentes = FaltamNaLista(linhas);
+    if (linhas.isEmpty() || ausentes.municipios.isEmpty() || ausentes.Muitos())
+        return 0;
+    if (!grava) {
+        int devidas = int(ausentes.municipios.size());
+        for (const Linha& l : LinhasEmbutidas())
+            for (const Guardada& g : porCodigo.value(l.cdUF + l.CDcid))
+                devidas += Normal(g.cidade) != Normal(l.cidade);
+        return devidas;
+    }
+    int feitas = 0;
+    for (const Linha& l : ausentes.municipios) {
+        banco.Execute(QStringLiteral("insert into tab_ibge (cdUF, nmuf, CDcid, cidade, cddist, distrito, pais) "
+                                     "values (?, ?, ?, ?, ?, ?, '1058')"),
+                      {l.cdUF, nomeDoEstado.value(l.cdUF, l.nmuf), l.CDcid, l.cidade, l.cddist, l.distrito});
+        ++feitas;
+    }
+    // Renamed since the table was published: compared as a clerk reads names, so that a table
+    // written in capitals or without accents keeps its own spelling of the others.
+    for (const Linha& l : LinhasEmbutidas()) {
+        const auto it = porCodigo.constFind(l.cdUF + l.CDcid);
+        if (it == porCodigo.cend())
+            continue;
+        for (const Guardada& g : *it) {
+            if (Normal(g.cidade) == Normal(l.cidade))
+                continue;
+            const bool sede = Normal(g.distrito) == Normal(g.cidade);
+            banco.Execute(sede ? QStringLiteral("update tab_ibge set cidade = ?, distrito = ? where rowid = ?")
+                               : QStringLiteral("update tab_ibge set cidade = ? where rowid = ?"),
+                          sede ? QVariantList{l.cidade, l.cidade, g.rowid} : QVariantList{l.cidade, g.rowid});
+            ++feitas;
+        }
+    }
+    return feitas;
+}
+
+}  // namespace
+
+int AtualizaTabelaAntiga(db::Database& banco)
+{
+    // Read first: a start with nothing to bring up takes no write lock. What is due is read
+    // again inside the transaction, as another workstation may have brought it up meanwhile.
+    if (TrazTabelaAntiga(banco, false) == 0)
+        return 0;
+    banco.BeginTrans();
+    try {
+        const int feitas = TrazTabelaAntiga(banco);
+        banco.CommitTrans();
+        return feitas;
+    } catch (...) {
+        banco.Rollback();
+        throw;
     }
 }
 
@@ -175,6 +338,7 @@ void SubstituiTabela(db::Database& banco, const QList<Linha>& linhas,
                                          "values (?, ?, ?, ?, ?, ?, '1058')"),
                           {l.cdUF, l.nmuf, l.CDcid, l.cidade, l.cddist, l.distrito});
         }
+        TrazTabelaAntiga(banco);
         banco.CommitTrans();
     } catch (...) {
         banco.Rollback();
@@ -203,7 +367,7 @@ QString CodigoUF(const QString& sigla)
 
 QList<Municipio> MunicipiosDoNome(db::Database& banco, const QString& uf, const QString& nome)
 {
-    const auto normal = [](const QString& t) { return rotinas::TiraAcentos(t).toUpper().simplified(); };
+    const auto normal = [](const QString& t) { return Normal(t); };
     const QString procurado = normal(nome);
     const QString codigoUF = CodigoUF(uf);
     QList<Municipio> achados;

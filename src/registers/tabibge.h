@@ -21,8 +21,9 @@ struct Linha {
 // The rows of the sheet `cidades` of the workbook, by the headers "uf", "nome_uf",
 // "município", "nome_município", "distrito" and "nome_distrito" (other columns ignored; empty
 // rows skipped). A municipality code written as a number gets back its leading zeros (five
-// digits). std::nullopt with *erro when the workbook, the sheet or a header is missing, or a
-// row's uf is not one of the 27 state codes (the row named).
+// digits); a formula cell gives the value the file keeps. std::nullopt with *erro when the
+// workbook, the sheet or a header is missing, or a row's uf is not one of the 27 state codes
+// or its município not a code of five digits (the row named).
 std::optional<QList<Linha>> LeTabelaXls(const QString& caminho, QString* erro);
 
 // The rows of a tab-separated municipality list (UTF-8, one header line naming the columns
@@ -36,18 +37,47 @@ std::optional<QList<Linha>> LeMunicipiosTsv(const QByteArray& conteudo, QString*
 // The municipality list shipped with the program (data/municipios-ibge.tsv, compiled in).
 QByteArray MunicipiosEmbutidos();
 
-// The 7-digit codes (state and municipality) of the one municipality table every check reads:
-// tab_ibge of dados.mdb in the data folder, as the clerk last loaded it; the list shipped with
-// the program where that table holds no row or cannot be read (an installation that never
-// loaded one). What was read is kept only while the file stays as it was read
+// The 7-digit codes (state and municipality) every municipality check knows: those of the
+// list shipped with the program (IBGE's current one) and those of tab_ibge of dados.mdb in the
+// data folder, as the clerk last loaded it. The clerk's table can add a municipality newer than
+// the program, never take one of the list away: the authority accepts every code of IBGE's
+// list. What was read is kept only while the file stays as it was read
 // (db::Database::Marca): a load by this workstation or another is seen at the next question.
 std::shared_ptr<const QSet<QString>> CodigosMunicipios();
 
+// What the refusal of a municipality code says of the table, naming its update (the menu
+// entry kAtualizacaoDaTabela).
+QString ForaDaTabela();
+inline constexpr const char* kAtualizacaoDaTabela = "Atualizar Tabela do IBGE de Municipio";
+
+// What rows of a municipality table leave out of the list shipped with the program: the
+// states none of whose municipalities they hold, and every municipality they lack.
+struct Ausentes {
+    QStringList estados;       // the two letters
+    QList<Linha> municipios;   // as the shipped list names them
+    // States left out, or more municipalities than an older IBGE table lacks: a table the
+    // clerk is asked about before it replaces the one in use, and never completed.
+    bool Muitos() const;
+    // The question the load asks then, naming what the sheet leaves out.
+    QString Pergunta() const;
+};
+Ausentes FaltamNaLista(const QList<Linha>& linhas);
+
 // Replaces every row of tab_ibge by the rows given (pais "1058"), in one transaction: on a
-// failure the old rows stay. progresso(i, linha) runs before each row is written.
+// failure the old rows stay. progresso(i, linha) runs before each row is written. Rows of an
+// older IBGE table are then brought up (AtualizaTabelaAntiga) in the same transaction.
 // Throws db::DbError.
 void SubstituiTabela(db::Database& banco, const QList<Linha>& linhas,
                      const std::function<void(int, const Linha&)>& progresso = {});
+
+// Brings a tab_ibge older than the list shipped with the program up to it, so that the
+// picker and the names follow IBGE's current list: the municipalities it lacks are added (one
+// row each, their state's name as the table writes it), and those IBGE renamed since take
+// the new name (the seat district too, which bears it). Every code the table holds stays,
+// those the list lacks too. An empty table, and one that leaves states or many municipalities
+// out (Ausentes::Muitos, a table the clerk chose so), are left alone. Run by the start and by
+// every load. Returns the rows added or renamed. Throws db::DbError.
+int AtualizaTabelaAntiga(db::Database& banco);
 
 // The two state letters of an IBGE state code ("35" -> "SP"); "" when unknown.
 QString SiglaUF(const QString& codigo);

@@ -8,6 +8,7 @@
 #include "nfe/acoes_nfe.h"
 #include "nfe/registro_emissao.h"
 #include "orders/vinculos_nota.h"
+#include "registers/tabibge.h"
 
 #include "platform/clock.h"
 #include "platform/db.h"
@@ -271,6 +272,9 @@ void frmprincipal::inicializa()
     settings::CarregaConfiguracoes();
     try {
         rotinas::CriaTabelaIcmsPartilha();
+        // A municipality table older than the list shipped with the program (filled by an
+        // earlier release, or from an older tabela.xls) is brought up to IBGE's current list.
+        tabibge::AtualizaTabelaAntiga(*db::OpenDatabase(settings::CaminhoDados()));
     } catch (const std::exception& e) {
         dlg::MsgBox("--- ERRO --- NÃO FOI POSSÍVEL ABRIR O BANCO DE DADOS!\r\n" + QString::fromUtf8(e.what()),
                     dlg::vbCritical, "ATENÇÃO");

@@ -13,6 +13,7 @@
 #include "nfe/inutilizacao.h"
 #include "nfe/regras_pedido.h"
 #include "nfe/tabela_ncm.h"
+#include "registers/tabibge.h"
 #include "support/recusa_esperada.h"
 #include "support/troca_xml.h"
 
@@ -332,6 +333,26 @@ TEST_F(RegrasAutoridade, MunicipioInstaladoEm2025NaNota)
         EXPECT_FALSE(instalado.contains(regra)) << instalado.toStdString();
         const QString vizinho = nfe::RecusaRegras(l.com("5101838"));
         EXPECT_TRUE(vizinho.contains(regra) && vizinho.contains("5101838")) << vizinho.toStdString();
+    }
+
+    // A table of São Paulo's municipalities alone, loaded by the clerk, takes no other state's
+    // away; the refusal names the table and its update.
+    QString erro;
+    const auto lista = tabibge::LeMunicipiosTsv(tabibge::MunicipiosEmbutidos(), &erro);
+    ASSERT_TRUE(lista) << erro.toStdString();
+    QList<tabibge::Linha> saoPaulo;
+    for (const tabibge::Linha& l : *lista)
+        if (l.cdUF == "35")
+            saoPaulo << l;
+    tabibge::SubstituiTabela(*inst.banco(), saoPaulo);
+    for (const auto& l : lugares) {
+        SCOPED_TRACE(l.onde);
+        const QString regra = QString("Regra %1").arg(l.regra);
+        const QString instalado = nfe::RecusaRegras(l.com("5101837"));
+        EXPECT_FALSE(instalado.contains(regra)) << instalado.toStdString();
+        const QString vizinho = nfe::RecusaRegras(l.com("5101838"));
+        EXPECT_TRUE(vizinho.contains(regra) && vizinho.contains("\"Atualizar Tabela do IBGE de Municipio\""))
+            << vizinho.toStdString();
     }
 }
 

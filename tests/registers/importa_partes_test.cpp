@@ -5,6 +5,7 @@
 #include "registers/frmcadtransportadora.h"
 #include "registers/importapartes.h"
 #include "registers/importapartes_frame.h"
+#include "registers/tabibge.h"
 #include "shell/rotinas.h"
 #include "support/dialog_script.h"
 #include "support/qt_env.h"
@@ -834,6 +835,13 @@ TEST_F(ImportaPartes, TextFileLinesAreCheckedBeforeAnythingIsWritten)
         {Q("E|3|52998224725|M|1|c|R|2|x|V|35A0308|C|SP|1"), Q("Código IBGE do município inválido ou não informado (35A0308).")},
         {Q("E|3|52998224725|M|1|c|R|2|x|V|3550308|C|S<|1"), Q("UF inválida (S<).")},
         {Q("E|3|52998224725|M|1|c|R|2|x|V|3550308|C|SPX|1"), Q("UF inválida (SPX).")},
+        // A code of no municipality, or of another state's: the invoice's rules would refuse it later.
+        {Q("E|3|52998224725|M|1|c|R|2|x|V|3599999|C|SP|1"),
+         Q("O código IBGE do município 3599999 ") + tabibge::ForaDaTabela() + "."},
+        {Q("E|3|52998224725|M|1|c|R|2|x|V|3550308|C|MG|1"),
+         Q("O código IBGE do município 3550308 é de um município de SP, não da UF MG.")},
+        {Q("E|3|52998224725|M|1|c|R|2|x|V|9999999|C|SP|1"),
+         Q("O código IBGE do município 9999999 ") + tabibge::ForaDaTabela() + "."},
     };
     for (const Caso& c : casos) {
         const auto r = importapartes::LeClientesTexto({Q("H|x"), bom, c.linha, bom});
@@ -845,6 +853,15 @@ TEST_F(ImportaPartes, TextFileLinesAreCheckedBeforeAnythingIsWritten)
     const auto ok = importapartes::LeClientesTexto({bom, Q("e|minúscula"), "", bom});
     EXPECT_FALSE(ok.falha.has_value());
     EXPECT_EQ(ok.linhas.size(), 2u);
+    // The smallest and the largest code of the list, a municipality installed in 2025, and a
+    // customer abroad.
+    for (const QString& linha : {Q("E|4|52998224725|M|1|c|R|2|x|V|1100015|C|RO|1"),
+                                 Q("E|4|52998224725|M|1|c|R|2|x|V|5300108|C|DF|1"),
+                                 Q("E|4|52998224725|M|1|c|R|2|x|V|5101837|C|mt|1"),
+                                 Q("E|4|52998224725|M|1|c|R|2|x|V|9999999|C|EX|1")}) {
+        const auto aceito = importapartes::LeClientesTexto({linha});
+        EXPECT_FALSE(aceito.falha.has_value()) << linha.toStdString() << ": " << aceito.falha->motivo.toStdString();
+    }
 
     // From the window: the message names the line and the register stays as it was.
     ASSERT_TRUE(text::WriteAllLines(origens + "ruim.txt", {bom, casos[0].linha}));

@@ -45,7 +45,20 @@ protected:
                                         {NORDELIX_SOURCE_DIR "/tests/registers/fixtures/partes2_xls.py", inst.dados() + nome, caso});
         ASSERT_EQ(r, 0);
     }
+    // Writes tabela.xls of a case over IBGE's current list shipped with the program.
+    void lista(const char* caso)
+    {
+        const int r = QProcess::execute(LocalHttpServer::Python(),
+                                        {NORDELIX_SOURCE_DIR "/tests/registers/fixtures/partes2_xls.py",
+                                         inst.dados() + "tabela.xls", caso, NORDELIX_SOURCE_DIR "/data/municipios-ibge.tsv"});
+        ASSERT_EQ(r, 0);
+    }
     int linhas() { return banco->Scalar("select count(*) from tab_ibge").toInt(); }
+    QString cidade(const QString& codigo)
+    {
+        return banco->Scalar("select cidade from tab_ibge where cdUF = ? and CDcid = ?", {codigo.left(2), codigo.mid(2)})
+            .toString();
+    }
 
     TempInstall inst;
     DialogScript dialogs;
@@ -58,9 +71,12 @@ TEST_F(Partes2Ibge, ImportReplacesTheTable)
     frmibge w;
     w.Load();
     EXPECT_EQ(w.DBGrid1->rowCount(), 5);
-    dialogs.expectMsg(Q("Confirma a atualização?"), dlg::vbYes).expectMsg(Q("Atualização Concluída!"));
+    dialogs.expectMsg(Q("Confirma a atualização?"), dlg::vbYes)
+        .expectMsg(Q("deixa de fora"), dlg::vbYes)
+        .expectMsg(Q("Atualização Concluída!"));
     w.Command1_Click();
     EXPECT_EQ(dialogs.messages().front().buttons, dlg::vbYesNo + dlg::vbQuestion + dlg::vbDefaultButton2);
+    EXPECT_EQ(dialogs.messages().at(1).buttons, dlg::vbYesNo + dlg::vbQuestion + dlg::vbDefaultButton2);
     ASSERT_EQ(linhas(), 3);  // the repeated row is kept
     auto rs = banco->OpenRecordset("select * from tab_ibge order by cidade, rowid");
     EXPECT_EQ(rs["cdUF"].toString(), "35");
@@ -154,8 +170,8 @@ TEST_F(Partes2Ibge, MalformedWorkbookIsReadOutsideTheProgram)
 }
 
 // What the request rules and the fiscal files' checks make of a municipality code: whether a
-// CT-e's recipient there is refused as outside the table, and whether block K's opening
-// register of a company there is.
+// CT-e's recipient there and a manifest's issuer there are refused as outside the table, and
+// whether block K's opening register of a company there is.
 struct Juizo {
     bool pedido, arquivo;
     bool operator==(const Juizo&) const = default;
@@ -169,6 +185,14 @@ Juizo JulgaMunicipio(const QString& codigo)
     const QString recusa = nfe::RecusaRegras(("<CTe><infCte><dest><enderDest><cMun>" + codigo + "</cMun><UF>" +
                                               tabibge::SiglaUF(codigo.left(2)) + "</UF></enderDest></dest></infCte></CTe>")
                                                  .toUtf8());
+    const QString manifesto = nfe::RecusaRegras(("<MDFe><infMDFe><emit><IE>ISENTO</IE><enderEmit><cMun>" + codigo + "</cMun><UF>" +
+                                                 tabibge::SiglaUF(codigo.left(2)) +
+                                                 "</UF></enderEmit></emit></infMDFe></MDFe>")
+                                                    .toUtf8());
+    EXPECT_EQ(recusa.contains("Regra 533"), manifesto.contains("Regra 408")) << codigo.toStdString() << manifesto.toStdString();
+    if (recusa.contains("Regra 533")) {
+        EXPECT_TRUE(recusa.contains(Q("\"Atualizar Tabela do IBGE de Municipio\""))) << recusa.toStdString();
+    }
     const QStringList bloco = {"|0000|020|0|01122026|31122026|LOJA|12345678000195||" + tabibge::SiglaUF(codigo.left(2)) +
                                    "||" + codigo + "|||A|1|",
                                "|0001|0|"};
@@ -177,11 +201,10 @@ Juizo JulgaMunicipio(const QString& codigo)
     return {recusa.contains("Regra 533"), faltas.contains("\"" + codigo + "\" não é um código de município")};
 }
 
-// The clerk's load of IBGE's table is the one table every check reads: before it, the codes of
-// the rows the installation holds pass and a code they lack is refused; after it, by the
-// request rules and the fiscal files' checks alike, the codes of the new sheet pass and one it
-// dropped is refused. A load by another workstation reaches this one's next question too; a
-// table emptied leaves the list shipped with the program to answer.
+// The clerk's load of IBGE's table reaches every check: by the request rules and the fiscal
+// files' checks alike, a code of the new sheet passes though the list shipped with the program
+// lacks it, one of that list passes though the sheet dropped it, and a code neither holds is
+// refused. A load by another workstation reaches this one's next question too.
 TEST_F(Partes2Ibge, ImportReachesTheRulesAndTheFileChecks)
 {
     const Juizo aceito{false, false}, recusado{true, true};
@@ -190,11 +213,13 @@ TEST_F(Partes2Ibge, ImportReachesTheRulesAndTheFileChecks)
     planilha("normal");
     frmibge w;
     w.Load();
-    dialogs.expectMsg(Q("Confirma a atualização?"), dlg::vbYes).expectMsg(Q("Atualização Concluída!"));
+    dialogs.expectMsg(Q("Confirma a atualização?"), dlg::vbYes)
+        .expectMsg(Q("deixa de fora"), dlg::vbYes)
+        .expectMsg(Q("Atualização Concluída!"));
     w.Command1_Click();
     dialogs.verify();
     EXPECT_EQ(JulgaMunicipio("3500009"), aceito);
-    EXPECT_EQ(JulgaMunicipio("3304557"), recusado);
+    EXPECT_EQ(JulgaMunicipio("3304557"), aceito);
     EXPECT_EQ(JulgaMunicipio("3550308"), aceito);
     EXPECT_EQ(tabibge::MunicipiosDoNome(*banco, "SP", "ADAMANTINA").value(0).CDcid, "00009");
 
@@ -211,6 +236,140 @@ TEST_F(Partes2Ibge, ImportReachesTheRulesAndTheFileChecks)
     EXPECT_EQ(JulgaMunicipio("3304557"), aceito);
     EXPECT_EQ(JulgaMunicipio("5101837"), aceito);
     EXPECT_EQ(JulgaMunicipio("3500009"), recusado);
+}
+
+// The municipalities installed since 2013 and the one installed in 2025, and a renamed one.
+const char* const kNovos[] = {"4314548", "4212650", "4220000", "1504752", "5006275", "5101837"};
+
+// A tabela.xls from before 2013 loads without a question: it is an older IBGE table, and the
+// municipalities it lacks stay in the table, under the names IBGE gives them now.
+TEST_F(Partes2Ibge, OlderSheetTakesNoMunicipalityAway)
+{
+    lista("antiga");
+    frmibge w;
+    w.Load();
+    dialogs.expectMsg(Q("Confirma a atualização?"), dlg::vbYes).expectMsg(Q("Atualização Concluída!"));
+    w.Command1_Click();
+    dialogs.verify();
+    for (const char* codigo : kNovos)
+        EXPECT_EQ(JulgaMunicipio(codigo), (Juizo{false, false})) << codigo;
+    EXPECT_EQ(cidade("4314548"), "Pinto Bandeira");
+    EXPECT_EQ(cidade("2306306"), Q("Itapajé"));
+    EXPECT_EQ(banco->Scalar("select distrito from tab_ibge where cdUF = '23' and CDcid = '06306'").toString(), Q("Itapajé"));
+    EXPECT_EQ(banco->Scalar("select count(distinct cdUF || CDcid) from tab_ibge").toInt(), 5571);
+    ASSERT_EQ(tabibge::MunicipiosDoNome(*banco, "MT", Q("Boa Esperança do Norte")).size(), 1);
+    EXPECT_EQ(tabibge::MunicipiosDoNome(*banco, "MT", Q("Boa Esperança do Norte")).front().CDcid, "01837");
+    // The state's name as the sheet writes it.
+    EXPECT_EQ(banco->Scalar("select nmuf from tab_ibge where cdUF = '43' and CDcid = '14548'").toString(),
+              "Rio Grande do Sul");
+}
+
+// A sheet of one state asks before it leaves the others out of the table, naming them: No
+// keeps the table; Yes loads it, and every check still accepts the other states' codes.
+TEST_F(Partes2Ibge, OneStateSheetAsksFirst)
+{
+    lista("sp");
+    frmibge w;
+    w.Load();
+    dialogs.expectMsg(Q("Confirma a atualização?"), dlg::vbYes).expectMsg(Q("deixa de fora 4926 municípios"), dlg::vbNo);
+    w.Command1_Click();
+    dialogs.verify();
+    const QString pergunta = dialogs.messages().back().prompt;
+    EXPECT_TRUE(pergunta.contains(Q("26 estado(s) (RO, AC, AM, RR, PA, AP, TO, MA, PI, CE, RN, PB, PE, AL, SE, BA, MG, "
+                                    "ES, RJ, PR, SC, RS, MS, MT, GO, DF)")))
+        << pergunta.toStdString();
+    EXPECT_TRUE(pergunta.contains(Q("Alta Floresta D'Oeste (RO, 1100015)"))) << pergunta.toStdString();
+    EXPECT_EQ(linhas(), 5);
+    EXPECT_EQ(cidade("3304557"), "Rio de Janeiro");
+
+    dialogs.expectMsg(Q("Confirma a atualização?"), dlg::vbYes)
+        .expectMsg(Q("deixa de fora"), dlg::vbYes)
+        .expectMsg(Q("Atualização Concluída!"));
+    w.Command1_Click();
+    dialogs.verify();
+    EXPECT_EQ(linhas(), 645);
+    // The clerk chose a table of one state: the start leaves it so.
+    EXPECT_EQ(tabibge::AtualizaTabelaAntiga(*banco), 0);
+    EXPECT_EQ(linhas(), 645);
+    for (const char* codigo : {"3304557", "4314548", "5101837", "1100015", "5300108", "3550308"})
+        EXPECT_EQ(JulgaMunicipio(codigo), (Juizo{false, false})) << codigo;
+    EXPECT_EQ(JulgaMunicipio("3599999"), (Juizo{true, true}));
+}
+
+// A formula cell is read as the value the file keeps; a code that is not five digits (a text,
+// a blank cell) is named, and the table stays as it was.
+TEST_F(Partes2Ibge, BadlyReadSheet)
+{
+    planilha("formula");
+    QString erro;
+    const auto celulas = leitorxls::LePlanilha(inst.dados() + "tabela.xls", "cidades", &erro);
+    ASSERT_TRUE(celulas) << erro.toStdString();
+    ASSERT_EQ(celulas->size(), 3);
+    EXPECT_EQ(celulas->at(1).value(2), "50308");
+    EXPECT_EQ(celulas->at(2).value(2), "00009");
+
+    // IBGE's list re-saved with São Paulo's codes as formulas loads whole, without a question.
+    lista("formulasp");
+    {
+        frmibge w;
+        w.Load();
+        dialogs.expectMsg(Q("Confirma a atualização?"), dlg::vbYes).expectMsg(Q("Atualização Concluída!"));
+        w.Command1_Click();
+        dialogs.verify();
+    }
+    EXPECT_EQ(banco->Scalar("select count(*) from tab_ibge where cdUF = '35'").toInt(), 645);
+    EXPECT_EQ(cidade("3550308"), Q("São Paulo"));
+    EXPECT_EQ(cidade("3500105"), "Adamantina");
+    EXPECT_EQ(linhas(), 5571);
+
+    struct Caso {
+        const char* caso;
+        const char* mensagem;
+    };
+    const Caso casos[] = {
+        {"codigoabc", "Linha 5 da planilha cidades: código de município inválido (abc)"},
+        {"codigovazio", "Linha 5 da planilha cidades: código de município inválido (vazio)"},
+    };
+    for (const Caso& c : casos) {
+        planilha(c.caso);
+        frmibge w;
+        w.Load();
+        dialogs.expectMsg(Q("Confirma a atualização?"), dlg::vbYes).expectMsg(Q(c.mensagem));
+        w.Command1_Click();
+        dialogs.verify();
+        EXPECT_TRUE(dialogs.messages().back().prompt.contains(Q("não foi alterada"))) << c.caso;
+        EXPECT_EQ(linhas(), 5571) << c.caso;
+        EXPECT_EQ(cidade("3550308"), Q("São Paulo")) << c.caso;
+    }
+}
+
+// An installation whose table an earlier release filled (without Boa Esperança do Norte, with
+// names IBGE has changed since) is brought up by the start, every code it holds kept.
+TEST_F(Partes2Ibge, StartBringsAnOlderTableUp)
+{
+    banco->Execute("delete from tab_ibge");
+    QString erro;
+    const auto atual = tabibge::LeMunicipiosTsv(tabibge::MunicipiosEmbutidos(), &erro);
+    ASSERT_TRUE(atual) << erro.toStdString();
+    banco->BeginTrans();
+    for (const tabibge::Linha& l : *atual) {
+        if (l.cdUF + l.CDcid == "5101837")
+            continue;
+        const QString nome = l.cdUF + l.CDcid == "2306306" ? Q("ITAPAGÉ") : l.cidade.toUpper();
+        linha(l.cdUF.toLatin1().constData(), l.nmuf.toUpper().toUtf8().constData(), l.CDcid.toLatin1().constData(), nome, nome);
+    }
+    banco->CommitTrans();
+    linha("35", "SAO PAULO", "99990", "Nova Cidade", "Nova Cidade");  // the clerk's, newer than the list
+    EXPECT_EQ(JulgaMunicipio("5101837"), (Juizo{false, false}));
+    EXPECT_EQ(tabibge::AtualizaTabelaAntiga(*banco), 2);
+    EXPECT_EQ(cidade("5101837"), Q("Boa Esperança do Norte"));
+    EXPECT_EQ(banco->Scalar("select nmuf from tab_ibge where cdUF = '51' and CDcid = '01837'").toString(), "MATO GROSSO");
+    EXPECT_EQ(cidade("2306306"), Q("Itapajé"));
+    EXPECT_EQ(cidade("3550308"), Q("SÃO PAULO"));  // the table's own spelling of a name IBGE kept
+    EXPECT_EQ(cidade("3599990"), "Nova Cidade");
+    EXPECT_EQ(JulgaMunicipio("3599990"), (Juizo{false, false}));
+    EXPECT_EQ(tabibge::MunicipiosDoNome(*banco, "MT", Q("Boa Esperança do Norte")).value(0).CDcid, "01837");
+    EXPECT_EQ(tabibge::AtualizaTabelaAntiga(*banco), 0);
 }
 
 TEST_F(Partes2Ibge, NormalChoiceLeavesTheMunicipality)

@@ -2,6 +2,7 @@
 #include "platform/fs.h"
 #include "platform/process.h"
 #include "registers/frmimpibt.h"
+#include "registers/tabibge.h"
 #include "shell/chavesuporte.h"
 #include "shell/frmlogin.h"
 #include "shell/frmpergunta.h"
@@ -93,6 +94,36 @@ TEST_F(Principal, InicioNormalComLogin)
     EXPECT_TRUE(w.item("mnuconfig")->isEnabled());
     EXPECT_FALSE(w.menu("mnucte")->menuAction()->isVisible());
     EXPECT_FALSE(w.menu("MnuRA")->menuAction()->isVisible());
+    s.expectMsg("Deseja encerrar?", dlg::vbYes);
+    w.close();
+}
+
+// A municipality table an earlier release filled (without Boa Esperança do Norte, installed in
+// 2025, and Itapajé under its old name) is brought up to IBGE's current list by the start.
+TEST_F(Principal, InicioTrazTabelaDoIbgeAntiga)
+{
+    QString erro;
+    const auto atual = tabibge::LeMunicipiosTsv(tabibge::MunicipiosEmbutidos(), &erro);
+    ASSERT_TRUE(atual) << erro.toStdString();
+    auto d = inst.banco();
+    d->Execute("delete from tab_ibge");
+    d->BeginTrans();
+    for (const tabibge::Linha& l : *atual)
+        if (l.cdUF + l.CDcid != "5101837")
+            d->Execute("insert into tab_ibge (cdUF, nmuf, CDcid, cidade, cddist, distrito, pais) values (?,?,?,?,'05',?,'1058')",
+                       {l.cdUF, l.nmuf, l.CDcid, l.cdUF + l.CDcid == "2306306" ? QString::fromUtf8("Itapagé") : l.cidade,
+                        l.cidade});
+    d->CommitTrans();
+    DialogScript s;
+    s.onModal<frmlogin>([](frmlogin& f) { return EntraNoLogin(f, "ana", "segredo1"); });
+    frmprincipal w;
+    IniciaPrincipal(w);
+    ASSERT_TRUE(w.inicializado());
+    EXPECT_EQ(d->Scalar("select cidade from tab_ibge where cdUF = '51' and CDcid = '01837'").toString(),
+              QString::fromUtf8("Boa Esperança do Norte"));
+    EXPECT_EQ(d->Scalar("select cidade from tab_ibge where cdUF = '23' and CDcid = '06306'").toString(),
+              QString::fromUtf8("Itapajé"));
+    EXPECT_EQ(d->Scalar("select count(distinct cdUF || CDcid) from tab_ibge").toInt(), 5571);
     s.expectMsg("Deseja encerrar?", dlg::vbYes);
     w.close();
 }
