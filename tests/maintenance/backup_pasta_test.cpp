@@ -75,6 +75,9 @@ TEST(BackupPasta, SourceIsTheFolderAboveTheDataFolder)
 TEST(BackupPasta, PeriodPackageByThePickResult)
 {
     TempInstall inst;
+    // The CT-e list's latest click's own folder.
+    const QString clique = fs::NewWorkFolder(inst.programa() + "TempMovCte/");
+    ASSERT_FALSE(clique.isEmpty());
     struct Caso {
         QVariant retorno;
         bool cte;
@@ -84,8 +87,8 @@ TEST(BackupPasta, PeriodPackageByThePickResult)
     for (const Caso& c : casos) {
         const manutencao::PacoteXml p = manutencao::PacoteXmlPorRetorno(c.retorno);
         if (c.cte) {
-            EXPECT_EQ(p.pasta, inst.programa() + "TempMovCte/");
-            EXPECT_EQ(p.arquivo, inst.programa() + "TempMovCte/CTe.zip");
+            EXPECT_EQ(p.pasta, clique);
+            EXPECT_EQ(p.arquivo, clique + "CTe.zip");
         } else {
             EXPECT_EQ(p.pasta, acbr::PastaPdf()) << c.retorno.toString().toStdString();
             EXPECT_EQ(p.arquivo, acbr::PastaPdf() + "NFe.zip");
@@ -443,7 +446,8 @@ TEST_F(PacoteXmlJanela, PacksTheFolderGivenAndClosesItself)
 
 TEST_F(PacoteXmlJanela, ByNameThePickResultChoosesTheFolder)
 {
-    const QString cte = inst.programa() + "TempMovCte/";
+    const QString cte = fs::NewWorkFolder(inst.programa() + "TempMovCte/");
+    ASSERT_FALSE(cte.isEmpty());
     enche(cte);
     enche(acbr::PastaPdf());
     Var.RetornoBusca = "CTE";
