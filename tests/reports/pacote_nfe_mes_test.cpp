@@ -255,8 +255,8 @@ TEST_F(PacoteNfeDoMes, DuasCopiasNoMesmoProgramaCadaUmaComOSeuMes)
     ASSERT_TRUE(fs::CreateFolder(sinais, true));
     const auto [primeira, segunda] = duascopias::AoMesmoTempo(clique("052025"), clique("062025"), sinais);
     ASSERT_TRUE(primeira && segunda);
-    EXPECT_EQ(*primeira, maio.join(u'|').toUtf8());
-    EXPECT_EQ(*segunda, junho.join(u'|').toUtf8());
+    EXPECT_EQ(QString::fromUtf8(*primeira), maio.join(u'|'));
+    EXPECT_EQ(QString::fromUtf8(*segunda), junho.join(u'|'));
 }
 
 // A package whose staging folder cannot be made (a file of its name in the program folder, which

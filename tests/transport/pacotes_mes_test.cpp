@@ -256,10 +256,10 @@ TEST(PacoteCteDoMes, DuasCopiasNoMesmoProgramaCadaUmaComOSeuMes)
     const auto [primeira, segunda] =
         duascopias::AoMesmoTempo(clique("052026", maio), clique("062026", junho), sinais);
     ASSERT_TRUE(primeira && segunda);
-    EXPECT_EQ(*primeira, arquivo("1", maio).toUtf8());
+    EXPECT_EQ(QString::fromUtf8(*primeira), arquivo("1", maio));
     QStringList junhoInteiro{arquivo("2", junho), arquivo("3", junho)};
     junhoInteiro.sort();
-    EXPECT_EQ(*segunda, junhoInteiro.join(u'|').toUtf8());
+    EXPECT_EQ(QString::fromUtf8(*segunda), junhoInteiro.join(u'|'));
 }
 
 namespace {
