@@ -479,6 +479,23 @@ TEST_F(PacoteXmlJanela, TheProgressLineFollowsTheRunAFewTimesASecondNotPerFile)
     EXPECT_EQ(progresso.ultimo, rotinas::MontaRegistroZip(zipio::ActionZipped, pasta + "999-procNFe.xml", 100));
 }
 
+// Walking a large tree takes seconds before its first file is packed: the line names the folder
+// being packed from the walk's first steps on, rather than standing blank until a file comes.
+TEST_F(PacoteXmlJanela, TheLineNamesTheFolderWhileItIsWalkedBeforeTheFirstFile)
+{
+    const QString pasta = destino("anos/");
+    for (int i = 0; i < 30; ++i)
+        ASSERT_TRUE(arquivosteste::Escreve(pasta + QString("%1/nota-procNFe.xml").arg(i, 2, 10, QChar('0')), "<nfe/>"));
+    frmcompactapasta w(pasta, "NFe");
+    QStringList registros;
+    QObject::connect(w.txtzip, &QLineEdit::textChanged, [&](const QString& r) { registros << r; });
+    dlg::ShowModal(&w);
+    ASSERT_TRUE(w.Concluido()) << w.Resultado().erro.toStdString();
+    ASSERT_FALSE(registros.isEmpty());
+    EXPECT_EQ(registros.first(), rotinas::MontaRegistroZip(zipio::ActionZipping, pasta, 0));
+    EXPECT_EQ(registros.last(), rotinas::MontaRegistroZip(zipio::ActionZipped, pasta + "29/nota-procNFe.xml", 100));
+}
+
 // A package that cannot be made is told, and no archive is left for the caller to send.
 TEST_F(PacoteXmlJanela, AFailedPackageLeavesNoArchive)
 {
