@@ -2,13 +2,13 @@
 // documents of June 2026, each recorded authorised and its copy (about 8 KB) filed in the month
 // folder as the monitor leaves it:
 //   - the NF-e manager's "ENVIA MOVIMENTAÇÃO DO MÊS POR EMAIL", type 2: the owner's month
-//     (nfe::estado::AutorizadasDoMes), then histnfe::ReunePacoteDoMes (the staging folder
-//     emptied, the month folder and the filed copies gathered, the names left out told);
+//     (nfe::estado::AutorizadasDoMes), then histnfe::ReunePacoteDoMes (the click's own staging
+//     folder made, the month folder and the filed copies gathered, the names left out told);
 //   - its "EXPORTA MOVIMENTAÇÃO DO MÊS" then the copy button: the owner's month, then
 //     histnfe::CopiaMesPara into a folder that already holds the month's files (a second copy
 //     onto the same drive) and a killed run's temporaries;
-//   - the CT-e list's "Enviar Movimentação": the work folder emptied, the owner's month
-//     (cte::AutorizadosDoMes), then cte::ReuneMovimento;
+//   - the CT-e list's "Enviar Movimentação": the owner's month (cte::AutorizadosDoMes), then
+//     cte::ReuneMovimento (the click's own work folder made, the month gathered there);
 //   - the manifest history's "ENVIAR XML DO MÊS": the owner's month (mdfe::AutorizadosDoMes),
 //     then mdfe::ReuneXmlDoMes (its files listed for the mail, nothing copied);
 // each against its floor: a plain copy loop of the same files (open, read, write, close; no
@@ -353,8 +353,6 @@ int main(int argc, char** argv)
         // The CT-e list's "Enviar Movimentação".
         cte::Movimento movimento;
         const auto cliqueCte = [&] {
-            QString erro;
-            cte::PreparaMovimento(QString(), &erro);
             QList<pacote::Autorizado> autorizados;
             dono = Ms([&] { autorizados = cte::AutorizadosDoMes(*cte::BancoCte(), kMes); });
             movimento = cte::ReuneMovimento(mesNfe, autorizados);  // the month folder the window names
@@ -410,29 +408,33 @@ int main(int argc, char** argv)
         // packing window leaves it) flushed to the drive: against the first click. The removal
         // of the first package, where it is left to a thread, is waited for after the click and
         // shown apart; then the package must hold this month's files alone.
-        const auto segundo = [&](const char* oque, const QString& pasta, const Tempo& primeiro,
+        // Each click gathers in a folder of its own: pastaAtual names the latest.
+        const auto segundo = [&](const char* oque, const std::function<QString()>& pastaAtual, const Tempo& primeiro,
                                  const std::function<void()>& clique) {
-            modaddzip::CompactaPasta(pasta + QStringLiteral("pacote.zip"), pasta);
+            const QString anterior = pastaAtual();
+            modaddzip::CompactaPasta(anterior + QStringLiteral("pacote.zip"), anterior);
             ::sync();
             const Tempo t = Mede(clique);
             Linha(oque, t, primeiro, "primeiro clique");
             const double resto = Ms([] { fs::WaitForSetAsideRemovals(); });
             std::printf("    remoção do pacote anterior depois do clique: %.0f ms\n", resto);
+            const QString pasta = pastaAtual();
             const int nomes = int(QDir(pasta).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
                                                         QDir::NoDotAndDotDot).size());
+            // Beside the click's own folder, nothing of an earlier click is left.
             const int postos = int(QDir(QFileInfo(pasta.chopped(1)).path())
                                        .entryList({QStringLiteral(".*~nordelix-*")},
                                                   QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)
-                                       .size());
+                                       .size()) - 1;
             if (nomes != n || postos)
                 std::printf("  ERRO: o pacote tem %d nomes para %d documentos; %d pastas postas de lado ficaram\n",
                             nomes, n, postos);
         };
-        segundo("NF-e: ENVIA MOVIMENTAÇÃO DO MÊS POR EMAIL, 2º clique", histnfe::PastaPacote(), primeiroNfe, [&] {
+        segundo("NF-e: ENVIA MOVIMENTAÇÃO DO MÊS POR EMAIL, 2º clique", [] { return histnfe::PastaPacote(); }, primeiroNfe, [&] {
             const QList<pacote::Autorizado> autorizadas = nfe::estado::AutorizadasDoMes(banco, kMes);
             pacote = histnfe::ReunePacoteDoMes(mesNfe, QStringLiteral("2"), autorizadas);
         });
-        segundo("CT-e: Enviar Movimentação, 2º clique", cte::PastaMovimento(), primeiroCte, cliqueCte);
+        segundo("CT-e: Enviar Movimentação, 2º clique", [] { return cte::PastaMovimento(); }, primeiroCte, cliqueCte);
         if (!movimento.copiados || movimento.copiados->size() != n)
             std::printf("  ERRO: %d de %d CT-e no 2º clique\n", movimento.copiados ? int(movimento.copiados->size()) : 0, n);
         // The drive's own cost of what the second click no longer waits for: a plain loop removing

@@ -82,7 +82,8 @@ PacoteXml PacoteXmlDe(const QString& pasta, const QString& tipo)
 PacoteXml PacoteXmlPorRetorno(const QVariant& retornoBusca)
 {
     if (retornoBusca.toString() == QLatin1String("CTE"))
-        return PacoteXmlDe(fs::Join(Var.PastaPrograma, QStringLiteral("TempMovCte/")), QStringLiteral("CTe"));
+        return PacoteXmlDe(fs::LastWorkFolder(fs::Join(Var.PastaPrograma, QStringLiteral("TempMovCte/"))),
+                           QStringLiteral("CTe"));
     return PacoteXmlDe(acbr::PastaPdf(), QStringLiteral("NFe"));
 }
 

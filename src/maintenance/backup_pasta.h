@@ -43,7 +43,8 @@ struct PacoteXml {
 // An explicit folder and kind word ("NFe" when empty).
 PacoteXml PacoteXmlDe(const QString& pasta, const QString& tipo);
 // As the callers choose it through the shared pick result: exactly "CTE" gives the CT-e
-// package (the program folder's TempMovCte), anything else the NF-e package (the PDF folder).
+// package (this process's latest click's folder in the program folder's TempMovCte:
+// cte::PastaMovimento), anything else the NF-e package (the PDF folder).
 PacoteXml PacoteXmlPorRetorno(const QVariant& retornoBusca);
 
 }  // namespace manutencao

@@ -7,8 +7,9 @@
 //     dlg::ShowModal(&w);
 //     if (w.Concluido()) anexar(w.Arquivo());  // else the window has told the user why
 // or, as the menus do, by name (janelas::Abre("frmcompactapasta")) with the folder chosen by
-// Var.RetornoBusca: exactly "CTE" packs the program folder's TempMovCte into CTe.zip, anything
-// else the PDF folder (acbr::PastaPdf()) into NFe.zip.
+// Var.RetornoBusca: exactly "CTE" packs this process's latest CT-e package folder (its click's own
+// folder in the program folder's TempMovCte) into CTe.zip, anything else the PDF folder
+// (acbr::PastaPdf()) into NFe.zip.
 #pragma once
 
 #include "maintenance/backup_pasta.h"

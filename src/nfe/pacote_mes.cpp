@@ -31,6 +31,7 @@ QSet<QString> NomesSemCaixa(const QStringList& nomes)
 
 QString CopiasNasPastas::Caminho(const QString& arquivo)
 {
+    fs::ProgressStep();  // once per document of the month
     const qsizetype barra = arquivo.lastIndexOf(u'/');
     const QString nome = arquivo.mid(barra + 1);
     if (nome.isEmpty())
@@ -103,6 +104,25 @@ bool AvisaAntesDeEnviar(const QString& fora, bool vazio, const QString& semMovim
     if (!fora.isEmpty())
         dlg::MsgBox(fora, dlg::vbExclamation, dlg::kAtencao);
     return true;
+}
+
+namespace {
+std::function<void(const QString&)>& PausaAntesDeEmpacotar()
+{
+    static std::function<void(const QString&)> pausa;
+    return pausa;
+}
+}  // namespace
+
+void SetAntesDeEmpacotarTestHook(std::function<void(const QString& pasta)> pausa)
+{
+    PausaAntesDeEmpacotar() = std::move(pausa);
+}
+
+void AntesDeEmpacotar(const QString& pasta)
+{
+    if (const auto& pausa = PausaAntesDeEmpacotar())
+        pausa(pasta);
 }
 
 }  // namespace pacote

@@ -10,6 +10,7 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
 
 namespace pacote {
@@ -69,5 +70,11 @@ QString AvisoForaDoPacote(const QString& documento, const QString& mesAno, const
 bool AvisaAntesDeEnviar(const QString& fora, bool vazio, const QString& semMovimento, int iconeSemMovimento,
                         const QString& vazioComFora = QStringLiteral("Nenhum XML autorizado arquivado no mês! Nada foi "
                                                                      "enviado."));
+
+// Run by the NF-e's and the CT-e's month's package once it is gathered in its click's folder and
+// before it is packed, with that folder: nothing in the program. Tests set it to hold one click
+// there while another copy of the program clicks (an empty function removes it).
+void SetAntesDeEmpacotarTestHook(std::function<void(const QString& pasta)> pausa);
+void AntesDeEmpacotar(const QString& pasta);
 
 }  // namespace pacote

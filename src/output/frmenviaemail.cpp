@@ -77,7 +77,6 @@ frmenviaemail::frmenviaemail(QWidget* parent) : Form(parent)
     markFocusAll();
     connect(Command1, &QPushButton::clicked, this, [this] { Command1_Click(); });
     connect(Command2, &QPushButton::clicked, this, [this] { Command2_Click(); });
-    onChange(txtpara, [this] { txtpara_Change(); });
 }
 
 void frmenviaemail::Form_Load()
@@ -110,7 +109,6 @@ void frmenviaemail::Form_Load()
 
 void frmenviaemail::Form_Activate() { File1->Refresh(); }
 void frmenviaemail::Command2_Click() { File1->Refresh(); }
-void frmenviaemail::txtpara_Change() { File1->Refresh(); }
 
 void frmenviaemail::Command1_Click()
 {

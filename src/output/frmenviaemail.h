@@ -23,7 +23,7 @@ public:
     QLineEdit* txtsenha;     // hidden
     QLineEdit* txtservidor;  // hidden
     QLineEdit* txtporta;     // hidden
-    QLineEdit* txtpara;
+    QLineEdit* txtpara;      // a key here reads nothing of the folder (File1): its cost does not grow with it
     QLineEdit* txtassunto;
     QListWidget* List1;      // attachments, one full path each
     QPlainTextEdit* txtmsg;
@@ -37,7 +37,6 @@ public:
 
     void Command1_Click();
     void Command2_Click();
-    void txtpara_Change();
 
     // Sends to DestinatarioAtual; false when it failed (Label2 then says why).
     bool EnviaParaDestinatario();

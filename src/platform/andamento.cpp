@@ -4,7 +4,8 @@
 
 namespace andamento {
 
-Periodico::Periodico(std::function<void()> mostra, QObject* parent) : QObject(parent), mostra_(std::move(mostra))
+Periodico::Periodico(std::function<void()> mostra, QObject* parent, QEventLoop::ProcessEventsFlags eventos)
+    : QObject(parent), mostra_(std::move(mostra)), eventos_(eventos)
 {
     pendente_.setSingleShot(true);
     connect(&pendente_, &QTimer::timeout, this, [this] { mostraAgora(); });
@@ -29,7 +30,7 @@ void Periodico::Passo()
     // What was just shown is painted in this turn of the loop, not one interval later.
     if (mostrou || !desdeLaco_.isValid() || desdeLaco_.elapsed() >= kRespondeMs) {
         desdeLaco_.restart();
-        QCoreApplication::processEvents();
+        QCoreApplication::processEvents(eventos_);
     }
 }
 

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QObject>
 #include <QTimer>
 #include <functional>
@@ -19,8 +20,10 @@ public:
     static constexpr int kMostraMs = 250;
     static constexpr int kRespondeMs = 50;
 
-    // mostra shows what the caller stored last.
-    explicit Periodico(std::function<void()> mostra, QObject* parent = nullptr);
+    // mostra shows what the caller stored last. eventos: what the turns of the loop take (a run
+    // the clerk must not start twice keeps the clicks waiting: ExcludeUserInputEvents).
+    explicit Periodico(std::function<void()> mostra, QObject* parent = nullptr,
+                       QEventLoop::ProcessEventsFlags eventos = QEventLoop::AllEvents);
 
     // A step stored what it would show: shown now when the interval has passed (the first step
     // at once), else when it has; the event loop runs when its own interval has passed.
@@ -32,6 +35,7 @@ private:
     void mostraAgora();
 
     std::function<void()> mostra_;
+    QEventLoop::ProcessEventsFlags eventos_;
     QTimer pendente_;
     QElapsedTimer desdeMostra_;
     QElapsedTimer desdeLaco_;

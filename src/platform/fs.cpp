@@ -807,14 +807,32 @@ bool LeftoverName(const QByteArray& name)
 
 }  // namespace
 
+namespace {
+void EntregaParaRemover(const QByteArray& caminho);
+bool RenomeiaSemSubstituir(const QByteArray& de, const QByteArray& para);
+
+// The name a temporary stands for: ".X.~nordelix-...tmp" gives "X".
+QByteArray NomeDoTemporario(const QByteArray& nome)
+{
+    const qsizetype marca = nome.lastIndexOf(".~nordelix-");
+    return marca > 1 ? nome.mid(1, marca - 1) : nome;
+}
+}  // namespace
+
 bool RemoveLeftover(const QByteArray& path)
 {
-    if (!LeftoverName(path.mid(path.lastIndexOf('/') + 1))) return false;
+    const QByteArray nome = path.mid(path.lastIndexOf('/') + 1);
+    if (!LeftoverName(nome)) return false;
     struct stat st {};
-    if (::lstat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode))
-        QDir(QFile::decodeName(path)).removeRecursively();
-    else
+    if (::lstat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode)) {
+        // A set-aside package holds a month of documents: removing it here froze the backup's
+        // window for a minute. Claimed under this process's name (no other run takes it too, and
+        // every walk leaves it out as a live run's), then removed by the removal thread.
+        const QByteArray nosso = TempPath(path.left(path.lastIndexOf('/') + 1) + NomeDoTemporario(nome));
+        if (RenomeiaSemSubstituir(path, nosso)) EntregaParaRemover(nosso);
+    } else {
         ::unlink(path.constData());
+    }
     return true;
 }
 
@@ -973,32 +991,50 @@ bool RenomeiaSemSubstituir(const QByteArray& de, const QByteArray& para)
 
 }  // namespace
 
-bool RenewFolder(const QString& folder, QString* error)
+namespace {
+
+// What an earlier run set aside beside caminho (a folder named nome in pai) and did not finish
+// removing: claimed by a rename under this process's name (two runs of one machine never remove
+// one together), then removed by the removal thread.
+void EntregaSobrasAoLado(const QByteArray& pai, const QString& nome, const QByteArray& caminho)
 {
-    QString real = Resolve(folder);
+    const QByteArray inicio = '.' + QFile::encodeName(nome) + ".~nordelix-";
+    DIR* d = ::opendir(pai.constData());
+    if (!d) return;
+    std::vector<QByteArray> sobras;
+    while (const dirent* e = ::readdir(d)) {
+        const QByteArray n(e->d_name);
+        if (n.startsWith(inicio) && LeftoverName(n)) sobras.push_back(pai + '/' + n);
+    }
+    ::closedir(d);
+    for (const QByteArray& s : sobras) {
+        const QByteArray nosso = TempPath(caminho);
+        if (RenomeiaSemSubstituir(s, nosso)) EntregaParaRemover(nosso);
+    }
+}
+
+// The path without its trailing separators and its name, or false with error set.
+bool PastaDeTrabalho(const QString& folder, QString& real, QString& nome, QString* error)
+{
+    real = Resolve(folder);
     while (real.size() > 1 && real.endsWith(u'/')) real.chop(1);
-    const QString nome = baseName(real);
+    nome = baseName(real);
     if (nome.isEmpty() || nome == u"." || nome == u".." || nome == u"/") {
         setError(error, QStringLiteral("pasta inválida: ") + folder);
         return false;
     }
+    return true;
+}
+
+}  // namespace
+
+bool RenewFolder(const QString& folder, QString* error)
+{
+    QString real, nome;
+    if (!PastaDeTrabalho(folder, real, nome, error)) return false;
     const QByteArray caminho = QFile::encodeName(real);
     const QByteArray pai = QFile::encodeName(parentOf(real));
-    // What an earlier run set aside and did not finish removing: claimed by a rename under this
-    // process's name (two runs of one machine never remove one together), then removed.
-    const QByteArray inicio = '.' + QFile::encodeName(nome) + ".~nordelix-";
-    if (DIR* d = ::opendir(pai.constData())) {
-        std::vector<QByteArray> sobras;
-        while (const dirent* e = ::readdir(d)) {
-            const QByteArray n(e->d_name);
-            if (n.startsWith(inicio) && LeftoverName(n)) sobras.push_back(pai + '/' + n);
-        }
-        ::closedir(d);
-        for (const QByteArray& s : sobras) {
-            const QByteArray nosso = TempPath(caminho);
-            if (RenomeiaSemSubstituir(s, nosso)) EntregaParaRemover(nosso);
-        }
-    }
+    EntregaSobrasAoLado(pai, nome, caminho);
     struct stat st {};
     if (::lstat(caminho.constData(), &st) == 0) {
         if (!S_ISDIR(st.st_mode)) {
@@ -1047,6 +1083,87 @@ void WaitForSetAsideRemovals()
     Remocoes& r = RemocoesDoProcesso();
     std::unique_lock lock(r.trava);
     r.mudou.wait(lock, [&] { return r.fila.empty() && !r.removendo; });
+}
+
+namespace {
+
+// The folder each work folder's latest click of this process gathered in.
+std::mutex& TravaCliques()
+{
+    static std::mutex m;
+    return m;
+}
+QHash<QString, QString>& UltimosCliques()
+{
+    static QHash<QString, QString> h;
+    return h;
+}
+
+}  // namespace
+
+QString NewWorkFolder(const QString& folder, QString* error)
+{
+    QString real, nome;
+    if (!PastaDeTrabalho(folder, real, nome, error)) return {};
+    const QByteArray caminho = QFile::encodeName(real);
+    struct stat st {};
+    if (::lstat(caminho.constData(), &st) == 0 && !S_ISDIR(st.st_mode)) {
+        setError(error, real + QStringLiteral(" não é uma pasta"));
+        return {};
+    }
+    if (!CreateFolder(real, true)) {
+        setError(error, QStringLiteral("não foi possível criar a pasta ") + real + QStringLiteral(": ") + sysError());
+        return {};
+    }
+    std::lock_guard lock(TravaCliques());
+    QString& ultimo = UltimosCliques()[Folder(real)];
+    if (!ultimo.isEmpty()) {
+        EsqueceArvore(ultimo);
+        EntregaParaRemover(QFile::encodeName(QDir::cleanPath(ultimo)));
+        ultimo.clear();
+    }
+    // What lies in the folder: the clicks' folders of runs still going (left alone), of this
+    // machine's ended runs, and the package an older version gathered straight into it. Few
+    // names but once after an upgrade; their removal is the removal thread's.
+    if (DIR* d = ::opendir(caminho.constData())) {
+        std::vector<QByteArray> sobras;
+        while (const dirent* e = ::readdir(d)) {
+            const char* n = e->d_name;
+            if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0))) continue;
+            const QByteArray item(n);
+            if (!IsTempName(item) || LeftoverName(item)) sobras.push_back(item);
+        }
+        ::closedir(d);
+        if (!sobras.empty()) EsqueceArvore(real);
+        for (const QByteArray& item : sobras) {
+            const QByteArray de = caminho + '/' + item;
+            if (!IsTempName(item)) {
+                EntregaParaRemover(de);
+                continue;
+            }
+            const QByteArray nosso = TempPath(caminho + '/' + NomeDoTemporario(item));
+            if (RenomeiaSemSubstituir(de, nosso)) EntregaParaRemover(nosso);
+        }
+    }
+    // Made with the name no other click holds: mkdir refuses a name that exists.
+    for (int tentativa = 0; tentativa < 100; ++tentativa) {
+        const QByteArray novo = TempPath(caminho + '/' + QFile::encodeName(nome));
+        if (::mkdir(novo.constData(), 0777) == 0) {
+            ultimo = Folder(QFile::decodeName(novo));
+            return ultimo;
+        }
+        if (errno != EEXIST) break;
+    }
+    setError(error, QStringLiteral("não foi possível criar uma pasta em ") + real + QStringLiteral(": ") + sysError());
+    return {};
+}
+
+QString LastWorkFolder(const QString& folder)
+{
+    QString real, nome;
+    if (!PastaDeTrabalho(folder, real, nome, nullptr)) return {};
+    std::lock_guard lock(TravaCliques());
+    return UltimosCliques().value(Folder(real));
 }
 
 std::unique_ptr<QFile> OpenTempBeside(const QString& target, QString* error,
@@ -1237,6 +1354,22 @@ QByteArray CopiaParaTemporario(int in, const struct stat& st, const QByteArray& 
 
 }  // namespace
 
+namespace {
+thread_local ProgressScope* progressoAtual = nullptr;
+}  // namespace
+
+ProgressScope::ProgressScope(std::function<void()> step) : step_(std::move(step)), outer_(progressoAtual)
+{
+    progressoAtual = this;
+}
+
+ProgressScope::~ProgressScope() { progressoAtual = outer_; }
+
+void ProgressStep()
+{
+    if (ProgressScope* p = progressoAtual; p && p->step_) p->step_();
+}
+
 QList<bool> CopyFiles(const QList<FileCopy>& copies)
 {
     QList<bool> copied(copies.size(), false);
@@ -1263,6 +1396,7 @@ QList<bool> CopyFiles(const QList<FileCopy>& copies)
     };
     QHash<dev_t, Drive> drives;
     for (qsizetype i = 0; i < copies.size(); ++i) {
+        ProgressStep();
         const FileCopy& c = copies[i];
         if (c.source.isEmpty() || c.target.isEmpty()) continue;
         // The source, as spelled (the callers name what they listed), or as found without regard
@@ -1352,6 +1486,7 @@ QList<bool> CopyFiles(const QList<FileCopy>& copies)
         ::close(it->fd);
     }
     for (const Written& w : written) {
+        ProgressStep();
         const PastaDoLote& p = pastas[size_t(w.folder)];
         bool ok = p.vista && synced.contains(p.dispositivo);
         if (!ok) ok = flushFile(w.temp) == 0;

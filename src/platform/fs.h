@@ -37,6 +37,25 @@ struct FileCopy {
     QString target;
 };
 QList<bool> CopyFiles(const QList<FileCopy>& copies);
+
+// The progress of a long run of file work on the window's thread, for the window that waits on
+// it: while a scope lives, every step such a run takes on this thread (a file CopyFiles writes or
+// renames, a document a package looks up) calls its function, which keeps what to show and shows
+// it a few times a second (andamento::Periodico). Scopes nest: the innermost takes the steps.
+class ProgressScope {
+public:
+    explicit ProgressScope(std::function<void()> step);
+    ~ProgressScope();
+    ProgressScope(const ProgressScope&) = delete;
+    ProgressScope& operator=(const ProgressScope&) = delete;
+
+private:
+    friend void ProgressStep();
+    std::function<void()> step_;
+    ProgressScope* outer_;
+};
+// One step of such a run: nothing without a scope.
+void ProgressStep();
 // Refuses to replace an existing dst, as the file-system object does. Across file systems
 // the file is copied (atomically at dst) and then the source removed.
 bool MoveFile(const QString& src, const QString& dst);
@@ -95,7 +114,10 @@ QString TempPath(const QString& target);
 bool IsTempName(const QByteArray& name);
 // Removes path (a folder with what it holds) when its name is a leftover: a temporary of this
 // machine whose process has ended. Those of a process still running, or of another machine
-// (several workstations share the data folder), stay. True when it was one.
+// (several workstations share the data folder), stay. True when it was one. A folder (a set-aside
+// package of tens of thousands of files) is claimed by a rename under this process's name and
+// removed by the removal thread of RenewFolder, outside the caller's wait: it is gone from where
+// it lay when this returns, its files a moment later.
 bool RemoveLeftover(const QByteArray& path);
 // The leftovers lying directly in folder (its text, or the bytes of its path).
 void RemoveLeftovers(const QString& folder);
@@ -111,6 +133,21 @@ void RemoveLeftovers(const QByteArray& folder);
 bool RenewFolder(const QString& folder, QString* error = nullptr);
 // Tests and benches: waits until every removal RenewFolder handed over is done.
 void WaitForSetAsideRemovals();
+
+// A package's work folder of one click. Two copies of the program may share a program folder
+// (the clerks of one remote-desktop server), and a package gathered in a folder both use takes
+// the other's month, or loses its own: each click gathers in a folder of its own, made new
+// (atomically, under a temporary's name with this process and a random part: hidden, never
+// packed into a backup nor copied) inside folder, which is made when missing. Before it is made,
+// this process's earlier click's folder there, what this machine's ended runs left there and
+// whatever an older version gathered straight into folder are handed to the removal thread,
+// outside the caller's wait. The new folder (ending in '/'), or "" with why in error (a file
+// holds folder's name, the drive refuses).
+QString NewWorkFolder(const QString& folder, QString* error = nullptr);
+// The folder NewWorkFolder last made in folder for this process: its latest click's package,
+// which stays until the next click or the end of the run (a mail program may still be reading
+// it). "" before the first.
+QString LastWorkFolder(const QString& folder);
 
 // For platform code that writes a file that outside programs pick up: a new file under a
 // temporary name (TempPath) in the target's folder, then CommitTemp renames it over the target

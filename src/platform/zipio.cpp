@@ -1689,9 +1689,10 @@ bool ZipWriter::AddFolder(const QString& folder, const QString& entryPrefix, boo
             return false;
         }
         for (const Listed& item : items) {
+            fs::ProgressStep();  // five years of documents take seconds to walk
             const QByteArray path = dir + '/' + item.name;
-            // The program's own temporary is never the user's file: one a killed run left goes,
-            // one being written stays out.
+            // The program's own temporary is never the user's file: one a killed run left goes
+            // (a folder by the removal thread), one being written stays out.
             if (fs::IsTempName(item.name)) {
                 fs::RemoveLeftover(path);
                 continue;

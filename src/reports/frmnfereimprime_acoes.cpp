@@ -21,6 +21,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QListWidget>
@@ -187,7 +188,10 @@ void frmnfereimprime::Command9_Click()
         return;
     MesAnoPacote = *mes;
     // A monitor may answer and file no copy: the owner says what the month holds authorised.
+    auto lendo = std::make_unique<modaddzip::Reunindo>(lblmsg);
     const auto autorizadas = autorizadasDoMes(db_, MesAnoPacote);
+    lendo.reset();
+    lblmsg->setVisible(false);
     if (!autorizadas)
         return;
     const QString pastaMes =
@@ -206,13 +210,14 @@ void frmnfereimprime::Command9_Click()
         dlg::MsgBox(QStringLiteral("Tipo inválido!"), dlg::vbInformation, dlg::kATENCAO);
         return;
     }
-    modaddzip::MostraReunindo(lblmsg);
+    auto reunindo = std::make_unique<modaddzip::Reunindo>(lblmsg);
     auto fim = [this] { lblmsg->setVisible(false); };
 
     const histnfe::PacoteDoMes p = histnfe::ReunePacoteDoMes(pastaMes, t, *autorizadas);
+    reunindo.reset();
     if (!p.preparado) {
         fim();
-        dlg::MsgBox(QStringLiteral("Erro! Não foi possível preparar a pasta ") + histnfe::PastaPacote(),
+        dlg::MsgBox(QStringLiteral("Erro! Não foi possível preparar a pasta ") + histnfe::PastaPacotes(),
                     dlg::vbCritical, dlg::kAtencao);
         return;
     }
@@ -234,7 +239,9 @@ void frmnfereimprime::Command9_Click()
                                     QStringLiteral("Nenhum XML autorizado arquivado no mês para o filtro informado! Nada "
                                                    "foi enviado.")))
         return;
-    frmcompactapasta zip(histnfe::PastaPacote(), QStringLiteral("NFe"));
+    // The click's own folder: another copy of the program may be gathering its month meanwhile.
+    pacote::AntesDeEmpacotar(p.pasta);
+    frmcompactapasta zip(p.pasta, QStringLiteral("NFe"));
     dlg::ShowModal(&zip);
     fim();
     if (!zip.Concluido())
@@ -244,6 +251,7 @@ void frmnfereimprime::Command9_Click()
 
 void frmnfereimprime::enviaPacote(const QString& zip)
 {
+    const QString pasta = fs::Folder(QFileInfo(zip).path());
     if (Var.TipoEnvioEmail == QLatin1String("2")) {
         const QString anexos = acbr::Pasta() + QStringLiteral("anexos/");
         const QString anexo = anexos + QStringLiteral("nfe.zip");
@@ -262,7 +270,7 @@ void frmnfereimprime::enviaPacote(const QString& zip)
     }
     // The accountant's address is typed there: the last customer's is not offered.
     email::EntregaAnexos({zip}, QStringLiteral("NFe.zip"), QStringLiteral("NFe do Mês ") + MesAnoPacote,
-                         QStringLiteral("Segue NFe do mês ") + MesAnoPacote, histnfe::PastaPacote(), false);
+                         QStringLiteral("Segue NFe do mês ") + MesAnoPacote, pasta, false);
 }
 
 // ---- Copy of the month to a drive ------------------------------------------------------------

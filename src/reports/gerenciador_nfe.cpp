@@ -334,11 +334,12 @@ PacoteDoMes ReunePacoteDoMes(const QString& pastaMes, const QString& tipo,
                              const QList<pacote::Autorizado>& autorizadas)
 {
     PacoteDoMes p;
-    p.preparado = PreparaPastaPacote();
+    p.pasta = PreparaPastaPacote();
+    p.preparado = !p.pasta.isEmpty();
     if (!p.preparado)
         return p;
     const QList<pacote::Autorizado> doTipo = DoTipo(autorizadas, tipo);
-    p.resultado = ReuneXmlDoMes(pastaMes, tipo, PastaPacote(), CopiasArquivadas(doTipo));
+    p.resultado = ReuneXmlDoMes(pastaMes, tipo, p.pasta, CopiasArquivadas(doTipo));
     p.fora = pacote::ForaDoPacote(doTipo, NomesDe(p.resultado.copiados));
     return p;
 }
@@ -352,12 +353,20 @@ PacoteDoMes CopiaMesPara(const QString& pastaMes, const QString& destino,
     return p;
 }
 
-QString PastaPacote() { return fs::Join(Var.PastaPrograma, QStringLiteral("EnvioContador/")); }
+QString PastaPacotes() { return fs::Join(Var.PastaPrograma, QStringLiteral("EnvioContador/")); }
 
-bool PreparaPastaPacote()
+QString PastaPacote() { return Var.PastaPrograma.isEmpty() ? QString() : fs::LastWorkFolder(PastaPacotes()); }
+
+QString PreparaPastaPacote(QString* erro)
 {
-    // The earlier month's package is set aside at once and removed while the clerk goes on.
-    return !Var.PastaPrograma.isEmpty() && fs::RenewFolder(PastaPacote());
+    // The earlier month's package is removed while the clerk goes on, and another copy's click
+    // gathers in a folder of its own.
+    if (Var.PastaPrograma.isEmpty()) {
+        if (erro)
+            *erro = QStringLiteral("pasta do programa não informada");
+        return {};
+    }
+    return fs::NewWorkFolder(PastaPacotes(), erro);
 }
 
 }  // namespace histnfe

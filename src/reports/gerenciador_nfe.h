@@ -118,7 +118,8 @@ QStringList NomesDe(const QStringList& caminhos);
 // What a month's package or copy did, and the authorised NF-e it could not carry (no filed copy
 // of theirs was copied): those the clerk is told of by number and key.
 struct PacoteDoMes {
-    bool preparado = true;  // false: the staging folder could not be emptied, nothing was copied
+    bool preparado = true;  // false: the click's folder could not be made, nothing was copied
+    QString pasta;          // the accountant's package: the click's own folder it was gathered in
     Resultado resultado;
     QList<pacote::Autorizado> fora;
 };
@@ -133,11 +134,14 @@ PacoteDoMes ReunePacoteDoMes(const QString& pastaMes, const QString& tipo,
 PacoteDoMes CopiaMesPara(const QString& pastaMes, const QString& destino,
                          const QList<pacote::Autorizado>& autorizadas);
 
-// Where the accountant's package is staged: a folder of the program folder that nothing else
-// writes, emptied at every run.
+// Where the accountant's packages are staged: the program folder's EnvioContador, one folder of
+// its own inside it for each click (fs::NewWorkFolder), so that two copies of the program sharing
+// the program folder never gather into one.
+QString PastaPacotes();
+// The folder of this process's latest package (PreparaPastaPacote's); "" before the first.
 QString PastaPacote();
-// Empties (or creates) the staging folder (fs::RenewFolder: what it held is removed outside the
-// caller's wait); false when it cannot be made empty.
-bool PreparaPastaPacote();
+// Makes the click's own staging folder (fs::NewWorkFolder: the earlier package's removed outside
+// the caller's wait): its path, or "" when it cannot be made (erro, when given, says why).
+QString PreparaPastaPacote(QString* erro = nullptr);
 
 }  // namespace histnfe

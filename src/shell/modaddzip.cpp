@@ -125,6 +125,34 @@ void MostraReunindo(QLabel* linha)
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
+struct Reunindo::Estado {
+    QPointer<QLabel> linha;
+    qint64 passos = 0;
+    andamento::Periodico periodico;
+    fs::ProgressScope escopo;
+    explicit Estado(QLabel* l)
+        : linha(l),
+          periodico(
+              [this] {
+                  if (linha)
+                      linha->setText(QStringLiteral("Aguarde...reunindo informações... ") + QString::number(passos));
+              },
+              nullptr, QEventLoop::ExcludeUserInputEvents),
+          escopo([this] {
+              ++passos;
+              periodico.Passo();
+          })
+    {
+    }
+};
+
+Reunindo::Reunindo(QLabel* linha) : estado_(std::make_unique<Estado>(linha))
+{
+    MostraReunindo(linha);
+}
+
+Reunindo::~Reunindo() = default;
+
 void EscondeAoAbrirJanela(QLabel* linha)
 {
     // Run by the modal window's own loop, once it shows.
@@ -175,10 +203,19 @@ Resultado Empacota(const QString& archive, const QString& pasta,
     andamento::Periodico entrega(
         [&ultimo] { Entrega(rotinas::MontaRegistroZip(ultimo.action, ultimo.filePath, ultimo.percent)); });
     zipio::ZipWriter zip;
+    bool registrou = false;
     zip.progress = [&](const zipio::ZipProgress& p) {
+        registrou = true;
         ultimo = p;
         entrega.Passo();
     };
+    // Walking years of documents takes seconds before the first file is packed: the window
+    // answers meanwhile, its line naming the folder being packed.
+    fs::ProgressScope percorrendo([&] {
+        if (!registrou)
+            ultimo = zipio::ZipProgress{zipio::ActionZipping, origem, 0};
+        entrega.Passo();
+    });
     const bool feito = zip.Open(destino, false, 3) && inclui(zip, origem) && zip.Close();
     entrega.Mostra();
     if (!feito)

@@ -7,6 +7,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <memory>
 
 class QLabel;
 class QLineEdit;
@@ -39,6 +40,20 @@ QLabel* CriaLinhaProgresso(QWidget* window);
 // that the line does not stand behind it while the clerk works there.
 void MostraReunindo(QLabel* linha);
 void EscondeAoAbrirJanela(QLabel* linha);
+// While it lives, the gathering's line follows the run: MostraReunindo's text with the documents
+// and files gone through so far (fs::ProgressStep), a few times a second, the window repainted
+// meanwhile (clicks wait until the gathering is over).
+class Reunindo {
+public:
+    explicit Reunindo(QLabel* linha);
+    ~Reunindo();
+    Reunindo(const Reunindo&) = delete;
+    Reunindo& operator=(const Reunindo&) = delete;
+
+private:
+    struct Estado;
+    std::unique_ptr<Estado> estado_;
+};
 
 // "Erro inicializando bibliotecas ZIP" + " Código do erro:" + code + " " + description;
 // the first part alone for the backup program.

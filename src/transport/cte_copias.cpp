@@ -26,17 +26,23 @@ QString CompetenciaAnterior(const QDate& hoje)
     return QDate(hoje.year(), hoje.month(), 1).addDays(-1).toString(QStringLiteral("MMyyyy"));
 }
 
-QString PastaMovimento() { return fs::Folder(fs::Join(Var.PastaPrograma, QStringLiteral("TempMovCte"))); }
+QString PastaMovimentos() { return fs::Folder(fs::Join(Var.PastaPrograma, QStringLiteral("TempMovCte"))); }
 
-std::optional<QStringList> PreparaMovimento(const QString& pastaMes, QString* erro)
+QString PastaMovimento() { return fs::LastWorkFolder(PastaMovimentos()); }
+
+std::optional<QStringList> PreparaMovimento(const QString& pastaMes, QString* erro, QString* pasta)
 {
-    const QString w = PastaMovimento();
-    // A file of an earlier month left there would go into this month's package; the earlier
-    // package is set aside at once and removed while the clerk goes on.
-    if (QString motivo; !fs::RenewFolder(w, &motivo)) {
-        *erro = QStringLiteral("Não foi possível esvaziar a pasta ") + w + QStringLiteral(": ") + motivo;
+    // A file of an earlier month, or of another copy's click, would go into this month's
+    // package: the click gathers in a new folder of its own, and the earlier package is removed
+    // while the clerk goes on.
+    QString motivo;
+    const QString w = fs::NewWorkFolder(PastaMovimentos(), &motivo);
+    if (w.isEmpty()) {
+        *erro = QStringLiteral("Não foi possível esvaziar a pasta ") + PastaMovimentos() + QStringLiteral(": ") + motivo;
         return std::nullopt;
     }
+    if (pasta)
+        *pasta = w;
     QStringList copiados;
     if (pastaMes.isEmpty())
         return copiados;
@@ -58,7 +64,7 @@ std::optional<QStringList> PreparaMovimento(const QString& pastaMes, QString* er
 Movimento ReuneMovimento(const QString& pastaMes, const QList<pacote::Autorizado>& autorizados)
 {
     Movimento m;
-    m.copiados = PreparaMovimento(pastaMes, &m.erro);
+    m.copiados = PreparaMovimento(pastaMes, &m.erro, &m.pasta);
     if (m.copiados)
         m.fora = pacote::ForaDoPacote(autorizados, *m.copiados);
     return m;

@@ -24,19 +24,25 @@ QString NomeExportacao(const QString& serie, const QString& numero);
 // The month proposed for the package: the month before that of the day, as MMYYYY.
 QString CompetenciaAnterior(const QDate& hoje);
 
-// The monthly package's work folder: TempMovCte in the program folder.
+// Where the monthly packages are gathered: TempMovCte in the program folder, one folder of its
+// own inside it for each click (fs::NewWorkFolder), so that two copies of the program sharing
+// the program folder never gather into one.
+QString PastaMovimentos();
+// The folder of this process's latest package (PreparaMovimento's): the one its packing and
+// e-mail take. "" before the first.
 QString PastaMovimento();
-// Empties the work folder (fs::RenewFolder: made when missing; what it held removed outside the
-// caller's wait, read-only files too) and copies into it every
-// file of the month folder whose name ends in "cte.xml" in any case. The files copied, or
-// nullopt with the reason. An empty month folder only empties the work folder.
-std::optional<QStringList> PreparaMovimento(const QString& pastaMes, QString* erro);
+// Makes the click's own work folder (fs::NewWorkFolder: the earlier package's removed outside
+// the caller's wait) and copies into it every file of the month folder whose name ends in
+// "cte.xml" in any case. The files copied, or nullopt with the reason. An empty month folder
+// only makes the work folder. pasta, when given, receives the click's folder.
+std::optional<QStringList> PreparaMovimento(const QString& pastaMes, QString* erro, QString* pasta = nullptr);
 
 // The month's package of "Enviar Movimentação": PreparaMovimento of the month folder, and the
 // owner's authorised CT-e of the month (cte::AutorizadosDoMes) whose filed copy it did not take.
 struct Movimento {
     std::optional<QStringList> copiados;  // PreparaMovimento's answer; nullopt: erro says why
     QString erro;
+    QString pasta;  // the click's own folder, where the package is gathered and packed
     QList<pacote::Autorizado> fora;
 };
 Movimento ReuneMovimento(const QString& pastaMes, const QList<pacote::Autorizado>& autorizados);

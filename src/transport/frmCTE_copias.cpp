@@ -3,6 +3,7 @@
 // the accountant.
 #include "transport/frmCTE.h"
 
+#include "maintenance/frmcompactapasta.h"
 #include "output/email_comum.h"
 #include "platform/clock.h"
 #include "platform/countdown.h"
@@ -158,11 +159,6 @@ void frmCTE::Command7_Click()
 
 void frmCTE::Command8_Click()
 {
-    QString erro;
-    if (!cte::PreparaMovimento(QString(), &erro)) {
-        dlg::MsgBox(erro, dlg::vbExclamation, dlg::kAtencao);
-        return;
-    }
     const auto m = dlg::InputBoxEx(QStringLiteral("INFORME A COMPETÊNCIA:"), QStringLiteral("ENVIA MOVIMENTAÇÃO"),
                                    cte::CompetenciaAnterior(clk::Date()));
     if (!m)
@@ -173,7 +169,7 @@ void frmCTE::Command8_Click()
         !fs::FolderExists(pastaMes))
         pastaMes.clear();
     // A month of CT-e takes seconds to gather.
-    modaddzip::MostraReunindo(lblprogresso);
+    auto reunindo = std::make_unique<modaddzip::Reunindo>(lblprogresso);
     const auto fim = [this] { lblprogresso->setVisible(false); };
     // A monitor may answer and file no copy: the owner says what the month holds authorised.
     QList<pacote::Autorizado> autorizados;
@@ -192,6 +188,7 @@ void frmCTE::Command8_Click()
         return;
     }
     const cte::Movimento movimento = cte::ReuneMovimento(pastaMes, autorizados);
+    reunindo.reset();
     if (!movimento.copiados) {
         fim();
         dlg::MsgBox(movimento.erro, dlg::vbExclamation, dlg::kAtencao);
@@ -205,12 +202,12 @@ void frmCTE::Command8_Click()
     fim();  // the packing window shows its own progress
     if (!segue)
         return;
-    Var.RetornoBusca = QStringLiteral("CTE");
-    janelas::Abre(QStringLiteral("frmcompactapasta"));
-    Var.RetornoBusca = QString();
-    const QString pacote = fs::Join(cte::PastaMovimento(), QStringLiteral("CTe.zip"));
-    if (!fs::FileExists(pacote))
+    // The click's own folder: another copy of the program may be gathering its month meanwhile.
+    pacote::AntesDeEmpacotar(movimento.pasta);
+    frmcompactapasta zip(movimento.pasta, QStringLiteral("CTe"));
+    dlg::ShowModal(&zip);
+    if (!zip.Concluido() || !fs::FileExists(zip.Arquivo()))
         return;  // the packing window has told why
-    email::EntregaAnexos({fs::Resolve(pacote)}, QStringLiteral("CTe.zip"), QStringLiteral("CTe do Mês ") + *m,
-                         QStringLiteral("Segue CTe do mês ") + *m, cte::PastaMovimento(), false);
+    email::EntregaAnexos({fs::Resolve(zip.Arquivo())}, QStringLiteral("CTe.zip"), QStringLiteral("CTe do Mês ") + *m,
+                         QStringLiteral("Segue CTe do mês ") + *m, movimento.pasta, false);
 }

@@ -314,7 +314,7 @@ void frmMDF_Reimp::Command3_Click()
         return;
     }
     // A month of manifests takes seconds to gather, and the e-mail window to list.
-    modaddzip::MostraReunindo(lblprogresso);
+    auto reunindo = std::make_unique<modaddzip::Reunindo>(lblprogresso);
     const auto fim = [this] { lblprogresso->setVisible(false); };
     // A monitor may answer and file no copy: the owner says what the month holds authorised.
     QList<pacote::Autorizado> autorizados;
@@ -326,6 +326,7 @@ void frmMDF_Reimp::Command3_Click()
         return;
     }
     const mdfe::XmlDoMes xml = mdfe::ReuneXmlDoMes(*mes, autorizados);
+    reunindo.reset();
     saida::EntregaEmail e;
     e.pastaArquivos = xml.pasta;
     e.padraoArquivos = xml.padrao;

@@ -75,6 +75,9 @@ TEST(BackupPasta, SourceIsTheFolderAboveTheDataFolder)
 TEST(BackupPasta, PeriodPackageByThePickResult)
 {
     TempInstall inst;
+    // The CT-e list's latest click's own folder.
+    const QString clique = fs::NewWorkFolder(inst.programa() + "TempMovCte/");
+    ASSERT_FALSE(clique.isEmpty());
     struct Caso {
         QVariant retorno;
         bool cte;
@@ -84,8 +87,8 @@ TEST(BackupPasta, PeriodPackageByThePickResult)
     for (const Caso& c : casos) {
         const manutencao::PacoteXml p = manutencao::PacoteXmlPorRetorno(c.retorno);
         if (c.cte) {
-            EXPECT_EQ(p.pasta, inst.programa() + "TempMovCte/");
-            EXPECT_EQ(p.arquivo, inst.programa() + "TempMovCte/CTe.zip");
+            EXPECT_EQ(p.pasta, clique);
+            EXPECT_EQ(p.arquivo, clique + "CTe.zip");
         } else {
             EXPECT_EQ(p.pasta, acbr::PastaPdf()) << c.retorno.toString().toStdString();
             EXPECT_EQ(p.arquivo, acbr::PastaPdf() + "NFe.zip");
@@ -443,7 +446,8 @@ TEST_F(PacoteXmlJanela, PacksTheFolderGivenAndClosesItself)
 
 TEST_F(PacoteXmlJanela, ByNameThePickResultChoosesTheFolder)
 {
-    const QString cte = inst.programa() + "TempMovCte/";
+    const QString cte = fs::NewWorkFolder(inst.programa() + "TempMovCte/");
+    ASSERT_FALSE(cte.isEmpty());
     enche(cte);
     enche(acbr::PastaPdf());
     Var.RetornoBusca = "CTE";
@@ -473,6 +477,23 @@ TEST_F(PacoteXmlJanela, TheProgressLineFollowsTheRunAFewTimesASecondNotPerFile)
     EXPECT_LE(progresso.pinturas, progresso.limite());
     // Names in byte order: "999-procNFe.xml" is packed last.
     EXPECT_EQ(progresso.ultimo, rotinas::MontaRegistroZip(zipio::ActionZipped, pasta + "999-procNFe.xml", 100));
+}
+
+// Walking a large tree takes seconds before its first file is packed: the line names the folder
+// being packed from the walk's first steps on, rather than standing blank until a file comes.
+TEST_F(PacoteXmlJanela, TheLineNamesTheFolderWhileItIsWalkedBeforeTheFirstFile)
+{
+    const QString pasta = destino("anos/");
+    for (int i = 0; i < 30; ++i)
+        ASSERT_TRUE(arquivosteste::Escreve(pasta + QString("%1/nota-procNFe.xml").arg(i, 2, 10, QChar('0')), "<nfe/>"));
+    frmcompactapasta w(pasta, "NFe");
+    QStringList registros;
+    QObject::connect(w.txtzip, &QLineEdit::textChanged, [&](const QString& r) { registros << r; });
+    dlg::ShowModal(&w);
+    ASSERT_TRUE(w.Concluido()) << w.Resultado().erro.toStdString();
+    ASSERT_FALSE(registros.isEmpty());
+    EXPECT_EQ(registros.first(), rotinas::MontaRegistroZip(zipio::ActionZipping, pasta, 0));
+    EXPECT_EQ(registros.last(), rotinas::MontaRegistroZip(zipio::ActionZipped, pasta + "29/nota-procNFe.xml", 100));
 }
 
 // A package that cannot be made is told, and no archive is left for the caller to send.

@@ -3,9 +3,11 @@
 #include "output/janelas_saida.h"
 #include "output/smtp.h"
 #include "platform/db.h"
+#include "platform/listas.h"
 #include "platform/text.h"
 #include "shell/janelas.h"
 #include "shell/segredos.h"
+#include "support/consultas_disco.h"
 #include "support/dialog_script.h"
 #include "support/qt_env.h"
 #include "support/local_http_server.h"
@@ -14,6 +16,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QKeyEvent>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -86,6 +90,35 @@ protected:
     QTemporaryDir anexos;
     QString xml, pdf;
 };
+
+// The accountant's address typed key by key while the window's file list shows a month folder of
+// thousands of files (the manifests' package attaches from the month folder): a key reads nothing
+// of that folder, so it costs the same whatever the folder holds, and the list still shows it.
+TEST_F(EmailSmtp, AKeyInParaReadsNothingOfTheFolderListed)
+{
+    const QString mes = anexos.filePath("mes") + "/";
+    ASSERT_TRUE(QDir().mkpath(mes));
+    for (int i = 0; i < 2000; ++i)
+        ASSERT_TRUE(text::WriteAllLines(mes + QString("%1-procMDFe.xml").arg(i), {"<x/>"}));
+    DialogScript dialogs;
+    frmenviaemail w;
+    w.Load();
+    w.File1->setPath(mes);
+    w.File1->setPattern("*-procMDFe.xml");
+    w.File1->Refresh();
+    ASSERT_EQ(w.File1->count(), 2000);
+    const QString para = "contador@escritorio.com.br";
+    {
+        ConsultasDisco consultas(mes);
+        for (const QChar c : para) {
+            QKeyEvent tecla(QEvent::KeyPress, c.toUpper().unicode(), Qt::NoModifier, QString(c));
+            QCoreApplication::sendEvent(w.txtpara, &tecla);
+        }
+        EXPECT_EQ(consultas.Quantas(), 0);
+    }
+    EXPECT_EQ(w.txtpara->text(), para);
+    EXPECT_EQ(w.File1->count(), 2000);
+}
 
 TEST_F(EmailSmtp, OneMessagePerRecipientWithEveryAttachmentAndOneLogRowEach)
 {

@@ -2,6 +2,7 @@
 // package left is set aside beside it and removed outside the caller's wait, and what a run
 // killed meanwhile left is finished by the next, never found in the folder.
 #include "platform/fs.h"
+#include "platform/zipio.h"
 #include "support/execucao_morta.h"
 
 #include <gtest/gtest.h>
@@ -146,6 +147,76 @@ TEST_F(RenovaPasta, AMissingFolderIsMadeAndAFileInTheWayIsRefused)
     EXPECT_FALSE(fs::RenewFolder(QString(), &erro));
     EXPECT_FALSE(erro.isEmpty());
     fs::WaitForSetAsideRemovals();
+}
+
+// Two copies of the program sharing the program folder each gather a click's package in a folder
+// of its own, made new inside the work folder: this process's earlier click's folder, what a run
+// killed meanwhile left and an older version's package gathered straight into the work folder are
+// removed outside the wait; a running copy's click and another machine's stay. None is ever
+// packed into a backup of the program folder.
+TEST_F(RenovaPasta, EachClickGathersInAFolderOfItsOwnAndThoseOfEndedRunsGo)
+{
+    Escreve(pasta + "de-versao-antiga-procNFe.xml");
+    const auto morto = morta::Executa([&] {
+        const QString clique = fs::NewWorkFolder(pasta);
+        for (int i = 0; i < 3000 && !clique.isEmpty(); ++i)
+            Escreve(clique + QStringLiteral("Nota%1-procNFe.xml").arg(i));
+        return QFile::encodeName(clique);
+    });
+    ASSERT_TRUE(morto);
+    const QString deixada = QFileInfo(QFile::decodeName(*morto).chopped(1)).fileName();
+    ASSERT_FALSE(deixada.isEmpty());
+    ASSERT_EQ(Tudo(pasta + deixada).size(), 3000);
+    const QString viva = morta::DoProcesso(deixada, ::getppid());
+    const QString outra = morta::DeOutraMaquina(deixada);
+    for (const QString& n : {viva, outra}) {
+        ASSERT_TRUE(QDir().mkpath(pasta + n));
+        Escreve(pasta + n + "/nota-procNFe.xml");
+    }
+
+    QString erro;
+    const QString primeiro = fs::NewWorkFolder(pasta, &erro);
+    ASSERT_FALSE(primeiro.isEmpty()) << erro.toStdString();
+    EXPECT_EQ(fs::LastWorkFolder(pai + "enviocontador"), primeiro);
+    EXPECT_EQ(Tudo(primeiro), QStringList());
+    Escreve(primeiro + "do-primeiro-procNFe.xml");
+    ASSERT_TRUE(fs::FileExists(primeiro + "DO-PRIMEIRO-PROCNFE.XML"));  // listed and watched
+    const QString segundo = fs::NewWorkFolder(pasta, &erro);
+    ASSERT_FALSE(segundo.isEmpty()) << erro.toStdString();
+    EXPECT_NE(segundo, primeiro);
+    EXPECT_EQ(fs::LastWorkFolder(pasta), segundo);
+    EXPECT_EQ(Tudo(segundo), QStringList());
+    EXPECT_EQ(QFileInfo(segundo.chopped(1)).path() + "/", pasta);
+
+    // A backup of the program folder meanwhile: no click's folder, running or not, goes into it.
+    Escreve(segundo + "do-segundo-procNFe.xml");
+    zipio::ZipWriter zip;
+    const QString backup = dir.path() + "/backup.zip";
+    ASSERT_TRUE(zip.Open(backup, false));
+    ASSERT_TRUE(zip.AddFolder(pai, QString(), true));
+    ASSERT_TRUE(zip.Close());
+    EXPECT_EQ(zipio::ListEntries(backup), QStringList({"EnvioContador/"}));
+
+    fs::WaitForSetAsideRemovals();
+    QStringList ficam = {viva, outra, QFileInfo(segundo.chopped(1)).fileName()};
+    ficam.sort();
+    EXPECT_EQ(Tudo(pasta), ficam);
+    EXPECT_EQ(Tudo(segundo), QStringList({"do-segundo-procNFe.xml"}));
+    EXPECT_EQ(Tudo(pasta + viva), QStringList({"nota-procNFe.xml"}));
+}
+
+// A work folder whose name a file holds makes no click's folder (whatever the user's rights), and
+// the file stays as it was.
+TEST_F(RenovaPasta, AClickFolderIsNotMadeWhereAFileHoldsTheWorkFoldersName)
+{
+    Escreve(pai + "TempMovCte", "do usuario");
+    QString erro;
+    EXPECT_EQ(fs::NewWorkFolder(pai + "TempMovCte/", &erro), QString());
+    EXPECT_TRUE(erro.contains("TempMovCte")) << erro.toStdString();
+    EXPECT_EQ(fs::LastWorkFolder(pai + "TempMovCte/"), QString());
+    QFile f(pai + "TempMovCte");
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), "do usuario");
 }
 
 }  // namespace

@@ -686,6 +686,7 @@ TEST_F(Fs, TheTemporariesOfKilledRunsAreKnownByNameAndRemoved)
         put("Dados/" + nome, "fica");
 
     fs::RemoveLeftovers(pasta);
+    fs::WaitForSetAsideRemovals();  // a folder's files go by the removal thread, outside the wait
     QStringList esperados = ficam;
     esperados << "NFe" << "rede.tvn";
     esperados.sort();

@@ -412,8 +412,9 @@ TEST_F(GerenciadorNfeJanela, PacoteDoMesPeloSmtpLidoDeVolta)
 {
     frmnfereimprime w;
     ASSERT_TRUE(w.Load());
-    // Whatever the staging folder held before is gone; the shared PDF folder is not touched.
-    ASSERT_TRUE(arquivosteste::Escreve(histnfe::PastaPacote() + "antigo.xml", "de outro mes"));
+    // Whatever the staging folder held before (an older version's package) is gone; the shared
+    // PDF folder is not touched.
+    ASSERT_TRUE(arquivosteste::Escreve(histnfe::PastaPacotes() + "antigo.xml", "de outro mes"));
     ASSERT_TRUE(arquivosteste::Escreve(acbr::PastaPdf() + "outro.pdf", "de outra janela"));
     Var.RetornoBusca = QStringLiteral("CTE");  // a leftover pick: the package names its own folder
     DialogScript s;
@@ -442,6 +443,8 @@ TEST_F(GerenciadorNfeJanela, PacoteDoMesPeloSmtpLidoDeVolta)
                                        chave(1, 46) + "_110111_01-procEventoNFe.xml",
                                        chave(1, 47) + "_110111_01-procEventoNFe.xml"}));
     EXPECT_FALSE(fs::FileExists(histnfe::PastaPacote() + "antigo.xml"));
+    fs::WaitForSetAsideRemovals();
+    EXPECT_FALSE(fs::FileExists(histnfe::PastaPacotes() + "antigo.xml"));
     EXPECT_EQ(arquivosteste::Le(acbr::PastaPdf() + "outro.pdf"), "de outra janela");
     EXPECT_EQ(s.modals(), std::vector<QString>({"frmcompactapasta", "frmenviaemail"}));
 

@@ -11,9 +11,11 @@
 #include "reports/frmnfereimprime.h"
 #include "reports/gerenciador_nfe.h"
 #include "shell/janelas.h"
+#include "shell/modaddzip.h"
 #include "support/desfecho_nfe.h"
 #include "support/dialog_script.h"
 #include "support/dias_do_pacote.h"
+#include "support/duas_copias.h"
 #include "support/execucao_morta.h"
 
 #include <QFile>
@@ -217,6 +219,67 @@ TEST_F(PacoteNfeDoMes, QuarentaMilNotasPeloPacoteEPelaCopia)
         ASSERT_TRUE(fs::CreateFolder(pen, true));
         confere(histnfe::CopiaMesPara(mes("062026"), pen, autorizadas), pen);
     }
+}
+
+// Two copies of the program on one program folder, each clerk clicking "ENVIA MOVIMENTAÇÃO DO MÊS
+// POR EMAIL" for another month at once, the first held between its gathering and its packing
+// while the second gathers and packs: each package holds its own month whole and nothing of the
+// other.
+TEST_F(PacoteNfeDoMes, DuasCopiasNoMesmoProgramaCadaUmaComOSeuMes)
+{
+    QStringList maio, junho;
+    for (const char* n : {"501", "502"})
+        maio << Autoriza(n, QDate(2025, 5, 6), true) + "-procNFe.xml";
+    for (const char* n : {"601", "602", "603"})
+        junho << Autoriza(n, QDate(2025, 6, 9), true) + "-procNFe.xml";
+    maio.sort();
+    junho.sort();
+    // The click's work as the manager runs it: the owner's month, the gathering in the click's
+    // folder, the pause between, the packing of that folder; the archive's entries.
+    const auto clique = [&](const QString& mesAno) {
+        const QList<pacote::Autorizado> autorizadas =
+            nfe::estado::AutorizadasDoMes(inst.banco(), *pacote::MesDoPacote(mesAno));
+        return [=]() -> QByteArray {
+            const histnfe::PacoteDoMes p = histnfe::ReunePacoteDoMes(mes(mesAno), "2", autorizadas);
+            if (!p.preparado || !p.resultado.falhas.isEmpty())
+                return "erro";
+            pacote::AntesDeEmpacotar(p.pasta);
+            if (const auto r = modaddzip::CompactaPasta(p.pasta + "NFe.zip", p.pasta); !r)
+                return "erro: " + r.erro.toUtf8();
+            QStringList entradas = zipio::ListEntries(p.pasta + "NFe.zip");
+            entradas.sort();
+            return entradas.join(u'|').toUtf8();
+        };
+    };
+    const QString sinais = inst.root() + "sinais/";
+    ASSERT_TRUE(fs::CreateFolder(sinais, true));
+    const auto [primeira, segunda] = duascopias::AoMesmoTempo(clique("052025"), clique("062025"), sinais);
+    ASSERT_TRUE(primeira && segunda);
+    EXPECT_EQ(QString::fromUtf8(*primeira), maio.join(u'|'));
+    EXPECT_EQ(QString::fromUtf8(*segunda), junho.join(u'|'));
+}
+
+// A package whose staging folder cannot be made (a file of its name in the program folder, which
+// no user's rights get past) is refused with the reason: nothing gathered elsewhere, nothing
+// packed or mailed.
+TEST_F(PacoteNfeDoMes, PastaDoPacoteQueNaoSeFazRecusaOClique)
+{
+    Autoriza("501", QDate(2025, 5, 6), true);
+    ASSERT_TRUE(arquivosteste::Escreve(fs::Join(Var.PastaPrograma, "EnvioContador"), "do usuario"));
+    frmnfereimprime w;
+    ASSERT_TRUE(w.Load());
+    DialogScript s;
+    s.onModal<frmcompactapasta>([](frmcompactapasta&) {
+        ADD_FAILURE() << "a package was packed";
+        return 0;
+    });
+    s.queueInput("052025").queueInput("2").expectMsg(QString::fromUtf8("Erro! Não foi possível preparar a pasta ") +
+                                                     histnfe::PastaPacotes());
+    w.Command9_Click();
+    s.verify();
+    EXPECT_TRUE(s.modals().empty());
+    EXPECT_FALSE(w.lblmsg->isVisibleTo(&w));
+    EXPECT_EQ(arquivosteste::Le(fs::Join(Var.PastaPrograma, "EnvioContador")), "do usuario");
 }
 
 // A copy to the drive killed midway left its temporaries there; the next copy through the window

@@ -285,8 +285,8 @@ TEST_F(ModAddZip, ReadOnlyDestinationFails)
 }
 
 // The box gets the first record at once, then the latest a few times a second, and the last
-// when the packing ends: for three small files, their first record and their last (and, on a
-// machine slow enough, one in between).
+// when the packing ends: for three small files, the folder named while it is walked, and the
+// last file's record (and, on a machine slow enough, one in between).
 TEST_F(ModAddZip, ProgressRecordsReachTheBoundBoxTheFirstAtOnceAndTheLast)
 {
     arvore();
@@ -296,14 +296,14 @@ TEST_F(ModAddZip, ProgressRecordsReachTheBoundBoxTheFirstAtOnceAndTheLast)
     onChange(&caixa, [&] { registros << caixa.text(); });
     modaddzip::IniciaZip(&janela, &caixa);
     // The box already holds the first record the run will write: it must still see it.
-    const QString primeiro = rotinas::MontaRegistroZip(12, caminho("src/A/B/f3"), 0);
+    const QString primeiro = rotinas::MontaRegistroZip(12, caminho("src/"), 0);
     caixa.setText(primeiro);
     registros.clear();
 
     ASSERT_TRUE(CompactaPasta(caminho("pacote.zip"), caminho("src")).ok);
     modaddzip::IniciaZip(nullptr, nullptr);
 
-    // In archive order f3 is packed first and f1 last, the whole job done.
+    // The walk names the folder first; in archive order f1 is packed last, the whole job done.
     ASSERT_GE(registros.size(), 2);
     EXPECT_LE(registros.size(), 6) << registros.join("\n").toStdString();
     EXPECT_EQ(registros.front(), primeiro);

@@ -273,9 +273,10 @@ TEST_F(CteEventos, CompetenciaEPacoteDoMes)
     for (const char* n : {"A-procCTe.xml", "A_110111_01-procEventoCTe.xml", "B-PROCCTE.XML", "C-procNFe.xml",
                              "D-procMDFe.xml"})
         ASSERT_TRUE(text::WriteAllLines(mes + n, {"<x/>"}));
-    fs::CreateFolder(cte::PastaMovimento(), true);
-    ASSERT_TRUE(text::WriteAllLines(cte::PastaMovimento() + "velho-procCTe.xml", {"<x/>"}));
-    QFile(cte::PastaMovimento() + "velho-procCTe.xml").setPermissions(QFileDevice::ReadOwner);
+    // An older version's package, gathered straight into the work folder, goes into no click's.
+    fs::CreateFolder(cte::PastaMovimentos(), true);
+    ASSERT_TRUE(text::WriteAllLines(cte::PastaMovimentos() + "velho-procCTe.xml", {"<x/>"}));
+    QFile(cte::PastaMovimentos() + "velho-procCTe.xml").setPermissions(QFileDevice::ReadOwner);
     QString erro;
     const auto copiados = cte::PreparaMovimento(mes, &erro);
     ASSERT_TRUE(copiados) << erro.toStdString();

@@ -10,8 +10,10 @@
 #include "output/frmenviaemail.h"
 #include "platform/fs.h"
 #include "platform/zipio.h"
+#include "shell/modaddzip.h"
 #include "standin_uninfe_mdfe.h"
 #include "support/dias_do_pacote.h"
+#include "support/duas_copias.h"
 #include "support/qt_env.h"
 #include "support/temp_install.h"
 #include "support/texto.h"
@@ -29,6 +31,10 @@
 #include <QFileInfo>
 #include <QListWidget>
 #include <QSet>
+#include <QLabel>
+#include <QRegularExpression>
+
+#include <algorithm>
 
 #include <cerrno>
 
@@ -206,9 +212,124 @@ TEST(PacoteCteDoMes, CadaCliqueLevaSoOMesPedido)
             QDir(cte::PastaMovimento()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
         EXPECT_EQ(naPasta.size(), c.arquivos.size() + 1) << naPasta.join(' ').toStdString();  // and CTe.zip
     }
+    // Of the clicks' folders only the last click's is left, and nothing lies beside the work folder.
     fs::WaitForSetAsideRemovals();
-    const QString programa = QFileInfo(cte::PastaMovimento().chopped(1)).path();
-    EXPECT_TRUE(QDir(programa).entryList({".TempMovCte*"}, QDir::AllEntries | QDir::Hidden).isEmpty());
+    EXPECT_EQ(QDir(cte::PastaMovimentos()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{QFileInfo(cte::PastaMovimento().chopped(1)).fileName()});
+    EXPECT_TRUE(QDir(Var.PastaPrograma).entryList({".TempMovCte*"}, QDir::AllEntries | QDir::Hidden).isEmpty());
+}
+
+// Two copies of the program on one program folder, each clerk clicking the package for another
+// month at once, the first held between its gathering and its packing while the second gathers
+// and packs: each package holds its own month whole and nothing of the other.
+TEST(PacoteCteDoMes, DuasCopiasNoMesmoProgramaCadaUmaComOSeuMes)
+{
+    CteTransmissaoEstrada e;
+    const QDate maio(2026, 5, 12), junho(2026, 6, 3);
+    AutorizaCte(e, "1", true, maio);
+    AutorizaCte(e, "2", true, junho);
+    AutorizaCte(e, "3", true, junho);
+    const auto arquivo = [&](const char* numero, const QDate& dia) {
+        return (*cte::ChaveCte("35", CteXmlInstall::kCnpjEmitente, dia, "1", numero) + "-procCTe.xml").toLower();
+    };
+    // The click's work as the CT-e list runs it: the owner's month, the gathering in the click's
+    // folder, the pause between, the packing of that folder; the archive's entries.
+    const auto clique = [&](const QString& mesAno, const QDate& dia) {
+        const QList<pacote::Autorizado> autorizados = cte::AutorizadosDoMes(*e.inst.cte(), dia);
+        return [=]() -> QByteArray {
+            const cte::Movimento m = cte::ReuneMovimento(fs::Join(Var.PastaAutorizados, mesAno), autorizados);
+            if (!m.copiados)
+                return "erro: " + m.erro.toUtf8();
+            pacote::AntesDeEmpacotar(m.pasta);
+            const QString zip = fs::Join(m.pasta, "CTe.zip");
+            if (const auto r = modaddzip::CompactaPasta(zip, m.pasta); !r)
+                return "erro: " + r.erro.toUtf8();
+            QStringList entradas;
+            for (const QString& entrada : zipio::ListEntries(zip))
+                entradas << entrada.toLower();
+            entradas.sort();
+            return entradas.join(u'|').toUtf8();
+        };
+    };
+    const QString sinais = e.inst.root() + "sinais/";
+    ASSERT_TRUE(QDir().mkpath(sinais));
+    const auto [primeira, segunda] =
+        duascopias::AoMesmoTempo(clique("052026", maio), clique("062026", junho), sinais);
+    ASSERT_TRUE(primeira && segunda);
+    EXPECT_EQ(QString::fromUtf8(*primeira), arquivo("1", maio));
+    QStringList junhoInteiro{arquivo("2", junho), arquivo("3", junho)};
+    junhoInteiro.sort();
+    EXPECT_EQ(QString::fromUtf8(*segunda), junhoInteiro.join(u'|'));
+}
+
+namespace {
+
+// What a line showed each time it was painted.
+class PinturasDaLinha : public QObject {
+public:
+    explicit PinturasDaLinha(QLabel* linha) : linha_(linha) { linha->installEventFilter(this); }
+    QStringList textos;
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        if (o == linha_ && e->type() == QEvent::Paint)
+            textos << linha_->text();
+        return false;
+    }
+
+private:
+    QLabel* linha_;
+};
+
+}  // namespace
+
+// The list answers while it gathers: before the package goes to the e-mail window, its line was
+// painted with how far the gathering had gone, not left standing on its first words unpainted.
+TEST(PacoteCteDoMes, ALinhaMostraOAndamentoEnquantoReune)
+{
+    CteTransmissaoEstrada e;
+    AutorizaCte(e, "1", true);
+    AutorizaCte(e, "2", true);
+    e.inst.escreveDados("email.ini", {"cte@x.com|0", "", "127.0.0.1", "25", "usuario"});
+    e.inst.escrevePrograma("email.ini", {"0"});
+    frmCTE w;
+    ASSERT_TRUE(qtenv::showActive(&w));
+    PinturasDaLinha pinturas(w.lblprogresso);
+    e.dialogs.onModal<frmcompactapasta>([](frmcompactapasta&) {
+        ADD_FAILURE() << "the package window stayed open";
+        return 0;
+    });
+    QStringList antesDoPacote;
+    e.dialogs.onModal<frmenviaemail>([&](frmenviaemail&) {
+        antesDoPacote = pinturas.textos;
+        return 0;
+    });
+    e.dialogs.queueInput("052026");
+    w.Command8_Click();
+    e.dialogs.verify();
+    static const QRegularExpression andamento(Q("^Aguarde\\.\\.\\.reunindo informações\\.\\.\\. [1-9][0-9]*$"));
+    EXPECT_TRUE(std::any_of(antesDoPacote.cbegin(), antesDoPacote.cend(),
+                            [](const QString& t) { return andamento.match(t).hasMatch(); }))
+        << antesDoPacote.join(" / ").toStdString();
+}
+
+// A package whose work folder cannot be made (a file of its name in the program folder, which
+// no user's rights get past) is refused with the reason: nothing gathered elsewhere, nothing
+// packed or mailed.
+TEST(PacoteCteDoMes, PastaDeTrabalhoQueNaoSeFazRecusaOClique)
+{
+    CteTransmissaoEstrada e;
+    AutorizaCte(e, "1", true);
+    ASSERT_TRUE(text::WriteAllLines(fs::Join(Var.PastaPrograma, "TempMovCte"), {"do usuario"}));
+    frmCTE w;
+    ASSERT_TRUE(qtenv::showActive(&w));
+    e.dialogs.queueInput("052026").expectMsg(Q("Não foi possível esvaziar a pasta ") + cte::PastaMovimentos());
+    w.Command8_Click();
+    e.dialogs.verify();
+    for (const char* janela : {"frmcompactapasta", "frmenviaemail"})
+        EXPECT_EQ(std::count(e.dialogs.modals().begin(), e.dialogs.modals().end(), QString(janela)), 0) << janela;
+    EXPECT_FALSE(w.lblprogresso->isVisible());
+    EXPECT_EQ(text::ReadAllLines(fs::Join(Var.PastaPrograma, "TempMovCte")).value_or(QStringList()),
+              QStringList{"do usuario"});
 }
 
 // ---- The manifest history's "ENVIAR XML DO MÊS" ----
@@ -299,7 +420,7 @@ TEST(PacoteMdfeDoMes, MostraQueReuneAteAJanelaDoEmail)
     });
     e.dialogs.queueInput("052026")
         .expectMsg(Q("fora do pacote"), dlg::vbOK, [&] {
-            visivel = w.lblprogresso->isVisible() && w.lblprogresso->text() == Q("Aguarde...reunindo informações...");
+            visivel = w.lblprogresso->isVisible() && w.lblprogresso->text().startsWith(Q("Aguarde...reunindo informações..."));
         })
         .expectMsg("Conta email");
     w.Command3_Click();
