@@ -86,6 +86,18 @@ const FundoEstado* FundoDaMercadoria(const QString& ufOuCodigo, const QString& n
 // percentage (FundoDaMercadoria), 0 where no line takes the goods.
 double FcpDaMercadoria(const QString& ufOuCodigo, const QString& ncm, const QDate& dia);
 
+// The state's fund on goods of the NCM (masked or not) on a document of the day (its emission;
+// invalid: today's): the one rule for an item's own fund, the fund on its ST and the consumer's
+// share (ADCT art. 82 § 1º: the fund is an addition to the rate the state's own law charges on the
+// goods it names). Where the table keeps the goods of the state's fund (a line holding the day names
+// goods, or every good), the line that takes them decides (FundoDaMercadoria), whatever the
+// register says; where it keeps the state's percentage but not yet its goods (its act not read
+// item by item), the rate the product's register keys for the goods (cadastro) is charged, not
+// dropped; outside the fund's term none; a state whose authority admits no fund percentage none;
+// a state the table does not know (none given), the register's.
+double FcpDoEstado(const EstadoIcms* estado, const QString& ncm, const QDate& dia, double cadastro);
+double FcpDoEstado(const QString& ufOuCodigo, const QString& ncm, const QDate& dia, double cadastro);
+
 // The internal rate, without the fund, the state's law sets apart from its general rate for goods
 // of the NCM (masked or not), where the table keeps one; nullopt where the general rate holds,
 // abroad or for an unknown state.
