@@ -136,12 +136,6 @@ const FundoEstado* FundoDoDia(const EstadoIcms& estado, const QDate& dia)
     return nullptr;
 }
 
-bool FundoNoTermo(const QString& ufOuCodigo, const QDate& dia)
-{
-    const EstadoIcms* e = EstadoIcmsDe(ufOuCodigo);
-    return !e || e->fundos.isEmpty() || FundoDoDia(*e, dia) != nullptr;
-}
-
 bool FundoAlcanca(const FundoEstado& fundo, const QString& ncm)
 {
     // The longest prefix decides: a position left out of a chapter the fund takes stays out, and

@@ -63,15 +63,6 @@ const EstadoIcms* EstadoIcmsDe(const QString& ufOuCodigo);
 // the day; an invalid day: today's); nullptr where none does, the state has no fund or is unknown.
 const FundoEstado* FundoDoDia(const EstadoIcms& estado, const QDate& dia);
 
-// Whether the state's fund is charged on a document of the day (its emission; invalid: today's) at
-// the rate the product's register keys for the goods (the issuer's own fund, pfcp, on its own
-// ICMS, whatever goods the table lists): false where the table gives the state a fund and no
-// period of it holds the day (Minas Gerais's FEM from 01/01/2027, Rio Grande do Sul's from
-// 01/01/2026); true on a day of its term, and where the table keeps no term to end it (a state
-// without a fund, an unknown one, none given), the authority's percentages (FcpAdmitido) refusing
-// a keyed rate the state does not admit.
-bool FundoNoTermo(const QString& ufOuCodigo, const QDate& dia);
-
 // Whether the line of the fund takes goods of the NCM (masked or not): the longest prefix of its
 // list decides, "*" taking every good the list does not leave out.
 bool FundoAlcanca(const FundoEstado& fundo, const QString& ncm);
