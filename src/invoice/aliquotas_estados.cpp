@@ -136,12 +136,6 @@ const FundoEstado* FundoDoDia(const EstadoIcms& estado, const QDate& dia)
     return nullptr;
 }
 
-bool FundoNoTermo(const QString& ufOuCodigo, const QDate& dia)
-{
-    const EstadoIcms* e = EstadoIcmsDe(ufOuCodigo);
-    return !e || e->fundos.isEmpty() || FundoDoDia(*e, dia) != nullptr;
-}
-
 bool FundoAlcanca(const FundoEstado& fundo, const QString& ncm)
 {
     // The longest prefix decides: a position left out of a chapter the fund takes stays out, and
@@ -150,24 +144,65 @@ bool FundoAlcanca(const FundoEstado& fundo, const QString& ncm)
     return m ? !m->startsWith(u'-') : fundo.emTodas;
 }
 
-const FundoEstado* FundoDaMercadoria(const QString& ufOuCodigo, const QString& ncm, const QDate& dia)
+namespace {
+
+// Lines of the same days are the items of one act (and a general rate after its list): the first
+// that takes the goods decides, so a listed good never pays the general rate as well.
+const FundoEstado* LinhaDaMercadoria(const EstadoIcms& e, const QString& ncm, const QDate& d)
 {
-    const EstadoIcms* e = EstadoIcmsDe(ufOuCodigo);
-    if (!e)
-        return nullptr;
-    // Lines of the same days are the items of one act (and a general rate after its list): the
-    // first that takes the goods decides, so a listed good never pays the general rate as well.
-    const QDate d = dia.isValid() ? dia : clk::Date();
-    for (const FundoEstado& f : e->fundos)
+    for (const FundoEstado& f : e.fundos)
         if (f.percentual > 0 && DiaNoPeriodo(d, f.inicio, f.fim) && FundoAlcanca(f, ncm))
             return &f;
     return nullptr;
+}
+
+}  // namespace
+
+const FundoEstado* FundoDaMercadoria(const QString& ufOuCodigo, const QString& ncm, const QDate& dia)
+{
+    const EstadoIcms* e = EstadoIcmsDe(ufOuCodigo);
+    return e ? LinhaDaMercadoria(*e, ncm, dia.isValid() ? dia : clk::Date()) : nullptr;
 }
 
 double FcpDaMercadoria(const QString& ufOuCodigo, const QString& ncm, const QDate& dia)
 {
     const FundoEstado* f = FundoDaMercadoria(ufOuCodigo, ncm, dia);
     return f ? f->percentual : 0;
+}
+
+double FcpDoEstado(const EstadoIcms* estado, const QString& ncm, const QDate& dia, double cadastro)
+{
+    if (!estado)
+        return cadastro;
+    const QDate d = dia.isValid() ? dia : clk::Date();
+    bool noTermo = false, mantidas = false;
+    for (const FundoEstado& f : estado->fundos)
+        if (f.percentual > 0 && DiaNoPeriodo(d, f.inicio, f.fim)) {
+            noTermo = true;
+            mantidas = mantidas || f.emTodas || !f.ncms.isEmpty();
+        }
+    if (mantidas) {
+        if (const FundoEstado* f = LinhaDaMercadoria(*estado, ncm, d))
+            return f->percentual;
+        // A line of the day that names no goods stands for items of the act not read yet: a good
+        // outside the lines read may be one of them, and the register's rate for it is not dropped.
+        for (const FundoEstado& f : estado->fundos)
+            if (f.percentual > 0 && DiaNoPeriodo(d, f.inicio, f.fim) && !f.emTodas && f.ncms.isEmpty())
+                return cadastro;
+        return 0;
+    }
+    if (noTermo)
+        return cadastro;
+    // No line of the fund holds the day: its term is over (or not begun); a state the table keeps
+    // no period for may still have a fund its authority admits (its goods not kept).
+    if (!estado->fundos.isEmpty() || (estado->fcpAte <= 0 && estado->fcpAdmitidos.isEmpty()))
+        return 0;
+    return cadastro;
+}
+
+double FcpDoEstado(const QString& ufOuCodigo, const QString& ncm, const QDate& dia, double cadastro)
+{
+    return FcpDoEstado(EstadoIcmsDe(ufOuCodigo), ncm, dia, cadastro);
 }
 
 std::optional<double> AliquotaInternaDaMercadoria(const QString& ufOuCodigo, const QString& ncm)

@@ -63,15 +63,6 @@ const EstadoIcms* EstadoIcmsDe(const QString& ufOuCodigo);
 // the day; an invalid day: today's); nullptr where none does, the state has no fund or is unknown.
 const FundoEstado* FundoDoDia(const EstadoIcms& estado, const QDate& dia);
 
-// Whether the state's fund is charged on a document of the day (its emission; invalid: today's) at
-// the rate the product's register keys for the goods (the issuer's own fund, pfcp, on its own
-// ICMS, whatever goods the table lists): false where the table gives the state a fund and no
-// period of it holds the day (Minas Gerais's FEM from 01/01/2027, Rio Grande do Sul's from
-// 01/01/2026); true on a day of its term, and where the table keeps no term to end it (a state
-// without a fund, an unknown one, none given), the authority's percentages (FcpAdmitido) refusing
-// a keyed rate the state does not admit.
-bool FundoNoTermo(const QString& ufOuCodigo, const QDate& dia);
-
 // Whether the line of the fund takes goods of the NCM (masked or not): the longest prefix of its
 // list decides, "*" taking every good the list does not leave out.
 bool FundoAlcanca(const FundoEstado& fundo, const QString& ncm);
@@ -85,6 +76,18 @@ const FundoEstado* FundoDaMercadoria(const QString& ufOuCodigo, const QString& n
 // The FCP percentage the state charges on goods of the NCM on a document of the day: that line's
 // percentage (FundoDaMercadoria), 0 where no line takes the goods.
 double FcpDaMercadoria(const QString& ufOuCodigo, const QString& ncm, const QDate& dia);
+
+// The state's fund on goods of the NCM (masked or not) on a document of the day (its emission;
+// invalid: today's): the one rule for an item's own fund, the fund on its ST and the consumer's
+// share (ADCT art. 82 § 1º: the fund is an addition to the rate the state's own law charges on the
+// goods it names). Where the table keeps the goods of the state's fund (a line holding the day names
+// goods, or every good), the line that takes them decides (FundoDaMercadoria), whatever the
+// register says; where it keeps the state's percentage but not yet its goods (its act not read
+// item by item), the rate the product's register keys for the goods (cadastro) is charged, not
+// dropped; outside the fund's term none; a state whose authority admits no fund percentage none;
+// a state the table does not know (none given), the register's.
+double FcpDoEstado(const EstadoIcms* estado, const QString& ncm, const QDate& dia, double cadastro);
+double FcpDoEstado(const QString& ufOuCodigo, const QString& ncm, const QDate& dia, double cadastro);
 
 // The internal rate, without the fund, the state's law sets apart from its general rate for goods
 // of the NCM (masked or not), where the table keeps one; nullopt where the general rate holds,

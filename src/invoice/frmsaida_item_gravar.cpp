@@ -369,8 +369,9 @@ bool frmsaida::GravaLinhaItem()
     e.reducao = saida::ValorTexto(txtrbcicms->text());
     e.aliqIcms = vb::CNumeroDigitado(txticms->text());
     e.aliqIcmsSt = AliqIcmsStItem;
-    e.aliqFcpSt = saida::AliquotaFcpSt(txtufcli->text(), txtncm->text(), txtdte->date());
     e.aliqFcp = vb::CNumeroDigitado(txtpFCP->text());
+    e.ncm = txtncm->text();
+    e.aliqFcpSt = saida::AliquotaFcpSt(txtufcli->text(), txtncm->text(), txtdte->date(), e.aliqFcp);
     e.aliqIpi = vb::CNumeroDigitado(txtipi->text());
     e.iva = saida::ValorTexto(txtiva->text());
     const saida::PisCofinsDoItem pisCofins = PisCofinsDigitado();

@@ -241,14 +241,20 @@ double ParteDevolvida(const EntradaImpostosItem& e)
     return std::min(1.0, e.quantidade / e.quantidadeOriginal);
 }
 
-// Whether the item bears its own fund (F) on its own ICMS: an operation within the state or an
-// import, under a code that carries own ICMS, on a document of a day within the term the act of
-// the issuer's state gives its fund (ADCT art. 82 § 1º: the fund is charged for the time its
-// law sets). Between two states the destination's fund falls on the ST or the consumer's share
-// instead.
-bool FundoProprio(const EntradaImpostosItem& e)
+// The fund of the issuer's state on the item's goods on the document's day (F): the one rule of
+// the own fund and of the fund on the ST inside the state (ADCT art. 82 § 1º: the fund is an
+// addition to the rate, on the goods and for the time the state's law sets).
+double FundoDoEmitente(const EntradaImpostosItem& e)
 {
-    return !e.interestadual && !SemIcmsProprio(e.situacao) && e.aliqFcp > 0 && FundoNoTermo(e.ufOrigem, e.dia);
+    return FcpDoEstado(e.ufOrigem, e.ncm, e.dia, e.aliqFcp);
+}
+
+// Whether the item bears its own fund (F) on its own ICMS: an operation within the state or an
+// import, under a code that carries own ICMS, where the fund falls on its goods. Between two
+// states the destination's fund falls on the ST or the consumer's share instead.
+bool FundoProprio(const EntradaImpostosItem& e, double F)
+{
+    return !e.interestadual && !SemIcmsProprio(e.situacao) && F > 0;
 }
 
 // A day as a row keeps it (ISO, or as a workstation wrote it); invalid when it keeps none.
@@ -312,6 +318,7 @@ ImpostosItem CalculaImpostosItem(const EntradaImpostosItem& e)
     // regime: it is also the own ICMS a Simples Nacional issuer deducts from the ST.
     t.aliqIcms = e.aliqInterestadual > 0 && e.aliqIcms > e.aliqInterestadual ? e.aliqInterestadual : e.aliqIcms;
     const double A = t.aliqIcms;
+    const double F = FundoDoEmitente(e);
     AjustaAoDestino(e, t);
     if (flagIcms == u'1' && A > 0) {
         // The value the ICMS falls on: an import's with its duties and the ICMS itself inside;
@@ -320,7 +327,7 @@ ImpostosItem CalculaImpostosItem(const EntradaImpostosItem& e)
         // LC 87/96 art. 13 § 1º I and V: an import's tax is inside its own base, and the state's
         // poverty fund with it, an addition to the rate (ADCT art. 82 § 1º; in Rio de Janeiro
         // Lei 4.056/2002 and LC 210/2023), where the item bears the fund on its own ICMS.
-        const double fundoNaBase = FundoProprio(e) ? e.aliqFcp : 0.0;
+        const double fundoNaBase = FundoProprio(e, F) ? F : 0.0;
         if (e.importacao && A + fundoNaBase < 100)
             VB = (aduaneiro + e.impostoImportacao + t.vripi + e.despesasAduaneiras + t.pis + t.cofins) /
                  (1 - (A + fundoNaBase) / 100);
@@ -339,9 +346,9 @@ ImpostosItem CalculaImpostosItem(const EntradaImpostosItem& e)
             t.bcicms = Centavos(R == 0 ? VB : VB - VB * R / 100);
             t.vricms = e.situacao.trimmed() == QLatin1String("51") ? Diferimento(t.bcicms, A, e.pDif).devido
                                                                    : Centavos(t.bcicms * (A / 100));
-            if (FundoProprio(e)) {
-                t.pfcp = e.aliqFcp;
-                t.vfcp = Centavos(e.aliqFcp * t.baseReduzida / 100);
+            if (FundoProprio(e, F)) {
+                t.pfcp = F;
+                t.vfcp = Centavos(F * t.baseReduzida / 100);
             }
         }
     }
@@ -370,9 +377,12 @@ ImpostosItem CalculaImpostosItem(const EntradaImpostosItem& e)
         t.bcicmsst = Centavos(S + ValorMoeda(S * t.iva / 100));
         const double aliqSt = e.aliqIcmsSt > 0 ? e.aliqIcmsSt : A;
         t.vricmsst = Centavos(t.bcicmsst * (aliqSt / 100) - t.icmsProprio);
-        if (e.aliqFcpSt > 0) {
-            t.pfcpst = e.aliqFcpSt;
-            t.vfcpst = std::max(0.0, Centavos(t.bcicmsst * e.aliqFcpSt / 100 - t.vfcp));
+        // Lei BA 7.014/1996 arts. 16 II b and 16-A (and every state's law alike): the fund on the
+        // ST inside the state is the state's on the same goods, less the own fund the item bore.
+        const double G = e.interestadual ? e.aliqFcpSt : F;
+        if (G > 0) {
+            t.pfcpst = G;
+            t.vfcpst = std::max(0.0, Centavos(t.bcicmsst * G / 100 - t.vfcp));
         }
     }
 
@@ -451,6 +461,7 @@ EntradaImpostosItem EntradaDaLinha(db::Recordset& rs)
     // outside the fund's term), and moving the document into the term charges it again.
     e.aliqFcp = rs["pfcpdig"].IsNull() ? rs["pfcp"].toDouble() : rs["pfcpdig"].toDouble();
     e.aliqFcpSt = rs["pfcpst"].toDouble();
+    e.ncm = rs["ncm"].toString();
     e.aliqIpi = rs["ipi"].toDouble();
     e.iva = rs["iva"].toDouble();
     e.aliqPis = rs["PPIS"].toDouble();
@@ -729,8 +740,8 @@ EntradaImpostosItem EntradaDaLinha(db::Recordset& rs, db::Database& banco, const
         if (c->dia.isValid())
             e.dia = c->dia;
         // The destination's fund on the ST as its act charges it on the document's day, whatever
-        // day the row was keyed on: none outside the fund's term.
-        e.aliqFcpSt = AliquotaFcpSt(c->ufDestinatario, rs["ncm"].toString(), e.dia);
+        // day the row was keyed on, by the rule of the own fund: none outside the fund's term.
+        e.aliqFcpSt = AliquotaFcpSt(c->ufDestinatario, e.ncm, e.dia, e.aliqFcp);
         e.ipiNaBaseIcms = c->consumidorFinal;
         e.aliqInterestadual = AliquotaDaOperacao(*c, cfop, rs["origem"].toString());
         // The group of the ST withheld before goes only to a buyer who is not a final consumer
@@ -1126,11 +1137,11 @@ double AliquotaInternaDestino(double geral, const QString& ufDestino, const QStr
 }
 
 PartilhaConsumidor CalculaPartilha(double base, double internaGeral, const QString& ufDestino, const QString& ncm,
-                                   double interestadual, double partilha, const QDate& dia)
+                                   double interestadual, double partilha, const QDate& dia, double fcpCadastro)
 {
     PartilhaConsumidor p;
     p.pICMSUFDest = AliquotaInternaDestino(internaGeral, ufDestino, ncm);
-    p.pFCPUFDest = FcpDaMercadoria(ufDestino, ncm, dia);
+    p.pFCPUFDest = FcpDoEstado(ufDestino, ncm, dia, fcpCadastro);
     p.vFCPUFDest = Centavos(base * p.pFCPUFDest / 100);
     // A destination rate below the interstate one leaves the destination nothing.
     const double diferenca = Centavos(base * std::max(0.0, p.pICMSUFDest - interestadual) / 100);
@@ -1139,9 +1150,9 @@ PartilhaConsumidor CalculaPartilha(double base, double internaGeral, const QStri
     return p;
 }
 
-double AliquotaFcpSt(const QString& ufDestino, const QString& ncm, const QDate& dia)
+double AliquotaFcpSt(const QString& ufDestino, const QString& ncm, const QDate& dia, double fcpCadastro)
 {
-    return FcpDaMercadoria(ufDestino, ncm, dia);
+    return FcpDoEstado(ufDestino, ncm, dia, fcpCadastro);
 }
 
 QString SemAliquotaIcmsSt(const QString& ufDestino)

@@ -18,8 +18,11 @@
 //
 // The computation (V the value, R the base reduction, A the ICMS rate, A' the ST rate (the
 // destination state's internal rate on an interstate exit, A itself otherwise), F the FCP
-// rate, F' the FCP-ST rate (the destination's fund on the goods), I the IPI rate, M the margin, P/C the PIS/COFINS rates, T the approximate-tax
-// percentage). Every amount stored is in cents, and a later step reads the
+// rate, F' the FCP-ST rate between two states (the destination's fund on the goods), I the IPI rate, M the margin, P/C the PIS/COFINS rates, T the approximate-tax
+// percentage). F, the fund of the issuer's state on the goods, is FcpDoEstado of the issuer's state
+// (ufOrigem), the item's NCM, the day and the rate keyed (aliqFcp): the state's line where the table
+// keeps its goods, the rate keyed where it does not yet, none outside the fund's term (Minas Gerais's
+// FEM ends on 31/12/2026). Every amount stored is in cents, and a later step reads the
 // amount in cents, so the invoice's totals are the sums of the values its request writes:
 //   - PIS = W x P / 100, COFINS = W x C / 100, in cents, where the item's PIS (COFINS) code
 //     owes it (PisCofinsDevido, with the operation's sale switch); 0 under the other codes, 49
@@ -54,9 +57,8 @@
 //       operation's less the part deferred (DiferimentoIcms with D). An operation between two
 //       states (interestadual) carries no fund of its own: its rate is the one between the
 //       states, and the destination's fund falls on the ST (FCP-ST) or the consumer's share.
-//       Nor does a document of a day outside the term the act of the issuer's state (ufOrigem)
-//       gives its fund (FundoNoTermo on e.dia: Minas Gerais's FEM ends on 31/12/2026): FCP rate
-//       and value 0 and F0 = 0, F staying the item's (fcpDoItem) for another day.
+//       Where F is 0 (the state's act does not charge the goods, or not on the day): FCP rate
+//       and value 0 and F0 = 0, the rate keyed staying the item's (fcpDoItem) for another day.
 //     Otherwise everything 0, and O = 0.
 //   - ST, when the second flag is "1", M > 0 and the code's group carries ICMS-ST
 //     (ComIcmsSt): S = V + IPI (reduction flag "0") or
@@ -67,9 +69,10 @@
 //     operation's direction (CargaDoConvenio5291), in the ICMS base as here;
 //     ST base = S + S x M / 100 (the margin as a currency value) in cents;
 //     ST value = ST base x A' / 100 - O in cents (A' being A* inside the state);
-//     FCP-ST, where the destination's fund falls on the goods (F' > 0): rate F', value =
-//     ST base x F' / 100 - the own FCP value, in cents, never below 0 (the own FCP being 0
-//     between two states, the fund on the whole ST base there).
+//     FCP-ST, where the fund falls on the goods: rate G, value = ST base x G / 100 - the own FCP
+//     value, in cents, never below 0, G being F inside the state (the fund on the ST is the
+//     issuer's state's on the same goods, under CST 30 too) and F' between two states (the
+//     own FCP being 0 there, the destination's fund on the whole ST base).
 //     Otherwise all 0.
 //   - Simples Nacional credit, under CSOSN 101, 201 and 900 with a credit rate K: V x K / 100
 //     in cents, V being the operation's value after its discount.
@@ -152,8 +155,11 @@ struct EntradaImpostosItem {
     double reducao = 0;    // R: reduction of the ICMS base, percent
     double aliqIcms = 0;   // A: ICMS rate, percent
     double aliqIcmsSt = 0; // A': ICMS-ST rate, percent; 0: the ICMS rate A
-    double aliqFcp = 0;    // F: FCP rate, percent
-    double aliqFcpSt = 0;  // F': FCP rate on the ST (the destination's fund on the goods on the day), percent
+    double aliqFcp = 0;    // the FCP rate the product's register (or the clerk) keys for the goods, percent
+    // F': the FCP rate on the ST of an operation between two states, percent: the destination's fund
+    // on the goods on the day (AliquotaFcpSt). Inside the state the ST's fund is F, whatever this says.
+    double aliqFcpSt = 0;
+    QString ncm;           // the goods' NCM, by which the state's fund falls on them (FcpDoEstado)
     double aliqIpi = 0;    // I: IPI rate, percent
     double iva = 0;        // M: value-added margin of ST, percent
     double aliqPis = 0;    // P
@@ -211,8 +217,8 @@ struct EntradaImpostosItem {
     // The issuer's and the recipient's states (the invoice's), for the load Convênio ICMS 52/91
     // sets by direction: an exit bound by E of an item whose own load (A x (100 - R) / 100) is
     // the convention's (CargaDoConvenio5291) has R = ReducaoParaCarga of the direction's load at
-    // A*, in the ICMS base and in the ST base alike; and the issuer's, whose fund's term decides
-    // whether the own fund F is charged (FundoNoTermo). Empty where the invoice is not known.
+    // A*, in the ICMS base and in the ST base alike; and the issuer's, whose fund on the goods is
+    // F (FcpDoEstado). Empty where the invoice is not known (F then the rate keyed).
     QString ufOrigem, ufDestino;
     // The document's own day (its emission), which decides the taxes in force (PisCofinsEmVigor)
     // and the funds charged; invalid: today's, for a document being keyed now.
@@ -267,9 +273,9 @@ struct ImpostosItem {
     // aliqCofins), whatever its day: GravaImpostos keeps them on the row apart from the ones
     // the day declares. Unset where the amounts were not computed from an item's inputs.
     std::optional<PisCofinsDoItem> doItem;
-    // The own fund's rate the item was keyed with (the inputs' F), whatever its day: GravaImpostos
-    // keeps it on the row (pfcpdig) apart from the rate the day charges (pfcp, 0 outside the term
-    // of the fund's act). Unset where the amounts were not computed from an item's inputs.
+    // The own fund's rate the item was keyed with (the inputs' aliqFcp), whatever its day and
+    // state: GravaImpostos keeps it on the row (pfcpdig) apart from the rate charged (pfcp, F, 0
+    // outside the term of the fund's act or where its act leaves the goods out). Unset where the amounts were not computed from an item's inputs.
     std::optional<double> fcpDoItem;
 };
 
@@ -581,7 +587,8 @@ double AliquotaInternaDestino(double geral, const QString& ufDestino, const QStr
 // The destination's share of an item sold to a consumer of another state who pays no ICMS (the
 // ICMSUFDest group), on the base B: R the destination's internal rate on the goods
 // (AliquotaInternaDestino of its general rate), F its fund on them on the document's day dia, its
-// emission (FcpDaMercadoria: none outside the fund's term), I the rate between the states, P the
+// emission, by the rule of the item's own fund (FcpDoEstado with the rate the item was keyed with,
+// fcpCadastro: none outside the fund's term), I the rate between the states, P the
 // destination's part of the difference in the year of issue, percent.
 // D = B x max(R - I, 0) / 100 in cents; vFCPUFDest = B x F / 100, vICMSUFDest = D x P / 100 and
 // vICMSUFRemet = D x (100 - P) / 100, each in cents.
@@ -590,15 +597,15 @@ struct PartilhaConsumidor {
     double vFCPUFDest = 0, vICMSUFDest = 0, vICMSUFRemet = 0;
 };
 PartilhaConsumidor CalculaPartilha(double base, double internaGeral, const QString& ufDestino, const QString& ncm,
-                                   double interestadual, double partilha, const QDate& dia);
+                                   double interestadual, double partilha, const QDate& dia, double fcpCadastro = 0);
 
 // The clerk's message when AliquotaIcmsSt has no rate for the destination.
 QString SemAliquotaIcmsSt(const QString& ufDestino);
 
 // The FCP rate on the ICMS-ST of goods of the NCM going to ufDestino on a document of the day
-// (its emission): the destination state's fund where it falls on those goods on that day
-// (FcpDaMercadoria), 0 elsewhere, outside the fund's term and abroad.
-double AliquotaFcpSt(const QString& ufDestino, const QString& ncm, const QDate& dia);
+// (its emission), the rate the item was keyed with being fcpCadastro: the destination state's fund
+// on those goods by the rule of the item's own fund (FcpDoEstado), 0 outside the fund's term.
+double AliquotaFcpSt(const QString& ufDestino, const QString& ncm, const QDate& dia, double fcpCadastro = 0);
 
 // Whether the item's operation charges the IPI: the CFOP's IPI switch (the row's calcipi, the
 // third flag of the item entry) is a digit other than "0". An item with an IPI rate whose

@@ -391,9 +391,9 @@ void Gerador::GeraIcmsUFDest(const ItemNota& it)
     const double b = it.bcicms;
     // The destination's rate on the goods (the register's general one, or the rate its law sets
     // for them) and its poverty fund, which the state charges apart on the goods it falls on,
-    // within the term its act gives it, by the day of issue.
-    const saida::PartilhaConsumidor d =
-        saida::CalculaPartilha(b, linha->icmsie, ufDestinatario_, it.ncm, interestadual, partilha, data);
+    // within the term its act gives it, by the day of issue, by the rule of the item's own fund.
+    const saida::PartilhaConsumidor d = saida::CalculaPartilha(b, linha->icmsie, ufDestinatario_, it.ncm,
+                                                               interestadual, partilha, data, it.pfcpdig);
     Linha(30, u"<ICMSUFDest>");
     Numero(30, u"vBCUFDest", Valor(b, 2));
     if (d.pFCPUFDest > 0)

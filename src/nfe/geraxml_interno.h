@@ -75,6 +75,7 @@ struct ItemNota {
     double pfcpst = 0, vfcpst = 0;  // the FCP on the ST (the destination's fund on the goods)
     double pdif = 0;     // the share of the ICMS deferred under CST 51, percent
     double icmSN = 0, vrcred = 0, pfcp = 0, vfcp = 0;
+    double pfcpdig = 0;  // the fund's rate the item was keyed with (pfcpdig; pfcp on a row that keeps none)
     double ipi = 0, vripi = 0, ppis = 0, pis = 0, pcofins = 0, cofins = 0;
     QVariant bcipi;  // the IPI's stored base; null on a row of an earlier release
     QVariant bcpiscofins;  // the PIS and COFINS's stored base; null on a row of an earlier release

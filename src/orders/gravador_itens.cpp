@@ -122,7 +122,10 @@ ResultadoGravacao GravaLinhas(const QList<LinhaFatura>& linhas, db::Database& da
         if (const QString m = saida::RecusaDiferimento(l.cst, e.pDif, l.cfop); !m.isEmpty())
             throw vb::Error(0, QStringLiteral("Produto ") + l.cdpro + QStringLiteral(": ") + m);
         e.aliqIcmsSt = AliquotaIcmsStDaLinha(dados, nota, Chave(chaves, kSt), l.iva, l.cst, l.ncm);
-        e.aliqFcpSt = saida::AliquotaFcpSt(nota.ufDestino, l.ncm, nota.dte);
+        e.ncm = l.ncm;
+        e.ufOrigem = nota.ufEmitente;
+        e.ufDestino = nota.ufDestino;
+        e.aliqFcpSt = saida::AliquotaFcpSt(nota.ufDestino, l.ncm, nota.dte, l.pfcp);
         e.cstPis = cstPis;
         e.cstCofins = cstCofins;
         e.dia = nota.dte;

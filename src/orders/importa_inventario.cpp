@@ -31,7 +31,8 @@ saida::ItemNovo ItemDaEntrada(frmsaida& w, const LinhaInventario& l, const QStri
     e.reducao = TaxaCampo(w.txtrbcicms);
     e.aliqIcms = TaxaCampo(w.txticms);
     e.aliqIcmsSt = aliqSt;
-    e.aliqFcpSt = saida::AliquotaFcpSt(w.txtufcli->text(), w.txtncm->text(), w.txtdte->date());
+    e.ncm = w.txtncm->text();
+    e.aliqFcpSt = saida::AliquotaFcpSt(w.txtufcli->text(), w.txtncm->text(), w.txtdte->date(), 0);
     e.aliqIpi = TaxaCampo(w.txtipi);
     e.iva = TaxaCampo(w.txtiva);
     e.aliqPis = TaxaCampo(w.txtpis);

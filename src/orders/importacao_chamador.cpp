@@ -283,7 +283,10 @@ ResultadoChamador GravaPedidoChamador(const pedidos::NotaAberta& nota, const QSt
         if (const QString m = saida::RecusaDiferimento(i.st, e.pDif, i.cfop); !m.isEmpty())
             throw vb::Error(0, QStringLiteral("Produto ") + i.codigo + QStringLiteral(": ") + m);
         e.aliqIcmsSt = pedidos::AliquotaIcmsStDaLinha(dados, nota, e.calculo.mid(1, 1), i.iva, i.st, i.ncm);
-        e.aliqFcpSt = saida::AliquotaFcpSt(nota.ufDestino, i.ncm, nota.dte);
+        e.ncm = i.ncm;
+        e.ufOrigem = nota.ufEmitente;
+        e.ufDestino = nota.ufDestino;
+        e.aliqFcpSt = saida::AliquotaFcpSt(nota.ufDestino, i.ncm, nota.dte, i.pfcp);
         // An operation that is no sale (a bonus) bears no contribution, whatever its product's code.
         const QString venda = pedidos::Chave(chaves, pedidos::kVenda);
         const QString cstPis = saida::CstPisCofinsDaOperacao(venda, i.cfop, i.cstpis);

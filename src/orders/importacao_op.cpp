@@ -224,13 +224,15 @@ ResultadoOrdem GravaOrdemProducao(db::Database& trabalho, const pedidos::NotaAbe
             rs["vru"] = w["vrun"].value();
             rs["vrt"] = vrtl;
             rs["pfcp"] = pfcp;
-            rs["vfcp"] = saida::Centavos(vrtl * pfcp / 100);
             rs["nrop"] = ordem;
             // The order's codes as keyed, and what the invoice's day declares of them.
             saida::EntradaImpostosItem e;
             e.cstPis = e.cstCofins = CstPisCofinsOrdem(tipo);
             e.dia = nota.dte;
             saida::GravaImpostos(rs, saida::CalculaImpostosItem(e), saida::Imposto::PisCofins);
+            // The fund is an addition to the ICMS (ADCT art. 82 § 1º): the owner of the item's
+            // values decides it, as on every road; an item that bears no ICMS bears none.
+            saida::RecalculaImpostos(rs);
         };
         const saida::ItemGravado g = saida::GravaItemProduto(item);
         if (!cadastrado || !g.produtoAchado)

@@ -178,11 +178,11 @@ TEST(FundoVigencia, StParaMinasSemOFemDepoisDoTermo)
 // customs value has its base 1.000,00 / (1 - (18 + 2) / 100) = 1.250,00 (ICMS 225,00, fund
 // 25,00) within the term and 1.000,00 / 0,82 = 1.219,5122 = 1.219,51 (ICMS 219,51) without it.
 // Minas Gerais's FEM at each bound of 2024 to 2026; Rio Grande do Sul's Ampara to 31/12/2025;
-// Mato Grosso do Sul's fund from 01/01/2016; Rio de Janeiro's FECP without a term; Bahia's, whose
-// goods the table keeps only in part, without one: the table's goods do not gate the own fund (the
-// register keys the rate for its goods), its term does. A state without a fund in the table, or no
-// state known, has no term to end the keyed rate (the authority's percentages refuse it there).
-// The keyed rate is kept for another day whatever this one charges.
+// Mato Grosso do Sul's fund from 01/01/2016; Rio de Janeiro's FECP without a term; each on goods
+// its line takes (beer, Mato Grosso do Sul's perfume, whisky); Bahia's, whose goods the table keeps
+// only in part, without one: a good outside the items read (a screw) at the register's rate, as
+// one of the items not read may be; Minas Gerais's, read whole, charges none on it. A state
+// without a fund charges none; no state known, the keyed rate stands. The keyed rate is kept for another day whatever this one charges.
 TEST(FundoVigencia, FundoProprioDoEmitentePeloTermoDoSeuEstado)
 {
     struct Caso {
@@ -190,6 +190,7 @@ TEST(FundoVigencia, FundoProprioDoEmitentePeloTermoDoSeuEstado)
         QDate dia;
         bool importacao;
         double bcicms, vricms, pfcp, vfcp;
+        const char* ncm = "22030000";
     };
     const Caso casos[] = {
         {"MG", QDate(2023, 12, 31), false, 1000, 180, 0, 0},
@@ -201,12 +202,14 @@ TEST(FundoVigencia, FundoProprioDoEmitentePeloTermoDoSeuEstado)
         {"MG", QDate(2027, 1, 1), true, 1219.51, 219.51, 0, 0},
         {"RS", QDate(2025, 12, 31), false, 1000, 180, 2, 20},
         {"RS", QDate(2026, 1, 1), true, 1219.51, 219.51, 0, 0},
-        {"MS", QDate(2015, 12, 31), false, 1000, 180, 0, 0},
-        {"MS", QDate(2016, 1, 1), false, 1000, 180, 2, 20},
+        {"MS", QDate(2015, 12, 31), false, 1000, 180, 0, 0, "33030010"},
+        {"MS", QDate(2016, 1, 1), false, 1000, 180, 2, 20, "33030010"},
         {"RJ", QDate(2015, 1, 1), false, 1000, 180, 2, 20},
         {"RJ", QDate(2040, 12, 31), true, 1250, 225, 2, 25},
-        {"BA", QDate(2027, 1, 1), false, 1000, 180, 2, 20},
-        {"SC", QDate(2027, 1, 1), false, 1000, 180, 2, 20},
+        {"BA", QDate(2027, 1, 1), false, 1000, 180, 2, 20, "22083020"},
+        {"BA", QDate(2027, 1, 1), false, 1000, 180, 2, 20, "73181500"},
+        {"MG", QDate(2026, 12, 31), false, 1000, 180, 0, 0, "73181500"},
+        {"SC", QDate(2027, 1, 1), false, 1000, 180, 0, 0},
         {"", QDate(2027, 1, 1), false, 1000, 180, 2, 20},
     };
     for (const Caso& c : casos) {
@@ -219,6 +222,7 @@ TEST(FundoVigencia, FundoProprioDoEmitentePeloTermoDoSeuEstado)
         e.calculo = "100";
         e.situacao = "00";
         e.ufOrigem = c.uf;
+        e.ncm = c.ncm;
         e.dia = c.dia;
         e.importacao = c.importacao;
         e.valorAduaneiro = c.importacao ? 1000 : 0;

@@ -528,7 +528,8 @@ TEST(ItensImpostos, OQueOItemTomaDaNota)
     }
 
     // An entry from another state, as an exit to one, carries no own fund: the fund falls on the
-    // ST or the consumer's share. Inside the state and on an import it stays.
+    // ST or the consumer's share. Inside the state and on an import it stays (beer, which São
+    // Paulo's fund takes).
     const struct {
         const char* cfop;
         double vfcp;
@@ -538,7 +539,7 @@ TEST(ItensImpostos, OQueOItemTomaDaNota)
         inst.banco()->Execute("delete from nf_corpo");
         inst.linha("nf_corpo", {{"serie", "001"}, {"nfnr", "4"}, {"tipoprod", "P"}, {"vrt", 100}, {"Icms", 12},
                                 {"pfcp", 2}, {"calcicms", "1"}, {"calcst", "0"}, {"calcipi", "0"}, {"st", "00"},
-                                {"cfop", f.cfop}, {"origem", "0"}});
+                                {"cfop", f.cfop}, {"origem", "0"}, {"ncm", "22030000"}});
         auto rs = inst.banco()->OpenRecordset("select * from nf_corpo");
         EXPECT_EQ(saida::OperacaoInterestadual(f.cfop), f.vfcp == 0);
         EXPECT_DOUBLE_EQ(CalculaImpostosItem(saida::EntradaDaLinha(rs, *inst.banco())).vfcp, f.vfcp);

@@ -513,13 +513,18 @@ TEST(EstradaAliquotas, EmitenteForaDeSaoPaulo)
     EXPECT_TRUE(xsdcheck::Valida(pedidos));
 }
 
-// A beer registered with an FCP of 3 %, sold inside SP, whose fund admits only 2 %: the request
-// is refused before the monitor's folder, naming the box.
+// A beer registered with an FCP of 3 %, sold inside Roraima, whose goods the table does not keep
+// (the register's rate is charged there) and whose fund the authority admits up to 2 %: the
+// request is refused before the monitor's folder, naming the box. (Where a state's goods are kept,
+// its line decides the rate, and a register's 3 % never reaches the request.)
 TEST(EstradaAliquotas, FcpQueOEstadoNaoAdmiteERecusado)
 {
     EstradaJanela base(0);
     ItensInstall& inst = base.inst;
-    CadastraClienteUf(inst, kSaoPaulo);
+    inst.banco()->Execute("update empresa set cdUF = '14', CDcid = '00100', uf = 'RR', cidade = 'BOA VISTA', "
+                          "cep = '69301000', RG = '240066281'");
+    const ClienteUf roraima{36, "RR", "14", "00100", "BOA VISTA", "69301-000", ""};
+    CadastraClienteUf(inst, roraima);
     NcmCerveja(inst);
     inst.produto({{"cdbarra", "CHOPE"}, {"dspro", "CHOPE BARRIL 30L"}, {"un", "UN"}, {"cdgtin", "SEM GTIN"},
                   {"ncm", "22030000"}, {"st", "00"}, {"cfop", "102"}, {"Icms", 18}, {"rbcicms", 0}, {"iva", 0},
@@ -527,7 +532,7 @@ TEST(EstradaAliquotas, FcpQueOEstadoNaoAdmiteERecusado)
                   {"peribt", 0}, {"venda", 500}, {"qtde", 100}, {"origem", "0"}, {"cest", "0302100"}});
     DialogScript dialogs;
     frmsaida w;
-    DigitaVenda(w, dialogs, "SP", kSaoPaulo.codigo, "CHOPE", "5102", "500,00");
+    DigitaVenda(w, dialogs, "RR", roraima.codigo, "CHOPE", "5102", "500,00");
     ASSERT_DOUBLE_EQ(inst.banco()->Scalar("select pfcp from nf_corpo").toDouble(), 3);
     dialogs.queueInput("1");
     dialogs.onModal<frmgeraxml>([](frmgeraxml&) { return 0; });

@@ -529,3 +529,28 @@ TEST(ImportacaoChamador, StRetidoDaCompraComoNaJanela)
     EXPECT_DOUBLE_EQ(inst.item("vicmssubst", "7891"), 28);
     EXPECT_DOUBLE_EQ(inst.item("vicmsstret", "7891"), 131.75);
 }
+
+// The calling program's order of a Salvador company for a contributor of Bahia: whisky at the
+// register's 25 % and 2 % fund, CST 10, margin 30 %, 5403, 10 x 100,00, taxed as the invoice window
+// taxes it (Lei BA 7.014/1996 arts. 16 II b and 16-A): own fund 20,00, ST 1.300 x 25 % - 250 =
+// 75,00, the fund on the ST by the same rule 1.300 x 2 % - 20 = 6,00.
+TEST(ImportacaoChamador, FundoDaStPelaRegraDoFundoProprio)
+{
+    JanelaPedidoInstall inst;
+    Var.SistemaChamador = "MS";
+    inst.banco()->Execute("update empresa set uf = 'BA'");
+    inst.linha("nf_dados", {{"serie", "1"}, {"nfnr", "1"}, {"uf", "BA"}, {"RG", "12345771"}, {"tpcons", "0"},
+                            {"cpf", "11.222.333/0001-81"}});
+    inst.cfop("5403", "0 - Saída", "0 - Não", "1 - Sim", "110", "1 - Sim");
+    importacoes::ItemChamador it = ItemDoChamador("7891", "22083020", "5403", "10", 25, 30);
+    it.pfcp = 2;
+    pedidos::NotaAberta nota{"1", "1", QDate(2026, 12, 17), QDate(2026, 12, 17), 0, "BA", "BA"};
+    ASSERT_EQ(importacoes::GravaPedidoChamador(nota, "58", {it}, 0.0).itens, 1);
+    const struct {
+        const char* coluna;
+        double valor;
+    } esperados[] = {{"vricms", 250}, {"pfcp", 2},      {"vfcp", 20},   {"bcicmsst", 1300},
+                     {"vricmsst", 75}, {"pfcpst", 2},   {"vfcpst", 6}};
+    for (const auto& e : esperados)
+        EXPECT_DOUBLE_EQ(inst.item(e.coluna, "7891"), e.valor) << e.coluna;
+}

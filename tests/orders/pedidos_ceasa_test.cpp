@@ -56,7 +56,9 @@ TEST(PedidoCeasa, BalconistaFaturaPedidoComCarteira)
     ASSERT_EQ(inst.itens(), 3);
     EXPECT_DOUBLE_EQ(inst.item("vru", "7891"), 8.5);  // 10 less 1,50 per unit
     EXPECT_DOUBLE_EQ(inst.item("vrt", "7891"), 17);
-    EXPECT_DOUBLE_EQ(inst.item("vfcp", "7893"), 1);  // FCP of the value billed
+    // São Paulo's fund falls on beer and tobacco, not on washers, whatever the register keys.
+    EXPECT_DOUBLE_EQ(inst.item("vfcp", "7893"), 0);
+    EXPECT_DOUBLE_EQ(inst.item("pfcpdig", "7893"), 2);
     // No customer's order number, weights or GTIN stand-in in this layout.
     EXPECT_EQ(inst.itemTexto("coalesce(xNPed, '')", "7893"), "");
     EXPECT_DOUBLE_EQ(inst.item("pesob", "7892"), 0);

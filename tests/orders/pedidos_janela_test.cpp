@@ -72,7 +72,9 @@ TEST(PedidoJanela, BalconistaFaturaPedidoDeTresLinhasENotaValida)
     EXPECT_DOUBLE_EQ(inst.item("vricms", "7892"), 0);
     EXPECT_DOUBLE_EQ(inst.item("bcicms", "7893"), 50);  // 50 % off the base
     EXPECT_DOUBLE_EQ(inst.item("vricms", "7893"), 6);
-    EXPECT_DOUBLE_EQ(inst.item("vfcp", "7893"), 1);
+    // São Paulo's fund falls on beer and tobacco, not on washers, whatever the register keys.
+    EXPECT_DOUBLE_EQ(inst.item("vfcp", "7893"), 0);
+    EXPECT_DOUBLE_EQ(inst.item("pfcpdig", "7893"), 2);
     EXPECT_DOUBLE_EQ(inst.item("pis", "7891"), 0.28);
     EXPECT_EQ(inst.itemTexto("xNPed", "7893") + "-" + inst.itemTexto("xnitped", "7893"), "PC-77-3");
     EXPECT_DOUBLE_EQ(inst.estoque("7891"), 98);

@@ -1,0 +1,184 @@
+// A good's own fund, the fund on its ST and the consumer's share follow one rule (FcpDoEstado):
+// the state's line where the table keeps the goods of its fund, the rate the product's register
+// keys where it does not keep them yet, none outside the fund's term or in a state without one.
+#include "invoice/aliquotas_estados.h"
+#include "invoice/impostos_item.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// A state whose goods are kept (AA: beer and tobacco), one whose act was not read (BB: its
+// percentage, no goods), one not read whose fund has a term (CC, 2024 to 2026), one with its goods
+// kept within a term (MM), one without a fund (DD) and one whose authority admits a fund the
+// table keeps no line for (EE).
+const QByteArray kTabela =
+    "uf\tcduf\taliquota_interna\tfcp\tfcp_mercadorias\tfcp_admitidos\taliquotas_mercadorias\tfcp_inicio\t"
+    "fcp_fim\tfcp_ato\n"
+    "AA\t90\t18\t2\t2203,24\t2\t\t\t\tlei de AA\n"
+    "BB\t91\t20.5\t2\t\t2\t\t\t\tlei de BB não lida\n"
+    "CC\t92\t17\t2\t\t2\t\t01/01/2024\t31/12/2026\tlei de CC não lida\n"
+    "MM\t93\t18\t2\t2208,-220840\t2\t\t01/01/2024\t31/12/2026\tlei de MM\n"
+    "DD\t94\t17\t0\t\t\t\t\t\t\n"
+    "EE\t95\t20\t0\t\t<=2\t\t\t\t\n";
+
+}  // namespace
+
+TEST(FundoRegra, LinhaDoEstadoOuFundoDoCadastro)
+{
+    const QList<saida::EstadoIcms> estados = saida::LeEstadosIcms(kTabela);
+    ASSERT_EQ(estados.size(), 6);
+    auto estado = [&](const char* uf) -> const saida::EstadoIcms* {
+        for (const saida::EstadoIcms& e : estados)
+            if (e.uf == QLatin1String(uf))
+                return &e;
+        return nullptr;
+    };
+    struct Caso {
+        const char *uf, *ncm;
+        QDate dia;
+        double cadastro, fcp;
+    };
+    const QDate dia(2026, 12, 17), ultimo(2026, 12, 31), depois(2027, 1, 1), antes(2023, 12, 31);
+    const Caso casos[] = {
+        // Kept: the line decides, whatever the register keys.
+        {"AA", "2203.00.00", dia, 0, 2},
+        {"AA", "22030000", dia, 4, 2},
+        {"AA", "24022000", dia, 2, 2},
+        {"AA", "73181500", dia, 2, 0},
+        {"MM", "22083020", ultimo, 0, 2},
+        {"MM", "22084000", ultimo, 2, 0},
+        {"MM", "22083020", depois, 2, 0},
+        {"MM", "22083020", antes, 2, 0},
+        // Not kept yet: the register's rate, not dropped; none where it keys none.
+        {"BB", "22083020", dia, 2, 2},
+        {"BB", "73181500", dia, 0, 0},
+        {"BB", "22083020", depois, 2, 2},
+        {"CC", "22083020", ultimo, 2, 2},
+        {"CC", "22083020", depois, 2, 0},
+        {"CC", "22083020", QDate(2024, 1, 1), 2, 2},
+        {"CC", "22083020", antes, 2, 0},
+        // No fund at all; a fund the authority admits but the table keeps no line for.
+        {"DD", "22083020", dia, 2, 0},
+        {"EE", "22083020", dia, 2, 2},
+        {"EE", "22083020", dia, 0, 0},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(std::string(c.uf) + " " + c.ncm + " " + c.dia.toString(Qt::ISODate).toStdString() + " cadastro " +
+                     std::to_string(c.cadastro));
+        const saida::EstadoIcms* e = estado(c.uf);
+        ASSERT_NE(e, nullptr);
+        EXPECT_DOUBLE_EQ(saida::FcpDoEstado(e, c.ncm, c.dia, c.cadastro), c.fcp);
+    }
+    // A state the table does not know (none given): the register's.
+    EXPECT_DOUBLE_EQ(saida::FcpDoEstado(static_cast<const saida::EstadoIcms*>(nullptr), "22083020", dia, 2), 2);
+    EXPECT_DOUBLE_EQ(saida::FcpDoEstado(QString(), "22083020", dia, 2), 2);
+}
+
+// The owner applies it to the item: F on the own ICMS inside the state and the same F on its ST
+// (CST 30 too, whose own operation bears none), F' between two states. Beer of the shipped table's
+// São Paulo (its line: beer and tobacco) and a screw, 10 x 100,00, ICMS 18 %, margin 30 %: ST base
+// 1.300,00, own fund 20,00, fund on the ST 1.300 x 2 % - 20 = 6,00; under CST 30 the whole 26,00.
+TEST(FundoRegra, ProprioEStDoItemPelaMesmaRegra)
+{
+    struct Caso {
+        const char *nome, *ncm, *cst;
+        double cadastro, fcpSt;
+        bool interestadual;
+        double pfcp, vfcp, pfcpst, vfcpst;
+    };
+    const Caso casos[] = {
+        {"cerveja, cadastro 2", "22030000", "10", 2, 0, false, 2, 20, 2, 6},
+        {"cerveja, cadastro 0", "22030000", "10", 0, 0, false, 2, 20, 2, 6},
+        {"cerveja, CST 30", "22030000", "30", 2, 0, false, 0, 0, 2, 26},
+        {"parafuso, cadastro 2", "73181500", "10", 2, 0, false, 0, 0, 0, 0},
+        // Between two states the own fund is none and F' (the destination's) falls on the whole base.
+        {"cerveja a outro estado", "22030000", "10", 2, 2, true, 0, 0, 2, 26},
+        {"parafuso a outro estado", "73181500", "10", 2, 0, true, 0, 0, 0, 0},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        saida::EntradaImpostosItem e;
+        e.valor = 1000;
+        e.quantidade = 10;
+        e.aliqIcms = 18;
+        e.aliqFcp = c.cadastro;
+        e.aliqFcpSt = c.fcpSt;
+        e.iva = 30;
+        e.calculo = "110";
+        e.situacao = c.cst;
+        e.reduzBaseSt = "0";
+        e.ncm = c.ncm;
+        e.ufOrigem = "SP";
+        e.ufDestino = c.interestadual ? "RJ" : "SP";
+        e.interestadual = c.interestadual;
+        e.aliqIcmsSt = c.interestadual ? 20 : 0;
+        e.dia = QDate(2026, 12, 17);
+        const saida::ImpostosItem t = saida::CalculaImpostosItem(e);
+        EXPECT_DOUBLE_EQ(t.bcicmsst, 1300);
+        EXPECT_DOUBLE_EQ(t.pfcp, c.pfcp);
+        EXPECT_DOUBLE_EQ(t.vfcp, c.vfcp);
+        EXPECT_DOUBLE_EQ(t.pfcpst, c.pfcpst);
+        EXPECT_DOUBLE_EQ(t.vfcpst, c.vfcpst);
+        ASSERT_TRUE(t.fcpDoItem.has_value());
+        EXPECT_DOUBLE_EQ(*t.fcpDoItem, c.cadastro);
+    }
+}
+
+// The import's divisor carries the fund the item bears by the same rule: 1.000,00 of customs value
+// at 18 %, with the fund 1.000,00 / (1 - (18 + 2) / 100) = 1.250,00 (ICMS 225,00, fund 25,00),
+// without it 1.000,00 / 0,82 = 1.219,51 (ICMS 219,51): São Paulo's beer registered without a
+// fund bears its line's; its screw registered with one bears none; an issuer of no known state,
+// the register's.
+TEST(FundoRegra, DivisorDaImportacaoPelaMesmaRegra)
+{
+    struct Caso {
+        const char *uf, *ncm;
+        double cadastro, bcicms, vricms, vfcp;
+    };
+    const Caso casos[] = {
+        {"SP", "22030000", 0, 1250, 225, 25},
+        {"SP", "73181500", 2, 1219.51, 219.51, 0},
+        {"", "73181500", 2, 1250, 225, 25},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(std::string(c.uf) + " " + c.ncm);
+        saida::EntradaImpostosItem e;
+        e.valor = 900;
+        e.aliqIcms = 18;
+        e.aliqFcp = c.cadastro;
+        e.calculo = "100";
+        e.situacao = "00";
+        e.importacao = true;
+        e.valorAduaneiro = 1000;
+        e.ufOrigem = c.uf;
+        e.ncm = c.ncm;
+        e.dia = QDate(2026, 12, 17);
+        const saida::ImpostosItem t = saida::CalculaImpostosItem(e);
+        EXPECT_DOUBLE_EQ(t.bcicms, c.bcicms);
+        EXPECT_DOUBLE_EQ(t.vricms, c.vricms);
+        EXPECT_DOUBLE_EQ(t.vfcp, c.vfcp);
+    }
+}
+
+// The consumer's share of 1.000,00 and the fund on an interstate ST read the destination's fund by
+// the same rule: São Paulo's line on beer (2 %) whatever the register keys, none on a screw it
+// leaves out; Roraima, whose goods the table does not keep, at the register's rate.
+TEST(FundoRegra, PartilhaEStInterestadualPelaMesmaRegra)
+{
+    struct Caso {
+        const char *uf, *ncm;
+        double cadastro, fcp;
+    };
+    const Caso casos[] = {
+        {"SP", "22030000", 0, 2}, {"SP", "73181500", 2, 0}, {"RR", "22083020", 2, 2}, {"RR", "22083020", 0, 0},
+    };
+    const QDate dia(2026, 12, 17);
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(std::string(c.uf) + " " + c.ncm + " " + std::to_string(c.cadastro));
+        const saida::PartilhaConsumidor p = saida::CalculaPartilha(1000, 20, c.uf, c.ncm, 12, 100, dia, c.cadastro);
+        EXPECT_DOUBLE_EQ(p.pFCPUFDest, c.fcp);
+        EXPECT_DOUBLE_EQ(p.vFCPUFDest, 1000 * c.fcp / 100);
+        EXPECT_DOUBLE_EQ(saida::AliquotaFcpSt(c.uf, c.ncm, dia, c.cadastro), c.fcp);
+    }
+}
