@@ -80,8 +80,11 @@ QString AvisoForaDoPacote(const QString& documento, const QString& mesAno, const
     constexpr int kMostrados = 20;
     for (int i = 0; i < fora.size() && i < kMostrados; ++i) {
         const Autorizado& a = fora.at(i);
-        linhas << (a.cancelamento ? QStringLiteral("Cancelamento do %1 Nº %2 Série %3 - Chave %4")
-                                  : QStringLiteral("%1 Nº %2 Série %3 - Chave %4"))
+        const QString evento = !a.evento.isEmpty() ? a.evento
+                               : a.cancelamento    ? QStringLiteral("Cancelamento")
+                                                   : QString();
+        linhas << (evento.isEmpty() ? QStringLiteral("%1 Nº %2 Série %3 - Chave %4")
+                                    : evento + QStringLiteral(" do %1 Nº %2 Série %3 - Chave %4"))
                       .arg(documento, a.numero.trimmed(), a.serie.trimmed(), a.chave.trimmed());
     }
     if (fora.size() > kMostrados)

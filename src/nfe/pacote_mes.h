@@ -22,6 +22,9 @@ struct Autorizado {
     QString arquivo;
     bool cancelamento = false;  // the entry is the document's cancellation event, not the document
     QString tipo;               // the NF-e's tpNF as its CFOP tells ("0" entry, "1" exit; "" unknown)
+    // The event the entry is, as the clerk reads it ("Cancelamento", "Encerramento"); "" for the
+    // document (a cancellation without it reads "Cancelamento").
+    QString evento = {};
 };
 
 // The month typed as MMYYYY (012026), as its first day; nullopt for anything else.
