@@ -394,9 +394,28 @@ QList<EventoLido> EventosDaConsulta(const QString& arquivo)
     xml::Document d;
     if (!bytes || !d.LoadUtf8(*bytes))
         return out;
-    for (const xml::Node& proc : d.SelectNodes(QStringLiteral("//procEventoMDFe | //procEventoCTe")))
-        if (auto e = LeEventoDoNo(proc))
+    // Each event as the answer lists it, in its order: the archive the owner keeps of one it
+    // records (GuardaEventoLido).
+    QList<QByteArray> textos;
+    for (qsizetype i = 0;;) {
+        const qsizetype mdfe = bytes->indexOf("<procEventoMDFe", i), cte = bytes->indexOf("<procEventoCTe", i);
+        const qsizetype ini = mdfe < 0 ? cte : cte < 0 ? mdfe : std::min(mdfe, cte);
+        if (ini < 0)
+            break;
+        const QByteArray fecho = ini == mdfe ? "</procEventoMDFe>" : "</procEventoCTe>";
+        const qsizetype fim = bytes->indexOf(fecho, ini);
+        if (fim < 0)
+            break;
+        textos << bytes->mid(ini, fim + fecho.size() - ini);
+        i = fim + fecho.size();
+    }
+    const std::vector<xml::Node> procs = d.SelectNodes(QStringLiteral("//procEventoMDFe | //procEventoCTe"));
+    for (size_t i = 0; i < procs.size(); ++i)
+        if (auto e = LeEventoDoNo(procs[i])) {
+            if (textos.size() == qsizetype(procs.size()))
+                e->texto = textos[qsizetype(i)];
             out.append(*e);
+        }
     return out;
 }
 

@@ -180,7 +180,7 @@ struct EventoLido {
     QTime hora;
     QString justificativa; // xJust of a cancellation
     int seq = 0;           // nSeqEvento (0 when the file carries none)
-    QByteArray texto = {}; // the answer or archive it was read from, as read ("" for a status query's list)
+    QByteArray texto = {}; // the answer, archive or status query's procEvento it was read from, as read
 };
 std::optional<EventoLido> LeEvento(const QByteArray& texto);
 // The event read in the archive's form (procEventoMDFe, procEventoCTe): an archive as it is, an

@@ -1751,30 +1751,38 @@ TEST_F(EsperasManifesto, OEncerramentoGuardaASuaPropriaResposta)
 }
 
 // The month's package ("ENVIAR XML DO MÊS") after the closing or the cancellation registered with
-// no archive filed, its answer read in the window's wait or landing after the wait was given up
-// (no window opened since): before the package is gathered the owner records it, and the package
-// carries the event, from the owner's copy of the answer, with its manifest.
+// no archive filed, its answer read in the window's wait, landing after the wait was given up (no
+// window opened since), or lost and listed by the status query: before the package is gathered
+// the owner records it, and the package carries the event, from the owner's copy of what it read,
+// with its manifest.
 TEST_F(EsperasManifesto, OPacoteDoMesLevaOEventoQueOMonitorNaoArquivou)
 {
     const QString enc = transporte::kPedidoEncerramento, canc = transporte::kPedidoCancelamento;
+    enum class Lido { NaEspera, DepoisDaEspera, PelaConsulta };
     int numero = 80;
     for (const QString& tipo : {enc, canc}) {
-        for (const bool naEspera : {true, false}) {
-            SCOPED_TRACE(testing::Message() << tipo.toStdString() << (naEspera ? " na espera" : " depois da espera"));
+        for (const Lido lido : {Lido::NaEspera, Lido::DepoisDaEspera, Lido::PelaConsulta}) {
+            SCOPED_TRACE(testing::Message() << tipo.toStdString() << " " << int(lido));
             const QString n = QString::number(++numero);
             chave = inst.manifesto(n);
             inst.autorizaManifesto(n, chave);
             Var.NumeroDocumento = n;
             auto& resposta = tipo == enc ? eventos->encerramento : eventos->cancelamento;
-            Configura(resposta, Saida::Registrado);
-            if (naEspera)
+            Configura(resposta, lido == Lido::PelaConsulta ? Saida::ConsultaComOEvento : Saida::Registrado);
+            if (lido == Lido::NaEspera)
                 resposta.atraso = 5;
-            Solicita(tipo, !naEspera);
-            if (!naEspera) {
+            Solicita(tipo, lido != Lido::NaEspera);
+            if (lido != Lido::NaEspera) {
                 ASSERT_FALSE(Registrado(tipo, n));
                 relogio.Advance(100);
                 monitor->Processa();
-                ASSERT_TRUE(fs::FileExists(inst.pastas.retorno + mdfe::ArquivoRespostaEvento(chave)));
+                const QString arquivo = inst.pastas.retorno + mdfe::ArquivoRespostaEvento(chave);
+                ASSERT_TRUE(fs::FileExists(arquivo));
+                if (lido == Lido::PelaConsulta) {
+                    DepoisDaResposta(Saida::ConsultaComOEvento, arquivo, tipo, {});
+                    Consulta();
+                    ASSERT_TRUE(Registrado(tipo, n));
+                }
             }
             const QString nome = tipo == enc ? mdfe::ArquivoEncerramento(chave) : mdfe::ArquivoCancelamento(chave);
             ASSERT_FALSE(mdfe::ProcuraEventoArquivado(chave, nome, QDate(2026, 5, 12)));
