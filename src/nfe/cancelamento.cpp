@@ -483,6 +483,30 @@ void GuardaResposta(const QString& chave, const QString& resposta)
     GuardaEventoRegistrado(xml, chave.trimmed(), NomeEventoGuardado(chave));
 }
 
+void GuardaEventoConsultado(const QString& resposta, const QStringList& chaves)
+{
+    const auto bytes = text::ReadAllBytes(fs::Resolve(resposta));
+    if (!bytes)
+        return;
+    const QByteArray abre = "<procEventoNFe", fecha = "</procEventoNFe>";
+    for (qsizetype i = 0;;) {
+        const qsizetype ini = bytes->indexOf(abre, i);
+        const qsizetype fim = ini < 0 ? -1 : bytes->indexOf(fecha, ini);
+        if (fim < 0)
+            return;
+        const QByteArray proc = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + bytes->mid(ini, fim + fecha.size() - ini);
+        i = fim + fecha.size();
+        xml::Document d;
+        if (!d.LoadUtf8(proc))
+            continue;
+        const QString chave = d.SelectSingleNode(QStringLiteral("//evento/infEvento/chNFe")).text().trimmed();
+        const QString status = d.SelectSingleNode(QStringLiteral("//retEvento/infEvento/cStat")).text().trimmed();
+        if (d.SelectSingleNode(QStringLiteral("//evento/infEvento/tpEvento")).text().trimmed() == QLatin1String("110111") &&
+            chaves.contains(chave) && (status == QLatin1String("135") || status == QLatin1String("155")))
+            GuardaEventoRegistrado(proc, chave, NomeEventoGuardado(chave));
+    }
+}
+
 bool RegistraCancelamentoConsultado(db::Database& dados, const saida::CadastroProdutos& cadastro, const QString& serie,
                                     const QString& nfnr, const QString& motivo, const QDate& dia, const QDate& hoje)
 {

@@ -213,6 +213,9 @@ bool RegistraCancelamentoRespondido(db::Database& dados, const QString& serie, c
 // status, protocol and moment) as the archive's retEvento. Kept once, from the answer in resposta
 // (K-ret-env-canc.txt) when it registers the key's cancellation.
 void GuardaResposta(const QString& chave, const QString& resposta);
+// The same from a status query's answer (resposta, retConsSitNFe) that lists the cancellation
+// event registered (135, 155) for one of chaves: that procEventoNFe as the answer holds it.
+void GuardaEventoConsultado(const QString& resposta, const QStringList& chaves);
 // That copy's name, and its path when one is kept ("" otherwise).
 QString NomeEventoGuardado(const QString& chave);
 QString EventoGuardado(const QString& chave);
