@@ -1,5 +1,6 @@
 #include "nfe/pacote_mes.h"
 
+#include "nfe/monitor_pastas.h"
 #include "platform/dialogs.h"
 #include "platform/fs.h"
 
@@ -52,6 +53,15 @@ QString CopiasNasPastas::Caminho(const QString& arquivo)
         return it->caminho + nome;
     const QString achado = it->semCaixa.value(NomeSemCaixa(nome));
     return achado.isEmpty() ? QString() : it->caminho + achado;
+}
+
+QString CopiasNasPastas::EventoArquivado(const QString& chave, const QString& nome, const QDate& emissao)
+{
+    for (const QDate& mes : nfe::MesesDoEvento(chave, emissao))
+        if (const QString c = Caminho(nfe::PastaMesAutorizados(mes.toString(QStringLiteral("MMyyyy"))) + nome);
+            !c.isEmpty())
+            return c;
+    return {};
 }
 
 QList<Autorizado> ForaDoPacote(const QList<Autorizado>& autorizados, const QStringList& empacotados)

@@ -48,6 +48,9 @@ public:
     // The file (a full path) as it lies on disk, found as fs::Resolve finds it (as spelled, else
     // the first spelling without regard to case); "" when its folder holds no such file.
     QString Caminho(const QString& arquivo);
+    // Where the event archive nome of the document of that key issued on emissao lies, looked for
+    // where nfe::ProcuraEventoArquivado looks (nfe::MesesDoEvento); "" when no folder holds it.
+    QString EventoArquivado(const QString& chave, const QString& nome, const QDate& emissao);
 
 private:
     struct Pasta {

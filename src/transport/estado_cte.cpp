@@ -945,11 +945,11 @@ QList<pacote::Autorizado> AutorizadosDoMes(db::Database& banco, const QDate& mes
         QStringLiteral("(%1 or %2)").arg(CondicaoSituacao(Estado::Autorizado), CondicaoSituacao(Estado::Cancelado)), mes,
         XmlAutorizado,
         {{CondicaoSituacao(Estado::Cancelado), QStringLiteral("Cancelamento"), true,
-          [](const QDate& dte, const QString& chave) -> std::optional<QString> {
+          [](pacote::CopiasNasPastas& copias, const QDate& dte, const QString& chave) -> std::optional<QString> {
               // One filed goes with the files of the month folder it was filed under; else the
               // owner's copy of the answer that registered it goes with its CT-e.
               const QString nome = QFileInfo(EventoCancelamento(dte, chave)).fileName();
-              if (mdfe::ProcuraEventoArquivado(chave, nome, dte))
+              if (!copias.EventoArquivado(chave, nome, dte).isEmpty())
                   return std::nullopt;
               return nfe::EventoGuardadoExistente(chave, nome);
           }}});

@@ -236,11 +236,11 @@ QList<pacote::Autorizado> AutorizadosDoMes(db::Database& banco, const QString& t
         for (qsizetype i = 0; i < eventos.size(); ++i) {
             if (!l.eventos[i] || !eventos[i].arquivo)
                 continue;
-            const auto onde = eventos[i].arquivo(l.dte, l.chave);
+            const auto onde = eventos[i].arquivo(copias, l.dte, l.chave);
             if (!onde)
                 continue;
             pacote::Autorizado e = a;
-            e.arquivo = onde->isEmpty() ? QString() : copias.Caminho(*onde);
+            e.arquivo = *onde;
             e.cancelamento = eventos[i].cancelamento;
             e.evento = eventos[i].nome;
             out << e;
@@ -1062,9 +1062,9 @@ QList<pacote::Autorizado> AutorizadosDoMes(db::Database& banco, const QDate& mes
     // Each event goes with its manifest, wherever the monitor filed it; else the owner's copy of
     // the answer that registered it.
     const auto evento = [](QString (*nome)(const QString&)) {
-        return [nome](const QDate& dte, const QString& chave) -> std::optional<QString> {
-            if (const auto arquivado = ProcuraEventoArquivado(chave, nome(chave), dte))
-                return *arquivado;
+        return [nome](pacote::CopiasNasPastas& copias, const QDate& dte, const QString& chave) -> std::optional<QString> {
+            if (const QString arquivado = copias.EventoArquivado(chave, nome(chave), dte); !arquivado.isEmpty())
+                return arquivado;
             return nfe::EventoGuardadoExistente(chave, nome(chave));
         };
     };

@@ -103,10 +103,11 @@ struct EventoDoPacote {
     QString condicao;  // the documents that have it registered (a condition on the table)
     QString nome;      // as the clerk reads it ("Cancelamento", "Encerramento")
     bool cancelamento = false;
-    // Of the emission day and key: the archive the package takes (filed, or the owner's copy of
-    // the registered event), "" when it has none (named as lacking), nullopt when it goes in
-    // another package (filed under another month, whose package takes that month's files).
-    std::function<std::optional<QString>(const QDate&, const QString&)> arquivo;
+    // Of the emission day and key, looking in the folders through the package's listings: the
+    // archive the package takes (filed, or the owner's copy of the registered event), "" when it
+    // has none (named as lacking), nullopt when it goes in another package (filed under another
+    // month, whose package takes that month's files).
+    std::function<std::optional<QString>(pacote::CopiasNasPastas&, const QDate&, const QString&)> arquivo;
 };
 // The company's documents of tabela (its number in colunaNumero) issued in the month of mes, by
 // the index on the emission day, that the owner holds authorised (condicao, on the table; those
