@@ -99,6 +99,8 @@ estado::Lida LeRespostaAnterior(db::Database& dados, const QString& serie, const
     if (d == estado::Desfecho::JaRegistrado)
         return estado::Lida::Fica;
     if (RegistraCancelamentoConsultado(dados, cadastro, serie, numero, kMotivoRegistrado, r->dia, hoje)) {
+        // No archive filed: the answer is all the program has of the event, and it may go.
+        GuardaResposta(chave, caminho);
         gravado = true;
         return estado::Lida::Gravada;
     }
@@ -439,6 +441,72 @@ bool RegistraCancelamentoArquivado(db::Database& dados, const saida::CadastroPro
         return false;
     const QString evento = ProcuraEvento(chave, c->dte);
     return !evento.isEmpty() && GravaEventoArquivadoCanc(dados, cadastro, *c, evento, chave, hoje);
+}
+
+bool RegistraCancelamentoRespondido(db::Database& dados, const QString& serie, const QString& nfnr,
+                                    const QString& chave)
+{
+    if (!ChaveValida(chave) || Var.PastaRetorno.isEmpty())
+        return false;
+    const QString resposta = ArquivoResposta(chave);
+    if (!fs::FileExists(resposta) || !estado::RespostaAssentada(resposta))
+        return false;
+    bool gravado = false;
+    LeRespostaAnterior(dados, serie, nfnr, chave, resposta, gravado);
+    return gravado;
+}
+
+QString NomeEventoGuardado(const QString& chave) { return chave.trimmed() + QStringLiteral("_110111_01-procEventoNFe.xml"); }
+
+QString EventoGuardado(const QString& chave) { return EventoGuardadoExistente(chave, NomeEventoGuardado(chave)); }
+
+void GuardaResposta(const QString& chave, const QString& resposta)
+{
+    const auto r = LeResposta(resposta);
+    if (!r || !r->registrado || (!r->chave.isEmpty() && r->chave != chave.trimmed()) ||
+        (!r->tpEvento.isEmpty() && r->tpEvento != QLatin1String("110111")))
+        return;
+    // The status line's fields: environment, application, status, reason, key, event, sequence,
+    // protocol, moment registered.
+    QStringList f;
+    for (const QString& linha : text::ReadAllLines(resposta).value_or(QStringList()))
+        if (const QStringList campos = linha.split(u';'); campos.size() >= 3)
+            f = campos;
+    const auto campo = [&](int i) { return f.value(i).trimmed().toHtmlEscaped().toUtf8(); };
+    const QByteArray k = chave.trimmed().toLatin1();
+    const QByteArray xml =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><procEventoNFe versao=\"1.00\" "
+        "xmlns=\"http://www.portalfiscal.inf.br/nfe\"><retEvento versao=\"1.00\"><infEvento><tpAmb>" +
+        campo(0) + "</tpAmb><verAplic>" + campo(1) + "</verAplic><cOrgao>" + k.left(2) + "</cOrgao><cStat>" +
+        r->status.toLatin1() + "</cStat><xMotivo>" + campo(3) + "</xMotivo><chNFe>" + k +
+        "</chNFe><tpEvento>110111</tpEvento><nSeqEvento>" + (campo(6).isEmpty() ? QByteArray("1") : campo(6)) +
+        "</nSeqEvento><dhRegEvento>" + campo(8) + "</dhRegEvento><nProt>" + campo(7) +
+        "</nProt></infEvento></retEvento></procEventoNFe>";
+    GuardaEventoRegistrado(xml, chave.trimmed(), NomeEventoGuardado(chave));
+}
+
+void GuardaEventoConsultado(const QString& resposta, const QStringList& chaves)
+{
+    const auto bytes = text::ReadAllBytes(fs::Resolve(resposta));
+    if (!bytes)
+        return;
+    const QByteArray abre = "<procEventoNFe", fecha = "</procEventoNFe>";
+    for (qsizetype i = 0;;) {
+        const qsizetype ini = bytes->indexOf(abre, i);
+        const qsizetype fim = ini < 0 ? -1 : bytes->indexOf(fecha, ini);
+        if (fim < 0)
+            return;
+        const QByteArray proc = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + bytes->mid(ini, fim + fecha.size() - ini);
+        i = fim + fecha.size();
+        xml::Document d;
+        if (!d.LoadUtf8(proc))
+            continue;
+        const QString chave = d.SelectSingleNode(QStringLiteral("//evento/infEvento/chNFe")).text().trimmed();
+        const QString status = d.SelectSingleNode(QStringLiteral("//retEvento/infEvento/cStat")).text().trimmed();
+        if (d.SelectSingleNode(QStringLiteral("//evento/infEvento/tpEvento")).text().trimmed() == QLatin1String("110111") &&
+            chaves.contains(chave) && (status == QLatin1String("135") || status == QLatin1String("155")))
+            GuardaEventoRegistrado(proc, chave, NomeEventoGuardado(chave));
+    }
 }
 
 bool RegistraCancelamentoConsultado(db::Database& dados, const saida::CadastroProdutos& cadastro, const QString& serie,

@@ -198,6 +198,28 @@ int RegistraCancelamentosArquivados(db::Database& dados, const saida::CadastroPr
 bool RegistraCancelamentoArquivado(db::Database& dados, const saida::CadastroProdutos& cadastro, const QString& serie,
                                    const QString& nfnr, const QDate& hoje);
 
+// The cancellation the authority registered for the invoice of that series and number (nfnr as
+// its row stores it) whose request is still out under chave, read from the answer the monitor
+// left in the return folder after the wait was given up, filed or not: read as a hand-over reads
+// an answer (whole, this key's event, this company in its environment), recorded as the
+// invoice's cancellation once; a refusal, a duplicate and an answer still being written are left
+// to the request's own road, and nothing is removed. Whether it was recorded now. Throws
+// db::DbError.
+bool RegistraCancelamentoRespondido(db::Database& dados, const QString& serie, const QString& nfnr,
+                                    const QString& chave);
+
+// The owner's copy of a cancellation registered by its answer alone, in the event archive's form
+// (nfe::EventoRegistradoGuardado, K_110111_01-procEventoNFe.xml): the authority's answer (its
+// status, protocol and moment) as the archive's retEvento. Kept once, from the answer in resposta
+// (K-ret-env-canc.txt) when it registers the key's cancellation.
+void GuardaResposta(const QString& chave, const QString& resposta);
+// The same from a status query's answer (resposta, retConsSitNFe) that lists the cancellation
+// event registered (135, 155) for one of chaves: that procEventoNFe as the answer holds it.
+void GuardaEventoConsultado(const QString& resposta, const QStringList& chaves);
+// That copy's name, and its path when one is kept ("" otherwise).
+QString NomeEventoGuardado(const QString& chave);
+QString EventoGuardado(const QString& chave);
+
 // The cancellation a status query lists as registered for the invoice of that series and number
 // (nfnr as its row stores it), recorded as RegistraCancelamentoArquivado records a filed one:
 // the reason and the day the event carries (hoje without one). Only an invoice still authorised

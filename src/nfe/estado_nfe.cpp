@@ -531,7 +531,20 @@ int RegistraDesfechosPendentes(const db::DatabasePtr& banco, QStringList* ilegiv
 {
     int n = RegistraDesfechosArquivados(banco, ilegiveis);
     n += inut::RegistraRespostas(banco, clk::Date());
-    return n + cancelamento::RegistraCancelamentosArquivados(*banco, saida::CadastroProdutos::Atual(), clk::Date());
+    n += cancelamento::RegistraCancelamentosArquivados(*banco, saida::CadastroProdutos::Atual(), clk::Date());
+    // A cancellation registered after its wait that the monitor answered in the return folder and
+    // filed nowhere is the invoice's outcome as much as a filed one.
+    for (const Entrega& e : EntregasAbertas(*banco)) {
+        if (e.tipo != Pedido::Cancelamento || !ChaveValida(e.chave))
+            continue;
+        bool gravado = false;
+        db::Repete(banco, [&] {
+            gravado = cancelamento::RegistraCancelamentoRespondido(*banco, e.serie, NfnrDaNota(*banco, e.serie, e.numero),
+                                                                   e.chave);
+        });
+        n += gravado ? 1 : 0;
+    }
+    return n;
 }
 
 Resposta PermiteNota(const db::DatabasePtr& banco, const QString& serie, const QString& numero, Acao acao)
@@ -638,7 +651,8 @@ QList<pacote::Autorizado> AutorizadasDoMes(const db::DatabasePtr& banco, const Q
                 break;
         out << a;
         if (l.cancelada && danfe::ArquivoCancelamentoNfe(PastaMesAutorizados(meses.value(0)), l.chave).isEmpty()) {
-            a.arquivo.clear();
+            // Filed nowhere: the owner's copy of the answer that registered it goes in its place.
+            a.arquivo = cancelamento::EventoGuardado(l.chave);
             a.cancelamento = true;
             out << a;
         }

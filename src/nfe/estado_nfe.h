@@ -119,8 +119,9 @@ Situacao LeSituacao(const db::DatabasePtr& banco, const QString& serie, const QS
 // The same after recording an answer the monitor filed meanwhile under any of its keys.
 Situacao SituacaoAtual(const db::DatabasePtr& banco, const QString& serie, const QString& numero);
 // Every outcome the monitor filed and no one recorded yet (authorisations, denials, and the
-// cancellations registered after their wait), as the start records them: for the readers that
-// declare or list the invoices. Returns how many were recorded. Throws db::DbError.
+// cancellations registered after their wait, filed or answered in the return folder for a request
+// still out: cancelamento::RegistraCancelamentoRespondido), as the start records them: for the
+// readers that declare or list the invoices. Returns how many were recorded. Throws db::DbError.
 int RegistraDesfechosPendentes(const db::DatabasePtr& banco, QStringList* ilegiveis = nullptr);
 // Permite for the number's current state.
 Resposta PermiteNota(const db::DatabasePtr& banco, const QString& serie, const QString& numero, Acao acao);
@@ -147,7 +148,8 @@ QString CondicaoEstado(Estado estado, const QString& alias = {});
 // meanwhile are recorded: each with the signed copy the monitor filed for its key (in a month of
 // the invoice, nfe::MesesDaNota), "" when it is authorised by its answer alone; and, after it,
 // each cancellation whose event the monitor filed nowhere (registered by its answer alone: the
-// event filed is in the package of the month it was filed under). Throws db::DbError.
+// event filed is in the package of the month it was filed under), with the owner's copy of the
+// answer that registered it (cancelamento::EventoGuardado), "" without one. Throws db::DbError.
 QList<pacote::Autorizado> AutorizadasDoMes(const db::DatabasePtr& banco, const QDate& mes);
 // Creates the index on the emission day in an older data file. Throws db::DbError.
 void GaranteIndiceEmissao(db::Database& banco);

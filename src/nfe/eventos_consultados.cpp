@@ -95,6 +95,9 @@ EventosConsultados RegistraEventosConsultados(const db::DatabasePtr& banco, cons
         feito.cancelamentoGravado = cancelamento::RegistraCancelamentoConsultado(
             *banco, saida::CadastroProdutos::Atual(), s.serie, s.numero,
             canc ? canc->detalhe.trimmed() : cancelamento::kMotivoRegistrado, dia, clk::Date());
+        // The monitor may file no archive of it: the owner keeps the event the answer lists.
+        if (feito.cancelamentoGravado)
+            cancelamento::GuardaEventoConsultado(resposta, chaves);
     } else if (autorizada && StatusAutorizada(status) && s.cancelamentoFora &&
                !nfe::PedidoNoMonitor(QFileInfo(cancelamento::ArquivoPedido(chave)).fileName(),
                                     &cancelamento::CopiaDeRecuperacao::Guardada)) {

@@ -713,6 +713,8 @@ void frmnfcancela::aguardaResposta(const QString& chave)
             Command6->setEnabled(true);
             List1->addItem(QStringLiteral("CANCELAMENTO REGISTRADO PELA SEFAZ! GRAVANDO..."));
             if (registraCancelamento()) {
+                // The monitor may file no archive of it: the owner keeps the answer's word.
+                canc::GuardaResposta(chave, resposta);
                 List1->addItem(QStringLiteral("CANCELAMENTO GRAVADO!"));
                 encerraCancelamento();
                 return;

@@ -62,6 +62,31 @@ void GuardaRespostaAutorizadora(const QByteArray& xml, const QString& chave)
     text::WriteFileAtomic(guardada, xml);
 }
 
+QString EventoRegistradoGuardado(const QString& chave, const QString& nome)
+{
+    const QString k = chave.trimmed();
+    if (Var.PastaDados.isEmpty() || !ChaveValida(k) || nome.isEmpty() || nome.contains(u'/') || nome.contains(u'\\'))
+        return {};
+    return fs::Join(fs::Join(fs::Join(Var.PastaDados, QStringLiteral("RespostasEventos")), k.mid(2, 4)), nome);
+}
+
+void GuardaEventoRegistrado(const QByteArray& procEvento, const QString& chave, const QString& nome)
+{
+    const QString guardado = EventoRegistradoGuardado(chave, nome);
+    if (guardado.isEmpty() || procEvento.trimmed().isEmpty() || fs::FileExists(guardado))
+        return;
+    const QString pasta = QFileInfo(guardado).path();
+    if (!fs::FolderExists(pasta))
+        fs::CreateFolder(pasta, true);
+    text::WriteFileAtomic(guardado, procEvento);
+}
+
+QString EventoGuardadoExistente(const QString& chave, const QString& nome)
+{
+    const QString guardado = EventoRegistradoGuardado(chave, nome);
+    return !guardado.isEmpty() && fs::FileExists(guardado) ? guardado : QString();
+}
+
 QString ArquivoDaAutorizacao(const QString& anoMes, const QString& chave)
 {
     const QString arquivado = ArquivoAutorizado(anoMes, chave.trimmed());

@@ -47,6 +47,18 @@ QString RespostaAutorizadoraGuardada(const QString& chave);
 // Keeps xml (an answer holding that protocol) as that copy, written whole or not at all, unless
 // one is kept already.
 void GuardaRespostaAutorizadora(const QByteArray& xml, const QString& chave);
+// The owner's own copy of an event the authority registered for the document of that key (NF-e,
+// CT-e or manifest), kept when the event is recorded from an answer: a monitor may file no
+// archive of it and remove its answer later, and the month's package carries the event all the
+// same. In the data folder, RespostasEventos/YYMM/<nome> (the key's year and month; nome the
+// name the monitor files the archive under, K_110111_01-procEventoNFe.xml); "" without a data
+// folder or a key.
+QString EventoRegistradoGuardado(const QString& chave, const QString& nome);
+// Keeps procEvento (the event in the archive's form) as that copy, written whole or not at all,
+// unless one is kept already.
+void GuardaEventoRegistrado(const QByteArray& procEvento, const QString& chave, const QString& nome);
+// The kept copy's path when there is one; "" otherwise.
+QString EventoGuardadoExistente(const QString& chave, const QString& nome);
 // Where the NF-e's authorisation is read: its filed copy, else the owner's copy of the protocol
 // that authorised it; the filed copy's name when neither exists.
 QString ArquivoDaAutorizacao(const QString& anoMes, const QString& chave);

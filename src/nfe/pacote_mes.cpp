@@ -1,5 +1,6 @@
 #include "nfe/pacote_mes.h"
 
+#include "nfe/monitor_pastas.h"
 #include "platform/dialogs.h"
 #include "platform/fs.h"
 
@@ -55,6 +56,15 @@ QString CopiasNasPastas::Caminho(const QString& arquivo)
     return achado.isEmpty() ? QString() : it->caminho + achado;
 }
 
+QString CopiasNasPastas::EventoArquivado(const QString& chave, const QString& nome, const QDate& emissao)
+{
+    for (const QDate& mes : nfe::MesesDoEvento(chave, emissao))
+        if (const QString c = Caminho(nfe::PastaMesAutorizados(mes.toString(QStringLiteral("MMyyyy"))) + nome);
+            !c.isEmpty())
+            return c;
+    return {};
+}
+
 QList<Autorizado> ForaDoPacote(const QList<Autorizado>& autorizados, const QStringList& empacotados)
 {
     const QSet<QString> levados = NomesSemCaixa(empacotados);
@@ -81,8 +91,11 @@ QString AvisoForaDoPacote(const QString& documento, const QString& mesAno, const
     constexpr int kMostrados = 20;
     for (int i = 0; i < fora.size() && i < kMostrados; ++i) {
         const Autorizado& a = fora.at(i);
-        linhas << (a.cancelamento ? QStringLiteral("Cancelamento do %1 Nº %2 Série %3 - Chave %4")
-                                  : QStringLiteral("%1 Nº %2 Série %3 - Chave %4"))
+        const QString evento = !a.evento.isEmpty() ? a.evento
+                               : a.cancelamento    ? QStringLiteral("Cancelamento")
+                                                   : QString();
+        linhas << (evento.isEmpty() ? QStringLiteral("%1 Nº %2 Série %3 - Chave %4")
+                                    : evento + QStringLiteral(" do %1 Nº %2 Série %3 - Chave %4"))
                       .arg(documento, a.numero.trimmed(), a.serie.trimmed(), a.chave.trimmed());
     }
     if (fora.size() > kMostrados)

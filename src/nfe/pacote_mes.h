@@ -23,6 +23,9 @@ struct Autorizado {
     QString arquivo;
     bool cancelamento = false;  // the entry is the document's cancellation event, not the document
     QString tipo;               // the NF-e's tpNF as its CFOP tells ("0" entry, "1" exit; "" unknown)
+    // The event the entry is, as the clerk reads it ("Cancelamento", "Encerramento"); "" for the
+    // document (a cancellation without it reads "Cancelamento").
+    QString evento = {};
 };
 
 // The month typed as MMYYYY (012026), as its first day; nullopt for anything else.
@@ -46,6 +49,9 @@ public:
     // The file (a full path) as it lies on disk, found as fs::Resolve finds it (as spelled, else
     // the first spelling without regard to case); "" when its folder holds no such file.
     QString Caminho(const QString& arquivo);
+    // Where the event archive nome of the document of that key issued on emissao lies, looked for
+    // where nfe::ProcuraEventoArquivado looks (nfe::MesesDoEvento); "" when no folder holds it.
+    QString EventoArquivado(const QString& chave, const QString& nome, const QDate& emissao);
 
 private:
     struct Pasta {

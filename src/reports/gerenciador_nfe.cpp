@@ -274,7 +274,15 @@ Resultado ReuneXmlDoMes(const QString& pastaMes, const QString& tipo, const QStr
     Resultado r;
     const auto doTipo = [&](const QString& caminho) { return TipoNotaConfere(caminho, tipo); };
     copiaPadrao(pastaMes, QStringLiteral("*-procnfe.xml"), destino, doTipo, r);
-    copiaOutros(outros, destino, doTipo, r);
+    // A cancellation's event goes whatever the type, as the month folder's events do.
+    copiaOutros(outros, destino,
+                [&](const QString& caminho) -> std::optional<bool> {
+                    if (QFileInfo(caminho).fileName().endsWith(QLatin1String("_110111_01-procEventoNFe.xml"),
+                                                               Qt::CaseInsensitive))
+                        return true;
+                    return doTipo(caminho);
+                },
+                r);
     copiaPadrao(pastaMes, QStringLiteral("*-proccancnfe.xml"), destino, {}, r);
     copiaPadrao(pastaMes, QStringLiteral("*_110111_01-procEventoNFe.xml"), destino, {}, r);
     return r;

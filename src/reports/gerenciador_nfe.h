@@ -92,7 +92,8 @@ struct Resultado {
 };
 
 // Copies into destino the month folder's authorised XML of the note type, then those of outros
-// (the month's authorised copies the owner found filed elsewhere) not copied yet, then every
+// (the month's authorised copies the owner found filed elsewhere, and its copies of cancellations
+// the monitor filed nowhere, these of any type) not copied yet, then every
 // cancellation and cancellation event, in that order, replacing files of the same names. An empty
 // pastaMes (the month has no folder) copies outros alone.
 Resultado ReuneXmlDoMes(const QString& pastaMes, const QString& tipo, const QString& destino,

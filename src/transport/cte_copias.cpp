@@ -4,6 +4,9 @@
 #include "shell/settings.h"
 #include "shell/variaveis.h"
 
+#include <QFileInfo>
+#include <QSet>
+
 namespace cte {
 
 QString PastaPdfDacte()
@@ -65,8 +68,29 @@ Movimento ReuneMovimento(const QString& pastaMes, const QList<pacote::Autorizado
 {
     Movimento m;
     m.copiados = PreparaMovimento(pastaMes, &m.erro, &m.pasta);
-    if (m.copiados)
-        m.fora = pacote::ForaDoPacote(autorizados, *m.copiados);
+    if (!m.copiados)
+        return m;
+    // What the owner found outside the month folder (its copy of an event the monitor filed
+    // nowhere) goes too, under the archive's own name.
+    QSet<QString> levados = pacote::NomesSemCaixa(*m.copiados);
+    QList<fs::FileCopy> copias;
+    QStringList nomes;
+    for (const pacote::Autorizado& a : autorizados) {
+        const QString nome = QFileInfo(a.arquivo).fileName();
+        if (nome.isEmpty() || levados.contains(pacote::NomeSemCaixa(nome)))
+            continue;
+        levados.insert(pacote::NomeSemCaixa(nome));
+        copias.append({a.arquivo, fs::Join(m.pasta, nome)});
+        nomes << nome;
+    }
+    const QList<bool> copiado = fs::CopyFiles(copias);
+    if (const qsizetype falha = copiado.indexOf(false); falha >= 0) {
+        m.erro = QStringLiteral("Não foi possível copiar ") + copias[falha].source;
+        m.copiados.reset();
+        return m;
+    }
+    *m.copiados << nomes;
+    m.fora = pacote::ForaDoPacote(autorizados, *m.copiados);
     return m;
 }
 

@@ -882,6 +882,8 @@ Gravacao RegistraCancelamento(db::Database& banco, const QString& serie, const Q
         {serie, numero});
     if (g != Gravacao::NaoGravada)
         t.Commit();
+    if (g == Gravacao::Gravada)
+        transporte::GuardaEventoLido(evento, QFileInfo(EventoCancelamento(QDate(), chave)).fileName());
     return g;
 }
 
@@ -946,14 +948,22 @@ Autorizados AutorizadosEmitidosEntre(db::Database& banco, const QDate& inicio, c
 
 QList<pacote::Autorizado> AutorizadosDoMes(db::Database& banco, const QDate& mes)
 {
-    RegistraAutorizadosArquivados(banco);
+    // A cancellation registered after its wait, filed or only answered, is the CT-e's before the
+    // package says what the month holds.
+    RegistraRespostasArquivadas(banco, clk::Date());
     return transporte::AutorizadosDoMes(
         banco, QStringLiteral("cte"), QStringLiteral("ctenr"),
         QStringLiteral("(%1 or %2)").arg(CondicaoSituacao(Estado::Autorizado), CondicaoSituacao(Estado::Cancelado)), mes,
-        XmlAutorizado, CondicaoSituacao(Estado::Cancelado), [](const QDate& dte, const QString& chave) {
-            return mdfe::ProcuraEventoArquivado(chave, QFileInfo(EventoCancelamento(dte, chave)).fileName(), dte)
-                .value_or(QString());
-        });
+        XmlAutorizado,
+        {{CondicaoSituacao(Estado::Cancelado), QStringLiteral("Cancelamento"), true,
+          [](pacote::CopiasNasPastas& copias, const QDate& dte, const QString& chave) -> std::optional<QString> {
+              // One filed goes with the files of the month folder it was filed under; else the
+              // owner's copy of the answer that registered it goes with its CT-e.
+              const QString nome = QFileInfo(EventoCancelamento(dte, chave)).fileName();
+              if (!copias.EventoArquivado(chave, nome, dte).isEmpty())
+                  return std::nullopt;
+              return nfe::EventoGuardadoExistente(chave, nome);
+          }}});
 }
 
 int RegistraCancelamentosArquivados(db::Database& banco, const QDate& hoje)

@@ -165,9 +165,10 @@ struct Autorizados {
 Autorizados AutorizadosEmitidosEntre(db::Database& banco, const QDate& inicio, const QDate& fim);
 
 // The company's CT-e issued in the month of mes that the authority authorised (cancelled since
-// included), after the authorisations the monitor filed meanwhile are recorded: each with its
-// filed signed copy ("" when authorised by its answer alone), and after a cancelled one its
-// cancellation when the monitor filed its event nowhere. Throws db::DbError.
+// included), after every answer the owner can read is recorded (RegistraRespostasArquivadas):
+// each with its filed signed copy ("" when authorised by its answer alone), and after a cancelled
+// one its cancellation when the monitor filed its event nowhere: with the owner's copy of the
+// answer that registered it, else "" (lacking). Throws db::DbError.
 QList<pacote::Autorizado> AutorizadosDoMes(db::Database& banco, const QDate& mes);
 
 // The CT-e's requests still waiting for the authority (the CT-e's and their events'), after what

@@ -196,8 +196,7 @@ std::function<QString(const QDate&, const QString&)> CopiaOuResposta(
 QList<pacote::Autorizado> AutorizadosDoMes(db::Database& banco, const QString& tabela, const QString& colunaNumero,
                                            const QString& condicao, const QDate& mes,
                                            const std::function<QString(const QDate&, const QString&)>& arquivado,
-                                           const QString& cancelado,
-                                           const std::function<QString(const QDate&, const QString&)>& eventoArquivado)
+                                           const QList<EventoDoPacote>& eventos)
 {
     QList<pacote::Autorizado> out;
     if (!mes.isValid())
@@ -205,20 +204,26 @@ QList<pacote::Autorizado> AutorizadosDoMes(db::Database& banco, const QString& t
     struct Linha {
         QString serie, numero, chave;
         QDate dte;
-        bool cancelado;
+        QList<bool> eventos;
     };
     QList<Linha> linhas;
     {
+        QString colunas;
+        for (qsizetype i = 0; i < eventos.size(); ++i)
+            colunas += QStringLiteral(", (%1) as ev%2").arg(eventos[i].condicao).arg(i);
         // Dates are ISO text, some with the time after them: the month runs to the next one's start.
         auto rs = banco.OpenRecordset(
-            QStringLiteral("select serie, %1 as numero, Chave, dte, %2 as cancelado from %3 where dte >= ? and dte < ? "
+            QStringLiteral("select serie, %1 as numero, Chave, dte%2 from %3 where dte >= ? and dte < ? "
                            "and %4 order by dte, serie, %1")
-                .arg(colunaNumero, cancelado.isEmpty() ? QStringLiteral("0") : cancelado, tabela, condicao),
+                .arg(colunaNumero, colunas, tabela, condicao),
             {db::DateIso(pacote::InicioDoMes(mes)), db::DateIso(pacote::InicioDoMesSeguinte(mes))});
-        for (; !rs.Eof(); rs.MoveNext())
-            linhas.append({rs["serie"].toString().trimmed(), rs["numero"].toString().trimmed(),
-                           rs["Chave"].toString().trimmed(),
-                           QDate::fromString(rs["dte"].toString().left(10), Qt::ISODate), rs["cancelado"].toInt() != 0});
+        for (; !rs.Eof(); rs.MoveNext()) {
+            Linha l{rs["serie"].toString().trimmed(), rs["numero"].toString().trimmed(), rs["Chave"].toString().trimmed(),
+                    QDate::fromString(rs["dte"].toString().left(10), Qt::ISODate), {}};
+            for (qsizetype i = 0; i < eventos.size(); ++i)
+                l.eventos << (rs[QStringLiteral("ev%1").arg(i)].toInt() != 0);
+            linhas.append(l);
+        }
     }
     pacote::CopiasNasPastas copias;
     for (const Linha& l : linhas) {
@@ -228,10 +233,17 @@ QList<pacote::Autorizado> AutorizadosDoMes(db::Database& banco, const QString& t
         if (const QString copia = arquivado(l.dte, l.chave); !copia.isEmpty())
             a.arquivo = copias.Caminho(copia);
         out << a;
-        if (l.cancelado && eventoArquivado && eventoArquivado(l.dte, l.chave).isEmpty()) {
-            a.arquivo.clear();
-            a.cancelamento = true;
-            out << a;
+        for (qsizetype i = 0; i < eventos.size(); ++i) {
+            if (!l.eventos[i] || !eventos[i].arquivo)
+                continue;
+            const auto onde = eventos[i].arquivo(copias, l.dte, l.chave);
+            if (!onde)
+                continue;
+            pacote::Autorizado e = a;
+            e.arquivo = *onde;
+            e.cancelamento = eventos[i].cancelamento;
+            e.evento = eventos[i].nome;
+            out << e;
         }
     }
     return out;
@@ -336,7 +348,41 @@ std::optional<EventoLido> LeEvento(const QByteArray& texto)
     xml::Document d;
     if (texto.trimmed().isEmpty() || !d.LoadUtf8(texto))
         return std::nullopt;
-    return LeEventoDoNo(d.root());
+    auto e = LeEventoDoNo(d.root());
+    if (e)
+        e->texto = texto;
+    return e;
+}
+
+QByteArray ProcEventoDoTexto(const QByteArray& texto)
+{
+    QByteArray corpo = texto.trimmed();
+    if (corpo.startsWith("<?xml")) {
+        const qsizetype fim = corpo.indexOf("?>");
+        corpo = fim < 0 ? QByteArray() : corpo.mid(fim + 2).trimmed();
+    }
+    static const QRegularExpression raiz(QStringLiteral("^<(proc|ret)Evento(MDFe|CTe)\\b([^>]*)>"));
+    const QRegularExpressionMatch m = raiz.match(QString::fromUtf8(corpo.left(512)));
+    if (!m.hasMatch())
+        return {};
+    const QByteArray declaracao = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
+    if (m.captured(1) == QLatin1String("proc"))
+        return declaracao + corpo;
+    // The answer inside the archive's element, of its version and namespace.
+    const QString atributos = m.captured(3);
+    const auto atributo = [&](const char* nome) {
+        static const QString padrao = QStringLiteral("\\b%1\\s*=\\s*\"([^\"]*)\"");
+        return QRegularExpression(padrao.arg(QString::fromLatin1(nome))).match(atributos).captured(1);
+    };
+    const QByteArray elemento = "procEvento" + m.captured(2).toLatin1();
+    return declaracao + '<' + elemento + " versao=\"" + atributo("versao").toUtf8() + "\" xmlns=\"" +
+           atributo("xmlns").toUtf8() + "\">" + corpo + "</" + elemento + '>';
+}
+
+void GuardaEventoLido(const EventoLido& e, const QString& nome)
+{
+    if (const QByteArray proc = ProcEventoDoTexto(e.texto); !proc.isEmpty())
+        nfe::GuardaEventoRegistrado(proc, e.chave, nome);
 }
 
 QList<EventoLido> EventosDaConsulta(const QString& arquivo)
@@ -348,9 +394,28 @@ QList<EventoLido> EventosDaConsulta(const QString& arquivo)
     xml::Document d;
     if (!bytes || !d.LoadUtf8(*bytes))
         return out;
-    for (const xml::Node& proc : d.SelectNodes(QStringLiteral("//procEventoMDFe | //procEventoCTe")))
-        if (auto e = LeEventoDoNo(proc))
+    // Each event as the answer lists it, in its order: the archive the owner keeps of one it
+    // records (GuardaEventoLido).
+    QList<QByteArray> textos;
+    for (qsizetype i = 0;;) {
+        const qsizetype mdfe = bytes->indexOf("<procEventoMDFe", i), cte = bytes->indexOf("<procEventoCTe", i);
+        const qsizetype ini = mdfe < 0 ? cte : cte < 0 ? mdfe : std::min(mdfe, cte);
+        if (ini < 0)
+            break;
+        const QByteArray fecho = ini == mdfe ? "</procEventoMDFe>" : "</procEventoCTe>";
+        const qsizetype fim = bytes->indexOf(fecho, ini);
+        if (fim < 0)
+            break;
+        textos << bytes->mid(ini, fim + fecho.size() - ini);
+        i = fim + fecho.size();
+    }
+    const std::vector<xml::Node> procs = d.SelectNodes(QStringLiteral("//procEventoMDFe | //procEventoCTe"));
+    for (size_t i = 0; i < procs.size(); ++i)
+        if (auto e = LeEventoDoNo(procs[i])) {
+            if (textos.size() == qsizetype(procs.size()))
+                e->texto = textos[qsizetype(i)];
             out.append(*e);
+        }
     return out;
 }
 
@@ -984,12 +1049,35 @@ QString ProtocoloAutorizado(const QDate& emissao, const QString& chave)
                                               chave.trimmed(), cnpj);
 }
 
-QList<pacote::Autorizado> AutorizadosDoMes(db::Database& banco, const QDate& mes)
+void RegistraRespostasArquivadas(db::Database& banco, const QDate& hoje)
 {
     RegistraManifestosAutorizados(banco);
-    return transporte::AutorizadosDoMes(banco, QStringLiteral("mdf"), QStringLiteral("mdfnr"),
-                                        QStringLiteral("upper(trim(coalesce(ok, ''))) in ('S', 'C')"), mes,
-                                        ArquivoAutorizadoDoMes);
+    RegistraEventosRespondidos(banco);
+    RegistraCancelamentosArquivados(banco, hoje);
+    RegistraEncerramentosArquivados(banco, hoje);
+}
+
+QList<pacote::Autorizado> AutorizadosDoMes(db::Database& banco, const QDate& mes)
+{
+    // A cancellation or closing registered after its wait, filed or only answered, is the
+    // manifest's before the package says what the month holds.
+    RegistraRespostasArquivadas(banco, clk::Date());
+    // Each event goes with its manifest, wherever the monitor filed it; else the owner's copy of
+    // the answer that registered it.
+    const auto evento = [](QString (*nome)(const QString&)) {
+        return [nome](pacote::CopiasNasPastas& copias, const QDate& dte, const QString& chave) -> std::optional<QString> {
+            if (const QString arquivado = copias.EventoArquivado(chave, nome(chave), dte); !arquivado.isEmpty())
+                return arquivado;
+            return nfe::EventoGuardadoExistente(chave, nome(chave));
+        };
+    };
+    return transporte::AutorizadosDoMes(
+        banco, QStringLiteral("mdf"), QStringLiteral("mdfnr"),
+        QStringLiteral("upper(trim(coalesce(ok, ''))) in ('S', 'C')"), mes, ArquivoAutorizadoDoMes,
+        {{QStringLiteral("upper(trim(coalesce(ok, ''))) = 'C'"), QStringLiteral("Cancelamento"), true,
+          evento(ArquivoCancelamento)},
+         {QStringLiteral("upper(trim(coalesce(openc, ''))) = 'S' and upper(trim(coalesce(ok, ''))) <> 'C'"),
+          QStringLiteral("Encerramento"), false, evento(ArquivoEncerramento)}});
 }
 
 QString ArquivoDaAutorizacao(const QDate& emissao, const QString& chave)
@@ -1048,6 +1136,8 @@ Gravacao RegistraCancelamento(db::Database& banco, const QString& serie, const Q
         transporte::EsqueceCopiasEntregas(banco, chave);
     }
     t.Commit();
+    if (g == Gravacao::Gravada)
+        transporte::GuardaEventoLido(evento, ArquivoCancelamento(chave));
     return g;
 }
 
@@ -1061,6 +1151,8 @@ Gravacao RegistraEncerramento(db::Database& banco, const QString& serie, const Q
     if (g != Gravacao::NaoGravada)
         transporte::EncerraEntregas(Registro(banco), chave, transporte::kPedidoEncerramento, evento.status);
     t.Commit();
+    if (g == Gravacao::Gravada)
+        transporte::GuardaEventoLido(evento, ArquivoEncerramento(chave));
     return g;
 }
 

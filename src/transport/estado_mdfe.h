@@ -98,17 +98,26 @@ std::function<QString(const QDate&, const QString&)> CopiaOuResposta(
     const std::function<QString(const QDate&, const QString&)>& arquivado,
     const std::function<QString(const QString&)>& resposta);
 
+// An event of a document that the month's package carries after it.
+struct EventoDoPacote {
+    QString condicao;  // the documents that have it registered (a condition on the table)
+    QString nome;      // as the clerk reads it ("Cancelamento", "Encerramento")
+    bool cancelamento = false;
+    // Of the emission day and key, looking in the folders through the package's listings: the
+    // archive the package takes (filed, or the owner's copy of the registered event), "" when it
+    // has none (named as lacking), nullopt when it goes in another package (filed under another
+    // month, whose package takes that month's files).
+    std::function<std::optional<QString>(pacote::CopiasNasPastas&, const QDate&, const QString&)> arquivo;
+};
 // The company's documents of tabela (its number in colunaNumero) issued in the month of mes, by
 // the index on the emission day, that the owner holds authorised (condicao, on the table; those
 // cancelled since included): each with its signed copy as the monitor filed it (arquivado, of the
-// emission day and key; "" when authorised by its answer alone); and, when cancelado (a condition)
-// and eventoArquivado are given, after a cancelled one its cancellation whose event the monitor
-// filed nowhere (eventoArquivado answers ""). Throws db::DbError.
+// emission day and key; "" when authorised by its answer alone), followed by each of eventos it
+// has (EventoDoPacote::arquivo). Throws db::DbError.
 QList<pacote::Autorizado> AutorizadosDoMes(db::Database& banco, const QString& tabela, const QString& colunaNumero,
                                            const QString& condicao, const QDate& mes,
                                            const std::function<QString(const QDate&, const QString&)>& arquivado,
-                                           const QString& cancelado = {},
-                                           const std::function<QString(const QDate&, const QString&)>& eventoArquivado = {});
+                                           const QList<EventoDoPacote>& eventos = {});
 
 // Whether a status query's answer (retConsSit...) says the authority does not hold the key
 // (217): the answer's own status, in the company's environment, naming no other key.
@@ -172,8 +181,16 @@ struct EventoLido {
     QTime hora;
     QString justificativa; // xJust of a cancellation
     int seq = 0;           // nSeqEvento (0 when the file carries none)
+    QByteArray texto = {}; // the answer, archive or status query's procEvento it was read from, as read
 };
 std::optional<EventoLido> LeEvento(const QByteArray& texto);
+// The event read in the archive's form (procEventoMDFe, procEventoCTe): an archive as it is, an
+// answer (retEventoMDFe, retEventoCTe) inside the archive's element of its kind; "" for anything
+// else.
+QByteArray ProcEventoDoTexto(const QByteArray& texto);
+// Keeps the owner's copy of the registered event e was read from (nfe::GuardaEventoRegistrado),
+// under the archive's name nome, once it is recorded: a monitor may file no archive of it.
+void GuardaEventoLido(const EventoLido& e, const QString& nome);
 std::optional<EventoLido> LeEventoArquivo(const QString& caminho);
 // The events a status query's answer lists (each procEventoMDFe or procEventoCTe it carries),
 // as the authority registered them; none when the file cannot be read.
@@ -329,9 +346,18 @@ bool RegistraEncerramentoArquivado(db::Database& banco, const QString& serie, co
 // The same for every authorised manifest still open issued in the last year up to hoje.
 int RegistraEncerramentosArquivados(db::Database& banco, const QDate& hoje);
 
+// Every answer the monitor left after its wait was given up, recorded as the history records
+// them before it lists the manifests: the authorisations, the events' answers (a refusal ends the
+// event's wait) and the cancellations and closings filed in the year up to hoje. Throws
+// db::DbError.
+void RegistraRespostasArquivadas(db::Database& banco, const QDate& hoje);
+
 // The company's manifests issued in the month of mes that the authority authorised (closed or
-// cancelled since included), after the authorisations the monitor filed meanwhile are recorded,
-// each with its filed signed copy ("" when authorised by its answer alone). Throws db::DbError.
+// cancelled since included), after every answer the owner can read is recorded
+// (RegistraRespostasArquivadas): each with its filed signed copy ("" when authorised by its answer
+// alone), then its cancellation or closing registered, with the archive the monitor filed of it
+// in any month, else the owner's copy of the answer that registered it, else "" (lacking).
+// Throws db::DbError.
 QList<pacote::Autorizado> AutorizadosDoMes(db::Database& banco, const QDate& mes);
 
 // The condition (on mdf) of the manifests still to be closed: authorised and not closed.

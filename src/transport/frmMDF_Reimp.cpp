@@ -22,9 +22,11 @@
 #include "transport/mdfe_xml.h"
 #include "transport/mdfe_impressao.h"
 
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QSet>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
@@ -70,6 +72,16 @@ XmlDoMes ReuneXmlDoMes(const QDate& mes, const QList<pacote::Autorizado>& autori
         nomes = fs::ListFiles(x.pasta, x.padrao);
         for (const QString& f : nomes)
             x.anexos << fs::Join(pasta, f);
+    }
+    // Each manifest's registered events go with it, wherever the owner found them.
+    QSet<QString> levados = pacote::NomesSemCaixa(nomes);
+    for (const pacote::Autorizado& a : autorizados) {
+        const QString nome = QFileInfo(a.arquivo).fileName();
+        if (a.evento.isEmpty() || nome.isEmpty() || levados.contains(pacote::NomeSemCaixa(nome)))
+            continue;
+        levados.insert(pacote::NomeSemCaixa(nome));
+        x.anexos << fs::Resolve(a.arquivo);
+        nomes << nome;
     }
     x.fora = pacote::ForaDoPacote(autorizados, nomes);
     return x;
@@ -159,13 +171,10 @@ void frmMDF_Reimp::Recarrega()
     {
         const QSignalBlocker calado(DBGrid1);
         try {
-            // A manifest authorised after its issue's wait was given up is listed authorised.
-            mdfe::RegistraManifestosAutorizados(*saida::BancoDados());
-            // And cancelled or closed when the event was registered after its wait; an event
-            // refused after its wait no longer waits.
-            mdfe::RegistraEventosRespondidos(*saida::BancoDados());
-            mdfe::RegistraCancelamentosArquivados(*saida::BancoDados(), clk::Date());
-            mdfe::RegistraEncerramentosArquivados(*saida::BancoDados(), clk::Date());
+            // A manifest authorised after its issue's wait was given up is listed authorised, and
+            // cancelled or closed when the event was registered after its wait; an event refused
+            // after its wait no longer waits.
+            mdfe::RegistraRespostasArquivadas(*saida::BancoDados(), clk::Date());
             Data1 = saida::BancoDados()->OpenRecordset(sql_, params_);
             DBGrid1->Preenche(Data1);
         } catch (const db::DbError& e) {

@@ -33,8 +33,8 @@ void DeixaChave(const QString& chave);
 QString TomaChave();
 
 // The month's files of "ENVIAR XML DO MÊS": the authorised copies filed in the month folder (full
-// paths), and the owner's authorised manifests of the month (mdfe::AutorizadosDoMes) whose filed
-// copy is not among them.
+// paths) and the registered events of the owner's manifests of the month (mdfe::AutorizadosDoMes),
+// and those manifests and events whose file is not among them.
 struct XmlDoMes {
     QString pasta;
     QString padrao;

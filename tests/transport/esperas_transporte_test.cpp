@@ -26,6 +26,7 @@
 #include "nfe/acoes_nfe.h"
 #include "nfe/cancelamento.h"
 #include "nfe/estado_nfe.h"
+#include "transport/cte_copias.h"
 #include "transport/cte_entrada.h"
 #include "transport/cte_eventos.h"
 #include "transport/cte_xml.h"
@@ -44,6 +45,7 @@
 
 #include <QDateEdit>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -140,10 +142,13 @@ bool PelaConsulta(Saida s)
 
 class EsperasManifesto : public MdfeEventosJanela {
 protected:
-    // The event asked for in its window, the wait given up at the first question.
-    void Solicita(const QString& tipo)
+    // The event asked for in its window, the wait given up at the first question (desiste), or
+    // waited for to its answer.
+    void Solicita(const QString& tipo, bool desiste = true)
     {
-        dialogs.expectMsg("Confirma?", dlg::vbYes).expectMsg("Tempo esgotado! Deseja Aguardar?", dlg::vbNo);
+        dialogs.expectMsg("Confirma?", dlg::vbYes);
+        if (desiste)
+            dialogs.expectMsg("Tempo esgotado! Deseja Aguardar?", dlg::vbNo);
         if (tipo == transporte::kPedidoEncerramento) {
             frmMDF_Encerra w;
             ASSERT_TRUE(w.Load());
@@ -1743,4 +1748,92 @@ TEST_F(EsperasManifesto, OEncerramentoGuardaASuaPropriaResposta)
                   .toString(),
               "218");
     EXPECT_EQ(mdfe::EstadoDoManifesto(*inst.banco(), "1", "95"), mdfe::Estado::Cancelado);
+}
+
+// The month's package ("ENVIAR XML DO MÊS") after the closing or the cancellation registered with
+// no archive filed, its answer read in the window's wait, landing after the wait was given up (no
+// window opened since), or lost and listed by the status query: before the package is gathered
+// the owner records it, and the package carries the event, from the owner's copy of what it read,
+// with its manifest.
+TEST_F(EsperasManifesto, OPacoteDoMesLevaOEventoQueOMonitorNaoArquivou)
+{
+    const QString enc = transporte::kPedidoEncerramento, canc = transporte::kPedidoCancelamento;
+    enum class Lido { NaEspera, DepoisDaEspera, PelaConsulta };
+    int numero = 80;
+    for (const QString& tipo : {enc, canc}) {
+        for (const Lido lido : {Lido::NaEspera, Lido::DepoisDaEspera, Lido::PelaConsulta}) {
+            SCOPED_TRACE(testing::Message() << tipo.toStdString() << " " << int(lido));
+            const QString n = QString::number(++numero);
+            chave = inst.manifesto(n);
+            inst.autorizaManifesto(n, chave);
+            Var.NumeroDocumento = n;
+            auto& resposta = tipo == enc ? eventos->encerramento : eventos->cancelamento;
+            Configura(resposta, lido == Lido::PelaConsulta ? Saida::ConsultaComOEvento : Saida::Registrado);
+            if (lido == Lido::NaEspera)
+                resposta.atraso = 5;
+            Solicita(tipo, lido != Lido::NaEspera);
+            if (lido != Lido::NaEspera) {
+                ASSERT_FALSE(Registrado(tipo, n));
+                relogio.Advance(100);
+                monitor->Processa();
+                const QString arquivo = inst.pastas.retorno + mdfe::ArquivoRespostaEvento(chave);
+                ASSERT_TRUE(fs::FileExists(arquivo));
+                if (lido == Lido::PelaConsulta) {
+                    DepoisDaResposta(Saida::ConsultaComOEvento, arquivo, tipo, {});
+                    Consulta();
+                    ASSERT_TRUE(Registrado(tipo, n));
+                }
+            }
+            const QString nome = tipo == enc ? mdfe::ArquivoEncerramento(chave) : mdfe::ArquivoCancelamento(chave);
+            ASSERT_FALSE(mdfe::ProcuraEventoArquivado(chave, nome, QDate(2026, 5, 12)));
+
+            const QList<pacote::Autorizado> lista = mdfe::AutorizadosDoMes(*inst.banco(), QDate(2026, 5, 1));
+            EXPECT_TRUE(Registrado(tipo, n));
+            const mdfe::XmlDoMes x = mdfe::ReuneXmlDoMes(QDate(2026, 5, 1), lista);
+            QString levado;
+            for (const QString& anexo : x.anexos)
+                if (QFileInfo(anexo).fileName() == nome)
+                    levado = anexo;
+            ASSERT_FALSE(levado.isEmpty()) << x.anexos.join(' ').toStdString();
+            const auto lido = transporte::LeEventoArquivo(levado);
+            ASSERT_TRUE(lido);
+            EXPECT_EQ(lido->chave, chave);
+            EXPECT_EQ(lido->tpEvento, tipo);
+            EXPECT_EQ(lido->status, "135");
+            for (const pacote::Autorizado& a : x.fora) {
+                EXPECT_TRUE(a.evento.isEmpty()) << a.evento.toStdString() << " " << a.numero.toStdString();
+            }
+            const QString aviso = pacote::AvisoForaDoPacote("MDF-e", "052026", x.fora);
+            EXPECT_FALSE(aviso.contains(Q("do MDF-e Nº %1 ").arg(n))) << aviso.toStdString();
+        }
+    }
+}
+
+// The CT-e list's package ("Enviar Movimentação") after a cancellation registered once the wait
+// was given up, answered with no archive filed: recorded before the package is gathered, and
+// carried from the owner's copy of the answer.
+TEST_F(EsperasConhecimento, OPacoteDoMesLevaOCancelamentoQueOMonitorNaoArquivou)
+{
+    Monitor();
+    Autoriza("90");
+    Configura(eventos->cancelamento, Saida::Registrado);
+    Solicita();
+    relogio.Advance(100);
+    monitor->Processa();
+    ASSERT_TRUE(fs::FileExists(inst.pastas.retorno + mdfe::ArquivoRespostaEvento(chave)));
+    ASSERT_EQ(Coluna("ok", "90"), "A");
+    const QString nome = chave + "_110111_01-procEventoCTe.xml";
+    ASSERT_FALSE(mdfe::ProcuraEventoArquivado(chave, nome, QDate(2026, 5, 12)));
+
+    const QList<pacote::Autorizado> lista = cte::AutorizadosDoMes(*inst.cte(), QDate(2026, 5, 1));
+    EXPECT_EQ(Coluna("ok", "90"), "C");
+    const cte::Movimento m = cte::ReuneMovimento(inst.pastas.autorizados + "052026/", lista);
+    ASSERT_TRUE(m.copiados) << m.erro.toStdString();
+    EXPECT_TRUE(m.copiados->contains(nome));
+    EXPECT_TRUE(m.fora.isEmpty());
+    const auto lido = transporte::LeEventoArquivo(fs::Join(cte::PastaMovimento(), nome));
+    ASSERT_TRUE(lido);
+    EXPECT_EQ(lido->chave, chave);
+    EXPECT_EQ(lido->tpEvento, transporte::kPedidoCancelamento);
+    EXPECT_EQ(lido->status, "135");
 }

@@ -469,8 +469,18 @@ TEST(PacoteMdfeDoMes, DoPrimeiroAoUltimoDiaComOsCancelados)
                       transporte::Gravacao::Gravada);
         }
     }
-    // The manifest's package carries no event.
-    ConfereMesDoPacote(mdfe::AutorizadosDoMes(*e.inst.banco(), kMesDoPacote), {});
+    // Each manifest of the month goes with its registered events: the cancellation after the
+    // cancelled one, the closing after each closed one.
+    QList<pacote::Autorizado> semEncerramentos;
+    QStringList encerrados;
+    for (const pacote::Autorizado& a : mdfe::AutorizadosDoMes(*e.inst.banco(), kMesDoPacote)) {
+        if (a.evento == "Encerramento")
+            encerrados << a.numero;
+        else
+            semEncerramentos << a;
+    }
+    ConfereMesDoPacote(semEncerramentos, {"5"});
+    EXPECT_EQ(encerrados, QStringList({"2", "3"}));
 }
 
 // The month's first file cannot be copied into the work folder (the drive fails its flush):
