@@ -181,7 +181,7 @@ TEST(FundoVigencia, StParaMinasSemOFemDepoisDoTermo)
 // Mato Grosso do Sul's fund from 01/01/2016; Rio de Janeiro's FECP without a term; each on goods
 // its line takes (beer, Mato Grosso do Sul's perfume, whisky); Bahia's, whose goods the table keeps
 // only in part, without one: a good outside the items read (a screw) at the register's rate, as
-// one of the items not read may be; Minas Gerais's, read whole, charges none on it. A state
+// one of the items not read may be; Paraná's, read whole, charges none on it. A state
 // without a fund charges none; no state known, the keyed rate stands. The keyed rate is kept for another day whatever this one charges.
 TEST(FundoVigencia, FundoProprioDoEmitentePeloTermoDoSeuEstado)
 {
@@ -208,7 +208,7 @@ TEST(FundoVigencia, FundoProprioDoEmitentePeloTermoDoSeuEstado)
         {"RJ", QDate(2040, 12, 31), true, 1250, 225, 2, 25},
         {"BA", QDate(2027, 1, 1), false, 1000, 180, 2, 20, "22083020"},
         {"BA", QDate(2027, 1, 1), false, 1000, 180, 2, 20, "73181500"},
-        {"MG", QDate(2026, 12, 31), false, 1000, 180, 0, 0, "73181500"},
+        {"PR", QDate(2026, 12, 31), false, 1000, 180, 0, 0, "73181500"},
         {"SC", QDate(2027, 1, 1), false, 1000, 180, 0, 0},
         {"", QDate(2027, 1, 1), false, 1000, 180, 2, 20},
     };

@@ -90,9 +90,9 @@ void DigitaDezPorCem(frmsaida& w, DialogScript& dialogs, const QString& emitente
 //  - a screw inside Bahia, no fund on it: ICMS 205,00, ST 1.300 x 20,5 % - 205 = 61,50, total
 //    1.061,50;
 //  - whisky from São Paulo to the contributor of Bahia (6403): own ICMS at 7 %, 70,00, no own fund;
-//    the margin adjusted for the two rates (1,30 x 0,93 / 0,795 = 1,520755: 52,08 %), ST base
-//    1.520,80, ST 1.520,80 x 20,5 % - 70 = 241,76, Bahia's fund on the whole base 1.520,80 x 2 % =
-//    30,42 (30,416), total 1.272,18.
+//    the margin adjusted for the inter-state rate and Bahia's own rate for spirits (art. 16 II b,
+//    25 %: 1,30 x 0,93 / 0,75 = 1,612: 61,2 %), ST base 1.612,00, ST 1.612,00 x 25 % - 70 = 333,00,
+//    Bahia's fund on the whole base 1.612,00 x 2 % = 32,24, total 1.365,24.
 TEST(EstradaFundoSt, ProprioEStDoBemPelaMesmaRegra)
 {
     struct Caso {
@@ -106,8 +106,8 @@ TEST(EstradaFundoSt, ProprioEStDoBemPelaMesmaRegra)
         {"cerveja em Sao Paulo", "SP", 7, "CERV", "5403", "180.00", "2.00", "20.00", "1300.00", "54.00", "2.00",
          "6.00", "1060.00"},
         {"parafuso na Bahia", "BA", 41, "PARA", "5403", "205.00", "", "", "1300.00", "61.50", "", "0.00", "1061.50"},
-        {"whisky de SP para a Bahia", "SP", 41, "WHIS", "6403", "70.00", "", "", "1520.80", "241.76", "2.00", "30.42",
-         "1272.18"},
+        {"whisky de SP para a Bahia", "SP", 41, "WHIS", "6403", "70.00", "", "", "1612.00", "333.00", "2.00", "32.24",
+         "1365.24"},
     };
     QTemporaryDir guarda;
     QStringList pedidos;
