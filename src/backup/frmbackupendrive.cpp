@@ -127,6 +127,19 @@ void frmbackupendrive::Command3_Click()
         != dlg::vbYes)
         return;
 
+    const QString staging = PastaStaging(PastaPrograma());
+    fs::CreateFolder(staging, true);
+    const TravaStaging trava(staging);
+    if (trava.estado() != TravaStaging::Estado::Obtida) {
+        dlg::MsgBox(trava.estado() == TravaStaging::Estado::EmUso
+                        ? QStringLiteral("Outro backup está em andamento nesta pasta de programa (pasta %1). Aguarde "
+                                         "o seu término e inicie o backup de novo.")
+                              .arg(staging)
+                        : QStringLiteral("Erro! Não foi possível usar a pasta %1.").arg(staging),
+                    dlg::vbExclamation, QStringLiteral("Atenção"));
+        return;
+    }
+
     executando_ = true;
     Command3->setEnabled(false);
     Command2->setEnabled(false);
@@ -135,7 +148,6 @@ void frmbackupendrive::Command3_Click()
     Label4->setText(QStringLiteral("Aguarde... Compactando Dados..."));
     pbCopiaArquivos->setVisible(true);
 
-    const QString staging = PastaStaging(PastaPrograma());
     // What a killed run left (a half copy on the drive, a half archive in staging) would pass
     // for a backup or take the drive's room: the program's temporaries go here, the half copies
     // of older versions beside each copy (zipio::RemoveLeftovers), and the user's files stay.

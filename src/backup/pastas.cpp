@@ -9,6 +9,11 @@
 #include <QFileInfo>
 #include <QStorageInfo>
 
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 namespace bkp {
 
 EntradaLista LeEntradaLista(const QString& linha)
@@ -59,6 +64,28 @@ QStringList PastasDaInstalacao(const QString& pastaPrograma)
 QString PastaStaging(const QString& pastaPrograma)
 {
     return fs::Folder(fs::Resolve(fs::Join(pastaPrograma, QStringLiteral("TempBkp"))));
+}
+
+TravaStaging::TravaStaging(const QString& staging)
+{
+    // The folder itself is held: no file of its own that a listing or a backup would meet.
+    const QByteArray caminho = QFile::encodeName(fs::Resolve(staging));
+    const int fd = ::open(caminho.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        estado_ = errno == EWOULDBLOCK ? Estado::EmUso : Estado::Erro;
+        ::close(fd);
+        return;
+    }
+    fd_ = fd;
+    estado_ = Estado::Obtida;
+}
+
+TravaStaging::~TravaStaging()
+{
+    if (fd_ >= 0)
+        ::close(fd_);
 }
 
 QString NomeStaging(const QDateTime& momento, int posicao)

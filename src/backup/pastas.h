@@ -41,6 +41,24 @@ QStringList PastasDaInstalacao(const QString& pastaPrograma);
 
 // The staging folder TempBkp of the program folder, ending in '/'.
 QString PastaStaging(const QString& pastaPrograma);
+// The staging folder held by one run of "Iniciar Backup": two copies of the program on one
+// program folder (a remote-desktop server's clerks) would otherwise pack into, copy from and
+// delete each other's staged archives. The hold ends with the object, or with the process
+// however it ends, so a killed run leaves nothing held.
+class TravaStaging {
+public:
+    enum class Estado { Obtida, EmUso, Erro };
+    explicit TravaStaging(const QString& staging);
+    ~TravaStaging();
+    TravaStaging(const TravaStaging&) = delete;
+    TravaStaging& operator=(const TravaStaging&) = delete;
+    Estado estado() const { return estado_; }
+
+private:
+    int fd_ = -1;
+    Estado estado_ = Estado::Erro;
+};
+
 // "Bkp_" + yyyyMMddhhmmss + "_" + position + ".zip".
 QString NomeStaging(const QDateTime& momento, int posicao);
 // The staged name from its fifth character on, at most 100 characters.

@@ -3,6 +3,7 @@
 #include "backup/frmbackupendrive.h"
 #include "backup/frmconfig.h"
 #include "backup/frmprincipal.h"
+#include "backup/pastas.h"
 #include "platform/clock.h"
 #include "platform/db.h"
 #include "platform/andamento.h"
@@ -162,6 +163,35 @@ TEST_F(JanelaBackup, TooLittleRoomOnTheDriveNamesTheStagingFolder)
     EXPECT_TRUE(arquivosEm("pendrive").isEmpty());
     EXPECT_EQ(arquivosEm("prog/TempBkp"),
               QStringList({"Bkp_20240302100000_0.zip", "Bkp_20240303140509_0.zip", "Bkp_20240303140509_1.zip"}));
+}
+
+// Another copy of the program on the same program folder (a remote-desktop server's clerks) holds
+// the staging folder while its run packs and copies: this click is told so and touches nothing of
+// it, neither packing into it nor copying or deleting what it staged. Once that run ends the click
+// goes through.
+TEST_F(JanelaBackup, AnotherRunOnTheSameProgramFolderKeepsItsStagingFolder)
+{
+    origens();
+    auto w = abre();
+    escreve("prog/TempBkp/Bkp_20240303140000_0.zip", QByteArray("PK\x05\x06", 4) + QByteArray(18, '\0'));
+    {
+        const bkp::TravaStaging outra(staging());
+        ASSERT_EQ(outra.estado(), bkp::TravaStaging::Estado::Obtida);
+        dialogs.queueFolder(caminho("pendrive"));
+        dialogs.expectMsg("Confirma o Bkp na pasta abaixo?\r\n" + caminho("pendrive"), dlg::vbYes);
+        dialogs.expectMsg("Outro backup está em andamento nesta pasta de programa (pasta " + staging() +
+                          "). Aguarde o seu término e inicie o backup de novo.");
+        w->Command3->click();
+        dialogs.verify();
+        EXPECT_TRUE(w->Command3->isEnabled());
+        EXPECT_FALSE(w->ProgramaEncerrado());
+        EXPECT_EQ(arquivosEm("prog/TempBkp"), QStringList({"Bkp_20240303140000_0.zip"}));
+        EXPECT_TRUE(arquivosEm("pendrive").isEmpty());
+    }
+    roda(*w, caminho("pendrive"), "Backup concluído com sucesso!");
+    EXPECT_EQ(arquivosEm("pendrive"),
+              QStringList({"20240303140000_0.zip", "20240303140509_0.zip", "20240303140509_1.zip"}));
+    EXPECT_TRUE(arquivosEm("prog/TempBkp").isEmpty());
 }
 
 TEST_F(JanelaBackup, WithoutTheFolderListTheBackupCannotStart)
