@@ -489,6 +489,7 @@ void frmCTE_CartaCorr::aguardaRetorno(int seq)
                     anterior = lida;
                     return false;
                 }
+                transporte::MostraRespostasIncertas(*cte::BancoCte(), List1, chave_, transporte::kPedidoCarta, seq);
                 return foi;
             });
         });
