@@ -162,10 +162,14 @@ TEST(EntregasInterrompidas, EachAnswerIsChargedToTheRequestThatEarnedItWhateverS
                 f.close();
                 e.entrega(a, [] { return true; });
                 EXPECT_EQ(text::ReadAllBytes(fs::Resolve(e.relatorio())).value_or(QByteArray()), primeiro.left(12));
-                // The whole lands: read by the second's wait as the first's.
+                // The whole lands while the second is out and the first owed: either could own it, so
+                // it is charged to neither; the second's wait shows it, labelled so.
                 Relatorio(a, e.relatorio(), primeiro);
                 e.le(a);
                 EXPECT_FALSE(fs::FileExists(e.relatorio()));
+                const auto vistas = nfe::estado::MostraRespostasIncertas(*b, e.tipo, "1", "123", e.nSeq);
+                ASSERT_EQ(vistas.size(), 1);
+                EXPECT_EQ(vistas[0].texto, primeiro);
             } else {
                 Relatorio(a, e.relatorio(), primeiro);
                 if (p == Parada::Morta)
@@ -178,11 +182,19 @@ TEST(EntregasInterrompidas, EachAnswerIsChargedToTheRequestThatEarnedItWhateverS
             }
             const auto fora = nfe::estado::EntregaAberta(*b, e.tipo, "1", "123", e.nSeq);
             ASSERT_TRUE(fora);
-            EXPECT_EQ(fora->anteriores, 0);
-            // The second's own refusal: its wait reads it as its own.
+            // The second's own refusal: with nothing else owed its wait reads it as its own; with the
+            // first still owed (its report given to neither) it is shown as of either.
             Relatorio(a, e.relatorio(), segundo);
             e.le(a);
-            EXPECT_EQ(text::ReadAllBytes(fs::Resolve(e.relatorio())).value_or(QByteArray()), segundo);
+            if (p == Parada::SendoEscrito) {
+                EXPECT_EQ(fora->anteriores, 1);
+                const auto vistas = nfe::estado::MostraRespostasIncertas(*b, e.tipo, "1", "123", e.nSeq);
+                ASSERT_EQ(vistas.size(), 1);
+                EXPECT_EQ(vistas[0].texto, segundo);
+            } else {
+                EXPECT_EQ(fora->anteriores, 0);
+                EXPECT_EQ(text::ReadAllBytes(fs::Resolve(e.relatorio())).value_or(QByteArray()), segundo);
+            }
         }
     }
 }
