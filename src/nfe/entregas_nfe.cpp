@@ -453,8 +453,12 @@ bool XmlInteiro(const QString& caminho)
 
 bool RespostaInteira(const QString& caminho)
 {
-    return caminho.endsWith(QStringLiteral(".xml"), Qt::CaseInsensitive) ? XmlInteiro(caminho)
-                                                                         : RespostaAssentada(caminho);
+    // An XML answer that never parses is whole too once it stood as long as a plain report: the
+    // monitor is done with it, and it is read (and found unreadable) rather than left under the
+    // name for the next request to take as its own.
+    return caminho.endsWith(QStringLiteral(".xml"), Qt::CaseInsensitive)
+               ? XmlInteiro(caminho) || RespostaAssentada(caminho)
+               : RespostaAssentada(caminho);
 }
 
 bool RespostaParada::operator()(const QString& caminho)

@@ -164,7 +164,8 @@ inline constexpr qint64 kPausaDoMonitorMs = 3000;
 bool RespostaAssentada(const QString& caminho);
 // Whether an XML answer (its path) parses whole.
 bool XmlInteiro(const QString& caminho);
-// The rule by the kind of the file: an .xml by its parse, anything else as RespostaAssentada.
+// The rule by the kind of the file: an .xml by its parse (or, one that never parses, as
+// RespostaAssentada), anything else as RespostaAssentada.
 bool RespostaInteira(const QString& caminho);
 // The same rule for a wait that looks at a report turn after turn: whole once it has stood unchanged
 // longer than kPausaDoMonitorMs, by its write time or since this wait first saw it as it is (on the
