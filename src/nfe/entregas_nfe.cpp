@@ -156,6 +156,19 @@ void GaranteTabelaEntregas(db::Database& banco)
     schema::EnsureShippedIndex(banco, QStringLiteral("nf_entregas_desfecho"));
 }
 
+namespace {
+void GaranteTabelaIncertas(db::Database& banco);
+}  // namespace
+
+// Whether a report given to neither of two requests that could own it is kept with that request.
+static bool TemRespostaIncerta(db::Database& banco, const QString& registro, qint64 entrega)
+{
+    GaranteTabelaIncertas(banco);
+    return banco.Scalar(QStringLiteral("select count(*) from respostas_incertas where registro = ? and entrega = ?"),
+                        {registro, entrega})
+               .toInt() > 0;
+}
+
 qint64 RegistraPedidoEntregue(db::Database& banco, Pedido tipo, const QString& serie, const QString& numero,
                               const QString& chave, int nSeq, int modo, QList<qint64>* encerradas,
                               const NaEntrega& na)
@@ -189,9 +202,10 @@ qint64 RegistraPedidoEntregue(db::Database& banco, Pedido tipo, const QString& s
                                        : DevidasDepoisDaEntrega(devida ? ultima->anteriores + 1 : ultima->anteriores, na);
             // A voiding has no status query to end a wait whose owed answer never comes (a request
             // the monitor lost): asking again is its only way out, so an answer charged to the
-            // latest request, or one lying at the hand-over, may have been its own, and settles
-            // what it owed.
-            else if (devida && ultima->descontadas == 0 && na.respostas == 0)
+            // latest request, one given to neither and kept with it, or one lying at the hand-over,
+            // may have been its own, and settles what it owed.
+            else if (devida && ultima->descontadas == 0 && na.respostas == 0 &&
+                     !TemRespostaIncerta(banco, QStringLiteral("nf_entregas"), ultima->id))
                 anteriores = ultima->anteriores + 1;
         }
     }
