@@ -230,6 +230,35 @@ qint64 RegistraPedidoEntregue(db::Database& banco, Pedido tipo, const QString& s
     return banco.Scalar(QStringLiteral("select last_insert_rowid()")).toLongLong();
 }
 
+// Whether a request of e's name handed over before it may still be answered (RespostaAindaDevida):
+// what e owed earlier requests at its hand-over is owed no more once the last of them can no longer
+// be answered, and a report that names no request is then e's own.
+static bool AnteriorAindaDevida(db::Database& banco, const Entrega& e)
+{
+    if (e.anteriores <= 0)
+        return false;
+    QString sql = QString::fromLatin1(kCampos) +
+                  QStringLiteral("where serie = ? and nfnr = ? and tipo = ? and Chave = ? and rowid < ?");
+    QVariantList p{e.serie.trimmed(), Numero(e.numero), Tipo(e.tipo), e.chave.trimmed(), e.id};
+    if (e.nSeq > 0) {
+        sql += QStringLiteral(" and nseq = ?");
+        p << e.nSeq;
+    }
+    for (auto rs = banco.OpenRecordset(sql, p); !rs.Eof(); rs.MoveNext())
+        if (const auto a = Le(rs); a && RespostaAindaDevida(a->desfecho, a->respondida, a->encerrada))
+            return true;
+    return false;
+}
+
+// A request out as its owner holds it now: what it owed earlier requests at its hand-over is
+// owed no more once none of them can be answered any more.
+static std::optional<Entrega> Vigente(db::Database& banco, std::optional<Entrega> e)
+{
+    if (e && e->anteriores > 0 && !AnteriorAindaDevida(banco, *e))
+        e->anteriores = 0;
+    return e;
+}
+
 std::optional<Entrega> EntregaAberta(db::Database& banco, Pedido tipo, const QString& serie, const QString& numero,
                                      int nSeq)
 {
@@ -241,7 +270,7 @@ std::optional<Entrega> EntregaAberta(db::Database& banco, Pedido tipo, const QSt
         p << nSeq;
     }
     auto rs = banco.OpenRecordset(sql + QStringLiteral(" order by rowid desc limit 1"), p);
-    return Le(rs);
+    return Vigente(banco, Le(rs));
 }
 
 std::optional<Entrega> EntregaAbertaDaChave(db::Database& banco, const QString& chave)
@@ -250,7 +279,7 @@ std::optional<Entrega> EntregaAbertaDaChave(db::Database& banco, const QString& 
     auto rs = banco.OpenRecordset(QString::fromLatin1(kColunas) +
                                       QStringLiteral("and Chave = ? and tipo = 'NFE' order by rowid desc limit 1"),
                                   {chave.trimmed()});
-    return Le(rs);
+    return Vigente(banco, Le(rs));
 }
 
 int EncerraEntregas(db::Database& banco, Pedido tipo, const QString& serie, const QString& numero,
@@ -398,6 +427,8 @@ std::optional<Lida> DescartaRespostaAnterior(db::Database& banco, const Entrega&
                                              const LeResposta& le, bool naPasta)
 {
     if ((e.anteriores <= 0 && !naPasta) || !le)
+        return std::nullopt;
+    if (!naPasta && e.id > 0 && !AnteriorAindaDevida(banco, e))
         return std::nullopt;
     const QString primeira = PrimeiraResposta(respostas);
     if (primeira.isEmpty())

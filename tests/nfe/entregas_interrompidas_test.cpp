@@ -295,7 +295,8 @@ QStringList Mostradas(eventos::Ambiente& a, const Estrada& e)
 // request: while the lost one is owed its answer either could own each report, so neither is charged
 // it by its arrival. Each refusal's text is shown to the clerk, once, labelled as this request's or
 // an earlier one's, a copy kept with the record, the request left out for the status query (or, for
-// the voiding, asking again) to end; and no report is removed unread.
+// the voiding, asking again: the request asked then owes nothing) to end; and no report is removed
+// unread.
 TEST(EntregasInterrompidas, AfterALostRequestEveryLaterRefusalIsShownAndNoneIsGuessedByItsArrival)
 {
     for (const Estrada& e : kEstradas) {
@@ -311,8 +312,17 @@ TEST(EntregasInterrompidas, AfterALostRequestEveryLaterRefusalIsShownAndNoneIsGu
             e.entrega(a, [] { return true; });
             const auto aberta = nfe::estado::EntregaAberta(*b, e.tipo, "1", "123", e.nSeq);
             ASSERT_TRUE(aberta);
-            ASSERT_GT(aberta->anteriores, 0);
+            // The voiding asked again after a report was kept with its request (which may have been
+            // that request's own) owes nothing: its refusal is its own, shown as such and ending it.
+            const bool propria = e.tipo == Pedido::Inutilizacao && QByteArray(pedido) == "PEDIDO TRES";
             Relatorio(a, e.relatorio(), QByteArray("Rejeicao: Prazo superior ao previsto (") + pedido + ")\r\n");
+            if (propria) {
+                EXPECT_EQ(aberta->anteriores, 0);
+                EXPECT_EQ(nfe::inut::RespostaDoPedido(b, "1", "123", IdInutilizacao(), nullptr), e.relatorio());
+                EXPECT_TRUE(Mostradas(a, e).isEmpty());
+                continue;
+            }
+            ASSERT_GT(aberta->anteriores, 0);
             e.le(a);
             EXPECT_FALSE(fs::FileExists(e.relatorio()));
             const QStringList vistas = Mostradas(a, e);
@@ -327,7 +337,8 @@ TEST(EntregasInterrompidas, AfterALostRequestEveryLaterRefusalIsShownAndNoneIsGu
             EXPECT_EQ(depois->anteriores, aberta->anteriores);
             e.encerra(a);
         }
-        EXPECT_EQ(b->Scalar("select count(*) from respostas_incertas where registro = 'nf_entregas'").toInt(), 2);
+        EXPECT_EQ(b->Scalar("select count(*) from respostas_incertas where registro = 'nf_entregas'").toInt(),
+                  e.tipo == Pedido::Inutilizacao ? 1 : 2);
     }
 }
 
