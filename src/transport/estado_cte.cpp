@@ -414,8 +414,8 @@ bool GravaCartaArquivada(db::Database& banco, const CteAutorizado& c, int seq)
 }
 
 // The registration of the pending letter's sequence lying first under its names, while an earlier
-// request of it is owed its answer: the earlier letter, recorded with its own text from the
-// monitor's archive.
+// request of it is owed its answer: whichever request earned it, the letter recorded with the text
+// of the monitor's archive (the authority's), and every request of the sequence ended.
 CartaAnterior LeCartaAnterior(db::Database& banco, const transporte::Entrega& e)
 {
     if (e.evento != transporte::kPedidoCarta || e.anteriores <= 0)
@@ -432,7 +432,9 @@ CartaAnterior LeCartaAnterior(db::Database& banco, const transporte::Entrega& e)
         return CartaAnterior::Nenhuma;
     if (!GravaCartaArquivada(banco, *c, e.seq) || !fs::DeleteFile(fs::Resolve(primeira)))
         return CartaAnterior::Fica;
-    transporte::DescontaRespostaAnterior(banco, e);
+    // The registration is the authority's fact whichever request earned it: it ends every request
+    // of the sequence.
+    transporte::EncerraEntregas(banco, e.chave, transporte::kPedidoCarta, lido->status);
     return CartaAnterior::Gravada;
 }
 
