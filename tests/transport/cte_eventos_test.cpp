@@ -20,6 +20,7 @@
 #include "support/estacao_filha.h"
 #include "support/execucao_morta.h"
 #include "support/qt_env.h"
+#include "support/resposta_assentada.h"
 #include "support/xsd_check.h"
 #include "transport/cte_copias.h"
 #include "nfe/cartacorrecao.h"
@@ -1429,6 +1430,8 @@ TEST_F(CteEntregaLida, OQueOPedidoAnteriorDeixouELidoNaEntrega)
                 relogio.Advance(100);
                 monitor->Processa();
                 ASSERT_TRUE(fs::FileExists(deixado == Deixado::Erro ? erro : resposta));
+                // Landed a while before the next request: whole by then.
+                ASSERT_TRUE(assentada::Assenta(deixado == Deixado::Erro ? erro : resposta));
             }
             (carta ? eventos->carta : eventos->cancelamento) = standin::RespostaEventoCte{};
             if (carta) {

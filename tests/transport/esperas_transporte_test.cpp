@@ -1628,8 +1628,9 @@ void Relatorio(standin::StandInUniNfe& monitor, const QString& caminho, const QB
 // The first request of an event, taken by the monitor and its wait ended by the status query; its
 // report lands; the second's hand-over (entrega: the owner's, the request written by the function
 // it is given) is stopped at the write and done again, or meets the first's report still being
-// written. The first's report is charged to it, never to the second; the second's own refusal,
-// landing after, is read by its wait (le) as its own.
+// written. The first's report is never charged to the second: read at the hand-over it is the
+// first's, and the second's own refusal, landing after, is read by its wait (le) as its own; read
+// in the second's wait it could be either's, and it and the refusal after it are given to neither.
 void UmaRespostaPorPedido(standin::StandInUniNfe& monitor, const QString& erro,
                           const std::function<void(const std::function<bool()>&)>& entrega,
                           const std::function<void()>& consulta, const std::function<void()>& le,
@@ -1660,10 +1661,20 @@ void UmaRespostaPorPedido(standin::StandInUniNfe& monitor, const QString& erro,
     }
     const auto fora = pendente();
     ASSERT_TRUE(fora);
-    EXPECT_EQ(fora->anteriores, 0);
+    // Read in the second's wait, the first's report could have been either's: given to neither, so
+    // the first is still owed its answer.
+    EXPECT_EQ(fora->anteriores, p == Parada::SendoEscrito ? 1 : 0);
     Relatorio(monitor, erro, segundo);
     le();
-    EXPECT_EQ(text::ReadAllBytes(fs::Resolve(erro)).value_or(QByteArray()), segundo);
+    if (p == Parada::SendoEscrito) {
+        // So is the second's own refusal: kept and shown labelled, the second still out.
+        EXPECT_FALSE(fs::FileExists(erro));
+        const auto ainda = pendente();
+        ASSERT_TRUE(ainda);
+        EXPECT_EQ(ainda->id, fora->id);
+    } else {
+        EXPECT_EQ(text::ReadAllBytes(fs::Resolve(erro)).value_or(QByteArray()), segundo);
+    }
 }
 
 }  // namespace
