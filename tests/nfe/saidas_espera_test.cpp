@@ -383,6 +383,33 @@ TEST(SaidasEspera, AnEarlierCancellationsReportEndsNothingWhileTheResendLiesInTh
     EXPECT_EQ(b.e.campo("nf_dados", "ok"), "S");
 }
 
+// F6, NF-e 1/123, SOLICITAR; the monitor writes its error report in place in two passes two
+// seconds apart. The wait never takes the first pass: the clerk is shown the whole report, its every line.
+TEST(SaidasEspera, AnErrorReportWrittenInTwoPassesIsShownWhole)
+{
+    Cancela b;
+    DialogScript d;
+    standin::RespostaCancelamento r;
+    r.modo = standin::RespostaCancelamento::Modo::Nenhuma;
+    const QByteArray relatorio = "Falha na conexao com a SEFAZ\r\nRejeicao: Certificado do emissor revogado\r\n";
+    const auto escreve = [](const QByteArray& parte) {
+        QFile f(fs::Resolve(nfe::cancelamento::ArquivoErroResposta(cancela::kChave)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(parte);
+    };
+    b.e.monitor->Agenda(10, [&] { escreve(relatorio.left(30)); });
+    b.e.monitor->Agenda(12, [&] { escreve(relatorio); });
+    b.e.monitor->Inicia();
+    b.solicita(r, [&](frmnfcancela& w) {
+        d.expectMsg("Confirma Cancelamento da NFe ?", dlg::vbYes);
+        w.Command9->click();
+        EXPECT_TRUE(emissao::temLinha(w.List1, "Rejeicao: Certificado do emissor revogado"))
+            << eventos::itens(w.List1).join('|').toStdString();
+    });
+    d.verify();
+    EXPECT_EQ(Fora(b.e.inst.banco(), "CANC"), 0);
+}
+
 // The first cancellation never answered, ended by the status query (not registered, out of the
 // monitor's folders). The second handed over while the monitor is stopped; the monitor then writes
 // the first request's report (K-ret-env-canc.err) and takes the second before anything reads the
