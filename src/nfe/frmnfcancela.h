@@ -89,10 +89,10 @@ protected:
 
 private:
     void confirmacaoForcada();
-    // The answer read refuses the cancellation (or the monitor reported an error): its request
-    // is out no longer.
     // What a wait or the hand-over read that two requests of the key could own: shown once.
     void mostraRespostasIncertas();
+    // The answer read refuses the cancellation (or the monitor reported an error): its request
+    // is out no longer.
     void encerraPedido(const QString& desfecho);
     // An earlier request's answer read in the wait, or before the hand-over, registered the
     // cancellation, recorded by the owner: the clerk is told (fim: what became of this request),
