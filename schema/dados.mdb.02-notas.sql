@@ -152,6 +152,23 @@ CREATE TABLE respostas_descontadas (
 );
 CREATE INDEX respostas_descontadas_caminho ON respostas_descontadas (caminho);
 
+-- The refusals and error reports read under a request's name that named no request while two
+-- requests of the name could own them: given to neither (nothing recorded refused or ended on
+-- them), kept here with the record of the request whose wait or hand-over read them (registro: the
+-- record's table; entrega: its rowid), the file as it was read (caminho, tamanho, escrita) and its
+-- text; mostrada once the clerk was shown it.
+CREATE TABLE respostas_incertas (
+    registro TEXT,
+    entrega INTEGER,
+    caminho TEXT,
+    tamanho INTEGER,
+    escrita INTEGER,
+    texto BLOB,
+    lida TEXT,
+    mostrada INTEGER
+);
+CREATE INDEX respostas_incertas_entrega ON respostas_incertas (registro, entrega);
+
 -- The invoice as an NF-e request was written from it is kept under the request's own name
 -- (nf_entregas.copia, never given to another request) in a table of copies per invoice table,
 -- nf_copia_<table>, of that table's columns: made by the program as the table stands (see

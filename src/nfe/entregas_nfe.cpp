@@ -4,6 +4,8 @@
 #include "platform/clock.h"
 #include "platform/fs.h"
 #include "platform/schema.h"
+#include "platform/text.h"
+#include "platform/xml.h"
 
 #include <QDateTime>
 #include <QFileInfo>
@@ -97,6 +99,30 @@ std::optional<Entrega> UltimaDaChave(db::Database& banco, Pedido tipo, const QSt
     return Le(rs);
 }
 
+// An answer as it was read: its path, size and the moment it was last written.
+struct Identidade {
+    QString caminho;
+    qint64 tamanho = 0;
+    qint64 escrita = 0;
+    bool operator==(const Identidade&) const = default;
+};
+
+std::optional<Identidade> IdentidadeDe(const QString& caminho)
+{
+    const QFileInfo fi(fs::Resolve(caminho));
+    if (!fi.isFile())
+        return std::nullopt;
+    return Identidade{fi.absoluteFilePath(), fi.size(), fi.lastModified().toMSecsSinceEpoch()};
+}
+
+void GaranteTabelaDescontadas(db::Database& banco)
+{
+    static const QStringList tabela = {
+        schema::Statement(QStringLiteral("dados.mdb"), QStringLiteral("CREATE TABLE respostas_descontadas")),
+        schema::Statement(QStringLiteral("dados.mdb"), QStringLiteral("CREATE INDEX respostas_descontadas_caminho"))};
+    banco.EnsureSchema(QStringLiteral("select caminho, tamanho, escrita from respostas_descontadas where 0 = 1"), tabela);
+}
+
 }  // namespace
 
 bool SemRespostaLida(const QString& desfecho)
@@ -128,6 +154,19 @@ void GaranteTabelaEntregas(db::Database& banco)
     banco.EnsureSchema(QStringLiteral("select respondida from nf_entregas where 0 = 1"),
                        {QStringLiteral("ALTER TABLE nf_entregas ADD COLUMN respondida INTEGER")});
     schema::EnsureShippedIndex(banco, QStringLiteral("nf_entregas_desfecho"));
+}
+
+namespace {
+void GaranteTabelaIncertas(db::Database& banco);
+}  // namespace
+
+// Whether a report given to neither of two requests that could own it is kept with that request.
+static bool TemRespostaIncerta(db::Database& banco, const QString& registro, qint64 entrega)
+{
+    GaranteTabelaIncertas(banco);
+    return banco.Scalar(QStringLiteral("select count(*) from respostas_incertas where registro = ? and entrega = ?"),
+                        {registro, entrega})
+               .toInt() > 0;
 }
 
 qint64 RegistraPedidoEntregue(db::Database& banco, Pedido tipo, const QString& serie, const QString& numero,
@@ -163,9 +202,10 @@ qint64 RegistraPedidoEntregue(db::Database& banco, Pedido tipo, const QString& s
                                        : DevidasDepoisDaEntrega(devida ? ultima->anteriores + 1 : ultima->anteriores, na);
             // A voiding has no status query to end a wait whose owed answer never comes (a request
             // the monitor lost): asking again is its only way out, so an answer charged to the
-            // latest request, or one lying at the hand-over, may have been its own, and settles
-            // what it owed.
-            else if (devida && ultima->descontadas == 0 && na.respostas == 0)
+            // latest request, one given to neither and kept with it, or one lying at the hand-over,
+            // may have been its own, and settles what it owed.
+            else if (devida && ultima->descontadas == 0 && na.respostas == 0 &&
+                     !TemRespostaIncerta(banco, QStringLiteral("nf_entregas"), ultima->id))
                 anteriores = ultima->anteriores + 1;
         }
     }
@@ -190,6 +230,35 @@ qint64 RegistraPedidoEntregue(db::Database& banco, Pedido tipo, const QString& s
     return banco.Scalar(QStringLiteral("select last_insert_rowid()")).toLongLong();
 }
 
+// Whether a request of e's name handed over before it may still be answered (RespostaAindaDevida):
+// what e owed earlier requests at its hand-over is owed no more once the last of them can no longer
+// be answered, and a report that names no request is then e's own.
+static bool AnteriorAindaDevida(db::Database& banco, const Entrega& e)
+{
+    if (e.anteriores <= 0)
+        return false;
+    QString sql = QString::fromLatin1(kCampos) +
+                  QStringLiteral("where serie = ? and nfnr = ? and tipo = ? and Chave = ? and rowid < ?");
+    QVariantList p{e.serie.trimmed(), Numero(e.numero), Tipo(e.tipo), e.chave.trimmed(), e.id};
+    if (e.nSeq > 0) {
+        sql += QStringLiteral(" and nseq = ?");
+        p << e.nSeq;
+    }
+    for (auto rs = banco.OpenRecordset(sql, p); !rs.Eof(); rs.MoveNext())
+        if (const auto a = Le(rs); a && RespostaAindaDevida(a->desfecho, a->respondida, a->encerrada))
+            return true;
+    return false;
+}
+
+// A request out as its owner holds it now: what it owed earlier requests at its hand-over is
+// owed no more once none of them can be answered any more.
+static std::optional<Entrega> Vigente(db::Database& banco, std::optional<Entrega> e)
+{
+    if (e && e->anteriores > 0 && !AnteriorAindaDevida(banco, *e))
+        e->anteriores = 0;
+    return e;
+}
+
 std::optional<Entrega> EntregaAberta(db::Database& banco, Pedido tipo, const QString& serie, const QString& numero,
                                      int nSeq)
 {
@@ -201,7 +270,7 @@ std::optional<Entrega> EntregaAberta(db::Database& banco, Pedido tipo, const QSt
         p << nSeq;
     }
     auto rs = banco.OpenRecordset(sql + QStringLiteral(" order by rowid desc limit 1"), p);
-    return Le(rs);
+    return Vigente(banco, Le(rs));
 }
 
 std::optional<Entrega> EntregaAbertaDaChave(db::Database& banco, const QString& chave)
@@ -210,7 +279,7 @@ std::optional<Entrega> EntregaAbertaDaChave(db::Database& banco, const QString& 
     auto rs = banco.OpenRecordset(QString::fromLatin1(kColunas) +
                                       QStringLiteral("and Chave = ? and tipo = 'NFE' order by rowid desc limit 1"),
                                   {chave.trimmed()});
-    return Le(rs);
+    return Vigente(banco, Le(rs));
 }
 
 int EncerraEntregas(db::Database& banco, Pedido tipo, const QString& serie, const QString& numero,
@@ -324,15 +393,23 @@ std::optional<Lida> DescartaRespostaAnterior(db::Database& banco, const Entrega&
 {
     if ((e.anteriores <= 0 && !naPasta) || !le)
         return std::nullopt;
+    if (!naPasta && e.id > 0 && !AnteriorAindaDevida(banco, e))
+        return std::nullopt;
     const QString primeira = PrimeiraResposta(respostas);
     if (primeira.isEmpty())
         return std::nullopt;
     const Lida lida = le(primeira);
     if (lida != Lida::PostaDeLado && lida != Lida::Gravada)
         return lida;
-    // Read, and recorded when it registered something: it goes, as that request's answer, once its
-    // charge is kept (with nothing owed, while this request is not taken, it is kept as read). One
-    // left (inside another transaction) or that cannot be deleted is read again, and recorded already.
+    // A refusal or an error report names no request of the name: while this request is out and an
+    // earlier one is owed its answer, either could own it, and it is given to neither (kept with
+    // this request's record and shown to the clerk). While this one still lies in the send folder
+    // only the earlier ones could. A registration is the authority's fact, recorded by le.
+    const bool incerta = lida == Lida::PostaDeLado && !naPasta && e.id > 0 && e.anteriores > 0;
+    if (incerta)
+        return PoeDeLadoRespostaIncerta(banco, QStringLiteral("nf_entregas"), e.id, primeira) ? lida : Lida::Incompleta;
+    // Otherwise it goes, as that request's answer, once its charge is kept; one left (inside
+    // another transaction) or that cannot be deleted is read again, and recorded already.
     const auto retirada = RetiraRespostaLida(banco, primeira, [&e](db::Database& b) {
         DescontaRespostaAnterior(b, e);
         return true;
@@ -375,41 +452,148 @@ bool RespostaAindaDevida(const QString& desfecho, bool respondida, const QDateTi
     return !encerrada.isValid() || encerrada.secsTo(clk::Now()) < kPrazoRespostaTardia;
 }
 
-namespace {
-
-// A wait's turn is a second: a file untouched for longer holds its size from one turn to the next.
-constexpr qint64 kAssentaMs = 2000;
-
-// An answer as it was read: its path, size and the moment it was last written.
-struct Identidade {
-    QString caminho;
-    qint64 tamanho = 0;
-    qint64 escrita = 0;
-    bool operator==(const Identidade&) const = default;
-};
-
-std::optional<Identidade> IdentidadeDe(const QString& caminho)
+bool RespostaAssentada(const QString& caminho)
 {
     const QFileInfo fi(fs::Resolve(caminho));
-    if (!fi.isFile())
-        return std::nullopt;
-    return Identidade{fi.absoluteFilePath(), fi.size(), fi.lastModified().toMSecsSinceEpoch()};
+    return fi.isFile() && fi.size() > 0 && fi.lastModified().msecsTo(QDateTime::currentDateTime()) > kPausaDoMonitorMs;
 }
 
-void GaranteTabelaDescontadas(db::Database& banco)
+bool XmlInteiro(const QString& caminho)
+{
+    const QFileInfo fi(fs::Resolve(caminho));
+    if (!fi.isFile() || fi.size() <= 0)
+        return false;
+    xml::Document d;
+    return d.LoadFile(fi.absoluteFilePath());
+}
+
+bool RespostaInteira(const QString& caminho)
+{
+    // An XML answer that never parses is whole too once it stood as long as a plain report: the
+    // monitor is done with it, and it is read (and found unreadable) rather than left under the
+    // name for the next request to take as its own.
+    return caminho.endsWith(QStringLiteral(".xml"), Qt::CaseInsensitive)
+               ? XmlInteiro(caminho) || RespostaAssentada(caminho)
+               : RespostaAssentada(caminho);
+}
+
+bool RespostaParada::operator()(const QString& caminho)
+{
+    const QFileInfo fi(fs::Resolve(caminho));
+    if (!fi.isFile() || fi.size() <= 0) {
+        vistas_.remove(caminho);
+        return false;
+    }
+    if (RespostaAssentada(caminho))
+        return true;
+    const qint64 escrita = fi.lastModified().toMSecsSinceEpoch();
+    const auto it = vistas_.constFind(caminho);
+    if (it == vistas_.constEnd() || it->tamanho != fi.size() || it->escrita != escrita) {
+        vistas_.insert(caminho, Vista{fi.size(), escrita, clk::Now()});
+        return false;
+    }
+    return it->desde.msecsTo(clk::Now()) > kPausaDoMonitorMs;
+}
+
+namespace {
+
+void GaranteTabelaIncertas(db::Database& banco)
 {
     static const QStringList tabela = {
-        schema::Statement(QStringLiteral("dados.mdb"), QStringLiteral("CREATE TABLE respostas_descontadas")),
-        schema::Statement(QStringLiteral("dados.mdb"), QStringLiteral("CREATE INDEX respostas_descontadas_caminho"))};
-    banco.EnsureSchema(QStringLiteral("select caminho, tamanho, escrita from respostas_descontadas where 0 = 1"), tabela);
+        schema::Statement(QStringLiteral("dados.mdb"), QStringLiteral("CREATE TABLE respostas_incertas")),
+        schema::Statement(QStringLiteral("dados.mdb"), QStringLiteral("CREATE INDEX respostas_incertas_entrega"))};
+    banco.EnsureSchema(QStringLiteral("select registro, entrega, caminho, tamanho, escrita, texto, lida, mostrada from "
+                                      "respostas_incertas where 0 = 1"),
+                       tabela);
 }
 
 }  // namespace
 
-bool RespostaAssentada(const QString& caminho)
+bool GuardaRespostaIncerta(db::Database& banco, const QString& registro, qint64 entrega, const QString& caminho,
+                           const QByteArray& texto, bool mostrada)
 {
-    const QFileInfo fi(fs::Resolve(caminho));
-    return fi.isFile() && fi.size() > 0 && fi.lastModified().msecsTo(QDateTime::currentDateTime()) >= kAssentaMs;
+    const auto id = IdentidadeDe(caminho);
+    if (!id)
+        return false;
+    GaranteTabelaIncertas(banco);
+    if (banco.Scalar(QStringLiteral("select count(*) from respostas_incertas where caminho = ? and tamanho = ? and "
+                                    "escrita = ?"),
+                     {id->caminho, id->tamanho, id->escrita})
+            .toInt() > 0)
+        return false;
+    banco.Execute(QStringLiteral("insert into respostas_incertas (registro, entrega, caminho, tamanho, escrita, texto, "
+                                 "lida, mostrada) values (?, ?, ?, ?, ?, ?, ?, ?)"),
+                  {registro, entrega, id->caminho, id->tamanho, id->escrita, texto, Agora(), mostrada ? 1 : 0});
+    return true;
+}
+
+QList<RespostaIncerta> MostraRespostasIncertas(db::Database& banco, const QString& registro, const QString& entregas,
+                                               const QVariantList& parametros)
+{
+    GaranteTabelaIncertas(banco);
+    const QString onde = QStringLiteral("registro = ? and coalesce(mostrada, 0) = 0 and entrega in (%1)").arg(entregas);
+    const QVariantList p = QVariantList{registro} + parametros;
+    QList<RespostaIncerta> lista;
+    QList<qint64> ids;
+    for (auto rs = banco.OpenRecordset(QStringLiteral("select rowid, caminho, texto from respostas_incertas where ") +
+                                           onde + QStringLiteral(" order by rowid"),
+                                       p);
+         !rs.Eof(); rs.MoveNext()) {
+        ids << rs[0].value().toLongLong();
+        lista << RespostaIncerta{rs[1].toString(), rs[2].value().toByteArray()};
+    }
+    for (const qint64 id : ids)
+        banco.Execute(QStringLiteral("update respostas_incertas set mostrada = 1 where rowid = ?"), {id});
+    return lista;
+}
+
+QList<RespostaIncerta> MostraRespostasIncertas(db::Database& banco, Pedido tipo, const QString& serie,
+                                               const QString& numero, int nSeq)
+{
+    GaranteTabelaEntregas(banco);
+    QString sql = QStringLiteral("select rowid from nf_entregas where serie = ? and nfnr = ? and tipo = ?");
+    QVariantList p{serie.trimmed(), Numero(numero), Tipo(tipo)};
+    if (nSeq > 0) {
+        sql += QStringLiteral(" and nseq = ?");
+        p << nSeq;
+    }
+    return MostraRespostasIncertas(banco, QStringLiteral("nf_entregas"), sql, p);
+}
+
+QStringList LinhasRespostaIncerta(const RespostaIncerta& r)
+{
+    QStringList linhas{QStringLiteral("Resposta do monitor que não diz a qual pedido responde (%1): pode ser deste "
+                                      "pedido ou de um anterior do mesmo documento:")
+                           .arg(QFileInfo(r.caminho).fileName())};
+    const QString texto = r.texto.contains("<") ? QString::fromUtf8(r.texto) : text::DecodeCp1252(r.texto);
+    for (const QString& linha : texto.split(u'\n'))
+        if (!linha.trimmed().isEmpty())
+            linhas << QStringLiteral("    ") + linha.trimmed();
+    linhas << QStringLiteral("Nada foi gravado por ela: o pedido continua aguardando. Em caso de dúvida, consulte a "
+                             "situação na SEFAZ.");
+    return linhas;
+}
+
+bool PoeDeLadoRespostaIncerta(db::Database& banco, const QString& registro, qint64 entrega, const QString& caminho)
+{
+    if (banco.InTransaction())
+        return false;
+    const auto id = IdentidadeDe(caminho);
+    if (!id)
+        return false;
+    const auto texto = text::ReadAllBytes(id->caminho);
+    if (!texto)
+        return false;
+    banco.BeginTrans();
+    try {
+        GuardaRespostaIncerta(banco, registro, entrega, caminho, *texto);
+        banco.CommitTrans();
+    } catch (...) {
+        banco.Rollback();
+        throw;
+    }
+    // Kept and committed: it goes as it was read; one written anew since is another answer.
+    return IdentidadeDe(caminho) == id && fs::DeleteFile(id->caminho);
 }
 
 Retirada RetiraRespostaLida(db::Database& banco, const QString& caminho, const std::function<bool(db::Database&)>& cobra)
@@ -448,7 +632,7 @@ Retirada RetiraRespostaLida(db::Database& banco, const QString& caminho, const s
 
 PostasDeLado PoeDeLadoNaEntrega(const db::DatabasePtr& banco, const QStringList& respostas, const LeResposta& le,
                                 const std::function<bool(db::Database&)>& lendo,
-                                const std::function<bool(db::Database&, bool)>& desconta)
+                                const std::function<bool(db::Database&, bool)>& desconta, const Incerta& incerta)
 {
     PostasDeLado p;
     if (!le || respostas.isEmpty())
@@ -494,11 +678,22 @@ PostasDeLado PoeDeLadoNaEntrega(const db::DatabasePtr& banco, const QStringList&
                 ++p.ficam;
                 continue;
             }
-            desconta(*banco, true);
+            // Two requests of the name could own it: given to neither, kept with the record and shown.
+            if (const auto dono = incerta ? incerta(*banco) : std::nullopt) {
+                const auto texto = text::ReadAllBytes(id->caminho);
+                if (!texto) {
+                    ++p.ficam;
+                    continue;
+                }
+                GuardaRespostaIncerta(*banco, dono->first, dono->second, primeira, *texto);
+                ++p.incertas;
+            } else {
+                desconta(*banco, true);
+                ++p.postas;
+            }
             banco->Execute(QStringLiteral("insert into respostas_descontadas (caminho, tamanho, escrita) values (?, ?, ?)"),
                            {id->caminho, id->tamanho, id->escrita});
             vao << *id;
-            ++p.postas;
         }
         t.Commit();
     });
@@ -548,6 +743,13 @@ PostasDeLado PoeDeLadoNaEntrega(const db::DatabasePtr& banco, Pedido tipo, const
                 ultima->respondida = true;
             }
             return true;
+        },
+        [&](db::Database&) -> std::optional<std::pair<QString, qint64>> {
+            // The latest still owed its own answer and owing an earlier one's: either could own it.
+            if (!ultima || ultima->anteriores <= 0 || substitui ||
+                !RespostaAindaDevida(ultima->desfecho, ultima->respondida, ultima->encerrada))
+                return std::nullopt;
+            return std::pair{QStringLiteral("nf_entregas"), ultima->id};
         });
 }
 
@@ -636,10 +838,10 @@ DonoDoRelatorio RelatorioDaEmissao(db::Database& banco, const Entrega& e, const 
             return anterior(a);
     const QString lote = LoteNomeado(relatorio);
     if (lote.isEmpty()) {
-        // It names no request: the one owed first is answered first.
-        if (e.anteriores > 0)
-            return anterior();
-        if (!e.lote.trimmed().isEmpty())
+        // It names no request: while an earlier request is owed its answer, it or this one could own
+        // it, and it is given to neither; so too while this one is numbered (the monitor names the
+        // batch of the request it reports).
+        if (e.anteriores > 0 || !e.lote.trimmed().isEmpty())
             d.dono = DonoRelatorio::Incerto;
         return d;
     }
@@ -687,9 +889,11 @@ void SetPausaRespostasTestHook(std::function<void()> pausa) { PausaRespostas() =
 
 QList<RespostaVista> RespostasInteiras(const QStringList& caminhos)
 {
+    // Whole by the one rule; looked at again after a pause, so that one written to between the
+    // rule's look and the read is left too.
     QList<RespostaVista> primeira;
     for (const QString& c : caminhos)
-        if (fs::FileExists(c))
+        if (fs::FileExists(c) && RespostaInteira(c))
             if (const auto v = Vista(c))
                 primeira << *v;
     if (primeira.isEmpty())

@@ -14,10 +14,13 @@
 #include "platform/db.h"
 
 #include <QDateTime>
+#include <QHash>
+#include <QVariantList>
 #include <QList>
 #include <QString>
 #include <functional>
 #include <optional>
+#include <utility>
 
 namespace nfe::estado {
 
@@ -159,16 +162,103 @@ inline constexpr qint64 kPrazoRespostaTardia = 60 * 60;  // seconds
 // own answer.
 bool RespostaAindaDevida(const QString& desfecho, bool respondida, const QDateTime& encerrada);
 
-// Whether an answer the monitor writes in place has settled: not empty, and not written to for
-// longer than a wait's turn (the waits read a report once its size holds from one turn to the
-// next). One still being written is neither read nor removed at a hand-over: it waits for the
-// request it belongs to.
+// ---- When an answer lying under a request's name is whole ---------------------------------------
+//
+// One rule, at every hand-over and in every wait: a monitor writes an answer in place, and may
+// pause between its passes (the project's slow monitor pauses a second); kPausaDoMonitorMs is that
+// pause with a margin. An XML answer is whole once it parses whole; a plain-text report (the
+// monitor's error report, an event's text answer) once it has stood unchanged longer than
+// kPausaDoMonitorMs: a first pass is never read for the whole, and a refusal is shown that much
+// later.
+inline constexpr qint64 kPausaDoMonitorMs = 3000;
+// Whether the report (its path) has stood unchanged longer than kPausaDoMonitorMs by its write time:
+// not empty, and not written to since. What a hand-over asks, in one look. One still being written
+// is neither read nor removed at a hand-over: it waits for the request it belongs to.
 bool RespostaAssentada(const QString& caminho);
+// Whether an XML answer (its path) parses whole.
+bool XmlInteiro(const QString& caminho);
+// The rule by the kind of the file: an .xml by its parse (or, one that never parses, as
+// RespostaAssentada), anything else as RespostaAssentada.
+bool RespostaInteira(const QString& caminho);
+// The same rule for a wait that looks at a report turn after turn: whole once it has stood unchanged
+// longer than kPausaDoMonitorMs, by its write time or since this wait first saw it as it is (on the
+// program's clock: a wait's turns are the clock's seconds).
+class RespostaParada {
+public:
+    bool operator()(const QString& caminho);
+
+private:
+    struct Vista {
+        qint64 tamanho = 0, escrita = 0;
+        QDateTime desde;
+    };
+    QHash<QString, Vista> vistas_;
+};
+
+// ---- Which answers name their request, and what the clerk sees -----------------------------------
+//
+// - The NF-e emission: its results (-pro-rec.xml) name the request by the digest the authority
+//   echoes, its batch answers by their number; an error report (-nfe.err) names one only when it
+//   carries a request's digest or batch number (RelatorioDaEmissao). A report naming this request
+//   ends its wait as "erro do monitor" and is shown; one naming an earlier request is charged to
+//   it and shown as "Relatório de erro de um envio anterior desta chave (não é o retorno deste
+//   envio):"; one naming none while an earlier request of the key is owed its answer, or while
+//   this one is numbered, is Incerto: shown with "O relatório de erro não traz o lote nem o digesto
+//   deste envio: a NF-e continua aguardando...", kept with the record, and the status query settles.
+// - The events (NF-e cancellation and letter, CT-e cancellation and letter, manifest closing and
+//   cancellation) and the voiding: an answer names the key, the event and its sequence (the
+//   voiding's, the range), never which request of that name it answers; an error report names
+//   nothing. So:
+//   - an answer whose status registers what was asked (135, 136, 155, 102, and the duplicates) is
+//     the authority's fact whichever request earned it: recorded by the owner as the event it
+//     registers (a letter's text from the answer or the status query, never the request's), and it
+//     ends every request of the name;
+//   - a refusal or an error report read while only one request of the name could own it (nothing
+//     else owed, or the request read for still lies in the send folder so that only earlier ones
+//     could) is that request's: it ends that one's wait and the clerk sees it as its answer;
+//   - read while two could own it (the request out and an earlier one the monitor took and never
+//     answered, Entrega::anteriores), it is given to neither: kept with the record of the request
+//     whose wait or hand-over read it (GuardaRespostaIncerta), shown to the clerk once, labelled as
+//     of this request or an earlier one of the name (LinhasRespostaIncerta), and nothing is
+//     recorded refused or ended on it. The request stays out until its time limit, "Aguardar?"
+//     Não and the status query, which ends each open request of the name it finds no event for;
+//     the voiding, which has no status query, by asking again and "NF Pendentes".
+// - Whatever a reader removes is first charged or kept as shown, committed, and the file goes only
+//   if it is still as it was read.
+// The record a report given to neither is kept with (registro: "nf_entregas" or the transport's
+// "EntregasTransporte"; entrega: its rowid). Throws db::DbError.
+struct RespostaIncerta {
+    QString caminho;
+    QByteArray texto;
+};
+// Keeps, in the caller's transaction, the report (its path, as it lies now, with its text) read
+// under the name of request entrega and given to neither request that could own it. A file kept
+// already as it lies is not kept twice: returns whether it was new.
+// mostrada: the caller shows it to the clerk itself.
+bool GuardaRespostaIncerta(db::Database& banco, const QString& registro, qint64 entrega, const QString& caminho,
+                           const QByteArray& texto, bool mostrada = false);
+// The reports kept so (for the requests of the record whose rowids the SQL subquery entregas
+// selects, with its parameters) that the clerk has not been shown yet, oldest first; marked shown.
+QList<RespostaIncerta> MostraRespostasIncertas(db::Database& banco, const QString& registro, const QString& entregas,
+                                               const QVariantList& parametros = {});
+// The same for the NF-e requests of that kind and number (of that sequence, for nSeq above 0).
+QList<RespostaIncerta> MostraRespostasIncertas(db::Database& banco, Pedido tipo, const QString& serie,
+                                               const QString& numero, int nSeq = 0);
+// The lines a window shows for one.
+QStringList LinhasRespostaIncerta(const RespostaIncerta& r);
+// Reads, keeps as given to neither, commits and then removes (only if still as read) the report
+// caminho read under the name of request entrega of the record registro: the shared step of the
+// waits and hand-overs that read a report two requests could own. banco outside any transaction
+// (inside one, nothing is removed: returns false and the report stays). Whether it went or was
+// kept already.
+bool PoeDeLadoRespostaIncerta(db::Database& banco, const QString& registro, qint64 entrega, const QString& caminho);
 
 // What a hand-over put aside before its request was written.
 struct PostasDeLado {
     int postas = 0;         // read, charged and removed now
     int ficam = 0;          // left where they lie: still being written, a registration, or unreadable
+    int incertas = 0;       // of those removed, given to neither of two requests that could own them:
+                            // kept with the record (GuardaRespostaIncerta), to be shown to the clerk
     bool apagadas = true;   // every answer charged (now, or by a hand-over stopped before its removal)
                             // is gone from under the name; else nothing may be handed over under it
 };
@@ -182,9 +272,15 @@ struct PostasDeLado {
 // anywhere thus leaves each answer either charged or where it lay; one found again as it was read
 // when charged (the removal never came) goes without a second charge. While lendo says a request
 // of the name is out whose wait reads what lies there, nothing is read. Throws db::DbError.
+// incerta, asked before desconta charges a refusal or an error report (none names its request):
+// the record and rowid of the request it is kept with when two requests of the name could own it
+// (the latest still owed its own answer and owing an earlier one's), given to neither; nullopt
+// when only one could, which desconta charges.
+using Incerta = std::function<std::optional<std::pair<QString, qint64>>(db::Database&)>;
 PostasDeLado PoeDeLadoNaEntrega(const db::DatabasePtr& banco, const QStringList& respostas, const LeResposta& le,
                                 const std::function<bool(db::Database&)>& lendo,
-                                const std::function<bool(db::Database&, bool cobra)>& desconta);
+                                const std::function<bool(db::Database&, bool cobra)>& desconta,
+                                const Incerta& incerta = {});
 // The same for a request of the invoice's record of that kind, number, key and sequence whose file
 // is pedido in the monitor's send folder: the charge goes to the latest request of the name (what it
 // still owed first, then its own while it is owed: RespostaAindaDevida). Nothing is read while a
@@ -240,11 +336,11 @@ enum class DonoRelatorio {
     Este,      // e's: it names e's digest or batch, or it names no request while e has no batch
                // number and no earlier request of the key is owed an answer (nothing else can own it)
     Anterior,  // an earlier request's: it names that one's digest or batch (or a batch e does not
-               // have), e still lies in the send folder, or it names no request while an earlier one
-               // is owed its answer first
-    Incerto,   // it names no request, nothing earlier is owed, and e is numbered: a monitor names
-               // the batch of the request it reports, so this may say nothing of e's outcome (a
-               // failed query of its receipt); e stays out, and the status query settles it
+               // have), or e still lies in the send folder
+    Incerto,   // it names no request while an earlier request of the key is owed its answer (either
+               // could own it), or while e is numbered (a monitor names the batch of the request it
+               // reports, so this may say nothing of e's outcome): given to neither, shown and kept
+               // with the record; e stays out, and the status query settles it
 };
 struct DonoDoRelatorio {
     DonoRelatorio dono = DonoRelatorio::Este;
@@ -260,9 +356,9 @@ struct RespostaVista {
     qint64 escrita = 0;  // when it was last written, in ms since the epoch
 };
 // The answers among caminhos (their paths; those not there are passed over) that are whole, as a
-// hand-over reads them: not empty, and the same size and time written at two looks a short pause
-// apart. One still growing (a monitor may write it in passes) is left for the wait of the request
-// handed over, which reads it once its size settles.
+// hand-over reads them: whole by the one rule (RespostaInteira), and the same size and time written
+// at two looks a short pause apart. One still being written (a monitor may write it in passes) is
+// left for the wait of the request handed over, which reads it once whole.
 QList<RespostaVista> RespostasInteiras(const QStringList& caminhos);
 // Whether the answer still is as it was seen (not written again since).
 bool AindaComoVista(const RespostaVista& r);

@@ -382,11 +382,15 @@ estado::Lida LeRespostaAnterior(const QString& id, const QString& caminho)
 }  // namespace
 
 QString RespostaDoPedido(const db::DatabasePtr& banco, const QString& serie, const QString& numero, const QString& id,
-                         bool* anteriorDescartada)
+                         bool* anteriorDescartada, const std::function<bool(const QString&)>& inteira)
 {
     if (id.isEmpty() || Var.PastaRetorno.isEmpty())
         return {};
     const QString erro = ArquivoErro(id), resposta = ArquivoResposta(id);
+    // A wait reads nothing of the name before it is whole: a monitor writing in two passes never
+    // has its first pass taken.
+    if (inteira && ((fs::FileExists(erro) && !inteira(erro)) || (fs::FileExists(resposta) && !inteira(resposta))))
+        return {};
     const bool temErro = fs::FileExists(erro);
     const estado::Desfecho d = estado::DesfechoDoStatus(estado::Pedido::Inutilizacao, StatusDaResposta(id));
     const bool voidou = d == estado::Desfecho::Registra || d == estado::Desfecho::JaRegistrado;

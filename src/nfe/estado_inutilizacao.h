@@ -114,9 +114,12 @@ estado::Desfecho DesfechoDaResposta(const estado::Entrega& e);
 // answer (estado::Entrega::anteriores, then charged): it is read, put aside once it is whole, and
 // "" returned (anteriorDescartada, when given, set once one went); one still being written stays,
 // and "" is returned. An answer that the number was used by an NF-e (241) holds whichever request
-// it answers, as one that it is voided. Throws db::DbError.
+// it answers, as one that it is voided. inteira, when given (a wait's RespostaParada), tells a
+// report or an answer whole by the one rule: one not whole yet counts as not there. Throws
+// db::DbError.
 QString RespostaDoPedido(const db::DatabasePtr& banco, const QString& serie, const QString& numero, const QString& id,
-                         bool* anteriorDescartada = nullptr);
+                         bool* anteriorDescartada = nullptr,
+                         const std::function<bool(const QString&)>& inteira = {});
 
 // What the answers of the number's voiding still out did.
 struct RespostaLida {

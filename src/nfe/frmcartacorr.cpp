@@ -460,8 +460,16 @@ void frmcartacorr::AguardaRetornoCce(const Carta& c)
     const QString resposta = nfe::cce::NomeResposta(c.chave, c.nSeq);
     const QString erro = nfe::cce::NomeErro(c.chave, c.nSeq);
     const QString pasta = fs::Resolve(Var.PastaRetorno);
-    // The monitor writes in place: an answer is read once complete.
-    fs::SteadyFile erroCompleto;
+    // The monitor writes in place: an answer is read once complete, an error report once it stood
+    // unchanged longer than the monitor pauses between its passes.
+    nfe::estado::RespostaParada erroCompleto;
+    // What the hand-over read and gave to neither request of the sequence.
+    try {
+        for (const auto& r :
+             nfe::estado::MostraRespostasIncertas(*db_, nfe::estado::Pedido::CartaCorrecao, c.serie, c.nf, c.nSeq))
+            List1->addItems(nfe::estado::LinhasRespostaIncerta(r));
+    } catch (const db::DbError&) {
+    }
     QString achado;
     // An earlier request's registration of the sequence, read in the wait: recorded with the text
     // it registered, or left for the status query.
@@ -480,6 +488,9 @@ void frmcartacorr::AguardaRetornoCce(const Carta& c)
                     // request can only be answered as its duplicate.
                     try {
                         const auto lida = nfe::cce::DescartaRespostaAnterior(*db_, c.serie, c.nf, c.chave, c.nSeq);
+                        for (const auto& r : nfe::estado::MostraRespostasIncertas(
+                                 *db_, nfe::estado::Pedido::CartaCorrecao, c.serie, c.nf, c.nSeq))
+                            List1->addItems(nfe::estado::LinhasRespostaIncerta(r));
                         if (lida == nfe::estado::Lida::Gravada || lida == nfe::estado::Lida::Fica) {
                             anterior = lida;
                             return true;

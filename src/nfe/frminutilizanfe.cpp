@@ -192,12 +192,19 @@ void frminutilizanfe::Command1_Click()
     const QString resposta = nfe::inut::ArquivoResposta(IdInutilizacao);
     QString achado;
     bool anterior = false, avisado = false;
+    // Whole by the one rule before anything of the name is read.
+    nfe::estado::RespostaParada inteira;
     esperando_ = true;
     const bool chegou = acbr::EsperaAteVirarMinuto(
         [&] {
             // What an earlier request of the number left is no answer of this one.
             try {
-                achado = nfe::inut::RespostaDoPedido(db_, SerieSolicitada, NumeroSolicitado, IdInutilizacao, &anterior);
+                achado = nfe::inut::RespostaDoPedido(db_, SerieSolicitada, NumeroSolicitado, IdInutilizacao, &anterior,
+                                                     [&](const QString& c) { return inteira(c); });
+                // What the hand-over or this wait read and gave to neither request of the number.
+                for (const auto& r : nfe::estado::MostraRespostasIncertas(*db_, nfe::estado::Pedido::Inutilizacao,
+                                                                          SerieSolicitada, NumeroSolicitado))
+                    List1->addItems(nfe::estado::LinhasRespostaIncerta(r));
             } catch (const db::DbError&) {
                 achado.clear();  // read again on the next turn
             }

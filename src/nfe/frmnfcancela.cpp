@@ -642,9 +642,14 @@ void frmnfcancela::aguardaResposta(const QString& chave)
 {
     const QString resposta = canc::ArquivoResposta(chave);
     const QString erroResposta = canc::ArquivoErroResposta(chave);
-    // The monitor writes in place: an answer is read once complete, an error report once its
-    // size settles.
-    fs::SteadyFile completo;
+    // The monitor writes in place: an answer is read once complete, an error report once it stood
+    // unchanged longer than the monitor pauses between its passes.
+    nfe::estado::RespostaParada completo;
+    // What the hand-over read and gave to neither request of the key.
+    try {
+        mostraRespostasIncertas();
+    } catch (const db::DbError&) {
+    }
     auto erroPedido = [&] {
         const QStringList nomes = fs::ListFiles(Var.PastaRetorno, canc::PadraoErroPedido(chave));
         return std::any_of(nomes.begin(), nomes.end(), [&](const QString& n) { return completo(Var.PastaRetorno + n); });
@@ -659,6 +664,7 @@ void frmnfcancela::aguardaResposta(const QString& chave)
         try {
             const canc::Anteriores a = canc::DescartaRespostasAnteriores(
                 *dados_, nfe::SerieDaNotaDigitada(txtSerie->text()), txtnfnr->text(), chave);
+            mostraRespostasIncertas();
             anteriorGravado = anteriorGravado || a.gravado;
             return anteriorGravado || !a.anterior;
         } catch (const db::DbError&) {
@@ -765,6 +771,14 @@ void frmnfcancela::cancelamentoAnteriorGravado(const QString& fim)
         List1->addItem(e.message());
     }
     encerraCancelamento();
+}
+
+void frmnfcancela::mostraRespostasIncertas()
+{
+    for (const auto& r : nfe::estado::MostraRespostasIncertas(*dados_, nfe::estado::Pedido::Cancelamento,
+                                                              nfe::SerieDaNotaDigitada(txtSerie->text()),
+                                                              txtnfnr->text()))
+        List1->addItems(nfe::estado::LinhasRespostaIncerta(r));
 }
 
 void frmnfcancela::encerraPedido(const QString& desfecho)

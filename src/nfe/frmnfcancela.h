@@ -89,6 +89,8 @@ protected:
 
 private:
     void confirmacaoForcada();
+    // What a wait or the hand-over read that two requests of the key could own: shown once.
+    void mostraRespostasIncertas();
     // The answer read refuses the cancellation (or the monitor reported an error): its request
     // is out no longer.
     void encerraPedido(const QString& desfecho);

@@ -592,6 +592,12 @@ void frmnfe::passoLote()
             const bool deste = dono && dono->dono == nfe::estado::DonoRelatorio::Este;
             if (deste)
                 encerraEntrega(QStringLiteral("erro do monitor"));
+            // Given to neither request that could own it: a copy is kept with this one's record
+            // before the clerk reads it and it goes.
+            else if (dono && entrega)
+                NoRegistro([&](db::Database& b) {
+                    nfe::estado::GuardaRespostaIncerta(b, QStringLiteral("nf_entregas"), entrega->id, erro, *relatorio, true);
+                });
             visualizaErro(erro, true);
             if (!deste)
                 List1->addItem(QStringLiteral("O relatório de erro não traz o lote nem o digesto deste envio: a NF-e "

@@ -8,6 +8,7 @@
 // with fast timers both tick at once and each Timer2 tick moves the clock on by one second.
 #pragma once
 
+#include "nfe/entregas_nfe.h"
 #include "platform/forms.h"
 #include "platform/fs.h"
 
@@ -146,7 +147,7 @@ private:
     QString digestoPedido_;
     QStringList recibosAnteriores_;  // receipts whose result proved an earlier request's
     // The monitor writes its error report in place: it is read once its size settles.
-    fs::SteadyFile erroInteiro_;
+    nfe::estado::RespostaParada erroInteiro_;
     // An earlier request's error report, put aside: the clerk is told what came, never as this
     // request's refusal, and where the authority's word is had.
     void contaRelatorioAnterior(const QByteArray& relatorio);

@@ -212,10 +212,22 @@ bool DescartaRespostaAnterior(db::Database& banco, const Entrega& e, const QStri
         if (!d.LoadFile(fs::Resolve(primeira)))
             return false;
     }
-    // Charged and committed before it goes; inside another transaction it stays for a reader outside.
-    return nfe::estado::RetiraRespostaLida(banco, primeira, [&e](db::Database& b) {
-               return DescontaRespostaAnterior(b, e);
-           }) == nfe::estado::Retirada::Retirada;
+    // A refusal or an error report names no request of the name: this one, out, and the earlier one
+    // owed its answer could each own it. Given to neither: kept with this request's record, shown
+    // to the clerk by the wait, and nothing recorded refused or ended on it.
+    return nfe::estado::PoeDeLadoRespostaIncerta(banco, QStringLiteral("EntregasTransporte"), e.id, primeira);
+}
+
+QList<nfe::estado::RespostaIncerta> MostraRespostasIncertas(db::Database& banco, const QString& chave,
+                                                            const QString& evento, int seq)
+{
+    const Entrega e = EntregaDe(chave, evento, seq);
+    QVariantList p{chave.trimmed()};
+    if (evento == kPedidoCarta)
+        p << seq;
+    return nfe::estado::MostraRespostasIncertas(
+        banco, QStringLiteral("EntregasTransporte"),
+        QStringLiteral("select rowid from EntregasTransporte where Chave = ? and ") + MesmoNome(e), p);
 }
 
 namespace {
@@ -294,6 +306,13 @@ nfe::estado::PostasDeLado PoeDeLadoNaEntrega(const db::DatabasePtr& banco, const
                 ultima->respondida = true;
             }
             return true;
+        },
+        [&](db::Database&) -> std::optional<std::pair<QString, qint64>> {
+            // The latest still owed its own answer and owing an earlier one's: either could own it.
+            if (!ultima || ultima->resolvida() || ultima->e.anteriores <= 0 ||
+                !ultima->propriaDevida(substitui && ultima->e.evento == e.evento))
+                return std::nullopt;
+            return std::pair{QStringLiteral("EntregasTransporte"), ultima->e.id};
         });
 }
 

@@ -76,7 +76,14 @@ bool DescontaRespostaAnterior(db::Database& banco, const Entrega& e);
 // and charges it; an answer whose status says the authority registered the event stands, whichever
 // request it answers, and is left to be read; so is an answer still being written (respostas: the
 // answer first), until it is whole. Returns whether one went. Throws db::DbError.
+// A refusal or an error report, which names no request, is given to neither of the two that could
+// own it (this one and the earlier one owed): kept with this request's record
+// (nfe::estado::PoeDeLadoRespostaIncerta), to be shown by the wait (MostraRespostasIncertas).
 bool DescartaRespostaAnterior(db::Database& banco, const Entrega& e, const QStringList& respostas);
+// The reports kept so with the key's event requests of that kind's name (a letter's sequence) not
+// shown to the clerk yet, marked shown. Throws db::DbError.
+QList<nfe::estado::RespostaIncerta> MostraRespostasIncertas(db::Database& banco, const QString& chave,
+                                                            const QString& evento, int seq = 0);
 // At an event request's hand-over, before anything of its name goes: each answer lying under the
 // name (respostas: their paths, the answer first, then the error reports), in the order the
 // monitor wrote them, read as nfe::estado::LeRespostasNaEntrega reads them. An error report, and a

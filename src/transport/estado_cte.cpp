@@ -416,8 +416,8 @@ bool GravaCartaArquivada(db::Database& banco, const CteAutorizado& c, int seq)
 }
 
 // The registration of the pending letter's sequence lying first under its names, while an earlier
-// request of it is owed its answer: the earlier letter, recorded with its own text from the
-// monitor's archive.
+// request of it is owed its answer: whichever request earned it, the letter recorded with the text
+// of the monitor's archive (the authority's), and every request of the sequence ended.
 CartaAnterior LeCartaAnterior(db::Database& banco, const transporte::Entrega& e)
 {
     if (e.evento != transporte::kPedidoCarta || e.anteriores <= 0)
@@ -435,10 +435,12 @@ CartaAnterior LeCartaAnterior(db::Database& banco, const transporte::Entrega& e)
     const auto c = CteDaChave(banco, e.chave);
     if (!c)
         return CartaAnterior::Nenhuma;
-    // Its text recorded, then charged and committed before the file goes.
+    // The registration is the authority's fact whichever request earned it: its text recorded, it
+    // ends every request of the sequence, charged to none, and that is committed before the file
+    // goes.
     if (!GravaCartaArquivada(banco, *c, e.seq) ||
-        nfe::estado::RetiraRespostaLida(banco, primeira, [&e](db::Database& b) {
-            transporte::DescontaRespostaAnterior(b, e);
+        nfe::estado::RetiraRespostaLida(banco, primeira, [&e, &lido](db::Database& b) {
+            transporte::EncerraEntregas(b, e.chave, transporte::kPedidoCarta, lido->status);
             return true;
         }) != nfe::estado::Retirada::Retirada)
         return CartaAnterior::Fica;

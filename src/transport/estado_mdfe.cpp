@@ -642,6 +642,16 @@ bool RespostaDeOutroPedido(const std::function<bool()>& descarta)
     }
 }
 
+void MostraRespostasIncertas(db::Database& banco, QListWidget* lista, const QString& chave, const QString& evento,
+                             int seq)
+{
+    try {
+        for (const auto& r : transporte::MostraRespostasIncertas(banco, chave, evento, seq))
+            lista->addItems(nfe::estado::LinhasRespostaIncerta(r));
+    } catch (const db::DbError&) {
+    }
+}
+
 bool RespostaDeOutroPedido(const std::function<bool(QList<EventoGravado>*)>& descarta, QListWidget* lista,
                            const QString& esperado)
 {

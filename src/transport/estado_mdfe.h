@@ -149,6 +149,11 @@ void AnotaNoDono(const std::function<void()>& anota);
 // name (descarta: the owner's DescartaRespostaAnterior): true when it was put aside, and the wait
 // goes on. A database error goes on too: the answer is asked about again on the next turn.
 bool RespostaDeOutroPedido(const std::function<bool()>& descarta);
+// The reports read under the name of the key's requests of that kind (a letter's sequence) and
+// given to neither of two requests that could own them, each shown once in lista, labelled so. A
+// database error shows nothing now: they are shown on the next turn.
+void MostraRespostasIncertas(db::Database& banco, QListWidget* lista, const QString& chave, const QString& evento,
+                             int seq = 0);
 struct EventoGravado;
 // The same where the owner may find another event's answer (descarta fills the list it is given
 // with what it recorded of them): each is told in the window's lista (LinhasDoEventoGravado;

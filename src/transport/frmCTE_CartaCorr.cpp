@@ -479,16 +479,19 @@ void frmCTE_CartaCorr::aguardaRetorno(int seq)
             return transporte::RespostaDeOutroPedido([&] {
                 cte::CartaAnterior lida = cte::CartaAnterior::Nenhuma;
                 const bool foi = cte::DescartaRespostaAnterior(*cte::BancoCte(), chave_, transporte::kPedidoCarta, &lida);
+                // Recorded with the authority's text, it ends every request of the sequence: this
+                // wait too.
                 if (lida == cte::CartaAnterior::Gravada && anterior == cte::CartaAnterior::Nenhuma) {
                     anterior = lida;
                     List1->addItem(naoRegistrado + QStringLiteral(" A carta foi gravada com o texto registrado."));
-                    List1->addItem(QStringLiteral("Aguardando o retorno deste envio..."));
+                    return false;
                 }
                 // Without the archive the registration ends the wait, unread as this request's.
                 if (lida == cte::CartaAnterior::Fica) {
                     anterior = lida;
                     return false;
                 }
+                transporte::MostraRespostasIncertas(*cte::BancoCte(), List1, chave_, transporte::kPedidoCarta, seq);
                 return foi;
             });
         });
@@ -507,8 +510,13 @@ void frmCTE_CartaCorr::aguardaRetorno(int seq)
         leItens();
         return;
     }
-    if (anterior == cte::CartaAnterior::Gravada)
+    if (anterior == cte::CartaAnterior::Gravada) {
         leItens();
+        List1->addItem(QStringLiteral("Termino da transmissão"));
+        Command2->setEnabled(true);
+        Command5->setEnabled(true);
+        return;
+    }
     // Answered (registered, refused or reported in error), the letter waits no more; given up, it
     // is still out.
     if (e.desfecho != mdfe::Desfecho::Desistiu)

@@ -154,6 +154,14 @@ void frmCTE_GeraXML::Form_Activate()
     Unload();
 }
 
+bool frmCTE_GeraXML::inteira(const QString& caminho)
+{
+    // One that never parses is whole too once it stood: read, and found unreadable.
+    if (caminho.endsWith(QStringLiteral(".xml"), Qt::CaseInsensitive) && nfe::estado::XmlInteiro(caminho))
+        return true;
+    return completo_(caminho);
+}
+
 frmCTE_GeraXML::Chegada frmCTE_GeraXML::aguarda(const QString& resposta, const QStringList& erros,
                                                 const std::function<bool(const QString&)>& aceita, QString* erroChegado)
 {
@@ -168,12 +176,12 @@ frmCTE_GeraXML::Chegada frmCTE_GeraXML::aguarda(const QString& resposta, const Q
                 chegou = Chegada::Saida;
                 return true;
             }
-            if (fs::FileExists(resposta) && completo_(resposta) && (!aceita || aceita(resposta))) {
+            if (fs::FileExists(resposta) && inteira(resposta) && (!aceita || aceita(resposta))) {
                 chegou = Chegada::Resposta;
                 return true;
             }
             for (const QString& erro : erros) {
-                if (fs::FileExists(erro) && completo_(erro)) {
+                if (fs::FileExists(erro) && inteira(erro)) {
                     if (erroChegado)
                         *erroChegado = erro;
                     chegou = Chegada::Erro;

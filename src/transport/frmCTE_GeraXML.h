@@ -7,6 +7,7 @@
 // ProcessoConcluido ("S" once the authorised copy was found).
 #pragma once
 
+#include "nfe/entregas_nfe.h"
 #include "platform/forms.h"
 #include "platform/fs.h"
 
@@ -74,7 +75,10 @@ private:
     bool registraAutorizacao(const QString& arquivo);
     void imprime(const QString& xml);
 
-    fs::SteadyFile completo_;  // an answer is read once its size settles
+    // An answer is read once whole by the one rule: an XML once it parses, a report once it stood
+    // unchanged longer than the monitor pauses between passes.
+    nfe::estado::RespostaParada completo_;
+    bool inteira(const QString& caminho);
     QString chave_;
     // The digest of the request handed over, as the monitor signed it ("" not found): a result
     // whose protocol echoes another is an earlier request's of the key.

@@ -266,9 +266,11 @@ void frmCTe_Cancela::Command1_Click()
     const mdfe::EsperaEvento e = mdfe::AguardaEvento(
         chave, fs::Join(pastaMes, nome), [this](int s) { Command3->setText(QString::number(s)); },
         [&] {
-            return transporte::RespostaDeOutroPedido([&] {
+            const bool outro = transporte::RespostaDeOutroPedido([&] {
                 return cte::DescartaRespostaAnterior(*cte::BancoCte(), chave, transporte::kPedidoCancelamento);
             });
+            transporte::MostraRespostasIncertas(*cte::BancoCte(), List1, chave, transporte::kPedidoCancelamento);
+            return outro;
         });
     aguardando_ = false;
     Command3->setText(QStringLiteral("CONFIRMAR"));

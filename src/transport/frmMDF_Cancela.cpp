@@ -269,12 +269,14 @@ void frmMDF_Cancela::Command1_Click()
     const mdfe::EsperaEvento e = mdfe::AguardaEvento(
         chave, arquivoMes_, [this](int s) { Command3->setText(QString::number(s)); }, [&] {
             // The closing's answer is the closing's: recorded as such, told, and the wait goes on.
-            return transporte::RespostaDeOutroPedido(
+            const bool outro = transporte::RespostaDeOutroPedido(
                 [&](QList<transporte::EventoGravado>* gravados) {
                     return mdfe::DescartaRespostaAnterior(*saida::BancoDados(), chave, transporte::kPedidoCancelamento,
                                                           gravados);
                 },
                 List1, transporte::kPedidoCancelamento);
+            transporte::MostraRespostasIncertas(*saida::BancoDados(), List1, chave, transporte::kPedidoCancelamento);
+            return outro;
         });
     aguardando_ = false;
     Command3->setText(QStringLiteral("CONFIRMAR"));

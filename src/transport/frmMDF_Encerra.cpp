@@ -452,12 +452,14 @@ void frmMDF_Encerra::pedido()
                 return false;
             // The cancellation's answer is the cancellation's: recorded as such, told, and the
             // wait goes on.
-            return transporte::RespostaDeOutroPedido(
+            const bool outro = transporte::RespostaDeOutroPedido(
                 [&](QList<transporte::EventoGravado>* gravados) {
                     return mdfe::DescartaRespostaAnterior(*saida::BancoDados(), chave, transporte::kPedidoEncerramento,
                                                           gravados);
                 },
                 List1, transporte::kPedidoEncerramento);
+            transporte::MostraRespostasIncertas(*saida::BancoDados(), List1, chave, transporte::kPedidoEncerramento);
+            return outro;
         });
     aguardando_ = false;
     ocupado_ = false;

@@ -7,6 +7,7 @@
 // authorised copy was found).
 #pragma once
 
+#include "nfe/entregas_nfe.h"
 #include "platform/forms.h"
 #include "platform/fs.h"
 
@@ -69,7 +70,8 @@ private:
     QString digestoPedido_;           // "" not found: an answer cannot be told from another's
     QStringList digestosAnteriores_;  // earlier requests' answers seen and said
 
-    fs::SteadyFile erroCompleto_;  // the error report, read once its size settles
+    // The error report, read once it stood unchanged longer than the monitor pauses between passes.
+    nfe::estado::RespostaParada erroCompleto_;
     QString chave_;
     QString resultado_;       // "", "100" or the answer's cStat
     bool xmlGerado_ = false;  // the request was written

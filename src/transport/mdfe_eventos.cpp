@@ -1,5 +1,6 @@
 #include "transport/mdfe_eventos.h"
 
+#include "nfe/entregas_nfe.h"
 #include "nfe/esquema_pedido.h"
 #include "nfe/evento_xml.h"
 #include "nfe/linhas_xml.h"
@@ -165,9 +166,9 @@ EsperaEvento AguardaArquivos(const QString& resposta, const QString& erro, const
     // An answer an earlier request of the name was owed is put aside by its owner, and the wait
     // goes on for this request's own.
     auto deOutro = [&] { return anterior && anterior(); };
-    // The monitor writes its answers in place: the error report is taken once its size
-    // settles, the answer once it parses.
-    fs::SteadyFile erroCompleto;
+    // The monitor writes its answers in place: the error report is taken once it stood unchanged
+    // longer than the monitor pauses between its passes, the answer once it parses.
+    nfe::estado::RespostaParada erroCompleto;
     EsperaEvento e;
     const bool chegou = clk::WaitShowingCountdown(
         [&] {

@@ -44,29 +44,41 @@ void Escreve(eventos::Ambiente& a, const QString& caminho, const QByteArray& tex
     ASSERT_TRUE(assentada::Assenta(caminho, segundos));
 }
 
+// A report the monitor finished writing a while ago.
+void Assenta(const QString& caminho)
+{
+    ASSERT_TRUE(assentada::Assenta(caminho));
+}
+
+// The reports kept with request entrega's record, given to neither of two requests that could own them.
+int Incertas(db::Database& b, qint64 entrega)
+{
+    return b.Scalar("select count(*) from respostas_incertas where registro = 'nf_entregas' and entrega = ?", {entrega})
+        .toInt();
+}
+
 QString IdInutilizacao()
 {
     return eventos::IdInutilizacao("31");
 }
 
+void EncerraPelaConsulta(eventos::Ambiente& a);
+
 }  // namespace
 
 // NF-e 1/123's cancellation taken by the monitor and never answered, ended by the status query that
 // lists no cancellation, then asked again: both answers land before any is read, the first's error
-// report written first, the second's refusal after it. The first written goes as the first
-// request's; the refusal is read as the second's, and ends its wait.
-TEST(EntregasDevidas, TwoAnswersAtOnceTheOneWrittenFirstIsTheEarlierRequests)
+// report written first, the second's refusal after it. Neither names its request, and either
+// request could own either: none is charged by when it was written. Each is kept with the second
+// request's record, shown once, and ends nothing; the status query ends the second request.
+TEST(EntregasDevidas, TwoAnswersAtOnceAreGivenToNeitherOfTheTwoRequests)
 {
     eventos::Ambiente a;
     a.gravaNota();
     const auto b = a.inst.banco();
     EntregaCancelamento(a);
-    const QString sit = a.pastas.retorno + kChave + "-sit.xml";
-    ASSERT_TRUE(a.monitor->Grava(sit, "<?xml version=\"1.0\" encoding=\"UTF-8\"?><retConsSitNFe versao=\"4.00\">"
-                                      "<tpAmb>2</tpAmb><cStat>100</cStat><xMotivo>Autorizado o uso da NF-e</xMotivo>"
-                                      "<chNFe>" + kChave.toLatin1() + "</chNFe></retConsSitNFe>"));
-    ASSERT_TRUE(nfe::estado::RegistraEventosConsultados(b, kChave, sit).cancelamentoEncerrado);
-    fs::DeleteFile(sit);
+    EncerraPelaConsulta(a);
+    ASSERT_FALSE(nfe::estado::EntregaAberta(*b, Pedido::Cancelamento, "1", "123"));
     EntregaCancelamento(a);
     const auto segundo = nfe::estado::EntregaAberta(*b, Pedido::Cancelamento, "1", "123");
     ASSERT_TRUE(segundo);
@@ -77,16 +89,25 @@ TEST(EntregasDevidas, TwoAnswersAtOnceTheOneWrittenFirstIsTheEarlierRequests)
     Escreve(a, erro, "Falha na conexao com a SEFAZ\r\n", 60);
     Escreve(a, resposta, "2;STANDIN-1.0;501;Rejeicao: Prazo de cancelamento superior;" + kChave.toLatin1() +
                              ";110111;1;;2024-05-06T10:00:00\r\n", 5);
-
-    // Read where the owner reads the state, as every window and list asks it.
-    const nfe::estado::Situacao s = nfe::estado::SituacaoAtual(b, "1", "123");
-    EXPECT_FALSE(fs::FileExists(erro));
-    EXPECT_TRUE(fs::FileExists(resposta));
-    EXPECT_FALSE(s.cancelamentoFora);
-    EXPECT_EQ(b->Scalar("select descontadas from nf_entregas where tipo = 'CANC' order by rowid desc limit 1").toInt(), 1);
     const auto r = nfe::cancelamento::LeResposta(resposta);
     ASSERT_TRUE(r);
     EXPECT_EQ(r->status, "501");
+
+    // Read where the owner reads the state, as every window and list asks it: one a turn.
+    for (int vez = 0; vez < 2; ++vez) {
+        const nfe::estado::Situacao s = nfe::estado::SituacaoAtual(b, "1", "123");
+        EXPECT_TRUE(s.cancelamentoFora);
+    }
+    EXPECT_FALSE(fs::FileExists(erro));
+    EXPECT_FALSE(fs::FileExists(resposta));
+    EXPECT_EQ(b->Scalar("select descontadas from nf_entregas where tipo = 'CANC' order by rowid desc limit 1").toInt(), 0);
+    const auto vistas = nfe::estado::MostraRespostasIncertas(*b, Pedido::Cancelamento, "1", "123");
+    ASSERT_EQ(vistas.size(), 2);
+    EXPECT_TRUE(vistas[0].texto.startsWith("Falha na conexao"));
+    EXPECT_TRUE(vistas[1].texto.contains(";501;Rejeicao: Prazo de cancelamento superior;"));
+    EXPECT_TRUE(nfe::estado::EntregaAberta(*b, Pedido::Cancelamento, "1", "123"));
+    EncerraPelaConsulta(a);
+    EXPECT_FALSE(nfe::estado::SituacaoAtual(b, "1", "123").cancelamentoFora);
 }
 
 // Number 123 voided: asked, taken by the monitor and never answered, then asked again. Within the
@@ -139,7 +160,8 @@ struct Estrada {
     std::function<void(eventos::Ambiente&)> le;        // reads its answers where its wait reads them
     std::function<void(eventos::Ambiente&)> encerra;   // ends its wait unanswered (the status query)
     std::function<QString()> erro;                     // the monitor's error report's file
-    std::function<void(eventos::Ambiente&)> propria;   // its own answer, ending it
+    std::function<void(eventos::Ambiente&)> propria;   // its own refusal
+    std::function<QString()> propriaArquivo;           // the file of its own refusal
     std::function<bool(eventos::Ambiente&)> outraPermitida;  // whether another request of the name may go
 };
 
@@ -160,9 +182,10 @@ void EncerraPelaConsulta(eventos::Ambiente& a)
 // after the status query. (The voiding, which has no status query, is asked again instead: its
 // own rule is OnlyARequestOfTheSameNameIsOwedAnAnswer's and SaidasEspera's.) Every earlier request of the
 // name the monitor took and that had no answer of its own is owed one, however many came after
-// it and whatever lay in the return folder at the hand-over: their reports are charged to them,
-// the earliest first, and end nothing of the last, which meanwhile lets no other request of the
-// name go; it ends on its own answer.
+// it and whatever lay in the return folder at the hand-over. The reports name no request: each is
+// given to neither request that could own it, kept with the request that read it and shown once,
+// and ends nothing of the last, which meanwhile lets no other request of the name go; nor does its
+// own refusal, which names no request either. The status query ends it.
 TEST(EntregasDevidas, OwedAnswersAtAnyDepth)
 {
     const Estrada estradas[] = {
@@ -185,8 +208,8 @@ TEST(EntregasDevidas, OwedAnswersAtAnyDepth)
              ASSERT_TRUE(a.monitor->Grava(nfe::cancelamento::ArquivoResposta(kChave),
                                           "2;STANDIN-1.0;501;Rejeicao: Prazo de cancelamento superior;" +
                                               kChave.toLatin1() + ";110111;1;;2024-05-06T10:00:00\r\n"));
-             nfe::estado::SituacaoAtual(a.inst.banco(), "1", "123");
          },
+         [] { return nfe::cancelamento::ArquivoResposta(kChave); },
          [](eventos::Ambiente& a) {
              return nfe::estado::PermiteNota(a.inst.banco(), "1", "123", nfe::estado::Acao::Cancelar).permitida;
          }},
@@ -208,6 +231,7 @@ TEST(EntregasDevidas, OwedAnswersAtAnyDepth)
          [](eventos::Ambiente& a) {
              ASSERT_TRUE(a.monitor->Grava(Var.PastaRetorno + nfe::cce::NomeErro(kChave, 1), "Falha na conexao com a SEFAZ\r\n"));
          },
+         [] { return Var.PastaRetorno + nfe::cce::NomeErro(kChave, 1); },
          [](eventos::Ambiente& a) { return !nfe::cce::SequenciaFora(*a.inst.banco(), "1", "123", kChave, 1); }},
     };
     for (const Estrada& e : estradas) {
@@ -241,12 +265,29 @@ TEST(EntregasDevidas, OwedAnswersAtAnyDepth)
             }
             const auto ultimo = nfe::estado::EntregaAberta(*b, e.tipo, "1", "123", e.nSeq);
             ASSERT_TRUE(ultimo);
-            EXPECT_EQ(ultimo->anteriores, 0);
-            EXPECT_EQ(ultimo->descontadas, c.devidas);
+            // No report named its request: none was charged, each kept with the request that read it.
+            EXPECT_EQ(ultimo->anteriores, c.anteriores);
+            EXPECT_EQ(ultimo->descontadas, 0);
+            EXPECT_EQ(Incertas(*b, ultimo->id), c.naUltima);
             EXPECT_FALSE(e.outraPermitida(a));
+            // Its own refusal names no request either: kept and shown, and it ends nothing.
             e.propria(a);
-            EXPECT_FALSE(nfe::estado::EntregaAberta(*b, e.tipo, "1", "123", e.nSeq).has_value() &&
-                         e.tipo == Pedido::Cancelamento);
+            Assenta(e.propriaArquivo());
+            e.le(a);
+            EXPECT_FALSE(fs::FileExists(e.propriaArquivo()));
+            EXPECT_EQ(Incertas(*b, ultimo->id), c.naUltima + 1);
+            EXPECT_TRUE(nfe::estado::EntregaAberta(*b, e.tipo, "1", "123", e.nSeq).has_value());
+            EXPECT_FALSE(e.outraPermitida(a));
+            // Each shown to the clerk once, labelled as of this request or an earlier one.
+            const auto vistas = nfe::estado::MostraRespostasIncertas(*b, e.tipo, "1", "123", e.nSeq);
+            EXPECT_EQ(vistas.size(), c.anteriores + 1);
+            for (const auto& v : vistas)
+                EXPECT_TRUE(nfe::estado::LinhasRespostaIncerta(v).join('|').contains("pode ser deste pedido ou de um "
+                                                                                    "anterior"));
+            EXPECT_TRUE(nfe::estado::MostraRespostasIncertas(*b, e.tipo, "1", "123", e.nSeq).isEmpty());
+            // The status query is the way out.
+            e.encerra(a);
+            EXPECT_FALSE(nfe::estado::EntregaAberta(*b, e.tipo, "1", "123", e.nSeq).has_value());
             EXPECT_TRUE(e.outraPermitida(a));
         }
     }

@@ -190,7 +190,9 @@ TEST(EntregasEstado, WhatEndsARequestOutAndWhatDoesNot)
         bool reenvio = false;
         // The answer is an earlier request's that the monitor had taken and not answered when
         // this one was sent again: it lands once the monitor took this one too (nothing of it
-        // is left in the send folder). This request's own answer, landing next, ends it.
+        // is left in the send folder). This request's own answer, landing next, names no request
+        // either: it ends nothing, and the status query (the voiding: the earlier request no
+        // longer answerable) is the way out.
         bool tomada = false;
     } casos[] = {
         {Fora::Nfe, ErroMonitor, Acao::Editar, true},
@@ -316,6 +318,29 @@ TEST(EntregasEstado, WhatEndsARequestOutAndWhatDoesNot)
             break;
         default:
             break;
+        }
+        // Neither answer names its request, and either request could own either: the own one is
+        // kept with the record and shown, and ends nothing by when it landed.
+        if (c.fora == Fora::Carta)
+            nfe::cce::DescartaRespostaAnterior(*b, "1", "123", kChave, 1);
+        EXPECT_TRUE(retido());
+        EXPECT_EQ(b->Scalar("select count(*) from respostas_incertas").toInt(), 2);
+        if (c.fora == Fora::Inutilizacao) {
+            // The voiding has no status query: asking again is its way out. What was kept with the
+            // request may have been its own: the next request owes nothing, and what lands under
+            // the name is its own answer.
+            ASSERT_EQ(nfe::inut::Entrega(b, "1", "123", IdInutilizacao(), [] { return QString(); }), "");
+            const auto terceira = nfe::estado::EntregaAberta(*b, Pedido::Inutilizacao, "1", "123");
+            ASSERT_TRUE(terceira);
+            EXPECT_EQ(terceira->anteriores, 0);
+            if (c.fim == ErroMonitor)
+                grava(IdInutilizacao() + "-inu.err", "Falha na conexao com a SEFAZ\r\n");
+            else
+                grava(IdInutilizacao() + "-inu.txt", "Inutilizacao processada\r\n252;Rejeicao;;2024-05-06T10:00:00\r\n");
+        } else {
+            // The status query, which finds no event of the name, ends the request.
+            nfe::estado::RegistraEventosConsultados(b, kChave, ConsultaSituacao(a, "100", {}));
+            fs::DeleteFile(a.pastas.retorno + kChave + "-sit.xml");
         }
         EXPECT_FALSE(retido());
     }

@@ -162,10 +162,14 @@ TEST(EntregasInterrompidas, EachAnswerIsChargedToTheRequestThatEarnedItWhateverS
                 f.close();
                 e.entrega(a, [] { return true; });
                 EXPECT_EQ(text::ReadAllBytes(fs::Resolve(e.relatorio())).value_or(QByteArray()), primeiro.left(12));
-                // The whole lands: read by the second's wait as the first's.
+                // The whole lands while the second is out and the first owed: either could own it, so
+                // it is charged to neither; the second's wait shows it, labelled so.
                 Relatorio(a, e.relatorio(), primeiro);
                 e.le(a);
                 EXPECT_FALSE(fs::FileExists(e.relatorio()));
+                const auto vistas = nfe::estado::MostraRespostasIncertas(*b, e.tipo, "1", "123", e.nSeq);
+                ASSERT_EQ(vistas.size(), 1);
+                EXPECT_EQ(vistas[0].texto, primeiro);
             } else {
                 Relatorio(a, e.relatorio(), primeiro);
                 if (p == Parada::Morta)
@@ -178,11 +182,19 @@ TEST(EntregasInterrompidas, EachAnswerIsChargedToTheRequestThatEarnedItWhateverS
             }
             const auto fora = nfe::estado::EntregaAberta(*b, e.tipo, "1", "123", e.nSeq);
             ASSERT_TRUE(fora);
-            EXPECT_EQ(fora->anteriores, 0);
-            // The second's own refusal: its wait reads it as its own.
+            // The second's own refusal: with nothing else owed its wait reads it as its own; with the
+            // first still owed (its report given to neither) it is shown as of either.
             Relatorio(a, e.relatorio(), segundo);
             e.le(a);
-            EXPECT_EQ(text::ReadAllBytes(fs::Resolve(e.relatorio())).value_or(QByteArray()), segundo);
+            if (p == Parada::SendoEscrito) {
+                EXPECT_EQ(fora->anteriores, 1);
+                const auto vistas = nfe::estado::MostraRespostasIncertas(*b, e.tipo, "1", "123", e.nSeq);
+                ASSERT_EQ(vistas.size(), 1);
+                EXPECT_EQ(vistas[0].texto, segundo);
+            } else {
+                EXPECT_EQ(fora->anteriores, 0);
+                EXPECT_EQ(text::ReadAllBytes(fs::Resolve(e.relatorio())).value_or(QByteArray()), segundo);
+            }
         }
     }
 }
@@ -260,6 +272,115 @@ TEST(EntregasInterrompidas, ARequestTheMonitorLostTakesNoRefusalForGood)
     Relatorio(a, e.relatorio(), "Rejeicao: Prazo de cancelamento superior (PEDIDO TRES)\r\n");
     e.le(a);
     EXPECT_TRUE(fs::FileExists(e.relatorio()));
+}
+
+}  // namespace interrompidas
+
+namespace interrompidas {
+
+namespace {
+
+// The reports given to neither request of the name, as the clerk is shown them: each text once.
+QStringList Mostradas(eventos::Ambiente& a, const Estrada& e)
+{
+    QStringList textos;
+    for (const auto& r : nfe::estado::MostraRespostasIncertas(*a.inst.banco(), e.tipo, "1", "123", e.nSeq))
+        textos << nfe::estado::LinhasRespostaIncerta(r).join(u'\n');
+    return textos;
+}
+
+}  // namespace
+
+// A request the monitor lost, then two more each refused by the monitor with a report that names no
+// request: while the lost one is owed its answer either could own each report, so neither is charged
+// it by its arrival. Each refusal's text is shown to the clerk, once, labelled as this request's or
+// an earlier one's, a copy kept with the record, the request left out for the status query (or, for
+// the voiding, asking again: the request asked then owes nothing) to end; and no report is removed
+// unread.
+TEST(EntregasInterrompidas, AfterALostRequestEveryLaterRefusalIsShownAndNoneIsGuessedByItsArrival)
+{
+    for (const Estrada& e : kEstradas) {
+        SCOPED_TRACE(e.nome);
+        eventos::Ambiente a;
+        a.monitor->Para();
+        const auto b = a.inst.banco();
+        e.prepara(a);
+        e.entrega(a, [] { return true; });  // lost by the monitor
+        e.encerra(a);
+        for (const char* pedido : {"PEDIDO DOIS", "PEDIDO TRES"}) {
+            SCOPED_TRACE(pedido);
+            e.entrega(a, [] { return true; });
+            const auto aberta = nfe::estado::EntregaAberta(*b, e.tipo, "1", "123", e.nSeq);
+            ASSERT_TRUE(aberta);
+            // The voiding asked again after a report was kept with its request (which may have been
+            // that request's own) owes nothing: its refusal is its own, shown as such and ending it.
+            const bool propria = e.tipo == Pedido::Inutilizacao && QByteArray(pedido) == "PEDIDO TRES";
+            Relatorio(a, e.relatorio(), QByteArray("Rejeicao: Prazo superior ao previsto (") + pedido + ")\r\n");
+            if (propria) {
+                EXPECT_EQ(aberta->anteriores, 0);
+                EXPECT_EQ(nfe::inut::RespostaDoPedido(b, "1", "123", IdInutilizacao(), nullptr), e.relatorio());
+                EXPECT_TRUE(Mostradas(a, e).isEmpty());
+                continue;
+            }
+            ASSERT_GT(aberta->anteriores, 0);
+            e.le(a);
+            EXPECT_FALSE(fs::FileExists(e.relatorio()));
+            const QStringList vistas = Mostradas(a, e);
+            ASSERT_EQ(vistas.size(), 1);
+            EXPECT_TRUE(vistas[0].contains(QString::fromLatin1(pedido)));
+            EXPECT_TRUE(vistas[0].contains(QStringLiteral("deste pedido ou de um anterior")));
+            EXPECT_TRUE(Mostradas(a, e).isEmpty());  // once
+            // Nothing recorded refused or ended on it.
+            const auto depois = nfe::estado::EntregaAberta(*b, e.tipo, "1", "123", e.nSeq);
+            ASSERT_TRUE(depois);
+            EXPECT_EQ(depois->id, aberta->id);
+            EXPECT_EQ(depois->anteriores, aberta->anteriores);
+            e.encerra(a);
+        }
+        EXPECT_EQ(b->Scalar("select count(*) from respostas_incertas where registro = 'nf_entregas'").toInt(),
+                  e.tipo == Pedido::Inutilizacao ? 1 : 2);
+    }
+}
+
+// One rule of wholeness for a report the monitor writes in two passes: a wait looking at it turn
+// after turn never takes the first pass, whatever the pause between the passes up to the monitor's
+// (a second) and the margin, and takes the whole once it stood unchanged longer than the rule's
+// time; a hand-over, which looks once, leaves a report written just now.
+TEST(EntregasInterrompidas, AReportWrittenInTwoPassesIsReadOnlyWhole)
+{
+    struct Caso {
+        const char* nome;
+        int pausa;  // seconds between the passes, on the program's clock
+    };
+    const int n = int(nfe::estado::kPausaDoMonitorMs / 1000);
+    const Caso casos[] = {{"na mesma volta", 0}, {"um segundo", 1}, {"no limite", n}};
+    for (const Caso& c : casos)
+        for (const Estrada& e : kEstradas) {
+            SCOPED_TRACE(std::string(c.nome) + " / " + e.nome);
+            eventos::Ambiente a;
+            a.monitor->Para();
+            const QString r = e.relatorio();
+            const QByteArray inteiro = "Rejeicao: Falha na conexao com a SEFAZ (PEDIDO UM)\r\n";
+            a.monitor->GravaAosPoucos(r, inteiro, 10);
+            nfe::estado::RespostaParada parada;
+            EXPECT_FALSE(nfe::estado::RespostaAssentada(r));
+            for (int s = 0; s < c.pausa; ++s) {
+                EXPECT_FALSE(parada(r)) << s;
+                a.relogio.Advance(1);
+            }
+            a.monitor->Processa();  // the second pass, as the monitor's clock comes to it
+            if (c.pausa == 0) {
+                QFile f(fs::Resolve(r));
+                ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+                f.write(inteiro);
+            }
+            int voltas = 0;
+            for (; !parada(r) && voltas < 10; ++voltas)
+                a.relogio.Advance(1);
+            EXPECT_GT(voltas, n);
+            EXPECT_EQ(text::ReadAllBytes(fs::Resolve(r)).value_or(QByteArray()), inteiro);
+            EXPECT_FALSE(nfe::estado::RespostaAssentada(r));  // a hand-over leaves it to its wait
+        }
 }
 
 }  // namespace interrompidas

@@ -54,6 +54,10 @@ void EscreveNoLugar(const QString& caminho, const QByteArray& bytes, int segundo
     ASSERT_TRUE(f.setFileTime(QDateTime::currentDateTime().addSecs(-segundos), QFileDevice::FileModificationTime));
 }
 
+const QString kIncerto = QString::fromUtf8(
+    "O relatório de erro não traz o lote nem o digesto deste envio: a NF-e continua aguardando o retorno da SEFAZ. "
+    "Consulte a situação (CONSULTAR NFe).");
+
 int Devidas(EstradaJanela& e)
 {
     return e.inst.banco()->Scalar("select anteriores from nf_entregas where tipo = 'NFE' order by rowid desc limit 1").toInt();
@@ -74,10 +78,14 @@ TEST(EstradaRelatorioAnterior, AnEarlierEmissionsLateReportNeverEndsTheResentInv
         const char* nome;
         Chegada chegada;
         int devidas;       // what the second request owes earlier ones as its wait begins
-        bool contadoNaEspera;  // the wait tells the clerk of the report
+        bool contadoNaEspera;  // the wait tells the clerk of the report as the earlier request's
+        // The report names no request, read while the first is owed its answer: either could own
+        // it, and it is given to neither. Shown labelled so, it ends the window's follow-up, and
+        // the second's authorisation is recorded by the owner once the monitor files it.
+        bool incerto = false;
     } casos[] = {
         {"inteiro antes do envio", Chegada::InteiroAntes, 0, false},
-        {"sendo escrito no envio", Chegada::SendoEscrito, 1, true},
+        {"sendo escrito no envio", Chegada::SendoEscrito, 1, false, true},
         {"nomeia o lote do primeiro", Chegada::NomeiaOLote1, 1, true},
     };
     for (const Caso& c : casos) {
@@ -95,7 +103,7 @@ TEST(EstradaRelatorioAnterior, AnEarlierEmissionsLateReportNeverEndsTheResentInv
         if (c.chegada == Chegada::InteiroAntes)
             EscreveNoLugar(erro, kSchema, 60);
         else if (c.chegada == Chegada::SendoEscrito)
-            EscreveNoLugar(erro, kSchema.left(12));
+            EscreveNoLugar(erro, kSchema.left(12), 60);  // its first pass, stood a while
         // The monitor writes the rest of it while the hand-over looks at it.
         nfe::estado::SetPausaRespostasTestHook([&] {
             if (c.chegada == Chegada::SendoEscrito)
@@ -128,8 +136,9 @@ TEST(EstradaRelatorioAnterior, AnEarlierEmissionsLateReportNeverEndsTheResentInv
         d.onModal<frmgeraxml>([](frmgeraxml&) { return 0; });
         d.onModal<frmnfe>([&](frmnfe& m) {
             EXPECT_TRUE(esperaAte([&] { return !m.Acompanhando(); }, 60000));
-            EXPECT_TRUE(temLinha(m.List1, "NF-e AUTORIZADA!"));
+            EXPECT_EQ(temLinha(m.List1, "NF-e AUTORIZADA!"), !c.incerto);
             EXPECT_EQ(temLinha(m.List1, kAnterior), c.contadoNaEspera);
+            EXPECT_EQ(temLinha(m.List1, kIncerto), c.incerto);
             EXPECT_FALSE(fs::FileExists(erro));
             m.Command4->click();
             return 0;
@@ -138,11 +147,21 @@ TEST(EstradaRelatorioAnterior, AnEarlierEmissionsLateReportNeverEndsTheResentInv
         w.Command6->click();
         frmgeraxml::AbreMonitor() = nullptr;
         nfe::estado::SetPausaRespostasTestHook(nullptr);
-        EXPECT_EQ(erroMostrado, "");
+        if (c.incerto) {
+            EXPECT_EQ(erroMostrado.toUtf8(), QByteArray(kSchema).replace("\r", ""));
+            EXPECT_EQ(e.inst.banco()->Scalar("select texto from respostas_incertas").toByteArray(), kSchema);
+            // Nothing recorded on it: the first is still owed its answer, the second still out.
+            EXPECT_EQ(Devidas(e), 1);
+            EXPECT_TRUE(e.inst.banco()->Scalar("select desfecho from nf_entregas order by rowid desc limit 1").isNull());
+            e.respondeDepois(Var.PastaAutorizados + "nunca");
+            nfe::estado::RegistraDesfechosPendentes(e.inst.banco());
+        } else {
+            EXPECT_EQ(erroMostrado, "");
+            // The first request's answer is read: it is owed nothing more.
+            EXPECT_EQ(Devidas(e), 0);
+        }
         EXPECT_EQ(e.nota("ok || processada || st"), "SS100");
         EXPECT_EQ(e.nota("pb").toDouble(), 3.5);
-        // The first request's answer is read: it is owed nothing more.
-        EXPECT_EQ(Devidas(e), 0);
         if (c.chegada == Chegada::NomeiaOLote1) {
             EXPECT_EQ(e.inst.banco()->Scalar("select desfecho from nf_entregas order by rowid limit 1").toString(),
                       "erro do monitor (lido no envio seguinte)");
@@ -151,10 +170,12 @@ TEST(EstradaRelatorioAnterior, AnEarlierEmissionsLateReportNeverEndsTheResentInv
 }
 
 // The first request numbered and lost by the monitor; 217. Sent again, the monitor refuses the
-// second request with a report that names no request: the first is owed its answer first, so the
-// clerk is told what came, never that this request was refused, and the wait runs out. "CONSULTAR
-// NFe" answers 217 again: nothing more is owed under the key. Sent a third time and refused the
-// same way, that refusal is the request's own: shown in the error viewer, the request ended.
+// second request with a report that names no request: the first, owed its answer, could own it as
+// well as the second, so it is given to neither. The clerk is shown it once, labelled so (never as
+// this request's refusal, nor as the earlier one's), nothing is recorded on it, and "CONSULTAR NFe"
+// (217) is the way out. Sent a third time at once and refused the same way: the same. Sent once
+// the earlier requests can no longer be answered, the refusal is the request's own: shown in the
+// error viewer, the request ended.
 TEST(EstradaRelatorioAnterior, ARequestTheMonitorLostDoesNotTakeEveryLaterRefusal)
 {
     EstradaJanela e;
@@ -170,38 +191,52 @@ TEST(EstradaRelatorioAnterior, ARequestTheMonitorLostDoesNotTakeEveryLaterRefusa
         erroMostrado = v.WB->toPlainText();
         return 0;
     });
+    const auto ultimoDesfecho = [&] {
+        return e.inst.banco()->Scalar("select desfecho from nf_entregas order by rowid desc limit 1");
+    };
 
-    CorrigePeso(w, "3,500");
-    d.queueInput("1");
-    d.onModal<frmgeraxml>([](frmgeraxml&) { return 0; });
-    d.expectMsg("Tempo limite esgotado! Deseja Aguardar....", dlg::vbNo);
-    d.onModal<frmnfe>([&](frmnfe& m) {
-        EXPECT_TRUE(esperaAte([&] { return !m.Acompanhando(); }, 60000));
-        EXPECT_TRUE(temLinha(m.List1, kAnterior));
-        EXPECT_TRUE(temLinha(m.List1, "    Rejeicao: Falha no Schema XML da NF-e"));
-        m.Command4->click();
-        return 0;
-    });
-    w.Command6->click();
-    d.verify();
-    EXPECT_EQ(erroMostrado, "");
-    EXPECT_EQ(e.nota("ok"), "N");
-    e.naoConsta(chave);
-
-    CorrigePeso(w, "4,000");
-    d.queueInput("1");
-    d.onModal<frmnfe>([&](frmnfe& m) {
-        EXPECT_EQ(Devidas(e), 0);
-        EXPECT_TRUE(esperaAte([&] { return !m.Acompanhando(); }, 60000));
-        EXPECT_FALSE(temLinha(m.List1, kAnterior));
-        m.Command4->click();
-        return 0;
-    });
-    w.Command6->click();
-    EXPECT_TRUE(erroMostrado.contains("Rejeicao: Falha no Schema XML da NF-e")) << erroMostrado.toStdString();
-    EXPECT_EQ(e.inst.banco()->Scalar("select desfecho from nf_entregas order by rowid desc limit 1").toString(),
-              "erro do monitor");
-    EXPECT_EQ(e.nota("ok"), "N");
+    struct Envio {
+        const char* nome;
+        const char* peso;
+        int devidas;     // what the request owes earlier ones as it is handed over
+        bool propria;    // the refusal is its own
+    } envios[] = {
+        {"segundo", "3,500", 1, false},
+        {"terceiro, logo depois", "4,000", 2, false},
+        {"quarto, passada a hora", "4,500", 0, true},
+    };
+    for (const Envio& v : envios) {
+        SCOPED_TRACE(v.nome);
+        if (v.propria)
+            e.relogio.Advance(nfe::estado::kPrazoRespostaTardia + 60);
+        erroMostrado.clear();
+        CorrigePeso(w, v.peso);
+        d.queueInput("1");
+        d.onModal<frmgeraxml>([](frmgeraxml&) { return 0; });
+        d.onModal<frmnfe>([&](frmnfe& m) {
+            EXPECT_EQ(Devidas(e), v.devidas);
+            EXPECT_TRUE(esperaAte([&] { return !m.Acompanhando(); }, 60000));
+            EXPECT_FALSE(temLinha(m.List1, kAnterior));
+            EXPECT_EQ(temLinha(m.List1, kIncerto), !v.propria);
+            m.Command4->click();
+            return 0;
+        });
+        w.Command6->click();
+        d.verify();
+        EXPECT_TRUE(erroMostrado.contains("Rejeicao: Falha no Schema XML da NF-e")) << erroMostrado.toStdString();
+        EXPECT_EQ(e.nota("ok"), "N");
+        if (v.propria) {
+            EXPECT_EQ(ultimoDesfecho().toString(), "erro do monitor");
+            break;
+        }
+        // Nothing recorded on it; a copy kept with the request.
+        EXPECT_TRUE(ultimoDesfecho().isNull());
+        EXPECT_EQ(e.inst.banco()->Scalar("select count(*) from respostas_incertas where entrega = (select max(rowid) "
+                                         "from nf_entregas)").toInt(),
+                  1);
+        e.naoConsta(chave);
+        EXPECT_FALSE(ultimoDesfecho().isNull());
+    }
 }
 
 }  // namespace emissao

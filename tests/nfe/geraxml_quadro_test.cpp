@@ -5,6 +5,7 @@
 #include "invoice/chave_acesso.h"
 #include "nfe/monitor_pastas.h"
 #include "standin_uninfe.h"
+#include "support/resposta_assentada.h"
 #include "platform/dialogs.h"
 #include "platform/text.h"
 
@@ -121,6 +122,10 @@ TEST_F(Quadro, ARequestSentAgainIsFollowedByItsOwnAnswers)
     geraOk("primeiro envio");
     monitor.Processa();
     ASSERT_EQ(statusLido(), "539");
+    // The clerk corrects the invoice a while after the refusal landed: every answer of it stands
+    // whole by then.
+    for (const QString& n : fs::ListFiles(Var.PastaRetorno))
+        ASSERT_TRUE(assentada::Assenta(Var.PastaRetorno + n));
     const QString outra = saida::ChaveComTipoEmissao(kChave, "2");
     ASSERT_TRUE(text::WriteFileAtomic(Var.PastaRetorno + outra + "-num-lot.txt", "1;"));
     ASSERT_TRUE(text::WriteFileAtomic(Var.PastaRetorno + "000000000000009-rec.xml", "<nRec>000000000000010</nRec>"));

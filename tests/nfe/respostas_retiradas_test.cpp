@@ -228,7 +228,7 @@ TEST(RegistraPedidoEntregue, ContingenciaNaoDeveRespostaNoRetorno)
 // The state read every action asks first, run inside another transaction (as a check inside a
 // hand-over's write runs it): the report an earlier cancellation request is owed, lying under the
 // name, is neither charged nor removed there, so that a roll-back loses nothing; read outside,
-// it is charged to that request and goes.
+// it is kept to be shown, as of either request, and goes.
 TEST(LeituraNaTransacao, OEstadoLidoDentroDeOutraTransacaoNaoRetiraNada)
 {
     eventos::Ambiente a;
@@ -265,9 +265,14 @@ TEST(LeituraNaTransacao, OEstadoLidoDentroDeOutraTransacaoNaoRetiraNada)
     }
     EXPECT_EQ(Conteudo(relatorio), primeiro);
     EXPECT_EQ(nfe::estado::EntregaAberta(*b, Pedido::Cancelamento, "1", "123")->anteriores, 1);
+    // Read outside, it names neither of the two requests that could own it: given to neither, its
+    // text kept to be shown, and only then removed.
     nfe::estado::SituacaoAtual(b, "1", "123");
     EXPECT_FALSE(fs::FileExists(relatorio));
-    EXPECT_EQ(nfe::estado::EntregaAberta(*b, Pedido::Cancelamento, "1", "123")->anteriores, 0);
+    EXPECT_EQ(nfe::estado::EntregaAberta(*b, Pedido::Cancelamento, "1", "123")->anteriores, 1);
+    const auto incertas = nfe::estado::MostraRespostasIncertas(*b, Pedido::Cancelamento, "1", "123", 0);
+    ASSERT_EQ(incertas.size(), 1);
+    EXPECT_EQ(incertas[0].texto, primeiro);
 }
 
 }  // namespace retiradas

@@ -383,6 +383,33 @@ TEST(SaidasEspera, AnEarlierCancellationsReportEndsNothingWhileTheResendLiesInTh
     EXPECT_EQ(b.e.campo("nf_dados", "ok"), "S");
 }
 
+// F6, NF-e 1/123, SOLICITAR; the monitor writes its error report in place in two passes two
+// seconds apart. The wait never takes the first pass: the clerk is shown the whole report, its every line.
+TEST(SaidasEspera, AnErrorReportWrittenInTwoPassesIsShownWhole)
+{
+    Cancela b;
+    DialogScript d;
+    standin::RespostaCancelamento r;
+    r.modo = standin::RespostaCancelamento::Modo::Nenhuma;
+    const QByteArray relatorio = "Falha na conexao com a SEFAZ\r\nRejeicao: Certificado do emissor revogado\r\n";
+    const auto escreve = [](const QByteArray& parte) {
+        QFile f(fs::Resolve(nfe::cancelamento::ArquivoErroResposta(cancela::kChave)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(parte);
+    };
+    b.e.monitor->Agenda(10, [&] { escreve(relatorio.left(30)); });
+    b.e.monitor->Agenda(12, [&] { escreve(relatorio); });
+    b.e.monitor->Inicia();
+    b.solicita(r, [&](frmnfcancela& w) {
+        d.expectMsg("Confirma Cancelamento da NFe ?", dlg::vbYes);
+        w.Command9->click();
+        EXPECT_TRUE(emissao::temLinha(w.List1, "Rejeicao: Certificado do emissor revogado"))
+            << eventos::itens(w.List1).join('|').toStdString();
+    });
+    d.verify();
+    EXPECT_EQ(Fora(b.e.inst.banco(), "CANC"), 0);
+}
+
 // The first cancellation never answered, ended by the status query (not registered, out of the
 // monitor's folders). The second handed over while the monitor is stopped; the monitor then writes
 // the first request's report (K-ret-env-canc.err) and takes the second before anything reads the
@@ -481,8 +508,10 @@ void ArquivaPrimeiroCancelamento(Cancela& b)
 // query; SOLICITAR again, and while the second waits (taken, not answered), the answer owed to
 // the first lands under the key. A registration is read and recorded as the NF-e cancelled, with
 // the reason of the event archive when the monitor filed it (else the answer's word), the clerk
-// told and the window ended: the second can only be a duplicate. A refusal is put aside, and the
-// second's own registration is recorded with its reason.
+// told and the window ended: the second can only be a duplicate. A refusal names neither request:
+// shown once, labelled as of this request or an earlier one, and it ends nothing; the registration
+// that comes next may have been earned by either, and is recorded with the reason the authority's
+// answer carries, never the second request's by assumption.
 TEST(SaidasEspera, AnEarlierCancellationsRegistrationInTheResendsWaitIsRecorded)
 {
     struct Caso {
@@ -493,7 +522,7 @@ TEST(SaidasEspera, AnEarlierCancellationsRegistrationInTheResendsWaitIsRecorded)
     } casos[] = {
         {"registro sem arquivo", "135", false, nfe::cancelamento::kMotivoRegistrado},
         {"registro com arquivo", "135", true, kJustificativaPrimeira},
-        {"recusa", "501", false, QStringLiteral("SEGUNDO PEDIDO DE CANCELAMENTO")},
+        {"recusa", "501", false, nfe::cancelamento::kMotivoRegistrado},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
@@ -522,9 +551,9 @@ TEST(SaidasEspera, AnEarlierCancellationsRegistrationInTheResendsWaitIsRecorded)
                 });
             d.expectMsg("Deseja imprimir?", dlg::vbNo);
             w.Command9->click();
-            EXPECT_EQ(emissao::temLinha(w.List1, "CANCELAMENTO REGISTRADO PELA SEFAZ NUM PEDIDO ANTERIOR DESTA NF-e: "
-                                                 "CANCELAMENTO GRAVADO!"),
-                      registro);
+            EXPECT_TRUE(emissao::temLinha(w.List1, "CANCELAMENTO REGISTRADO PELA SEFAZ NUM PEDIDO ANTERIOR DESTA NF-e: "
+                                                   "CANCELAMENTO GRAVADO!"));
+            EXPECT_EQ(emissao::temLinha(w.List1, "    2;STANDIN-1.0;501;Rejeicao;" + cancela::kChave + ";110111;1;;2024-05-06T10:00:00"), !registro);
             EXPECT_FALSE(emissao::temLinha(w.List1, "CANCELAMENTO NÃO GRAVADO!"));
             EXPECT_TRUE(w.isUnloaded());
         });
@@ -733,8 +762,9 @@ TEST(SaidasEspera, ADuplicateLetterRecordsTheTextTheAuthorityHolds)
 // letter 1 again with text B, and while it waits (taken, not answered) the answer owed to the
 // first lands. Its registration registered text A: recorded with it from the event archive the
 // monitor filed, the clerk told that B was not; without the archive only the status query says the
-// text, and the window offers it, which records A. A refusal is put aside, and B's own
-// registration records B.
+// text, and the window offers it, which records A. A refusal names neither request and ends
+// nothing; the registration that comes next may have been earned by either, so its text is not
+// taken to be B's: the status query the window offers records the text the authority holds (B).
 TEST(SaidasEspera, AnEarlierLettersRegistrationInTheResendsWaitIsRecordedWithItsText)
 {
     struct Caso {
@@ -759,9 +789,8 @@ TEST(SaidasEspera, AnEarlierLettersRegistrationInTheResendsWaitIsRecordedWithIts
         PrimeiraCartaSemResposta(b, d);
         const bool registro = QByteArray(c.cStat) == "135";
         // What the authority holds: text A once it registered the first.
-        if (registro)
-            RegistradoNaSefaz(*b.e.monitor, cancela::kChave + "_110110_01.xml",
-                              Evento(cancela::kChave, "110110", 1, kTextoA));
+        RegistradoNaSefaz(*b.e.monitor, cancela::kChave + "_110110_01.xml",
+                          Evento(cancela::kChave, "110110", 1, registro ? kTextoA : kTextoB));
         const QString resposta = Var.PastaRetorno + nfe::cce::NomeResposta(cancela::kChave, 1);
         {
             Carta j(kTextoB);
@@ -779,9 +808,10 @@ TEST(SaidasEspera, AnEarlierLettersRegistrationInTheResendsWaitIsRecordedWithIts
             if (!registro)
                 d.expectMsg("Tempo esgotado! Deseja Abortar?", dlg::vbNo, [&] {
                     EXPECT_FALSE(fs::FileExists(resposta));
+                    EXPECT_EQ(Fora(banco, "CCE"), 1);
                     ASSERT_TRUE(b.e.monitor->Grava(resposta, RespostaCarta1("135")));
                 });
-            else if (!c.arquivo)
+            if (!c.arquivo)
                 d.expectMsg("A SEFAZ já tem a carta de correção nº 1 desta NF registrada (retorno 135)", dlg::vbYes);
             j.w.Command1_Click();
             if (*c.aviso) {

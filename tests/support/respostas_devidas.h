@@ -6,7 +6,8 @@
 namespace devidas {
 
 // When the error report of each earlier request of the name lands, once the monitor took it and
-// its wait ended unanswered (the status query, or the request sent again).
+// its wait ended unanswered (the status query, or the request sent again). No report names its
+// request: while an earlier request is owed its answer, none is charged by when it lands.
 enum class Chegada {
     NaEsperaSeguinte,  // while the next request is out, read where its answers are read
     DepoisDaSeguinte,  // after the next request's wait ended: it lies unread until the next hand-over
@@ -17,7 +18,9 @@ struct CasoFundo {
     const char* nome;
     int anteriores;  // requests of the name before the last, each taken and never answered
     Chegada chegada;
-    int devidas;     // what the last request owes at its hand-over
+    // The reports read in the last request's wait: each could be an earlier request's or its own,
+    // and is given to neither (the last owes every earlier request's answer still).
+    int naUltima;
 };
 
 inline constexpr CasoFundo kFundos[] = {

@@ -20,6 +20,7 @@
 #include "support/estacao_filha.h"
 #include "support/execucao_morta.h"
 #include "support/qt_env.h"
+#include "support/resposta_assentada.h"
 #include "support/xsd_check.h"
 #include "transport/cte_copias.h"
 #include "nfe/cartacorrecao.h"
@@ -1250,8 +1251,8 @@ TEST_F(CteCarta, CartaEnviadaNaoEReenviadaEGuardaOSeuNumero)
 // by the status query; then letter 1 typed again with another text and sent. 40 s into that wait
 // the authority's registration of the first request lands under the same name: the letter is kept
 // with the first text (from the monitor's archive; without it, from the status query), the clerk
-// is told the new text was not registered, and the new request's own answer (the duplicate's
-// refusal) ends its wait. The new text is never kept as registered.
+// is told the new text was not registered, and the registration ends every request of the
+// sequence, the new one's wait too. The new text is never kept as registered.
 class CteCartaAnterior : public CteCarta, public testing::WithParamInterface<bool> {};
 
 TEST_P(CteCartaAnterior, RegistroDoPedidoAnteriorNaEsperaDoNovoGuardaOTextoAnterior)
@@ -1305,12 +1306,14 @@ TEST_P(CteCartaAnterior, RegistroDoPedidoAnteriorNaEsperaDoNovoGuardaOTextoAnter
         EXPECT_TRUE(texto.contains(Q("com o texto de um envio anterior: este texto não foi registrado.")))
             << texto.toStdString();
         EXPECT_FALSE(texto.contains(Q("Retorno Obtido Com Sucesso"))) << texto.toStdString();
-        EXPECT_TRUE(l.contains(Q("Erro! Carta de Correção Não Homologada"))) << texto.toStdString();
         if (arquiva) {
-            // The new request's own answer ended its wait.
-            EXPECT_TRUE(texto.contains("631</cStat>")) << texto.toStdString();
+            // The registration, recorded with the archive's text, ended every request of the
+            // sequence: this wait too, before its own answer came.
+            EXPECT_TRUE(texto.contains(Q("A carta foi gravada com o texto registrado."))) << texto.toStdString();
+            EXPECT_FALSE(texto.contains("631</cStat>")) << texto.toStdString();
             EXPECT_EQ(transporte::EventoPendente(*inst.cte(), chave), "");
         } else {
+            EXPECT_TRUE(l.contains(Q("Erro! Carta de Correção Não Homologada"))) << texto.toStdString();
             EXPECT_TRUE(l.contains(Q("Consulte a situação do CTe para gravar a carta registrada."))) << texto.toStdString();
             // Until the status query tells the registered text, the letter is not kept as registered.
             relogio.Advance(60);
@@ -1428,6 +1431,8 @@ TEST_F(CteEntregaLida, OQueOPedidoAnteriorDeixouELidoNaEntrega)
                 relogio.Advance(100);
                 monitor->Processa();
                 ASSERT_TRUE(fs::FileExists(deixado == Deixado::Erro ? erro : resposta));
+                // Landed a while before the next request: whole by then.
+                ASSERT_TRUE(assentada::Assenta(deixado == Deixado::Erro ? erro : resposta));
             }
             (carta ? eventos->carta : eventos->cancelamento) = standin::RespostaEventoCte{};
             if (carta) {

@@ -404,10 +404,13 @@ namespace {
 
 // How the wait of an event request sent again ends, once the first request of the same name,
 // taken by the monitor and never answered, was ended by the status query that did not list it:
-// the first's answer is still owed, and comes first.
+// the first's answer is still owed, and no report names its request, so each read while both
+// could own it is given to neither (shown labelled, kept, nothing recorded on it); a registration
+// is the authority's fact and ends the request.
 enum class Fim {
     Resposta,        // during the wait, the first's late error report, then this request's registration
-    Erro,            // during the wait, the first's late error report, then this request's own error report
+    Erro,            // during the wait, the first's late error report, then this request's own error report:
+                     // both given to neither; given up, the status query ends it
     TempoEsgotado,   // during the wait, the first's late error report only: given up, the status query ends it
     AnteriorTardia,  // nothing during the wait (given up); then the first's refusal, read where answers are read
 };
@@ -439,6 +442,26 @@ const QByteArray kFalhaConexao = "Falha na conexao com a SEFAZ\r\n";
 std::optional<transporte::Entrega> Pendente(db::Database& banco, const QString& chave, const QString& tipo)
 {
     return transporte::EntregaPendente(banco, chave, tipo);
+}
+
+// How the wait labels a report it gives to neither of two requests that could own it.
+const QString kRotulo = QStringLiteral("pode ser deste pedido ou de um anterior");
+
+// The reports kept with the event requests' records, given to neither of two requests that could own them.
+int Incertas(db::Database& banco, const QString& chave)
+{
+    return banco
+        .Scalar("select count(*) from respostas_incertas where registro = 'EntregasTransporte' and entrega in (select "
+                "rowid from EntregasTransporte where Chave = ?)",
+                {chave})
+        .toInt();
+}
+
+int IncertasDe(db::Database& banco, qint64 entrega)
+{
+    return banco
+        .Scalar("select count(*) from respostas_incertas where registro = 'EntregasTransporte' and entrega = ?", {entrega})
+        .toInt();
 }
 
 int Descontadas(db::Database& banco, const QString& chave)
@@ -487,7 +510,7 @@ TEST_F(EsperasManifesto, UmaRespostaDevidaAoPrimeiroPedidoNaoEncerraOSegundo)
             resposta.erro = c.fim == Fim::Erro;
             if (c.fim != Fim::AnteriorTardia)
                 monitor->Agenda(10, [&] { monitor->Grava(erro, kFalhaConexao); });
-            const bool desiste = c.fim == Fim::TempoEsgotado || c.fim == Fim::AnteriorTardia;
+            const bool desiste = c.fim != Fim::Resposta;
             dialogs.expectMsg("Confirma?", dlg::vbYes);
             if (desiste)
                 dialogs.expectMsg("Tempo esgotado! Deseja Aguardar?", dlg::vbNo);
@@ -519,20 +542,19 @@ TEST_F(EsperasManifesto, UmaRespostaDevidaAoPrimeiroPedidoNaoEncerraOSegundo)
             }
             // The first's late answer was put aside, charged to the first request.
             EXPECT_FALSE(fs::FileExists(erro) && c.fim != Fim::Erro);
-            EXPECT_EQ(Descontadas(*inst.banco(), chave), 1);
-            EXPECT_FALSE(texto.contains("Falha na conexao")) << texto.toStdString();
+            EXPECT_EQ(Descontadas(*inst.banco(), chave), 0);
+            EXPECT_EQ(Incertas(*inst.banco(), chave), c.fim == Fim::Erro ? 2 : 1);
+            EXPECT_EQ(texto.contains(kRotulo) && texto.contains("Falha na conexao"), c.fim != Fim::AnteriorTardia)
+                << texto.toStdString();
             switch (c.fim) {
             case Fim::Resposta:
                 EXPECT_EQ(transporte::EventoPendente(*inst.banco(), chave), "");
                 EXPECT_TRUE(Registrado(tipo, n));
                 break;
             case Fim::Erro:
-                EXPECT_TRUE(texto.contains(tipo == enc ? "ERRO NO PROCESSO DE ENCERRAMENTO..." : "Erro a validar xml...."))
-                    << texto.toStdString();
-                EXPECT_EQ(transporte::EventoPendente(*inst.banco(), chave), "");
-                EXPECT_FALSE(Registrado(tipo, n));
-                EXPECT_TRUE(mdfe::PermiteManifesto(*inst.banco(), "1", n, acao).permitida);
-                break;
+                // Its own error report names no request either: shown labelled, it ends nothing.
+                EXPECT_EQ(texto.count(kRotulo), 2) << texto.toStdString();
+                [[fallthrough]];
             case Fim::TempoEsgotado:
             case Fim::AnteriorTardia:
                 // Still out: no third request, and the status query is the way out.
@@ -573,7 +595,7 @@ TEST_F(EsperasConhecimento, UmaRespostaDevidaAoPrimeiroCancelamentoNaoEncerraOSe
         eventos->cancelamento.erro = c.fim == Fim::Erro;
         if (c.fim != Fim::AnteriorTardia)
             monitor->Agenda(10, [&] { monitor->Grava(erro, kFalhaConexao); });
-        const bool desiste = c.fim == Fim::TempoEsgotado || c.fim == Fim::AnteriorTardia;
+        const bool desiste = c.fim != Fim::Resposta;
         dialogs.expectMsg("Confirma?", dlg::vbYes);
         if (desiste)
             dialogs.expectMsg("Tempo esgotado! Deseja Aguardar?", dlg::vbNo);
@@ -598,19 +620,19 @@ TEST_F(EsperasConhecimento, UmaRespostaDevidaAoPrimeiroCancelamentoNaoEncerraOSe
             EXPECT_FALSE(fs::FileExists(inst.pastas.retorno + mdfe::ArquivoRespostaEvento(chave)));
         }
         EXPECT_FALSE(fs::FileExists(erro) && c.fim != Fim::Erro);
-        EXPECT_EQ(Descontadas(*inst.cte(), chave), 1);
-        EXPECT_FALSE(texto.contains("Falha na conexao")) << texto.toStdString();
+        EXPECT_EQ(Descontadas(*inst.cte(), chave), 0);
+        EXPECT_EQ(Incertas(*inst.cte(), chave), c.fim == Fim::Erro ? 2 : 1);
+        EXPECT_EQ(texto.contains(kRotulo) && texto.contains("Falha na conexao"), c.fim != Fim::AnteriorTardia)
+                << texto.toStdString();
         switch (c.fim) {
         case Fim::Resposta:
             EXPECT_EQ(transporte::EventoPendente(*inst.cte(), chave), "");
             EXPECT_EQ(Coluna("ok", n), "C");
             break;
         case Fim::Erro:
-            EXPECT_TRUE(texto.contains("Erro a validar xml....")) << texto.toStdString();
-            EXPECT_EQ(transporte::EventoPendente(*inst.cte(), chave), "");
-            EXPECT_EQ(Coluna("ok", n), "A");
-            EXPECT_TRUE(cte::PermiteConhecimento(*inst.cte(), "1", n, cte::Acao::Cancelar).permitida);
-            break;
+            // Its own error report names no request either: shown labelled, it ends nothing.
+            EXPECT_EQ(texto.count(kRotulo), 2) << texto.toStdString();
+            [[fallthrough]];
         case Fim::TempoEsgotado:
         case Fim::AnteriorTardia:
             EXPECT_FALSE(texto.contains("Erro a validar")) << texto.toStdString();
@@ -738,7 +760,7 @@ TEST_F(EsperasConhecimento, UmaRespostaDevidaAPrimeiraCartaNaoEncerraASegunda)
             dialogs.queueInput("1");
             w.DBGrid3_DblClick(0);
             ASSERT_EQ(w.txtnrev->text(), "1");
-            transmite(w, c.fim == Fim::TempoEsgotado || c.fim == Fim::AnteriorTardia);
+            transmite(w, c.fim != Fim::Resposta);
             for (int i = 0; i < w.List1->count(); ++i)
                 texto += w.List1->item(i)->text() + '|';
         }
@@ -752,18 +774,21 @@ TEST_F(EsperasConhecimento, UmaRespostaDevidaAPrimeiraCartaNaoEncerraASegunda)
             EXPECT_FALSE(fs::FileExists(xml));
         }
         EXPECT_FALSE(fs::FileExists(erro) && c.fim != Fim::Erro);
-        EXPECT_EQ(Descontadas(*inst.cte(), chave), 1);
-        EXPECT_FALSE(texto.contains("Falha na conexao")) << texto.toStdString();
+        EXPECT_EQ(Descontadas(*inst.cte(), chave), 0);
+        EXPECT_EQ(Incertas(*inst.cte(), chave), c.fim == Fim::Erro ? 2 : 1);
+        EXPECT_EQ(texto.contains(kRotulo) && texto.contains("Falha na conexao"), c.fim != Fim::AnteriorTardia)
+                << texto.toStdString();
         switch (c.fim) {
         case Fim::Resposta:
-            EXPECT_TRUE(texto.contains("Retorno Obtido Com Sucesso....")) << texto.toStdString();
+            // The registration may have been earned by either request: recorded with the text the
+            // authority's archive carries, it ends both.
+            EXPECT_TRUE(texto.contains(Q("A carta foi gravada com o texto registrado."))) << texto.toStdString();
             EXPECT_EQ(transporte::EventoPendente(*inst.cte(), chave), "");
             break;
         case Fim::Erro:
-            EXPECT_TRUE(texto.contains(Q("Erro! Carta de Correção Não Homologada"))) << texto.toStdString();
-            EXPECT_EQ(transporte::EventoPendente(*inst.cte(), chave), "");
-            EXPECT_TRUE(cte::PermiteConhecimento(*inst.cte(), "1", n, cte::Acao::Corrigir).permitida);
-            break;
+            // Its own error report names no request either: shown labelled, it ends nothing.
+            EXPECT_EQ(texto.count(kRotulo), 2) << texto.toStdString();
+            [[fallthrough]];
         case Fim::TempoEsgotado:
         case Fim::AnteriorTardia:
             EXPECT_EQ(transporte::EventoPendente(*inst.cte(), chave), carta);
@@ -817,9 +842,10 @@ void PedeEmProfundidade(const CasoFundo& c, standin::StandInUniNfe& monitor, clk
 // Owed answers at any depth, on the manifest: its closing asked again and again, and the
 // cancellation after closings (both answer under the key's files). Every earlier request the
 // monitor took and that had no answer of its own is owed one, however many came after it and
-// whatever lay in the return folder at the hand-over: the reports of the earlier requests are
-// charged to them, the earliest first, and end nothing of the last, which meanwhile lets no other
-// request of the name go; it ends on its own answer.
+// whatever lay in the return folder at the hand-over. No report names its request: each is given
+// to neither request that could own it (kept with the request that read it, shown), and ends
+// nothing of the last, which meanwhile lets no other request of the name go; nor does its own
+// refusal. The status query ends it.
 TEST_F(EsperasManifesto, RespostasDevidasEmQualquerProfundidade)
 {
     const QString enc = transporte::kPedidoEncerramento, canc = transporte::kPedidoCancelamento;
@@ -841,14 +867,19 @@ TEST_F(EsperasManifesto, RespostasDevidasEmQualquerProfundidade)
                                [&](int, bool ultima) { Solicita(ultima ? s.ultimo : s.antes); }, [&] { Consulta(); });
             const auto ultimo = Pendente(*inst.banco(), chave, s.ultimo);
             ASSERT_TRUE(ultimo);
-            EXPECT_EQ(ultimo->anteriores, 0);
-            EXPECT_EQ(ultimo->descontadas, c.devidas);
+            EXPECT_EQ(ultimo->anteriores, c.anteriores);
+            EXPECT_EQ(ultimo->descontadas, 0);
+            EXPECT_EQ(IncertasDe(*inst.banco(), ultimo->id), c.naUltima);
             const mdfe::Acao acao = s.ultimo == enc ? mdfe::Acao::Encerrar : mdfe::Acao::Cancelar;
             EXPECT_FALSE(mdfe::PermiteManifesto(*inst.banco(), "1", n, acao).permitida);
-            // Its own answer ends it.
-            ASSERT_TRUE(monitor->Grava(inst.pastas.retorno + mdfe::ArquivoRespostaEvento(chave),
-                                       RecusaDoEvento("MDFe", "chMDFe", chave, s.ultimo, 1)));
+            // Its own refusal names no request either: kept, it ends nothing; the status query does.
+            const QString propria = inst.pastas.retorno + mdfe::ArquivoRespostaEvento(chave);
+            ASSERT_TRUE(monitor->Grava(propria, RecusaDoEvento("MDFe", "chMDFe", chave, s.ultimo, 1)));
             EXPECT_EQ(mdfe::EstadoDoManifesto(*inst.banco(), "1", n), mdfe::Estado::Autorizado);
+            EXPECT_FALSE(fs::FileExists(propria));
+            EXPECT_EQ(IncertasDe(*inst.banco(), ultimo->id), c.naUltima + 1);
+            EXPECT_EQ(transporte::EventoPendente(*inst.banco(), chave), s.ultimo);
+            Consulta();
             EXPECT_EQ(transporte::EventoPendente(*inst.banco(), chave), "");
             EXPECT_TRUE(mdfe::PermiteManifesto(*inst.banco(), "1", n, acao).permitida);
         }
@@ -897,14 +928,20 @@ TEST_F(EsperasConhecimento, RespostasDevidasEmQualquerProfundidade)
                                pede, [&] { Consulta(); });
             const auto ultimo = Pendente(*inst.cte(), chave, tipo);
             ASSERT_TRUE(ultimo);
-            EXPECT_EQ(ultimo->anteriores, 0);
-            EXPECT_EQ(ultimo->descontadas, c.devidas);
+            EXPECT_EQ(ultimo->anteriores, c.anteriores);
+            EXPECT_EQ(ultimo->descontadas, 0);
+            EXPECT_EQ(IncertasDe(*inst.cte(), ultimo->id), c.naUltima);
             const cte::Acao acao = cancela ? cte::Acao::Cancelar : cte::Acao::Corrigir;
             EXPECT_FALSE(cte::PermiteConhecimento(*inst.cte(), "1", n, acao).permitida);
-            ASSERT_TRUE(monitor->Grava(inst.pastas.retorno + (cancela ? mdfe::ArquivoRespostaEvento(chave)
-                                                                      : cte::ArquivoRespostaCarta(chave, 1)),
-                                       RecusaDoEvento("CTe", "chCTe", chave, tipo, 1)));
+            // Its own refusal names no request either: kept, it ends nothing; the status query does.
+            const QString propria =
+                inst.pastas.retorno + (cancela ? mdfe::ArquivoRespostaEvento(chave) : cte::ArquivoRespostaCarta(chave, 1));
+            ASSERT_TRUE(monitor->Grava(propria, RecusaDoEvento("CTe", "chCTe", chave, tipo, 1)));
             EXPECT_EQ(cte::EstadoDoConhecimento(*inst.cte(), "1", n), cte::Estado::Autorizado);
+            EXPECT_FALSE(fs::FileExists(propria));
+            EXPECT_EQ(IncertasDe(*inst.cte(), ultimo->id), c.naUltima + 1);
+            EXPECT_EQ(transporte::EventoPendente(*inst.cte(), chave), tipo);
+            Consulta();
             EXPECT_EQ(transporte::EventoPendente(*inst.cte(), chave), "");
             EXPECT_TRUE(cte::PermiteConhecimento(*inst.cte(), "1", n, acao).permitida);
         }
@@ -1596,8 +1633,9 @@ void Relatorio(standin::StandInUniNfe& monitor, const QString& caminho, const QB
 // The first request of an event, taken by the monitor and its wait ended by the status query; its
 // report lands; the second's hand-over (entrega: the owner's, the request written by the function
 // it is given) is stopped at the write and done again, or meets the first's report still being
-// written. The first's report is charged to it, never to the second; the second's own refusal,
-// landing after, is read by its wait (le) as its own.
+// written. The first's report is never charged to the second: read at the hand-over it is the
+// first's, and the second's own refusal, landing after, is read by its wait (le) as its own; read
+// in the second's wait it could be either's, and it and the refusal after it are given to neither.
 void UmaRespostaPorPedido(standin::StandInUniNfe& monitor, const QString& erro,
                           const std::function<void(const std::function<bool()>&)>& entrega,
                           const std::function<void()>& consulta, const std::function<void()>& le,
@@ -1628,10 +1666,20 @@ void UmaRespostaPorPedido(standin::StandInUniNfe& monitor, const QString& erro,
     }
     const auto fora = pendente();
     ASSERT_TRUE(fora);
-    EXPECT_EQ(fora->anteriores, 0);
+    // Read in the second's wait, the first's report could have been either's: given to neither, so
+    // the first is still owed its answer.
+    EXPECT_EQ(fora->anteriores, p == Parada::SendoEscrito ? 1 : 0);
     Relatorio(monitor, erro, segundo);
     le();
-    EXPECT_EQ(text::ReadAllBytes(fs::Resolve(erro)).value_or(QByteArray()), segundo);
+    if (p == Parada::SendoEscrito) {
+        // So is the second's own refusal: kept and shown labelled, the second still out.
+        EXPECT_FALSE(fs::FileExists(erro));
+        const auto ainda = pendente();
+        ASSERT_TRUE(ainda);
+        EXPECT_EQ(ainda->id, fora->id);
+    } else {
+        EXPECT_EQ(text::ReadAllBytes(fs::Resolve(erro)).value_or(QByteArray()), segundo);
+    }
 }
 
 }  // namespace

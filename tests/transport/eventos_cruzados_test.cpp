@@ -10,6 +10,7 @@
 #include "mdfe_eventos_apoio.h"
 
 #include "support/qt_env.h"
+#include "support/resposta_assentada.h"
 #include "support/texto.h"
 #include "transport/entregas_transporte.h"
 #include "transport/estado_mdfe.h"
@@ -314,6 +315,8 @@ TEST_F(EventosCruzados, OQueOPedidoAnteriorDeixouELidoNaEntrega)
                 relogio.Advance(100);
                 monitor->Processa();
                 ASSERT_TRUE(fs::FileExists(deixado == Deixado::Erro ? erro : resposta));
+                // Landed a while before the next request: whole by then.
+                ASSERT_TRUE(assentada::Assenta(deixado == Deixado::Erro ? erro : resposta));
             }
 
             if (deixado == Deixado::Registro) {

@@ -108,6 +108,8 @@ void FalhaComRelatorioFresco(standin::StandInUniNfe& monitor, const QString& err
     EXPECT_FALSE(pendente());
     EXPECT_EQ(text::ReadAllBytes(fs::Resolve(erro)).value_or(QByteArray()), kPrimeiro);
 
+    // The clerk asks again once the report stands whole: only the first request could own it.
+    ASSERT_TRUE(assentada::Assenta(erro));
     entrega([] { return true; });
     le();
     const auto fora = pendente();
