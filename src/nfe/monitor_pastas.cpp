@@ -51,15 +51,21 @@ QString RespostaAutorizadoraGuardada(const QString& chave)
                     k + QStringLiteral("-pro-rec.xml"));
 }
 
-void GuardaRespostaAutorizadora(const QByteArray& xml, const QString& chave)
+// The owner's copy is written once, whole: the first answer read is the authority's, and a
+// later reading of the same answer changes nothing.
+static void GuardaCopiaDoDono(const QString& guardada, const QByteArray& xml)
 {
-    const QString guardada = RespostaAutorizadoraGuardada(chave);
     if (guardada.isEmpty() || xml.trimmed().isEmpty() || fs::FileExists(guardada))
         return;
     const QString pasta = QFileInfo(guardada).path();
     if (!fs::FolderExists(pasta))
         fs::CreateFolder(pasta, true);
     text::WriteFileAtomic(guardada, xml);
+}
+
+void GuardaRespostaAutorizadora(const QByteArray& xml, const QString& chave)
+{
+    GuardaCopiaDoDono(RespostaAutorizadoraGuardada(chave), xml);
 }
 
 QString EventoRegistradoGuardado(const QString& chave, const QString& nome)
@@ -72,13 +78,7 @@ QString EventoRegistradoGuardado(const QString& chave, const QString& nome)
 
 void GuardaEventoRegistrado(const QByteArray& procEvento, const QString& chave, const QString& nome)
 {
-    const QString guardado = EventoRegistradoGuardado(chave, nome);
-    if (guardado.isEmpty() || procEvento.trimmed().isEmpty() || fs::FileExists(guardado))
-        return;
-    const QString pasta = QFileInfo(guardado).path();
-    if (!fs::FolderExists(pasta))
-        fs::CreateFolder(pasta, true);
-    text::WriteFileAtomic(guardado, procEvento);
+    GuardaCopiaDoDono(EventoRegistradoGuardado(chave, nome), procEvento);
 }
 
 QString EventoGuardadoExistente(const QString& chave, const QString& nome)
