@@ -693,8 +693,11 @@ void frmnfcancela::aguardaResposta(const QString& chave)
     File1->Refresh();
 
     if (anteriorGravado) {
-        cancelamentoAnteriorGravado(
-            QStringLiteral("ESTE PEDIDO SERÁ RESPONDIDO PELA SEFAZ COMO DUPLICIDADE: NADA MAIS A AGUARDAR."));
+        // Read in this request's wait while an earlier one was owed: the registration names no
+        // request of the name, and either may have earned it.
+        cancelamentoAnteriorGravado(QStringLiteral("O OUTRO PEDIDO DESTA NF-e SERÁ RESPONDIDO PELA SEFAZ COMO "
+                                                   "DUPLICIDADE: NADA MAIS A AGUARDAR."),
+                                    true);
         return;
     }
     if (!respondeu) {
@@ -756,14 +759,16 @@ void frmnfcancela::aguardaResposta(const QString& chave)
     adicionaArquivo(erroResposta);
 }
 
-void frmnfcancela::cancelamentoAnteriorGravado(const QString& fim)
+void frmnfcancela::cancelamentoAnteriorGravado(const QString& fim, bool talvezEste)
 {
     SituacaoNota = QStringLiteral("C");
     Data12.Refresh();
     for (QPushButton* b : {Command9, Command6, Command2})
         b->setEnabled(false);
-    List1->addItem(QStringLiteral("CANCELAMENTO REGISTRADO PELA SEFAZ NUM PEDIDO ANTERIOR DESTA NF-e: CANCELAMENTO "
-                                  "GRAVADO!"));
+    List1->addItem(talvezEste ? QStringLiteral("CANCELAMENTO REGISTRADO PELA SEFAZ NESTE PEDIDO OU NUM ANTERIOR DESTA "
+                                               "NF-e: CANCELAMENTO GRAVADO!")
+                              : QStringLiteral("CANCELAMENTO REGISTRADO PELA SEFAZ NUM PEDIDO ANTERIOR DESTA NF-e: "
+                                               "CANCELAMENTO GRAVADO!"));
     List1->addItem(fim);
     try {
         nfe::AvisaLiberacoesPendentes(dados_);

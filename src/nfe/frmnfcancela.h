@@ -96,8 +96,9 @@ private:
     void encerraPedido(const QString& desfecho);
     // An earlier request's answer read in the wait, or before the hand-over, registered the
     // cancellation, recorded by the owner: the clerk is told (fim: what became of this request),
-    // and the window ends as after its own.
-    void cancelamentoAnteriorGravado(const QString& fim);
+    // and the window ends as after its own. talvezEste: read in this request's wait, so either
+    // request may have earned it, and the clerk is told so.
+    void cancelamentoAnteriorGravado(const QString& fim, bool talvezEste = false);
     // The authorised invoice found: the request's buttons and the authorisation's protocol.
     // Records the cancellation its archive shows registered, for an invoice still authorised.
     bool registraCancelamentoArquivado();

@@ -551,8 +551,11 @@ TEST(SaidasEspera, AnEarlierCancellationsRegistrationInTheResendsWaitIsRecorded)
                 });
             d.expectMsg("Deseja imprimir?", dlg::vbNo);
             w.Command9->click();
-            EXPECT_TRUE(emissao::temLinha(w.List1, "CANCELAMENTO REGISTRADO PELA SEFAZ NUM PEDIDO ANTERIOR DESTA NF-e: "
-                                                   "CANCELAMENTO GRAVADO!"));
+            // Read in the second's wait while the first was owed: either may have earned it.
+            EXPECT_TRUE(emissao::temLinha(w.List1, "CANCELAMENTO REGISTRADO PELA SEFAZ NESTE PEDIDO OU NUM ANTERIOR "
+                                                   "DESTA NF-e: CANCELAMENTO GRAVADO!"));
+            EXPECT_TRUE(emissao::temLinha(w.List1, "O OUTRO PEDIDO DESTA NF-e SERÁ RESPONDIDO PELA SEFAZ COMO "
+                                                   "DUPLICIDADE: NADA MAIS A AGUARDAR."));
             EXPECT_EQ(emissao::temLinha(w.List1, "    2;STANDIN-1.0;501;Rejeicao;" + cancela::kChave + ";110111;1;;2024-05-06T10:00:00"), !registro);
             EXPECT_FALSE(emissao::temLinha(w.List1, "CANCELAMENTO NÃO GRAVADO!"));
             EXPECT_TRUE(w.isUnloaded());
