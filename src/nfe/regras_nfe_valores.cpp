@@ -195,7 +195,7 @@ QString RecusaMunicipio(const QString& cMun, const QString& uf, Falha f, const Q
     switch (f) {
     case Falha::Codigo:
         return QStringLiteral("Erro! O código de município %1 %2 %3! Corrija %4 e salve a nota novamente.")
-            .arg(cMun, quem, tabibge::ForaDaTabela(), caixa);
+            .arg(cMun, quem, tabibge::ForaDaTabela(cMun), caixa);
     case Falha::Uf:
         return QStringLiteral("Erro! O código de município %1 %2 é de outro estado (%3), não da UF %4 do endereço! "
                               "Corrija %5 (ou a UF) e salve a nota novamente.")

@@ -210,7 +210,7 @@ RegraPedido MunicipioExiste(int numero, const char* raiz, const char* caminho, c
                     if (codigo != QLatin1String("9999999") && MunicipioForaDoIbge(codigo))
                         return QStringLiteral("Erro! O código de município %1 em %2 %3: corrija o município e "
                                               "tente novamente.")
-                            .arg(codigo, caixa, tabibge::ForaDaTabela());
+                            .arg(codigo, caixa, tabibge::ForaDaTabela(codigo));
                 return QString();
             }};
 }

@@ -352,7 +352,7 @@ std::variant<Linha, QString> ClienteDaLinha(const QString& texto)
     // of the state the line gives; abroad (UF EX), 9999999.
     const bool exterior = uf == QLatin1String("EX") && ibge == QLatin1String("9999999");
     if (!exterior && !tabibge::CodigosMunicipios()->contains(ibge))
-        return QStringLiteral("O código IBGE do município %1 %2.").arg(ibge, tabibge::ForaDaTabela());
+        return QStringLiteral("O código IBGE do município %1 %2.").arg(ibge, tabibge::ForaDaTabela(ibge));
     if (!exterior && tabibge::CodigoUF(uf) != ibge.left(2))
         return QStringLiteral("O código IBGE do município %1 é de um município de %2, não da UF %3.")
             .arg(ibge, tabibge::SiglaUF(ibge.left(2)), uf);

@@ -71,6 +71,18 @@ std::optional<QList<Linha>> LeTabelaXls(const QString& caminho, QString* erro)
                             .arg(v[2].isEmpty() ? QStringLiteral("vazio") : v[2]);
             return std::nullopt;
         }
+        // A slip of one digit makes another code: the authority refuses it, and the check digit
+        // tells it from a municipality newer than the program's list.
+        if (!DigitoMunicipioConfere(v[0] + v[2])) {
+            if (erro) {
+                const QChar digito = DigitoMunicipio(v[0] + v[2]);
+                *erro = QStringLiteral("Linha %1 da planilha cidades: código de município inválido (%2 | %3 = %4): o "
+                                       "dígito verificador do IBGE não confere (seria %5 no lugar de %6).")
+                            .arg(r + 1)
+                            .arg(v[0], v[2], v[0] + v[2], QString(digito), v[2].right(1));
+            }
+            return std::nullopt;
+        }
         linhas << Linha{v[0], v[1], v[2], v[3], v[4], v[5]};
     }
     // The table is replaced by what was read: a sheet of headers alone would only empty it.
@@ -113,6 +125,32 @@ std::optional<QList<Linha>> LeMunicipiosTsv(const QByteArray& conteudo, QString*
         linhas << Linha{uf, c.value(coluna[1]).trimmed(), codigo.mid(2), nome, QString(), nome};
     }
     return linhas;
+}
+
+QChar DigitoMunicipio(const QString& codigo)
+{
+    if (codigo.size() < 6)
+        return {};
+    int soma = 0;
+    for (int i = 0; i < 6; ++i) {
+        const QChar c = codigo.at(i);
+        if (c < u'0' || c > u'9')
+            return {};
+        const int produto = (c.unicode() - u'0') * (i % 2 == 0 ? 1 : 2);
+        soma += produto / 10 + produto % 10;
+    }
+    return QChar(u'0' + (10 - soma % 10) % 10);
+}
+
+bool DigitoMunicipioConfere(const QString& codigo)
+{
+    // The authority's rules (NF-e's 270 to 279 and the transport documents' alike) except these
+    // codes from the check digit.
+    static const QSet<QString> excecoes = {"4305871", "2201919", "2202251", "2201988", "2611533",
+                                           "3117836", "3152131", "5203939", "5203962"};
+    if (codigo.size() != 7 || !std::all_of(codigo.cbegin(), codigo.cend(), [](QChar c) { return c >= u'0' && c <= u'9'; }))
+        return false;
+    return codigo.at(6) == DigitoMunicipio(codigo) || excecoes.contains(codigo);
 }
 
 QByteArray MunicipiosEmbutidos()
@@ -182,7 +220,7 @@ std::shared_ptr<const QSet<QString>> CodigosMunicipios()
         auto rs = banco->OpenRecordset(QStringLiteral("select distinct cdUF, CDcid from tab_ibge"));
         for (; !rs.Eof(); rs.MoveNext()) {
             const QString codigo = rs["cdUF"].toString().trimmed() + rs["CDcid"].toString().trimmed();
-            if (codigo.size() == 7)
+            if (DigitoMunicipioConfere(codigo))
                 codigos->insert(codigo);
         }
         lidos = {banco->path(), marca, codigos->size() == embutidos ? CodigosEmbutidos() : codigos};
@@ -192,11 +230,17 @@ std::shared_ptr<const QSet<QString>> CodigosMunicipios()
     }
 }
 
-QString ForaDaTabela()
+QString ForaDaTabela(const QString& codigo)
 {
-    return QStringLiteral("não existe na tabela do IBGE (nem na lista de municípios do programa nem na tabela "
-                          "carregada em \"%1\")")
-        .arg(QLatin1String(kAtualizacaoDaTabela));
+    const QString texto = QStringLiteral("não existe na tabela do IBGE (nem na lista de municípios do programa nem na "
+                                         "tabela carregada em \"%1\")")
+                              .arg(QLatin1String(kAtualizacaoDaTabela));
+    const QString c = codigo.trimmed();
+    if (const QChar digito = DigitoMunicipio(c); c.size() == 7 && !digito.isNull() && !DigitoMunicipioConfere(c))
+        return QStringLiteral("tem o dígito verificador errado (pela regra do IBGE o último dígito seria %1) e ")
+                   .arg(digito) +
+               texto;
+    return texto;
 }
 
 bool Ausentes::Muitos() const

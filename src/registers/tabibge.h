@@ -22,8 +22,9 @@ struct Linha {
 // "município", "nome_município", "distrito" and "nome_distrito" (other columns ignored; empty
 // rows skipped). A municipality code written as a number gets back its leading zeros (five
 // digits); a formula cell gives the value the file keeps. std::nullopt with *erro when the
-// workbook, the sheet or a header is missing, or a row's uf is not one of the 27 state codes
-// or its município not a code of five digits (the row named).
+// workbook, the sheet or a header is missing, or a row's uf is not one of the 27 state codes,
+// its município not a code of five digits, or the seven digits of both not closed by IBGE's
+// check digit (DigitoMunicipioConfere; the row named).
 std::optional<QList<Linha>> LeTabelaXls(const QString& caminho, QString* erro);
 
 // The rows of a tab-separated municipality list (UTF-8, one header line naming the columns
@@ -37,17 +38,32 @@ std::optional<QList<Linha>> LeMunicipiosTsv(const QByteArray& conteudo, QString*
 // The municipality list shipped with the program (data/municipios-ibge.tsv, compiled in).
 QByteArray MunicipiosEmbutidos();
 
+// Whether a 7-digit municipality code (state and municipality) carries IBGE's check digit:
+// the seventh digit closes the first six weighted 1, 2, 1, 2, 1, 2 (a product over 9 counting
+// its two digits) to a multiple of ten. The authority's rules accept nine codes IBGE gave
+// before the digit was kept (Coronel Barros/RS, Bom Princípio do Piauí, Brejo do Piauí and
+// Canavieira/PI, Quixaba/PE, Cônego Marinho and Ponto Chique/MG, Buriti de Goiás and
+// Buritinópolis/GO), which the list shipped with the program holds. False for anything that
+// is not seven digits. Every check of a municipality code goes through it: the load of the
+// clerk's sheet and the table the NF-e, CT-e and MDF-e rules and the fiscal files read.
+bool DigitoMunicipioConfere(const QString& codigo);
+// The check digit the first six digits of a code call for ('0' to '9'); a null QChar when
+// they are not six digits.
+QChar DigitoMunicipio(const QString& codigo);
+
 // The 7-digit codes (state and municipality) every municipality check knows: those of the
 // list shipped with the program (IBGE's current one) and those of tab_ibge of dados.mdb in the
 // data folder, as the clerk last loaded it. The clerk's table can add a municipality newer than
 // the program, never take one of the list away: the authority accepts every code of IBGE's
-// list. What was read is kept only while the file stays as it was read
+// list. A code of the table whose check digit fails (loaded before the load checked it) is
+// not taken: the authority refuses it. What was read is kept only while the file stays as it was read
 // (db::Database::Marca): a load by this workstation or another is seen at the next question.
 std::shared_ptr<const QSet<QString>> CodigosMunicipios();
 
 // What the refusal of a municipality code says of the table, naming its update (the menu
-// entry kAtualizacaoDaTabela).
-QString ForaDaTabela();
+// entry kAtualizacaoDaTabela), and, for a code of seven digits whose check digit fails, the
+// digit IBGE's rule calls for.
+QString ForaDaTabela(const QString& codigo = {});
 inline constexpr const char* kAtualizacaoDaTabela = "Atualizar Tabela do IBGE de Municipio";
 
 // What rows of a municipality table leave out of the list shipped with the program: the

@@ -80,7 +80,7 @@ TEST_F(Partes2Ibge, ImportReplacesTheTable)
     ASSERT_EQ(linhas(), 3);  // the repeated row is kept
     auto rs = banco->OpenRecordset("select * from tab_ibge order by cidade, rowid");
     EXPECT_EQ(rs["cdUF"].toString(), "35");
-    EXPECT_EQ(rs["CDcid"].toString(), "00009");  // a numeric cell keeps the five digits
+    EXPECT_EQ(rs["CDcid"].toString(), "00006");  // a numeric cell keeps the five digits
     EXPECT_EQ(rs["cddist"].toString(), "05");    // and the district its two
     EXPECT_EQ(rs["cidade"].toString(), "Adamantina");
     rs.MoveLast();
@@ -163,7 +163,7 @@ TEST_F(Partes2Ibge, MalformedWorkbookIsReadOutsideTheProgram)
     ASSERT_TRUE(celulas) << erro.toStdString();
     ASSERT_EQ(celulas->size(), 4);
     EXPECT_EQ(celulas->at(1), (QStringList{"35", Q("São Paulo"), "50308", Q("São Paulo"), "05", Q("Sé"), "S\\E\tX\r\nY\\"}));
-    EXPECT_EQ(celulas->at(3).value(2), "9");
+    EXPECT_EQ(celulas->at(3).value(2), "6");
     QFile mapas("/proc/self/maps");
     ASSERT_TRUE(mapas.open(QIODevice::ReadOnly));
     EXPECT_FALSE(mapas.readAll().contains("libfreexl"));
@@ -209,7 +209,7 @@ TEST_F(Partes2Ibge, ImportReachesTheRulesAndTheFileChecks)
 {
     const Juizo aceito{false, false}, recusado{true, true};
     EXPECT_EQ(JulgaMunicipio("3304557"), aceito);
-    EXPECT_EQ(JulgaMunicipio("3500009"), recusado);
+    EXPECT_EQ(JulgaMunicipio("3500006"), recusado);
     planilha("normal");
     frmibge w;
     w.Load();
@@ -218,10 +218,10 @@ TEST_F(Partes2Ibge, ImportReachesTheRulesAndTheFileChecks)
         .expectMsg(Q("Atualização Concluída!"));
     w.Command1_Click();
     dialogs.verify();
-    EXPECT_EQ(JulgaMunicipio("3500009"), aceito);
+    EXPECT_EQ(JulgaMunicipio("3500006"), aceito);
     EXPECT_EQ(JulgaMunicipio("3304557"), aceito);
     EXPECT_EQ(JulgaMunicipio("3550308"), aceito);
-    EXPECT_EQ(tabibge::MunicipiosDoNome(*banco, "SP", "ADAMANTINA").value(0).CDcid, "00009");
+    EXPECT_EQ(tabibge::MunicipiosDoNome(*banco, "SP", "ADAMANTINA").value(0).CDcid, "00006");
 
     // Another workstation's connection (one of its own) loads a table of Boa Esperança do Norte.
     std::thread([caminho = banco->path()] {
@@ -230,12 +230,12 @@ TEST_F(Partes2Ibge, ImportReachesTheRulesAndTheFileChecks)
                                            Q("Boa Esperança do Norte")}});
     }).join();
     EXPECT_EQ(JulgaMunicipio("5101837"), aceito);
-    EXPECT_EQ(JulgaMunicipio("3500009"), recusado);
+    EXPECT_EQ(JulgaMunicipio("3500006"), recusado);
 
     banco->Execute("delete from tab_ibge");
     EXPECT_EQ(JulgaMunicipio("3304557"), aceito);
     EXPECT_EQ(JulgaMunicipio("5101837"), aceito);
-    EXPECT_EQ(JulgaMunicipio("3500009"), recusado);
+    EXPECT_EQ(JulgaMunicipio("3500006"), recusado);
 }
 
 // The municipalities installed since 2013 and the one installed in 2025, and a renamed one.
@@ -306,7 +306,7 @@ TEST_F(Partes2Ibge, BadlyReadSheet)
     ASSERT_TRUE(celulas) << erro.toStdString();
     ASSERT_EQ(celulas->size(), 3);
     EXPECT_EQ(celulas->at(1).value(2), "50308");
-    EXPECT_EQ(celulas->at(2).value(2), "00009");
+    EXPECT_EQ(celulas->at(2).value(2), "00006");
 
     // IBGE's list re-saved with São Paulo's codes as formulas loads whole, without a question.
     lista("formulasp");
@@ -341,6 +341,145 @@ TEST_F(Partes2Ibge, BadlyReadSheet)
         EXPECT_EQ(linhas(), 5571) << c.caso;
         EXPECT_EQ(cidade("3550308"), Q("São Paulo")) << c.caso;
     }
+}
+
+// IBGE's check digit closes every code of its list, the nine its rules except among them, and
+// a slip of one digit breaks it.
+TEST(Partes2DigitoMunicipio, ListaDoIbgeExcecoesEDeslizes)
+{
+    QString erro;
+    const auto lista = tabibge::LeMunicipiosTsv(tabibge::MunicipiosEmbutidos(), &erro);
+    ASSERT_TRUE(lista) << erro.toStdString();
+    QStringList foraDoDigito;
+    for (const tabibge::Linha& l : *lista) {
+        const QString codigo = l.cdUF + l.CDcid;
+        EXPECT_TRUE(tabibge::DigitoMunicipioConfere(codigo)) << codigo.toStdString();
+        if (tabibge::DigitoMunicipio(codigo) != codigo.at(6))
+            foraDoDigito << codigo;
+    }
+    foraDoDigito.sort();
+    EXPECT_EQ(foraDoDigito, (QStringList{"2201919", "2201988", "2202251", "2611533", "3117836", "3152131", "4305871",
+                                         "5203939", "5203962"}));
+    struct Caso {
+        const char* codigo;
+        bool confere;
+    };
+    const Caso casos[] = {
+        {"3550308", true},  {"3550309", false}, {"3599999", false},  {"3599990", true},  {"5300108", true},
+        {"1400100", true},  {"1600303", true},  {"4305871", true},   {"4305872", false}, {"4305876", true},
+        {"5203962", true},  {"5203963", false}, {"1100015", true},   {"1100016", false}, {"355030", false},
+        {"35503080", false}, {"35503a8", false}, {"", false},
+    };
+    for (const Caso& c : casos)
+        EXPECT_EQ(tabibge::DigitoMunicipioConfere(c.codigo), c.confere) << c.codigo;
+}
+
+// IBGE's table with one row the clerk typed after it: São Paulo with a slip of its last digit
+// (50309 for 50308), or a code no municipality has (99999). The load names the row and keeps
+// the table; the requests and the files refuse the code. The same table with a municipality
+// newer than the program's list, its digit right, loads, and so does IBGE's table whole, the
+// nine codes the authority excepts from the digit among its rows.
+TEST_F(Partes2Ibge, CodigoDeDigitoErradoNomeadoETabelaMantida)
+{
+    struct Caso {
+        const char* caso;
+        const char* codigo;
+        const char* mensagem;
+    };
+    const Caso casos[] = {
+        {"mais:35:50309:São Paulo", "3550309",
+         "Linha 5573 da planilha cidades: código de município inválido (35 | 50309 = 3550309): o dígito verificador "
+         "do IBGE não confere (seria 8 no lugar de 9)."},
+        {"mais:35:99999:Nova Cidade", "3599999",
+         "Linha 5573 da planilha cidades: código de município inválido (35 | 99999 = 3599999): o dígito verificador "
+         "do IBGE não confere (seria 0 no lugar de 9)."},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.caso);
+        lista(c.caso);
+        frmibge w;
+        w.Load();
+        dialogs.expectMsg(Q("Confirma a atualização?"), dlg::vbYes).expectMsg(Q(c.mensagem));
+        w.Command1_Click();
+        dialogs.verify();
+        EXPECT_TRUE(dialogs.messages().back().prompt.contains(Q("A tabela do IBGE não foi alterada.")));
+        EXPECT_EQ(linhas(), 5);
+        EXPECT_EQ(JulgaMunicipio(c.codigo), (Juizo{true, true}));
+    }
+
+    lista("mais:35:99990:Nova Cidade");
+    {
+        frmibge w;
+        w.Load();
+        dialogs.expectMsg(Q("Confirma a atualização?"), dlg::vbYes).expectMsg(Q("Atualização Concluída!"));
+        w.Command1_Click();
+        dialogs.verify();
+    }
+    EXPECT_EQ(linhas(), 5572);
+    EXPECT_EQ(cidade("3599990"), "Nova Cidade");
+    EXPECT_EQ(JulgaMunicipio("3599990"), (Juizo{false, false}));
+    for (const char* excecao : {"4305871", "2201919", "2202251", "2201988", "2611533", "3117836", "3152131", "5203939",
+                                "5203962"}) {
+        EXPECT_FALSE(cidade(excecao).isEmpty()) << excecao;
+        EXPECT_EQ(JulgaMunicipio(excecao), (Juizo{false, false})) << excecao;
+    }
+}
+
+// A table an earlier release loaded with a code whose digit fails (it checked only the five
+// digits) makes no municipality of it: every check refuses the code, saying the digit.
+TEST_F(Partes2Ibge, CodigoDeDigitoErradoDeTabelaAntigaRecusado)
+{
+    linha("35", "SAO PAULO", "50309", Q("São Paulo"), Q("Sé"));
+    EXPECT_EQ(JulgaMunicipio("3550309"), (Juizo{true, true}));
+    const QString recusa = nfe::RecusaRegras(QByteArray("<CTe><infCte><dest><enderDest><cMun>3550309</cMun><UF>SP</UF>"
+                                                        "</enderDest></dest></infCte></CTe>"));
+    EXPECT_TRUE(recusa.contains(Q("tem o dígito verificador errado (pela regra do IBGE o último dígito seria 8)")))
+        << recusa.toStdString();
+}
+
+// IBGE's table without the Federal District (one municipality), Roraima (15) or Amapá (16):
+// fewer municipalities than an older table lacks, but a whole state, which the load asks about,
+// naming it. No keeps the table; Yes loads the sheet, and every check still accepts the state's
+// codes by the program's list.
+TEST_F(Partes2Ibge, PlanilhaSemUmEstadoPequenoPergunta)
+{
+    struct Caso {
+        const char* caso;
+        const char* pergunta;
+        const char* codigo;
+    };
+    const Caso casos[] = {
+        {"sem:53", "deixa de fora 1 municípios da lista do IBGE que acompanha o programa, entre eles todos os de 1 "
+                   "estado(s) (DF): Brasília (DF, 5300108).",
+         "5300108"},
+        {"sem:14", "deixa de fora 15 municípios da lista do IBGE que acompanha o programa, entre eles todos os de 1 "
+                   "estado(s) (RR)",
+         "1400100"},
+        {"sem:16", "deixa de fora 16 municípios da lista do IBGE que acompanha o programa, entre eles todos os de 1 "
+                   "estado(s) (AP)",
+         "1600303"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.caso);
+        lista(c.caso);
+        frmibge w;
+        w.Load();
+        dialogs.expectMsg(Q("Confirma a atualização?"), dlg::vbYes).expectMsg(Q(c.pergunta), dlg::vbNo);
+        w.Command1_Click();
+        dialogs.verify();
+        EXPECT_EQ(linhas(), 5);
+    }
+    lista("sem:53");
+    frmibge w;
+    w.Load();
+    dialogs.expectMsg(Q("Confirma a atualização?"), dlg::vbYes)
+        .expectMsg(Q("(DF)"), dlg::vbYes)
+        .expectMsg(Q("Atualização Concluída!"));
+    w.Command1_Click();
+    dialogs.verify();
+    EXPECT_EQ(linhas(), 5570);
+    EXPECT_EQ(tabibge::AtualizaTabelaAntiga(*banco), 0);  // the clerk's choice
+    EXPECT_EQ(JulgaMunicipio("5300108"), (Juizo{false, false}));
 }
 
 // An installation whose table an earlier release filled (without Boa Esperança do Norte, with
