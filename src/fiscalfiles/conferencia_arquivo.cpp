@@ -1330,6 +1330,9 @@ QStringList ConfereEfd::confere(QIODevice& in)
         if (regras_.ordemBlocos)
             estrutura(l);
     });
+    // A register the file's end closes (an inventory that is the file's last lines).
+    if (tipo_ == Tipo::IcmsIpiEcf)
+        faltas_ << guia_.termina();
     if (regras_.ordemBlocos) {
         fechaBloco();
         if (ultimaLinha_ > 0 && !termina9999_ && regras_.exigeBloco9)

@@ -15,6 +15,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <functional>
@@ -95,7 +96,8 @@ QString FormaContribuicoes(const Campo& reg, const QString& versao)
         {"0140", "CCJCCNCC"},
         {"0150", "CCNJNCNCCCCC"},
         {"0190", "CC"},
-        {"0200", "CCCCCNCCNCA"},
+        // ALIQ_ICMS of two decimals at most (N 006 02).
+        {"0200", "CCCCCNCCNCV"},
         {"0400", "CC"},
         {"0450", "CC"},
         {"0990", "N"},
@@ -1584,7 +1586,87 @@ constexpr ContadorEcf kContadoresEcf[] = {
 
 }  // namespace
 
+int IndicadoresBloco1(const QString& versao)
+{
+    // The layout's 1010: IND_EXP to IND_AER in every version; IND_GIAF1, IND_GIAF3 and IND_GIAF4
+    // from "013" (2019); IND_REST_RESSARC_COMPL_ICMS from "014" (2020). A file without a version
+    // read is held to the latest.
+    if (!versao.isEmpty() && versao < QLatin1String("013"))
+        return 9;
+    if (versao == QLatin1String("013"))
+        return 12;
+    return 13;
+}
+
+namespace {
+
+// An amount of the guide (digits and a decimal comma, two decimals at most) in cents; nullopt
+// for any other text.
+std::optional<qint64> CentavosGuia(QStringView v)
+{
+    if (!DecimalValido(v.toString(), 2) || v.startsWith(u'-'))
+        return std::nullopt;
+    return std::llround(Num(v.toString()) * 100);
+}
+
+QString ReaisGuia(qint64 centavos)
+{
+    return QString("%1,%2").arg(centavos / 100).arg(centavos % 100, 2, 10, QChar('0'));
+}
+
+// The field i after REG of a line as its bytes, for the lines read on the fast path.
+QByteArrayView CampoDaLinhaGuia(QByteArrayView linha, int i)
+{
+    qsizetype ini = linha.indexOf('|', 1) + 1;
+    for (; i > 1 && ini > 0; --i)
+        ini = linha.indexOf('|', ini) + 1;
+    if (ini <= 0)
+        return {};
+    const qsizetype fim = linha.indexOf('|', ini);
+    return linha.sliced(ini, (fim < 0 ? linha.size() : fim) - ini);
+}
+
+}  // namespace
+
+QStringList LinhasIcmsIpi::fechaInventario()
+{
+    const Inventario i = *inventario_;
+    inventario_.reset();
+    // The guide (registro H005, VL_INV): the value of the inventory is the sum of VL_ITEM of its
+    // H010 lines.
+    if (!i.legivel || i.soma == i.centavos)
+        return {};
+    return {QString("linha %1 H005: VL_INV %2 não é a soma dos VL_ITEM dos seus %3 registro(s) H010 (%4): o Guia "
+                    "Prático EFD ICMS/IPI (registro H005) pede o valor do inventário igual a essa soma")
+                .arg(i.linha)
+                .arg(i.valor)
+                .arg(i.itens)
+                .arg(ReaisGuia(i.soma))};
+}
+
+QStringList LinhasIcmsIpi::termina()
+{
+    return inventario_ ? fechaInventario() : QStringList();
+}
+
 QStringList LinhasIcmsIpi::confere(QByteArrayView linha, int numero)
+{
+    // The inventory's items follow it (H010, each with its H020 and H030): any other line closes it.
+    QStringList fechados;
+    if (inventario_) {
+        if (linha.startsWith("|H010|")) {
+            const auto valor = CentavosGuia(QString::fromLatin1(CampoDaLinhaGuia(linha, 5)));
+            inventario_->legivel = inventario_->legivel && valor.has_value();
+            inventario_->soma += valor.value_or(0);
+            ++inventario_->itens;
+        } else if (!linha.startsWith("|H020|") && !linha.startsWith("|H030|")) {
+            fechados = fechaInventario();
+        }
+    }
+    return fechados + confereLinha(linha, numero);
+}
+
+QStringList LinhasIcmsIpi::confereLinha(QByteArrayView linha, int numero)
 {
     // A year of coupons runs to millions of lines: only the registers of the tables, 0000 and a
     // line with a field over the general size are read further.
@@ -1617,6 +1699,7 @@ QStringList LinhasIcmsIpi::confere(QByteArrayView linha, int numero)
         v.aberturaIcmsIpi(l);
         inicio_ = Data(l.campo(3));
         fim_ = Data(l.campo(4));
+        versao_ = l.campo(1);
         reducao_ = {};
         return v.erros;
     }
@@ -1624,11 +1707,26 @@ QStringList LinhasIcmsIpi::confere(QByteArrayView linha, int numero)
         v.tamanhos(l, TamanhosIcmsIpi());
         return v.erros;
     }
-    const QString forma = QString::fromLatin1(ecf->forma);
-    // The extended C470 carries the rework's fields after the guide's; 1010 the indicators a
-    // later version added.
-    const bool estendido = l.reg == "C470" || l.reg == "1010";
-    v.formas(l, forma, QString::fromLatin1(ecf->obrigatorios), TamanhosIcmsIpi(), estendido);
+    QString forma = QString::fromLatin1(ecf->forma), obrigatorios = QString::fromLatin1(ecf->obrigatorios);
+    if (l.reg == "1010") {
+        // As many indicators as the file's layout has, no more and no fewer; each one required
+        // (named below).
+        const int indicadores = IndicadoresBloco1(versao_);
+        if (l.n - 1 != indicadores) {
+            v.erro(l, QString("%1 indicadores, o leiaute %2 (COD_VER do 0000) tem %3 (IND_EXP a %4): o Guia Prático "
+                              "EFD ICMS/IPI (registro 1010) pede todos, cada um S ou N")
+                          .arg(l.n - 1)
+                          .arg(versao_.isEmpty() ? QStringLiteral("sem versão") : versao_)
+                          .arg(indicadores)
+                          .arg(indicadores == 9 ? "IND_AER" : indicadores == 12 ? "IND_GIAF4" : "IND_REST_RESSARC_COMPL_ICMS"));
+            return v.erros;
+        }
+        forma = QString(indicadores, u'C');
+        obrigatorios = QString(indicadores, u'N');
+    }
+    // The extended C470 carries the rework's fields after the guide's.
+    const bool estendido = l.reg == "C470";
+    v.formas(l, forma, obrigatorios, TamanhosIcmsIpi(), estendido);
     if (l.reg == "C470")
         v.tamanhos(l, TamanhosIcmsIpi(), forma.size() + 1);
     // One of another count of fields is named once, as the line's fault.
@@ -1710,7 +1808,47 @@ QStringList LinhasIcmsIpi::confere(QByteArrayView linha, int numero)
         if (ini.isValid() && fim.isValid() && ini > fim)
             v.erro(l, QString("DT_INI %1 depois de DT_FIN %2 (Guia Prático EFD ICMS/IPI, registro E100)")
                           .arg(l.campo(1), l.campo(2)));
+    } else if (l.reg == "E110") {
+        // The guide's computed fields (registro E110), each from the amounts it names:
+        // - 11 VL_SLD_APURADO: the debits (VL_TOT_DEBITOS + VL_AJ_DEBITOS + VL_TOT_AJ_DEBITOS +
+        //   VL_ESTORNOS_CRED) less the credits (VL_TOT_CREDITOS + VL_AJ_CREDITOS +
+        //   VL_TOT_AJ_CREDITOS + VL_ESTORNOS_DEB + VL_SLD_CREDOR_ANT) when that is not negative,
+        //   zero otherwise;
+        // - 13 VL_ICMS_RECOLHER: VL_SLD_APURADO less VL_TOT_DED, zero when that is negative;
+        // - 14 VL_SLD_CREDOR_TRANSPORTAR: what the balance has negative (the credits over the
+        //   debits) plus what the deductions exceed VL_SLD_APURADO by.
+        std::array<qint64, 15> c{};
+        bool legivel = true;
+        for (int i = 1; i <= 14 && legivel; ++i) {
+            const auto x = CentavosGuia(l.campo(i));
+            legivel = x.has_value();
+            c[size_t(i)] = x.value_or(0);
+        }
+        if (legivel) {
+            const qint64 saldo = c[1] + c[2] + c[3] + c[4] - (c[5] + c[6] + c[7] + c[8] + c[9]);
+            const qint64 apurado = std::max<qint64>(saldo, 0);
+            const qint64 recolher = std::max<qint64>(c[10] - c[11], 0);
+            const qint64 transportar = std::max<qint64>(-saldo, 0) + std::max<qint64>(c[11] - c[10], 0);
+            const auto compara = [&](int campo, const char* nome, qint64 esperado, const QString& como) {
+                if (c[size_t(campo)] != esperado)
+                    v.erro(l, QString("%1 %2 (campo %3) não é %4 (%5): o Guia Prático EFD ICMS/IPI (registro E110) o "
+                                      "calcula dos outros campos")
+                                  .arg(QLatin1String(nome), l.campo(campo))
+                                  .arg(campo + 1, 2, 10, QChar('0'))
+                                  .arg(como, ReaisGuia(esperado)));
+            };
+            compara(10, "VL_SLD_APURADO", apurado,
+                    saldo >= 0 ? QStringLiteral("o saldo dos débitos menos os créditos")
+                               : QStringLiteral("zero, com os créditos acima dos débitos"));
+            compara(12, "VL_ICMS_RECOLHER", recolher,
+                    c[10] >= c[11] ? QStringLiteral("VL_SLD_APURADO menos VL_TOT_DED")
+                                   : QStringLiteral("zero, com VL_TOT_DED acima de VL_SLD_APURADO"));
+            compara(13, "VL_SLD_CREDOR_TRANSPORTAR", transportar,
+                    QStringLiteral("o saldo credor do período mais as deduções acima de VL_SLD_APURADO"));
+        }
     } else if (l.reg == "H005") {
+        if (const auto valor = CentavosGuia(l.campo(2)))
+            inventario_ = Inventario{numero, l.campo(2), *valor};
         const QDate dia = Data(l.campo(1));
         if (dia.isValid() && fim_.isValid() && dia > fim_)
             v.erro(l, QString("DT_INV %1 depois de DT_FIN do 0000 (%2): o Guia Prático EFD ICMS/IPI (registro H005) "
@@ -1723,7 +1861,13 @@ QStringList LinhasIcmsIpi::confere(QByteArrayView linha, int numero)
                                                    "IND_GIAF3", "IND_GIAF4", "IND_REST_RESSARC_COMPL_ICMS"};
         for (qsizetype i = 1; i < l.n; ++i) {
             const QString x = l.campo(i);
-            if (!x.isEmpty() && x != u"S" && x != u"N")
+            if (x.isEmpty())
+                v.erro(l, QString("%1 (campo %2) vazio: o leiaute %3 pede cada indicador S ou N (Guia Prático EFD "
+                                  "ICMS/IPI, registro 1010)")
+                              .arg(QString::fromLatin1(kIndicadores[i - 1]))
+                              .arg(i + 1, 2, 10, QChar('0'))
+                              .arg(versao_));
+            else if (x != u"S" && x != u"N")
                 v.erro(l, QString("%1 \"%2\" não é S nem N (Guia Prático EFD ICMS/IPI, registro 1010)")
                               .arg(i <= qsizetype(std::size(kIndicadores)) ? QString::fromLatin1(kIndicadores[i - 1])
                                                                              : QString("campo %1").arg(i + 1),

@@ -22,6 +22,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 namespace verificaefd {
 
 enum class Arquivo {
@@ -47,18 +49,42 @@ QStringList ConfereBytes(const QByteArray& bytes, Arquivo tipo);
 //   the models (02, 2D, 60) and situations (00, 01, 02), the reduction Z's day within the
 //   period, a coupon's day the reduction's or the next, a CFOP of an internal exit (5...);
 // - the registers passed on as read that the guide gives rules of their own: the ICMS ledger's
-//   period (E100: its days within 0000's, DT_INI not after DT_FIN) and amounts (E110), block 1's
-//   indicators (1010: each "S" or "N"), the inventory's day and motive (H005).
+//   period (E100: its days within 0000's, DT_INI not after DT_FIN) and amounts (E110: each
+//   amount's form, and the balance, the ICMS due and the credit carried forward as the guide
+//   computes them from the others), block 1's indicators (1010: as many as the layout of 0000's
+//   COD_VER has, each "S" or "N"), the inventory's day and motive (H005) and its value (the sum
+//   of its items' values, H010).
 // linha is the line's bytes (Windows-1252) without its CR LF (the extended C470 without its last
-// bar), numero its 1-based place; the faults as Confere names them ("linha 4 0200: ...").
+// bar), numero its 1-based place; the faults as Confere names them ("linha 4 0200: ..."). A
+// fault of a register its lines after it settle (H005's sum) comes with the line that closes it,
+// named by the register's own line, or from termina() at the file's end.
 class LinhasIcmsIpi {
 public:
     QStringList confere(QByteArrayView linha, int numero);
+    QStringList termina();
 
 private:
-    // The last 0000's period and the last reduction Z's day.
+    // The last 0000's period and layout version, and the last reduction Z's day.
     QDate inicio_, fim_, reducao_;
+    QString versao_;
+    // The inventory open (its line, VL_INV and its items' sum in cents, and whether every item's
+    // value could be read), until a line that is none of its items.
+    struct Inventario {
+        int linha = 0;
+        QString valor;
+        qint64 centavos = 0, soma = 0;
+        int itens = 0;
+        bool legivel = true;
+    };
+    std::optional<Inventario> inventario_;
+    QStringList fechaInventario();
+    QStringList confereLinha(QByteArrayView linha, int numero);
 };
+
+// The indicators 1010 carries in the EFD ICMS/IPI layout of a version (COD_VER of 0000): the
+// nine of every version, the three of the GIAF from "013" (2019), the restitution's from "014"
+// (2020).
+int IndicadoresBloco1(const QString& versao);
 
 // Whether a code is an operation of the published CFOP table (data/cfop.tsv): "5102" is,
 // the table's headings ("5000", "5100", "6150") and codes it has not ("7999") are not.

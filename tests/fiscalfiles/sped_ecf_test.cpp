@@ -1346,8 +1346,9 @@ TEST(ConferenciaEcf, RegrasDaApuracaoEDoBloco1PlantadasUmaAUma)
         {"1010 IND_AER 1", Troca(k1010, "|1010|N|N|N|N|N|N|N|N|1|N|N|N|N|"), "|1010|", "IND_AER \"1\" não é S nem N"},
         {"1010 o último indicador em minúscula", Troca(k1010, "|1010|N|N|N|N|N|N|N|N|N|N|N|N|s|"), "|1010|",
          "IND_REST_RESSARC_COMPL_ICMS \"s\" não é S nem N"},
-        {"1010 IND_CCRF vazio", Troca(k1010, "|1010|N||N|N|N|N|N|N|N|N|N|N|N|"), "|1010|", "campo 03 obrigatório vazio"},
-        {"1010 de oito indicadores", Troca(k1010, "|1010|N|N|N|N|N|N|N|N|"), "|1010|", "8 campos, o leiaute tem 9"},
+        {"1010 IND_CCRF vazio", Troca(k1010, "|1010|N||N|N|N|N|N|N|N|N|N|N|N|"), "|1010|", "IND_CCRF (campo 03) vazio"},
+        {"1010 de oito indicadores", Troca(k1010, "|1010|N|N|N|N|N|N|N|N|"), "|1010|",
+         "8 indicadores, o leiaute 021 (COD_VER do 0000) tem 13 (IND_EXP a IND_REST_RESSARC_COMPL_ICMS)"},
         {"1010 todos S", Troca(k1010, "|1010|S|S|S|S|S|S|S|S|S|S|S|S|S|"), "|1010|", ""},
         {"E100 DT_INI antes do período", Troca(kE100, "|E100|31122026|31012027|"), "|E100|",
          "DT_INI 31122026 antes de DT_INI do 0000 (01012027)"},
@@ -1387,6 +1388,144 @@ TEST(ConferenciaEcf, RegrasDaApuracaoEDoBloco1PlantadasUmaAUma)
     }
 }
 
+// The ledger's computed fields (E110's 11, 13 and 14), the inventory's value (H005 over its H010)
+// and block 1's indicators by the file's layout (1010), each planted alone in a correct month: one
+// cent off either way is refused naming the line and the value the guide computes; equal, the
+// month passes. The ledger in its three shapes: a balance due with every amount filled (each
+// term of the guide's sum counts), a credit carried forward, deductions over the balance due.
+TEST(ConferenciaEcf, CamposCalculadosDaApuracaoEDoInventario)
+{
+    const QString kE110 = "|E110|0|0|0|0|0|0|0|0|0|0|0|0|0|0|";
+    // VL_TOT_DEBITOS, VL_AJ_DEBITOS, VL_TOT_AJ_DEBITOS, VL_ESTORNOS_CRED, VL_TOT_CREDITOS,
+    // VL_AJ_CREDITOS, VL_TOT_AJ_CREDITOS, VL_ESTORNOS_DEB, VL_SLD_CREDOR_ANT | VL_SLD_APURADO,
+    // VL_TOT_DED, VL_ICMS_RECOLHER, VL_SLD_CREDOR_TRANSPORTAR, DEB_ESP.
+    const QString devedor = "100,00|1,10|2,20|3,30|10,00|0,40|0,50|0,60|0,70|";
+    const QString credor = "10,00|0|0|0|25,00|0|0|0|5,00|";
+    const QString deducao = "50,00|0|0|0|20,00|0|0|0|0|";
+    const auto e110 = [&](const QString& amounts, const QString& calculados) {
+        return Troca(kE110, "|E110|" + amounts + calculados);
+    };
+    // Block H opened with the inventory and its items.
+    const auto inventario = [](const QStringList& linhas) {
+        return [=](QStringList& l) {
+            const int i = int(l.indexOf("|H001|1|"));
+            ASSERT_GE(i, 0);
+            l[i] = "|H001|0|";
+            for (int k = 0; k < linhas.size(); ++k)
+                l.insert(i + 1 + k, linhas[k]);
+        };
+    };
+    const QString h010a = "|H010|X1|UN|10,000|10,000000|100,00|0||||0,00|";
+    const QString h010b = "|H010|X1|UN|5,000|10,000000|50,00|0||||0,00|";
+    const struct {
+        const char* regra;
+        std::function<void(QStringList&)> planta;
+        QString marca;      // the start of the line named
+        const char* falta;  // "" when the month passes
+    } casos[] = {
+        {"E110 devedor certo", e110(devedor, "94,40|4,40|90,00|0,00|5,00|"), "|E110|", ""},
+        {"E110 VL_SLD_APURADO um centavo acima", e110(devedor, "94,41|4,40|90,01|0,00|5,00|"), "|E110|",
+         "VL_SLD_APURADO 94,41 (campo 11) não é o saldo dos débitos menos os créditos (94,40)"},
+        {"E110 VL_SLD_APURADO um centavo abaixo", e110(devedor, "94,39|4,40|89,99|0,00|5,00|"), "|E110|",
+         "VL_SLD_APURADO 94,39 (campo 11) não é o saldo dos débitos menos os créditos (94,40)"},
+        {"E110 VL_ICMS_RECOLHER um centavo acima", e110(devedor, "94,40|4,40|90,01|0,00|5,00|"), "|E110|",
+         "VL_ICMS_RECOLHER 90,01 (campo 13) não é VL_SLD_APURADO menos VL_TOT_DED (90,00)"},
+        {"E110 VL_ICMS_RECOLHER um centavo abaixo", e110(devedor, "94,40|4,40|89,99|0,00|5,00|"), "|E110|",
+         "VL_ICMS_RECOLHER 89,99 (campo 13) não é VL_SLD_APURADO menos VL_TOT_DED (90,00)"},
+        {"E110 devedor com saldo a transportar", e110(devedor, "94,40|4,40|90,00|0,01|5,00|"), "|E110|",
+         "VL_SLD_CREDOR_TRANSPORTAR 0,01 (campo 14) não é o saldo credor do período mais as deduções acima de "
+         "VL_SLD_APURADO (0,00)"},
+        {"E110 credor certo", e110(credor, "0|0|0|20,00|0|"), "|E110|", ""},
+        {"E110 credor a transportar um centavo abaixo", e110(credor, "0|0|0|19,99|0|"), "|E110|",
+         "VL_SLD_CREDOR_TRANSPORTAR 19,99 (campo 14) não é o saldo credor do período mais as deduções acima de "
+         "VL_SLD_APURADO (20,00)"},
+        {"E110 credor a transportar um centavo acima", e110(credor, "0|0|0|20,01|0|"), "|E110|",
+         "VL_SLD_CREDOR_TRANSPORTAR 20,01 (campo 14)"},
+        {"E110 credor com saldo devedor", e110(credor, "0,01|0|0,01|20,00|0|"), "|E110|",
+         "VL_SLD_APURADO 0,01 (campo 11) não é zero, com os créditos acima dos débitos (0,00)"},
+        {"E110 deduções acima do saldo certo", e110(deducao, "30,00|40,00|0|10,00|0|"), "|E110|", ""},
+        {"E110 deduções acima do saldo, a transportar um centavo acima", e110(deducao, "30,00|40,00|0|10,01|0|"),
+         "|E110|", "VL_SLD_CREDOR_TRANSPORTAR 10,01 (campo 14)"},
+        {"E110 deduções acima do saldo, a recolher", e110(deducao, "30,00|40,00|0,01|10,00|0|"), "|E110|",
+         "VL_ICMS_RECOLHER 0,01 (campo 13) não é zero, com VL_TOT_DED acima de VL_SLD_APURADO (0,00)"},
+        {"E110 do arquivo do programa emissor", e110("36,00|0|0|0|0|0|0|0|0|", "30,00|0,00|36,00|0,00|0,00|"), "|E110|",
+         "VL_SLD_APURADO 30,00 (campo 11) não é o saldo dos débitos menos os créditos (36,00)"},
+        {"H005 a soma dos itens", inventario({"|H005|31012027|150,00|01|", h010a, h010b}), "|H005|", ""},
+        {"H005 um centavo acima", inventario({"|H005|31012027|150,01|01|", h010a, h010b}), "|H005|",
+         "VL_INV 150,01 não é a soma dos VL_ITEM dos seus 2 registro(s) H010 (150,00)"},
+        {"H005 um centavo abaixo", inventario({"|H005|31012027|149,99|01|", h010a, h010b}), "|H005|",
+         "VL_INV 149,99 não é a soma dos VL_ITEM dos seus 2 registro(s) H010 (150,00)"},
+        {"H005 do arquivo do programa emissor", inventario({"|H005|31122026|999,00|01|", h010a, h010b}), "|H005|",
+         "VL_INV 999,00 não é a soma dos VL_ITEM dos seus 2 registro(s) H010 (150,00)"},
+        {"H005 de um item só", inventario({"|H005|31012027|100,00|01|", h010a}), "|H005|", ""},
+        {"H005 sem itens com valor", inventario({"|H005|31012027|0,01|01|"}), "|H005|",
+         "VL_INV 0,01 não é a soma dos VL_ITEM dos seus 0 registro(s) H010 (0,00)"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.regra);
+        QStringList l = MesComParticipante();
+        c.planta(l);
+        const QStringList fechado = FechaLinhas(l);
+        const QStringList faltas =
+            conferencia::Confere(conferencia::Tipo::IcmsIpiEcf, text::EncodeCp1252(fechado.join("\r\n") + "\r\n"));
+        if (!*c.falta) {
+            EXPECT_EQ(faltas, QStringList());
+            continue;
+        }
+        const QString linha = QString("linha %1 %2: ").arg(LinhaDe(fechado, c.marca)).arg(c.marca.mid(1, 4));
+        EXPECT_TRUE(std::any_of(faltas.cbegin(), faltas.cend(),
+                                [&](const QString& f) { return f.startsWith(linha) && f.contains(Q(c.falta)); }))
+            << linha.toStdString() << c.falta << "\n" << faltas.join('\n').toStdString();
+    }
+}
+
+// Block 1's indicators as the layout of the file's version has them: the nine of every version
+// up to "012", the three of the GIAF from "013", the restitution's from "014" ("020", the
+// month of December 2026, among them). Fewer, more, or one empty is refused naming the line;
+// the month with its version's own passes.
+TEST(ConferenciaEcf, IndicadoresDoBloco1PelaVersaoDoArquivo)
+{
+    const QString nove = "|1010|N|N|N|N|N|N|N|N|N|";
+    const QString doze = "|1010|N|N|N|N|N|N|N|N|N|N|N|N|";
+    const QString treze = "|1010|N|N|N|N|N|N|N|N|N|N|N|N|N|";
+    const struct {
+        const char* versao;
+        const char* mes;  // mmyyyy of the period
+        QString indicadores;
+        const char* falta;  // "" when the line passes
+    } casos[] = {
+        {"012", "012018", nove, ""},
+        {"012", "012018", treze, "13 indicadores, o leiaute 012 (COD_VER do 0000) tem 9 (IND_EXP a IND_AER)"},
+        {"013", "012019", doze, ""},
+        {"013", "012019", nove, "9 indicadores, o leiaute 013 (COD_VER do 0000) tem 12 (IND_EXP a IND_GIAF4)"},
+        {"013", "012019", treze, "13 indicadores, o leiaute 013 (COD_VER do 0000) tem 12"},
+        {"014", "012020", treze, ""},
+        {"014", "012020", doze, "12 indicadores, o leiaute 014 (COD_VER do 0000) tem 13"},
+        {"020", "122026", treze, ""},
+        {"020", "122026", nove,
+         "9 indicadores, o leiaute 020 (COD_VER do 0000) tem 13 (IND_EXP a IND_REST_RESSARC_COMPL_ICMS)"},
+        {"020", "122026", "|1010|N|N|N|N|N|N|N|N|N|N||N|N|", "IND_GIAF3 (campo 12) vazio: o leiaute 020"},
+        {"020", "122026", "|1010|N|N|N|N|N|N|N|N|N|N|N|N||", "IND_REST_RESSARC_COMPL_ICMS (campo 14) vazio"},
+        {"021", "012027", "|1010|S|N|N|N|N|N|N|N|N|S|N|N|S|", ""},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(std::string(c.versao) + " " + c.indicadores.toStdString());
+        QStringList l = MesComParticipante();
+        MudaMes(l, "012027", c.mes);
+        l[0].replace("|0000|021|", QString("|0000|%1|").arg(c.versao));
+        Troca(treze, c.indicadores)(l);
+        const QStringList fechado = FechaLinhas(l);
+        const QString linha = QString("linha %1 1010: ").arg(LinhaDe(fechado, "|1010|"));
+        const QStringList faltas =
+            conferencia::Confere(conferencia::Tipo::IcmsIpiEcf, text::EncodeCp1252(fechado.join("\r\n") + "\r\n"))
+                .filter(QRegularExpression("^" + QRegularExpression::escape(linha)));
+        if (!*c.falta)
+            EXPECT_EQ(faltas, QStringList());
+        else
+            EXPECT_TRUE(faltas.size() == 1 && faltas.first().contains(Q(c.falta))) << faltas.join('\n').toStdString();
+    }
+}
+
 // Through the window: the printer program's month with an IND_EXP "X" in its 1010, or an E100
 // that starts before the 0000's period, opened and reworked, is refused naming the line, writes
 // no file and says no "Concluído!".
@@ -1402,6 +1541,10 @@ TEST_F(SpedEcfBanco, ApuracaoEBloco1ForaDoGuiaRecusadosPelaJanela)
     } casos[] = {
         {"|1010|N|", "|1010|X|", "1010: IND_EXP \"X\" não é S nem N"},
         {"|E100|01012024|", "|E100|31122023|", "E100: DT_INI 31122023 antes de DT_INI do 0000 (01012024)"},
+        {"|E110|0|0|0|0|0|0|0|0|0|0|0|0|0|0|", "|E110|36,00|0|0|0|0|0|0|0|0|30,00|0|36,00|0|0|",
+         "E110: VL_SLD_APURADO 30,00 (campo 11) não é o saldo dos débitos menos os créditos (36,00)"},
+        {"|1010|N|N|N|N|N|N|N|N|N|N|N|N|N|", "|1010|N|N|N|N|N|N|N|N|N|",
+         "1010: 9 indicadores, o leiaute 018 (COD_VER do 0000) tem 13"},
     };
     frmgerasped w;
     w.Load();
