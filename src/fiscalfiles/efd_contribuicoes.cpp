@@ -730,7 +730,7 @@ void Gerador::declaraBloco0()
                               cabe(Texto(produto.value(2)), kTamanhoTexto, QStringLiteral("DESCR_ITEM"), onde),
                               cabe(Texto(produto.value(3)), kTamanhoTexto, QStringLiteral("COD_BARRA"), onde), QString(),
                               un, QStringLiteral("00"), ncm, QString(), ncm.left(2), QString(),
-                              Valor(produto.value(4), QStringLiteral("#0"))},
+                              Aliquota(produto.value(4))},
                              un});
         }
 

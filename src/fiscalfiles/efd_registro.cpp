@@ -154,6 +154,24 @@ QString Valor(const QVariant& valor, const QString& mascara)
     return Valor(v, mascara);
 }
 
+QString Aliquota(const QVariant& valor)
+{
+    bool ok = false;
+    const double v = valor.isNull() ? 0.0 : valor.toDouble(&ok);
+    if (!ok || !std::isfinite(v))
+        return Valor(0.0, QStringLiteral("#0"));
+    // A rate read to four decimals, as far as a register's rate goes.
+    const double dezMil = std::round(v * 10000);
+    if (std::fmod(dezMil, 10000) == 0)
+        return Valor(v, QStringLiteral("#0"));
+    if (std::fmod(dezMil, 100) == 0)
+        return Valor(v, QStringLiteral("#0.00"));
+    QString s = Valor(v, QStringLiteral("#0.0000"));
+    while (s.endsWith(u'0'))
+        s.chop(1);
+    return s;
+}
+
 QString Valor(double v, const QString& mascara)
 {
     // The file carries a million amounts a month: the plain masks are rounded as Format

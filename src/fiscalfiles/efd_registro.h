@@ -38,6 +38,10 @@ QString Registro(const QString& codigo, const QStringList& campos);
 // without a value counts as zero: the layout wants the amount fields filled.
 QString Valor(const QVariant& valor, const QString& mascara);
 QString Valor(double valor, const QString& mascara);
+// A rate as a register keeps it: a whole one as "#0" ("18"), one with decimals with two
+// ("20,50"); one of more decimals with its own ("12,125"), which the layouts' two refuse. The
+// noise a stored single leaves (7,6 kept as 7,5999999) is not a decimal of the rate.
+QString Aliquota(const QVariant& valor);
 // A stored date (ISO text) as ddmmyyyy; "" when there is none.
 QString Data(const QVariant& valor);
 QString Data(const QDate& data);

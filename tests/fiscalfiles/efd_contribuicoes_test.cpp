@@ -514,6 +514,17 @@ TEST(EfdCampos, TextosEValores)
                      18.4999, -0.4, 0.1 + 0.2})
         for (const char* m : {"#0", "####0.00", "################0.00", "#####0.000"})
             EXPECT_EQ(efd::Valor(v, m), vb::Format(QVariant(v), m)) << v << " " << m;
+    // A rate as the register keeps it: whole, with its decimals (two), or with more, which the
+    // layouts' check refuses; a stored single's noise is no decimal of it.
+    struct A { QVariant v; const char* esperado; };
+    const A aliquotas[] = {
+        {18, "18"},         {18.0, "18"},        {0, "0"},       {QVariant(), "0"}, {100, "100"},
+        {20.5, "20,50"},    {19.5, "19,50"},     {12.25, "12,25"}, {0.01, "0,01"},
+        {double(7.6f), "7,60"}, {double(20.5f), "20,50"}, {17.99999999, "18"},
+        {12.125, "12,125"}, {4.0001, "4,0001"},
+    };
+    for (const auto& a : aliquotas)
+        EXPECT_EQ(efd::Aliquota(a.v), a.esperado) << a.v.toString().toStdString();
     EXPECT_EQ(efd::Data(QVariant("2024-02-29")), "29022024");
     EXPECT_EQ(efd::Data(QVariant("2024-12-31 10:00:00")), "31122024");
     EXPECT_EQ(efd::Data(QVariant()), "");

@@ -569,6 +569,8 @@ TEST(EfdMes, ConferenciaRecusaCadaFaltaDoGuiaPlantadaNoMes)
          "COD_GEN \"84\" não é o capítulo do NCM"},
         {"0200 COD_LST fora da lista", [&](QStringList& l) { poe(l[linha(l, "|0200|SRV1|")], 10, "1401"); },
          "COD_LST \"1401\""},
+        {"0200 ALIQ_ICMS de três decimais", [&](QStringList& l) { poe(l[linha(l, "|0200|P001|")], 11, "18,125"); },
+         "0200: campo 12 \"18,125\" fora da forma V"},
         {"A100 IND_PGTO 2", [&](QStringList& l) { poe(l[linha(l, "|A100|")], 12, "2"); }, "IND_PGTO \"2\""},
         {"A100 VL_PIS que não é o dos itens", [&](QStringList& l) { poe(l[linha(l, "|A100|")], 15, "0,43"); },
          "VL_PIS 0,43; os A170 somam 0.33"},

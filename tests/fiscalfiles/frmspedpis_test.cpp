@@ -456,6 +456,45 @@ TEST_F(Frmspedpis, NotasConfirmadaModelo1EItensDeOutroDiaSaoDeclaradosNoBloco0)
     EXPECT_EQ(l.filter(QRegularExpression("^\\|C100\\|1\\|0\\|1\\|01\\|00\\|1\\|2\\|\\|")).size(), 1);
 }
 
+// The product's ICMS rate in 0200 as the register keeps it: a whole rate as a whole number, one
+// of one decimal or two with two (never rounded to a whole one), the noise a rate stored as a
+// single leaves dropped. A rate of three decimals, which the field does not hold, is refused
+// naming the line, and the run is not called done.
+TEST_F(Frmspedpis, AliquotaDoIcmsDoProdutoComAsSuasDecimais)
+{
+    inst.nota({{"nfnr", "1"}});
+    inst.item("1", {});
+    struct Caso {
+        QVariant icms;
+        const char* campo;
+    };
+    const Caso casos[] = {{18, "18"}, {20.5, "20,50"}, {19.5, "19,50"}, {12.25, "12,25"}, {0, "0"},
+                          {double(7.6f), "7,60"}};
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.campo);
+        inst.banco()->Execute("update produtos set Icms = ? where cdbarra = 'P001'", {c.icms});
+        frmspedpis w;
+        w.show();
+        preenche(w);
+        s.expectMsg(Q("Concluído!"));
+        w.Command1->click();
+        s.verify();
+        EXPECT_EQ(linhas("|0200|P001|"),
+                  QStringList{QString("|0200|P001|Parafuso Sextavado|SEM GTIN||UN|00|73181500||73||%1|").arg(c.campo)});
+    }
+    inst.banco()->Execute("update produtos set Icms = 12.125 where cdbarra = 'P001'");
+    frmspedpis w;
+    w.show();
+    preenche(w);
+    s.expectMsg(Q("Erro! O arquivo não foi gerado.\r\nO arquivo não passou na conferência do leiaute:"));
+    w.Command1->click();
+    s.verify();
+    EXPECT_TRUE(s.messages().back().prompt.contains(Q("0200: campo 12 \"12,125\" fora da forma V")))
+        << s.messages().back().prompt.toStdString();
+    // The file of the run before stays as it was.
+    EXPECT_EQ(linhas("|0200|P001|"), QStringList{"|0200|P001|Parafuso Sextavado|SEM GTIN||UN|00|73181500||73||7,60|"});
+}
+
 // A file that fails the layout's check is not called done: the message names the register,
 // the field and the value, and no file is left under the name.
 TEST_F(Frmspedpis, ArquivoForaDoLeiauteNaoEConcluido)
