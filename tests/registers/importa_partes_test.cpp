@@ -837,11 +837,11 @@ TEST_F(ImportaPartes, TextFileLinesAreCheckedBeforeAnythingIsWritten)
         {Q("E|3|52998224725|M|1|c|R|2|x|V|3550308|C|SPX|1"), Q("UF inválida (SPX).")},
         // A code of no municipality, or of another state's: the invoice's rules would refuse it later.
         {Q("E|3|52998224725|M|1|c|R|2|x|V|3599999|C|SP|1"),
-         Q("O código IBGE do município 3599999 ") + tabibge::ForaDaTabela() + "."},
+         Q("O código IBGE do município 3599999 ") + tabibge::ForaDaTabela("3599999") + "."},
         {Q("E|3|52998224725|M|1|c|R|2|x|V|3550308|C|MG|1"),
          Q("O código IBGE do município 3550308 é de um município de SP, não da UF MG.")},
         {Q("E|3|52998224725|M|1|c|R|2|x|V|9999999|C|SP|1"),
-         Q("O código IBGE do município 9999999 ") + tabibge::ForaDaTabela() + "."},
+         Q("O código IBGE do município 9999999 ") + tabibge::ForaDaTabela("9999999") + "."},
     };
     for (const Caso& c : casos) {
         const auto r = importapartes::LeClientesTexto({Q("H|x"), bom, c.linha, bom});
