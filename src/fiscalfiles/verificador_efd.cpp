@@ -1699,7 +1699,8 @@ QStringList LinhasIcmsIpi::confereLinha(QByteArrayView linha, int numero)
         v.aberturaIcmsIpi(l);
         inicio_ = Data(l.campo(3));
         fim_ = Data(l.campo(4));
-        versao_ = l.campo(1);
+        // Kept past the line: a copy of the field's text, not a view into the line's.
+        versao_ = QString(l.campo(1).constData(), l.campo(1).size());
         reducao_ = {};
         return v.erros;
     }
@@ -1848,7 +1849,7 @@ QStringList LinhasIcmsIpi::confereLinha(QByteArrayView linha, int numero)
         }
     } else if (l.reg == "H005") {
         if (const auto valor = CentavosGuia(l.campo(2)))
-            inventario_ = Inventario{numero, l.campo(2), *valor};
+            inventario_ = Inventario{numero, QString(l.campo(2).constData(), l.campo(2).size()), *valor};
         const QDate dia = Data(l.campo(1));
         if (dia.isValid() && fim_.isValid() && dia > fim_)
             v.erro(l, QString("DT_INV %1 depois de DT_FIN do 0000 (%2): o Guia Prático EFD ICMS/IPI (registro H005) "
