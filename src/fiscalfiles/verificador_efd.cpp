@@ -1719,7 +1719,9 @@ QStringList LinhasIcmsIpi::confereLinha(QByteArrayView linha, int numero)
                           .arg(l.n - 1)
                           .arg(versao_.isEmpty() ? QStringLiteral("sem versão") : versao_)
                           .arg(indicadores)
-                          .arg(indicadores == 9 ? "IND_AER" : indicadores == 12 ? "IND_GIAF4" : "IND_REST_RESSARC_COMPL_ICMS"));
+                          .arg(QString::fromLatin1(indicadores == 9    ? "IND_AER"
+                                                   : indicadores == 12 ? "IND_GIAF4"
+                                                                       : "IND_REST_RESSARC_COMPL_ICMS")));
             return v.erros;
         }
         forma = QString(indicadores, u'C');
