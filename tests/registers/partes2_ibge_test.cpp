@@ -367,7 +367,7 @@ TEST(Partes2DigitoMunicipio, ListaDoIbgeExcecoesEDeslizes)
     const Caso casos[] = {
         {"3550308", true},  {"3550309", false}, {"3599999", false},  {"3599990", true},  {"5300108", true},
         {"1400100", true},  {"1600303", true},  {"4305871", true},   {"4305872", false}, {"4305876", true},
-        {"5203962", true},  {"5203963", false}, {"1100015", true},   {"1100016", false}, {"355030", false},
+        {"5203962", true},  {"5203964", false}, {"1100015", true},   {"1100016", false}, {"355030", false},
         {"35503080", false}, {"35503a8", false}, {"", false},
     };
     for (const Caso& c : casos)
