@@ -19,6 +19,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <algorithm>
 
 namespace saidas {
 
@@ -658,6 +659,60 @@ TEST(SaidasEspera, AnEarlierCancellationsAnswerLyingAtTheHandOverIsReadFirst)
             EXPECT_EQ(fs::FileExists(resposta), c.fim == Consulta);
             EXPECT_FALSE(fs::FileExists(nfe::cancelamento::ArquivoPedido(cancela::kChave)));
         }
+    }
+}
+
+// An authorised NF-e; its cancellation taken by the monitor and never answered, "Aguardar?" No, and
+// RECUPERAR PROTOCOLO DE CANCELAMENTO finds it authorised (100) with no event. SOLICITAR again 59
+// or 61 minutes later; in the wait the monitor lets the first request go with "Falha na conexao
+// com a SEFAZ", which names no request: however late, either could own it. Shown labelled, given
+// to neither, nothing recorded on it, and the wait goes on; the authority then registers this
+// request (135): recorded as the cancellation.
+TEST(SaidasEspera, ALostCancellationsReportAnHourLaterIsShownLabelledAndTheWaitGoesOn)
+{
+    for (const int minutos : {59, 61}) {
+        SCOPED_TRACE(std::to_string(minutos) + " min");
+        Cancela b;
+        DialogScript d;
+        auto banco = b.e.inst.banco();
+        PrimeiroSemResposta(b, d);
+        b.e.relogio.Advance(minutos * 60);
+        const QString erro = nfe::cancelamento::ArquivoErroResposta(cancela::kChave);
+        const QString resposta = Var.PastaRetorno + cancela::kChave + "-ret-env-canc.txt";
+        standin::RespostaCancelamento r;
+        r.modo = standin::RespostaCancelamento::Modo::Nenhuma;
+        b.solicita(r, [&](frmnfcancela& w) {
+            d.expectMsg("Confirma Cancelamento da NFe ?", dlg::vbYes)
+                .expectMsg("Tempo limite esgotado! Deseja Aguardar....", dlg::vbYes, [&] {
+                    ASSERT_EQ(Fora(banco, "CANC"), 1);
+                    ASSERT_TRUE(b.e.monitor->Grava(erro, "Falha na conexao com a SEFAZ\r\n"));
+                })
+                .expectMsg("Tempo limite esgotado! Deseja Aguardar....", dlg::vbYes, [&] {
+                    // Read, kept and shown labelled; this request still out, the NF-e authorised.
+                    EXPECT_FALSE(fs::FileExists(erro));
+                    EXPECT_TRUE(emissao::temLinha(w.List1, "    Falha na conexao com a SEFAZ"));
+                    const QStringList linhas = eventos::itens(w.List1);
+                    EXPECT_TRUE(std::any_of(linhas.begin(), linhas.end(), [](const QString& l) {
+                        return l.startsWith("Resposta do monitor que não diz a qual pedido responde");
+                    })) << linhas.join('|').toStdString();
+                    EXPECT_EQ(Fora(banco, "CANC"), 1);
+                    EXPECT_EQ(b.e.campo("nf_dados", "ok"), "S");
+                    ASSERT_TRUE(b.e.monitor->Grava(resposta, RespostaCancelamento("135")));
+                });
+            d.expectMsg("Deseja imprimir?", dlg::vbNo);
+            w.Command9->click();
+            EXPECT_TRUE(emissao::temLinha(w.List1, "CANCELAMENTO REGISTRADO PELA SEFAZ NESTE PEDIDO OU NUM ANTERIOR "
+                                                   "DESTA NF-e: CANCELAMENTO GRAVADO!"));
+            EXPECT_FALSE(emissao::temLinha(w.List1, "ERRO!"));
+        });
+        d.verify();
+        EXPECT_EQ(b.e.campo("nf_dados", "ok"), "C");
+        EXPECT_EQ(b.canceladas(), 1);
+        EXPECT_EQ(Fora(banco, "CANC"), 0);
+        EXPECT_EQ(banco->Scalar("select count(*) from nf_entregas where tipo = 'CANC' and desfecho like 'erro%'").toInt(),
+                  0);
+        EXPECT_EQ(banco->Scalar("select texto from respostas_incertas").toByteArray(),
+                  QByteArray("Falha na conexao com a SEFAZ\r\n"));
     }
 }
 
