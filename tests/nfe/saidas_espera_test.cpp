@@ -415,7 +415,9 @@ TEST(SaidasEspera, AnErrorReportWrittenInTwoPassesIsShownWhole)
 // monitor's folders). The second handed over while the monitor is stopped; the monitor then writes
 // the first request's report (K-ret-env-canc.err) and takes the second before anything reads the
 // report: the second's wait holds, also for the owner. A third SOLICITAR is refused (573) and the
-// manifest's "Incluir" refuses the NF-e. The second's own refusal (501), landing later, ends it.
+// manifest's "Incluir" refuses the NF-e. The second's own refusal (501), landing over an hour later,
+// names no request while the first is still owed its answer (no clock ends that): given to neither,
+// kept to be shown, nothing recorded on it; the status query ends the second's wait.
 TEST(SaidasEspera, AnEarlierCancellationsReportReadAfterTheResendWasTakenEndsNothing)
 {
     Cancela b;
@@ -455,10 +457,18 @@ TEST(SaidasEspera, AnEarlierCancellationsReportReadAfterTheResendWasTakenEndsNot
     const auto manifesto = mdfe::PermiteNfeNoManifesto(*banco, cancela::kChave);
     EXPECT_FALSE(manifesto.permitida);
     EXPECT_TRUE(manifesto.mensagem.contains("o cancelamento da NF-e foi enviado")) << manifesto.mensagem.toStdString();
-    // The second's own answer: refused, its wait ends.
+    // The second's own answer, refused: either request could own it.
     b.e.relogio.Advance(3700);
     b.e.monitor->Processa();
-    ASSERT_TRUE(fs::FileExists(Var.PastaRetorno + cancela::kChave + "-ret-env-canc.txt"));
+    const QString resposta = Var.PastaRetorno + cancela::kChave + "-ret-env-canc.txt";
+    ASSERT_TRUE(fs::FileExists(resposta));
+    EXPECT_TRUE(nfe::estado::SituacaoAtual(banco, "1", "123").cancelamentoFora);
+    EXPECT_FALSE(fs::FileExists(resposta));
+    EXPECT_EQ(Fora(banco, "CANC"), 1);
+    EXPECT_EQ(banco->Scalar("select count(*) from respostas_incertas").toInt(), 2);
+    // The status query finds the NF-e authorised with no event: the wait ends, nothing recorded.
+    b.e.monitor->Inicia();
+    nfe::Ganchos().consultarNfe(cancela::kChave, {});
     EXPECT_FALSE(nfe::estado::SituacaoAtual(banco, "1", "123").cancelamentoFora);
     EXPECT_EQ(Fora(banco, "CANC"), 0);
     EXPECT_EQ(b.e.campo("nf_dados", "ok"), "S");
