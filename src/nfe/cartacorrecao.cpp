@@ -318,6 +318,28 @@ std::optional<Falha> ConfereEntradas(const Entradas& e)
 
 QString NormalizaTexto(const QString& texto) { return vb::Trim(rotinas::TiraAcentos(texto)); }
 
+QString TextoDoPedido(const QString& texto)
+{
+    QString t = texto;
+    t.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
+    return NormalizaTexto(t.replace(u'\n', QStringLiteral("\r\n")));
+}
+
+bool MesmoTexto(const QString& registrado, const QString& pedido)
+{
+    const QString tag = QStringLiteral("xCorrecao");
+    return Elemento(tag, TextoDoPedido(registrado)) == Elemento(tag, TextoDoPedido(pedido));
+}
+
+std::optional<QString> TextoGravado(db::Database& dados, const QString& serie, const QString& nf, int nSeq)
+{
+    auto rs = dados.OpenRecordset(QStringLiteral("select texto from cartacorr where serie = ? and nf = ? and nrev = ?"),
+                                  {serie, nf, nSeq});
+    if (rs.Eof())
+        return std::nullopt;
+    return rs["texto"].toString();
+}
+
 QStringList LinhasPedido(const Pedido& p)
 {
     EventoNfe e;

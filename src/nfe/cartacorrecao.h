@@ -138,6 +138,14 @@ std::optional<Falha> ConfereEntradas(const Entradas& e);
 
 // The correction text as sent: accents stripped, blanks at both ends removed.
 QString NormalizaTexto(const QString& texto);
+// The text as the request writer writes it: each line break as CR LF (an XML reading gives LF,
+// the text box its own), then NormalizaTexto.
+QString TextoDoPedido(const QString& texto);
+// Whether the text the authority registered (as a letter was recorded with it) is this request's
+// text: both as the request writer writes them.
+bool MesmoTexto(const QString& registrado, const QString& pedido);
+// The text letter nSeq of the invoice is recorded with; nullopt while none is recorded.
+std::optional<QString> TextoGravado(db::Database& dados, const QString& serie, const QString& nf, int nSeq);
 
 struct Pedido {
     QString chave;

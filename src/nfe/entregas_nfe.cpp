@@ -181,11 +181,7 @@ qint64 RegistraPedidoEntregue(db::Database& banco, Pedido tipo, const QString& s
         // Its own answer is owed while none of it was read (still out, sent again, or the
         // authority saying it does not hold it), unless it never left the file this one replaces.
         if (const auto ultima = UltimaDaChave(banco, tipo, serie, numero, chave, nSeq)) {
-            const bool devida = RespostaAindaDevida(ultima->desfecho, ultima->respondida, ultima->encerrada) &&
-                                !na.substitui;
-            // Settled by the status query long enough ago, it owes nothing, nor what it still owed.
-            const bool resolvida = !ultima->desfecho.isEmpty() && !ultima->respondida &&
-                                   SemRespostaLida(ultima->desfecho) && !devida && !na.substitui;
+            const bool devida = RespostaAindaDevida(ultima->desfecho, ultima->respondida) && !na.substitui;
             // An NF-e whose wait put an answer aside as an earlier request's, and which the status
             // query then found the authority does not hold, owes nothing more under the key: the
             // answer put aside may have been its own (the request before it lost by the monitor),
@@ -198,8 +194,7 @@ qint64 RegistraPedidoEntregue(db::Database& banco, Pedido tipo, const QString& s
             else if (tipo == Pedido::Nfe && ultima->modo == 2)
                 anteriores = DevidasDepoisDaEntrega(ultima->anteriores, na);
             else if (tipo != Pedido::Inutilizacao)
-                anteriores = resolvida ? 0
-                                       : DevidasDepoisDaEntrega(devida ? ultima->anteriores + 1 : ultima->anteriores, na);
+                anteriores = DevidasDepoisDaEntrega(devida ? ultima->anteriores + 1 : ultima->anteriores, na);
             // A voiding has no status query to end a wait whose owed answer never comes (a request
             // the monitor lost): asking again is its only way out, so an answer charged to the
             // latest request, one given to neither and kept with it, or one lying at the hand-over,
@@ -245,7 +240,7 @@ static bool AnteriorAindaDevida(db::Database& banco, const Entrega& e)
         p << e.nSeq;
     }
     for (auto rs = banco.OpenRecordset(sql, p); !rs.Eof(); rs.MoveNext())
-        if (const auto a = Le(rs); a && RespostaAindaDevida(a->desfecho, a->respondida, a->encerrada))
+        if (const auto a = Le(rs); a && RespostaAindaDevida(a->desfecho, a->respondida))
             return true;
     return false;
 }
@@ -441,15 +436,9 @@ LidasNaEntrega LeRespostasNaEntrega(const QStringList& respostas, const LeRespos
     }
 }
 
-bool RespostaAindaDevida(const QString& desfecho, bool respondida, const QDateTime& encerrada)
+bool RespostaAindaDevida(const QString& desfecho, bool respondida)
 {
-    if (respondida)
-        return false;
-    if (desfecho.isEmpty())
-        return true;
-    if (!SemRespostaLida(desfecho))
-        return false;
-    return !encerrada.isValid() || encerrada.secsTo(clk::Now()) < kPrazoRespostaTardia;
+    return !respondida && (desfecho.isEmpty() || SemRespostaLida(desfecho));
 }
 
 bool RespostaAssentada(const QString& caminho)
@@ -535,12 +524,18 @@ QList<RespostaIncerta> MostraRespostasIncertas(db::Database& banco, const QStrin
     const QVariantList p = QVariantList{registro} + parametros;
     QList<RespostaIncerta> lista;
     QList<qint64> ids;
-    for (auto rs = banco.OpenRecordset(QStringLiteral("select rowid, caminho, texto from respostas_incertas where ") +
+    // Only the start a window shows is read: the whole may be of any size.
+    for (auto rs = banco.OpenRecordset(QStringLiteral("select rowid, caminho, substr(texto, 1, %1), length(texto) "
+                                                      "from respostas_incertas where ")
+                                               .arg(kBytesMostrados) +
                                            onde + QStringLiteral(" order by rowid"),
                                        p);
          !rs.Eof(); rs.MoveNext()) {
         ids << rs[0].value().toLongLong();
-        lista << RespostaIncerta{rs[1].toString(), rs[2].value().toByteArray()};
+        RespostaIncerta r{rs[1].toString(), rs[2].value().toByteArray()};
+        if (const qint64 tamanho = rs[3].value().toLongLong(); tamanho > r.texto.size())
+            r.tamanho = tamanho;
+        lista << r;
     }
     for (const qint64 id : ids)
         banco.Execute(QStringLiteral("update respostas_incertas set mostrada = 1 where rowid = ?"), {id});
@@ -560,15 +555,48 @@ QList<RespostaIncerta> MostraRespostasIncertas(db::Database& banco, Pedido tipo,
     return MostraRespostasIncertas(banco, QStringLiteral("nf_entregas"), sql, p);
 }
 
+// The lines shown of a report (texto: its text or the start of it; tamanho: the whole's size when
+// texto is only its start, else -1), each indented: an XML answer read as UTF-8, a plain report in
+// the monitor's code page.
+static QStringList TrechoDoRelatorio(const QByteArray& texto, qint64 tamanho)
+{
+    const QByteArray inicio = texto.left(kBytesMostrados);
+    bool cortado = inicio.size() < texto.size() || tamanho > texto.size();
+    const QString lido = inicio.contains('<') ? QString::fromUtf8(inicio) : text::DecodeCp1252(inicio);
+    QStringList linhas;
+    qsizetype de = 0;
+    while (de < lido.size()) {
+        qsizetype ate = lido.indexOf(u'\n', de);
+        if (ate < 0)
+            ate = lido.size();
+        const QString linha = QStringView(lido).mid(de, ate - de).trimmed().toString();
+        de = ate + 1;
+        if (linha.isEmpty())
+            continue;
+        if (linhas.size() == kLinhasMostradas) {
+            cortado = true;
+            break;
+        }
+        if (linha.size() > kCaracteresMostrados) {
+            linhas << QStringLiteral("    ") + linha.left(kCaracteresMostrados) + QStringLiteral(" [...]");
+            cortado = true;
+        } else {
+            linhas << QStringLiteral("    ") + linha;
+        }
+    }
+    if (cortado)
+        linhas << QStringLiteral("    [... resposta cortada na tela (%1 bytes ao todo): o texto inteiro fica guardado "
+                                 "com o registro do pedido]")
+                      .arg(std::max<qint64>(tamanho, texto.size()));
+    return linhas;
+}
+
 QStringList LinhasRespostaIncerta(const RespostaIncerta& r)
 {
     QStringList linhas{QStringLiteral("Resposta do monitor que não diz a qual pedido responde (%1): pode ser deste "
                                       "pedido ou de um anterior do mesmo documento:")
                            .arg(QFileInfo(r.caminho).fileName())};
-    const QString texto = r.texto.contains("<") ? QString::fromUtf8(r.texto) : text::DecodeCp1252(r.texto);
-    for (const QString& linha : texto.split(u'\n'))
-        if (!linha.trimmed().isEmpty())
-            linhas << QStringLiteral("    ") + linha.trimmed();
+    linhas << TrechoDoRelatorio(r.texto, r.tamanho);
     linhas << QStringLiteral("Nada foi gravado por ela: o pedido continua aguardando. Em caso de dúvida, consulte a "
                              "situação na SEFAZ.");
     return linhas;
@@ -736,7 +764,7 @@ PostasDeLado PoeDeLadoNaEntrega(const db::DatabasePtr& banco, Pedido tipo, const
                 }
                 return true;
             }
-            if (substitui || !RespostaAindaDevida(ultima->desfecho, ultima->respondida, ultima->encerrada))
+            if (substitui || !RespostaAindaDevida(ultima->desfecho, ultima->respondida))
                 return false;
             if (cobra) {
                 b.Execute(QStringLiteral("update nf_entregas set respondida = 1 where rowid = ?"), {ultima->id});
@@ -747,7 +775,7 @@ PostasDeLado PoeDeLadoNaEntrega(const db::DatabasePtr& banco, Pedido tipo, const
         [&](db::Database&) -> std::optional<std::pair<QString, qint64>> {
             // The latest still owed its own answer and owing an earlier one's: either could own it.
             if (!ultima || ultima->anteriores <= 0 || substitui ||
-                !RespostaAindaDevida(ultima->desfecho, ultima->respondida, ultima->encerrada))
+                !RespostaAindaDevida(ultima->desfecho, ultima->respondida))
                 return std::nullopt;
             return std::pair{QStringLiteral("nf_entregas"), ultima->id};
         });

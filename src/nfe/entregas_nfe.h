@@ -151,16 +151,16 @@ LidasNaEntrega LeRespostasNaEntrega(const QStringList& respostas, const LeRespos
 // taken for its in the order the monitor wrote them, until one of these settles it:
 // - its own answer is read (its wait reads it, or a later request's wait or hand-over charges it:
 //   Entrega::descontadas of that one, Entrega::respondida of this one);
-// - its outcome is recorded (a registration, a status query that lists it);
-// - the status query ended its wait (the monitor no longer holding it) longer ago than
-//   kPrazoRespostaTardia: the monitor writes a report as it lets a request go, and one it lost is
-//   answered never. Were it owed for good, each later request's refusal would be taken for the one
-//   before it's, and no refusal ever shown.
+// - its outcome is recorded (a registration, a status query that lists it).
+// No clock settles it: a monitor may let a request go with a report long after it took it, and a
+// report names no request of the name. The status query's "não consta" ends the request's wait (a
+// new request may go), never its claim on a report: while it is owed, a report that names nothing
+// read for a later request could be either's, and is shown labelled, given to neither (the price of
+// a request the monitor never answers: its later requests' reports are all shown so, and each of
+// their waits ends at its time limit and the status query, nothing recorded wrong).
 // The voiding, which has no status query, has its own rule (RegistraPedidoEntregue).
-inline constexpr qint64 kPrazoRespostaTardia = 60 * 60;  // seconds
-// Whether a request whose wait ended so (desfecho, at encerrada; "" while out) is still owed its
-// own answer.
-bool RespostaAindaDevida(const QString& desfecho, bool respondida, const QDateTime& encerrada);
+// Whether a request whose wait ended so (desfecho; "" while out) is still owed its own answer.
+bool RespostaAindaDevida(const QString& desfecho, bool respondida);
 
 // ---- When an answer lying under a request's name is whole ---------------------------------------
 //
@@ -229,7 +229,8 @@ private:
 // "EntregasTransporte"; entrega: its rowid). Throws db::DbError.
 struct RespostaIncerta {
     QString caminho;
-    QByteArray texto;
+    QByteArray texto;     // its text (as MostraRespostasIncertas gives it, only the start of a long one)
+    qint64 tamanho = -1;  // the whole text's size, when texto is only its start
 };
 // Keeps, in the caller's transaction, the report (its path, as it lies now, with its text) read
 // under the name of request entrega and given to neither request that could own it. A file kept
@@ -239,13 +240,21 @@ bool GuardaRespostaIncerta(db::Database& banco, const QString& registro, qint64 
                            const QByteArray& texto, bool mostrada = false);
 // The reports kept so (for the requests of the record whose rowids the SQL subquery entregas
 // selects, with its parameters) that the clerk has not been shown yet, oldest first; marked shown.
+// Each with the start of its text a window shows (kBytesMostrados), the whole staying in the record.
 QList<RespostaIncerta> MostraRespostasIncertas(db::Database& banco, const QString& registro, const QString& entregas,
                                                const QVariantList& parametros = {});
 // The same for the NF-e requests of that kind and number (of that sequence, for nSeq above 0).
 QList<RespostaIncerta> MostraRespostasIncertas(db::Database& banco, Pedido tipo, const QString& serie,
                                                const QString& numero, int nSeq = 0);
-// The lines a window shows for one.
+// The lines a window shows for one: its label, then what is shown of its text. A report may be of
+// any size (one line of 50 MB, a million short lines), and a list given it whole stops answering:
+// at most kLinhasMostradas of its lines that are not blank, each cut at kCaracteresMostrados
+// characters, read from its first kBytesMostrados bytes, and a line saying it was cut. Only what is
+// shown is cut: the record keeps the whole.
 QStringList LinhasRespostaIncerta(const RespostaIncerta& r);
+inline constexpr int kLinhasMostradas = 40;
+inline constexpr int kCaracteresMostrados = 200;
+inline constexpr qint64 kBytesMostrados = 64 * 1024;
 // Reads, keeps as given to neither, commits and then removes (only if still as read) the report
 // caminho read under the name of request entrega of the record registro: the shared step of the
 // waits and hand-overs that read a report two requests could own. banco outside any transaction

@@ -261,7 +261,7 @@ void frmcartacorr::txtexto_Change() { Command1->setEnabled(txtexto->toPlainText(
 
 void frmcartacorr::txtexto_LostFocus()
 {
-    const QString normal = nfe::cce::NormalizaTexto(txtexto->toPlainText().replace(u'\n', QStringLiteral("\r\n")));
+    const QString normal = nfe::cce::TextoDoPedido(txtexto->toPlainText());
     if (normal != txtexto->toPlainText())
         txtexto->setPlainText(normal);
 }
@@ -288,6 +288,29 @@ void frmcartacorr::DBGrid2_RowColChange()
     txtexto->setPlainText(DBGrid2->valor(linha, QStringLiteral("texto")).toString());
 }
 
+namespace {
+
+// What the clerk is told of letter nSeq of the invoice, registered by the authority and recorded
+// with the text it registered, read where a request of the sequence with texto went or waited:
+// whether the text registered is texto (compared as the request writer writes both), and the
+// message saying so.
+std::pair<QString, bool> AvisoCartaGravada(db::Database& db, const QString& serie, const QString& nf, int nSeq,
+                                           const QString& texto)
+{
+    const auto registrado = nfe::cce::TextoGravado(db, serie, nf, nSeq);
+    if (registrado && nfe::cce::MesmoTexto(*registrado, texto))
+        return {QStringLiteral("A SEFAZ registrou a carta de correção nº %1 desta NF com este texto: a carta foi "
+                               "gravada.")
+                    .arg(nSeq),
+                true};
+    return {QStringLiteral("A SEFAZ registrou a carta de correção nº %1 desta NF com o texto de um envio anterior: a "
+                           "carta foi gravada com o texto registrado; este texto não foi registrado.")
+                .arg(nSeq),
+            false};
+}
+
+}  // namespace
+
 void frmcartacorr::Command1_Click()
 {
     if (!db_)
@@ -307,7 +330,7 @@ void frmcartacorr::Command1_Click()
     // Only an NF-e the authority authorised takes a letter: asked before anything is written.
     if (nfe::AcaoRecusada(db_, serieNota(), txtNF->text(), nfe::AcaoNota::CartaCorrecao))
         return;
-    const QString texto = nfe::cce::NormalizaTexto(txtexto->toPlainText().replace(u'\n', QStringLiteral("\r\n")));
+    const QString texto = nfe::cce::TextoDoPedido(txtexto->toPlainText());
     if (const auto falha = nfe::cce::ConfereEntradas({txtnrev->text(), txtdtev->text(), txthrev->text(), texto})) {
         dlg::MsgBox(falha->mensagem, falha->icone, kAtencao);
         return;
@@ -342,14 +365,14 @@ void frmcartacorr::Command1_Click()
                 Frame1->show();
                 Carta c;
                 c.chave = chave;
+                c.serie = serieNota();
+                c.nf = txtNF->text();
                 c.nSeq = nSeq;
+                c.texto = texto;
                 if (lidas.gravadas > 0) {
-                    const QString aviso = QStringLiteral("A SEFAZ registrou a carta de correção nº %1 desta NF com o "
-                                                         "texto de um envio anterior: a carta foi gravada com o texto "
-                                                         "registrado; este texto não foi registrado.")
-                                              .arg(nSeq);
-                    List1->addItem(aviso);
-                    dlg::MsgBox(aviso, dlg::vbExclamation, kAtencao);
+                    const auto aviso = AvisoCartaGravada(*db_, c.serie, c.nf, c.nSeq, c.texto);
+                    List1->addItem(aviso.first);
+                    dlg::MsgBox(aviso.first, aviso.second ? dlg::vbInformation : dlg::vbExclamation, kAtencao);
                     LeCartas();
                 } else {
                     cartaJaRegistrada(c, status);
@@ -518,10 +541,11 @@ void frmcartacorr::AguardaRetornoCce(const Carta& c)
             List1->addItem(QStringLiteral("Erro! Carta de Correção Não Homologada"));
             cartaJaRegistrada(c, status);
         } else {
-            List1->addItem(QStringLiteral("A SEFAZ registrou a carta de correção nº %1 desta NF com o texto de um envio "
-                                          "anterior: a carta foi gravada com o texto registrado; este texto não foi "
-                                          "registrado.")
-                               .arg(c.nSeq));
+            try {
+                List1->addItem(AvisoCartaGravada(*db_, c.serie, c.nf, c.nSeq, c.texto).first);
+            } catch (const db::DbError& e) {
+                List1->addItem(e.message());
+            }
             LeCartas();
         }
     } else if (!chegou) {
@@ -566,10 +590,9 @@ void frmcartacorr::AguardaRetornoCce(const Carta& c)
 
 void frmcartacorr::cartaJaRegistrada(const Carta& c, const QString& status)
 {
-    // The authority holds this sequence with the text of an earlier request, not this one's: the
-    // status query lists that text, and records it.
-    const QString aviso = QStringLiteral("A SEFAZ já tem a carta de correção nº %1 desta NF registrada (retorno %2), "
-                                         "com o texto de um envio anterior: este texto não foi registrado.")
+    // The authority holds this sequence, with this request's text or an earlier one's: only the
+    // status query lists the text, and records it; the clerk is told which once it is recorded.
+    const QString aviso = QStringLiteral("A SEFAZ já tem a carta de correção nº %1 desta NF registrada (retorno %2).")
                               .arg(c.nSeq)
                               .arg(status);
     List1->addItem(aviso);
@@ -582,6 +605,20 @@ void frmcartacorr::cartaJaRegistrada(const Carta& c, const QString& status)
     if (const auto& consulta = nfe::Ganchos().consultarNfe)
         consulta(c.chave, {});
     LeCartas();
+    try {
+        const auto registrado = nfe::cce::TextoGravado(*db_, c.serie, c.nf, c.nSeq);
+        if (!registrado)
+            List1->addItem(QStringLiteral("Consulte a situação da NF-e para gravar a carta registrada."));
+        else if (nfe::cce::MesmoTexto(*registrado, c.texto))
+            List1->addItem(QStringLiteral("A carta de correção nº %1 desta NF foi gravada: a SEFAZ registrou este texto.")
+                               .arg(c.nSeq));
+        else
+            List1->addItem(QStringLiteral("A carta de correção nº %1 desta NF foi gravada com o texto registrado na "
+                                          "SEFAZ, de um envio anterior: este texto não foi registrado.")
+                               .arg(c.nSeq));
+    } catch (const db::DbError& e) {
+        List1->addItem(e.message());
+    }
 }
 
 void frmcartacorr::encerraPedido(const Carta& c, const QString& desfecho)

@@ -185,26 +185,30 @@ std::optional<QList<ItemCarta>> ItensRegistrados(const QString& arquivo, const Q
     return std::nullopt;
 }
 
+// A letter's items as the request writer writes them, in one order.
+static QStringList ItensComoEscritos(const QList<ItemCarta>& itens)
+{
+    QStringList out;
+    for (const ItemCarta& i : itens)
+        out << QStringList{i.idgrupo.trimmed(), i.idtag.trimmed(), rotinas::TiraAcentos(i.texto.trimmed()),
+                           i.iditem.trimmed()}
+                   .join(QChar(0x1f));
+    out.sort();
+    return out;
+}
+
+bool MesmosItens(const QList<ItemCarta>& a, const QList<ItemCarta>& b)
+{
+    return ItensComoEscritos(a) == ItensComoEscritos(b);
+}
+
 void GravaItensRegistrados(db::Database& banco, const QString& serie, const QString& nf, int nrev,
                            const QList<ItemCarta>& itens)
 {
-    const auto chave = [](const ItemCarta& i) {
-        return QStringList{i.idgrupo.trimmed(), i.idtag.trimmed(), rotinas::TiraAcentos(i.texto.trimmed()),
-                           i.iditem.trimmed()}
-            .join(QChar(0x1f));
-    };
-    QStringList registrados;
-    for (const ItemCarta& i : itens)
-        registrados << chave(i);
-    registrados.sort();
     db::Repete(banco.shared_from_this(), [&] {
         db::Transaction t(banco.shared_from_this());
-        QStringList guardados;
-        for (const ItemCarta& i : ItensCarta(banco, serie, nf, nrev))
-            guardados << chave(i);
-        guardados.sort();
         // The letter already kept with the registered text stays as it is.
-        if (guardados == registrados)
+        if (MesmosItens(ItensCarta(banco, serie, nf, nrev), itens))
             return;
         banco.Execute(QStringLiteral("delete from CTEcartacorr where serie = ? and nf = ? and nrev = ?"), {serie, nf, nrev});
         for (ItemCarta i : itens) {

@@ -61,6 +61,10 @@ void ApagaItemCarta(db::Database& banco, qint64 id);
 // carries its request wrapped with the registration (the monitor's archive procEventoCTe, or the
 // status query's answer listing it); nullopt when the file holds no such registered letter.
 std::optional<QList<ItemCarta>> ItensRegistrados(const QString& arquivo, const QString& chave, int seq);
+// Whether two letters correct the same (the items as the request writer writes them: each field
+// trimmed, the value without accents; in any order): the text the authority registered and a
+// request's.
+bool MesmosItens(const QList<ItemCarta>& a, const QList<ItemCarta>& b);
 // The letter nrev of the CT-e kept with the items the authority registered, in place of those
 // typed for it since (a later request of the number carried another text). Throws db::DbError.
 void GravaItensRegistrados(db::Database& banco, const QString& serie, const QString& nf, int nrev,

@@ -67,21 +67,14 @@ QString MesmoNome(const Entrega& e)
 }
 
 // The latest event request of e's name, with how it ended: whether its own answer is still owed
-// (nfe::estado::RespostaAindaDevida) and whether the status query settled it long enough ago that
-// it owes nothing, nor what it still owed.
+// (nfe::estado::RespostaAindaDevida).
 struct UltimaDoNome {
     Entrega e;
     QString desfecho;
     bool respondida = false;
-    QDateTime encerrada;
     bool propriaDevida(bool substitui) const
     {
-        return nfe::estado::RespostaAindaDevida(desfecho, respondida, encerrada) && !(substitui);
-    }
-    bool resolvida() const
-    {
-        return !respondida && nfe::estado::SemRespostaLida(desfecho) &&
-               !nfe::estado::RespostaAindaDevida(desfecho, false, encerrada);
+        return nfe::estado::RespostaAindaDevida(desfecho, respondida) && !(substitui);
     }
 };
 
@@ -99,7 +92,6 @@ std::optional<UltimaDoNome> LeUltimaDoNome(db::Database& banco, const Entrega& e
     u.e = LeEntrega(rs);
     u.desfecho = rs["desfecho"].toString().trimmed();
     u.respondida = rs["respondida"].value().toInt() != 0;
-    u.encerrada = QDateTime::fromString(rs["dtdesfecho"].toString(), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     return u;
 }
 
@@ -158,7 +150,7 @@ qint64 GravaEntrega(db::Database& banco, const Entrega& e, const nfe::estado::Na
     // told from an earlier one by its digest.
     int anteriores = 0;
     if (na.lida && !e.evento.isEmpty()) {
-        if (const auto ultima = LeUltimaDoNome(banco, e); ultima && !ultima->resolvida()) {
+        if (const auto ultima = LeUltimaDoNome(banco, e); ultima) {
             const bool devida = ultima->propriaDevida(na.substitui && ultima->e.evento == e.evento);
             anteriores =
                 nfe::estado::DevidasDepoisDaEntrega(devida ? ultima->e.anteriores + 1 : ultima->e.anteriores, na);
@@ -286,7 +278,7 @@ nfe::estado::PostasDeLado PoeDeLadoNaEntrega(const db::DatabasePtr& banco, const
             return ultima && ultima->desfecho.isEmpty() && !(substitui && ultima->e.evento == e.evento);
         },
         [&](db::Database& b, bool cobra) {
-            if (!ultima || ultima->resolvida())
+            if (!ultima)
                 return false;
             // What it still owed the ones before it first, as the monitor answers in order; then its own.
             if (ultima->e.anteriores > 0) {
@@ -309,7 +301,7 @@ nfe::estado::PostasDeLado PoeDeLadoNaEntrega(const db::DatabasePtr& banco, const
         },
         [&](db::Database&) -> std::optional<std::pair<QString, qint64>> {
             // The latest still owed its own answer and owing an earlier one's: either could own it.
-            if (!ultima || ultima->resolvida() || ultima->e.anteriores <= 0 ||
+            if (!ultima || ultima->e.anteriores <= 0 ||
                 !ultima->propriaDevida(substitui && ultima->e.evento == e.evento))
                 return std::nullopt;
             return std::pair{QStringLiteral("EntregasTransporte"), ultima->e.id};

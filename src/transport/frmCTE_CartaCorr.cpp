@@ -340,6 +340,23 @@ void frmCTE_CartaCorr::DBGrid3_DblClick(int linha)
     }
 }
 
+namespace {
+
+// What the clerk is told of letter seq of the CT-e, registered by the authority and kept with the
+// items it registered: este, whether they are the request's (compared as the request writer writes
+// both).
+QString AvisoCartaGravada(int seq, bool este)
+{
+    return este ? QStringLiteral("A SEFAZ registrou a carta de correção nº %1 deste CTe com este texto: a carta foi "
+                                 "gravada.")
+                      .arg(seq)
+                : QStringLiteral("A SEFAZ registrou a carta de correção nº %1 deste CTe com o texto de um envio "
+                                 "anterior: a carta foi gravada com o texto registrado; este texto não foi registrado.")
+                      .arg(seq);
+}
+
+}  // namespace
+
 void frmCTE_CartaCorr::Command1_Click()
 {
     if (aguardando_)
@@ -359,17 +376,19 @@ void frmCTE_CartaCorr::Command1_Click()
     // removes anything of it: a registration is that letter, kept with its own text, and this one
     // is not sent.
     try {
+        // The items typed for this letter, before a registration read now keeps the registered ones.
+        const QList<cte::ItemCarta> digitados =
+            cte::ItensCarta(*cte::BancoCte(), serieCte(), txtNF->text().trimmed(), seq);
         if (cte::LeRespostasNaEntrega(*cte::BancoCte(), chave_, transporte::kPedidoCarta, seq, true).gravadas > 0) {
-            const QString aviso = QStringLiteral("A SEFAZ registrou a carta de correção nº %1 deste CTe com o texto de "
-                                                 "um envio anterior: a carta foi gravada com o texto registrado; este "
-                                                 "texto não foi registrado.")
-                                      .arg(seq);
+            const bool este = cte::MesmosItens(
+                digitados, cte::ItensCarta(*cte::BancoCte(), serieCte(), txtNF->text().trimmed(), seq));
+            const QString aviso = AvisoCartaGravada(seq, este);
             List1->clear();
             Frame1->show();
             Frame1->raise();
             List1->addItem(aviso);
             List1->addItem(QStringLiteral("Nenhum novo envio foi feito."));
-            dlg::MsgBox(aviso, dlg::vbExclamation, dlg::kAtencao);
+            dlg::MsgBox(aviso, este ? dlg::vbInformation : dlg::vbExclamation, dlg::kAtencao);
             leItens();
             return;
         }
@@ -462,11 +481,13 @@ void frmCTE_CartaCorr::aguardaRetorno(int seq)
         b->setEnabled(false);
     QCoreApplication::processEvents();
     aguardando_ = true;
-    // The earlier request of the number registered meanwhile: the letter is that one, with its
-    // text (kept from the monitor's archive, or told by the status query); this text was not.
+    // The sequence registered meanwhile, by this request or an earlier one: the letter is kept with
+    // the text the authority registered (the monitor's archive, or the status query, which alone
+    // says it without the archive), and the clerk told whether it is this one's.
     cte::CartaAnterior anterior = cte::CartaAnterior::Nenhuma;
-    const QString naoRegistrado = QStringLiteral("A SEFAZ registrou a carta de correção nº %1 deste CTe com o texto de "
-                                                 "um envio anterior: este texto não foi registrado.")
+    const QList<cte::ItemCarta> pedidos = itens_;
+    const QString naoRegistrado = QStringLiteral("A SEFAZ registrou a carta de correção nº %1 deste CTe, com o texto "
+                                                 "deste envio ou de um anterior: só a consulta da situação diz qual.")
                                       .arg(seq);
     const mdfe::EsperaEvento e = mdfe::AguardaArquivos(
         fs::Join(Var.PastaRetorno, cte::ArquivoRespostaCarta(chave_, seq)),
@@ -483,7 +504,13 @@ void frmCTE_CartaCorr::aguardaRetorno(int seq)
                 // wait too.
                 if (lida == cte::CartaAnterior::Gravada && anterior == cte::CartaAnterior::Nenhuma) {
                     anterior = lida;
-                    List1->addItem(naoRegistrado + QStringLiteral(" A carta foi gravada com o texto registrado."));
+                    try {
+                        List1->addItem(AvisoCartaGravada(
+                            seq, cte::MesmosItens(pedidos, cte::ItensCarta(*cte::BancoCte(), serieCte(),
+                                                                           txtNF->text().trimmed(), seq))));
+                    } catch (const db::DbError& e) {
+                        List1->addItem(e.message());
+                    }
                     return false;
                 }
                 // Without the archive the registration ends the wait, unread as this request's.

@@ -249,29 +249,46 @@ TEST(EntregasInterrompidas, AnAnswerGoesOnlyOnceItsChargeIsKept)
     EXPECT_EQ(cobradas, 2);
 }
 
-// A cancellation the monitor lost: taken, never answered, its wait ended by the status query. The
-// clerk asks again once the monitor has had its time to answer it: the new request owes nothing,
-// and its own refusal is shown; asked again at once, the first answer is still taken for the lost
-// request's (the monitor answers in order), and no longer after the time.
-TEST(EntregasInterrompidas, ARequestTheMonitorLostTakesNoRefusalForGood)
+// A cancellation (and a letter) the monitor lost: taken, never answered, its wait ended by the
+// status query. However long after the clerk asks again (59 minutes, 61, a day), the lost request is
+// still owed its answer: a report that names no request, read in the new request's wait, is given to
+// neither (shown labelled, its text kept whole) and ends nothing. The status query ends the new
+// request's wait, not the lost one's claim: the request asked after that owes both.
+TEST(EntregasInterrompidas, ARequestTheMonitorLostKeepsItsClaimWhateverTheHour)
 {
-    const Estrada& e = kEstradas[0];
-    eventos::Ambiente a;
-    a.monitor->Para();
-    const auto b = a.inst.banco();
-    e.prepara(a);
-    e.entrega(a, [] { return true; });
-    e.encerra(a);
-    e.entrega(a, [] { return true; });
-    ASSERT_EQ(nfe::estado::EntregaAberta(*b, e.tipo, "1", "123")->anteriores, 1);
-    e.encerra(a);
+    for (const Estrada& e : {kEstradas[0], kEstradas[1]}) {
+        for (const int minutos : {59, 61, 24 * 60}) {
+            SCOPED_TRACE(std::string(e.nome) + ", " + std::to_string(minutos) + " min");
+            eventos::Ambiente a;
+            a.monitor->Para();
+            const auto b = a.inst.banco();
+            e.prepara(a);
+            e.entrega(a, [] { return true; });
+            e.encerra(a);
+            ASSERT_FALSE(nfe::estado::EntregaAberta(*b, e.tipo, "1", "123", e.nSeq));
 
-    a.relogio.Set(clk::Now().addSecs(nfe::estado::kPrazoRespostaTardia + 60));
-    e.entrega(a, [] { return true; });
-    EXPECT_EQ(nfe::estado::EntregaAberta(*b, e.tipo, "1", "123")->anteriores, 0);
-    Relatorio(a, e.relatorio(), "Rejeicao: Prazo de cancelamento superior (PEDIDO TRES)\r\n");
-    e.le(a);
-    EXPECT_TRUE(fs::FileExists(e.relatorio()));
+            a.relogio.Set(clk::Now().addSecs(minutos * 60));
+            e.entrega(a, [] { return true; });
+            ASSERT_EQ(nfe::estado::EntregaAberta(*b, e.tipo, "1", "123", e.nSeq)->anteriores, 1);
+            const QByteArray falha = "Falha na conexao com a SEFAZ\r\n";
+            Relatorio(a, e.relatorio(), falha);
+            e.le(a);
+            EXPECT_FALSE(fs::FileExists(e.relatorio()));
+            const auto vistas = nfe::estado::MostraRespostasIncertas(*b, e.tipo, "1", "123", e.nSeq);
+            ASSERT_EQ(vistas.size(), 1);
+            EXPECT_EQ(vistas[0].texto, falha);
+            const auto aberta = nfe::estado::EntregaAberta(*b, e.tipo, "1", "123", e.nSeq);
+            ASSERT_TRUE(aberta);
+            EXPECT_EQ(aberta->anteriores, 1);
+            EXPECT_EQ(b->Scalar("select count(*) from nf_entregas where desfecho like 'erro%'").toInt(), 0);
+
+            e.encerra(a);
+            ASSERT_FALSE(nfe::estado::EntregaAberta(*b, e.tipo, "1", "123", e.nSeq));
+            a.relogio.Set(clk::Now().addSecs(minutos * 60));
+            e.entrega(a, [] { return true; });
+            EXPECT_EQ(nfe::estado::EntregaAberta(*b, e.tipo, "1", "123", e.nSeq)->anteriores, 2);
+        }
+    }
 }
 
 }  // namespace interrompidas

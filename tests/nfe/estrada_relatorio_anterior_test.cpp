@@ -173,9 +173,9 @@ TEST(EstradaRelatorioAnterior, AnEarlierEmissionsLateReportNeverEndsTheResentInv
 // second request with a report that names no request: the first, owed its answer, could own it as
 // well as the second, so it is given to neither. The clerk is shown it once, labelled so (never as
 // this request's refusal, nor as the earlier one's), nothing is recorded on it, and "CONSULTAR NFe"
-// (217) is the way out. Sent a third time at once and refused the same way: the same. Sent once
-// the earlier requests can no longer be answered, the refusal is the request's own: shown in the
-// error viewer, the request ended.
+// (217) is the way out. Sent a third time at once and refused the same way: the same; and so a
+// fourth time over an hour later: no clock ends what the lost requests are owed, so the refusal is
+// still shown labelled and nothing is recorded on it.
 TEST(EstradaRelatorioAnterior, ARequestTheMonitorLostDoesNotTakeEveryLaterRefusal)
 {
     EstradaJanela e;
@@ -199,16 +199,15 @@ TEST(EstradaRelatorioAnterior, ARequestTheMonitorLostDoesNotTakeEveryLaterRefusa
         const char* nome;
         const char* peso;
         int devidas;     // what the request owes earlier ones as it is handed over
-        bool propria;    // the refusal is its own
     } envios[] = {
-        {"segundo", "3,500", 1, false},
-        {"terceiro, logo depois", "4,000", 2, false},
-        {"quarto, passada a hora", "4,500", 0, true},
+        {"segundo", "3,500", 1},
+        {"terceiro, logo depois", "4,000", 2},
+        {"quarto, passada a hora", "4,500", 3},
     };
     for (const Envio& v : envios) {
         SCOPED_TRACE(v.nome);
-        if (v.propria)
-            e.relogio.Advance(nfe::estado::kPrazoRespostaTardia + 60);
+        if (v.devidas == 3)
+            e.relogio.Advance(61 * 60);
         erroMostrado.clear();
         CorrigePeso(w, v.peso);
         d.queueInput("1");
@@ -217,7 +216,7 @@ TEST(EstradaRelatorioAnterior, ARequestTheMonitorLostDoesNotTakeEveryLaterRefusa
             EXPECT_EQ(Devidas(e), v.devidas);
             EXPECT_TRUE(esperaAte([&] { return !m.Acompanhando(); }, 60000));
             EXPECT_FALSE(temLinha(m.List1, kAnterior));
-            EXPECT_EQ(temLinha(m.List1, kIncerto), !v.propria);
+            EXPECT_TRUE(temLinha(m.List1, kIncerto));
             m.Command4->click();
             return 0;
         });
@@ -225,10 +224,6 @@ TEST(EstradaRelatorioAnterior, ARequestTheMonitorLostDoesNotTakeEveryLaterRefusa
         d.verify();
         EXPECT_TRUE(erroMostrado.contains("Rejeicao: Falha no Schema XML da NF-e")) << erroMostrado.toStdString();
         EXPECT_EQ(e.nota("ok"), "N");
-        if (v.propria) {
-            EXPECT_EQ(ultimoDesfecho().toString(), "erro do monitor");
-            break;
-        }
         // Nothing recorded on it; a copy kept with the request.
         EXPECT_TRUE(ultimoDesfecho().isNull());
         EXPECT_EQ(e.inst.banco()->Scalar("select count(*) from respostas_incertas where entrega = (select max(rowid) "

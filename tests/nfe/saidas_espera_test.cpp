@@ -19,6 +19,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <algorithm>
 
 namespace saidas {
 
@@ -414,7 +415,9 @@ TEST(SaidasEspera, AnErrorReportWrittenInTwoPassesIsShownWhole)
 // monitor's folders). The second handed over while the monitor is stopped; the monitor then writes
 // the first request's report (K-ret-env-canc.err) and takes the second before anything reads the
 // report: the second's wait holds, also for the owner. A third SOLICITAR is refused (573) and the
-// manifest's "Incluir" refuses the NF-e. The second's own refusal (501), landing later, ends it.
+// manifest's "Incluir" refuses the NF-e. The second's own refusal (501), landing over an hour later,
+// names no request while the first is still owed its answer (no clock ends that): given to neither,
+// kept to be shown, nothing recorded on it; the status query ends the second's wait.
 TEST(SaidasEspera, AnEarlierCancellationsReportReadAfterTheResendWasTakenEndsNothing)
 {
     Cancela b;
@@ -454,10 +457,18 @@ TEST(SaidasEspera, AnEarlierCancellationsReportReadAfterTheResendWasTakenEndsNot
     const auto manifesto = mdfe::PermiteNfeNoManifesto(*banco, cancela::kChave);
     EXPECT_FALSE(manifesto.permitida);
     EXPECT_TRUE(manifesto.mensagem.contains("o cancelamento da NF-e foi enviado")) << manifesto.mensagem.toStdString();
-    // The second's own answer: refused, its wait ends.
+    // The second's own answer, refused: either request could own it.
     b.e.relogio.Advance(3700);
     b.e.monitor->Processa();
-    ASSERT_TRUE(fs::FileExists(Var.PastaRetorno + cancela::kChave + "-ret-env-canc.txt"));
+    const QString resposta = Var.PastaRetorno + cancela::kChave + "-ret-env-canc.txt";
+    ASSERT_TRUE(fs::FileExists(resposta));
+    EXPECT_TRUE(nfe::estado::SituacaoAtual(banco, "1", "123").cancelamentoFora);
+    EXPECT_FALSE(fs::FileExists(resposta));
+    EXPECT_EQ(Fora(banco, "CANC"), 1);
+    EXPECT_EQ(banco->Scalar("select count(*) from respostas_incertas").toInt(), 2);
+    // The status query finds the NF-e authorised with no event: the wait ends, nothing recorded.
+    b.e.monitor->Inicia();
+    nfe::Ganchos().consultarNfe(cancela::kChave, {});
     EXPECT_FALSE(nfe::estado::SituacaoAtual(banco, "1", "123").cancelamentoFora);
     EXPECT_EQ(Fora(banco, "CANC"), 0);
     EXPECT_EQ(b.e.campo("nf_dados", "ok"), "S");
@@ -661,6 +672,60 @@ TEST(SaidasEspera, AnEarlierCancellationsAnswerLyingAtTheHandOverIsReadFirst)
     }
 }
 
+// An authorised NF-e; its cancellation taken by the monitor and never answered, "Aguardar?" No, and
+// RECUPERAR PROTOCOLO DE CANCELAMENTO finds it authorised (100) with no event. SOLICITAR again 59
+// or 61 minutes later; in the wait the monitor lets the first request go with "Falha na conexao
+// com a SEFAZ", which names no request: however late, either could own it. Shown labelled, given
+// to neither, nothing recorded on it, and the wait goes on; the authority then registers this
+// request (135): recorded as the cancellation.
+TEST(SaidasEspera, ALostCancellationsReportAnHourLaterIsShownLabelledAndTheWaitGoesOn)
+{
+    for (const int minutos : {59, 61}) {
+        SCOPED_TRACE(std::to_string(minutos) + " min");
+        Cancela b;
+        DialogScript d;
+        auto banco = b.e.inst.banco();
+        PrimeiroSemResposta(b, d);
+        b.e.relogio.Advance(minutos * 60);
+        const QString erro = nfe::cancelamento::ArquivoErroResposta(cancela::kChave);
+        const QString resposta = Var.PastaRetorno + cancela::kChave + "-ret-env-canc.txt";
+        standin::RespostaCancelamento r;
+        r.modo = standin::RespostaCancelamento::Modo::Nenhuma;
+        b.solicita(r, [&](frmnfcancela& w) {
+            d.expectMsg("Confirma Cancelamento da NFe ?", dlg::vbYes)
+                .expectMsg("Tempo limite esgotado! Deseja Aguardar....", dlg::vbYes, [&] {
+                    ASSERT_EQ(Fora(banco, "CANC"), 1);
+                    ASSERT_TRUE(b.e.monitor->Grava(erro, "Falha na conexao com a SEFAZ\r\n"));
+                })
+                .expectMsg("Tempo limite esgotado! Deseja Aguardar....", dlg::vbYes, [&] {
+                    // Read, kept and shown labelled; this request still out, the NF-e authorised.
+                    EXPECT_FALSE(fs::FileExists(erro));
+                    EXPECT_TRUE(emissao::temLinha(w.List1, "    Falha na conexao com a SEFAZ"));
+                    const QStringList linhas = eventos::itens(w.List1);
+                    EXPECT_TRUE(std::any_of(linhas.begin(), linhas.end(), [](const QString& l) {
+                        return l.startsWith("Resposta do monitor que não diz a qual pedido responde");
+                    })) << linhas.join('|').toStdString();
+                    EXPECT_EQ(Fora(banco, "CANC"), 1);
+                    EXPECT_EQ(b.e.campo("nf_dados", "ok"), "S");
+                    ASSERT_TRUE(b.e.monitor->Grava(resposta, RespostaCancelamento("135")));
+                });
+            d.expectMsg("Deseja imprimir?", dlg::vbNo);
+            w.Command9->click();
+            EXPECT_TRUE(emissao::temLinha(w.List1, "CANCELAMENTO REGISTRADO PELA SEFAZ NESTE PEDIDO OU NUM ANTERIOR "
+                                                   "DESTA NF-e: CANCELAMENTO GRAVADO!"));
+            EXPECT_FALSE(emissao::temLinha(w.List1, "ERRO!"));
+        });
+        d.verify();
+        EXPECT_EQ(b.e.campo("nf_dados", "ok"), "C");
+        EXPECT_EQ(b.canceladas(), 1);
+        EXPECT_EQ(Fora(banco, "CANC"), 0);
+        EXPECT_EQ(banco->Scalar("select count(*) from nf_entregas where tipo = 'CANC' and desfecho like 'erro%'").toInt(),
+                  0);
+        EXPECT_EQ(banco->Scalar("select texto from respostas_incertas").toByteArray(),
+                  QByteArray("Falha na conexao com a SEFAZ\r\n"));
+    }
+}
+
 namespace {
 
 struct Carta {
@@ -693,14 +758,25 @@ QByteArray RespostaCarta1(const char* cStat)
            "<nProt>135240000088888</nProt></infEvento></retEvento></retEnvEvento>\r\n";
 }
 
+// The same text as the clerk may type it: accents, and a line break.
+const QString kTextoBDigitado = QStringLiteral("ONDE SE LÊ PESO LÍQUIDO 8 KG\nLEIA-SE 9 KG");
+// ... and as the request writer writes it.
+const QString kTextoBEscrito = QStringLiteral("ONDE SE LE PESO LIQUIDO 8 KG\r\nLEIA-SE 9 KG");
+
+// A text with its line breaks as LF, to compare texts read from XML and from the text box.
+QString Linhas(QString texto)
+{
+    return texto.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+}
+
 // Letter 1 with text A taken by the monitor and never answered ("Tempo esgotado! Deseja Abortar?"
 // Yes), its wait ended by the status query (not registered then).
-void PrimeiraCartaSemResposta(Cancela& b, DialogScript& d)
+void PrimeiraCartaSemResposta(Cancela& b, DialogScript& d, const QString& texto = kTextoA)
 {
     b.e.monitor->Inicia();
     b.respostas->cce.responde = false;
     {
-        Carta j(kTextoA);
+        Carta j(texto);
         d.expectMsg("Confirma", dlg::vbYes).expectMsg("Tempo esgotado! Deseja Abortar?", dlg::vbYes);
         j.w.Command1_Click();
     }
@@ -738,51 +814,81 @@ TEST(SaidasEspera, TheStatusQueryRecordsOrEndsALetterNeverAnswered)
     }
 }
 
-// Letter 1 (text A) ended by the status query before the authority registered it; it registers
-// it after all, and letter 1 sent again with text B is answered 573. Text A is the one the
-// authority holds: the status query the window opens records it, never text B.
+// Letter 1 ended by the status query before the authority registered it; it registers it after
+// all, and letter 1 sent again is answered 573. The text the authority holds is the one recorded:
+// the status query the window opens records it, and the clerk is told whether it is this text
+// (the first was sent with it too) or an earlier one's.
 TEST(SaidasEspera, ADuplicateLetterRecordsTheTextTheAuthorityHolds)
 {
-    Cancela b;
-    DialogScript d;
-    auto banco = b.e.inst.banco();
-    PrimeiraCartaSemResposta(b, d);
-    RegistradoNaSefaz(*b.e.monitor, cancela::kChave + "_110110_01.xml", Evento(cancela::kChave, "110110", 1, kTextoA));
-    b.respostas->cce = {};
-    {
-        Carta j(kTextoB);
-        ASSERT_EQ(j.w.txtnrev->text(), "1");
-        d.expectMsg("Confirma", dlg::vbYes)
-            .expectMsg("A SEFAZ já tem a carta de correção nº 1 desta NF registrada (retorno 573)", dlg::vbYes);
-        j.w.Command1_Click();
+    struct Caso {
+        const char* nome;
+        QString primeiro;  // the first request's text, which the authority registered
+        QString segundo;   // the text of letter 1 sent again
+        const char* aviso;
+    } casos[] = {
+        {"outro texto", kTextoA, kTextoB,
+         "A carta de correção nº 1 desta NF foi gravada com o texto registrado na SEFAZ, de um envio anterior: este "
+         "texto não foi registrado."},
+        {"o mesmo texto", kTextoBEscrito, kTextoBDigitado,
+         "A carta de correção nº 1 desta NF foi gravada: a SEFAZ registrou este texto."},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        Cancela b;
+        DialogScript d;
+        auto banco = b.e.inst.banco();
+        PrimeiraCartaSemResposta(b, d, c.primeiro);
+        RegistradoNaSefaz(*b.e.monitor, cancela::kChave + "_110110_01.xml",
+                          Evento(cancela::kChave, "110110", 1, c.primeiro));
+        b.respostas->cce = {};
+        {
+            Carta j(c.segundo);
+            ASSERT_EQ(j.w.txtnrev->text(), "1");
+            d.expectMsg("Confirma", dlg::vbYes)
+                .expectMsg("A SEFAZ já tem a carta de correção nº 1 desta NF registrada (retorno 573)", dlg::vbYes);
+            j.w.Command1_Click();
+            const QStringList linhas = eventos::itens(j.w.List1);
+            EXPECT_TRUE(linhas.contains(QString::fromUtf8(c.aviso))) << linhas.join('|').toStdString();
+            EXPECT_FALSE(linhas.join('|').contains(
+                c.primeiro == kTextoA ? QStringLiteral("a SEFAZ registrou este texto") : QStringLiteral("envio anterior")));
+        }
+        d.verify();
+        EXPECT_EQ(Linhas(TextoGravado(banco, 1)), Linhas(c.primeiro));
+        EXPECT_EQ(Fora(banco, "CCE"), 0);
     }
-    d.verify();
-    EXPECT_EQ(TextoGravado(banco, 1), kTextoA);
-    EXPECT_EQ(Fora(banco, "CCE"), 0);
 }
 
 // Letter 1 of NF-e 1/123 with text A taken and never answered, its wait ended by the status query;
 // letter 1 again with text B, and while it waits (taken, not answered) the answer owed to the
 // first lands. Its registration registered text A: recorded with it from the event archive the
-// monitor filed, the clerk told that B was not; without the archive only the status query says the
-// text, and the window offers it, which records A. A refusal names neither request and ends
+// monitor filed, the clerk told that B was not; had it registered B (the issue's case), the clerk
+// is told this text was registered. Without the archive only the status query says the text, and
+// the window offers it, which records A and says so. A refusal names neither request and ends
 // nothing; the registration that comes next may have been earned by either, so its text is not
-// taken to be B's: the status query the window offers records the text the authority holds (B).
+// taken to be B's: the status query the window offers records the text the authority holds (B),
+// and the clerk is told it is this one.
 TEST(SaidasEspera, AnEarlierLettersRegistrationInTheResendsWaitIsRecordedWithItsText)
 {
     struct Caso {
         const char* nome;
-        const char* cStat;  // the answer owed to the first request
-        bool arquivo;       // the monitor filed the first's event archive
-        const char* aviso;  // what the window says of it
-        QString texto;      // the text recorded
+        const char* cStat;     // the answer owed to the first request
+        bool arquivo;          // the monitor filed the registered event's archive
+        QString registrado;    // the text the authority holds, and recorded
+        QString digitado;      // this request's text, as typed
+        const char* aviso;     // what the window says of it
     } casos[] = {
-        {"registro com arquivo", "135", true,
+        {"registro com arquivo", "135", true, kTextoA, kTextoB,
          "A SEFAZ registrou a carta de correção nº 1 desta NF com o texto de um envio anterior: a carta foi gravada "
-         "com o texto registrado; este texto não foi registrado.",
-         kTextoA},
-        {"registro sem arquivo", "135", false, "", kTextoA},
-        {"recusa", "594", false, "", kTextoB},
+         "com o texto registrado; este texto não foi registrado."},
+        // The authority registered this request's text (the first lost, or sent with it too): the
+        // text compared as the request writer writes both, accents and line breaks.
+        {"registro com arquivo deste texto", "135", true, kTextoBEscrito, kTextoBDigitado,
+         "A SEFAZ registrou a carta de correção nº 1 desta NF com este texto: a carta foi gravada."},
+        {"registro sem arquivo", "135", false, kTextoA, kTextoB,
+         "A carta de correção nº 1 desta NF foi gravada com o texto registrado na SEFAZ, de um envio anterior: este "
+         "texto não foi registrado."},
+        {"recusa", "594", false, kTextoB, kTextoB,
+         "A carta de correção nº 1 desta NF foi gravada: a SEFAZ registrou este texto."},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
@@ -791,12 +897,12 @@ TEST(SaidasEspera, AnEarlierLettersRegistrationInTheResendsWaitIsRecordedWithIts
         auto banco = b.e.inst.banco();
         PrimeiraCartaSemResposta(b, d);
         const bool registro = QByteArray(c.cStat) == "135";
-        // What the authority holds: text A once it registered the first.
+        // What the authority holds.
         RegistradoNaSefaz(*b.e.monitor, cancela::kChave + "_110110_01.xml",
-                          Evento(cancela::kChave, "110110", 1, registro ? kTextoA : kTextoB));
+                          Evento(cancela::kChave, "110110", 1, c.registrado));
         const QString resposta = Var.PastaRetorno + nfe::cce::NomeResposta(cancela::kChave, 1);
         {
-            Carta j(kTextoB);
+            Carta j(c.digitado);
             ASSERT_EQ(j.w.txtnrev->text(), "1");
             d.expectMsg("Confirma", dlg::vbYes).expectMsg("Tempo esgotado! Deseja Abortar?", dlg::vbNo, [&] {
                 EXPECT_EQ(Fora(banco, "CCE"), 1);
@@ -804,7 +910,7 @@ TEST(SaidasEspera, AnEarlierLettersRegistrationInTheResendsWaitIsRecordedWithIts
                     ASSERT_TRUE(fs::CreateFolder(b.e.pastas.autorizados + "052024", true));
                     ASSERT_TRUE(b.e.monitor->Grava(b.e.pastas.autorizados + "052024/" + cancela::kChave +
                                                        "_01-procEventoNfe.xml",
-                                                   Evento(cancela::kChave, "110110", 1, kTextoA)));
+                                                   Evento(cancela::kChave, "110110", 1, c.registrado)));
                 }
                 ASSERT_TRUE(b.e.monitor->Grava(resposta, RespostaCarta1(c.cStat)));
             });
@@ -817,12 +923,11 @@ TEST(SaidasEspera, AnEarlierLettersRegistrationInTheResendsWaitIsRecordedWithIts
             if (!c.arquivo)
                 d.expectMsg("A SEFAZ já tem a carta de correção nº 1 desta NF registrada (retorno 135)", dlg::vbYes);
             j.w.Command1_Click();
-            if (*c.aviso) {
-                EXPECT_TRUE(eventos::itens(j.w.List1).contains(QString::fromUtf8(c.aviso)));
-            }
+            const QStringList linhas = eventos::itens(j.w.List1);
+            EXPECT_TRUE(linhas.contains(QString::fromUtf8(c.aviso))) << linhas.join('|').toStdString();
         }
         d.verify();
-        EXPECT_EQ(TextoGravado(banco, 1), c.texto);
+        EXPECT_EQ(Linhas(TextoGravado(banco, 1)), Linhas(c.registrado));
         EXPECT_EQ(Fora(banco, "CCE"), 0);
         Carta outra(kTextoB);
         EXPECT_EQ(outra.w.txtnrev->text(), "2");

@@ -1248,17 +1248,20 @@ TEST_F(CteCarta, CartaEnviadaNaoEReenviadaEGuardaOSeuNumero)
 }
 
 // Letter 1 taken by the monitor and never answered before the wait was given up, its wait ended
-// by the status query; then letter 1 typed again with another text and sent. 40 s into that wait
-// the authority's registration of the first request lands under the same name: the letter is kept
-// with the first text (from the monitor's archive; without it, from the status query), the clerk
-// is told the new text was not registered, and the registration ends every request of the
-// sequence, the new one's wait too. The new text is never kept as registered.
-class CteCartaAnterior : public CteCarta, public testing::WithParamInterface<bool> {};
+// by the status query; then letter 1 typed again, with another text or the same, and sent. 40 s
+// into that wait the authority's registration of the first request lands under the same name: the
+// letter is kept with the first text (from the monitor's archive; without it, from the status
+// query), the clerk is told whether the new text is the one registered (compared as the request
+// writer writes both; without the archive, that only the status query says), and the registration
+// ends every request of the sequence, the new one's wait too. Another text is never kept as
+// registered.
+class CteCartaAnterior : public CteCarta, public testing::WithParamInterface<std::tuple<bool, bool>> {};
 
 TEST_P(CteCartaAnterior, RegistroDoPedidoAnteriorNaEsperaDoNovoGuardaOTextoAnterior)
 {
     {
-        const bool arquiva = GetParam();
+        const bool arquiva = std::get<0>(GetParam());
+        const bool mesmo = std::get<1>(GetParam());
         inst.cte()->Execute("delete from CTEcartacorr");
         transporte::GaranteTabelaEntregas(*inst.cte(), "bdCTE.mdb");
         inst.cte()->Execute("delete from EntregasTransporte");
@@ -1289,30 +1292,36 @@ TEST_P(CteCartaAnterior, RegistroDoPedidoAnteriorNaEsperaDoNovoGuardaOTextoAnter
         ASSERT_EQ(w.txtnrev->text(), "1");
         dialogs.expectMsg("Excluir?", dlg::vbYes);
         w.DBGrid2_DblClick(0);
-        Item(w, "compl", "xObs", "ENTREGA NO PORTAO 2");
+        // The same text typed with an accent and blanks around it: written as the first was.
+        Item(w, "compl", "xObs", mesmo ? " ENTREGA NO PORTÃO 1 " : "ENTREGA NO PORTAO 2");
         eventos->carta = standin::RespostaEventoCte{};
         eventos->carta.cStat = "631";
         eventos->carta.xMotivo = "Rejeicao: Duplicidade de evento";
         eventos->carta.atraso = 50;
+        const QString semArquivo = Q("A SEFAZ registrou a carta de correção nº 1 deste CTe, com o texto deste envio "
+                                     "ou de um anterior: só a consulta da situação diz qual.");
         std::vector<std::pair<QString, int>> depois;
         if (!arquiva)
-            depois.push_back({Q("A SEFAZ registrou a carta de correção nº 1 deste CTe com o texto de um envio "
-                                "anterior: este texto não foi registrado."),
-                              dlg::vbOK});
+            depois.push_back({semArquivo, dlg::vbOK});
         Transmite(w, depois);
         dialogs.verify();
         const QStringList l = Itens(w.List1);
         const QString texto = l.join('|');
-        EXPECT_TRUE(texto.contains(Q("com o texto de um envio anterior: este texto não foi registrado.")))
-            << texto.toStdString();
         EXPECT_FALSE(texto.contains(Q("Retorno Obtido Com Sucesso"))) << texto.toStdString();
         if (arquiva) {
             // The registration, recorded with the archive's text, ended every request of the
             // sequence: this wait too, before its own answer came.
-            EXPECT_TRUE(texto.contains(Q("A carta foi gravada com o texto registrado."))) << texto.toStdString();
+            EXPECT_TRUE(l.contains(mesmo ? Q("A SEFAZ registrou a carta de correção nº 1 deste CTe com este texto: a "
+                                             "carta foi gravada.")
+                                         : Q("A SEFAZ registrou a carta de correção nº 1 deste CTe com o texto de um "
+                                             "envio anterior: a carta foi gravada com o texto registrado; este texto "
+                                             "não foi registrado.")))
+                << texto.toStdString();
             EXPECT_FALSE(texto.contains("631</cStat>")) << texto.toStdString();
             EXPECT_EQ(transporte::EventoPendente(*inst.cte(), chave), "");
         } else {
+            EXPECT_TRUE(l.contains(semArquivo)) << texto.toStdString();
+            EXPECT_FALSE(texto.contains(Q("envio anterior:"))) << texto.toStdString();
             EXPECT_TRUE(l.contains(Q("Erro! Carta de Correção Não Homologada"))) << texto.toStdString();
             EXPECT_TRUE(l.contains(Q("Consulte a situação do CTe para gravar a carta registrada."))) << texto.toStdString();
             // Until the status query tells the registered text, the letter is not kept as registered.
@@ -1326,14 +1335,14 @@ TEST_P(CteCartaAnterior, RegistroDoPedidoAnteriorNaEsperaDoNovoGuardaOTextoAnter
         }
         const QList<cte::ItemCarta> itens = cte::ItensCarta(*inst.cte(), "1", "15", 1);
         ASSERT_EQ(itens.size(), 1);
-        EXPECT_EQ(itens.front().texto, "ENTREGA NO PORTAO 1");
+        EXPECT_EQ(itens.front().texto.trimmed(), "ENTREGA NO PORTAO 1");
         EXPECT_EQ(itens.front().idgrupo + "/" + itens.front().idtag, "compl/xObs");
         EXPECT_EQ(transporte::EventoPendente(*inst.cte(), chave), "");
         eventos->carta = standin::RespostaEventoCte{};
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(ComESemArquivo, CteCartaAnterior, testing::Bool());
+INSTANTIATE_TEST_SUITE_P(ComESemArquivo, CteCartaAnterior, testing::Combine(testing::Bool(), testing::Bool()));
 
 // What an earlier CT-e event request left under its name when the clerk asks for the same event
 // again, its wait given up and ended by the status query (so that its answer is still owed): the

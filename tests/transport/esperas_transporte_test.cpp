@@ -781,8 +781,12 @@ TEST_F(EsperasConhecimento, UmaRespostaDevidaAPrimeiraCartaNaoEncerraASegunda)
         switch (c.fim) {
         case Fim::Resposta:
             // The registration may have been earned by either request: recorded with the text the
-            // authority's archive carries, it ends both.
-            EXPECT_TRUE(texto.contains(Q("A carta foi gravada com o texto registrado."))) << texto.toStdString();
+            // authority's archive carries, it ends both; both requests carried this text, and the
+            // clerk is told it was registered.
+            EXPECT_TRUE(texto.contains(Q("A SEFAZ registrou a carta de correção nº 1 deste CTe com este texto: a carta "
+                                         "foi gravada.")))
+                << texto.toStdString();
+            EXPECT_FALSE(texto.contains(Q("envio anterior:"))) << texto.toStdString();
             EXPECT_EQ(transporte::EventoPendente(*inst.cte(), chave), "");
             break;
         case Fim::Erro:

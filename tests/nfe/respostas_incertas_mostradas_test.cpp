@@ -1,0 +1,135 @@
+// A report that names no request, given to neither of two requests that could own it: the record
+// keeps its whole text, however large, and a wait's list is given only a bounded part of it (so
+// many lines, so many characters a line, and a line saying it was cut), through the routines every
+// wait fills its list from.
+#include "eventos_apoio.h"
+
+#include "nfe/entregas_nfe.h"
+
+#include <QListWidget>
+#include <algorithm>
+
+namespace incertas_mostradas {
+
+namespace {
+
+using eventos::kChave;
+using nfe::estado::Pedido;
+
+const QString kCorte = QStringLiteral("    [... resposta cortada na tela (");
+
+// The report written under the cancellation's name, read by the request's wait and given to
+// neither; then shown as a wait shows it, in a list of its own. Returns the list's lines.
+QStringList PoeDeLadoEMostra(eventos::Ambiente& a, const QByteArray& texto)
+{
+    const auto b = a.inst.banco();
+    const qint64 entrega = nfe::estado::RegistraPedidoEntregue(*b, Pedido::Cancelamento, "1", "123", kChave);
+    const QString caminho = a.pastas.retorno + kChave + "-ret-env-canc.err";
+    EXPECT_TRUE(text::WriteFileAtomic(caminho, texto));
+    EXPECT_TRUE(nfe::estado::PoeDeLadoRespostaIncerta(*b, QStringLiteral("nf_entregas"), entrega, caminho));
+    EXPECT_FALSE(fs::FileExists(caminho));
+    // The whole kept with the record.
+    EXPECT_EQ(b->Scalar("select length(texto) from respostas_incertas where entrega = ?", {entrega}).toLongLong(),
+              texto.size());
+    EXPECT_TRUE(b->Scalar("select texto from respostas_incertas where entrega = ?", {entrega}).toByteArray() == texto);
+    QListWidget lista;
+    for (const auto& r : nfe::estado::MostraRespostasIncertas(*b, Pedido::Cancelamento, "1", "123"))
+        lista.addItems(nfe::estado::LinhasRespostaIncerta(r));
+    // Shown once.
+    EXPECT_TRUE(nfe::estado::MostraRespostasIncertas(*b, Pedido::Cancelamento, "1", "123").isEmpty());
+    return eventos::itens(&lista);
+}
+
+// The report's own lines as shown: between the label and the closing line.
+QStringList Corpo(const QStringList& linhas)
+{
+    return linhas.size() < 2 ? QStringList{} : linhas.mid(1, linhas.size() - 2);
+}
+
+bool Cortada(const QStringList& corpo)
+{
+    return !corpo.isEmpty() && corpo.back().startsWith(kCorte);
+}
+
+}  // namespace
+
+// A report of 50 MB on one line and one of a million short lines: kept whole, shown bounded (the
+// first lines, each cut at its characters, and the cut said with the whole's size).
+TEST(RespostasIncertasMostradas, AHugeReportIsKeptWholeAndShownBounded)
+{
+    struct Caso {
+        const char* nome;
+        QByteArray texto;
+        QString primeira;  // the first line shown
+        int linhas;        // the report's lines shown
+    } casos[] = {
+        {"50 MB numa linha", QByteArray(50 * 1024 * 1024, 'A'),
+         QStringLiteral("    ") + QString(nfe::estado::kCaracteresMostrados, u'A') + QStringLiteral(" [...]"), 1},
+        {"um milhão de linhas", [] {
+             QByteArray t;
+             t.reserve(30 * 1000 * 1000);
+             for (int i = 1; i <= 1000 * 1000; ++i)
+                 t += "Rejeicao " + QByteArray::number(i) + "\r\n";
+             return t;
+         }(),
+         QStringLiteral("    Rejeicao 1"), nfe::estado::kLinhasMostradas},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        eventos::Ambiente a;
+        a.monitor->Para();
+        const QStringList linhas = PoeDeLadoEMostra(a, c.texto);
+        ASSERT_GE(linhas.size(), 3);
+        EXPECT_TRUE(linhas.front().startsWith("Resposta do monitor que não diz a qual pedido responde"));
+        EXPECT_TRUE(linhas.back().startsWith("Nada foi gravado por ela"));
+        const QStringList corpo = Corpo(linhas);
+        ASSERT_TRUE(Cortada(corpo)) << corpo.join('|').left(2000).toStdString();
+        EXPECT_TRUE(corpo.back().contains(QString::number(c.texto.size()) + " bytes ao todo"));
+        EXPECT_EQ(corpo.size() - 1, c.linhas);
+        EXPECT_EQ(corpo.front(), c.primeira);
+        for (const QString& l : corpo.mid(0, corpo.size() - 1))
+            EXPECT_LE(l.size(), 4 + nfe::estado::kCaracteresMostrados + 6);
+    }
+}
+
+// At the bounds: as many lines as are shown, each as long as is shown, shown whole with no cut said;
+// one line more, or one character more, cut and said so. Blank lines count for nothing.
+TEST(RespostasIncertasMostradas, AReportWithinTheBoundsIsShownWhole)
+{
+    const QByteArray cheia(nfe::estado::kCaracteresMostrados, 'x');
+    auto linhas = [&](int n, const QByteArray& ultima) {
+        QByteArray t;
+        for (int i = 1; i < n; ++i)
+            t += cheia + "\r\n\r\n";
+        return t + ultima + "\r\n";
+    };
+    struct Caso {
+        const char* nome;
+        QByteArray texto;
+        bool cortada;
+        int mostradas;
+    } casos[] = {
+        {"uma linha curta", "Falha na conexao com a SEFAZ\r\n", false, 1},
+        {"no limite", linhas(nfe::estado::kLinhasMostradas, cheia), false, nfe::estado::kLinhasMostradas},
+        {"uma linha a mais", linhas(nfe::estado::kLinhasMostradas + 1, "fim"), true, nfe::estado::kLinhasMostradas},
+        {"um caractere a mais", linhas(1, cheia + "y"), true, 1},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        eventos::Ambiente a;
+        a.monitor->Para();
+        const QStringList corpo = Corpo(PoeDeLadoEMostra(a, c.texto));
+        EXPECT_EQ(Cortada(corpo), c.cortada) << corpo.join('|').toStdString();
+        EXPECT_EQ(corpo.size() - (c.cortada ? 1 : 0), c.mostradas);
+        if (!c.cortada) {
+            // Every line of it, as it was written.
+            QStringList escritas;
+            for (const QByteArray& l : c.texto.split('\n'))
+                if (!l.trimmed().isEmpty())
+                    escritas << QStringLiteral("    ") + QString::fromLatin1(l.trimmed());
+            EXPECT_EQ(corpo, escritas);
+        }
+    }
+}
+
+}  // namespace incertas_mostradas
