@@ -1,16 +1,21 @@
 // The month's packages (the NF-e manager's "ENVIA MOVIMENTAÇÃO DO MÊS POR EMAIL" and "EXPORTA
 // MOVIMENTAÇÃO DO MÊS") after a cancellation the authority registered once the clerk had given up
-// its wait, the monitor answering ten minutes later in its return folder and filing no archive,
-// and no window opened since: the package records it before it gathers, carries the event from
-// the owner's copy of the answer, and the invoice goes as cancelled.
+// its wait, the monitor answering ten minutes later in its return folder with its status line and
+// filing no archive, and no window opened since: the package records it before it gathers. The
+// status line holds no event the schema takes: the package names the cancellation as lacking its
+// file until the status query brings the authority's record of the event, which it then carries.
 #include "cancelamento_apoio.h"
 
 #include "nfe/estado_nfe.h"
+#include "nfe/frmconsitnfe.h"
 #include "nfe/monitor_pastas.h"
+#include "standin_uninfe_eventos.h"
 #include "reports/gerenciador_nfe.h"
 #include "shell/janelas.h"
 #include "support/dialog_script.h"
 #include "support/resposta_assentada.h"
+#include "support/texto.h"
+#include "support/xsd_check.h"
 
 #include <QListWidget>
 #include <gtest/gtest.h>
@@ -49,6 +54,51 @@ void CancelaSemEsperar(Base& b)
     ASSERT_EQ(b.e.campo("nf_dados", "ok"), "S");
 }
 
+// The status query of the invoice's key through its window, the stand-in answering with every
+// event the authority holds for it.
+void Consulta(Base& b)
+{
+    const auto consultas = standin::AtendeEventos(*b.e.monitor);
+    b.e.monitor->Inicia();
+    frmconsitnfe w;
+    w.Load();
+    w.txtchave->setText(kChave);
+    w.Command1_Click();
+    b.e.monitor->Para();
+    ASSERT_TRUE(w.List1->findItems("Termino da Consulta.", Qt::MatchExactly).size() == 1);
+}
+
+// The event archives a package folder holds (their full paths).
+QStringList EventosNaPasta(const QString& pasta)
+{
+    QStringList out;
+    for (const QString& nome : fs::ListFiles(pasta, "*procEvento*.xml"))
+        out << fs::Join(pasta, nome);
+    return out;
+}
+
+// The three packages of the month (the e-mail's, of every type and of the exits alone, and the
+// copy to a drive): whether each carries the event, and what each names as left out.
+struct Pacotes {
+    histnfe::PacoteDoMes email, saidas, copia;
+    QString pastaEmail, pastaSaidas, pen;
+};
+Pacotes ReunePacotes(Base& b, const QList<pacote::Autorizado>& lista)
+{
+    Pacotes p;
+    const QString pastaMes = nfe::PastaMesAutorizados("052024");
+    static int copias = 0;
+    p.pen = b.e.inst.root() + "pen" + QString::number(++copias) + "/";
+    EXPECT_TRUE(fs::CreateFolder(p.pen, true));
+    p.email = histnfe::ReunePacoteDoMes(pastaMes, "2", lista);
+    p.pastaEmail = histnfe::PastaPacote();
+    p.saidas = histnfe::ReunePacoteDoMes(pastaMes, "1", lista);
+    p.pastaSaidas = histnfe::PastaPacote();
+    p.copia = histnfe::CopiaMesPara(pastaMes, p.pen, lista);
+    EXPECT_TRUE(p.email.preparado && p.saidas.preparado);
+    return p;
+}
+
 struct CasoPacote {
     const char* nome;
     bool assentada;  // the answer settled (false: the monitor still writing it)
@@ -56,7 +106,7 @@ struct CasoPacote {
 
 }  // namespace
 
-TEST(PacoteCancelamentoTardio, BothPackagesCarryTheCancellationTheMonitorOnlyAnswered)
+TEST(PacoteCancelamentoTardio, TheStatusLineIsNamedAsLackingAndTheStatusQueryBringsTheEvent)
 {
     for (const CasoPacote c : {CasoPacote{"answer settled", true}, CasoPacote{"answer still being written", false}}) {
         SCOPED_TRACE(c.nome);
@@ -68,6 +118,7 @@ TEST(PacoteCancelamentoTardio, BothPackagesCarryTheCancellationTheMonitorOnlyAns
         if (c.assentada) {
             ASSERT_TRUE(assentada::Assenta(resposta));
         }
+        const QByteArray linha = text::ReadAllBytes(resposta).value_or(QByteArray());
         const QString evento = kChave + "_110111_01-procEventoNFe.xml";
         const QString pastaMes = nfe::PastaMesAutorizados("052024");
         ASSERT_FALSE(fs::FileExists(pastaMes + evento));
@@ -81,37 +132,100 @@ TEST(PacoteCancelamentoTardio, BothPackagesCarryTheCancellationTheMonitorOnlyAns
         EXPECT_FALSE(lista[0].cancelamento);
         if (c.assentada) {
             EXPECT_TRUE(lista[1].cancelamento);
-            EXPECT_EQ(QFileInfo(lista[1].arquivo).fileName(), evento);
+            EXPECT_TRUE(lista[1].arquivo.isEmpty()) << lista[1].arquivo.toStdString();
+        }
+        // The status line is kept as the answer it is, never as the event's archive.
+        EXPECT_FALSE(fs::FileExists(nfe::EventoRegistradoGuardado(kChave, evento)));
+        EXPECT_TRUE(nfe::cancelamento::EventoGuardado(kChave).isEmpty());
+        const QString guardada = nfe::RespostaDoEventoGuardada(kChave, evento, true);
+        EXPECT_EQ(fs::FileExists(guardada), c.assentada);
+        if (c.assentada) {
+            EXPECT_EQ(text::ReadAllBytes(guardada).value_or(QByteArray()), linha);
         }
 
-        const QString pen = b.e.inst.root() + "pen/";
-        ASSERT_TRUE(fs::CreateFolder(pen, true));
-        const histnfe::PacoteDoMes email = histnfe::ReunePacoteDoMes(pastaMes, "2", lista);
-        ASSERT_TRUE(email.preparado);
-        const histnfe::PacoteDoMes copia = histnfe::CopiaMesPara(pastaMes, pen, lista);
-        // The exits alone: the cancellation goes all the same.
-        const histnfe::PacoteDoMes saidas = histnfe::ReunePacoteDoMes(pastaMes, "1", lista);
-        EXPECT_EQ(fs::FileExists(histnfe::PastaPacote() + evento), c.assentada);
-        const histnfe::PacoteDoMes todas = histnfe::ReunePacoteDoMes(pastaMes, "2", lista);
-        ASSERT_TRUE(saidas.preparado && todas.preparado);
-        for (const auto& [nome, p, destino] : {std::tuple{"email", email, histnfe::PastaPacote()},
-                                              std::tuple{"copia", copia, pen}}) {
+        const Pacotes antes = ReunePacotes(b, lista);
+        for (const auto& [nome, p, destino] :
+             {std::tuple{"email", antes.email, antes.pastaEmail}, std::tuple{"saidas", antes.saidas, antes.pastaSaidas},
+              std::tuple{"copia", antes.copia, antes.pen}}) {
             SCOPED_TRACE(nome);
             EXPECT_TRUE(p.resultado.falhas.isEmpty());
-            EXPECT_TRUE(p.fora.isEmpty());
             EXPECT_TRUE(fs::FileExists(destino + kChave + "-procNFe.xml"));
-            // The event as the archive would hold it: the authority's registration of this key.
-            EXPECT_EQ(fs::FileExists(destino + evento), c.assentada);
+            EXPECT_TRUE(EventosNaPasta(destino).isEmpty()) << EventosNaPasta(destino).join(' ').toStdString();
+            // Named before the package goes, as an authorised XML the monitor never filed is.
+            ASSERT_EQ(p.fora.size(), c.assentada ? 1 : 0);
             if (c.assentada) {
-                const auto lido = nfe::cancelamento::LeEventoArquivado(destino + evento);
-                ASSERT_TRUE(lido);
-                EXPECT_EQ(lido->tpAmb, "2");
-                const QByteArray texto = text::ReadAllBytes(destino + evento).value_or(QByteArray());
-                EXPECT_TRUE(texto.contains("<chNFe>" + kChave.toLatin1() + "</chNFe>"));
-                EXPECT_TRUE(texto.contains("<cStat>135</cStat>"));
+                EXPECT_TRUE(p.fora[0].cancelamento);
+                EXPECT_TRUE(pacote::AvisoForaDoPacote("NF-e", "052024", p.fora)
+                                .contains(Q("Cancelamento do NF-e Nº 123 Série 1 - Chave ") + kChave));
             }
         }
+        if (!c.assentada)
+            continue;
+
+        // The status query lists the event the authority holds: kept whole, it is carried.
+        Consulta(b);
+        EXPECT_EQ(b.e.campo("nf_dados", "ok"), "C");
+        const QString guardado = nfe::cancelamento::EventoGuardado(kChave);
+        ASSERT_FALSE(guardado.isEmpty());
+        EXPECT_TRUE(xsdcheck::Valida({guardado}));
+        const QList<pacote::Autorizado> depois = nfe::estado::AutorizadasDoMes(b.e.inst.banco(), QDate(2024, 5, 1));
+        ASSERT_EQ(depois.size(), 2);
+        EXPECT_EQ(depois[1].arquivo, guardado);
+        const Pacotes p = ReunePacotes(b, depois);
+        for (const auto& [nome, r, destino] :
+             {std::tuple{"email", p.email, p.pastaEmail}, std::tuple{"saidas", p.saidas, p.pastaSaidas},
+              std::tuple{"copia", p.copia, p.pen}}) {
+            SCOPED_TRACE(nome);
+            EXPECT_TRUE(r.resultado.falhas.isEmpty());
+            EXPECT_TRUE(r.fora.isEmpty());
+            ASSERT_EQ(EventosNaPasta(destino), QStringList{destino + evento});
+            EXPECT_TRUE(xsdcheck::Valida(EventosNaPasta(destino)));
+            const auto lido = nfe::cancelamento::LeEventoArquivado(destino + evento);
+            ASSERT_TRUE(lido);
+            EXPECT_EQ(lido->tpAmb, "2");
+        }
     }
+}
+
+// An installation where an earlier version kept the cancellation's status line in the event
+// archive's form (a retEvento alone, which the schema refuses): that copy is never carried, the
+// cancellation is named as lacking, and the status query's event replaces it.
+TEST(PacoteCancelamentoTardio, TheStatusQueryEventReplacesABareCopyKeptBefore)
+{
+    Base b;
+    b.e.relogio.Set(QDateTime(QDate(2024, 5, 6), QTime(10, 0)));
+    b.notaAutorizada();
+    CancelaSemEsperar(b);
+    ASSERT_TRUE(assentada::Assenta(nfe::cancelamento::ArquivoResposta(kChave)));
+    const QString evento = kChave + "_110111_01-procEventoNFe.xml";
+    // What the earlier version wrote from the status line.
+    const QString nua = nfe::EventoRegistradoGuardado(kChave, evento);
+    ASSERT_TRUE(fs::CreateFolder(QFileInfo(nua).path(), true));
+    const QByteArray retEvento =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><procEventoNFe versao=\"1.00\" "
+        "xmlns=\"http://www.portalfiscal.inf.br/nfe\"><retEvento versao=\"1.00\"><infEvento><tpAmb>2</tpAmb>"
+        "<verAplic>STANDIN-1.0</verAplic><cOrgao>35</cOrgao><cStat>135</cStat><xMotivo>Evento registrado e "
+        "vinculado a NF-e</xMotivo><chNFe>" + kChave.toLatin1() + "</chNFe><tpEvento>110111</tpEvento><nSeqEvento>1"
+        "</nSeqEvento><dhRegEvento>2024-05-06T10:10:00-03:00</dhRegEvento><nProt>135240000000001</nProt></infEvento>"
+        "</retEvento></procEventoNFe>";
+    ASSERT_TRUE(text::WriteFileAtomic(nua, retEvento));
+    EXPECT_FALSE(xsdcheck::Valida({nua}));
+
+    const QList<pacote::Autorizado> lista = nfe::estado::AutorizadasDoMes(b.e.inst.banco(), QDate(2024, 5, 1));
+    ASSERT_EQ(lista.size(), 2);
+    EXPECT_TRUE(lista[1].arquivo.isEmpty());
+    EXPECT_EQ(ReunePacotes(b, lista).email.fora.size(), 1);
+
+    Consulta(b);
+    EXPECT_NE(text::ReadAllBytes(nua).value_or(QByteArray()), retEvento);
+    EXPECT_TRUE(xsdcheck::Valida({nua}));
+    const QList<pacote::Autorizado> depois = nfe::estado::AutorizadasDoMes(b.e.inst.banco(), QDate(2024, 5, 1));
+    ASSERT_EQ(depois.size(), 2);
+    EXPECT_EQ(depois[1].arquivo, fs::Resolve(nua));
+    const Pacotes p = ReunePacotes(b, depois);
+    EXPECT_TRUE(p.email.fora.isEmpty());
+    EXPECT_TRUE(p.copia.fora.isEmpty());
+    EXPECT_TRUE(xsdcheck::Valida({p.pastaEmail + evento, p.pen + evento}));
 }
 
 }  // namespace cancela
