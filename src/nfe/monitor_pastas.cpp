@@ -55,7 +55,7 @@ QString RespostaAutorizadoraGuardada(const QString& chave)
 // the first answer read is the authority's, and a later reading of the same answer changes
 // nothing.
 static bool GuardaCopiaDoDono(const QString& guardada, const QByteArray& xml,
-                              const std::function<bool(const QString& guardada)>& substitui = {})
+                              const std::function<bool(const QString&)>& substitui = {})
 {
     if (guardada.isEmpty() || xml.trimmed().isEmpty())
         return false;

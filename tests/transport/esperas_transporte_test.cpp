@@ -1871,11 +1871,11 @@ TEST_F(EsperasManifesto, OPacoteDoMesLevaOEventoQueOMonitorNaoArquivou)
             ASSERT_FALSE(levado(x).isEmpty()) << x.anexos.join(' ').toStdString();
             EXPECT_FALSE(nomeado(x));
             EXPECT_TRUE(xsdcheck::Valida({levado(x)}));
-            const auto lido = transporte::LeEventoArquivo(levado(x));
-            ASSERT_TRUE(lido);
-            EXPECT_EQ(lido->chave, chave);
-            EXPECT_EQ(lido->tpEvento, tipo);
-            EXPECT_EQ(lido->status, "135");
+            const auto doArquivo = transporte::LeEventoArquivo(levado(x));
+            ASSERT_TRUE(doArquivo);
+            EXPECT_EQ(doArquivo->chave, chave);
+            EXPECT_EQ(doArquivo->tpEvento, tipo);
+            EXPECT_EQ(doArquivo->status, "135");
             const QString aviso = pacote::AvisoForaDoPacote("MDF-e", "052026", x.fora);
             EXPECT_FALSE(aviso.contains(Q("do MDF-e Nº %1 ").arg(n))) << aviso.toStdString();
         }
