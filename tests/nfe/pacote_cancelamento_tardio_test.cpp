@@ -68,35 +68,43 @@ void Consulta(Base& b)
     ASSERT_TRUE(w.List1->findItems("Termino da Consulta.", Qt::MatchExactly).size() == 1);
 }
 
-// The event archives a package folder holds (their full paths).
-QStringList EventosNaPasta(const QString& pasta)
+// One package as it stood once gathered (the next click's work folder replaces the e-mail's): what
+// it left out, the names it holds, its event archives and what the schemas say of them.
+struct Pacote {
+    histnfe::PacoteDoMes r;
+    QStringList nomes;
+    QStringList eventos;
+    QString esquema;  // "" when every event archive validates
+};
+Pacote Observa(const histnfe::PacoteDoMes& r, const QString& pasta)
 {
-    QStringList out;
+    Pacote p{r, fs::ListFiles(pasta), {}, {}};
     for (const QString& nome : fs::ListFiles(pasta, "*procEvento*.xml"))
-        out << fs::Join(pasta, nome);
-    return out;
+        p.eventos << nome;
+    QStringList caminhos;
+    for (const QString& nome : std::as_const(p.eventos))
+        caminhos << fs::Join(pasta, nome);
+    p.esquema = caminhos.isEmpty() ? QString() : xsdcheck::Problemas(caminhos);
+    return p;
 }
 
 // The three packages of the month (the e-mail's, of every type and of the exits alone, and the
-// copy to a drive): whether each carries the event, and what each names as left out.
-struct Pacotes {
-    histnfe::PacoteDoMes email, saidas, copia;
-    QString pastaEmail, pastaSaidas, pen;
-};
-Pacotes ReunePacotes(Base& b, const QList<pacote::Autorizado>& lista)
+// copy to a drive).
+QList<std::pair<const char*, Pacote>> ReunePacotes(Base& b, const QList<pacote::Autorizado>& lista)
 {
-    Pacotes p;
     const QString pastaMes = nfe::PastaMesAutorizados("052024");
     static int copias = 0;
-    p.pen = b.e.inst.root() + "pen" + QString::number(++copias) + "/";
-    EXPECT_TRUE(fs::CreateFolder(p.pen, true));
-    p.email = histnfe::ReunePacoteDoMes(pastaMes, "2", lista);
-    p.pastaEmail = histnfe::PastaPacote();
-    p.saidas = histnfe::ReunePacoteDoMes(pastaMes, "1", lista);
-    p.pastaSaidas = histnfe::PastaPacote();
-    p.copia = histnfe::CopiaMesPara(pastaMes, p.pen, lista);
-    EXPECT_TRUE(p.email.preparado && p.saidas.preparado);
-    return p;
+    const QString pen = b.e.inst.root() + "pen" + QString::number(++copias) + "/";
+    EXPECT_TRUE(fs::CreateFolder(pen, true));
+    QList<std::pair<const char*, Pacote>> out;
+    const auto email = histnfe::ReunePacoteDoMes(pastaMes, "2", lista);
+    EXPECT_TRUE(email.preparado);
+    out.append({"email", Observa(email, histnfe::PastaPacote())});
+    const auto saidas = histnfe::ReunePacoteDoMes(pastaMes, "1", lista);
+    EXPECT_TRUE(saidas.preparado);
+    out.append({"saidas", Observa(saidas, histnfe::PastaPacote())});
+    out.append({"copia", Observa(histnfe::CopiaMesPara(pastaMes, pen, lista), pen)});
+    return out;
 }
 
 struct CasoPacote {
@@ -143,19 +151,16 @@ TEST(PacoteCancelamentoTardio, TheStatusLineIsNamedAsLackingAndTheStatusQueryBri
             EXPECT_EQ(text::ReadAllBytes(guardada).value_or(QByteArray()), linha);
         }
 
-        const Pacotes antes = ReunePacotes(b, lista);
-        for (const auto& [nome, p, destino] :
-             {std::tuple{"email", antes.email, antes.pastaEmail}, std::tuple{"saidas", antes.saidas, antes.pastaSaidas},
-              std::tuple{"copia", antes.copia, antes.pen}}) {
+        for (const auto& [nome, p] : ReunePacotes(b, lista)) {
             SCOPED_TRACE(nome);
-            EXPECT_TRUE(p.resultado.falhas.isEmpty());
-            EXPECT_TRUE(fs::FileExists(destino + kChave + "-procNFe.xml"));
-            EXPECT_TRUE(EventosNaPasta(destino).isEmpty()) << EventosNaPasta(destino).join(' ').toStdString();
+            EXPECT_TRUE(p.r.resultado.falhas.isEmpty());
+            EXPECT_TRUE(p.nomes.contains(kChave + "-procNFe.xml"));
+            EXPECT_TRUE(p.eventos.isEmpty()) << p.eventos.join(' ').toStdString();
             // Named before the package goes, as an authorised XML the monitor never filed is.
-            ASSERT_EQ(p.fora.size(), c.assentada ? 1 : 0);
+            ASSERT_EQ(p.r.fora.size(), c.assentada ? 1 : 0);
             if (c.assentada) {
-                EXPECT_TRUE(p.fora[0].cancelamento);
-                EXPECT_TRUE(pacote::AvisoForaDoPacote("NF-e", "052024", p.fora)
+                EXPECT_TRUE(p.r.fora[0].cancelamento);
+                EXPECT_TRUE(pacote::AvisoForaDoPacote("NF-e", "052024", p.r.fora)
                                 .contains(Q("Cancelamento do NF-e Nº 123 Série 1 - Chave ") + kChave));
             }
         }
@@ -171,19 +176,17 @@ TEST(PacoteCancelamentoTardio, TheStatusLineIsNamedAsLackingAndTheStatusQueryBri
         const QList<pacote::Autorizado> depois = nfe::estado::AutorizadasDoMes(b.e.inst.banco(), QDate(2024, 5, 1));
         ASSERT_EQ(depois.size(), 2);
         EXPECT_EQ(depois[1].arquivo, guardado);
-        const Pacotes p = ReunePacotes(b, depois);
-        for (const auto& [nome, r, destino] :
-             {std::tuple{"email", p.email, p.pastaEmail}, std::tuple{"saidas", p.saidas, p.pastaSaidas},
-              std::tuple{"copia", p.copia, p.pen}}) {
+        for (const auto& [nome, p] : ReunePacotes(b, depois)) {
             SCOPED_TRACE(nome);
-            EXPECT_TRUE(r.resultado.falhas.isEmpty());
-            EXPECT_TRUE(r.fora.isEmpty());
-            ASSERT_EQ(EventosNaPasta(destino), QStringList{destino + evento});
-            EXPECT_TRUE(xsdcheck::Valida(EventosNaPasta(destino)));
-            const auto lido = nfe::cancelamento::LeEventoArquivado(destino + evento);
-            ASSERT_TRUE(lido);
-            EXPECT_EQ(lido->tpAmb, "2");
+            EXPECT_TRUE(p.r.resultado.falhas.isEmpty());
+            EXPECT_TRUE(p.r.fora.isEmpty());
+            EXPECT_TRUE(p.nomes.contains(kChave + "-procNFe.xml"));
+            EXPECT_EQ(p.eventos, QStringList{evento});
+            EXPECT_EQ(p.esquema, "");
         }
+        const auto lido = nfe::cancelamento::LeEventoArquivo(guardado);
+        ASSERT_TRUE(lido);
+        EXPECT_EQ(lido->tpAmb, "2");
     }
 }
 
@@ -214,7 +217,11 @@ TEST(PacoteCancelamentoTardio, TheStatusQueryEventReplacesABareCopyKeptBefore)
     const QList<pacote::Autorizado> lista = nfe::estado::AutorizadasDoMes(b.e.inst.banco(), QDate(2024, 5, 1));
     ASSERT_EQ(lista.size(), 2);
     EXPECT_TRUE(lista[1].arquivo.isEmpty());
-    EXPECT_EQ(ReunePacotes(b, lista).email.fora.size(), 1);
+    for (const auto& [nome, p] : ReunePacotes(b, lista)) {
+        SCOPED_TRACE(nome);
+        EXPECT_EQ(p.r.fora.size(), 1);
+        EXPECT_TRUE(p.eventos.isEmpty());
+    }
 
     Consulta(b);
     EXPECT_NE(text::ReadAllBytes(nua).value_or(QByteArray()), retEvento);
@@ -222,10 +229,12 @@ TEST(PacoteCancelamentoTardio, TheStatusQueryEventReplacesABareCopyKeptBefore)
     const QList<pacote::Autorizado> depois = nfe::estado::AutorizadasDoMes(b.e.inst.banco(), QDate(2024, 5, 1));
     ASSERT_EQ(depois.size(), 2);
     EXPECT_EQ(depois[1].arquivo, fs::Resolve(nua));
-    const Pacotes p = ReunePacotes(b, depois);
-    EXPECT_TRUE(p.email.fora.isEmpty());
-    EXPECT_TRUE(p.copia.fora.isEmpty());
-    EXPECT_TRUE(xsdcheck::Valida({p.pastaEmail + evento, p.pen + evento}));
+    for (const auto& [nome, p] : ReunePacotes(b, depois)) {
+        SCOPED_TRACE(nome);
+        EXPECT_TRUE(p.r.fora.isEmpty());
+        EXPECT_EQ(p.eventos, QStringList{evento});
+        EXPECT_EQ(p.esquema, "");
+    }
 }
 
 }  // namespace cancela

@@ -48,7 +48,6 @@
 
 #include <QDateEdit>
 #include <algorithm>
-#include <cerrno>
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -1937,14 +1936,11 @@ TEST_F(EsperasConhecimento, OPacoteDoMesLevaOCancelamentoQueOMonitorNaoArquivou)
     EXPECT_EQ(lido->tpEvento, transporte::kPedidoCancelamento);
     EXPECT_EQ(lido->status, "135");
 
-    // The owner's copy cannot be copied into the click's folder (the drive fails its flush): it
-    // is not counted as carried, and the clerk is told.
-    fs::SetFlushTestHook([nome](fs::Flush tipo, const QString& caminho) {
-        return tipo == fs::Flush::File && caminho.contains(nome) ? EIO : 0;
-    });
-    struct Desfaz {
-        ~Desfaz() { fs::SetFlushTestHook({}); }
-    } desfaz;
+    // The owner's copy cannot be copied into the click's folder (gone between the owner's answer
+    // and the copy): it is not counted as carried, and the clerk is told.
+    const QString guardado = nfe::EventoGuardadoExistente(chave, nome);
+    ASSERT_FALSE(guardado.isEmpty());
+    ASSERT_TRUE(fs::DeleteFile(guardado));
     const cte::Movimento falha = cte::ReuneMovimento(pastaMes, depois);
     if (falha.copiados) {
         EXPECT_FALSE(falha.copiados->contains(nome, Qt::CaseInsensitive));
