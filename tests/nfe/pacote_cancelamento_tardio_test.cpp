@@ -184,7 +184,7 @@ TEST(PacoteCancelamentoTardio, TheStatusLineIsNamedAsLackingAndTheStatusQueryBri
             EXPECT_EQ(p.eventos, QStringList{evento});
             EXPECT_EQ(p.esquema, "");
         }
-        const auto lido = nfe::cancelamento::LeEventoArquivo(guardado);
+        const auto lido = nfe::cancelamento::LeEventoArquivado(guardado);
         ASSERT_TRUE(lido);
         EXPECT_EQ(lido->tpAmb, "2");
     }
