@@ -154,7 +154,8 @@ TEST(PacoteCancelamentoTardio, TheStatusLineIsNamedAsLackingAndTheStatusQueryBri
         for (const auto& [nome, p] : ReunePacotes(b, lista)) {
             SCOPED_TRACE(nome);
             EXPECT_TRUE(p.r.resultado.falhas.isEmpty());
-            EXPECT_TRUE(p.nomes.contains(kChave + "-procNFe.xml"));
+            // The exits alone leave out this copy, which names no type; the cancellation goes all the same.
+            EXPECT_EQ(p.nomes.contains(kChave + "-procNFe.xml"), QByteArray(nome) != "saidas");
             EXPECT_TRUE(p.eventos.isEmpty()) << p.eventos.join(' ').toStdString();
             // Named before the package goes, as an authorised XML the monitor never filed is.
             ASSERT_EQ(p.r.fora.size(), c.assentada ? 1 : 0);
@@ -180,7 +181,8 @@ TEST(PacoteCancelamentoTardio, TheStatusLineIsNamedAsLackingAndTheStatusQueryBri
             SCOPED_TRACE(nome);
             EXPECT_TRUE(p.r.resultado.falhas.isEmpty());
             EXPECT_TRUE(p.r.fora.isEmpty());
-            EXPECT_TRUE(p.nomes.contains(kChave + "-procNFe.xml"));
+            // The exits alone leave out this copy, which names no type; the cancellation goes all the same.
+            EXPECT_EQ(p.nomes.contains(kChave + "-procNFe.xml"), QByteArray(nome) != "saidas");
             EXPECT_EQ(p.eventos, QStringList{evento});
             EXPECT_EQ(p.esquema, "");
         }
