@@ -1921,8 +1921,23 @@ TEST_F(EsperasConhecimento, OPacoteDoMesLevaOCancelamentoQueOMonitorNaoArquivou)
     EXPECT_TRUE(pacote::AvisoForaDoPacote("CT-e", "052026", antes.fora)
                     .contains(Q("Cancelamento do CT-e Nº 90 Série 1 - Chave ") + chave));
 
+    // An earlier version kept the answer wrapped in the archive's element, which the schema
+    // refuses ("Expected is eventoCTe"): never carried, it gives way to the whole event.
+    QByteArray respostaGuardada =
+        text::ReadAllBytes(nfe::RespostaDoEventoGuardada(chave, nome, false)).value_or(QByteArray()).trimmed();
+    respostaGuardada = respostaGuardada.mid(respostaGuardada.indexOf("?>") + 2).trimmed();
+    ASSERT_TRUE(respostaGuardada.startsWith("<retEventoCTe"));
+    const QString nua = nfe::EventoRegistradoGuardado(chave, nome);
+    ASSERT_TRUE(fs::CreateFolder(QFileInfo(nua).path(), true));
+    ASSERT_TRUE(text::WriteFileAtomic(nua, "<?xml version=\"1.0\" encoding=\"UTF-8\"?><procEventoCTe versao=\"4.00\" "
+                                           "xmlns=\"http://www.portalfiscal.inf.br/cte\">" +
+                                               respostaGuardada + "</procEventoCTe>"));
+    EXPECT_FALSE(xsdcheck::Valida({nua}));
+    EXPECT_TRUE(nomeado(cte::ReuneMovimento(pastaMes, cte::AutorizadosDoMes(*inst.cte(), QDate(2026, 5, 1)))));
+
     // The status query lists the event the authority holds: kept whole, it is carried.
     Consulta();
+    EXPECT_TRUE(xsdcheck::Valida({nua}));
     const QList<pacote::Autorizado> depois = cte::AutorizadosDoMes(*inst.cte(), QDate(2026, 5, 1));
     const cte::Movimento m = cte::ReuneMovimento(pastaMes, depois);
     ASSERT_TRUE(m.copiados) << m.erro.toStdString();
