@@ -466,23 +466,10 @@ void GuardaResposta(const QString& chave, const QString& resposta)
     if (!r || !r->registrado || (!r->chave.isEmpty() && r->chave != chave.trimmed()) ||
         (!r->tpEvento.isEmpty() && r->tpEvento != QLatin1String("110111")))
         return;
-    // The status line's fields: environment, application, status, reason, key, event, sequence,
-    // protocol, moment registered.
-    QStringList f;
-    for (const QString& linha : text::ReadAllLines(resposta).value_or(QStringList()))
-        if (const QStringList campos = linha.split(u';'); campos.size() >= 3)
-            f = campos;
-    const auto campo = [&](int i) { return f.value(i).trimmed().toHtmlEscaped().toUtf8(); };
-    const QByteArray k = chave.trimmed().toLatin1();
-    const QByteArray xml =
-        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><procEventoNFe versao=\"1.00\" "
-        "xmlns=\"http://www.portalfiscal.inf.br/nfe\"><retEvento versao=\"1.00\"><infEvento><tpAmb>" +
-        campo(0) + "</tpAmb><verAplic>" + campo(1) + "</verAplic><cOrgao>" + k.left(2) + "</cOrgao><cStat>" +
-        r->status.toLatin1() + "</cStat><xMotivo>" + campo(3) + "</xMotivo><chNFe>" + k +
-        "</chNFe><tpEvento>110111</tpEvento><nSeqEvento>" + (campo(6).isEmpty() ? QByteArray("1") : campo(6)) +
-        "</nSeqEvento><dhRegEvento>" + campo(8) + "</dhRegEvento><nProt>" + campo(7) +
-        "</nProt></infEvento></retEvento></procEventoNFe>";
-    GuardaEventoRegistrado(xml, chave.trimmed(), NomeEventoGuardado(chave));
+    // A status line holds no event as it was asked: an archive made of it would be one the
+    // schema refuses. The event itself comes from the status query or the monitor's archive.
+    if (const auto bytes = text::ReadAllBytes(fs::Resolve(resposta)))
+        GuardaRespostaDoEvento(*bytes, chave.trimmed(), NomeEventoGuardado(chave));
 }
 
 void GuardaEventoConsultado(const QString& resposta, const QStringList& chaves)
@@ -496,8 +483,13 @@ void GuardaEventoConsultado(const QString& resposta, const QStringList& chaves)
         const qsizetype fim = ini < 0 ? -1 : bytes->indexOf(fecha, ini);
         if (fim < 0)
             return;
-        const QByteArray proc = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + bytes->mid(ini, fim + fecha.size() - ini);
+        QByteArray elemento = bytes->mid(ini, fim + fecha.size() - ini);
         i = fim + fecha.size();
+        // Listed inside the answer, the element may take the answer's namespace from it: alone, it
+        // says its own.
+        if (const qsizetype abertura = elemento.indexOf('>'); abertura > 0 && !elemento.left(abertura).contains("xmlns"))
+            elemento.insert(abre.size(), " xmlns=\"http://www.portalfiscal.inf.br/nfe\"");
+        const QByteArray proc = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + elemento;
         xml::Document d;
         if (!d.LoadUtf8(proc))
             continue;

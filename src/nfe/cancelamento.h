@@ -208,15 +208,16 @@ bool RegistraCancelamentoArquivado(db::Database& dados, const saida::CadastroPro
 bool RegistraCancelamentoRespondido(db::Database& dados, const QString& serie, const QString& nfnr,
                                     const QString& chave);
 
-// The owner's copy of a cancellation registered by its answer alone, in the event archive's form
-// (nfe::EventoRegistradoGuardado, K_110111_01-procEventoNFe.xml): the authority's answer (its
-// status, protocol and moment) as the archive's retEvento. Kept once, from the answer in resposta
-// (K-ret-env-canc.txt) when it registers the key's cancellation.
+// The monitor's answer (resposta, K-ret-env-canc.txt) that registered the key's cancellation,
+// kept as the answer it is (nfe::GuardaRespostaDoEvento), never as the event's archive: it holds
+// no event as it was asked.
 void GuardaResposta(const QString& chave, const QString& resposta);
-// The same from a status query's answer (resposta, retConsSitNFe) that lists the cancellation
-// event registered (135, 155) for one of chaves: that procEventoNFe as the answer holds it.
+// The owner's copy of the cancellation event (nfe::EventoRegistradoGuardado,
+// K_110111_01-procEventoNFe.xml) from a status query's answer (resposta, retConsSitNFe) that lists
+// the cancellation event registered (135, 155) for one of chaves: that procEventoNFe as the
+// answer holds it, replacing a copy that is not the whole event.
 void GuardaEventoConsultado(const QString& resposta, const QStringList& chaves);
-// That copy's name, and its path when one is kept ("" otherwise).
+// That copy's name, and its path when one is kept whole ("" otherwise).
 QString NomeEventoGuardado(const QString& chave);
 QString EventoGuardado(const QString& chave);
 

@@ -650,9 +650,14 @@ QList<pacote::Autorizado> AutorizadasDoMes(const db::DatabasePtr& banco, const Q
             if (a.arquivo = copias.Caminho(ArquivoAutorizado(m, l.chave)); !a.arquivo.isEmpty())
                 break;
         out << a;
-        if (l.cancelada && danfe::ArquivoCancelamentoNfe(PastaMesAutorizados(meses.value(0)), l.chave).isEmpty()) {
-            // Filed nowhere: the owner's copy of the answer that registered it goes in its place.
-            a.arquivo = cancelamento::EventoGuardado(l.chave);
+        if (!l.cancelada)
+            continue;
+        // Filed: it goes with the files of the month folder it was filed under. Else the owner's
+        // copy of the whole event goes in its place, or the event is named as lacking its file.
+        if (const auto evento = copias.EventoDoPacote(l.chave, cancelamento::NomeEventoGuardado(l.chave),
+                                                      QDate::fromString(l.dte.toString().left(10), Qt::ISODate), true,
+                                                      {l.chave + QStringLiteral("-procCancNFe.xml")})) {
+            a.arquivo = *evento;
             a.cancelamento = true;
             out << a;
         }

@@ -149,7 +149,8 @@ QString CondicaoEstado(Estado estado, const QString& alias = {});
 // the invoice, nfe::MesesDaNota), "" when it is authorised by its answer alone; and, after it,
 // each cancellation whose event the monitor filed nowhere (registered by its answer alone: the
 // event filed is in the package of the month it was filed under), with the owner's copy of the
-// answer that registered it (cancelamento::EventoGuardado), "" without one. Throws db::DbError.
+// whole event (pacote::CopiasNasPastas::EventoDoPacote), "" without one: the package names it as
+// lacking its file. Throws db::DbError.
 QList<pacote::Autorizado> AutorizadasDoMes(const db::DatabasePtr& banco, const QDate& mes);
 // Creates the index on the emission day in an older data file. Throws db::DbError.
 void GaranteIndiceEmissao(db::Database& banco);

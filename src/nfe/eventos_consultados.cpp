@@ -95,9 +95,6 @@ EventosConsultados RegistraEventosConsultados(const db::DatabasePtr& banco, cons
         feito.cancelamentoGravado = cancelamento::RegistraCancelamentoConsultado(
             *banco, saida::CadastroProdutos::Atual(), s.serie, s.numero,
             canc ? canc->detalhe.trimmed() : cancelamento::kMotivoRegistrado, dia, clk::Date());
-        // The monitor may file no archive of it: the owner keeps the event the answer lists.
-        if (feito.cancelamentoGravado)
-            cancelamento::GuardaEventoConsultado(resposta, chaves);
     } else if (autorizada && StatusAutorizada(status) && s.cancelamentoFora &&
                !nfe::PedidoNoMonitor(QFileInfo(cancelamento::ArquivoPedido(chave)).fileName(),
                                     &cancelamento::CopiaDeRecuperacao::Guardada)) {
@@ -107,6 +104,12 @@ EventosConsultados RegistraEventosConsultados(const db::DatabasePtr& banco, cons
                                        QStringLiteral("SEFAZ: cancelamento não consta (consulta)"));
             }) > 0;
     }
+
+    // The monitor may file no archive of it: the owner keeps the event the answer lists, the
+    // authority's own record of it, also for a cancellation recorded earlier from the monitor's
+    // answer alone (which holds no event the package could carry).
+    if (canc && (feito.cancelamentoGravado || s.estado == Estado::Cancelada))
+        cancelamento::GuardaEventoConsultado(resposta, chaves);
 
     // The letters: each listed one recorded with the text the authority holds, each one out and
     // not listed ended once the monitor no longer holds it.

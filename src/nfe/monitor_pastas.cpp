@@ -51,21 +51,71 @@ QString RespostaAutorizadoraGuardada(const QString& chave)
                     k + QStringLiteral("-pro-rec.xml"));
 }
 
-// The owner's copy is written once, whole: the first answer read is the authority's, and a
-// later reading of the same answer changes nothing.
-static void GuardaCopiaDoDono(const QString& guardada, const QByteArray& xml)
+// The owner's copy is written whole, and once unless substitui tells the one kept is to give way:
+// the first answer read is the authority's, and a later reading of the same answer changes
+// nothing.
+static bool GuardaCopiaDoDono(const QString& guardada, const QByteArray& xml,
+                              const std::function<bool(const QString&)>& substitui = {})
 {
-    if (guardada.isEmpty() || xml.trimmed().isEmpty() || fs::FileExists(guardada))
-        return;
+    if (guardada.isEmpty() || xml.trimmed().isEmpty())
+        return false;
+    if (fs::FileExists(guardada) && !(substitui && substitui(fs::Resolve(guardada))))
+        return true;
     const QString pasta = QFileInfo(guardada).path();
     if (!fs::FolderExists(pasta))
         fs::CreateFolder(pasta, true);
-    text::WriteFileAtomic(guardada, xml);
+    return text::WriteFileAtomic(guardada, xml);
 }
 
 void GuardaRespostaAutorizadora(const QByteArray& xml, const QString& chave)
 {
     GuardaCopiaDoDono(RespostaAutorizadoraGuardada(chave), xml);
+}
+
+namespace {
+
+// An element's name without the prefix a signer may give it.
+QString NomeLocal(const xml::Node& n) { return n.name().section(u':', -1); }
+
+xml::Node Filho(const xml::Node& pai, const QString& nome)
+{
+    for (const xml::Node& n : pai.children())
+        if (NomeLocal(n) == nome)
+            return n;
+    return {};
+}
+
+}  // namespace
+
+bool EventoInteiro(const QByteArray& xml, const QString& chave)
+{
+    const QString k = chave.trimmed();
+    xml::Document d;
+    if (!ChaveValida(k) || xml.trimmed().isEmpty() || !d.LoadUtf8(xml))
+        return false;
+    const xml::Node raiz = d.root();
+    const QString nome = NomeLocal(raiz);
+    if (!nome.startsWith(QLatin1String("procEvento")))
+        return false;
+    const QString tipo = nome.mid(10);
+    if (tipo != QLatin1String("NFe") && tipo != QLatin1String("CTe") && tipo != QLatin1String("MDFe"))
+        return false;
+    // The NF-e's elements carry no suffix; the transport documents' carry their kind.
+    const QString sufixo = tipo == QLatin1String("NFe") ? QString() : tipo;
+    const xml::Node pedido = Filho(Filho(raiz, QStringLiteral("evento") + sufixo), QStringLiteral("infEvento"));
+    const xml::Node resposta = Filho(Filho(raiz, QStringLiteral("retEvento") + sufixo), QStringLiteral("infEvento"));
+    if (pedido.isNull() || resposta.isNull())
+        return false;
+    const QString elementoChave = QStringLiteral("ch") + tipo;
+    const QString chaveResposta = Filho(resposta, elementoChave).text().trimmed();
+    return Filho(pedido, elementoChave).text().trimmed() == k && (chaveResposta.isEmpty() || chaveResposta == k) &&
+           !Filho(resposta, QStringLiteral("cStat")).text().trimmed().isEmpty();
+}
+
+static bool EventoGuardadoInteiro(const QString& caminho, const QString& chave)
+{
+    const auto bytes = text::ReadAllBytes(caminho);
+    return bytes && EventoInteiro(*bytes, chave);
 }
 
 QString EventoRegistradoGuardado(const QString& chave, const QString& nome)
@@ -76,15 +126,39 @@ QString EventoRegistradoGuardado(const QString& chave, const QString& nome)
     return fs::Join(fs::Join(fs::Join(Var.PastaDados, QStringLiteral("RespostasEventos")), k.mid(2, 4)), nome);
 }
 
-void GuardaEventoRegistrado(const QByteArray& procEvento, const QString& chave, const QString& nome)
+bool GuardaEventoRegistrado(const QByteArray& procEvento, const QString& chave, const QString& nome)
 {
-    GuardaCopiaDoDono(EventoRegistradoGuardado(chave, nome), procEvento);
+    if (!EventoInteiro(procEvento, chave))
+        return false;
+    // A copy an earlier version made of the answer alone gives way to the whole event.
+    return GuardaCopiaDoDono(EventoRegistradoGuardado(chave, nome), procEvento,
+                             [&](const QString& guardada) { return !EventoGuardadoInteiro(guardada, chave); });
 }
 
 QString EventoGuardadoExistente(const QString& chave, const QString& nome)
 {
     const QString guardado = EventoRegistradoGuardado(chave, nome);
-    return !guardado.isEmpty() && fs::FileExists(guardado) ? guardado : QString();
+    if (guardado.isEmpty() || !fs::FileExists(guardado))
+        return {};
+    const QString caminho = fs::Resolve(guardado);
+    return EventoGuardadoInteiro(caminho, chave) ? caminho : QString();
+}
+
+QString RespostaDoEventoGuardada(const QString& chave, const QString& nome, bool texto)
+{
+    QString resposta = nome;
+    resposta.replace(QLatin1String("procEvento"), QLatin1String("retEvento"), Qt::CaseInsensitive);
+    if (resposta == nome)
+        return {};
+    if (texto && resposta.endsWith(QLatin1String(".xml"), Qt::CaseInsensitive))
+        resposta = resposta.chopped(4) + QStringLiteral(".txt");
+    return EventoRegistradoGuardado(chave, resposta);
+}
+
+void GuardaRespostaDoEvento(const QByteArray& resposta, const QString& chave, const QString& nome)
+{
+    const bool texto = !resposta.trimmed().startsWith('<');
+    GuardaCopiaDoDono(RespostaDoEventoGuardada(chave, nome, texto), resposta);
 }
 
 QString ArquivoDaAutorizacao(const QString& anoMes, const QString& chave)

@@ -48,17 +48,30 @@ QString RespostaAutorizadoraGuardada(const QString& chave);
 // one is kept already.
 void GuardaRespostaAutorizadora(const QByteArray& xml, const QString& chave);
 // The owner's own copy of an event the authority registered for the document of that key (NF-e,
-// CT-e or manifest), kept when the event is recorded from an answer: a monitor may file no
-// archive of it and remove its answer later, and the month's package carries the event all the
-// same. In the data folder, RespostasEventos/YYMM/<nome> (the key's year and month; nome the
-// name the monitor files the archive under, K_110111_01-procEventoNFe.xml); "" without a data
-// folder or a key.
+// CT-e or manifest), kept when the event is recorded from the authority's record of it (a status
+// query's answer, an archive): a monitor may file no archive of it and remove its answer later,
+// and the month's package carries the event all the same. In the data folder,
+// RespostasEventos/YYMM/<nome> (the key's year and month; nome the name the monitor files the
+// archive under, K_110111_01-procEventoNFe.xml); "" without a data folder or a key.
 QString EventoRegistradoGuardado(const QString& chave, const QString& nome);
-// Keeps procEvento (the event in the archive's form) as that copy, written whole or not at all,
-// unless one is kept already.
-void GuardaEventoRegistrado(const QByteArray& procEvento, const QString& chave, const QString& nome);
-// The kept copy's path when there is one; "" otherwise.
+// Whether xml is a whole event of that key in the archive's form, the one the schemas accept:
+// procEventoNFe, procEventoCTe or procEventoMDFe holding both the event as it was asked (evento,
+// eventoCTe, eventoMDFe, of that key) and the authority's answer to it. The answer alone, in the
+// archive's element or not, is not.
+bool EventoInteiro(const QByteArray& xml, const QString& chave);
+// Keeps procEvento as that copy, written whole or not at all, when it is a whole event of the
+// key (EventoInteiro); one kept already stays, unless it is not whole (an earlier version kept
+// the answer alone there): the whole event replaces it. Whether a whole copy is kept now.
+bool GuardaEventoRegistrado(const QByteArray& procEvento, const QString& chave, const QString& nome);
+// The kept copy's path when there is one and it is a whole event; "" otherwise (the package
+// names such an event as lacking its file).
 QString EventoGuardadoExistente(const QString& chave, const QString& nome);
+// The monitor's answer that registered an event, kept as the answer it is (a status line, a
+// retEvento), never as an archive: beside the kept events, under the archive's name nome with
+// "retEvento" for "procEvento" (".txt" for a text answer). Written once; "" where nome names no
+// event archive.
+QString RespostaDoEventoGuardada(const QString& chave, const QString& nome, bool texto);
+void GuardaRespostaDoEvento(const QByteArray& resposta, const QString& chave, const QString& nome);
 // Where the NF-e's authorisation is read: its filed copy, else the owner's copy of the protocol
 // that authorised it; the filed copy's name when neither exists.
 QString ArquivoDaAutorizacao(const QString& anoMes, const QString& chave);

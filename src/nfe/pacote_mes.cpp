@@ -65,6 +65,15 @@ QString CopiasNasPastas::EventoArquivado(const QString& chave, const QString& no
     return {};
 }
 
+std::optional<QString> CopiasNasPastas::EventoDoPacote(const QString& chave, const QString& nome, const QDate& emissao,
+                                                       bool comAPasta, const QStringList& outros)
+{
+    for (const QString& n : QStringList{nome} + outros)
+        if (const QString arquivado = EventoArquivado(chave, n, emissao); !arquivado.isEmpty())
+            return comAPasta ? std::nullopt : std::optional<QString>(arquivado);
+    return nfe::EventoGuardadoExistente(chave, nome);
+}
+
 QList<Autorizado> ForaDoPacote(const QList<Autorizado>& autorizados, const QStringList& empacotados)
 {
     const QSet<QString> levados = NomesSemCaixa(empacotados);

@@ -52,6 +52,14 @@ public:
     // Where the event archive nome of the document of that key issued on emissao lies, looked for
     // where nfe::ProcuraEventoArquivado looks (nfe::MesesDoEvento); "" when no folder holds it.
     QString EventoArquivado(const QString& chave, const QString& nome, const QDate& emissao);
+    // The file that carries a registered event of the document of that key in its month's
+    // package, by one rule for every kind: the monitor's archive (named nome, or one of outros),
+    // else the owner's copy of the whole event (nfe::EventoGuardadoExistente), else "": the
+    // package names the event as lacking its file. An answer alone is never carried: no schema
+    // takes it. nullopt when the archive is filed and comAPasta: it goes with the files of the
+    // month folder it was filed under.
+    std::optional<QString> EventoDoPacote(const QString& chave, const QString& nome, const QDate& emissao,
+                                          bool comAPasta, const QStringList& outros = {});
 
 private:
     struct Pasta {

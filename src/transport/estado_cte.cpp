@@ -884,7 +884,8 @@ Gravacao RegistraCancelamento(db::Database& banco, const QString& serie, const Q
         {serie, numero});
     if (g != Gravacao::NaoGravada)
         t.Commit();
-    if (g == Gravacao::Gravada)
+    // Recorded now or before (from the monitor's answer alone), the authority's record of it is kept.
+    if (g != Gravacao::NaoGravada)
         transporte::GuardaEventoLido(evento, QFileInfo(EventoCancelamento(QDate(), chave)).fileName());
     return g;
 }
@@ -960,11 +961,8 @@ QList<pacote::Autorizado> AutorizadosDoMes(db::Database& banco, const QDate& mes
         {{CondicaoSituacao(Estado::Cancelado), QStringLiteral("Cancelamento"), true,
           [](pacote::CopiasNasPastas& copias, const QDate& dte, const QString& chave) -> std::optional<QString> {
               // One filed goes with the files of the month folder it was filed under; else the
-              // owner's copy of the answer that registered it goes with its CT-e.
-              const QString nome = QFileInfo(EventoCancelamento(dte, chave)).fileName();
-              if (!copias.EventoArquivado(chave, nome, dte).isEmpty())
-                  return std::nullopt;
-              return nfe::EventoGuardadoExistente(chave, nome);
+              // owner's copy of the whole event goes with its CT-e, or it is named as lacking.
+              return copias.EventoDoPacote(chave, QFileInfo(EventoCancelamento(dte, chave)).fileName(), dte, true);
           }}});
 }
 

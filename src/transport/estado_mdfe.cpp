@@ -361,28 +361,30 @@ QByteArray ProcEventoDoTexto(const QByteArray& texto)
         const qsizetype fim = corpo.indexOf("?>");
         corpo = fim < 0 ? QByteArray() : corpo.mid(fim + 2).trimmed();
     }
-    static const QRegularExpression raiz(QStringLiteral("^<(proc|ret)Evento(MDFe|CTe)\\b([^>]*)>"));
+    // Only the archive's form: the answer alone, wrapped in its element, would be an archive no
+    // schema takes.
+    static const QRegularExpression raiz(QStringLiteral("^<procEvento(MDFe|CTe)\\b([^>]*)>"));
     const QRegularExpressionMatch m = raiz.match(QString::fromUtf8(corpo.left(512)));
     if (!m.hasMatch())
         return {};
-    const QByteArray declaracao = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
-    if (m.captured(1) == QLatin1String("proc"))
-        return declaracao + corpo;
-    // The answer inside the archive's element, of its version and namespace.
-    const QString atributos = m.captured(3);
-    const auto atributo = [&](const char* nome) {
-        static const QString padrao = QStringLiteral("\\b%1\\s*=\\s*\"([^\"]*)\"");
-        return QRegularExpression(padrao.arg(QString::fromLatin1(nome))).match(atributos).captured(1);
-    };
-    const QByteArray elemento = "procEvento" + m.captured(2).toLatin1();
-    return declaracao + '<' + elemento + " versao=\"" + atributo("versao").toUtf8() + "\" xmlns=\"" +
-           atributo("xmlns").toUtf8() + "\">" + corpo + "</" + elemento + '>';
+    // Listed inside a status query's answer, the element may take the answer's namespace from it:
+    // alone, it says its own.
+    if (!m.captured(2).contains(QLatin1String("xmlns"))) {
+        const QByteArray ns = m.captured(1) == QLatin1String("CTe") ? "http://www.portalfiscal.inf.br/cte"
+                                                                     : "http://www.portalfiscal.inf.br/mdfe";
+        corpo.insert(qsizetype(QByteArray("<procEvento").size() + m.captured(1).size()), " xmlns=\"" + ns + '"');
+    }
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + corpo;
 }
 
 void GuardaEventoLido(const EventoLido& e, const QString& nome)
 {
-    if (const QByteArray proc = ProcEventoDoTexto(e.texto); !proc.isEmpty())
+    // The whole event (an archive, a status query's listing) is kept as the event, replacing an
+    // answer kept there by an earlier version; the monitor's answer is kept as the answer it is.
+    if (const QByteArray proc = ProcEventoDoTexto(e.texto); nfe::EventoInteiro(proc, e.chave))
         nfe::GuardaEventoRegistrado(proc, e.chave, nome);
+    else if (!e.texto.trimmed().isEmpty())
+        nfe::GuardaRespostaDoEvento(e.texto, e.chave, nome);
 }
 
 QList<EventoLido> EventosDaConsulta(const QString& arquivo)
@@ -1073,12 +1075,10 @@ QList<pacote::Autorizado> AutorizadosDoMes(db::Database& banco, const QDate& mes
     // manifest's before the package says what the month holds.
     RegistraRespostasArquivadas(banco, clk::Date());
     // Each event goes with its manifest, wherever the monitor filed it; else the owner's copy of
-    // the answer that registered it.
+    // the whole event, or it is named as lacking its file.
     const auto evento = [](QString (*nome)(const QString&)) {
         return [nome](pacote::CopiasNasPastas& copias, const QDate& dte, const QString& chave) -> std::optional<QString> {
-            if (const QString arquivado = copias.EventoArquivado(chave, nome(chave), dte); !arquivado.isEmpty())
-                return arquivado;
-            return nfe::EventoGuardadoExistente(chave, nome(chave));
+            return copias.EventoDoPacote(chave, nome(chave), dte, false);
         };
     };
     return transporte::AutorizadosDoMes(
@@ -1146,7 +1146,8 @@ Gravacao RegistraCancelamento(db::Database& banco, const QString& serie, const Q
         transporte::EsqueceCopiasEntregas(banco, chave);
     }
     t.Commit();
-    if (g == Gravacao::Gravada)
+    // Recorded now or before (from the monitor's answer alone), the authority's record of it is kept.
+    if (g != Gravacao::NaoGravada)
         transporte::GuardaEventoLido(evento, ArquivoCancelamento(chave));
     return g;
 }
@@ -1161,7 +1162,7 @@ Gravacao RegistraEncerramento(db::Database& banco, const QString& serie, const Q
     if (g != Gravacao::NaoGravada)
         transporte::EncerraEntregas(Registro(banco), chave, transporte::kPedidoEncerramento, evento.status);
     t.Commit();
-    if (g == Gravacao::Gravada)
+    if (g != Gravacao::NaoGravada)
         transporte::GuardaEventoLido(evento, ArquivoEncerramento(chave));
     return g;
 }

@@ -189,12 +189,13 @@ struct EventoLido {
     QByteArray texto = {}; // the answer, archive or status query's procEvento it was read from, as read
 };
 std::optional<EventoLido> LeEvento(const QByteArray& texto);
-// The event read in the archive's form (procEventoMDFe, procEventoCTe): an archive as it is, an
-// answer (retEventoMDFe, retEventoCTe) inside the archive's element of its kind; "" for anything
-// else.
+// The event read in the archive's form (procEventoMDFe, procEventoCTe: an archive, or one a status
+// query's answer lists) as a file of its own, with its declaration and namespace; "" for anything
+// else (an answer, retEventoMDFe or retEventoCTe, is no archive).
 QByteArray ProcEventoDoTexto(const QByteArray& texto);
-// Keeps the owner's copy of the registered event e was read from (nfe::GuardaEventoRegistrado),
-// under the archive's name nome, once it is recorded: a monitor may file no archive of it.
+// Keeps the owner's copy of the registered event e was read from, under the archive's name nome,
+// once it is recorded: the whole event (nfe::GuardaEventoRegistrado) when e was read from one,
+// else the answer as it is (nfe::GuardaRespostaDoEvento). A monitor may file no archive of it.
 void GuardaEventoLido(const EventoLido& e, const QString& nome);
 std::optional<EventoLido> LeEventoArquivo(const QString& caminho);
 // The events a status query's answer lists (each procEventoMDFe or procEventoCTe it carries),

@@ -1,16 +1,21 @@
 // The month's packages (the NF-e manager's "ENVIA MOVIMENTAÇÃO DO MÊS POR EMAIL" and "EXPORTA
 // MOVIMENTAÇÃO DO MÊS") after a cancellation the authority registered once the clerk had given up
-// its wait, the monitor answering ten minutes later in its return folder and filing no archive,
-// and no window opened since: the package records it before it gathers, carries the event from
-// the owner's copy of the answer, and the invoice goes as cancelled.
+// its wait, the monitor answering ten minutes later in its return folder with its status line and
+// filing no archive, and no window opened since: the package records it before it gathers. The
+// status line holds no event the schema takes: the package names the cancellation as lacking its
+// file until the status query brings the authority's record of the event, which it then carries.
 #include "cancelamento_apoio.h"
 
 #include "nfe/estado_nfe.h"
+#include "nfe/frmconsitnfe.h"
 #include "nfe/monitor_pastas.h"
+#include "standin_uninfe_eventos.h"
 #include "reports/gerenciador_nfe.h"
 #include "shell/janelas.h"
 #include "support/dialog_script.h"
 #include "support/resposta_assentada.h"
+#include "support/texto.h"
+#include "support/xsd_check.h"
 
 #include <QListWidget>
 #include <gtest/gtest.h>
@@ -49,6 +54,59 @@ void CancelaSemEsperar(Base& b)
     ASSERT_EQ(b.e.campo("nf_dados", "ok"), "S");
 }
 
+// The status query of the invoice's key through its window, the stand-in answering with every
+// event the authority holds for it.
+void Consulta(Base& b)
+{
+    const auto consultas = standin::AtendeEventos(*b.e.monitor);
+    b.e.monitor->Inicia();
+    frmconsitnfe w;
+    w.Load();
+    w.txtchave->setText(kChave);
+    w.Command1_Click();
+    b.e.monitor->Para();
+    ASSERT_TRUE(w.List1->findItems("Termino da Consulta.", Qt::MatchExactly).size() == 1);
+}
+
+// One package as it stood once gathered (the next click's work folder replaces the e-mail's): what
+// it left out, the names it holds, its event archives and what the schemas say of them.
+struct Pacote {
+    histnfe::PacoteDoMes r;
+    QStringList nomes;
+    QStringList eventos;
+    QString esquema;  // "" when every event archive validates
+};
+Pacote Observa(const histnfe::PacoteDoMes& r, const QString& pasta)
+{
+    Pacote p{r, fs::ListFiles(pasta), {}, {}};
+    for (const QString& nome : fs::ListFiles(pasta, "*procEvento*.xml"))
+        p.eventos << nome;
+    QStringList caminhos;
+    for (const QString& nome : std::as_const(p.eventos))
+        caminhos << fs::Join(pasta, nome);
+    p.esquema = caminhos.isEmpty() ? QString() : xsdcheck::Problemas(caminhos);
+    return p;
+}
+
+// The three packages of the month (the e-mail's, of every type and of the exits alone, and the
+// copy to a drive).
+QList<std::pair<const char*, Pacote>> ReunePacotes(Base& b, const QList<pacote::Autorizado>& lista)
+{
+    const QString pastaMes = nfe::PastaMesAutorizados("052024");
+    static int copias = 0;
+    const QString pen = b.e.inst.root() + "pen" + QString::number(++copias) + "/";
+    EXPECT_TRUE(fs::CreateFolder(pen, true));
+    QList<std::pair<const char*, Pacote>> out;
+    const auto email = histnfe::ReunePacoteDoMes(pastaMes, "2", lista);
+    EXPECT_TRUE(email.preparado);
+    out.append({"email", Observa(email, histnfe::PastaPacote())});
+    const auto saidas = histnfe::ReunePacoteDoMes(pastaMes, "1", lista);
+    EXPECT_TRUE(saidas.preparado);
+    out.append({"saidas", Observa(saidas, histnfe::PastaPacote())});
+    out.append({"copia", Observa(histnfe::CopiaMesPara(pastaMes, pen, lista), pen)});
+    return out;
+}
+
 struct CasoPacote {
     const char* nome;
     bool assentada;  // the answer settled (false: the monitor still writing it)
@@ -56,7 +114,7 @@ struct CasoPacote {
 
 }  // namespace
 
-TEST(PacoteCancelamentoTardio, BothPackagesCarryTheCancellationTheMonitorOnlyAnswered)
+TEST(PacoteCancelamentoTardio, TheStatusLineIsNamedAsLackingAndTheStatusQueryBringsTheEvent)
 {
     for (const CasoPacote c : {CasoPacote{"answer settled", true}, CasoPacote{"answer still being written", false}}) {
         SCOPED_TRACE(c.nome);
@@ -68,6 +126,7 @@ TEST(PacoteCancelamentoTardio, BothPackagesCarryTheCancellationTheMonitorOnlyAns
         if (c.assentada) {
             ASSERT_TRUE(assentada::Assenta(resposta));
         }
+        const QByteArray linha = text::ReadAllBytes(resposta).value_or(QByteArray());
         const QString evento = kChave + "_110111_01-procEventoNFe.xml";
         const QString pastaMes = nfe::PastaMesAutorizados("052024");
         ASSERT_FALSE(fs::FileExists(pastaMes + evento));
@@ -81,36 +140,102 @@ TEST(PacoteCancelamentoTardio, BothPackagesCarryTheCancellationTheMonitorOnlyAns
         EXPECT_FALSE(lista[0].cancelamento);
         if (c.assentada) {
             EXPECT_TRUE(lista[1].cancelamento);
-            EXPECT_EQ(QFileInfo(lista[1].arquivo).fileName(), evento);
+            EXPECT_TRUE(lista[1].arquivo.isEmpty()) << lista[1].arquivo.toStdString();
+        }
+        // The status line is kept as the answer it is, never as the event's archive.
+        EXPECT_FALSE(fs::FileExists(nfe::EventoRegistradoGuardado(kChave, evento)));
+        EXPECT_TRUE(nfe::cancelamento::EventoGuardado(kChave).isEmpty());
+        const QString guardada = nfe::RespostaDoEventoGuardada(kChave, evento, true);
+        EXPECT_EQ(fs::FileExists(guardada), c.assentada);
+        if (c.assentada) {
+            EXPECT_EQ(text::ReadAllBytes(guardada).value_or(QByteArray()), linha);
         }
 
-        const QString pen = b.e.inst.root() + "pen/";
-        ASSERT_TRUE(fs::CreateFolder(pen, true));
-        const histnfe::PacoteDoMes email = histnfe::ReunePacoteDoMes(pastaMes, "2", lista);
-        ASSERT_TRUE(email.preparado);
-        const histnfe::PacoteDoMes copia = histnfe::CopiaMesPara(pastaMes, pen, lista);
-        // The exits alone: the cancellation goes all the same.
-        const histnfe::PacoteDoMes saidas = histnfe::ReunePacoteDoMes(pastaMes, "1", lista);
-        EXPECT_EQ(fs::FileExists(histnfe::PastaPacote() + evento), c.assentada);
-        const histnfe::PacoteDoMes todas = histnfe::ReunePacoteDoMes(pastaMes, "2", lista);
-        ASSERT_TRUE(saidas.preparado && todas.preparado);
-        for (const auto& [nome, p, destino] : {std::tuple{"email", email, histnfe::PastaPacote()},
-                                              std::tuple{"copia", copia, pen}}) {
+        for (const auto& [nome, p] : ReunePacotes(b, lista)) {
             SCOPED_TRACE(nome);
-            EXPECT_TRUE(p.resultado.falhas.isEmpty());
-            EXPECT_TRUE(p.fora.isEmpty());
-            EXPECT_TRUE(fs::FileExists(destino + kChave + "-procNFe.xml"));
-            // The event as the archive would hold it: the authority's registration of this key.
-            EXPECT_EQ(fs::FileExists(destino + evento), c.assentada);
+            EXPECT_TRUE(p.r.resultado.falhas.isEmpty());
+            // The exits alone leave out this copy, which names no type; the cancellation goes all the same.
+            EXPECT_EQ(p.nomes.contains(kChave + "-procNFe.xml"), QByteArray(nome) != "saidas");
+            EXPECT_TRUE(p.eventos.isEmpty()) << p.eventos.join(' ').toStdString();
+            // Named before the package goes, as an authorised XML the monitor never filed is.
+            ASSERT_EQ(p.r.fora.size(), c.assentada ? 1 : 0);
             if (c.assentada) {
-                const auto lido = nfe::cancelamento::LeEventoArquivado(destino + evento);
-                ASSERT_TRUE(lido);
-                EXPECT_EQ(lido->tpAmb, "2");
-                const QByteArray texto = text::ReadAllBytes(destino + evento).value_or(QByteArray());
-                EXPECT_TRUE(texto.contains("<chNFe>" + kChave.toLatin1() + "</chNFe>"));
-                EXPECT_TRUE(texto.contains("<cStat>135</cStat>"));
+                EXPECT_TRUE(p.r.fora[0].cancelamento);
+                EXPECT_TRUE(pacote::AvisoForaDoPacote("NF-e", "052024", p.r.fora)
+                                .contains(Q("Cancelamento do NF-e Nº 123 Série 1 - Chave ") + kChave));
             }
         }
+        if (!c.assentada)
+            continue;
+
+        // The status query lists the event the authority holds: kept whole, it is carried.
+        Consulta(b);
+        EXPECT_EQ(b.e.campo("nf_dados", "ok"), "C");
+        const QString guardado = nfe::cancelamento::EventoGuardado(kChave);
+        ASSERT_FALSE(guardado.isEmpty());
+        EXPECT_TRUE(xsdcheck::Valida({guardado}));
+        const QList<pacote::Autorizado> depois = nfe::estado::AutorizadasDoMes(b.e.inst.banco(), QDate(2024, 5, 1));
+        ASSERT_EQ(depois.size(), 2);
+        EXPECT_EQ(depois[1].arquivo, guardado);
+        for (const auto& [nome, p] : ReunePacotes(b, depois)) {
+            SCOPED_TRACE(nome);
+            EXPECT_TRUE(p.r.resultado.falhas.isEmpty());
+            EXPECT_TRUE(p.r.fora.isEmpty());
+            // The exits alone leave out this copy, which names no type; the cancellation goes all the same.
+            EXPECT_EQ(p.nomes.contains(kChave + "-procNFe.xml"), QByteArray(nome) != "saidas");
+            EXPECT_EQ(p.eventos, QStringList{evento});
+            EXPECT_EQ(p.esquema, "");
+        }
+        const auto lido = nfe::cancelamento::LeEventoArquivado(guardado);
+        ASSERT_TRUE(lido);
+        EXPECT_EQ(lido->tpAmb, "2");
+    }
+}
+
+// An installation where an earlier version kept the cancellation's status line in the event
+// archive's form (a retEvento alone, which the schema refuses): that copy is never carried, the
+// cancellation is named as lacking, and the status query's event replaces it.
+TEST(PacoteCancelamentoTardio, TheStatusQueryEventReplacesABareCopyKeptBefore)
+{
+    Base b;
+    b.e.relogio.Set(QDateTime(QDate(2024, 5, 6), QTime(10, 0)));
+    b.notaAutorizada();
+    CancelaSemEsperar(b);
+    ASSERT_TRUE(assentada::Assenta(nfe::cancelamento::ArquivoResposta(kChave)));
+    const QString evento = kChave + "_110111_01-procEventoNFe.xml";
+    // What the earlier version wrote from the status line.
+    const QString nua = nfe::EventoRegistradoGuardado(kChave, evento);
+    ASSERT_TRUE(fs::CreateFolder(QFileInfo(nua).path(), true));
+    const QByteArray retEvento =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><procEventoNFe versao=\"1.00\" "
+        "xmlns=\"http://www.portalfiscal.inf.br/nfe\"><retEvento versao=\"1.00\"><infEvento><tpAmb>2</tpAmb>"
+        "<verAplic>STANDIN-1.0</verAplic><cOrgao>35</cOrgao><cStat>135</cStat><xMotivo>Evento registrado e "
+        "vinculado a NF-e</xMotivo><chNFe>" + kChave.toLatin1() + "</chNFe><tpEvento>110111</tpEvento><nSeqEvento>1"
+        "</nSeqEvento><dhRegEvento>2024-05-06T10:10:00-03:00</dhRegEvento><nProt>135240000000001</nProt></infEvento>"
+        "</retEvento></procEventoNFe>";
+    ASSERT_TRUE(text::WriteFileAtomic(nua, retEvento));
+    EXPECT_FALSE(xsdcheck::Valida({nua}));
+
+    const QList<pacote::Autorizado> lista = nfe::estado::AutorizadasDoMes(b.e.inst.banco(), QDate(2024, 5, 1));
+    ASSERT_EQ(lista.size(), 2);
+    EXPECT_TRUE(lista[1].arquivo.isEmpty());
+    for (const auto& [nome, p] : ReunePacotes(b, lista)) {
+        SCOPED_TRACE(nome);
+        EXPECT_EQ(p.r.fora.size(), 1);
+        EXPECT_TRUE(p.eventos.isEmpty());
+    }
+
+    Consulta(b);
+    EXPECT_NE(text::ReadAllBytes(nua).value_or(QByteArray()), retEvento);
+    EXPECT_TRUE(xsdcheck::Valida({nua}));
+    const QList<pacote::Autorizado> depois = nfe::estado::AutorizadasDoMes(b.e.inst.banco(), QDate(2024, 5, 1));
+    ASSERT_EQ(depois.size(), 2);
+    EXPECT_EQ(depois[1].arquivo, fs::Resolve(nua));
+    for (const auto& [nome, p] : ReunePacotes(b, depois)) {
+        SCOPED_TRACE(nome);
+        EXPECT_TRUE(p.r.fora.isEmpty());
+        EXPECT_EQ(p.eventos, QStringList{evento});
+        EXPECT_EQ(p.esquema, "");
     }
 }
 

@@ -45,6 +45,9 @@ const QMap<QString, QString> kRaizes = {
     {QStringLiteral("cte-4.00/CTe"), QStringLiteral("cte_v4.00.xsd")},
     {QStringLiteral("cte-4.00/eventoCTe"), QStringLiteral("eventoCTe_v4.00.xsd")},
     {QStringLiteral("cte-4.00/consSitCTe"), QStringLiteral("consSitCTe_v4.00.xsd")},
+    // The events' archives, as the month's packages carry them.
+    {QStringLiteral("cte-4.00/procEventoCTe"), QStringLiteral("procEventoCTe_v4.00.xsd")},
+    {QStringLiteral("mdfe-3.00/procEventoMDFe"), QStringLiteral("procEventoMDFe_v3.00.xsd")},
 };
 // The main schemas leave the modal group and the event's detail open (xs:any): their content
 // is checked against the modal's or the event's own schema.
@@ -123,10 +126,14 @@ std::vector<Parte> PartesModais(const QString& texto, bool eventos)
     }
     return partes;
 }
-// NF-e events travel in envEvento; the schema depends on the event type.
+// NF-e events travel in envEvento, and are archived in procEventoNFe; the schema depends on the
+// event type.
 const QMap<QString, QString> kEventosNfe = {
     {QStringLiteral("110111"), QStringLiteral("envEventoCancNFe_v1.00.xsd")},
     {QStringLiteral("110110"), QStringLiteral("envCCe_v1.00.xsd")},
+};
+const QMap<QString, QString> kArquivosEventosNfe = {
+    {QStringLiteral("110111"), QStringLiteral("procEventoCancNFe_v1.00.xsd")},
 };
 
 // The elements the signing monitor signs, whatever the layout.
@@ -164,7 +171,8 @@ QString EsquemaDe(const QString& texto, QString* erro)
             }
             if (r.attributes().value(QLatin1String("versao")) == QLatin1String("3.00") && pasta == QLatin1String("cte-4.00"))
                 pasta = kCte300;
-            if (raiz != QLatin1String("envEvento") && raiz != QLatin1String("CTe"))
+            if (raiz != QLatin1String("envEvento") && raiz != QLatin1String("procEventoNFe") &&
+                raiz != QLatin1String("CTe"))
                 break;
         } else if (raiz == QLatin1String("CTe")) {
             if (r.name() == QLatin1String("infCte") && r.attributes().value(QLatin1String("versao")) == QLatin1String("3.00"))
@@ -183,9 +191,10 @@ QString EsquemaDe(const QString& texto, QString* erro)
         *erro = QStringLiteral("no root element");
         return {};
     }
-    const QString esquema = raiz == QLatin1String("envEvento") && pasta == QLatin1String("nfe-4.00")
-                                ? kEventosNfe.value(tpEvento)
-                                : kRaizes.value(pasta + u'/' + raiz);
+    const bool nfe = pasta == QLatin1String("nfe-4.00");
+    const QString esquema = raiz == QLatin1String("envEvento") && nfe        ? kEventosNfe.value(tpEvento)
+                            : raiz == QLatin1String("procEventoNFe") && nfe ? kArquivosEventosNfe.value(tpEvento)
+                                                                             : kRaizes.value(pasta + u'/' + raiz);
     if (esquema.isEmpty()) {
         *erro = QStringLiteral("no schema known for root <%1> (event type \"%2\") in %3").arg(raiz, tpEvento, pasta);
         return {};

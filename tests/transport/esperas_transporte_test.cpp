@@ -22,7 +22,10 @@
 #include "support/resposta_assentada.h"
 #include "support/respostas_devidas.h"
 #include "support/texto.h"
+#include "support/xsd_check.h"
 #include "registers/gradeproduto.h"
+#include "nfe/monitor_pastas.h"
+#include "platform/fs.h"
 #include "nfe/acoes_nfe.h"
 #include "nfe/cancelamento.h"
 #include "nfe/estado_nfe.h"
@@ -44,6 +47,7 @@
 #include "transport/mdfe_eventos.h"
 
 #include <QDateEdit>
+#include <algorithm>
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -1805,8 +1809,9 @@ TEST_F(EsperasManifesto, OEncerramentoGuardaASuaPropriaResposta)
 // The month's package ("ENVIAR XML DO MÊS") after the closing or the cancellation registered with
 // no archive filed, its answer read in the window's wait, landing after the wait was given up (no
 // window opened since), or lost and listed by the status query: before the package is gathered
-// the owner records it, and the package carries the event, from the owner's copy of what it read,
-// with its manifest.
+// the owner records it. The monitor's answer alone holds no event the schema takes: the package
+// names the event as lacking its file until the status query brings the authority's record of
+// it, which the package then carries with its manifest.
 TEST_F(EsperasManifesto, OPacoteDoMesLevaOEventoQueOMonitorNaoArquivou)
 {
     const QString enc = transporte::kPedidoEncerramento, canc = transporte::kPedidoCancelamento;
@@ -1838,23 +1843,42 @@ TEST_F(EsperasManifesto, OPacoteDoMesLevaOEventoQueOMonitorNaoArquivou)
             }
             const QString nome = tipo == enc ? mdfe::ArquivoEncerramento(chave) : mdfe::ArquivoCancelamento(chave);
             ASSERT_FALSE(mdfe::ProcuraEventoArquivado(chave, nome, QDate(2026, 5, 12)));
+            const QString evento = tipo == enc ? QStringLiteral("Encerramento") : QStringLiteral("Cancelamento");
+            const auto levado = [&](const mdfe::XmlDoMes& x) {
+                for (const QString& anexo : x.anexos)
+                    if (QFileInfo(anexo).fileName() == nome)
+                        return anexo;
+                return QString();
+            };
+            const auto nomeado = [&](const mdfe::XmlDoMes& x) {
+                return std::any_of(x.fora.cbegin(), x.fora.cend(),
+                                   [&](const pacote::Autorizado& a) { return a.numero == n && a.evento == evento; });
+            };
 
-            const QList<pacote::Autorizado> lista = mdfe::AutorizadosDoMes(*inst.banco(), QDate(2026, 5, 1));
+            QList<pacote::Autorizado> lista = mdfe::AutorizadosDoMes(*inst.banco(), QDate(2026, 5, 1));
             EXPECT_TRUE(Registrado(tipo, n));
-            const mdfe::XmlDoMes x = mdfe::ReuneXmlDoMes(QDate(2026, 5, 1), lista);
-            QString levado;
-            for (const QString& anexo : x.anexos)
-                if (QFileInfo(anexo).fileName() == nome)
-                    levado = anexo;
-            ASSERT_FALSE(levado.isEmpty()) << x.anexos.join(' ').toStdString();
-            const auto lido = transporte::LeEventoArquivo(levado);
-            ASSERT_TRUE(lido);
-            EXPECT_EQ(lido->chave, chave);
-            EXPECT_EQ(lido->tpEvento, tipo);
-            EXPECT_EQ(lido->status, "135");
-            for (const pacote::Autorizado& a : x.fora) {
-                EXPECT_TRUE(a.evento.isEmpty()) << a.evento.toStdString() << " " << a.numero.toStdString();
+            if (lido != Lido::PelaConsulta) {
+                // The answer is kept as the answer it is; the package names the event as lacking.
+                EXPECT_TRUE(fs::FileExists(nfe::RespostaDoEventoGuardada(chave, nome, false)));
+                EXPECT_TRUE(nfe::EventoGuardadoExistente(chave, nome).isEmpty());
+                const mdfe::XmlDoMes x = mdfe::ReuneXmlDoMes(QDate(2026, 5, 1), lista);
+                EXPECT_TRUE(levado(x).isEmpty()) << levado(x).toStdString();
+                EXPECT_TRUE(nomeado(x));
+                EXPECT_TRUE(pacote::AvisoForaDoPacote("MDF-e", "052026", x.fora)
+                                .contains(evento + Q(" do MDF-e Nº %1 Série 1 - Chave %2").arg(n, chave)));
+                // The status query brings the authority's record of the event.
+                Consulta();
+                lista = mdfe::AutorizadosDoMes(*inst.banco(), QDate(2026, 5, 1));
             }
+            const mdfe::XmlDoMes x = mdfe::ReuneXmlDoMes(QDate(2026, 5, 1), lista);
+            ASSERT_FALSE(levado(x).isEmpty()) << x.anexos.join(' ').toStdString();
+            EXPECT_FALSE(nomeado(x));
+            EXPECT_TRUE(xsdcheck::Valida({levado(x)}));
+            const auto doArquivo = transporte::LeEventoArquivo(levado(x));
+            ASSERT_TRUE(doArquivo);
+            EXPECT_EQ(doArquivo->chave, chave);
+            EXPECT_EQ(doArquivo->tpEvento, tipo);
+            EXPECT_EQ(doArquivo->status, "135");
             const QString aviso = pacote::AvisoForaDoPacote("MDF-e", "052026", x.fora);
             EXPECT_FALSE(aviso.contains(Q("do MDF-e Nº %1 ").arg(n))) << aviso.toStdString();
         }
@@ -1863,7 +1887,9 @@ TEST_F(EsperasManifesto, OPacoteDoMesLevaOEventoQueOMonitorNaoArquivou)
 
 // The CT-e list's package ("Enviar Movimentação") after a cancellation registered once the wait
 // was given up, answered with no archive filed: recorded before the package is gathered, and
-// carried from the owner's copy of the answer.
+// named as lacking its file, the answer (a retEventoCTe alone) being no event the schema takes,
+// until the status query brings the authority's record of it, which the package then carries.
+// That copy failing to copy into the package is never counted as carried.
 TEST_F(EsperasConhecimento, OPacoteDoMesLevaOCancelamentoQueOMonitorNaoArquivou)
 {
     Monitor();
@@ -1876,16 +1902,69 @@ TEST_F(EsperasConhecimento, OPacoteDoMesLevaOCancelamentoQueOMonitorNaoArquivou)
     ASSERT_EQ(Coluna("ok", "90"), "A");
     const QString nome = chave + "_110111_01-procEventoCTe.xml";
     ASSERT_FALSE(mdfe::ProcuraEventoArquivado(chave, nome, QDate(2026, 5, 12)));
+    const QString pastaMes = inst.pastas.autorizados + "052026/";
+    const auto eventosLevados = [](const cte::Movimento& m) {
+        QStringList out;
+        for (const QString& n : fs::ListFiles(m.pasta, "*procEventoCTe.xml"))
+            out << fs::Join(m.pasta, n);
+        return out;
+    };
+    const auto nomeado = [](const cte::Movimento& m) {
+        return std::any_of(m.fora.cbegin(), m.fora.cend(),
+                           [](const pacote::Autorizado& a) { return a.numero == "90" && a.cancelamento; });
+    };
 
     const QList<pacote::Autorizado> lista = cte::AutorizadosDoMes(*inst.cte(), QDate(2026, 5, 1));
     EXPECT_EQ(Coluna("ok", "90"), "C");
-    const cte::Movimento m = cte::ReuneMovimento(inst.pastas.autorizados + "052026/", lista);
+    EXPECT_TRUE(fs::FileExists(nfe::RespostaDoEventoGuardada(chave, nome, false)));
+    const cte::Movimento antes = cte::ReuneMovimento(pastaMes, lista);
+    ASSERT_TRUE(antes.copiados) << antes.erro.toStdString();
+    EXPECT_FALSE(antes.copiados->contains(nome, Qt::CaseInsensitive));
+    EXPECT_TRUE(eventosLevados(antes).isEmpty()) << eventosLevados(antes).join(' ').toStdString();
+    EXPECT_TRUE(nomeado(antes));
+    EXPECT_TRUE(pacote::AvisoForaDoPacote("CT-e", "052026", antes.fora)
+                    .contains(Q("Cancelamento do CT-e Nº 90 Série 1 - Chave ") + chave));
+
+    // An earlier version kept the answer wrapped in the archive's element, which the schema
+    // refuses ("Expected is eventoCTe"): never carried, it gives way to the whole event.
+    QByteArray respostaGuardada =
+        text::ReadAllBytes(nfe::RespostaDoEventoGuardada(chave, nome, false)).value_or(QByteArray()).trimmed();
+    respostaGuardada = respostaGuardada.mid(respostaGuardada.indexOf("?>") + 2).trimmed();
+    ASSERT_TRUE(respostaGuardada.startsWith("<retEventoCTe"));
+    const QString nua = nfe::EventoRegistradoGuardado(chave, nome);
+    ASSERT_TRUE(fs::CreateFolder(QFileInfo(nua).path(), true));
+    ASSERT_TRUE(text::WriteFileAtomic(nua, "<?xml version=\"1.0\" encoding=\"UTF-8\"?><procEventoCTe versao=\"4.00\" "
+                                           "xmlns=\"http://www.portalfiscal.inf.br/cte\">" +
+                                               respostaGuardada + "</procEventoCTe>"));
+    EXPECT_FALSE(xsdcheck::Valida({nua}));
+    EXPECT_TRUE(nomeado(cte::ReuneMovimento(pastaMes, cte::AutorizadosDoMes(*inst.cte(), QDate(2026, 5, 1)))));
+
+    // The status query lists the event the authority holds: kept whole, it is carried.
+    Consulta();
+    EXPECT_TRUE(xsdcheck::Valida({nua}));
+    const QList<pacote::Autorizado> depois = cte::AutorizadosDoMes(*inst.cte(), QDate(2026, 5, 1));
+    const cte::Movimento m = cte::ReuneMovimento(pastaMes, depois);
     ASSERT_TRUE(m.copiados) << m.erro.toStdString();
     EXPECT_TRUE(m.copiados->contains(nome));
-    EXPECT_TRUE(m.fora.isEmpty());
-    const auto lido = transporte::LeEventoArquivo(fs::Join(cte::PastaMovimento(), nome));
+    EXPECT_FALSE(nomeado(m));
+    ASSERT_EQ(eventosLevados(m), QStringList{fs::Join(m.pasta, nome)});
+    EXPECT_TRUE(xsdcheck::Valida(eventosLevados(m)));
+    const auto lido = transporte::LeEventoArquivo(fs::Join(m.pasta, nome));
     ASSERT_TRUE(lido);
     EXPECT_EQ(lido->chave, chave);
     EXPECT_EQ(lido->tpEvento, transporte::kPedidoCancelamento);
     EXPECT_EQ(lido->status, "135");
+
+    // The owner's copy cannot be copied into the click's folder (gone between the owner's answer
+    // and the copy): it is not counted as carried, and the clerk is told.
+    const QString guardado = nfe::EventoGuardadoExistente(chave, nome);
+    ASSERT_FALSE(guardado.isEmpty());
+    ASSERT_TRUE(fs::DeleteFile(guardado));
+    const cte::Movimento falha = cte::ReuneMovimento(pastaMes, depois);
+    if (falha.copiados) {
+        EXPECT_FALSE(falha.copiados->contains(nome, Qt::CaseInsensitive));
+        EXPECT_TRUE(nomeado(falha));
+    } else {
+        EXPECT_TRUE(falha.erro.contains(Q("Não foi possível copiar"))) << falha.erro.toStdString();
+    }
 }
