@@ -32,7 +32,7 @@ saida::ItemNovo ItemDaEntrada(frmsaida& w, const LinhaInventario& l, const QStri
     e.aliqIcms = TaxaCampo(w.txticms);
     e.aliqIcmsSt = aliqSt;
     e.ncm = w.txtncm->text();
-    e.aliqFcpSt = saida::AliquotaFcpSt(w.txtufcli->text(), w.txtncm->text(), w.txtdte->date(), 0);
+    e.aliqFcpSt = saida::AliquotaFcpSt(w.txtufcli->text(), w.txtncm->text(), w.txtdte->date(), std::nullopt);
     e.aliqIpi = TaxaCampo(w.txtipi);
     e.iva = TaxaCampo(w.txtiva);
     e.aliqPis = TaxaCampo(w.txtpis);
