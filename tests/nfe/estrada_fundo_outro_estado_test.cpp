@@ -23,7 +23,9 @@
 
 namespace emissao {
 
-namespace {
+// Named, not anonymous: the test programs are built in unity, and the road tests beside these
+// have helpers of the same names.
+namespace fundo_outro {
 
 // The issuer: the Rio de Janeiro distributor (its 8-digit registration) or the São Paulo company
 // the road's installation starts with.
@@ -155,8 +157,6 @@ void ConfereStMinas(EstradaJanela& base)
     EXPECT_DOUBLE_EQ(base.inst.banco()->Scalar("select vfcpst from nf_corpo where cdbarra = 'PECA'").toDouble(), 0);
     EXPECT_DOUBLE_EQ(base.inst.banco()->Scalar("select vrnf from nf_dados").toDouble(), 1345.01);
 }
-
-}  // namespace
 
 // Keyed in the invoice window, authorised, and read by the GNRE (which carries the request's
 // vFCPUFDest): each destination's fund by its act, the issuer's register never standing for it.
@@ -344,19 +344,26 @@ TEST(EstradaFundoOutroEstado, FaturamentoEPedidoDoChamadorPeloAto)
             DialogScript dialogs;
             frmsaida w;
             Cabecalho(w, "RJ", kBahia.codigo);
+            // The items' notices the road gives the clerk: Bahia's act, where its table keeps a line
+            // for items not read.
+            QStringList avisos;
             if (chamador) {
                 Var.SistemaChamador = "MS";
-                ASSERT_EQ(importacoes::GravaPedidoChamador(Aberta(w, "RJ", "BA"), "55",
-                                                          {item("CONEX", "73079900", "00", "6108", 0)}, std::nullopt)
-                              .itens,
-                          1);
+                const auto r = importacoes::GravaPedidoChamador(Aberta(w, "RJ", "BA"), "55",
+                                                                {item("CONEX", "73079900", "00", "6108", 0)},
+                                                                std::nullopt);
+                ASSERT_EQ(r.itens, 1);
+                avisos = r.avisos;
             } else {
-                if (saida::LinhaNaoLida("BA", "73079900", QDate(2026, 12, 17)))
-                    dialogs.expectMsg("de BA não foi lido por inteiro");
                 pedidos::Faturamento f;
                 f.nota = Aberta(w, "RJ", "BA");
-                ASSERT_TRUE(pedidos::FaturaLinhas({linha("CONEX", "73079900", "00", "6108", 0, "")}, f).ok());
+                const auto r = pedidos::FaturaLinhas({linha("CONEX", "73079900", "00", "6108", 0, "")}, f);
+                ASSERT_TRUE(r.ok());
+                avisos = r.avisos;
             }
+            EXPECT_EQ(avisos.join(u' ').contains(QStringLiteral("de BA não foi lido por inteiro")),
+                      saida::LinhaNaoLida("BA", "73079900", QDate(2026, 12, 17)) != nullptr)
+                << avisos.join(u' ').toStdString();
             Termina(w);
             QTemporaryDir pasta;
             const QString pedido = base.autoriza(w, dialogs, pasta.path());
@@ -380,7 +387,7 @@ TEST(EstradaFundoOutroEstado, EscritorDeLinhaDeComandoPeloQueFoiDigitado)
         const char *produto, *digitado, *aviso, *pFCPUFDest, *vFCPUFDest;
     };
     const Caso casos[] = {
-        {&kBahia, "CONEX", "", "", "0.00", "0.00"},
+        {&kBahia, "CONEX", "", "?", "0.00", "0.00"},
         {&kMatoGrosso, "CONEX0", "2", "de MT não foi lido por inteiro", "2.00", "22.00"},
     };
     for (const Caso& c : casos) {
@@ -392,8 +399,13 @@ TEST(EstradaFundoOutroEstado, EscritorDeLinhaDeComandoPeloQueFoiDigitado)
         DialogScript dialogs;
         frmsaida w;
         Cabecalho(w, "RJ", c.cliente->codigo);
-        if (*c.aviso)
-            dialogs.expectMsg(QString::fromUtf8(c.aviso));
+        QString aviso = QString::fromUtf8(c.aviso);
+        if (aviso == QLatin1String("?"))
+            aviso = saida::LinhaNaoLida(c.cliente->uf, "73079900", QDate(2026, 12, 17))
+                        ? QStringLiteral("de %1 não foi lido por inteiro").arg(c.cliente->uf)
+                        : QString();
+        if (!aviso.isEmpty())
+            dialogs.expectMsg(aviso);
         DigitaItem(w, c.produto, "6108", 10, "100,00", "1000,00", c.digitado);
         dialogs.verify();
         SemFreteEPagamento(w);
@@ -410,5 +422,7 @@ TEST(EstradaFundoOutroEstado, EscritorDeLinhaDeComandoPeloQueFoiDigitado)
         EXPECT_EQ(p.v("//ICMSUFDest/vFCPUFDest"), c.vFCPUFDest);
     }
 }
+
+}  // namespace fundo_outro
 
 }  // namespace emissao
