@@ -401,3 +401,42 @@ TEST(FundoVigencia, UmaMercadoriaDoAtoEUmaForaDelePorEstado)
         }
     }
 }
+
+// Every state of the shipped table, on the road into it, with a steel pipe fitting (7307.99.00),
+// which no list names, and a good its own first line names: nothing typed for the sale, the
+// lines read alone decide; 2 typed for it, the fitting pays 2 % only where a line of the state
+// stands for items of its act not read (Mato Grosso do Sul's, Mato Grosso's and Goiás's among
+// them; Minas Gerais's act, read whole, and the states whose lists were read have none), never
+// where a line read takes it or leaves it out (Rio de Janeiro's 2 % and Alagoas's 1 % on every
+// good stand).
+TEST(FundoVigencia, FundoDeOutroEstadoEmCadaEstadoSoPeloAto)
+{
+    const QDate dia(2026, 12, 17);
+    int comItensNaoLidos = 0;
+    for (const saida::EstadoIcms& e : saida::EstadosIcms()) {
+        SCOPED_TRACE(e.uf.toStdString());
+        for (const QString& ncm : {QStringLiteral("73079900"), e.fundos.isEmpty() || e.fundos[0].ncms.isEmpty()
+                                                                  ? QStringLiteral("73079900")
+                                                                  : QString(e.fundos[0].ncms[0]).remove(u'-')}) {
+            SCOPED_TRACE(ncm.toStdString());
+            const double lida = saida::FcpDaMercadoria(e.uf, ncm, dia);
+            const bool naoLida = saida::LinhaNaoLida(e.uf, ncm, dia) != nullptr;
+            EXPECT_DOUBLE_EQ(saida::AliquotaFcpSt(e.uf, ncm, dia), lida);
+            EXPECT_DOUBLE_EQ(saida::AliquotaFcpSt(e.uf, ncm, dia, 2.0), naoLida ? 2.0 : lida);
+            EXPECT_DOUBLE_EQ(saida::CalculaPartilha(1000, e.interna, e.uf, ncm, 7, 100, dia, 2.0).pFCPUFDest,
+                             naoLida ? 2.0 : lida);
+            EXPECT_TRUE(!naoLida || lida == 0);
+            EXPECT_EQ(saida::AvisoFundoNaoLido(e.uf, ncm, dia, std::nullopt).isEmpty(), !naoLida);
+        }
+        if (saida::LinhaNaoLida(e.uf, "73079900", dia))
+            ++comItensNaoLidos;
+    }
+    for (const char* uf : {"MS", "MT", "GO"})
+        EXPECT_NE(saida::LinhaNaoLida(uf, "73079900", dia), nullptr) << uf;
+    for (const char* uf : {"MG", "RJ", "AL", "SP", "PR", "DF", "CE", "PB", "ES", "AM", "RN", "RO", "SC", "RR"})
+        EXPECT_EQ(saida::LinhaNaoLida(uf, "73079900", dia), nullptr) << uf;
+    EXPECT_DOUBLE_EQ(saida::AliquotaFcpSt("RJ", "73079900", dia, 0.0), 2);
+    EXPECT_DOUBLE_EQ(saida::AliquotaFcpSt("AL", "73079900", dia, 2.0), 1);
+    EXPECT_DOUBLE_EQ(saida::AliquotaFcpSt("MG", "87089990", dia, 2.0), 0);
+    EXPECT_GE(comItensNaoLidos, 3);
+}
