@@ -130,6 +130,11 @@ CREATE TABLE nf_corpo (
     -- day outside the term of the fund's act), and moving the invoice into the term charges the
     -- fund from this. Null on the rows of earlier releases and on the rows copied from a mirror.
     pfcpdig REAL,
+    -- The fund's rate the clerk typed in the item's fund box for this sale, apart from the
+    -- register's the box was filled with: another state's fund on goods of the items of its act
+    -- not read is this, never the register's. Null where nothing was typed (every road but the
+    -- invoice window's item) and on the rows of earlier releases.
+    pfcpvenda REAL,
     -- The base the item's PIS and COFINS were taxed on (the same for both): the value less the
     -- unconditional discount, an import's the customs value; a mirror's as it declared it. Null on
     -- the rows of earlier releases, whose base was their value less their discount.

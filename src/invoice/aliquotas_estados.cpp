@@ -40,6 +40,8 @@ QList<EstadoIcms> LeEstadosIcms(const QByteArray& texto)
         for (const QString& m : mercadorias.split(u',', Qt::SkipEmptyParts)) {
             if (m.trimmed() == QLatin1String("*"))
                 f.emTodas = true;
+            else if (m.trimmed() == QLatin1String("?"))
+                f.naoLido = true;
             else
                 f.ncms << m.trimmed();
         }
@@ -170,29 +172,49 @@ double FcpDaMercadoria(const QString& ufOuCodigo, const QString& ncm, const QDat
     return f ? f->percentual : 0;
 }
 
+namespace {
+
+// Whether a line of the state's fund holds the day (the fund is in its term), and whether one of
+// those stands for items of its act not read.
+struct FundoNoDia {
+    bool noTermo = false, naoLido = false;
+};
+
+FundoNoDia FundoDoEstadoNoDia(const EstadoIcms& e, const QDate& d)
+{
+    FundoNoDia r;
+    for (const FundoEstado& f : e.fundos)
+        if (f.percentual > 0 && DiaNoPeriodo(d, f.inicio, f.fim)) {
+            r.noTermo = true;
+            r.naoLido = r.naoLido || f.naoLido;
+        }
+    return r;
+}
+
+const FundoEstado* LinhaNaoLidaDoDia(const EstadoIcms& e, const QDate& d)
+{
+    for (const FundoEstado& f : e.fundos)
+        if (f.percentual > 0 && f.naoLido && DiaNoPeriodo(d, f.inicio, f.fim))
+            return &f;
+    return nullptr;
+}
+
+}  // namespace
+
 double FcpDoEstado(const EstadoIcms* estado, const QString& ncm, const QDate& dia, double cadastro)
 {
     if (!estado)
         return cadastro;
     const QDate d = dia.isValid() ? dia : clk::Date();
-    bool noTermo = false, mantidas = false;
-    for (const FundoEstado& f : estado->fundos)
-        if (f.percentual > 0 && DiaNoPeriodo(d, f.inicio, f.fim)) {
-            noTermo = true;
-            mantidas = mantidas || f.emTodas || !f.ncms.isEmpty();
-        }
-    if (mantidas) {
-        if (const FundoEstado* f = LinhaDaMercadoria(*estado, ncm, d))
-            return f->percentual;
-        // A line of the day that names no goods stands for items of the act not read yet: a good
-        // outside the lines read may be one of them, and the register's rate for it is not dropped.
-        for (const FundoEstado& f : estado->fundos)
-            if (f.percentual > 0 && DiaNoPeriodo(d, f.inicio, f.fim) && !f.emTodas && f.ncms.isEmpty())
-                return cadastro;
-        return 0;
-    }
-    if (noTermo)
+    if (const FundoEstado* f = LinhaDaMercadoria(*estado, ncm, d))
+        return f->percentual;
+    const FundoNoDia n = FundoDoEstadoNoDia(*estado, d);
+    // A good outside the lines read may be one of the items not read: the issuer's own register's
+    // rate for it is not dropped. An act read to its end charges none on it.
+    if (n.naoLido)
         return cadastro;
+    if (n.noTermo)
+        return 0;
     // No line of the fund holds the day: its term is over (or not begun); a state the table keeps
     // no period for may still have a fund its authority admits (its goods not kept).
     if (!estado->fundos.isEmpty() || (estado->fcpAte <= 0 && estado->fcpAdmitidos.isEmpty()))
@@ -203,6 +225,51 @@ double FcpDoEstado(const EstadoIcms* estado, const QString& ncm, const QDate& di
 double FcpDoEstado(const QString& ufOuCodigo, const QString& ncm, const QDate& dia, double cadastro)
 {
     return FcpDoEstado(EstadoIcmsDe(ufOuCodigo), ncm, dia, cadastro);
+}
+
+double FcpDeOutroEstado(const EstadoIcms* estado, const QString& ncm, const QDate& dia, std::optional<double> daVenda)
+{
+    if (!estado)
+        return 0;
+    const QDate d = dia.isValid() ? dia : clk::Date();
+    if (const FundoEstado* f = LinhaDaMercadoria(*estado, ncm, d))
+        return f->percentual;
+    // The issuer's register speaks for its own state's act only: for the items of this state's act
+    // not read, what the clerk typed for the sale.
+    if (LinhaNaoLidaDoDia(*estado, d))
+        return std::max(0.0, daVenda.value_or(0));
+    return 0;
+}
+
+double FcpDeOutroEstado(const QString& ufOuCodigo, const QString& ncm, const QDate& dia,
+                        std::optional<double> daVenda)
+{
+    return FcpDeOutroEstado(EstadoIcmsDe(ufOuCodigo), ncm, dia, daVenda);
+}
+
+const FundoEstado* LinhaNaoLida(const QString& ufOuCodigo, const QString& ncm, const QDate& dia)
+{
+    const EstadoIcms* e = EstadoIcmsDe(ufOuCodigo);
+    if (!e)
+        return nullptr;
+    const QDate d = dia.isValid() ? dia : clk::Date();
+    return LinhaDaMercadoria(*e, ncm, d) ? nullptr : LinhaNaoLidaDoDia(*e, d);
+}
+
+QString AvisoFundoNaoLido(const QString& ufOuCodigo, const QString& ncm, const QDate& dia,
+                          std::optional<double> daVenda)
+{
+    const FundoEstado* f = LinhaNaoLida(ufOuCodigo, ncm, dia);
+    if (!f)
+        return {};
+    const EstadoIcms* e = EstadoIcmsDe(ufOuCodigo);
+    const double cobrado = std::max(0.0, daVenda.value_or(0));
+    return QStringLiteral("Atenção! O fundo de combate à pobreza de %1 não foi lido por inteiro no ato (%2). "
+                          "Se a mercadoria (NCM %3) estiver entre os itens não lidos, digite no campo \"% FCP\" "
+                          "do item o percentual desse fundo para esta venda: o cadastro do produto vale só "
+                          "para o fundo do estado do emitente. Cobrado neste item: %4.")
+        .arg(e->uf, f->ato, ncm.trimmed(),
+             daVenda ? Taxa(cobrado) : QStringLiteral("nenhum (nada digitado para esta venda)"));
 }
 
 std::optional<double> AliquotaInternaDaMercadoria(const QString& ufOuCodigo, const QString& ncm)

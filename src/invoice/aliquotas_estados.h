@@ -28,6 +28,10 @@ struct FundoEstado {
     double percentual = 0;   // the FCP percentage charged on the goods it falls on
     bool emTodas = false;    // the FCP falls on every good ("*") but those the list leaves out
     QStringList ncms;        // the goods whose NCM starts so; "-" before a prefix leaves it out
+    // The line stands for items of the act not read to their end ("?"): a good no line read takes
+    // may be one of them. A line with no goods and no "?" is an item whose goods no code picks: it
+    // takes none and stands for nothing else.
+    bool naoLido = false;
     QDate inicio, fim;
     QString ato;
 };
@@ -78,16 +82,38 @@ const FundoEstado* FundoDaMercadoria(const QString& ufOuCodigo, const QString& n
 double FcpDaMercadoria(const QString& ufOuCodigo, const QString& ncm, const QDate& dia);
 
 // The state's fund on goods of the NCM (masked or not) on a document of the day (its emission;
-// invalid: today's): the one rule for an item's own fund, the fund on its ST and the consumer's
-// share (ADCT art. 82 § 1º: the fund is an addition to the rate the state's own law charges on the
-// goods it names). Where the table keeps the goods of the state's fund (a line holding the day names
-// goods, or every good), the line that takes them decides (FundoDaMercadoria), whatever the
-// register says; where it keeps the state's percentage but not yet its goods (its act not read
-// item by item), the rate the product's register keys for the goods (cadastro) is charged, not
-// dropped; outside the fund's term none; a state whose authority admits no fund percentage none;
-// a state the table does not know (none given), the register's.
+// invalid: today's) as the issuer's own state charges it: the one rule for an item's own fund and
+// the fund on its ST inside the state (ADCT art. 82 § 1º: the fund is an addition to the rate the
+// state's own law charges on the goods it names). The line of the day that takes the goods decides
+// (FundoDaMercadoria), whatever the register says; a good no line read takes pays the rate the
+// product's register keys for it (cadastro) where a line of the day stands for items of the act not
+// read ("?"), none where the act was read to its end; outside the fund's term none; a state whose
+// authority admits no fund percentage none; a state the table does not know (none given), the
+// register's. The register is the issuer's own: never call this for another state's fund.
 double FcpDoEstado(const EstadoIcms* estado, const QString& ncm, const QDate& dia, double cadastro);
 double FcpDoEstado(const QString& ufOuCodigo, const QString& ncm, const QDate& dia, double cadastro);
+
+// Another state's fund on goods of the NCM on a document of the day, on the roads into it (the fund
+// on the ST of a sale to a contributor there, the consumer's share): the line of the day that takes
+// the goods decides; a good no line read takes, where a line of the day stands for items of the act
+// not read ("?"), pays what the clerk typed in the item's fund box for that sale (daVenda; none
+// where nothing was typed), never the issuer's register; none where the act was read to its end,
+// outside the fund's term, in a state without a fund (or whose act the table keeps no line of) and
+// abroad.
+double FcpDeOutroEstado(const EstadoIcms* estado, const QString& ncm, const QDate& dia, std::optional<double> daVenda);
+double FcpDeOutroEstado(const QString& ufOuCodigo, const QString& ncm, const QDate& dia,
+                        std::optional<double> daVenda);
+
+// The line of the state's fund that stands for the items of its act not read ("?") which goods of
+// the NCM may be among on the day: nullptr where a line read takes them, where the act was read to
+// its end, outside the fund's term, for a state without a fund or unknown.
+const FundoEstado* LinhaNaoLida(const QString& ufOuCodigo, const QString& ncm, const QDate& dia);
+
+// The clerk's notice on an item whose goods may be among the items of another state's act not read
+// (LinhaNaoLida): the state, the act and what was charged (the rate typed for the sale, daVenda, or
+// none); empty where the table reads the goods' fund whole.
+QString AvisoFundoNaoLido(const QString& ufOuCodigo, const QString& ncm, const QDate& dia,
+                          std::optional<double> daVenda);
 
 // The internal rate, without the fund, the state's law sets apart from its general rate for goods
 // of the NCM (masked or not), where the table keeps one; nullopt where the general rate holds,

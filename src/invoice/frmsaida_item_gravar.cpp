@@ -371,7 +371,11 @@ bool frmsaida::GravaLinhaItem()
     e.aliqIcmsSt = AliqIcmsStItem;
     e.aliqFcp = vb::CNumeroDigitado(txtpFCP->text());
     e.ncm = txtncm->text();
-    e.aliqFcpSt = saida::AliquotaFcpSt(txtufcli->text(), txtncm->text(), txtdte->date(), e.aliqFcp);
+    // What the clerk typed in the fund box for this sale, apart from the register's it was filled
+    // with: the one rate another state's road may charge on the items of its act not read.
+    if (txtpFCP->isModified())
+        e.fcpDaVenda = e.aliqFcp;
+    e.aliqFcpSt = saida::AliquotaFcpSt(txtufcli->text(), txtncm->text(), txtdte->date(), e.fcpDaVenda);
     e.aliqIpi = vb::CNumeroDigitado(txtipi->text());
     e.iva = saida::ValorTexto(txtiva->text());
     const saida::PisCofinsDoItem pisCofins = PisCofinsDigitado();
@@ -451,6 +455,7 @@ bool frmsaida::GravaLinhaItem()
         rs["calcicms"] = vb::Mid(txtcalc->text(), 1, 1);
         rs["rbcicms"] = e.reducao;
         rs["pfcp"] = e.aliqFcp;
+        rs["pfcpvenda"] = e.fcpDaVenda ? QVariant(*e.fcpDaVenda) : QVariant();
         rs["ipi"] = txtipi->text();
         rs["calcipi"] = vb::Mid(txtcalc->text(), 3, 1);
         rs["calcst"] = vb::Mid(txtcalc->text(), 2, 1);

@@ -461,6 +461,8 @@ EntradaImpostosItem EntradaDaLinha(db::Recordset& rs)
     // outside the fund's term), and moving the document into the term charges it again.
     e.aliqFcp = rs["pfcpdig"].IsNull() ? rs["pfcp"].toDouble() : rs["pfcpdig"].toDouble();
     e.aliqFcpSt = rs["pfcpst"].toDouble();
+    if (!rs["pfcpvenda"].IsNull())
+        e.fcpDaVenda = rs["pfcpvenda"].toDouble();
     e.ncm = rs["ncm"].toString();
     e.aliqIpi = rs["ipi"].toDouble();
     e.iva = rs["iva"].toDouble();
@@ -740,8 +742,8 @@ EntradaImpostosItem EntradaDaLinha(db::Recordset& rs, db::Database& banco, const
         if (c->dia.isValid())
             e.dia = c->dia;
         // The destination's fund on the ST as its act charges it on the document's day, whatever
-        // day the row was keyed on, by the rule of the own fund: none outside the fund's term.
-        e.aliqFcpSt = AliquotaFcpSt(c->ufDestinatario, e.ncm, e.dia, e.aliqFcp);
+        // day the row was keyed on: none outside the fund's term, never the issuer's register.
+        e.aliqFcpSt = AliquotaFcpSt(c->ufDestinatario, e.ncm, e.dia, e.fcpDaVenda);
         e.ipiNaBaseIcms = c->consumidorFinal;
         e.aliqInterestadual = AliquotaDaOperacao(*c, cfop, rs["origem"].toString());
         // The group of the ST withheld before goes only to a buyer who is not a final consumer
@@ -771,6 +773,14 @@ EntradaImpostosItem EntradaDaLinha(db::Recordset& rs, db::Database& banco, const
         } else if (c) {
             DevolucaoSemDocumento(e, *c, cfop, rs["origem"].toString(), produto);
         }
+    } else if (c && e.interestadual && cfop.startsWith(u'6') && c->ufDestinatario != c->ufEmitente &&
+               ((e.calculo.mid(1, 1) == QLatin1String("1") && ComIcmsSt(e.situacao)) || c->consumidorFinal)) {
+        // The destination's fund (on the ST into it, or the consumer's share) on goods that may be
+        // among the items of its act not read: the clerk is told which state and act, and what the
+        // sale was charged.
+        const QString aviso = AvisoFundoNaoLido(c->ufDestinatario, e.ncm, e.dia, e.fcpDaVenda);
+        if (!aviso.isEmpty())
+            e.aviso = e.aviso.isEmpty() ? aviso : e.aviso + QStringLiteral("\n\n") + aviso;
     }
     if (cfop.startsWith(u'3')) {
         e.importacao = true;
@@ -1137,11 +1147,12 @@ double AliquotaInternaDestino(double geral, const QString& ufDestino, const QStr
 }
 
 PartilhaConsumidor CalculaPartilha(double base, double internaGeral, const QString& ufDestino, const QString& ncm,
-                                   double interestadual, double partilha, const QDate& dia, double fcpCadastro)
+                                   double interestadual, double partilha, const QDate& dia,
+                                   std::optional<double> daVenda)
 {
     PartilhaConsumidor p;
     p.pICMSUFDest = AliquotaInternaDestino(internaGeral, ufDestino, ncm);
-    p.pFCPUFDest = FcpDoEstado(ufDestino, ncm, dia, fcpCadastro);
+    p.pFCPUFDest = FcpDeOutroEstado(ufDestino, ncm, dia, daVenda);
     p.vFCPUFDest = Centavos(base * p.pFCPUFDest / 100);
     // A destination rate below the interstate one leaves the destination nothing.
     const double diferenca = Centavos(base * std::max(0.0, p.pICMSUFDest - interestadual) / 100);
@@ -1150,9 +1161,9 @@ PartilhaConsumidor CalculaPartilha(double base, double internaGeral, const QStri
     return p;
 }
 
-double AliquotaFcpSt(const QString& ufDestino, const QString& ncm, const QDate& dia, double fcpCadastro)
+double AliquotaFcpSt(const QString& ufDestino, const QString& ncm, const QDate& dia, std::optional<double> daVenda)
 {
-    return FcpDoEstado(ufDestino, ncm, dia, fcpCadastro);
+    return FcpDeOutroEstado(ufDestino, ncm, dia, daVenda);
 }
 
 QString SemAliquotaIcmsSt(const QString& ufDestino)

@@ -159,6 +159,10 @@ struct EntradaImpostosItem {
     // F': the FCP rate on the ST of an operation between two states, percent: the destination's fund
     // on the goods on the day (AliquotaFcpSt). Inside the state the ST's fund is F, whatever this says.
     double aliqFcpSt = 0;
+    // The fund's rate the clerk typed in the item's fund box for this sale (the row's pfcpvenda),
+    // apart from the register's it was filled with: what another state's road charges on goods of
+    // its act's items not read (FcpDeOutroEstado); nullopt where nothing was typed.
+    std::optional<double> fcpDaVenda;
     QString ncm;           // the goods' NCM, by which the state's fund falls on them (FcpDoEstado)
     double aliqIpi = 0;    // I: IPI rate, percent
     double iva = 0;        // M: value-added margin of ST, percent
@@ -587,8 +591,9 @@ double AliquotaInternaDestino(double geral, const QString& ufDestino, const QStr
 // The destination's share of an item sold to a consumer of another state who pays no ICMS (the
 // ICMSUFDest group), on the base B: R the destination's internal rate on the goods
 // (AliquotaInternaDestino of its general rate), F its fund on them on the document's day dia, its
-// emission, by the rule of the item's own fund (FcpDoEstado with the rate the item was keyed with,
-// fcpCadastro: none outside the fund's term), I the rate between the states, P the
+// emission, by its own act (FcpDeOutroEstado: the issuer's register never stands for it; on goods
+// of items of the act not read, the rate the clerk typed for the sale, daVenda; none outside the
+// fund's term), I the rate between the states, P the
 // destination's part of the difference in the year of issue, percent.
 // D = B x max(R - I, 0) / 100 in cents; vFCPUFDest = B x F / 100, vICMSUFDest = D x P / 100 and
 // vICMSUFRemet = D x (100 - P) / 100, each in cents.
@@ -597,15 +602,18 @@ struct PartilhaConsumidor {
     double vFCPUFDest = 0, vICMSUFDest = 0, vICMSUFRemet = 0;
 };
 PartilhaConsumidor CalculaPartilha(double base, double internaGeral, const QString& ufDestino, const QString& ncm,
-                                   double interestadual, double partilha, const QDate& dia, double fcpCadastro = 0);
+                                   double interestadual, double partilha, const QDate& dia,
+                                   std::optional<double> daVenda = std::nullopt);
 
 // The clerk's message when AliquotaIcmsSt has no rate for the destination.
 QString SemAliquotaIcmsSt(const QString& ufDestino);
 
 // The FCP rate on the ICMS-ST of goods of the NCM going to ufDestino on a document of the day
-// (its emission), the rate the item was keyed with being fcpCadastro: the destination state's fund
-// on those goods by the rule of the item's own fund (FcpDoEstado), 0 outside the fund's term.
-double AliquotaFcpSt(const QString& ufDestino, const QString& ncm, const QDate& dia, double fcpCadastro = 0);
+// (its emission): the destination state's fund on those goods by its own act (FcpDeOutroEstado),
+// the rate the clerk typed for the sale (daVenda) charged only on goods of items of the act not
+// read, the issuer's register never; 0 outside the fund's term.
+double AliquotaFcpSt(const QString& ufDestino, const QString& ncm, const QDate& dia,
+                     std::optional<double> daVenda = std::nullopt);
 
 // Whether the item's operation charges the IPI: the CFOP's IPI switch (the row's calcipi, the
 // third flag of the item entry) is a digit other than "0". An item with an IPI rate whose

@@ -390,10 +390,10 @@ void Gerador::GeraIcmsUFDest(const ItemNota& it)
                QStringLiteral("Atenção"));
     const double b = it.bcicms;
     // The destination's rate on the goods (the register's general one, or the rate its law sets
-    // for them) and its poverty fund, which the state charges apart on the goods it falls on,
-    // within the term its act gives it, by the day of issue, by the rule of the item's own fund.
+    // for them) and its poverty fund, which the state charges apart on the goods its act names,
+    // within the term its act gives it, by the day of issue: never the issuer's register.
     const saida::PartilhaConsumidor d = saida::CalculaPartilha(b, linha->icmsie, ufDestinatario_, it.ncm,
-                                                               interestadual, partilha, data, it.pfcpdig);
+                                                               interestadual, partilha, data, it.pfcpvenda);
     Linha(30, u"<ICMSUFDest>");
     Numero(30, u"vBCUFDest", Valor(b, 2));
     if (d.pFCPUFDest > 0)

@@ -75,7 +75,9 @@ struct ItemNota {
     double pfcpst = 0, vfcpst = 0;  // the FCP on the ST (the destination's fund on the goods)
     double pdif = 0;     // the share of the ICMS deferred under CST 51, percent
     double icmSN = 0, vrcred = 0, pfcp = 0, vfcp = 0;
-    double pfcpdig = 0;  // the fund's rate the item was keyed with (pfcpdig; pfcp on a row that keeps none)
+    // The fund's rate the clerk typed for this sale (pfcpvenda): the destination's fund on goods of
+    // the items of its act not read; nullopt where nothing was typed.
+    std::optional<double> pfcpvenda;
     double ipi = 0, vripi = 0, ppis = 0, pis = 0, pcofins = 0, cofins = 0;
     QVariant bcipi;  // the IPI's stored base; null on a row of an earlier release
     QVariant bcpiscofins;  // the PIS and COFINS's stored base; null on a row of an earlier release

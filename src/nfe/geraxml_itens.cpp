@@ -136,7 +136,7 @@ std::vector<ItemNota> Gerador::LeItens(const QString& tipoprod)
               iBcout = c.indice("bcout"), iPdif = c.indice("pdif"), iBcipi = c.indice("bcipi");
     const int iPfcpst = c.indice("pfcpst"), iVfcpst = c.indice("vfcpst"), iVda = c.indice("vda"),
               iBcstret = c.indice("bcstret"), iPst = c.indice("pst"), iVicmssubst = c.indice("vicmssubst"),
-              iVicmsstret = c.indice("vicmsstret"), iPdevol = c.indice("pdevol"), iPfcpdig = c.indice("pfcpdig"),
+              iVicmsstret = c.indice("vicmsstret"), iPdevol = c.indice("pdevol"), iPfcpvenda = c.indice("pfcpvenda"),
               iBcpiscofins = c.indice("bcpiscofins");
     for (; !rs.Eof(); rs.MoveNext()) {
         ItemNota it;
@@ -191,7 +191,8 @@ std::vector<ItemNota> Gerador::LeItens(const QString& tipoprod)
         it.vrcred = c.numero(iVrcred);
         it.pfcp = c.numero(iPfcp);
         it.vfcp = c.numero(iVfcp);
-        it.pfcpdig = c.valor(iPfcpdig).isNull() ? it.pfcp : c.numero(iPfcpdig);
+        if (!c.valor(iPfcpvenda).isNull())
+            it.pfcpvenda = c.numero(iPfcpvenda);
         it.ipi = c.numero(iIpi);
         it.vripi = c.numero(iVripi);
         it.bcipi = c.valor(iBcipi);

@@ -125,7 +125,7 @@ ResultadoGravacao GravaLinhas(const QList<LinhaFatura>& linhas, db::Database& da
         e.ncm = l.ncm;
         e.ufOrigem = nota.ufEmitente;
         e.ufDestino = nota.ufDestino;
-        e.aliqFcpSt = saida::AliquotaFcpSt(nota.ufDestino, l.ncm, nota.dte, l.pfcp);
+        e.aliqFcpSt = saida::AliquotaFcpSt(nota.ufDestino, l.ncm, nota.dte, std::nullopt);
         e.cstPis = cstPis;
         e.cstCofins = cstCofins;
         e.dia = nota.dte;

@@ -23,7 +23,8 @@ namespace {
 double TaxaCampo(const QLineEdit* c) { return Numero(c->text()); }
 
 // Everything the invoice window's item entry gave for one line, as the row will hold it.
-saida::ItemNovo ItemDaEntrada(frmsaida& w, const LinhaInventario& l, const QString& cfop, double aliqSt)
+saida::ItemNovo ItemDaEntrada(frmsaida& w, const LinhaInventario& l, const QString& cfop, double aliqSt,
+                              QStringList* avisos)
 {
     const double total = saida::Centavos(l.valor * l.qtde);
     saida::EntradaImpostosItem e;
@@ -32,7 +33,7 @@ saida::ItemNovo ItemDaEntrada(frmsaida& w, const LinhaInventario& l, const QStri
     e.aliqIcms = TaxaCampo(w.txticms);
     e.aliqIcmsSt = aliqSt;
     e.ncm = w.txtncm->text();
-    e.aliqFcpSt = saida::AliquotaFcpSt(w.txtufcli->text(), w.txtncm->text(), w.txtdte->date(), 0);
+    e.aliqFcpSt = saida::AliquotaFcpSt(w.txtufcli->text(), w.txtncm->text(), w.txtdte->date(), std::nullopt);
     e.aliqIpi = TaxaCampo(w.txtipi);
     e.iva = TaxaCampo(w.txtiva);
     e.aliqPis = TaxaCampo(w.txtpis);
@@ -75,7 +76,7 @@ saida::ItemNovo ItemDaEntrada(frmsaida& w, const LinhaInventario& l, const QStri
     item.nfnr = w.txtnfnr->text();
     item.codigo = l.codigo;
     const double ivaCadastro = w.MargemDoCadastro();
-    item.preenche = [c, t, l, cfop, tipop, total, semOpcao, pDif, ivaCadastro](db::Recordset& rs) {
+    item.preenche = [c, t, l, cfop, tipop, total, semOpcao, pDif, ivaCadastro, avisos](db::Recordset& rs) {
         rs["xNPed"] = c.xNPed;
         rs["xnitped"] = c.xnitped;
         rs["cest"] = c.cest;
@@ -136,7 +137,10 @@ saida::ItemNovo ItemDaEntrada(frmsaida& w, const LinhaInventario& l, const QStri
         rs["VRSEG"] = 0;
         rs["VRDESC"] = 0;
         rs["VROUT"] = 0;
-        saida::RecalculaImpostos(rs);
+        // The item's notice (another state's act not read for the goods) goes to the clerk with
+        // the import's end.
+        if (const QString aviso = saida::RecalculaImpostos(rs); !aviso.isEmpty() && avisos)
+            *avisos << aviso;
     };
     return item;
 }
@@ -297,6 +301,7 @@ bool ImportaArquivoInventario(frmsaida& w, QLineEdit* txtcfop, const std::functi
     // Every line through the item entry's lookups first: a missing product stops the import
     // before the invoice loses anything.
     QList<saida::ItemNovo> itens;
+    QStringList avisos;
     for (const LinhaInventario& l : leitura.linhas) {
         if (itens.size() % 50 == 0)
             progresso(QStringLiteral("Aguarde... conferindo item ") + QString::number(itens.size() + 1) +
@@ -321,7 +326,7 @@ bool ImportaArquivoInventario(frmsaida& w, QLineEdit* txtcfop, const std::functi
             dlg::MsgBox(saida::SemAliquotaIcmsSt(w.txtufcli->text()) + nadaMudou, dlg::vbCritical, kAtencao);
             return false;
         }
-        itens << ItemDaEntrada(w, l, cfop, *aliqSt);
+        itens << ItemDaEntrada(w, l, cfop, *aliqSt, &avisos);
     }
 
     progresso(QStringLiteral("Aguarde... incluindo os itens na nota"));
@@ -338,7 +343,9 @@ bool ImportaArquivoInventario(frmsaida& w, QLineEdit* txtcfop, const std::functi
     }
     w.Data7.Refresh();
     LimpaEntrada(w);
-    dlg::MsgBox(QStringLiteral("Concluído!"), dlg::vbInformation, QStringLiteral("Atenção"));
+    avisos.removeDuplicates();
+    dlg::MsgBox(QStringLiteral("Concluído!") + (avisos.isEmpty() ? QString() : QStringLiteral("\n\n") + avisos.join(QStringLiteral("\n\n"))),
+                dlg::vbInformation, QStringLiteral("Atenção"));
     return true;
 }
 

@@ -286,7 +286,7 @@ ResultadoChamador GravaPedidoChamador(const pedidos::NotaAberta& nota, const QSt
         e.ncm = i.ncm;
         e.ufOrigem = nota.ufEmitente;
         e.ufDestino = nota.ufDestino;
-        e.aliqFcpSt = saida::AliquotaFcpSt(nota.ufDestino, i.ncm, nota.dte, i.pfcp);
+        e.aliqFcpSt = saida::AliquotaFcpSt(nota.ufDestino, i.ncm, nota.dte, std::nullopt);
         // An operation that is no sale (a bonus) bears no contribution, whatever its product's code.
         const QString venda = pedidos::Chave(chaves, pedidos::kVenda);
         const QString cstPis = saida::CstPisCofinsDaOperacao(venda, i.cfop, i.cstpis);

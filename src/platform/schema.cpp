@@ -277,7 +277,7 @@ const LaterColumns kLaterColumns[] = {
     {"dados.mdb", "nf_corpo",
      {"nrop", "bcfrete", "bcout", "picmsst", "pfcpst", "vfcpst", "pdif", "bcipi", "pdevol", "bcstret", "pst", "vicmssubst",
       "vicmsstret", "ivacad", "procedencia", "cstpisdig", "cstcfdig", "ppisdig", "pcofinsdig", "bcpiscofins",
-      "pfcpdig"}},
+      "pfcpdig", "pfcpvenda"}},
     {"bdtmpxml.mdb", "nfitem", {"picmsst", "bcstret", "pst", "vicmssubst", "vicmsstret", "rbcicms"}},
     {"dados.mdb", "cfops", {"pdif"}},
     {"dados.mdb", "servicos", {"natrec"}},

@@ -1,6 +1,9 @@
-// A good's own fund, the fund on its ST and the consumer's share follow one rule (FcpDoEstado):
-// the state's line where the table keeps the goods of its fund, the rate the product's register
-// keys where it does not keep them yet, none outside the fund's term or in a state without one.
+// A good's own fund and the fund on its ST inside the state follow one rule (FcpDoEstado): the
+// state's line where the table keeps the goods of its fund, the rate the product's register keys
+// where a line stands for items of the act not read ("?"), none outside the fund's term or in a
+// state without one. Another state's fund (the consumer's share, the fund on the ST into it) never
+// takes the issuer's register (FcpDeOutroEstado): its read lines, else what the clerk typed for the
+// sale where a line stands for items not read.
 #include "invoice/aliquotas_estados.h"
 #include "invoice/impostos_item.h"
 
@@ -9,16 +12,20 @@
 namespace {
 
 // A state whose goods are kept (AA: beer and tobacco), one whose act was not read (BB: its
-// percentage, no goods), one not read whose fund has a term (CC, 2024 to 2026), one with its goods
-// kept within a term (MM), one without a fund (DD) and one whose authority admits a fund the
-// table keeps no line for (EE).
+// percentage, "?"), one not read whose fund has a term (CC, 2024 to 2026), one with its goods kept
+// within a term (MM) and an item no code picks (an empty line, which opens no door), one with lines
+// read and a line for items not read (PP), one without a fund (DD) and one whose authority admits a
+// fund the table keeps no line for (EE).
 const QByteArray kTabela =
     "uf\tcduf\taliquota_interna\tfcp\tfcp_mercadorias\tfcp_admitidos\taliquotas_mercadorias\tfcp_inicio\t"
     "fcp_fim\tfcp_ato\n"
     "AA\t90\t18\t2\t2203,24\t2\t\t\t\tlei de AA\n"
-    "BB\t91\t20.5\t2\t\t2\t\t\t\tlei de BB não lida\n"
-    "CC\t92\t17\t2\t\t2\t\t01/01/2024\t31/12/2026\tlei de CC não lida\n"
-    "MM\t93\t18\t2\t2208,-220840\t2\t\t01/01/2024\t31/12/2026\tlei de MM\n"
+    "BB\t91\t20.5\t2\t?\t2\t\t\t\tlei de BB não lida\n"
+    "CC\t92\t17\t2\t?\t2\t\t01/01/2024\t31/12/2026\tlei de CC não lida\n"
+    "MM\t93\t18\t2\t2208,-220840\t2\t\t01/01/2024\t31/12/2026\tlei de MM, I\n"
+    "MM\t93\t18\t2\t\t2\t\t01/01/2024\t31/12/2026\tlei de MM, VII: sem NCM própria\n"
+    "PP\t96\t20\t2\t9302\t2\t\t\t\tlei de PP, V\n"
+    "PP\t96\t20\t2\t?\t2\t\t\t\tlei de PP, demais itens não lidos\n"
     "DD\t94\t17\t0\t\t\t\t\t\t\n"
     "EE\t95\t20\t0\t\t<=2\t\t\t\t\n";
 
@@ -27,7 +34,7 @@ const QByteArray kTabela =
 TEST(FundoRegra, LinhaDoEstadoOuFundoDoCadastro)
 {
     const QList<saida::EstadoIcms> estados = saida::LeEstadosIcms(kTabela);
-    ASSERT_EQ(estados.size(), 6);
+    ASSERT_EQ(estados.size(), 7);
     auto estado = [&](const char* uf) -> const saida::EstadoIcms* {
         for (const saida::EstadoIcms& e : estados)
             if (e.uf == QLatin1String(uf))
@@ -50,6 +57,12 @@ TEST(FundoRegra, LinhaDoEstadoOuFundoDoCadastro)
         {"MM", "22084000", ultimo, 2, 0},
         {"MM", "22083020", depois, 2, 0},
         {"MM", "22083020", antes, 2, 0},
+        // An item no code picks opens no door: a good outside the lines read pays none.
+        {"MM", "73181500", ultimo, 2, 0},
+        // Lines read and items not read: the line decides; outside it, the register's.
+        {"PP", "93020000", dia, 0, 2},
+        {"PP", "73181500", dia, 2, 2},
+        {"PP", "73181500", dia, 0, 0},
         // Not kept yet: the register's rate, not dropped; none where it keys none.
         {"BB", "22083020", dia, 2, 2},
         {"BB", "73181500", dia, 0, 0},
@@ -161,24 +174,79 @@ TEST(FundoRegra, DivisorDaImportacaoPelaMesmaRegra)
     }
 }
 
-// The consumer's share of 1.000,00 and the fund on an interstate ST read the destination's fund by
-// the same rule: São Paulo's line on beer (2 %) whatever the register keys, none on a screw it
-// leaves out; Roraima, whose goods the table does not keep, at the register's rate.
-TEST(FundoRegra, PartilhaEStInterestadualPelaMesmaRegra)
+// Another state's fund by its own lines, never the issuer's register: for each state of the table
+// above, a good its lines name and one they do not, with the rate the clerk typed for the sale or
+// none (the register's never reaches this rule). The consumer's share of 1.000,00 and the rate on
+// an interstate ST read it alike.
+TEST(FundoRegra, FundoDeOutroEstadoNuncaDoCadastro)
 {
+    const QList<saida::EstadoIcms> estados = saida::LeEstadosIcms(kTabela);
+    auto estado = [&](const char* uf) -> const saida::EstadoIcms* {
+        for (const saida::EstadoIcms& e : estados)
+            if (e.uf == QLatin1String(uf))
+                return &e;
+        return nullptr;
+    };
     struct Caso {
         const char *uf, *ncm;
-        double cadastro, fcp;
+        QDate dia;
+        std::optional<double> venda;
+        double fcp;
     };
+    const QDate dia(2026, 12, 17), depois(2027, 1, 1);
     const Caso casos[] = {
-        {"SP", "22030000", 0, 2}, {"SP", "73181500", 2, 0}, {"RR", "22083020", 2, 2}, {"RR", "22083020", 0, 0},
+        {"AA", "22030000", dia, std::nullopt, 2},
+        {"AA", "22030000", dia, 0.0, 2},
+        {"AA", "73181500", dia, 2.0, 0},
+        {"MM", "22083020", dia, std::nullopt, 2},
+        {"MM", "73181500", dia, 2.0, 0},
+        {"MM", "22083020", depois, 2.0, 0},
+        {"PP", "93020000", dia, std::nullopt, 2},
+        {"PP", "73181500", dia, std::nullopt, 0},
+        {"PP", "73181500", dia, 2.0, 2},
+        {"PP", "73181500", dia, 1.5, 1.5},
+        {"BB", "22083020", dia, std::nullopt, 0},
+        {"BB", "22083020", dia, 2.0, 2},
+        {"CC", "22083020", depois, 2.0, 0},
+        {"DD", "22083020", dia, 2.0, 0},
+        {"EE", "22083020", dia, 2.0, 0},
     };
-    const QDate dia(2026, 12, 17);
     for (const Caso& c : casos) {
-        SCOPED_TRACE(std::string(c.uf) + " " + c.ncm + " " + std::to_string(c.cadastro));
-        const saida::PartilhaConsumidor p = saida::CalculaPartilha(1000, 20, c.uf, c.ncm, 12, 100, dia, c.cadastro);
+        SCOPED_TRACE(std::string(c.uf) + " " + c.ncm + " " + c.dia.toString(Qt::ISODate).toStdString() + " venda " +
+                     (c.venda ? std::to_string(*c.venda) : std::string("-")));
+        const saida::EstadoIcms* e = estado(c.uf);
+        ASSERT_NE(e, nullptr);
+        EXPECT_DOUBLE_EQ(saida::FcpDeOutroEstado(e, c.ncm, c.dia, c.venda), c.fcp);
+    }
+    // Abroad, or a state the table does not know: none, whatever was typed.
+    EXPECT_DOUBLE_EQ(saida::FcpDeOutroEstado(static_cast<const saida::EstadoIcms*>(nullptr), "22083020", dia, 2.0), 0);
+    EXPECT_DOUBLE_EQ(saida::FcpDeOutroEstado(QString("EX"), "22083020", dia, 2.0), 0);
+
+    // The shipped table: Minas Gerais's act read whole (its item VII no code picks) charges no auto
+    // part; Mato Grosso's items not read take the rate typed for the sale, not the register's.
+    struct Enviado {
+        const char *uf, *ncm;
+        std::optional<double> venda;
+        double fcp;
+        bool avisa;
+    };
+    const Enviado enviados[] = {
+        {"MG", "87089990", std::nullopt, 0, false}, {"MG", "87089990", 2.0, 0, false},
+        {"MS", "93020000", std::nullopt, 2, false}, {"MS", "73079900", 2.0, 2, true},
+        {"MS", "73079900", std::nullopt, 0, true},  {"MT", "73079900", std::nullopt, 0, true},
+        {"RJ", "73079900", std::nullopt, 2, false}, {"RJ", "07032090", 2.0, 0, false},
+    };
+    for (const Enviado& c : enviados) {
+        SCOPED_TRACE(std::string(c.uf) + " " + c.ncm);
+        const saida::PartilhaConsumidor p = saida::CalculaPartilha(1000, 20, c.uf, c.ncm, 12, 100, dia, c.venda);
         EXPECT_DOUBLE_EQ(p.pFCPUFDest, c.fcp);
         EXPECT_DOUBLE_EQ(p.vFCPUFDest, 1000 * c.fcp / 100);
-        EXPECT_DOUBLE_EQ(saida::AliquotaFcpSt(c.uf, c.ncm, dia, c.cadastro), c.fcp);
+        EXPECT_DOUBLE_EQ(saida::AliquotaFcpSt(c.uf, c.ncm, dia, c.venda), c.fcp);
+        const QString aviso = saida::AvisoFundoNaoLido(c.uf, c.ncm, dia, c.venda);
+        EXPECT_EQ(!aviso.isEmpty(), c.avisa) << aviso.toStdString();
+        if (c.avisa) {
+            EXPECT_TRUE(aviso.contains(QLatin1String(c.uf))) << aviso.toStdString();
+            EXPECT_TRUE(aviso.contains(QStringLiteral("Lei "))) << aviso.toStdString();
+        }
     }
 }

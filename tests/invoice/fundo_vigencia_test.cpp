@@ -334,7 +334,10 @@ TEST(FundoVigencia, PercentualGeralDepoisDaLista)
 // 25 %, not on beer; Mato Grosso do Sul's on the drinks and tobacco of art. 41, VIII, at 28 %.
 // Pernambuco's on the drinks and soft drinks of art. 2º, I, a and g; Rondônia's on the fireworks
 // of art. 27, I, d, 9, not on the other articles of pyrotechnics beside them. Minas Gerais's FEM ends with
-// 2026. The states whose goods are not kept charge nothing.
+// 2026. Mato Grosso's on the beer of art. 14, III-A and IV-A and the drinks of its IX; Mato Grosso do
+// Sul's on the arms of art. 41, V, a, 1. Rio de Janeiro's spares the cesta's garlic, fish (not salmon,
+// crustaceans), mussels, toothpaste, toilet soap in bars and nappies. A good outside every line read
+// pays nothing on another state's road (no clerk's rate for the sale given here).
 TEST(FundoVigencia, UmaMercadoriaDoAtoEUmaForaDelePorEstado)
 {
     struct Caso {
@@ -367,7 +370,13 @@ TEST(FundoVigencia, UmaMercadoriaDoAtoEUmaForaDelePorEstado)
         {"PE", "2208.30.20", 2, 2, "art. 2º, I, a ", 20.5}, {"PE", "2202.10.00", 2, 2, "art. 2º, I, g ", 20.5},
         {"PE", "7318.15.00", 0, 0, nullptr, 20.5},        {"PI", "2208.30.20", 0, 0, nullptr, 22.5},
         {"SE", "2208.30.20", 0, 0, nullptr, 19},          {"TO", "2208.30.20", 0, 0, nullptr, 20},
-        {"MT", "2208.30.20", 0, 0, nullptr, 17},          {"GO", "2204.21.00", 2, 2, "Anexo XIV", 19},
+        {"MT", "2208.30.20", 2, 2, "inciso IX", 17},      {"MT", "2203.00.00", 2, 2, "IV-A", 17},
+        {"MT", "7318.15.00", 0, 0, nullptr, 17},          {"MS", "9302.00.00", 2, 2, "art. 41, V, a, 1", 17},
+        {"RJ", "0703.20.90", 0, 0, nullptr, 20},          {"RJ", "3306.10.00", 0, 0, nullptr, 20},
+        {"RJ", "0302.14.00", 2, 2, "LC 210/2023", 20},    {"RJ", "0302.72.00", 0, 0, nullptr, 20},
+        {"RJ", "0307.32.00", 0, 0, nullptr, 20},          {"RJ", "0306.17.10", 2, 2, "LC 210/2023", 20},
+        {"RJ", "9619.00.00", 0, 0, nullptr, 20},          {"RJ", "3401.11.90", 0, 0, nullptr, 20},
+        {"RJ", "3401.20.10", 2, 2, "LC 210/2023", 20},    {"GO", "2204.21.00", 2, 2, "Anexo XIV", 19},
         {"GO", "2202.99.00", 0, 0, nullptr, 19},          {"GO", "2105.00.10", 2, 2, "Anexo XIV", 19},
         {"RO", "2208.30.20", 2, 2, "art. 27, I, h", 19.5}, {"RO", "2203.00.00", 2, 2, "art. 27, I, i", 19.5},
         {"RO", "3604.90.10", 0, 0, nullptr, 19.5},        {"RS", "2208.30.20", 0, 0, nullptr, 17},
@@ -391,4 +400,43 @@ TEST(FundoVigencia, UmaMercadoriaDoAtoEUmaForaDelePorEstado)
             }
         }
     }
+}
+
+// Every state of the shipped table, on the road into it, with a steel pipe fitting (7307.99.00),
+// which no list names, and a good its own first line names: nothing typed for the sale, the
+// lines read alone decide; 2 typed for it, the fitting pays 2 % only where a line of the state
+// stands for items of its act not read (Mato Grosso do Sul's, Mato Grosso's and Goiás's among
+// them; Minas Gerais's act, read whole, and the states whose lists were read have none), never
+// where a line read takes it or leaves it out (Rio de Janeiro's 2 % and Alagoas's 1 % on every
+// good stand).
+TEST(FundoVigencia, FundoDeOutroEstadoEmCadaEstadoSoPeloAto)
+{
+    const QDate dia(2026, 12, 17);
+    int comItensNaoLidos = 0;
+    for (const saida::EstadoIcms& e : saida::EstadosIcms()) {
+        SCOPED_TRACE(e.uf.toStdString());
+        for (const QString& ncm : {QStringLiteral("73079900"), e.fundos.isEmpty() || e.fundos[0].ncms.isEmpty()
+                                                                  ? QStringLiteral("73079900")
+                                                                  : QString(e.fundos[0].ncms[0]).remove(u'-')}) {
+            SCOPED_TRACE(ncm.toStdString());
+            const double lida = saida::FcpDaMercadoria(e.uf, ncm, dia);
+            const bool naoLida = saida::LinhaNaoLida(e.uf, ncm, dia) != nullptr;
+            EXPECT_DOUBLE_EQ(saida::AliquotaFcpSt(e.uf, ncm, dia), lida);
+            EXPECT_DOUBLE_EQ(saida::AliquotaFcpSt(e.uf, ncm, dia, 2.0), naoLida ? 2.0 : lida);
+            EXPECT_DOUBLE_EQ(saida::CalculaPartilha(1000, e.interna, e.uf, ncm, 7, 100, dia, 2.0).pFCPUFDest,
+                             naoLida ? 2.0 : lida);
+            EXPECT_TRUE(!naoLida || lida == 0);
+            EXPECT_EQ(saida::AvisoFundoNaoLido(e.uf, ncm, dia, std::nullopt).isEmpty(), !naoLida);
+        }
+        if (saida::LinhaNaoLida(e.uf, "73079900", dia))
+            ++comItensNaoLidos;
+    }
+    for (const char* uf : {"MS", "MT", "GO"})
+        EXPECT_NE(saida::LinhaNaoLida(uf, "73079900", dia), nullptr) << uf;
+    for (const char* uf : {"MG", "RJ", "AL", "SP", "PR", "DF", "CE", "PB", "ES", "AM", "RN", "RO", "SC", "RR"})
+        EXPECT_EQ(saida::LinhaNaoLida(uf, "73079900", dia), nullptr) << uf;
+    EXPECT_DOUBLE_EQ(saida::AliquotaFcpSt("RJ", "73079900", dia, 0.0), 2);
+    EXPECT_DOUBLE_EQ(saida::AliquotaFcpSt("AL", "73079900", dia, 2.0), 1);
+    EXPECT_DOUBLE_EQ(saida::AliquotaFcpSt("MG", "87089990", dia, 2.0), 0);
+    EXPECT_GE(comItensNaoLidos, 3);
 }

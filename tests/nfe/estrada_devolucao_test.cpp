@@ -426,6 +426,53 @@ TEST(EstradaDevolucao, VendaComStDevolvidaDeclaraOStQueAVendaReteve)
     d.verify();
 }
 
+// A Rio de Janeiro distributor whose register keys its own FECP of 2 % sells an auto part
+// (8708.99.90, IPI 10 %) under ST to a contributor in Minas Gerais (6403, 10 x 100,00, the margin of
+// 71,78 % adjusted for the two rates to 84,35 %: ST base 2.027,84, ST 245,01): Minas Gerais's FEM
+// (art. 12-A, I to XI) names no auto part, so the sale carries no fund on its ST, whatever the
+// register keys (the register is Rio de Janeiro's), and its return under 2411, the key referenced,
+// declares the same: ST 245,01, no fund on it.
+TEST(EstradaDevolucao, AutopecaDevolvidaDeMinasSemOFundoDoCadastro)
+{
+    EstradaJanela base(0);
+    ItensInstall& inst = base.inst;
+    inst.banco()->Execute("update empresa set cdUF = '33', CDcid = '04557', uf = 'RJ', cidade = 'RIO DE JANEIRO', "
+                          "cep = '20010000', RG = '12345674'");
+    inst.produto({{"cdbarra", "PECA"}, {"dspro", "JUNTA HOMOCINETICA"}, {"un", "UN"}, {"cdgtin", "SEM GTIN"},
+                  {"ncm", "87089990"}, {"st", "10"}, {"cfop", "102"}, {"Icms", 20}, {"rbcicms", 0}, {"iva", 71.78},
+                  {"ipi", 10}, {"pfcp", 2}, {"cstpis", 1}, {"pis", 1.65}, {"cstcf", 1}, {"cofins", 7.6},
+                  {"peribt", 0}, {"venda", 100}, {"qtde", 100}, {"origem", "0"}, {"cest", "0107500"}});
+    inst.linha("indibt", {{"ncm", "87089990"}, {"tribnac", 30}, {"tribimp", 30}, {"pestado", 18}, {"pfederal", 12},
+                          {"pimportado", 20}, {"pmun", 0}});
+    inst.cfop("6403", "0 - Saída", "1 - Sim", "1 - Sim", "111", "1 - Sim");
+    inst.cfop("2411", "1 - Entrada", "1 - Sim", "0 - Não", "111", "1 - Sim");
+    inst.linha("clientes", {{"cdcli", 33}, {"tipo", "C"}, {"nmcli", "AUTOPECAS MINEIRA LTDA"},
+                            {"cpf", "11.222.333/0001-81"}, {"RG", "0623079040081"}, {"rua", "RUA DA BAHIA"},
+                            {"nr", "10"}, {"bairro", "CENTRO"}, {"cep", "30110-000"}, {"cidade", "BELO HORIZONTE"},
+                            {"uf", "MG"}, {"CDcid", "06200"}, {"cdUF", "31"}, {"CDpais", "1058"}});
+    DialogScript d;
+    const QString venda = VendaAutorizada(base, d, "33", "6403", "10", "100,00", "1.000,00", "PECA");
+    EXPECT_EQ(inst.banco()->Scalar("select vricmsst || '|' || pfcpst || '|' || vfcpst from nf_corpo").toString(),
+              "245.01|0.0|0.0");
+    EXPECT_DOUBLE_EQ(inst.banco()->Scalar("select vrnf from nf_dados").toDouble(), 1345.01);
+
+    frmsaida w;
+    CabecalhoDevolucao(w, "33");
+    d.expectMsg(QString::fromUtf8("O documento devolvido não foi encontrado"));
+    ItemDaDevolucao(w, "2411", "10", "100,00", "1.000,00", "PECA");
+    ReferenciaNaNota(w, d, venda);
+    d.verify();
+    EncerraDevolucao(w);
+    QTemporaryDir guarda;
+    const QString pedido = base.autoriza(w, d, guarda.path());
+    ASSERT_FALSE(pedido.isEmpty());
+    EXPECT_EQ(NoPedido(pedido, "//det[@nItem='1']//ICMS10/vICMSST"), "245.01");
+    EXPECT_EQ(NoPedido(pedido, "//det[@nItem='1']//ICMS10/pFCPST"), "");
+    EXPECT_EQ(NoPedido(pedido, "//ICMSTot/vFCPST"), "0.00");
+    EXPECT_TRUE(xsdcheck::Valida({pedido}));
+    d.verify();
+}
+
 // Ten sewing machines captured from the RJ supplier's NF-e under CST 20 (1.000,00, 26,67 % of the
 // base reduced: base 733,30, ICMS 88,00 at 12 %) go back under 6202 valued at today's cost
 // (488,90), the purchase's key referenced: the return declares the purchase's base, reduction

@@ -59,6 +59,10 @@ void DigitaVenda(frmsaida& w, DialogScript& dialogs, const QString& emitente, in
     w.txtQtde->setText("1");
     w.txtvru->setText(valor);
     w.txtvrt->setText(valor);
+    // Goods the destination's lines read do not take, where a line stands for items of its act not
+    // read: the save tells the clerk the state and act, the register's fund not counting there.
+    if (cfop.startsWith(u'6') && saida::LinhaNaoLida(w.txtufcli->text(), w.txtncm->text(), w.txtdte->date()))
+        dialogs.expectMsg(QStringLiteral("de %1 não foi lido por inteiro").arg(w.txtufcli->text().trimmed()));
     w.Command1->click();
     dialogs.verify();
     SemFreteEPagamento(w);

@@ -286,3 +286,29 @@ TEST(PedidoInventario, QuantidadeCortadaOuIlegivelRecusaOArquivo)
         }
     }
 }
+
+// The inventory billed to a consumer of Mato Grosso (6102): the washer (7318.22.00), whose register
+// keys the São Paulo company's 2 % fund, is goods no line of Mato Grosso's act read takes, one of
+// its lines standing for items not read (art. 14, § 9º, on IV, a, 8 to 11, and V, a). The register
+// speaks for São Paulo's fund only: the item keeps no rate for the sale, and the import's end tells
+// the clerk the state and act.
+TEST(PedidoInventario, FundoDeOutroEstadoSemOCadastro)
+{
+    InventarioInstall inst;
+    inst.banco()->Execute("update clientes set uf = 'MT', cdUF = '51', CDcid = '03403', cidade = 'CUIABA', "
+                          "cep = '78005-000', RG = '', cpf = '529.982.247-25' where cdcli = 7");
+    inst.cfop("6102", "0 - Saída", "1 - Sim", "1 - Sim", "100", "1 - Sim");
+    DialogScript dialogs;
+    frmsaida w;
+    inst.notaComItens(w);
+    ASSERT_TRUE(text::WriteAllLines(inst.arquivo, {InventarioLinha("7893", "10,00", "2")}));
+    EXPECT_TRUE(inst.importa(dialogs, w, [&](DialogScript& d) {
+        d.queueFile(inst.arquivo).queueInput("6102");
+        d.expectMsg("Concluído!");
+    }));
+    const QString fim = dialogs.messages().back().prompt;
+    EXPECT_TRUE(fim.contains("de MT não foi lido por inteiro")) << fim.toStdString();
+    EXPECT_TRUE(fim.contains("Lei 7.098/1998")) << fim.toStdString();
+    EXPECT_TRUE(inst.banco()->Scalar("select pfcpvenda from nf_corpo where cdbarra = '7893'").isNull());
+    EXPECT_DOUBLE_EQ(inst.item("pfcpst", "7893"), 0);
+}
