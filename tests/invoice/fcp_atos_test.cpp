@@ -1,0 +1,101 @@
+// The fund of a consumer's share to Bahia, Pernambuco and Maranhão, good by good, as each act's
+// items name the goods: every item's first and last code and a code of each heading it takes, on
+// a day of 2026 and one of 2027, whatever the product's register keys (none, the 2 % a Rio de
+// Janeiro register keys, an odd 4 %): the line that names the good decides, citing its item.
+// Sergipe, Piauí and Tocantins keep no item that names a good (their lists were not read).
+#include "invoice/aliquotas_estados.h"
+#include "invoice/impostos_item.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+namespace {
+
+struct Caso {
+    const char *uf, *ncm;
+    const char* cita;  // the item the line charging the good cites
+    double interna;    // the destination's rate on the good, without the fund
+};
+
+// 1.000,00 to a consumer of the state at 7 %, all of the difference to the destination.
+void ConfereCaso(const Caso& c, const QDate& dia, double cadastro)
+{
+    SCOPED_TRACE(std::string(c.uf) + " " + c.ncm + " " + dia.toString(Qt::ISODate).toStdString() + " cadastro " +
+                 std::to_string(cadastro));
+    const saida::EstadoIcms* e = saida::EstadoIcmsDe(c.uf);
+    ASSERT_NE(e, nullptr);
+    const saida::PartilhaConsumidor p = saida::CalculaPartilha(1000, e->interna, c.uf, c.ncm, 7, 100, dia, cadastro);
+    EXPECT_DOUBLE_EQ(p.pFCPUFDest, 2);
+    EXPECT_DOUBLE_EQ(p.vFCPUFDest, 20);
+    EXPECT_DOUBLE_EQ(p.pICMSUFDest, c.interna);
+    EXPECT_DOUBLE_EQ(p.vICMSUFDest, std::round(1000 * (c.interna - 7)) / 100);
+    // The fund on the ST of a sale to a contributor there reads the same line.
+    EXPECT_DOUBLE_EQ(saida::AliquotaFcpSt(c.uf, c.ncm, dia, cadastro), 2);
+    const saida::FundoEstado* linha = saida::FundoDaMercadoria(c.uf, c.ncm, dia);
+    ASSERT_NE(linha, nullptr);
+    EXPECT_TRUE(linha->ato.contains(QString::fromUtf8(c.cita))) << linha->ato.toStdString();
+}
+
+}  // namespace
+
+TEST(FcpAtos, CadaMercadoriaNomeadaPeloItemQueANomeia)
+{
+    const Caso casos[] = {
+        // Bahia, art. 16-A on art. 16, II, b (at its own 25 %), d and e, and IV.
+        {"BA", "2204.10.10", "art. 16, II, b", 25},
+        {"BA", "2205.90.00", "art. 16, II, b", 25},
+        {"BA", "2208.20.00", "art. 16, II, b", 25},
+        {"BA", "2208.30.20", "art. 16, II, b", 25},
+        {"BA", "2208.50.00", "art. 16, II, b", 25},
+        {"BA", "2208.60.00", "art. 16, II, b", 25},
+        {"BA", "2208.70.00", "art. 16, II, b", 25},
+        {"BA", "8801.00.00", "art. 16, II, d", 20.5},
+        {"BA", "8903.11.00", "art. 16, II, e", 20.5},
+        {"BA", "8903.99.00", "art. 16, II, e", 20.5},
+        {"BA", "9506.21.00", "art. 16, II, e", 20.5},
+        {"BA", "9506.29.00", "art. 16, II, e", 20.5},
+        {"BA", "9301.10.00", "art. 16, IV", 20.5},
+        {"BA", "9302.00.00", "art. 16, IV", 20.5},
+        {"BA", "9304.00.00", "art. 16, IV", 20.5},
+        {"BA", "9306.21.00", "art. 16, IV", 20.5},
+        // Pernambuco, art. 2º, I, a and g.
+        {"PE", "2203.00.00", "art. 2º, I, a ", 20.5},
+        {"PE", "2206.00.10", "art. 2º, I, a ", 20.5},
+        {"PE", "2208.40.00", "art. 2º, I, a ", 20.5},
+        {"PE", "2202.10.00", "art. 2º, I, g ", 20.5},
+        {"PE", "2106.90.10", "art. 2º, I, g ", 20.5},
+        // Maranhão, the decree's art. 2º, I to XII.
+        {"MA", "2402.10.00", "art. 2º, I ", 23},
+        {"MA", "2403.99.90", "art. 2º, I ", 23},
+        {"MA", "2203.00.00", "art. 2º, II ", 23},
+        {"MA", "2208.90.00", "art. 2º, II ", 23},
+        {"MA", "8801.00.00", "art. 2º, III a VI ", 23},
+        {"MA", "8903.11.00", "art. 2º, VII ", 23},
+        {"MA", "9506.29.00", "art. 2º, VII ", 23},
+        {"MA", "9301.10.00", "art. 2º, IX ", 23},
+        {"MA", "9306.90.00", "art. 2º, IX ", 23},
+        {"MA", "7113.19.00", "art. 2º, X ", 23},
+        {"MA", "3601.00.00", "art. 2º, XII ", 23},
+        {"MA", "3604.10.00", "art. 2º, XII ", 23},
+    };
+    for (const Caso& c : casos)
+        for (const QDate& dia : {QDate(2026, 12, 17), QDate(2027, 1, 5)})
+            for (double cadastro : {0.0, 2.0, 4.0})
+                ConfereCaso(c, dia, cadastro);
+}
+
+// Pernambuco's item g (Lei 16.489/2018) takes the soft drinks from 1 April 2019; its item a the
+// drinks on any day.
+TEST(FcpAtos, ItemAcrescentadoDesdeODiaDoAto)
+{
+    if (const saida::FundoEstado* antes = saida::FundoDaMercadoria("PE", "22021000", QDate(2019, 3, 31)))
+        ADD_FAILURE() << "na véspera: " << antes->ato.toStdString();
+    const saida::FundoEstado* primeiro = saida::FundoDaMercadoria("PE", "22021000", QDate(2019, 4, 1));
+    ASSERT_NE(primeiro, nullptr);
+    EXPECT_TRUE(primeiro->ato.contains(QStringLiteral("art. 2º, I, g "))) << primeiro->ato.toStdString();
+    const saida::FundoEstado* bebida = saida::FundoDaMercadoria("PE", "22030000", QDate(2019, 3, 31));
+    ASSERT_NE(bebida, nullptr);
+    EXPECT_TRUE(bebida->ato.contains(QStringLiteral("art. 2º, I, a "))) << bebida->ato.toStdString();
+}
