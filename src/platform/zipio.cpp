@@ -1212,6 +1212,9 @@ bool ZipWriter::Impl::WriteArchive()
                 } else {
                     if (e.copy.valid()) {
                         try {
+                            // A large database takes seconds to copy: its window answers meanwhile.
+                            while (e.copy.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready)
+                                fs::ProgressStep();
                             const QString copy = e.copy.get();
                             if (!copy.isEmpty()) {
                                 e.source = QFile::encodeName(copy);
@@ -1435,6 +1438,8 @@ bool ZipWriter::Impl::WriteArchive()
                 return false;
         spare.push_back(std::move(pending.front()));
         pending.pop_front();
+        // A database of hundreds of megabytes is one file: its window answers piece by piece.
+        fs::ProgressStep();
         return true;
     };
 
@@ -1766,11 +1771,16 @@ bool ZipWriter::AddFolder(const QString& folder, const QString& entryPrefix, boo
     const HeldDatabases held = FindHeldDatabases();
     std::vector<SourceKind> kinds(found.size(), SourceKind::Plain);
     std::vector<int> errors(found.size(), 0);
-    OnEveryCore(found.size(), [&](size_t i) {
-        if (!found[i].entry.endsWith('/'))
-            kinds[i] = Classify(found[i].path, found[i].st, held, errors[i]);
+    // Opening five years of documents takes a second even on every core: the window answers.
+    fs::RunStepping([&] {
+        OnEveryCore(found.size(), [&](size_t i) {
+            if (!found[i].entry.endsWith('/'))
+                kinds[i] = Classify(found[i].path, found[i].st, held, errors[i]);
+        });
     });
     for (size_t i = 0; i < found.size(); ++i) {
+        if (i % 256 == 0)
+            fs::ProgressStep();
         const Found& f = found[i];
         if (f.entry.endsWith('/')) {
             Impl::Entry e;
