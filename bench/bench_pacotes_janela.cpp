@@ -135,7 +135,7 @@ int main(int argc, char** argv)
         bool fechou = false;
         respostas.durante = [&] {
             w.Command8->click();
-            fechou = !w.close();
+            fechou = w.close();
         };
         w.Command8->click();
         std::printf("  CT-e: 2º clique durante o pacote: %d empacotamentos (1 esperado); janela %s\n",

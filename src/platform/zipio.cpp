@@ -1201,6 +1201,9 @@ bool ZipWriter::Impl::WriteArchive()
             Entry& e = entries[order[next]];
             const bool folder = e.name.endsWith('/') && e.kept < 0;
             if (firstPart && !folder) {
+                // A piece holds a hundred small files, each opened and read, on a busy drive
+                // for seconds: the window answers between them.
+                fs::ProgressStep();
                 if (e.kept >= 0) {
                     keptFile = zip_fopen_index(old, zip_uint64_t(e.kept), ZIP_FL_COMPRESSED);
                     if (!keptFile) {
