@@ -188,6 +188,7 @@ int ListFolder(const QByteArray& folder, std::vector<Listed>& items)
         }
         if (std::strcmp(item->d_name, ".") == 0 || std::strcmp(item->d_name, "..") == 0)
             continue;
+        fs::ProgressStep();  // a folder of five years of PDFs holds tens of thousands of names
         Listed l;
         l.name = QByteArray(item->d_name);
         if (::fstatat(::dirfd(dir), item->d_name, &l.st, AT_SYMLINK_NOFOLLOW) != 0) {
@@ -1459,8 +1460,11 @@ bool ZipWriter::Impl::WriteArchive()
     }
 
     QByteArray central;
-    for (size_t i = 0; i < entries.size(); ++i)
+    for (size_t i = 0; i < entries.size(); ++i) {
+        if (i % 256 == 0)
+            fs::ProgressStep();  // the directory of five years of documents
         CentralRecord(central, entries[i], written[i]);
+    }
     const quint64 count = entries.size();
     const quint64 centralAt = pos, centralSize = quint64(central.size());
     if (!put(central.constData(), central.size()))
