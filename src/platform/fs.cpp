@@ -701,6 +701,7 @@ QStringList ListFiles(const QString& folder, const QString& pattern)
     }
     const bool todos = pattern == u"*.*" || pattern == u"*";
     while (const dirent* e = ::readdir(d)) {
+        ProgressStep();  // a month's folder holds tens of thousands of names
         if (e->d_name[0] == '.') continue;
         if (e->d_type != DT_REG) {
             struct stat st {};
@@ -712,11 +713,19 @@ QStringList ListFiles(const QString& folder, const QString& pattern)
         if (todos || WildcardMatch(pattern, n)) out << n;
     }
     ::closedir(d);
-    std::sort(out.begin(), out.end(), [](const QString& a, const QString& b) {
-        const int c = a.compare(b, Qt::CaseInsensitive);
-        return c != 0 ? c < 0 : a < b;
+    // Each name folded once: a compare without regard to case folds both names every time, and
+    // sorting a month of 80,000 names that way kept the window silent.
+    std::vector<std::pair<QString, qsizetype>> chaves;
+    chaves.reserve(size_t(out.size()));
+    for (qsizetype i = 0; i < out.size(); ++i) chaves.emplace_back(out[i].toCaseFolded(), i);
+    std::sort(chaves.begin(), chaves.end(), [&out](const auto& a, const auto& b) {
+        if (const int c = a.first.compare(b.first); c != 0) return c < 0;
+        return out[a.second] < out[b.second];
     });
-    return out;
+    QStringList ordenados;
+    ordenados.reserve(out.size());
+    for (const auto& c : chaves) ordenados << out[c.second];
+    return ordenados;
 }
 
 namespace {
