@@ -467,12 +467,14 @@ namespace {
 class LeitoresDestinatarios {
 public:
     static constexpr qsizetype kPorLeitura = 50;
+    // More readers than this only contend for the memory they fill, each faster alone.
+    static constexpr int kLeitores = 3;
 
     LeitoresDestinatarios(db::Database& banco, const Periodo& p, const QList<qlonglong>& codigos, bool detalhado)
         : banco_(banco), p_(p), codigos_(codigos), detalhado_(detalhado),
           lotes_((codigos.size() + kPorLeitura - 1) / kPorLeitura), lidos_(size_t(lotes_))
     {
-        const int tarefas = int(std::min<qsizetype>(std::max(1, QThread::idealThreadCount() - 1), lotes_ - 1));
+        const int tarefas = int(std::min<qsizetype>(std::clamp(QThread::idealThreadCount() - 1, 1, kLeitores), lotes_ - 1));
         // What a transaction of this connection wrote and has not committed only it sees.
         caminho_ = tarefas > 0 && !banco.InTransaction() ? banco.path() : QString();
         quantas_ = caminho_.isEmpty() ? 0 : tarefas;
