@@ -9,10 +9,12 @@
 // each against its floor measured in the same run: modaddzip::CompactaPasta alone of the same
 // folder (twice before the windows, the better taken, and once after) and `zip -3 -r -q` of it.
 // Beside each window, how many times its progress line was painted and the widest it got,
-// against the screen's free width.
+// against the screen's free width, and the longest time it handled no event (a timer in its
+// event loop, bench_silencio.h).
 // Run it on a display: xvfb-run -s "-screen 0 1366x768x24" bench_backup_janela [arquivos]
 // (default 160000; runs in a temporary folder, removed at the end).
 #include "bench_instalacao.h"
+#include "bench_silencio.h"
 #include "bench_tempo.h"
 #include "backup/frmbackupendrive.h"
 #include "backup/pastas.h"
@@ -207,11 +209,13 @@ double Piso(const QString& origem, const QString& arquivo)
     return ms;
 }
 
-void Linha(const char* oque, double ms, double piso, const Olho* olho = nullptr)
+void Linha(const char* oque, double ms, double piso, const Olho* olho = nullptr, double silencio = -1)
 {
     std::printf("  %-58s %9.0f ms  %.2fx CompactaPasta", oque, ms, piso > 0 ? ms / piso : 0.0);
     if (olho)
         std::printf("   (linha pintada %d vezes; janela até %d px)", olho->pinturas, olho->largura);
+    if (silencio >= 0)
+        std::printf("   silêncio mais longo %.0f ms", silencio);
     std::printf("\n");
     std::fflush(stdout);
 }
@@ -273,10 +277,12 @@ int main(int argc, char** argv)
         qApp->processEvents();
         w.Dir1->setPath(saida);
         Olho olho(&w, w.lblprogresso);
-        const double ms = Ms([&] { w.Command3->click(); });
+        Silencio silencio;
+        double calado = 0;
+        const double ms = Ms([&] { calado = silencio.Mede([&] { w.Command3->click(); }); });
         if (respostas.mensagens.isEmpty() || !respostas.mensagens.last().startsWith(QStringLiteral("Backup Concluido!")))
             std::printf("  ERRO: %s\n", qPrintable(respostas.mensagens.value(respostas.mensagens.size() - 1)));
-        Linha("F4 \"Backup no pen-drive\" (janela do programa)", ms, piso, &olho);
+        Linha("F4 \"Backup no pen-drive\" (janela do programa)", ms, piso, &olho, calado);
         for (const QString& z : QDir(saida).entryList({QStringLiteral("bkp_*.zip")}, QDir::Files))
             QFile::remove(saida + z);
     }
@@ -299,12 +305,13 @@ int main(int argc, char** argv)
         qint64 ultimoRegistro = 0;
         QObject::connect(w.txtzip, &QLineEdit::textChanged, &w, [&] { ultimoRegistro = relogio.elapsed(); });
         relogio.start();
-        w.Command3->click();
+        Silencio silencio;
+        const double calado = silencio.Mede([&] { w.Command3->click(); });
         const double ms = double(relogio.elapsed());
         if (!respostas.mensagens.last().startsWith(QStringLiteral("Backup concluído com sucesso!")))
             std::printf("  ERRO: %s\n", qPrintable(respostas.mensagens.last()));
         Linha("TarvonelBkp \"Backup no pen-drive\": compactação", double(ultimoRegistro), piso, &olho);
-        Linha("TarvonelBkp: inteiro, com a cópia verificada ao destino", ms, piso);
+        Linha("TarvonelBkp: inteiro, com a cópia verificada ao destino", ms, piso, nullptr, calado);
     }
 
     Linha("CompactaPasta sozinha, de novo (piso)", Piso(raiz, saida + QStringLiteral("piso.zip")), piso);

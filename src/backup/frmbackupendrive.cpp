@@ -4,6 +4,7 @@
 #include "backup/frmconfig.h"
 #include "backup/pastas.h"
 #include "maintenance/backup_pasta.h"
+#include "platform/andamento.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
 #include "platform/fs.h"
@@ -194,21 +195,27 @@ void frmbackupendrive::Command3_Click()
     pbCopiaArquivos->setRange(0, total);
     pbCopiaArquivos->setValue(0);
     QStringList copiados;
-    for (int i = 0; i < total; ++i) {
-        File1->setCurrentRow(i);
-        QCoreApplication::processEvents();
-        Label4->setText(QStringLiteral("Aguarde... Salvando Dados..."));
-        const QString nome = File1->List(i);
-        List2->addItem(nome);
-        QString erro;
-        const QString copia = fs::Join(destino, NomeCopia(nome));
-        zipio::RemoveLeftovers(copia);
-        // A staged archive is deleted only once its copy has been read back whole.
-        if (CopiaVerificada(staging + nome, copia, &erro))
-            copiados << nome;
-        else
-            falhas << erro;
-        pbCopiaArquivos->setValue(copiados.size());
+    // A year's archive takes seconds to copy and to read back: the window answers meanwhile
+    // (closing it and the buttons wait, executando_).
+    {
+        andamento::Periodico copiando([] {});
+        const fs::ProgressScope passos([&copiando] { copiando.Passo(); });
+        for (int i = 0; i < total; ++i) {
+            File1->setCurrentRow(i);
+            QCoreApplication::processEvents();
+            Label4->setText(QStringLiteral("Aguarde... Salvando Dados..."));
+            const QString nome = File1->List(i);
+            List2->addItem(nome);
+            QString erro;
+            const QString copia = fs::Join(destino, NomeCopia(nome));
+            zipio::RemoveLeftovers(copia);
+            // A staged archive is deleted only once its copy has been read back whole.
+            if (CopiaVerificada(staging + nome, copia, &erro))
+                copiados << nome;
+            else
+                falhas << erro;
+            pbCopiaArquivos->setValue(copiados.size());
+        }
     }
     for (const QString& nome : copiados)
         if (fs::FileExists(staging + nome) && !fs::DeleteFile(staging + nome))

@@ -155,7 +155,10 @@ bool CopiaVerificada(const QString& origem, const QString& destino, QString* err
         return falha(porque.isEmpty() ? QStringLiteral("Não foi possível gravar %1.").arg(destino)
                                       : QStringLiteral("Não foi possível gravar %1: %2.").arg(destino, porque));
     }
-    if (!MesmoConteudo(origem, destino))
+    // Reading a year's archive back takes seconds: the window answers meanwhile.
+    bool mesmo = false;
+    fs::RunStepping([&] { mesmo = MesmoConteudo(origem, destino); });
+    if (!mesmo)
         return falha(QStringLiteral("A cópia %1 não confere com o original.").arg(destino));
     if (erro)
         erro->clear();

@@ -44,6 +44,7 @@ QString CopiasNasPastas::Caminho(const QString& arquivo)
         p.caminho = pasta.isEmpty() ? QString() : fs::Folder(fs::Resolve(pasta));
         // Listed in name order without regard to case: the first of a name's spellings is kept.
         for (const QString& n : fs::ListFiles(p.caminho)) {
+            fs::ProgressStep();  // a month's folder holds tens of thousands of names
             p.nomes.insert(n);
             if (const QString k = NomeSemCaixa(n); !p.semCaixa.contains(k))
                 p.semCaixa.insert(k, n);

@@ -17,6 +17,7 @@
 #include <ctime>
 #include <limits>
 #include <mutex>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <thread>
@@ -85,6 +86,16 @@ bool copyAtomic(const QString& src, const QString& dst, bool noReplace)
     const bool ok = !(noReplace && existsOrLink(dst)) && flushFile(temp) == 0 &&
                     ::rename(temp.constData(), QFile::encodeName(dst).constData()) == 0;
     if (!ok) ::unlink(temp.constData());
+    return ok;
+}
+
+// A year's archive copied to a pen drive takes seconds: the window waiting on it keeps
+// answering (RunStepping).
+bool copyAtomicStepping(const QString& src, const QString& dst, bool noReplace)
+{
+    CatchFileSizeSignal();
+    bool ok = false;
+    RunStepping([&] { ok = copyAtomic(src, dst, noReplace); });
     return ok;
 }
 
@@ -566,7 +577,7 @@ bool CopyFile(const QString& src, const QString& dst, bool overwrite)
 {
     QString from, to;
     if (!copyPaths(src, dst, overwrite, &from, &to)) return false;
-    return copyAtomic(from, to, !overwrite);
+    return copyAtomicStepping(from, to, !overwrite);
 }
 
 bool MoveFile(const QString& src, const QString& dst)
@@ -583,7 +594,7 @@ bool MoveFile(const QString& src, const QString& dst)
         if (::rename(f.constData(), t.constData()) == 0) return true;
     }
     if (errno != EXDEV) return false;
-    return copyAtomic(from, to, true) && ::unlink(f.constData()) == 0;
+    return copyAtomicStepping(from, to, true) && ::unlink(f.constData()) == 0;
 }
 
 QString Resolve(const QString& path)
@@ -648,6 +659,10 @@ QString FromWindowsPath(QString path)
 bool WildcardMatch(const QString& pattern, const QString& name)
 {
     if (pattern == u"*.*" || pattern == u"*") return true;
+    // "*-procMDFe.xml": an ending, the pattern of every month's listing. Matched by the loop
+    // below, each name of a month of 80,000 costs hundreds of compares.
+    if (pattern.startsWith(u'*') && pattern.indexOf(u'*', 1) < 0 && !pattern.contains(u'?'))
+        return name.endsWith(QStringView(pattern).mid(1), Qt::CaseInsensitive);
     // Iterative match with one backtrack point for the last '*'.
     qsizetype p = 0, n = 0, star = -1, mark = 0;
     while (n < name.size()) {
@@ -686,6 +701,7 @@ QStringList ListFiles(const QString& folder, const QString& pattern)
     }
     const bool todos = pattern == u"*.*" || pattern == u"*";
     while (const dirent* e = ::readdir(d)) {
+        ProgressStep();  // a month's folder holds tens of thousands of names
         if (e->d_name[0] == '.') continue;
         if (e->d_type != DT_REG) {
             struct stat st {};
@@ -697,11 +713,19 @@ QStringList ListFiles(const QString& folder, const QString& pattern)
         if (todos || WildcardMatch(pattern, n)) out << n;
     }
     ::closedir(d);
-    std::sort(out.begin(), out.end(), [](const QString& a, const QString& b) {
-        const int c = a.compare(b, Qt::CaseInsensitive);
-        return c != 0 ? c < 0 : a < b;
+    // Each name folded once: a compare without regard to case folds both names every time, and
+    // sorting a month of 80,000 names that way kept the window silent.
+    std::vector<std::pair<QString, qsizetype>> chaves;
+    chaves.reserve(size_t(out.size()));
+    for (qsizetype i = 0; i < out.size(); ++i) chaves.emplace_back(out[i].toCaseFolded(), i);
+    std::sort(chaves.begin(), chaves.end(), [&out](const auto& a, const auto& b) {
+        if (const int c = a.first.compare(b.first); c != 0) return c < 0;
+        return out[a.second] < out[b.second];
     });
-    return out;
+    QStringList ordenados;
+    ordenados.reserve(out.size());
+    for (const auto& c : chaves) ordenados << out[c.second];
+    return ordenados;
 }
 
 namespace {
@@ -1239,7 +1263,14 @@ bool CommitTemp(QFile& temp, const QString& target, QString* error, bool keepPer
 {
     bool ok = temp.flush();
     if (!ok) setError(error, temp.errorString());
-    if (ok && flushToDrive(Flush::File, temp.handle(), temp.fileName()) != 0) {
+    // An archive of years of documents takes seconds to reach the drive.
+    int flushed = 0;
+    if (ok) {
+        const int fd = temp.handle();
+        const QString nome = temp.fileName();
+        RunStepping([&] { flushed = flushToDrive(Flush::File, fd, nome); });
+    }
+    if (ok && flushed != 0) {
         setError(error, sysError());
         ok = false;
     }
@@ -1370,6 +1401,35 @@ void ProgressStep()
     if (ProgressScope* p = progressoAtual; p && p->step_) p->step_();
 }
 
+void RunStepping(const std::function<void()>& work)
+{
+    if (!progressoAtual) {
+        work();
+        return;
+    }
+    std::mutex m;
+    std::condition_variable fim;
+    bool feito = false;
+    int erro = 0;
+    std::thread t([&] {
+        work();
+        const int e = errno;
+        std::lock_guard lock(m);
+        erro = e;
+        feito = true;
+        fim.notify_one();
+    });
+    for (;;) {
+        {
+            std::unique_lock lock(m);
+            if (fim.wait_for(lock, std::chrono::milliseconds(20), [&] { return feito; })) break;
+        }
+        ProgressStep();
+    }
+    t.join();
+    errno = erro;
+}
+
 QList<bool> CopyFiles(const QList<FileCopy>& copies)
 {
     QList<bool> copied(copies.size(), false);
@@ -1481,8 +1541,14 @@ QList<bool> CopyFiles(const QList<FileCopy>& copies)
     QSet<dev_t> synced;
     for (auto it = drives.cbegin(); it != drives.cend(); ++it) {
         if (it->fd < 0) continue;
-        if (!written.empty() && flushToDrive(Flush::Drive, it->fd, QFile::decodeName(it->folder)) == 0)
-            synced.insert(it.key());
+        // A month's files take seconds to reach the drive: the window waiting keeps answering.
+        int r = -1;
+        if (!written.empty()) {
+            const int fd = it->fd;
+            const QString pasta = QFile::decodeName(it->folder);
+            RunStepping([&] { r = flushToDrive(Flush::Drive, fd, pasta); });
+        }
+        if (r == 0) synced.insert(it.key());
         ::close(it->fd);
     }
     for (const Written& w : written) {

@@ -56,6 +56,12 @@ private:
 };
 // One step of such a run: nothing without a scope.
 void ProgressStep();
+// A single call of such a run that may keep the drive busy for seconds (a flush of a month's
+// files, the copy of a year's archive, reading it back) with no step of its own: while a scope
+// lives it runs on a thread of its own, the calling thread taking steps meanwhile, and errno is
+// the work's when it returns; without a scope it runs here. The work touches no window nor
+// anything the steps may change.
+void RunStepping(const std::function<void()>& work);
 // Refuses to replace an existing dst, as the file-system object does. Across file systems
 // the file is copied (atomically at dst) and then the source removed.
 bool MoveFile(const QString& src, const QString& dst);

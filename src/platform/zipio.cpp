@@ -188,6 +188,7 @@ int ListFolder(const QByteArray& folder, std::vector<Listed>& items)
         }
         if (std::strcmp(item->d_name, ".") == 0 || std::strcmp(item->d_name, "..") == 0)
             continue;
+        fs::ProgressStep();  // a folder of five years of PDFs holds tens of thousands of names
         Listed l;
         l.name = QByteArray(item->d_name);
         if (::fstatat(::dirfd(dir), item->d_name, &l.st, AT_SYMLINK_NOFOLLOW) != 0) {
@@ -1201,6 +1202,9 @@ bool ZipWriter::Impl::WriteArchive()
             Entry& e = entries[order[next]];
             const bool folder = e.name.endsWith('/') && e.kept < 0;
             if (firstPart && !folder) {
+                // A piece holds a hundred small files, each opened and read, on a busy drive
+                // for seconds: the window answers between them.
+                fs::ProgressStep();
                 if (e.kept >= 0) {
                     keptFile = zip_fopen_index(old, zip_uint64_t(e.kept), ZIP_FL_COMPRESSED);
                     if (!keptFile) {
@@ -1212,6 +1216,9 @@ bool ZipWriter::Impl::WriteArchive()
                 } else {
                     if (e.copy.valid()) {
                         try {
+                            // A large database takes seconds to copy: its window answers meanwhile.
+                            while (e.copy.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready)
+                                fs::ProgressStep();
                             const QString copy = e.copy.get();
                             if (!copy.isEmpty()) {
                                 e.source = QFile::encodeName(copy);
@@ -1435,6 +1442,8 @@ bool ZipWriter::Impl::WriteArchive()
                 return false;
         spare.push_back(std::move(pending.front()));
         pending.pop_front();
+        // A database of hundreds of megabytes is one file: its window answers piece by piece.
+        fs::ProgressStep();
         return true;
     };
 
@@ -1451,8 +1460,11 @@ bool ZipWriter::Impl::WriteArchive()
     }
 
     QByteArray central;
-    for (size_t i = 0; i < entries.size(); ++i)
+    for (size_t i = 0; i < entries.size(); ++i) {
+        if (i % 256 == 0)
+            fs::ProgressStep();  // the directory of five years of documents
         CentralRecord(central, entries[i], written[i]);
+    }
     const quint64 count = entries.size();
     const quint64 centralAt = pos, centralSize = quint64(central.size());
     if (!put(central.constData(), central.size()))
@@ -1766,11 +1778,16 @@ bool ZipWriter::AddFolder(const QString& folder, const QString& entryPrefix, boo
     const HeldDatabases held = FindHeldDatabases();
     std::vector<SourceKind> kinds(found.size(), SourceKind::Plain);
     std::vector<int> errors(found.size(), 0);
-    OnEveryCore(found.size(), [&](size_t i) {
-        if (!found[i].entry.endsWith('/'))
-            kinds[i] = Classify(found[i].path, found[i].st, held, errors[i]);
+    // Opening five years of documents takes a second even on every core: the window answers.
+    fs::RunStepping([&] {
+        OnEveryCore(found.size(), [&](size_t i) {
+            if (!found[i].entry.endsWith('/'))
+                kinds[i] = Classify(found[i].path, found[i].st, held, errors[i]);
+        });
     });
     for (size_t i = 0; i < found.size(); ++i) {
+        if (i % 256 == 0)
+            fs::ProgressStep();
         const Found& f = found[i];
         if (f.entry.endsWith('/')) {
             Impl::Entry e;

@@ -9,8 +9,15 @@
 #include "registers/relclientes.h"
 
 #include <QHash>
+#include <QThread>
 
 #include <algorithm>
+#include <condition_variable>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 namespace histnfs {
@@ -453,18 +460,135 @@ namespace {
 // are read some at a time: one query pair per recipient is prepared and run again for every
 // customer of a long list, while all of them at once would hold every item of the period in
 // memory before the first line is laid out.
+// Reading the recipients' invoices and items (and laying out the items' lines) is most of a long
+// listing's time, and one group of recipients needs nothing of another's: the groups after the
+// first are read on other cores, each reader on a connection of its own to the file, a few groups
+// ahead of the layout, which takes them here in their order.
+class LeitoresDestinatarios {
+public:
+    static constexpr qsizetype kPorLeitura = 50;
+    // More readers than this only contend for the memory they fill, each faster alone.
+    static constexpr int kLeitores = 3;
+
+    LeitoresDestinatarios(db::Database& banco, const Periodo& p, const QList<qlonglong>& codigos, bool detalhado)
+        : banco_(banco), p_(p), codigos_(codigos), detalhado_(detalhado),
+          lotes_((codigos.size() + kPorLeitura - 1) / kPorLeitura), lidos_(size_t(lotes_))
+    {
+        const int tarefas = int(std::min<qsizetype>(std::clamp(QThread::idealThreadCount() - 1, 1, kLeitores), lotes_ - 1));
+        // What a transaction of this connection wrote and has not committed only it sees.
+        caminho_ = tarefas > 0 && !banco.InTransaction() ? banco.path() : QString();
+        quantas_ = caminho_.isEmpty() ? 0 : tarefas;
+        try {
+            for (int t = 0; t < quantas_; ++t)
+                tarefas_.emplace_back([this] { le(); });
+        } catch (const std::system_error&) {
+            // Fewer readers than asked (the system made no more): the others read it all.
+            std::lock_guard trava(m_);
+            quantas_ = int(tarefas_.size());
+        }
+    }
+
+    ~LeitoresDestinatarios()
+    {
+        {
+            std::lock_guard trava(m_);
+            parar_ = true;
+        }
+        mudou_.notify_all();
+        for (std::thread& t : tarefas_)
+            t.join();
+    }
+
+    qsizetype lotes() const { return lotes_; }
+
+    // The group n, read here when no reader took it; a reader's failure is thrown here.
+    std::unique_ptr<NotasDestinatarios> toma(qsizetype n)
+    {
+        std::unique_lock trava(m_);
+        entregue_ = n;
+        mudou_.notify_all();
+        if (quantas_ == 0 || n == 0) {
+            trava.unlock();
+            return std::make_unique<NotasDestinatarios>(banco_, p_, lote(n), detalhado_);
+        }
+        mudou_.wait(trava, [&] { return lidos_[size_t(n)].pronto; });
+        Lido l = std::move(lidos_[size_t(n)]);
+        lidos_[size_t(n)] = {};
+        if (l.falha)
+            std::rethrow_exception(l.falha);
+        return std::move(l.notas);
+    }
+
+    QList<qlonglong> lote(qsizetype n) const { return codigos_.mid(n * kPorLeitura, kPorLeitura); }
+
+private:
+    struct Lido {
+        std::unique_ptr<NotasDestinatarios> notas;
+        std::exception_ptr falha;
+        bool pronto = false;
+    };
+
+    void le()
+    {
+        db::DatabasePtr conexao;
+        for (;;) {
+            qsizetype n = 0;
+            {
+                std::unique_lock trava(m_);
+                // A few groups ahead of the layout: a whole period's items are not held at once.
+                mudou_.wait(trava, [&] {
+                    return parar_ || (proximo_ < lotes_ && proximo_ <= entregue_ + 2 * qsizetype(quantas_));
+                });
+                if (parar_ || proximo_ >= lotes_)
+                    return;
+                n = proximo_++;
+            }
+            Lido l;
+            try {
+                if (!conexao)
+                    conexao = db::OpenSource(caminho_);
+                l.notas = std::make_unique<NotasDestinatarios>(*conexao, p_, lote(n), detalhado_);
+            } catch (...) {
+                l.falha = std::current_exception();
+            }
+            l.pronto = true;
+            {
+                std::lock_guard trava(m_);
+                lidos_[size_t(n)] = std::move(l);
+            }
+            mudou_.notify_all();
+        }
+    }
+
+    db::Database& banco_;
+    const Periodo p_;
+    const QList<qlonglong> codigos_;
+    const bool detalhado_;
+    const qsizetype lotes_;
+    QString caminho_;
+    std::mutex m_;
+    std::condition_variable mudou_;
+    std::vector<Lido> lidos_;
+    qsizetype proximo_ = 1;   // the group 0 is read on the calling thread, at once
+    qsizetype entregue_ = 0;  // the group the layout waits for or lays out
+    bool parar_ = false;
+    int quantas_ = 0;  // readers started
+    std::vector<std::thread> tarefas_;
+};
+
 QStringList BlocosDestinatarios(db::Database& banco, const Periodo& p, const QList<qlonglong>& codigos,
                                 const QStringList* cabecalhos)
 {
-    constexpr qsizetype kPorLeitura = 50;
+    constexpr qsizetype kPorLeitura = LeitoresDestinatarios::kPorLeitura;
     QStringList out;
     SomasPeriodo somas;
-    for (qsizetype inicio = 0; inicio < codigos.size(); inicio += kPorLeitura) {
-        const QList<qlonglong> lote = codigos.mid(inicio, kPorLeitura);
-        const NotasDestinatarios notas(banco, p, lote, cabecalhos != nullptr);
+    LeitoresDestinatarios leitores(banco, p, codigos, cabecalhos != nullptr);
+    for (qsizetype n = 0; n < leitores.lotes(); ++n) {
+        const QList<qlonglong> lote = leitores.lote(n);
+        const std::unique_ptr<NotasDestinatarios> notas = leitores.toma(n);
         for (qsizetype i = 0; i < lote.size(); ++i)
-            BlocoDestinatario(notas.doCliente(lote[i]), cabecalhos ? &(*cabecalhos)[inicio + i] : nullptr, somas,
-                              out);
+            BlocoDestinatario(notas->doCliente(lote[i]), cabecalhos ? &(*cabecalhos)[n * kPorLeitura + i] : nullptr,
+                              somas, out);
     }
     ResumoFinal(somas, out);
     return out;

@@ -218,6 +218,7 @@ QList<pacote::Autorizado> AutorizadosDoMes(db::Database& banco, const QString& t
                 .arg(colunaNumero, colunas, tabela, condicao),
             {db::DateIso(pacote::InicioDoMes(mes)), db::DateIso(pacote::InicioDoMesSeguinte(mes))});
         for (; !rs.Eof(); rs.MoveNext()) {
+            fs::ProgressStep();  // a month of 40,000 documents takes seconds to read
             Linha l{rs["serie"].toString().trimmed(), rs["numero"].toString().trimmed(), rs["Chave"].toString().trimmed(),
                     QDate::fromString(rs["dte"].toString().left(10), Qt::ISODate), {}};
             for (qsizetype i = 0; i < eventos.size(); ++i)

@@ -68,6 +68,8 @@ public:
 protected:
     void Form_Load() override;
     void Form_Activate() override;
+    // Closing while the month's package is gathered would leave it without its window.
+    void Form_Unload(bool& cancel) override;
 
 private:
     // The current row, -1 when the list is empty.
@@ -80,5 +82,7 @@ private:
     std::optional<QString> perguntaData(const QString& prompt, const QString& padrao);
 
     cte::Selecao selecao_;
+    // The month's package is being gathered, packed or mailed: a second click waits for its end.
+    bool enviandoMovimento_ = false;
     db::DatabasePtr banco_;  // held while the list is open
 };

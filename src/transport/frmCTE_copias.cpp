@@ -20,6 +20,7 @@
 #include "transport/mdfe_xml.h"
 
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QLabel>
 #include <QPushButton>
 
@@ -157,8 +158,22 @@ void frmCTE::Command7_Click()
                          cte::PastaPdfDacte(), false);
 }
 
+void frmCTE::Form_Unload(bool& cancel)
+{
+    cancel = enviandoMovimento_;
+}
+
 void frmCTE::Command8_Click()
 {
+    // The gathering lets the window answer: a click that reaches it meanwhile starts nothing.
+    if (enviandoMovimento_)
+        return;
+    enviandoMovimento_ = true;
+    Command8->setEnabled(false);
+    const auto fimDoEnvio = qScopeGuard([this] {
+        enviandoMovimento_ = false;
+        Command8->setEnabled(true);
+    });
     const auto m = dlg::InputBoxEx(QStringLiteral("INFORME A COMPETÊNCIA:"), QStringLiteral("ENVIA MOVIMENTAÇÃO"),
                                    cte::CompetenciaAnterior(clk::Date()));
     if (!m)

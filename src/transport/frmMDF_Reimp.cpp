@@ -26,6 +26,7 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSet>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
@@ -309,8 +310,22 @@ void frmMDF_Reimp::Command1_Click()
 
 void frmMDF_Reimp::Command2_Click() { Unload(); }
 
+void frmMDF_Reimp::Form_Unload(bool& cancel)
+{
+    cancel = enviandoXml_;
+}
+
 void frmMDF_Reimp::Command3_Click()
 {
+    // The gathering lets the window answer: a click that reaches it meanwhile starts nothing.
+    if (enviandoXml_)
+        return;
+    enviandoXml_ = true;
+    Command3->setEnabled(false);
+    const auto fimDoEnvio = qScopeGuard([this] {
+        enviandoXml_ = false;
+        Command3->setEnabled(true);
+    });
     const auto resposta = dlg::InputBoxEx(QStringLiteral("INFOME O MÊS E ANO CONFORME EXEMPLO ABAIXO:\r\n"
                                                          "EXEMPLO.....: JANEIRO DE 2016\r\nDIGITE ASSIM: 012016"),
                                           QStringLiteral("ENVIO DE XML"), clk::Date().toString(QStringLiteral("MMyyyy")));

@@ -80,6 +80,8 @@ public:
 protected:
     void Form_Load() override;
     void Form_Activate() override;
+    // Closing while the month's files are gathered would leave them without their window.
+    void Form_Unload(bool& cancel) override;
 
 private:
     void VerificaEncerramento(int linha);
@@ -94,6 +96,8 @@ private:
     bool posiciona(const QString& serie, const QString& numero);
 
     QString sql_;
+    // The month's files are being gathered or mailed: a second click waits for its end.
+    bool enviandoXml_ = false;
     QVariantList params_;
     db::Recordset Data1;
 };

@@ -628,6 +628,8 @@ TEST(FsPaths, WildcardsIgnoreCase)
         {"*-nfe.xml", "3519-NFe.xml", true}, {"*-nfe.xml", "3519-nfe.err", false},
         {"a*b*c", "aXbYbZc", true},     {"a*b*c", "aXbYbZ", false},    {"", "", true},
         {"ç*", "Çedilha", true},
+        // An ending alone: the name that is only the ending, one shorter, and a folded letter.
+        {"*-procMDFe.xml", "-PROCMDFE.XML", true}, {"*.xml", ".xm", false}, {"*Ç", "aç", true},
     };
     for (const Case& c : cases)
         EXPECT_EQ(fs::WildcardMatch(QString::fromUtf8(c.pattern), QString::fromUtf8(c.name)), c.match)

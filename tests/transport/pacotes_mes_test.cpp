@@ -312,6 +312,39 @@ TEST(PacoteCteDoMes, ALinhaMostraOAndamentoEnquantoReune)
         << antesDoPacote.join(" / ").toStdString();
 }
 
+// While the month's package is gathered (the list answering meanwhile), a second click on its
+// button starts no second package and closing the list ends nothing: one package is packed and
+// mailed, the list stays open, and the button works again once the package is done.
+TEST(PacoteCteDoMes, SegundoCliqueEFecharDuranteOPacoteNaoFazemNada)
+{
+    CteTransmissaoEstrada e;
+    AutorizaCte(e, "1", true);
+    AutorizaCte(e, "2", false);
+    e.inst.escreveDados("email.ini", {"cte@x.com|0", "", "127.0.0.1", "25", "usuario"});
+    e.inst.escrevePrograma("email.ini", {"0"});
+    frmCTE w;
+    ASSERT_TRUE(qtenv::showActive(&w));
+    e.dialogs.onModal<frmcompactapasta>([](frmcompactapasta&) {
+        ADD_FAILURE() << "the package window stayed open";
+        return 0;
+    });
+    e.dialogs.onModal<frmenviaemail>([](frmenviaemail&) { return 0; });
+    bool fechou = true;
+    e.dialogs.queueInput("052026").expectMsg(Q("fora do pacote"), dlg::vbOK, [&] {
+        w.Command8->click();
+        w.Command8_Click();
+        fechou = w.close();
+    });
+    w.Command8_Click();
+    e.dialogs.verify();
+    EXPECT_FALSE(fechou);
+    EXPECT_TRUE(w.isVisible());
+    for (const char* janela : {"frmcompactapasta", "frmenviaemail"})
+        EXPECT_EQ(std::count(e.dialogs.modals().begin(), e.dialogs.modals().end(), QString(janela)), 1) << janela;
+    EXPECT_TRUE(w.Command8->isEnabled());
+    EXPECT_TRUE(w.close());
+}
+
 // A package whose work folder cannot be made (a file of its name in the program folder, which
 // no user's rights get past) is refused with the reason: nothing gathered elsewhere, nothing
 // packed or mailed.
@@ -428,6 +461,34 @@ TEST(PacoteMdfeDoMes, MostraQueReuneAteAJanelaDoEmail)
     EXPECT_TRUE(visivel);
     EXPECT_TRUE(janela);
     EXPECT_FALSE(w.lblprogresso->isVisible());
+}
+
+// While the month's manifests are gathered (the history answering meanwhile), a second click on
+// its button gathers nothing more and closing the history ends nothing: one e-mail window opens,
+// the history stays open, and the button works again once it is done.
+TEST(PacoteMdfeDoMes, SegundoCliqueEFecharDuranteOEnvioNaoFazemNada)
+{
+    MdfeTransmissaoEstrada e;
+    AutorizaMdfe(e, "1", true);
+    AutorizaMdfe(e, "2", false);
+    frmMDF_Reimp w;
+    ASSERT_TRUE(qtenv::showActive(&w));
+    e.dialogs.onModal<frmenviaemail>([](frmenviaemail&) { return 0; });
+    bool fechou = true;
+    e.dialogs.queueInput("052026")
+        .expectMsg(Q("fora do pacote"), dlg::vbOK, [&] {
+            w.Command3->click();
+            w.Command3_Click();
+            fechou = w.close();
+        })
+        .expectMsg("Conta email");
+    w.Command3_Click();
+    e.dialogs.verify();
+    EXPECT_FALSE(fechou);
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_EQ(std::count(e.dialogs.modals().begin(), e.dialogs.modals().end(), QString("frmenviaemail")), 1);
+    EXPECT_TRUE(w.Command3->isEnabled());
+    EXPECT_TRUE(w.close());
 }
 
 TEST(PacoteCteDoMes, DoPrimeiroAoUltimoDiaComOsCancelados)

@@ -1,0 +1,104 @@
+// The month a package bench gathers: June 2026's documents of one company, each authorised and its
+// copy (about 8 KB) filed in the month folder as the monitor leaves it.
+#pragma once
+
+#include "invoice/chave_acesso.h"
+#include "platform/db.h"
+#include "platform/fs.h"
+#include "transport/conhecimento.h"
+#include "transport/cte_copias.h"
+#include "transport/mdfe_xml.h"
+
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <ctime>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+namespace {
+
+constexpr const char* kCnpj = "11222333000181";
+const QDate kMes(2026, 6, 1);
+
+// The key of the company's document of that model, series 1, number n, issued on dte.
+QString Chave(const char* modelo, const QDate& dte, int n)
+{
+    saida::DadosChave d;
+    d.cUF = QStringLiteral("35");
+    d.data = dte;
+    d.cnpj = QString::fromLatin1(kCnpj);
+    d.modelo = QString::fromLatin1(modelo);
+    d.serie = QStringLiteral("1");
+    d.numero = QString::number(n);
+    d.cNF = QStringLiteral("%1").arg(n % 100000000, 8, 10, QChar('0'));
+    return saida::MontaChaveAcesso(d).value_or(QString());
+}
+
+// The day of the month the document n was issued on: spread over the month, as a month's are.
+QDate Dia(int n) { return kMes.addDays(n % kMes.daysInMonth()); }
+
+// An authorised document of about 8 KB as the monitor files it: its key, its type of operation,
+// filler in the shape of items, and the authority's protocol in the company's environment.
+QByteArray Conteudo(const QString& chave, const char* raiz, const char* prot, const char* elementoChave)
+{
+    const QByteArray k = chave.toLatin1();
+    QByteArray x = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><" + QByteArray(raiz) + " versao=\"4.00\"><ide><tpNF>1</tpNF>"
+                   "</ide><chave>" + k + "</chave>";
+    while (x.size() < 7600)
+        x += "<det nItem=\"1\"><prod><cProd>000123</cProd><xProd>PRODUTO DE TESTE</xProd><NCM>84713012</NCM>"
+             "<vProd>123.45</vProd></prod></det>";
+    return x + "<" + prot + "><infProt><tpAmb>2</tpAmb><" + elementoChave + ">" + k + "</" + elementoChave
+           + "><nProt>135260000000001</nProt><cStat>100</cStat></infProt></" + prot + "></" + QByteArray(raiz) + ">";
+}
+
+void Escreve(const QString& caminho, const QByteArray& conteudo)
+{
+    QDir().mkpath(QFileInfo(caminho).path());
+    QFile f(caminho);
+    if (f.open(QIODevice::WriteOnly))
+        f.write(conteudo);
+}
+
+// Filed over the month, as the monitor files them: none written a moment ago.
+void Envelhece(const QString& pasta)
+{
+    timespec t[2] {};
+    clock_gettime(CLOCK_REALTIME, &t[0]);
+    t[0].tv_sec -= 86400;
+    t[1] = t[0];
+    for (const QString& n : QDir(pasta).entryList(QDir::Files))
+        utimensat(AT_FDCWD, QFile::encodeName(pasta + n).constData(), t, 0);
+}
+
+// The month's n CT-e as their owner leaves them authorised, each copy filed.
+void ConhecimentosDoMes(db::Database& ctes, int n)
+{
+    db::Transaction t(ctes.shared_from_this());
+    for (int i = 1; i <= n; ++i) {
+        const QString chave = Chave("57", Dia(i), i);
+        ctes.Execute(QStringLiteral("insert into cte (serie, ctenr, ctenumero, dte, ok, Chave, VrCte) "
+                                    "values ('1', ?, ?, ?, 'A', ?, 100)"),
+                     {QString::number(i), i, Dia(i).toString(Qt::ISODate), chave});
+        Escreve(cte::XmlAutorizado(Dia(i), chave), Conteudo(chave, "cteProc", "protCTe", "chCTe"));
+    }
+    t.Commit();
+}
+
+// The month's n manifests as their owner leaves them authorised, each copy filed.
+void ManifestosDoMes(db::Database& banco, int n)
+{
+    db::Transaction t(banco.shared_from_this());
+    for (int i = 1; i <= n; ++i) {
+        const QString chave = Chave("58", Dia(i), i);
+        banco.Execute(QStringLiteral("insert into mdf (serie, mdfnr, ok, Chave, dte) values ('1', ?, 'S', ?, ?)"),
+                      {QString::number(i), chave, Dia(i).toString(Qt::ISODate)});
+        Escreve(fs::Join(mdfe::PastaMesAutorizados(Dia(i)), mdfe::ArquivoAutorizado(chave)),
+                Conteudo(chave, "mdfeProc", "protMDFe", "chMDFe"));
+    }
+    t.Commit();
+}
+
+}  // namespace
