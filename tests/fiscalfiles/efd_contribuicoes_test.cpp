@@ -461,7 +461,7 @@ TEST_F(EfdContribuicoes, BaseExternaProcuraPelaReferencia)
         ASSERT_TRUE(gera(p).completo);
         EXPECT_EQ(irmao.modoDiario(), "wal");
     }
-    EXPECT_EQ(registros("0200"), QStringList{"|0200|R9|Produto Externo|SEM GTIN||UN|00|84719012||84||8|"});
+    EXPECT_EQ(registros("0200"), QStringList{"|0200|R9|Produto Externo|SEM GTIN||UN|00|84719012||84||7,50|"});
     EXPECT_EQ(registros("M410"), QStringList{"|M410|101|20,00|||"});
     // A code of the local table is no code of the external one.
     inst.item("1", {{"cdbarra", "P001"}});
