@@ -1,4 +1,5 @@
 #include "platform/fs.h"
+#include "platform/trava_pasta.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -23,6 +24,7 @@
 #include <atomic>
 #include <linux/magic.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/inotify.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -1204,7 +1206,11 @@ std::function<int(Flush, const QString&)>& FlushHook()
     return hook;
 }
 
-// The flush of fd (path open) to the drive: 0, or -1 with errno.
+bool EmProgresso();
+
+// The flush of fd (path open) to the drive: 0, or -1 with errno. A drive's flush after a month's
+// copy takes seconds: under a window that follows the run (a progress scope) it is made on a
+// thread of its own while this thread goes on taking steps, so that the window answers.
 int flushToDrive(Flush kind, int fd, const QString& path)
 {
     if (const auto& hook = FlushHook()) {
@@ -1213,7 +1219,30 @@ int flushToDrive(Flush kind, int fd, const QString& path)
             return -1;
         }
     }
-    return kind == Flush::Drive ? ::syncfs(fd) : ::fsync(fd);
+    const auto flush = [kind, fd] { return kind == Flush::Drive ? ::syncfs(fd) : ::fsync(fd); };
+    if (!EmProgresso()) return flush();
+    std::mutex m;
+    std::condition_variable cv;
+    bool feito = false;
+    int r = 0, erro = 0;
+    std::thread t([&] {
+        const int rr = flush();
+        const int e = errno;
+        const std::lock_guard<std::mutex> g(m);
+        r = rr;
+        erro = e;
+        feito = true;
+        cv.notify_one();
+    });
+    for (std::unique_lock<std::mutex> l(m); !feito;) {
+        if (cv.wait_for(l, std::chrono::milliseconds(40), [&] { return feito; })) break;
+        l.unlock();
+        ProgressStep();
+        l.lock();
+    }
+    t.join();
+    errno = erro;
+    return r;
 }
 
 // A closed file's flush to the drive: 0, or -1 with errno.
@@ -1336,6 +1365,8 @@ QByteArray CopiaParaTemporario(int in, const struct stat& st, const QByteArray& 
             if (ok) feito += w;
         }
         if (!ok) break;
+        // A large file (a month's archive) is a run of its own.
+        if (st.st_size > qint64(chunk.size())) ProgressStep();
     }
     if (ok) {
         // The mode's bits as they are; a drive that keeps no modes (FAT) refuses: no matter.
@@ -1369,6 +1400,10 @@ void ProgressStep()
 {
     if (ProgressScope* p = progressoAtual; p && p->step_) p->step_();
 }
+
+namespace {
+bool EmProgresso() { return progressoAtual != nullptr; }
+}  // namespace
 
 QList<bool> CopyFiles(const QList<FileCopy>& copies)
 {
@@ -1598,6 +1633,27 @@ QString WriteFailureReason(const QString& folder, int error, quint64 size)
         return why.isEmpty() ? QStringLiteral("o disco de destino não aceita um arquivo desse tamanho") : why;
     }
     return TooLargeFor(folder, size);
+}
+
+FolderHold::FolderHold(const QString& folder)
+{
+    const QByteArray caminho = QFile::encodeName(Resolve(folder));
+    const int fd = ::open(caminho.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        state_ = errno == EWOULDBLOCK ? State::InUse : State::Error;
+        ::close(fd);
+        return;
+    }
+    fd_ = fd;
+    state_ = State::Held;
+}
+
+FolderHold::~FolderHold()
+{
+    if (fd_ >= 0)
+        ::close(fd_);
 }
 
 }  // namespace fs
