@@ -537,6 +537,7 @@ int RegistraDesfechosPendentes(const db::DatabasePtr& banco, QStringList* ilegiv
     for (const Entrega& e : EntregasAbertas(*banco)) {
         if (e.tipo != Pedido::Cancelamento || !ChaveValida(e.chave))
             continue;
+        fs::ProgressStep();  // one step per answer: a window waiting on the recording answers
         bool gravado = false;
         db::Repete(banco, [&] {
             gravado = cancelamento::RegistraCancelamentoRespondido(*banco, e.serie, NfnrDaNota(*banco, e.serie, e.numero),
@@ -1399,9 +1400,11 @@ int RegistraDesfechosArquivados(const db::DatabasePtr& banco, QStringList* ilegi
             pendentes.append({nota["serie"].toString(), nota["nfnr"].toString()});
     nota.Close();
     int n = 0;
-    for (const auto& [serie, numero] : pendentes)
+    for (const auto& [serie, numero] : pendentes) {
+        fs::ProgressStep();  // one step per invoice still out: a window waiting on this answers
         if (RegistraDesfechoArquivado(banco, serie, numero, ilegiveis))
             ++n;
+    }
     return n;
 }
 
