@@ -25,6 +25,7 @@
 // Usage: bench_pacote_mes [documentos...]   (default 2000 40000; runs in a temporary folder)
 #include "bench_tempo.h"
 #include "bench_instalacao.h"
+#include "bench_notas_mes.h"
 #include "invoice/chave_acesso.h"
 #include "nfe/estado_nfe.h"
 #include "nfe/monitor_pastas.h"
@@ -63,8 +64,7 @@
 
 namespace {
 
-constexpr const char* kCnpj = "11222333000181";
-const QDate kMes(2026, 6, 1);
+using namespace benchmes;
 
 struct Tempo {
     double parede = 0;    // ms
@@ -78,89 +78,6 @@ Tempo Mede(const std::function<void()>& f)
     t.parede = Ms(f);
     t.processo = 1000.0 * double(std::clock() - c0) / CLOCKS_PER_SEC;
     return t;
-}
-
-// The key of the company's document of that model, series 1, number n, issued on dte.
-QString Chave(const char* modelo, const QDate& dte, int n)
-{
-    saida::DadosChave d;
-    d.cUF = QStringLiteral("35");
-    d.data = dte;
-    d.cnpj = QString::fromLatin1(kCnpj);
-    d.modelo = QString::fromLatin1(modelo);
-    d.serie = QStringLiteral("1");
-    d.numero = QString::number(n);
-    d.cNF = QStringLiteral("%1").arg(n % 100000000, 8, 10, QChar('0'));
-    return saida::MontaChaveAcesso(d).value_or(QString());
-}
-
-// The day of the month the document n was issued on: spread over the month, as a month's are.
-QDate Dia(int n) { return kMes.addDays(n % kMes.daysInMonth()); }
-
-// An authorised document of about 8 KB as the monitor files it: its key, its type of operation,
-// filler in the shape of items, and the authority's protocol in the company's environment.
-QByteArray Conteudo(const QString& chave, const char* raiz, const char* prot, const char* elementoChave)
-{
-    const QByteArray k = chave.toLatin1();
-    QByteArray x = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><" + QByteArray(raiz) + " versao=\"4.00\"><ide><tpNF>1</tpNF>"
-                   "</ide><chave>" + k + "</chave>";
-    while (x.size() < 7600)
-        x += "<det nItem=\"1\"><prod><cProd>000123</cProd><xProd>PRODUTO DE TESTE</xProd><NCM>84713012</NCM>"
-             "<vProd>123.45</vProd></prod></det>";
-    return x + "<" + prot + "><infProt><tpAmb>2</tpAmb><" + elementoChave + ">" + k + "</" + elementoChave
-           + "><nProt>135260000000001</nProt><cStat>100</cStat></infProt></" + prot + "></" + QByteArray(raiz) + ">";
-}
-
-void Escreve(const QString& caminho, const QByteArray& conteudo)
-{
-    QDir().mkpath(QFileInfo(caminho).path());
-    QFile f(caminho);
-    if (f.open(QIODevice::WriteOnly))
-        f.write(conteudo);
-}
-
-// Filed over the month, as the monitor files them: none written a moment ago.
-void Envelhece(const QString& pasta)
-{
-    timespec t[2] {};
-    clock_gettime(CLOCK_REALTIME, &t[0]);
-    t[0].tv_sec -= 86400;
-    t[1] = t[0];
-    for (const QString& n : QDir(pasta).entryList(QDir::Files))
-        utimensat(AT_FDCWD, QFile::encodeName(pasta + n).constData(), t, 0);
-}
-
-// The month's n NF-e, each authorised and filed. The first is keyed, handed over and authorised
-// by the owner's routines from the copy the monitor filed; the others are its rows as the owner
-// left them, written again under their own number, day and key, their copies filed beside it.
-void NotasDoMes(const db::DatabasePtr& banco, int n)
-{
-    nfe::estado::GaranteTabelaEntregas(*banco);
-    const QString anoMes = kMes.toString(QStringLiteral("MMyyyy"));
-    db::Transaction t(banco);
-    const QString primeira = Chave("55", Dia(1), 1);
-    banco->Execute(QStringLiteral("insert into nf_dados (serie, nfnr, dte, ok, Chave, cfop1, cdcli, nmcli) "
-                                  "values ('1', '1', ?, 'N', ?, '5102', 1, 'CLIENTE')"),
-                   {db::DateIso(Dia(1)), primeira});
-    nfe::estado::RegistraEntrega(banco, QStringLiteral("1"), QStringLiteral("1"), 1, primeira);
-    Escreve(nfe::ArquivoAutorizado(anoMes, primeira), Conteudo(primeira, "nfeProc", "protNFe", "chNFe"));
-    if (!nfe::estado::RegistraProtocolo(banco, QStringLiteral("1"), QStringLiteral("1"),
-                                        nfe::ArquivoAutorizado(anoMes, primeira)).gravado)
-        std::printf("  ERRO: a primeira NF-e não foi registrada autorizada\n");
-    const QString dados = ColunasMenos(*banco, QStringLiteral("nf_dados"),
-                                       {QStringLiteral("nfnr"), QStringLiteral("Chave"), QStringLiteral("dte")});
-    const QString entregas =
-        ColunasMenos(*banco, QStringLiteral("nf_entregas"), {QStringLiteral("nfnr"), QStringLiteral("Chave")});
-    for (int i = 2; i <= n; ++i) {
-        const QString chave = Chave("55", Dia(i), i);
-        const QVariantList p{QString::number(i), chave, db::DateIso(Dia(i))};
-        banco->Execute(QStringLiteral("insert into nf_dados (nfnr, Chave, dte, %1) select ?, ?, ?, %1 from nf_dados "
-                                      "where serie = '1' and nfnr = '1'").arg(dados), p);
-        banco->Execute(QStringLiteral("insert into nf_entregas (nfnr, Chave, %1) select ?, ?, %1 from nf_entregas "
-                                      "where serie = '1' and nfnr = '1'").arg(entregas), {p[0], p[1]});
-        Escreve(nfe::ArquivoAutorizado(anoMes, chave), Conteudo(chave, "nfeProc", "protNFe", "chNFe"));
-    }
-    t.Commit();
 }
 
 // The month's n CT-e as their owner leaves them authorised, each copy filed.
