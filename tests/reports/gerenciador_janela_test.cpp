@@ -546,6 +546,7 @@ TEST_F(GerenciadorNfeJanela, DuasCopiasPeloMonitorCadaUmaEnviaOSeuMes)
     DialogScript s;
     QMap<QString, QMap<QString, QByteArray>> enviado;  // by month: the attachment as the monitor sent it
     QStringList listados;
+    s.onModal<frmcompactapasta>([](frmcompactapasta&) { return 0; });
     s.onModal<frmEnviaEmailACBR>([&](frmEnviaEmailACBR& e) {
         listados << itens(e.List1);
         if (e.TipoEmail == "122024") {
