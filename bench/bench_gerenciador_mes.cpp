@@ -63,12 +63,23 @@ public:
 private:
     void nota()
     {
-        maior_ = std::max(maior_, double(relogio_.nsecsElapsed()) / 1e6);
+        const double gap = double(relogio_.nsecsElapsed()) / 1e6;
+        if (gap > maior_) {
+            maior_ = gap;
+            // Where it ended, on the system's monotonic clock: a profile taken with that clock
+            // (perf record -k CLOCK_MONOTONIC) shows what the window was doing meanwhile.
+            timespec t {};
+            clock_gettime(CLOCK_MONOTONIC, &t);
+            fimMaior_ = double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+        }
         relogio_.restart();
     }
     QTimer timer_;
     QElapsedTimer relogio_;
     double maior_ = 0;
+
+public:
+    double fimMaior_ = 0;  // seconds, CLOCK_MONOTONIC
 };
 
 // Answers the click's questions in order, notes its messages, shows the packing window for real
@@ -100,7 +111,7 @@ public:
 };
 
 struct Clique {
-    double parede = 0, processador = 0, silencio = 0;
+    double parede = 0, processador = 0, silencio = 0, fimSilencio = 0;
 };
 
 Clique Mede(Vigia& vigia, const std::function<void()>& f)
@@ -110,14 +121,15 @@ Clique Mede(Vigia& vigia, const std::function<void()>& f)
     vigia.Comeca();
     c.parede = Ms(f);
     c.silencio = vigia.Para();
+    c.fimSilencio = vigia.fimMaior_;
     c.processador = Processador() - p0;
     return c;
 }
 
 void Linha(const char* oque, const Clique& c)
 {
-    std::printf("  %-58s %8.0f ms (processador %7.0f ms)   maior silêncio %6.0f ms%s\n", oque, c.parede,
-                c.processador, c.silencio, c.silencio > 500 ? "   ACIMA DE MEIO SEGUNDO" : "");
+    std::printf("  %-58s %8.0f ms (processador %7.0f ms)   maior silêncio %6.0f ms (até %.3f)%s\n", oque, c.parede,
+                c.processador, c.silencio, c.fimSilencio, c.silencio > 500 ? "   ACIMA DE MEIO SEGUNDO" : "");
     std::fflush(stdout);
 }
 

@@ -851,8 +851,11 @@ void RemoveLeftovers(const QByteArray& folder)
     DIR* d = ::opendir(dir.constData());
     if (!d) return;
     std::vector<QByteArray> found;
-    while (const dirent* item = ::readdir(d))
+    qint64 seen = 0;
+    while (const dirent* item = ::readdir(d)) {
+        if ((++seen & 1023) == 0) ProgressStep();  // a month's package folder is tens of thousands
         if (IsTempName(QByteArray(item->d_name))) found.emplace_back(dir + item->d_name);
+    }
     ::closedir(d);
     for (const QByteArray& path : found) RemoveLeftover(path);
 }
