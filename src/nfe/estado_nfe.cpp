@@ -608,6 +608,8 @@ int RegistraDesfechosPendentes(const db::DatabasePtr& banco, QStringList* ilegiv
             QElapsedTimer relogio;
             relogio.start();
             db::Transaction t(banco);
+            // No step inside the transaction: what the window runs at a step never meets it open.
+            const fs::ProgressScope semPassos({});
             for (fim = i; fim < canceladas.size() && (fim == i || relogio.elapsed() < kLoteMs); ++fim) {
                 const Entrega& e = canceladas[fim];
                 gravados += cancelamento::RegistraCancelamentoRespondido(*banco, e.serie,

@@ -687,7 +687,9 @@ QStringList ListFiles(const QString& folder, const QString& pattern)
         return out;
     }
     const bool todos = pattern == u"*.*" || pattern == u"*";
+    qint64 vistos = 0;
     while (const dirent* e = ::readdir(d)) {
+        if ((++vistos & 1023) == 0) ProgressStep();  // a month's folder is tens of thousands of names
         if (e->d_name[0] == '.') continue;
         if (e->d_type != DT_REG) {
             struct stat st {};

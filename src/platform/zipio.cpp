@@ -188,6 +188,8 @@ int ListFolder(const QByteArray& folder, std::vector<Listed>& items)
         }
         if (std::strcmp(item->d_name, ".") == 0 || std::strcmp(item->d_name, "..") == 0)
             continue;
+        if ((items.size() & 1023) == 1023)
+            fs::ProgressStep();  // a month's package is a folder of tens of thousands
         Listed l;
         l.name = QByteArray(item->d_name);
         if (::fstatat(::dirfd(dir), item->d_name, &l.st, AT_SYMLINK_NOFOLLOW) != 0) {
