@@ -1,8 +1,14 @@
-// The month a package bench gathers: June 2026's documents of one company, each authorised and its
-// copy (about 8 KB) filed in the month folder as the monitor leaves it.
+// The month a package bench gathers: June 2026's documents of one company (NF-e, CT-e and
+// manifests), each recorded authorised by its owner and its copy (about 8 KB) filed in the month
+// folder as the monitor leaves it. Shared by the benches of the month's packages and of the
+// windows that gather them.
 #pragma once
 
+#include "bench_instalacao.h"
 #include "invoice/chave_acesso.h"
+#include "nfe/entregas_nfe.h"
+#include "nfe/estado_nfe.h"
+#include "nfe/monitor_pastas.h"
 #include "platform/db.h"
 #include "platform/fs.h"
 #include "transport/conhecimento.h"
@@ -14,17 +20,18 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cstdio>
 #include <ctime>
 #include <fcntl.h>
 #include <sys/stat.h>
 
-namespace {
+namespace benchmes {
 
 constexpr const char* kCnpj = "11222333000181";
-const QDate kMes(2026, 6, 1);
+inline const QDate kMes(2026, 6, 1);
 
 // The key of the company's document of that model, series 1, number n, issued on dte.
-QString Chave(const char* modelo, const QDate& dte, int n)
+inline QString Chave(const char* modelo, const QDate& dte, int n)
 {
     saida::DadosChave d;
     d.cUF = QStringLiteral("35");
@@ -38,11 +45,11 @@ QString Chave(const char* modelo, const QDate& dte, int n)
 }
 
 // The day of the month the document n was issued on: spread over the month, as a month's are.
-QDate Dia(int n) { return kMes.addDays(n % kMes.daysInMonth()); }
+inline QDate Dia(int n) { return kMes.addDays(n % kMes.daysInMonth()); }
 
 // An authorised document of about 8 KB as the monitor files it: its key, its type of operation,
 // filler in the shape of items, and the authority's protocol in the company's environment.
-QByteArray Conteudo(const QString& chave, const char* raiz, const char* prot, const char* elementoChave)
+inline QByteArray Conteudo(const QString& chave, const char* raiz, const char* prot, const char* elementoChave)
 {
     const QByteArray k = chave.toLatin1();
     QByteArray x = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><" + QByteArray(raiz) + " versao=\"4.00\"><ide><tpNF>1</tpNF>"
@@ -54,7 +61,7 @@ QByteArray Conteudo(const QString& chave, const char* raiz, const char* prot, co
            + "><nProt>135260000000001</nProt><cStat>100</cStat></infProt></" + prot + "></" + QByteArray(raiz) + ">";
 }
 
-void Escreve(const QString& caminho, const QByteArray& conteudo)
+inline void Escreve(const QString& caminho, const QByteArray& conteudo)
 {
     QDir().mkpath(QFileInfo(caminho).path());
     QFile f(caminho);
@@ -63,7 +70,7 @@ void Escreve(const QString& caminho, const QByteArray& conteudo)
 }
 
 // Filed over the month, as the monitor files them: none written a moment ago.
-void Envelhece(const QString& pasta)
+inline void Envelhece(const QString& pasta)
 {
     timespec t[2] {};
     clock_gettime(CLOCK_REALTIME, &t[0]);
@@ -73,8 +80,41 @@ void Envelhece(const QString& pasta)
         utimensat(AT_FDCWD, QFile::encodeName(pasta + n).constData(), t, 0);
 }
 
+// The month's n NF-e, each authorised and filed. The first is keyed, handed over and authorised
+// by the owner's routines from the copy the monitor filed; the others are its rows as the owner
+// left them, written again under their own number, day and key, their copies filed beside it.
+inline void NotasDoMes(const db::DatabasePtr& banco, int n)
+{
+    nfe::estado::GaranteTabelaEntregas(*banco);
+    const QString anoMes = kMes.toString(QStringLiteral("MMyyyy"));
+    db::Transaction t(banco);
+    const QString primeira = Chave("55", Dia(1), 1);
+    banco->Execute(QStringLiteral("insert into nf_dados (serie, nfnr, dte, ok, Chave, cfop1, cdcli, nmcli) "
+                                  "values ('1', '1', ?, 'N', ?, '5102', 1, 'CLIENTE')"),
+                   {db::DateIso(Dia(1)), primeira});
+    nfe::estado::RegistraEntrega(banco, QStringLiteral("1"), QStringLiteral("1"), 1, primeira);
+    Escreve(nfe::ArquivoAutorizado(anoMes, primeira), Conteudo(primeira, "nfeProc", "protNFe", "chNFe"));
+    if (!nfe::estado::RegistraProtocolo(banco, QStringLiteral("1"), QStringLiteral("1"),
+                                        nfe::ArquivoAutorizado(anoMes, primeira)).gravado)
+        std::printf("  ERRO: a primeira NF-e não foi registrada autorizada\n");
+    const QString dados = ColunasMenos(*banco, QStringLiteral("nf_dados"),
+                                       {QStringLiteral("nfnr"), QStringLiteral("Chave"), QStringLiteral("dte")});
+    const QString entregas =
+        ColunasMenos(*banco, QStringLiteral("nf_entregas"), {QStringLiteral("nfnr"), QStringLiteral("Chave")});
+    for (int i = 2; i <= n; ++i) {
+        const QString chave = Chave("55", Dia(i), i);
+        const QVariantList p{QString::number(i), chave, db::DateIso(Dia(i))};
+        banco->Execute(QStringLiteral("insert into nf_dados (nfnr, Chave, dte, %1) select ?, ?, ?, %1 from nf_dados "
+                                      "where serie = '1' and nfnr = '1'").arg(dados), p);
+        banco->Execute(QStringLiteral("insert into nf_entregas (nfnr, Chave, %1) select ?, ?, %1 from nf_entregas "
+                                      "where serie = '1' and nfnr = '1'").arg(entregas), {p[0], p[1]});
+        Escreve(nfe::ArquivoAutorizado(anoMes, chave), Conteudo(chave, "nfeProc", "protNFe", "chNFe"));
+    }
+    t.Commit();
+}
+
 // The month's n CT-e as their owner leaves them authorised, each copy filed.
-void ConhecimentosDoMes(db::Database& ctes, int n)
+inline void ConhecimentosDoMes(db::Database& ctes, int n)
 {
     db::Transaction t(ctes.shared_from_this());
     for (int i = 1; i <= n; ++i) {
@@ -88,7 +128,7 @@ void ConhecimentosDoMes(db::Database& ctes, int n)
 }
 
 // The month's n manifests as their owner leaves them authorised, each copy filed.
-void ManifestosDoMes(db::Database& banco, int n)
+inline void ManifestosDoMes(db::Database& banco, int n)
 {
     db::Transaction t(banco.shared_from_this());
     for (int i = 1; i <= n; ++i) {
@@ -101,4 +141,4 @@ void ManifestosDoMes(db::Database& banco, int n)
     t.Commit();
 }
 
-}  // namespace
+}  // namespace benchmes

@@ -64,6 +64,8 @@
 
 namespace {
 
+using namespace benchmes;
+
 struct Tempo {
     double parede = 0;    // ms
     double processo = 0;  // ms of processor
@@ -76,39 +78,6 @@ Tempo Mede(const std::function<void()>& f)
     t.parede = Ms(f);
     t.processo = 1000.0 * double(std::clock() - c0) / CLOCKS_PER_SEC;
     return t;
-}
-
-// The month's n NF-e, each authorised and filed. The first is keyed, handed over and authorised
-// by the owner's routines from the copy the monitor filed; the others are its rows as the owner
-// left them, written again under their own number, day and key, their copies filed beside it.
-void NotasDoMes(const db::DatabasePtr& banco, int n)
-{
-    nfe::estado::GaranteTabelaEntregas(*banco);
-    const QString anoMes = kMes.toString(QStringLiteral("MMyyyy"));
-    db::Transaction t(banco);
-    const QString primeira = Chave("55", Dia(1), 1);
-    banco->Execute(QStringLiteral("insert into nf_dados (serie, nfnr, dte, ok, Chave, cfop1, cdcli, nmcli) "
-                                  "values ('1', '1', ?, 'N', ?, '5102', 1, 'CLIENTE')"),
-                   {db::DateIso(Dia(1)), primeira});
-    nfe::estado::RegistraEntrega(banco, QStringLiteral("1"), QStringLiteral("1"), 1, primeira);
-    Escreve(nfe::ArquivoAutorizado(anoMes, primeira), Conteudo(primeira, "nfeProc", "protNFe", "chNFe"));
-    if (!nfe::estado::RegistraProtocolo(banco, QStringLiteral("1"), QStringLiteral("1"),
-                                        nfe::ArquivoAutorizado(anoMes, primeira)).gravado)
-        std::printf("  ERRO: a primeira NF-e não foi registrada autorizada\n");
-    const QString dados = ColunasMenos(*banco, QStringLiteral("nf_dados"),
-                                       {QStringLiteral("nfnr"), QStringLiteral("Chave"), QStringLiteral("dte")});
-    const QString entregas =
-        ColunasMenos(*banco, QStringLiteral("nf_entregas"), {QStringLiteral("nfnr"), QStringLiteral("Chave")});
-    for (int i = 2; i <= n; ++i) {
-        const QString chave = Chave("55", Dia(i), i);
-        const QVariantList p{QString::number(i), chave, db::DateIso(Dia(i))};
-        banco->Execute(QStringLiteral("insert into nf_dados (nfnr, Chave, dte, %1) select ?, ?, ?, %1 from nf_dados "
-                                      "where serie = '1' and nfnr = '1'").arg(dados), p);
-        banco->Execute(QStringLiteral("insert into nf_entregas (nfnr, Chave, %1) select ?, ?, %1 from nf_entregas "
-                                      "where serie = '1' and nfnr = '1'").arg(entregas), {p[0], p[1]});
-        Escreve(nfe::ArquivoAutorizado(anoMes, chave), Conteudo(chave, "nfeProc", "protNFe", "chNFe"));
-    }
-    t.Commit();
 }
 
 // The floor: the same files copied by a plain loop into a new folder, then one sync of its drive.

@@ -31,6 +31,8 @@
 #include <cstdio>
 #include <optional>
 
+using namespace benchmes;
+
 namespace {
 
 // Answers every dialog of a click: the month to the question, Yes to a question, OK to a message;

@@ -10,9 +10,6 @@
 #include <QStorageInfo>
 
 #include <cerrno>
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
 
 namespace bkp {
 
@@ -66,26 +63,17 @@ QString PastaStaging(const QString& pastaPrograma)
     return fs::Folder(fs::Resolve(fs::Join(pastaPrograma, QStringLiteral("TempBkp"))));
 }
 
-TravaStaging::TravaStaging(const QString& staging)
-{
-    // The folder itself is held: no file of its own that a listing or a backup would meet.
-    const QByteArray caminho = QFile::encodeName(fs::Resolve(staging));
-    const int fd = ::open(caminho.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return;
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        estado_ = errno == EWOULDBLOCK ? Estado::EmUso : Estado::Erro;
-        ::close(fd);
-        return;
-    }
-    fd_ = fd;
-    estado_ = Estado::Obtida;
-}
+TravaStaging::TravaStaging(const QString& staging) : trava_(std::make_unique<fs::FolderHold>(staging)) {}
 
-TravaStaging::~TravaStaging()
+TravaStaging::~TravaStaging() = default;
+
+TravaStaging::Estado TravaStaging::estado() const
 {
-    if (fd_ >= 0)
-        ::close(fd_);
+    switch (trava_->state()) {
+    case fs::FolderHold::State::Held: return Estado::Obtida;
+    case fs::FolderHold::State::InUse: return Estado::EmUso;
+    default: return Estado::Erro;
+    }
 }
 
 QString NomeStaging(const QDateTime& momento, int posicao)

@@ -2,10 +2,13 @@
 // backup run, free of widgets: staged archive names, sizes, free space and the verified copy.
 #pragma once
 
+#include "platform/trava_pasta.h"
+
 #include <QDateTime>
 #include <QList>
 #include <QString>
 #include <functional>
+#include <memory>
 #include <QStringList>
 #include <optional>
 
@@ -52,11 +55,10 @@ public:
     ~TravaStaging();
     TravaStaging(const TravaStaging&) = delete;
     TravaStaging& operator=(const TravaStaging&) = delete;
-    Estado estado() const { return estado_; }
+    Estado estado() const;
 
 private:
-    int fd_ = -1;
-    Estado estado_ = Estado::Erro;
+    std::unique_ptr<fs::FolderHold> trava_;
 };
 
 // "Bkp_" + yyyyMMddhhmmss + "_" + position + ".zip".

@@ -719,9 +719,11 @@ int RegistraRespostas(const db::DatabasePtr& banco, const QDate& hoje)
             fora.append({rs["serie"].toString(), rs["nfnr"].toString()});
     }
     int n = 0;
-    for (const auto& [serie, numero] : fora)
+    for (const auto& [serie, numero] : fora) {
+        fs::ProgressStep();  // one step per voiding out: a window waiting on the recording answers
         if (RegistraResposta(banco, serie, numero, hoje).gravada)
             ++n;
+    }
     // The voidings whose wait was given up where the state ended the service: their answer may
     // still land.
     const QList<estado::Entrega> tardias = PedidosSemRetorno(*banco);
@@ -730,9 +732,11 @@ int RegistraRespostas(const db::DatabasePtr& banco, const QDate& hoje)
     auto empresa = banco->OpenRecordset(QStringLiteral("select cpf from empresa"));
     const QString cnpj = empresa.Eof() ? QString() : text::DocumentoSemMascara(empresa["cpf"].toString());
     empresa.Close();
-    for (const estado::Entrega& e : tardias)
+    for (const estado::Entrega& e : tardias) {
+        fs::ProgressStep();
         if (RegistraRespostaTardia(banco, e, cnpj, hoje))
             ++n;
+    }
     return n;
 }
 

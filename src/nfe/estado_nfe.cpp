@@ -20,6 +20,7 @@
 #include "shell/settings.h"
 #include "shell/variaveis.h"
 
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <algorithm>
@@ -527,22 +528,98 @@ Situacao SituacaoAtual(const db::DatabasePtr& banco, const QString& serie, const
     return atual;
 }
 
+namespace {
+
+// Many cancellations recorded in one run (the answers of a month's late cancellations): the
+// products' register and the order links each record uses are made once, before any transaction
+// (a database is attached outside one), and every cancellation recorded on that connection while
+// the run lives takes them.
+struct GravacoesEmLote {
+    GravacoesEmLote(db::Database& d, const saida::CadastroProdutos& c)
+        : dados(d), cadastro(c), produtos(d, c), vinculos(d)
+    {
+        anterior = atual;
+        atual = this;
+    }
+    ~GravacoesEmLote() { atual = anterior; }
+    GravacoesEmLote(const GravacoesEmLote&) = delete;
+    GravacoesEmLote& operator=(const GravacoesEmLote&) = delete;
+    // The run's, for a record on that connection with that register.
+    static GravacoesEmLote* Para(const db::Database& d, const saida::CadastroProdutos& c)
+    {
+        GravacoesEmLote* l = atual;
+        return l && &l->dados == &d && l->cadastro.layout == c.layout && l->cadastro.chave == c.chave &&
+                       l->cadastro.estoque == c.estoque
+                   ? l
+                   : nullptr;
+    }
+
+    db::Database& dados;
+    const saida::CadastroProdutos cadastro;
+    const saida::ProdutosDaNota produtos;
+    vinculos::VinculosDaNota vinculos;
+
+private:
+    GravacoesEmLote* anterior = nullptr;
+    static thread_local GravacoesEmLote* atual;
+};
+thread_local GravacoesEmLote* GravacoesEmLote::atual = nullptr;
+
+// How long one transaction of a run of records lasts before it commits and the window waiting on
+// the run takes a step: long enough that the commit and its journal are paid once for many
+// records, short enough that the window answers and another workstation's wait stays short.
+constexpr qint64 kLoteMs = 100;
+
+}  // namespace
+
 int RegistraDesfechosPendentes(const db::DatabasePtr& banco, QStringList* ilegiveis)
 {
     int n = RegistraDesfechosArquivados(banco, ilegiveis);
     n += inut::RegistraRespostas(banco, clk::Date());
-    n += cancelamento::RegistraCancelamentosArquivados(*banco, saida::CadastroProdutos::Atual(), clk::Date());
+    const saida::CadastroProdutos cadastro = saida::CadastroProdutos::Atual();
+    n += cancelamento::RegistraCancelamentosArquivados(*banco, cadastro, clk::Date());
     // A cancellation registered after its wait that the monitor answered in the return folder and
-    // filed nowhere is the invoice's outcome as much as a filed one.
-    for (const Entrega& e : EntregasAbertas(*banco)) {
-        if (e.tipo != Pedido::Cancelamento || !ChaveValida(e.chave))
-            continue;
-        bool gravado = false;
+    // filed nowhere is the invoice's outcome as much as a filed one. Recorded in runs of a tenth of a
+    // second, each committed whole (nothing is removed here: the answers stay where they are) before
+    // the waiting window takes a step; a run another workstation held up is tried again whole.
+    QList<Entrega> canceladas;
+    for (const Entrega& e : EntregasAbertas(*banco))
+        if (e.tipo == Pedido::Cancelamento && ChaveValida(e.chave))
+            canceladas << e;
+    if (canceladas.isEmpty() || Var.PastaRetorno.isEmpty() || banco->InTransaction()) {
+        for (const Entrega& e : std::as_const(canceladas)) {
+            if (!banco->InTransaction())
+                fs::ProgressStep();
+            bool gravado = false;
+            db::Repete(banco, [&] {
+                gravado = cancelamento::RegistraCancelamentoRespondido(*banco, e.serie,
+                                                                       NfnrDaNota(*banco, e.serie, e.numero), e.chave);
+            });
+            n += gravado ? 1 : 0;
+        }
+        return n;
+    }
+    GravacoesEmLote lote(*banco, cadastro);
+    for (qsizetype i = 0; i < canceladas.size();) {
+        qsizetype fim = i;
+        int gravados = 0;
         db::Repete(banco, [&] {
-            gravado = cancelamento::RegistraCancelamentoRespondido(*banco, e.serie, NfnrDaNota(*banco, e.serie, e.numero),
-                                                                   e.chave);
+            gravados = 0;
+            QElapsedTimer relogio;
+            relogio.start();
+            db::Transaction t(banco);
+            // No step inside the transaction: what the window runs at a step never meets it open.
+            const fs::ProgressScope semPassos({});
+            for (fim = i; fim < canceladas.size() && (fim == i || relogio.elapsed() < kLoteMs); ++fim) {
+                const Entrega& e = canceladas[fim];
+                gravados += cancelamento::RegistraCancelamentoRespondido(*banco, e.serie,
+                                                                         NfnrDaNota(*banco, e.serie, e.numero), e.chave);
+            }
+            t.Commit();
         });
-        n += gravado ? 1 : 0;
+        n += gravados;
+        for (; i < fim; ++i)
+            fs::ProgressStep();  // one step per answer, once its record committed
     }
     return n;
 }
@@ -1179,8 +1256,12 @@ static GravacaoCancelamento CancelamentoGravaUmaVez(db::Database& dados, const s
                                                     const CopiaCancelada& c, const QDate& hoje)
 {
     GravacaoCancelamento g;
-    const saida::ProdutosDaNota produtos(dados, cadastro);
-    vinculos::VinculosDaNota vinculos(dados);
+    // A run of records made its register and links once; one record alone makes its own.
+    GravacoesEmLote* lote = GravacoesEmLote::Para(dados, cadastro);
+    std::optional<saida::ProdutosDaNota> proprios;
+    std::optional<vinculos::VinculosDaNota> proprio;
+    const saida::ProdutosDaNota& produtos = lote ? lote->produtos : proprios.emplace(dados, cadastro);
+    vinculos::VinculosDaNota& vinculos = lote ? lote->vinculos : proprio.emplace(dados);
     db::Transaction t(dados.shared_from_this());
 
     const QVariant linha = dados.Scalar(
@@ -1404,9 +1485,11 @@ int RegistraDesfechosArquivados(const db::DatabasePtr& banco, QStringList* ilegi
             pendentes.append({nota["serie"].toString(), nota["nfnr"].toString()});
     nota.Close();
     int n = 0;
-    for (const auto& [serie, numero] : pendentes)
+    for (const auto& [serie, numero] : pendentes) {
+        fs::ProgressStep();  // one step per invoice still out: a window waiting on this answers
         if (RegistraDesfechoArquivado(banco, serie, numero, ilegiveis))
             ++n;
+    }
     return n;
 }
 

@@ -331,6 +331,7 @@ int RegistraEventosArquivados(db::Database& banco, const QString& fim, const QDa
     int n = 0;
     QList<GravaArquivado> falhas;
     for (const GravaArquivado& grava : std::as_const(gravacoes)) {
+        fs::ProgressStep();  // one step per recording: a window waiting on them answers
         if (grava(banco))
             ++n;
         else

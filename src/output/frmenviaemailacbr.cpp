@@ -113,6 +113,7 @@ bool frmEnviaEmailACBR::esperaResposta(QStringList* linhas)
     }
     fs::DeleteFile(saida);
     *linhas = *lidas;
+    envioSemResposta_ = false;
     return true;
 }
 
@@ -136,6 +137,8 @@ bool frmEnviaEmailACBR::passo(const QString& comando, const QString& status)
         falha("75 Não foi possível mover " + origem + " para " + destino);
         return false;
     }
+    if (comando == QLatin1String("EMAIL.Enviar"))
+        envioSemResposta_ = true;
     QStringList linhas;
     if (!esperaResposta(&linhas))
         return false;

@@ -40,6 +40,9 @@ public:
 
     void Command2_Click();
     void Command1_Click();
+    // Whether the monitor took this window's "EMAIL.Enviar" and its answer was not read (the
+    // clerk stopped waiting): the monitor may still read the attachments.
+    bool EnvioSemResposta() const { return envioSemResposta_; }
 
 protected:
     void Form_Load() override;
@@ -53,4 +56,6 @@ private:
     bool esperaResposta(QStringList* linhas);
     void paraDeEsperar();
     void falha(const QString& descricao);
+
+    bool envioSemResposta_ = false;
 };

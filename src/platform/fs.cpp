@@ -1,4 +1,5 @@
 #include "platform/fs.h"
+#include "platform/trava_pasta.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -24,6 +25,7 @@
 #include <atomic>
 #include <linux/magic.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/inotify.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -700,8 +702,9 @@ QStringList ListFiles(const QString& folder, const QString& pattern)
         return out;
     }
     const bool todos = pattern == u"*.*" || pattern == u"*";
+    qint64 vistos = 0;
     while (const dirent* e = ::readdir(d)) {
-        ProgressStep();  // a month's folder holds tens of thousands of names
+        if ((++vistos & 1023) == 0) ProgressStep();  // a month's folder is tens of thousands of names
         if (e->d_name[0] == '.') continue;
         if (e->d_type != DT_REG) {
             struct stat st {};
@@ -873,8 +876,11 @@ void RemoveLeftovers(const QByteArray& folder)
     DIR* d = ::opendir(dir.constData());
     if (!d) return;
     std::vector<QByteArray> found;
-    while (const dirent* item = ::readdir(d))
+    qint64 seen = 0;
+    while (const dirent* item = ::readdir(d)) {
+        if ((++seen & 1023) == 0) ProgressStep();  // a month's package folder is tens of thousands
         if (IsTempName(QByteArray(item->d_name))) found.emplace_back(dir + item->d_name);
+    }
     ::closedir(d);
     for (const QByteArray& path : found) RemoveLeftover(path);
 }
@@ -1228,7 +1234,11 @@ std::function<int(Flush, const QString&)>& FlushHook()
     return hook;
 }
 
-// The flush of fd (path open) to the drive: 0, or -1 with errno.
+bool EmProgresso();
+
+// The flush of fd (path open) to the drive: 0, or -1 with errno. A drive's flush after a month's
+// copy takes seconds: under a window that follows the run (a progress scope) it is made on a
+// thread of its own while this thread goes on taking steps, so that the window answers.
 int flushToDrive(Flush kind, int fd, const QString& path)
 {
     if (const auto& hook = FlushHook()) {
@@ -1237,7 +1247,11 @@ int flushToDrive(Flush kind, int fd, const QString& path)
             return -1;
         }
     }
-    return kind == Flush::Drive ? ::syncfs(fd) : ::fsync(fd);
+    const auto flush = [kind, fd] { return kind == Flush::Drive ? ::syncfs(fd) : ::fsync(fd); };
+    if (!EmProgresso()) return flush();
+    int r = 0;
+    RunStepping([&] { r = flush(); });
+    return r;
 }
 
 // A closed file's flush to the drive: 0, or -1 with errno.
@@ -1367,6 +1381,8 @@ QByteArray CopiaParaTemporario(int in, const struct stat& st, const QByteArray& 
             if (ok) feito += w;
         }
         if (!ok) break;
+        // A large file (a month's archive) is a run of its own.
+        if (st.st_size > qint64(chunk.size())) ProgressStep();
     }
     if (ok) {
         // The mode's bits as they are; a drive that keeps no modes (FAT) refuses: no matter.
@@ -1429,6 +1445,10 @@ void RunStepping(const std::function<void()>& work)
     t.join();
     errno = erro;
 }
+
+namespace {
+bool EmProgresso() { return progressoAtual != nullptr; }
+}  // namespace
 
 QList<bool> CopyFiles(const QList<FileCopy>& copies)
 {
@@ -1664,6 +1684,27 @@ QString WriteFailureReason(const QString& folder, int error, quint64 size)
         return why.isEmpty() ? QStringLiteral("o disco de destino não aceita um arquivo desse tamanho") : why;
     }
     return TooLargeFor(folder, size);
+}
+
+FolderHold::FolderHold(const QString& folder)
+{
+    const QByteArray caminho = QFile::encodeName(Resolve(folder));
+    const int fd = ::open(caminho.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        state_ = errno == EWOULDBLOCK ? State::InUse : State::Error;
+        ::close(fd);
+        return;
+    }
+    fd_ = fd;
+    state_ = State::Held;
+}
+
+FolderHold::~FolderHold()
+{
+    if (fd_ >= 0)
+        ::close(fd_);
 }
 
 }  // namespace fs

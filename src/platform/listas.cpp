@@ -6,14 +6,26 @@
 #include <QSignalBlocker>
 #include <QStorageInfo>
 
-ListaArquivos::ListaArquivos(QWidget* parent) : QListWidget(parent) {}
+ListaArquivos::ListaArquivos(QWidget* parent) : QListWidget(parent)
+{
+    // One line of one font per file: the list is laid out from the first, not file by file (a
+    // month's folder lists tens of thousands).
+    setUniformItemSizes(true);
+}
 
 void ListaArquivos::Refresh()
 {
     clear();
     if (path_.isEmpty() || !fs::FolderExists(path_))
         return;
-    addItems(fs::ListFiles(fs::Resolve(path_), pattern_.isEmpty() ? QStringLiteral("*.*") : pattern_));
+    const QStringList nomes = fs::ListFiles(fs::Resolve(path_), pattern_.isEmpty() ? QStringLiteral("*.*") : pattern_);
+    // Filled a few thousand at a time, a step of a run that follows it taken between.
+    constexpr qsizetype kLote = 4096;
+    for (qsizetype i = 0; i < nomes.size(); i += kLote) {
+        if (i > 0)
+            fs::ProgressStep();
+        addItems(nomes.mid(i, kLote));
+    }
 }
 
 QString ListaArquivos::List(int i) const

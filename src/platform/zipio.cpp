@@ -188,7 +188,8 @@ int ListFolder(const QByteArray& folder, std::vector<Listed>& items)
         }
         if (std::strcmp(item->d_name, ".") == 0 || std::strcmp(item->d_name, "..") == 0)
             continue;
-        fs::ProgressStep();  // a folder of five years of PDFs holds tens of thousands of names
+        if ((items.size() & 1023) == 1023)
+            fs::ProgressStep();  // a month's package is a folder of tens of thousands
         Listed l;
         l.name = QByteArray(item->d_name);
         if (::fstatat(::dirfd(dir), item->d_name, &l.st, AT_SYMLINK_NOFOLLOW) != 0) {
@@ -265,9 +266,26 @@ void RemoveLeftovers(const QString& archive)
     const QString name = QRegularExpression::escape(target.fileName());
     const QRegularExpression older(QStringLiteral("^(%1\\.[A-Za-z0-9]{6}|\\.%1\\.[0-9a-fA-F]{1,6}\\.tmp)$").arg(name));
     const QByteArray dir = QFile::encodeName(folder) + '/';
-    for (const QString& other : QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System)) {
-        const QByteArray path = dir + QFile::encodeName(other);
-        if (older.match(other).hasMatch() && IsHalfArchive(path))
+    // The folder may be a month's package of tens of thousands of files: read by the names alone,
+    // only those that begin as such a name looked at, a step taken now and then.
+    const QByteArray alvo = QFile::encodeName(target.fileName());
+    DIR* d = ::opendir(dir.constData());
+    if (!d)
+        return;
+    std::vector<QByteArray> velhas;
+    qint64 vistos = 0;
+    while (const dirent* item = ::readdir(d)) {
+        if ((++vistos & 1023) == 0)
+            fs::ProgressStep();
+        const QByteArray other(item->d_name);
+        if ((other.startsWith(alvo) || (other.startsWith('.') && other.mid(1).startsWith(alvo))) &&
+            older.match(QFile::decodeName(other)).hasMatch())
+            velhas.push_back(dir + other);
+    }
+    ::closedir(d);
+    for (const QByteArray& path : velhas) {
+        struct stat st {};
+        if (::lstat(path.constData(), &st) == 0 && S_ISREG(st.st_mode) && IsHalfArchive(path))
             ::unlink(path.constData());
     }
 }
@@ -1261,6 +1279,7 @@ bool ZipWriter::Impl::WriteArchive()
                     readCrc = crc32_z(0, nullptr, 0);
                 }
                 readSize[order[next]] = left;
+                fs::ProgressStep();  // a file opened: thousands of small ones fill a piece
             }
             Part part;
             part.entry = int(order[next]);

@@ -17,6 +17,9 @@
 
 #include <QString>
 
+#include <memory>
+
+namespace fs { class FolderHold; }
 class ListaArquivos;
 class ListaDrives;
 class ListaPastas;
@@ -88,11 +91,17 @@ public:
     // The list's statement as last run.
     QString RecordSource() const { return recordSource_; }
 
+    // Whether one of the month's roads (the package, the copy) is running.
+    bool Executando() const { return executando_; }
+
 protected:
     void Form_Load() override;
     void Form_Activate() override;
+    // A road running keeps the window open: closing it would cut the run.
+    void Form_Unload(bool& cancel) override;
 
 private:
+    class Rodando;
     // Runs the list's statement again; the first row becomes current.
     void Refresh();
     void mostraLista(const histnfe::Filtro& filtro);
@@ -101,7 +110,8 @@ private:
     // user has been told). padrao: the answer offered.
     std::optional<QString> perguntaMes(const QString& padrao);
     void reimprimePeloMonitor(const histnfe::ArquivosNota& a, const QString& chave);
-    void enviaPacote(const QString& zip);
+    // anexo: the hold of the command-file monitor's attachment folder (its channel only).
+    void enviaPacote(const QString& zip, std::unique_ptr<fs::FolderHold> anexo);
 
     db::DatabasePtr db_;
     histnfe::Filtro filtro_;
@@ -110,4 +120,5 @@ private:
     QString pastaCopia_;
     // The month's authorised NF-e as the owner listed them when the copy frame was opened.
     QList<pacote::Autorizado> autorizadasCopia_;
+    bool executando_ = false;
 };

@@ -14,6 +14,7 @@
 #include "platform/dialogs.h"
 #include "platform/fs.h"
 #include "platform/listas.h"
+#include "platform/trava_pasta.h"
 #include "platform/vb.h"
 #include "registers/gradeproduto.h"
 #include "shell/modaddzip.h"
@@ -51,6 +52,40 @@ std::optional<QList<pacote::Autorizado>> autorizadasDoMes(const db::DatabasePtr&
     }
 }
 
+// The command-file monitor's attachment folder, and the package's attachment in it.
+QString PastaAnexos() { return acbr::Pasta() + QStringLiteral("anexos/"); }
+
+// The hold of the attachment folder kept past the e-mail window whose send the monitor had not
+// answered when the clerk stopped waiting: the monitor may still read the file. It ends with
+// this copy's next package, or with the program.
+std::unique_ptr<fs::FolderHold>& AnexoAindaLido()
+{
+    static std::unique_ptr<fs::FolderHold> hold;
+    return hold;
+}
+
+// The monitor reads the attachment only once the clerk presses "Enviar": from the click to the
+// monitor's answer to the send, the one name it is given there is this copy's. Another copy of
+// the program on the program folder is told, and mails once this one is done. nullptr when the
+// folder is another's or cannot be held (the clerk told).
+std::unique_ptr<fs::FolderHold> TomaAnexo()
+{
+    AnexoAindaLido().reset();
+    const QString anexos = PastaAnexos();
+    auto hold = fs::CreateFolder(anexos, true) ? std::make_unique<fs::FolderHold>(anexos) : nullptr;
+    if (hold && hold->state() == fs::FolderHold::State::Held)
+        return hold;
+    if (hold && hold->state() == fs::FolderHold::State::InUse)
+        dlg::MsgBox(QStringLiteral("Outro e-mail com a movimentação do mês está sendo preparado pelo monitor nesta "
+                                   "pasta do sistema (anexo nfe.zip em uso). Aguarde o envio terminar e tente "
+                                   "novamente."),
+                    dlg::vbExclamation, dlg::kAtencao);
+    else
+        dlg::MsgBox(QStringLiteral("Erro! Não foi possível usar a pasta de anexos ") + anexos, dlg::vbExclamation,
+                    dlg::kAtencao);
+    return nullptr;
+}
+
 // The files that could not be copied, for the message that reports them.
 QString listaFalhas(const QStringList& falhas)
 {
@@ -63,6 +98,44 @@ QString listaFalhas(const QStringList& falhas)
 }
 
 }  // namespace
+
+// ---- A month's road running ------------------------------------------------------------------
+
+// While the package or the copy runs, its progress shown and the window answering, the window is
+// closed to every action and to its closing: a click meanwhile starts nothing, a close does not
+// cut the run. What the clerk did meanwhile reaches the window before it opens again, so that a
+// click held back during the run is not taken as a new one after it.
+class frmnfereimprime::Rodando {
+public:
+    explicit Rodando(frmnfereimprime& w) : w_(w)
+    {
+        w_.executando_ = true;
+        for (QWidget* c : std::initializer_list<QWidget*>{
+                 w.txtSerie, w.txtNF, w.Command1, w.Command11, w.Command12, w.Command4, w.Command5, w.Command10,
+                 w.Command3, w.Command2, w.Combo1, w.Command15, w.Command16, w.DBGrid1, w.File1, w.Command8,
+                 w.Command9, w.Frame1}) {
+            if (c->isEnabled()) {
+                c->setEnabled(false);
+                fechados_ << c;
+            }
+        }
+    }
+    ~Rodando()
+    {
+        QCoreApplication::processEvents();
+        for (QWidget* c : fechados_)
+            c->setEnabled(true);
+        w_.executando_ = false;
+    }
+    Rodando(const Rodando&) = delete;
+    Rodando& operator=(const Rodando&) = delete;
+
+private:
+    frmnfereimprime& w_;
+    QList<QWidget*> fechados_;
+};
+
+void frmnfereimprime::Form_Unload(bool& cancel) { cancel = executando_; }
 
 // ---- Reprint ---------------------------------------------------------------------------------
 
@@ -178,11 +251,17 @@ std::optional<QString> frmnfereimprime::perguntaMes(const QString& padrao)
 
 void frmnfereimprime::Command9_Click()
 {
+    if (executando_)
+        return;
+    const Rodando rodando(*this);
     QString padrao;
     if (Var.MesAnoEnvioXml == QLatin1String("S")) {
         Var.MesAnoEnvioXml.clear();
         padrao = histnfe::MesAnterior(clk::Date());
     }
+    std::unique_ptr<fs::FolderHold> anexo;
+    if (Var.TipoEnvioEmail == QLatin1String("2") && !(anexo = TomaAnexo()))
+        return;
     const auto mes = perguntaMes(padrao);
     if (!mes)
         return;
@@ -246,16 +325,23 @@ void frmnfereimprime::Command9_Click()
     fim();
     if (!zip.Concluido())
         return;  // the zip window has said why
-    enviaPacote(zip.Arquivo());
+    enviaPacote(zip.Arquivo(), std::move(anexo));
 }
 
-void frmnfereimprime::enviaPacote(const QString& zip)
+void frmnfereimprime::enviaPacote(const QString& zip, std::unique_ptr<fs::FolderHold> anexo)
 {
     const QString pasta = fs::Folder(QFileInfo(zip).path());
     if (Var.TipoEnvioEmail == QLatin1String("2")) {
-        const QString anexos = acbr::Pasta() + QStringLiteral("anexos/");
-        const QString anexo = anexos + QStringLiteral("nfe.zip");
-        if (!fs::CreateFolder(anexos, true) || !fs::CopyFile(zip, anexo, true)) {
+        const QString anexos = PastaAnexos();
+        const QString caminho = anexos + QStringLiteral("nfe.zip");
+        bool copiado = false;
+        {
+            // A month's archive is tens of megabytes: the line goes on while it is copied.
+            const modaddzip::Reunindo copiando(lblmsg, QStringLiteral("Aguarde...copiando o arquivo compactado..."));
+            copiado = fs::CreateFolder(anexos, true) && fs::CopyFile(zip, caminho, true);
+        }
+        lblmsg->setVisible(false);
+        if (!copiado) {
             dlg::MsgBox(QStringLiteral("Erro! Não foi possível copiar o arquivo compactado para ") + anexos,
                         dlg::vbExclamation, dlg::kAtencao);
             return;
@@ -264,8 +350,10 @@ void frmnfereimprime::enviaPacote(const QString& zip)
         Var.DocValido = MesAnoPacote;
         frmEnviaEmailACBR w;
         w.Load();
-        w.List1->addItem(fs::Resolve(anexo));
+        w.List1->addItem(fs::Resolve(caminho));
         dlg::ShowModal(&w);
+        if (w.EnvioSemResposta())
+            AnexoAindaLido() = std::move(anexo);
         return;
     }
     // The accountant's address is typed there: the last customer's is not offered.
@@ -277,24 +365,39 @@ void frmnfereimprime::enviaPacote(const QString& zip)
 
 void frmnfereimprime::Command8_Click()
 {
+    if (executando_)
+        return;
     Var.ModoListaServico = 2;
     const auto mes = perguntaMes({});
     if (!mes)
         return;
     MesAnoPacote = *mes;
-    const auto autorizadas = autorizadasDoMes(db_, MesAnoPacote);
+    std::optional<QList<pacote::Autorizado>> autorizadas;
+    const QString pastaMes = nfe::PastaMesAutorizados(MesAnoPacote);
+    bool semNada = false;
+    {
+        const Rodando rodando(*this);
+        {
+            // The outcomes the monitor answered meanwhile are recorded first: one step each.
+            const modaddzip::Reunindo lendo(lblmsg);
+            autorizadas = autorizadasDoMes(db_, MesAnoPacote);
+            semNada = autorizadas && !fs::FolderExists(pastaMes) && autorizadas->isEmpty();
+            if (autorizadas && !semNada) {
+                File1->setPath(pastaMes);
+                File1->setPattern(QStringLiteral("*.xml"));
+                File1->Refresh();
+            }
+        }
+        lblmsg->setVisible(false);
+    }
     if (!autorizadas)
         return;
-    const QString pastaMes = nfe::PastaMesAutorizados(MesAnoPacote);
-    if (!fs::FolderExists(pastaMes) && autorizadas->isEmpty()) {
+    if (semNada) {
         semMovimento();
         return;
     }
     pastaCopia_ = pastaMes;
     autorizadasCopia_ = *autorizadas;
-    File1->setPath(pastaMes);
-    File1->setPattern(QStringLiteral("*.xml"));
-    File1->Refresh();
     if (Dir1->Path().isEmpty()) {
         Drive1->setDrive(QDir::homePath());
         Dir1->setPath(QDir::homePath());
@@ -305,18 +408,28 @@ void frmnfereimprime::Command8_Click()
 
 void frmnfereimprime::Command6_Click()
 {
-    if (Var.ModoListaServico.toInt() != 2 || pastaCopia_.isEmpty())
+    if (executando_ || Var.ModoListaServico.toInt() != 2 || pastaCopia_.isEmpty())
         return;
     const QString destino = Dir1->Path();
     if (destino.isEmpty() || !fs::FolderExists(destino)) {
         dlg::MsgBox(QStringLiteral("Erro! Informe a pasta de destino!"), dlg::vbExclamation, dlg::kAtencao);
         return;
     }
-    const histnfe::PacoteDoMes p =
-        histnfe::CopiaMesPara(fs::FolderExists(pastaCopia_) ? pastaCopia_ : QString(), destino, autorizadasCopia_);
+    histnfe::PacoteDoMes p;
+    {
+        const Rodando rodando(*this);
+        {
+            // A month is tens of thousands of files and the drive's flush after them: the line
+            // counts the files (and the flush's wait) a few times a second.
+            const modaddzip::Reunindo copiando(lblmsg, QStringLiteral("Aguarde...copiando os arquivos do mês..."));
+            p = histnfe::CopiaMesPara(fs::FolderExists(pastaCopia_) ? pastaCopia_ : QString(), destino,
+                                      autorizadasCopia_);
+            File2->Refresh();
+        }
+        lblmsg->setVisible(false);
+    }
     const histnfe::Resultado& r = p.resultado;
     const QString fora = pacote::AvisoForaDoPacote(QStringLiteral("NF-e"), MesAnoPacote, p.fora);
-    File2->Refresh();
     if (!r.falhas.isEmpty()) {
         dlg::MsgBox(QStringLiteral("Erro! %1 arquivo(s) copiado(s), %2 não copiado(s) para %3:\r\n")
                             .arg(r.copiados.size())

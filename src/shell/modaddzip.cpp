@@ -127,15 +127,17 @@ void MostraReunindo(QLabel* linha)
 
 struct Reunindo::Estado {
     QPointer<QLabel> linha;
+    QString texto;
     qint64 passos = 0;
     andamento::Periodico periodico;
     fs::ProgressScope escopo;
-    explicit Estado(QLabel* l)
+    Estado(QLabel* l, const QString& t)
         : linha(l),
+          texto(t),
           periodico(
               [this] {
                   if (linha)
-                      linha->setText(QStringLiteral("Aguarde...reunindo informações... ") + QString::number(passos));
+                      linha->setText(texto + u' ' + QString::number(passos));
               },
               nullptr, QEventLoop::ExcludeUserInputEvents),
           escopo([this] {
@@ -146,9 +148,13 @@ struct Reunindo::Estado {
     }
 };
 
-Reunindo::Reunindo(QLabel* linha) : estado_(std::make_unique<Estado>(linha))
+Reunindo::Reunindo(QLabel* linha) : Reunindo(linha, QStringLiteral("Aguarde...reunindo informações...")) {}
+
+Reunindo::Reunindo(QLabel* linha, const QString& texto) : estado_(std::make_unique<Estado>(linha, texto))
 {
-    MostraReunindo(linha);
+    linha->setText(texto);
+    linha->setVisible(true);
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
 Reunindo::~Reunindo() = default;

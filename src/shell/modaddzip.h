@@ -40,12 +40,13 @@ QLabel* CriaLinhaProgresso(QWidget* window);
 // that the line does not stand behind it while the clerk works there.
 void MostraReunindo(QLabel* linha);
 void EscondeAoAbrirJanela(QLabel* linha);
-// While it lives, the gathering's line follows the run: MostraReunindo's text with the documents
-// and files gone through so far (fs::ProgressStep), a few times a second, the window repainted
-// meanwhile (clicks wait until the gathering is over).
+// While it lives, the gathering's line follows the run: MostraReunindo's text (or the one given)
+// with the documents and files gone through so far (fs::ProgressStep), a few times a second, the
+// window repainted meanwhile (clicks wait until the gathering is over).
 class Reunindo {
 public:
     explicit Reunindo(QLabel* linha);
+    Reunindo(QLabel* linha, const QString& texto);
     ~Reunindo();
     Reunindo(const Reunindo&) = delete;
     Reunindo& operator=(const Reunindo&) = delete;

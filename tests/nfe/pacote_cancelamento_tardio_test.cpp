@@ -9,6 +9,7 @@
 #include "nfe/estado_nfe.h"
 #include "nfe/frmconsitnfe.h"
 #include "nfe/monitor_pastas.h"
+#include "platform/fs.h"
 #include "standin_uninfe_eventos.h"
 #include "reports/gerenciador_nfe.h"
 #include "shell/janelas.h"
@@ -131,7 +132,19 @@ TEST(PacoteCancelamentoTardio, TheStatusLineIsNamedAsLackingAndTheStatusQueryBri
         const QString pastaMes = nfe::PastaMesAutorizados("052024");
         ASSERT_FALSE(fs::FileExists(pastaMes + evento));
 
-        const QList<pacote::Autorizado> lista = nfe::estado::AutorizadasDoMes(b.e.inst.banco(), QDate(2024, 5, 1));
+        // The recording takes its steps (a waiting window answers at each) outside any transaction:
+        // what the window runs meanwhile never writes into an answer's record.
+        int passos = 0, emTransacao = 0;
+        QList<pacote::Autorizado> lista;
+        {
+            const fs::ProgressScope escopo([&] {
+                ++passos;
+                emTransacao += b.e.inst.banco()->InTransaction();
+            });
+            lista = nfe::estado::AutorizadasDoMes(b.e.inst.banco(), QDate(2024, 5, 1));
+        }
+        EXPECT_GE(passos, 1);
+        EXPECT_EQ(emTransacao, 0);
         // Recorded from the answer before the package says what the month holds, and never removed.
         EXPECT_EQ(b.e.campo("nf_dados", "ok"), c.assentada ? "C" : "S");
         EXPECT_EQ(b.canceladas(), c.assentada ? 1 : 0);

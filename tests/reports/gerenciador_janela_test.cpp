@@ -16,6 +16,7 @@
 #include "output/frmenvioemail2.h"
 #include "output/frmhistemail.h"
 #include "platform/listas.h"
+#include "platform/trava_pasta.h"
 #include "platform/vb.h"
 #include "platform/zipio.h"
 #include "registers/gradeproduto.h"
@@ -26,6 +27,7 @@
 #include "shell/usuarios.h"
 #include "platform/text.h"
 #include "support/dialog_script.h"
+#include "support/como_usuario.h"
 #include "support/qt_env.h"
 
 #include <QRegularExpression>
@@ -526,6 +528,62 @@ TEST_F(GerenciadorNfeJanela, PacoteDoLembretePeloMonitorEPeloProgramaDeEmail)
     EXPECT_EQ(s.modals().back(), "frmenvioemail2");
 }
 
+// Two copies of the program on one program folder mail their months through the command-file
+// monitor, which reads the attachment only once "Enviar" is pressed. While the first has the
+// monitor's attachment out for its mail, the second copy's click (a window of its own here, and a
+// process of its own) is told another mail is being prepared and nothing of its month reaches the
+// attachment; once the first is sent, the second mails its own month under the same name.
+TEST_F(GerenciadorNfeJanela, DuasCopiasPeloMonitorCadaUmaEnviaOSeuMes)
+{
+    Var.TipoEnvioEmail = QStringLiteral("2");
+    monitor();
+    autorizado("112024", chave(2, 5, "2411"), '1');
+    const QString anexos = acbr::Pasta() + "anexos/";
+    const QString emUso = QString::fromUtf8("Outro e-mail com a movimentação do mês está sendo preparado");
+    frmnfereimprime primeira, segunda;
+    ASSERT_TRUE(primeira.Load());
+    ASSERT_TRUE(segunda.Load());
+    DialogScript s;
+    QMap<QString, QMap<QString, QByteArray>> enviado;  // by month: the attachment as the monitor sent it
+    QStringList listados;
+    s.onModal<frmcompactapasta>([](frmcompactapasta&) { return 0; });
+    s.onModal<frmEnviaEmailACBR>([&](frmEnviaEmailACBR& e) {
+        listados << itens(e.List1);
+        if (e.TipoEmail == "122024") {
+            s.expectMsg(emUso);
+            segunda.Command9_Click();
+            // Another process of the same program folder is refused the attachment too.
+            const auto outro = comousuario::NoFilho([&] {
+                return QByteArray::number(int(fs::FolderHold(anexos).state()));
+            });
+            EXPECT_EQ(outro, QByteArray::number(int(fs::FolderHold::State::InUse)));
+        }
+        e.txtwDest->setText("contador@escritorio.com.br");
+        e.Command2_Click();
+        EXPECT_FALSE(e.EnvioSemResposta());
+        EXPECT_FALSE(enviado.contains(e.TipoEmail));
+        enviado[e.TipoEmail] = conteudoZip(anexos + "nfe.zip");
+        return 0;
+    });
+    s.queueInput("122024").queueInput("2");
+    primeira.Command9_Click();
+    s.queueInput("112024").queueInput("2");
+    segunda.Command9_Click();
+    s.verify();
+    ASSERT_EQ(acbr->emails().size(), 2u);
+    EXPECT_EQ(s.inputs().size(), 4u);
+    EXPECT_EQ(listados, QStringList({fs::Resolve(anexos + "nfe.zip"), fs::Resolve(anexos + "nfe.zip")}));
+    EXPECT_EQ(enviado.value("122024").size(), 7);
+    EXPECT_EQ(enviado.value("122024").value(chave(1, 45) + "-procNFe.xml"),
+              arquivosteste::Le(mes("122024") + chave(1, 45) + "-procNFe.xml"));
+    const QString novembro = chave(2, 5, "2411") + "-procNFe.xml";
+    EXPECT_EQ(enviado.value("112024").keys(), QStringList({novembro}));
+    EXPECT_EQ(enviado.value("112024").value(novembro), arquivosteste::Le(mes("112024") + novembro));
+    // The attachment is the monitor's to read after the window: it stays, and the folder is free.
+    EXPECT_TRUE(fs::FileExists(anexos + "nfe.zip"));
+    EXPECT_EQ(fs::FolderHold(anexos).state(), fs::FolderHold::State::Held);
+}
+
 TEST_F(GerenciadorNfeJanela, CopiaOMesParaUmaPasta)
 {
     frmnfereimprime w;
@@ -578,6 +636,61 @@ TEST_F(GerenciadorNfeJanela, CopiaOMesParaUmaPasta)
     s.queueInput("6/2024").expectMsg(QString::fromUtf8("Mês/ano inválido"));
     w.Command8_Click();
     EXPECT_FALSE(w.Frame1->isVisibleTo(&w));
+}
+
+// While the copy runs (here at the drive's flush, its slowest step) the window shows its progress
+// and answers, but the same button, the month's other road and the closing of the window neither
+// start a second run nor cut the first; once it is over the window is open to them again.
+TEST_F(GerenciadorNfeJanela, CopiaEmAndamentoNaoComecaOutraNemFechaAJanela)
+{
+    frmnfereimprime w;
+    w.show();
+    const QString pen = inst.root() + "pen/";
+    ASSERT_TRUE(fs::CreateFolder(pen, true));
+    DialogScript s;
+    s.queueInput("122024");
+    w.Command8_Click();
+    ASSERT_TRUE(w.Dir1->setPath(pen));
+    int flushes = 0;
+    QString linha;
+    bool linhaVisivel = false;
+    fs::SetFlushTestHook([&](fs::Flush tipo, const QString&) {
+        if (tipo != fs::Flush::Drive || flushes++ > 0)
+            return 0;
+        linha = w.lblmsg->text();
+        linhaVisivel = w.lblmsg->isVisible();
+        EXPECT_TRUE(w.Executando());
+        for (QPushButton* b : {w.Command6, w.Command8, w.Command9, w.Command7})
+            b->click();
+        w.Command6_Click();
+        w.Command8_Click();
+        w.Command9_Click();
+        w.close();
+        w.Unload();
+        return 0;
+    });
+    s.expectMsg("Processo completado com sucesso!\r\n7 arquivo(s) copiado(s).");
+    w.Command6->click();
+    fs::SetFlushTestHook({});
+    s.verify();
+    EXPECT_EQ(flushes, 1);
+    EXPECT_EQ(s.messages().size(), 1u);
+    EXPECT_TRUE(s.inputs().size() == 1u) << "a month question was asked during the copy";
+    EXPECT_TRUE(linhaVisivel);
+    EXPECT_TRUE(linha.startsWith(QString::fromUtf8("Aguarde...copiando os arquivos do mês... "))) << linha.toStdString();
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_TRUE(w.Frame1->isVisible());
+    EXPECT_FALSE(w.lblmsg->isVisible());
+    EXPECT_EQ(fs::ListFiles(pen, "*.xml").size(), 7);
+    // Open again to every road.
+    EXPECT_FALSE(w.Executando());
+    for (QWidget* c : std::initializer_list<QWidget*>{w.Command6, w.Command8, w.Command9, w.DBGrid1, w.Frame1})
+        EXPECT_TRUE(c->isEnabled());
+    s.expectMsg("7 arquivo(s) copiado(s)");
+    w.Command6->click();
+    s.verify();
+    w.close();
+    EXPECT_FALSE(w.isVisible());
 }
 
 // From the main window: the menu item opens the manager, the logged-in user's rights decide the
