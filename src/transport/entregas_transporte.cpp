@@ -206,11 +206,14 @@ bool DescartaRespostaAnterior(db::Database& banco, const Entrega& e, const QStri
     const auto lido = LeEventoArquivo(primeira);
     if (lido && (mdfe::EventoRegistrado(lido->status) || StatusRegistrado(lido->status)))
         return false;
-    // The answer still being written is read once whole: never deleted unread.
+    // The answer still being written is read once whole: never deleted unread. An error report
+    // likewise, by the one rule: its first pass is no report.
     if (!lido && fs::Resolve(primeira) == fs::Resolve(respostas.front())) {
         xml::Document d;
         if (!d.LoadFile(fs::Resolve(primeira)))
             return false;
+    } else if (!lido && !nfe::estado::RespostaInteira(primeira)) {
+        return false;
     }
     // A refusal or an error report names no request of the name: this one, out, and the earlier one
     // owed its answer could each own it. Given to neither: kept with this request's record, shown
