@@ -131,6 +131,9 @@ enum class Retirada {
     NaoApagada, // charged, but it could not be removed: still lies under the name
 };
 Retirada RetiraRespostaLida(db::Database& banco, const QString& caminho, const std::function<bool(db::Database&)>& cobra);
+// For tests: what is done once a reader's charge or keep committed, before the answer (its path)
+// is removed (RetiraRespostaLida, PoeDeLadoRespostaIncerta). An empty function removes it.
+void SetAntesDaRetiradaTestHook(std::function<void(const QString&)> gancho);
 
 // At a request's hand-over, before anything of its name goes: each answer lying under the name
 // (respostas: their paths), in the order the monitor wrote them, read with the owner's reader le.

@@ -1582,7 +1582,7 @@ bool DescartaRespostaAnterior(db::Database& banco, const QString& chave, const Q
         if (outro) {
             if (gravados)
                 gravados->append(*outro);
-        } else if (!transporte::DescartaRespostaAnterior(banco, *e, RespostasDosEventos(chave))) {
+        } else if (!transporte::DescartaRespostaAnterior(banco, *e, RespostasDosEventos(chave), PedidoDoEventoMdfe(*e))) {
             break;
         }
         foi = true;

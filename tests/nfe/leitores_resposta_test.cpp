@@ -12,6 +12,7 @@
 #include "nfe/eventos_consultados.h"
 #include "nfe/inutilizacao.h"
 #include "support/resposta_assentada.h"
+#include "support/resposta_inapagavel.h"
 
 #include <functional>
 
@@ -294,6 +295,234 @@ TEST(LeitoresDeResposta, EveryReaderTakesATwoPassReportOnlyWholeAndGivesItToNeit
             l.le(a, parada);
         EXPECT_TRUE(t.gravado(a));
         EXPECT_FALSE(nfe::estado::EntregaAberta(*b, t.tipo, "1", "123"));
+    }
+}
+
+}  // namespace leitores
+
+namespace leitores {
+
+// The number's state read inside another transaction (as a transport event's rules check reads the
+// invoices), while the authority's registration of an earlier request of the name lies in the return
+// folder (the later request owing it its answer); that transaction rolls back. The registration is
+// neither recorded for good nor removed there: read outside, it is recorded.
+TEST(LeitoresDeResposta, ARegistrationReadInsideAnotherTransactionIsNotLost)
+{
+    struct Caso {
+        const Tipo* tipo;
+        std::function<void(eventos::Ambiente&)> registra;
+        const char* ok;
+    };
+    const Caso casos[] = {
+        {&kCancelamento, Cancela, "C"},
+        {&kInutilizacao,
+         [](eventos::Ambiente& a) {
+             // A voiding of the range registered already (563): recorded from the answer alone.
+             const QString resposta = nfe::inut::ArquivoResposta(Id());
+             ASSERT_TRUE(a.monitor->Grava(resposta, "Inutilizacao processada\r\n563;Rejeicao: Ja existe pedido de "
+                                                    "Inutilizacao com a mesma faixa de inutilizacao [nProt:"
+                                                    "131240000000001];131240000000001;"
+                                                    "2024-05-06T10:00:30-03:00\r\n"));
+             ASSERT_TRUE(assentada::Assenta(resposta));
+         },
+         "I"},
+    };
+    for (const Caso& c : casos) {
+        const Tipo& t = *c.tipo;
+        SCOPED_TRACE(t.nome);
+        eventos::Ambiente a;
+        a.monitor->Para();
+        const auto b = a.inst.banco();
+        t.prepara(a);
+        t.entrega(a);
+        t.encerra(a);
+        t.entrega(a);
+        ASSERT_EQ(nfe::estado::EntregaAberta(*b, t.tipo, "1", "123")->anteriores, 1);
+        c.registra(a);
+        const QString resposta =
+            t.tipo == Pedido::Inutilizacao ? nfe::inut::ArquivoResposta(Id()) : nfe::cancelamento::ArquivoResposta(kChave);
+        {
+            db::Transaction fora(b);
+            nfe::estado::SituacaoAtual(b, "1", "123");
+            nfe::inut::SituacaoDoNumero(b, "1", "123");
+        }  // rolled back
+        EXPECT_TRUE(fs::FileExists(resposta));
+        nfe::estado::SituacaoAtual(b, "1", "123");
+        EXPECT_EQ(Ok(a), c.ok);
+    }
+}
+
+}  // namespace leitores
+
+namespace leitores {
+
+namespace {
+
+// Two cancellation requests of NF-e 1/123: the first lost by the monitor, the second owing it its answer.
+void DoisCancelamentos(eventos::Ambiente& a)
+{
+    kCancelamento.prepara(a);
+    kCancelamento.entrega(a);
+    kCancelamento.encerra(a);
+    kCancelamento.entrega(a);
+    ASSERT_EQ(nfe::estado::EntregaAberta(*a.inst.banco(), Pedido::Cancelamento, "1", "123")->anteriores, 1);
+}
+
+// While the hook is set, the monitor writes the name anew once, as a reader's charge or keep commits.
+struct EscritoDeNovo {
+    EscritoDeNovo(eventos::Ambiente& a, const QByteArray& texto)
+    {
+        nfe::estado::SetAntesDaRetiradaTestHook([&a, texto, feito = false](const QString& caminho) mutable {
+            if (!feito)
+                EXPECT_TRUE(a.monitor->Grava(caminho, texto));
+            feito = true;
+        });
+    }
+    ~EscritoDeNovo() { nfe::estado::SetAntesDaRetiradaTestHook({}); }
+};
+
+}  // namespace
+
+// A report the click's state reading keeps as of either request, and the monitor writes the name
+// anew between the keep's commit and its removal: the new report stays, and is read and kept in
+// its turn; both texts are shown.
+TEST(LeitoresDeResposta, AReportWrittenAnewAsTheKeptOneGoesStays)
+{
+    eventos::Ambiente a;
+    a.monitor->Para();
+    const auto b = a.inst.banco();
+    DoisCancelamentos(a);
+    const QString r = nfe::cancelamento::ArquivoErroResposta(kChave);
+    ASSERT_TRUE(a.monitor->Grava(r, "Falha na conexao com a SEFAZ (PEDIDO UM)\r\n"));
+    ASSERT_TRUE(assentada::Assenta(r));
+    const QByteArray novo = "Rejeicao: Duplicidade de evento, outro texto bem mais longo (PEDIDO DOIS)\r\n";
+    {
+        EscritoDeNovo hook(a, novo);
+        nfe::estado::SituacaoAtual(b, "1", "123");
+    }
+    ASSERT_TRUE(fs::FileExists(r));
+    EXPECT_EQ(eventos::le(r), novo);
+    ASSERT_TRUE(assentada::Assenta(r));
+    nfe::estado::SituacaoAtual(b, "1", "123");
+    EXPECT_FALSE(fs::FileExists(r));
+    const QStringList vistas = Mostradas(a, Pedido::Cancelamento);
+    ASSERT_EQ(vistas.size(), 2);
+    EXPECT_TRUE(vistas[0].contains("(PEDIDO UM)"));
+    EXPECT_TRUE(vistas[1].contains("(PEDIDO DOIS)"));
+}
+
+// The earlier request's registration read in the new request's wait, recorded and charged; while
+// the charge commits the monitor writes the name again (the new request's own answer, the
+// duplicate): it is not deleted unread, and lies for the request's own road.
+TEST(LeitoresDeResposta, AnAnswerWrittenAnewAsTheChargedOneGoesStays)
+{
+    eventos::Ambiente a;
+    a.monitor->Para();
+    const auto b = a.inst.banco();
+    DoisCancelamentos(a);
+    Cancela(a);
+    const QString resposta = nfe::cancelamento::ArquivoResposta(kChave);
+    const QByteArray propria = "2;STANDIN-1.0;573;Rejeicao: Duplicidade de evento;" + kChave.toLatin1() +
+                               ";110111;1;;2024-05-06T10:01:00-03:00\r\n";
+    {
+        EscritoDeNovo hook(a, propria);
+        nfe::estado::RespostaParada parada;
+        const auto lidas = nfe::cancelamento::DescartaRespostasAnteriores(*b, "1", "123", kChave,
+                                                                          [&](const QString& c) { return parada(c); });
+        EXPECT_TRUE(lidas.gravado);
+    }
+    EXPECT_EQ(Ok(a), "C");
+    ASSERT_TRUE(fs::FileExists(resposta));
+    EXPECT_EQ(eventos::le(resposta), propria);
+}
+
+// The voiding out alone, its report written in two passes: the wait, turn after turn, never takes
+// the first pass as its answer; once whole, the whole report is its answer.
+TEST(LeitoresDeResposta, TheVoidingsWaitTakesItsOwnReportOnlyWhole)
+{
+    eventos::Ambiente a;
+    a.monitor->Para();
+    const auto b = a.inst.banco();
+    kInutilizacao.prepara(a);
+    ASSERT_EQ(PedeInutilizacao(a), "");
+    const QString erro = nfe::inut::ArquivoErro(Id());
+    const QByteArray inteiro = "Rejeicao: Falha na conexao com a SEFAZ (PEDIDO UM)\r\n";
+    a.monitor->GravaAosPoucos(erro, inteiro, 10);
+    nfe::estado::RespostaParada parada;
+    auto espera = [&] {
+        return nfe::inut::RespostaDoPedido(b, "1", "123", Id(), nullptr, [&](const QString& c) { return parada(c); });
+    };
+    EXPECT_EQ(espera(), "");
+    a.relogio.Advance(1);
+    a.monitor->Processa();
+    QString achado;
+    int voltas = 0;
+    for (; voltas < 10 && achado.isEmpty(); ++voltas, a.relogio.Advance(1))
+        achado = espera();
+    EXPECT_GT(voltas, 1);
+    EXPECT_EQ(achado, erro);
+    EXPECT_EQ(eventos::le(erro), inteiro);
+}
+
+}  // namespace leitores
+
+namespace leitores {
+
+// NF-e 1/123 sent, its wait ended by the status query (the authority does not hold the key), then
+// sent again just as the monitor writes the first pass of the earlier request's report: the
+// hand-over reads nothing of it (it is no answer yet, whatever two looks half a second apart see);
+// once whole, the next hand-over reads it.
+TEST(LeitoresDeResposta, TheEmissionsHandOverLeavesAReportsFirstPass)
+{
+    eventos::Ambiente a;
+    a.monitor->Para();
+    const auto b = a.inst.banco();
+    a.gravaNota("123", kChave, "N", "N");
+    nfe::estado::EncerraEntregasDaChave(*b, kChave, QStringLiteral("SEFAZ: não consta"));
+    const QString erro = a.pastas.retorno + kChave + "-nfe.err";
+    a.monitor->GravaAosPoucos(erro, "Rejeicao: Falha no Schema XML da NF-e (PEDIDO UM)\r\n", 10);
+    QString recusa;
+    const auto m = nfe::estado::RegistraEntrega(b, "1", "123", 1, kChave, &recusa);
+    ASSERT_TRUE(m) << recusa.toStdString();
+    EXPECT_TRUE(m->lidas.isEmpty());
+    EXPECT_TRUE(m->respostas.isEmpty());
+    EXPECT_TRUE(nfe::estado::RespostasInteiras({erro}).isEmpty());
+    a.monitor->Processa();
+    ASSERT_TRUE(assentada::Assenta(erro));
+    EXPECT_EQ(nfe::estado::RespostasInteiras({erro}).size(), 1);
+}
+
+}  // namespace leitores
+
+namespace leitores {
+
+// Two cancellation requests lost by the monitor, and a third still in the send folder: a refusal
+// lying under the key is one of the earlier two's, charged to them. The return folder's files
+// cannot be deleted: each reading returns, the refusal is charged once (one answer owed less, not
+// one more at each reading), and it still lies where it was.
+TEST(LeitoresDeResposta, AnAnswerThatCannotBeDeletedIsChargedOnce)
+{
+    eventos::Ambiente a;
+    a.monitor->Para();
+    const auto b = a.inst.banco();
+    kCancelamento.prepara(a);
+    for (int i = 0; i < 2; ++i) {
+        kCancelamento.entrega(a);
+        kCancelamento.encerra(a);
+    }
+    kCancelamento.entrega(a);
+    ASSERT_TRUE(a.monitor->Grava(nfe::cancelamento::ArquivoPedido(kChave), "<envEvento/>"));
+    ASSERT_EQ(nfe::estado::EntregaAberta(*b, Pedido::Cancelamento, "1", "123")->anteriores, 2);
+    const QString r = nfe::cancelamento::ArquivoErroResposta(kChave);
+    const QByteArray recusa = "Rejeicao: Prazo de cancelamento superior ao previsto (PEDIDO UM)\r\n";
+    ASSERT_TRUE(a.monitor->Grava(r, recusa));
+    ASSERT_TRUE(assentada::Assenta(r));
+    const inapagavel::Inapagavel preso(r);
+    for (int vez = 0; vez < 3; ++vez) {
+        SCOPED_TRACE(vez);
+        nfe::estado::SituacaoAtual(b, "1", "123");
+        EXPECT_EQ(nfe::estado::EntregaAberta(*b, Pedido::Cancelamento, "1", "123")->anteriores, 1);
+        EXPECT_EQ(eventos::le(r), recusa);
     }
 }
 
