@@ -172,7 +172,9 @@ bool RespostaAindaDevida(const QString& desfecho, bool respondida, const QDateTi
 // pause with a margin. An XML answer is whole once it parses whole; a plain-text report (the
 // monitor's error report, an event's text answer) once it has stood unchanged longer than
 // kPausaDoMonitorMs: a first pass is never read for the whole, and a refusal is shown that much
-// later.
+// later. Every reader keeps it, not the waits and hand-overs only: the state reading an action asks
+// first, "NF Pendentes", the start and the package's reading read a report or a text answer only
+// once RespostaInteira says so (a wait, by its own RespostaParada), and a first pass ends nothing.
 inline constexpr qint64 kPausaDoMonitorMs = 3000;
 // Whether the report (its path) has stood unchanged longer than kPausaDoMonitorMs by its write time:
 // not empty, and not written to since. What a hand-over asks, in one look. One still being written
