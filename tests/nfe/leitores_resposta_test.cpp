@@ -211,6 +211,7 @@ TEST(LeitoresDeResposta, AVoidingAskedAgainAsTheFirstReportIsWrittenEndsVoided)
     EXPECT_NE(segundo->id, primeiro->id);
     EXPECT_EQ(segundo->anteriores, 1);
 
+    a.relogio.Advance(1);
     a.monitor->Processa();  // the second pass, a second later
     nfe::estado::RespostaParada parada;
     auto espera = [&] {
@@ -487,6 +488,7 @@ TEST(LeitoresDeResposta, TheEmissionsHandOverLeavesAReportsFirstPass)
     EXPECT_TRUE(m->lidas.isEmpty());
     EXPECT_TRUE(m->respostas.isEmpty());
     EXPECT_TRUE(nfe::estado::RespostasInteiras({erro}).isEmpty());
+    a.relogio.Advance(1);
     a.monitor->Processa();
     ASSERT_TRUE(assentada::Assenta(erro));
     EXPECT_EQ(nfe::estado::RespostasInteiras({erro}).size(), 1);

@@ -1922,6 +1922,7 @@ TEST_F(EsperasManifesto, APackagesReadingTakesATwoPassReportOnlyWholeAndGivesItT
     EXPECT_EQ(fora->anteriores, 1);
     EXPECT_TRUE(transporte::MostraRespostasIncertas(*inst.banco(), chave, enc).isEmpty());
 
+    relogio.Advance(1);
     monitor->Processa();
     ASSERT_TRUE(assentada::Assenta(erro));
     mdfe::RegistraEventosRespondidos(*inst.banco());
