@@ -236,11 +236,13 @@ TEST(LeitoresDeResposta, AVoidingAskedAgainAsTheFirstReportIsWrittenEndsVoided)
         achado = espera();
     EXPECT_EQ(achado, nfe::inut::ArquivoResposta(Id()));
     EXPECT_EQ(nfe::inut::LinhasResposta(fs::Resolve(achado)).value(0), "102");
-    // CONFIRMAR.
+    // CONFIRMAR: the acceptance the monitor filed is found and recorded (the number's state, read
+    // first, may record it itself, as the window allows).
     const QString aceita = nfe::inut::AceitacaoDoPedido(b, "1", "123", Id(), clk::Date());
     ASSERT_FALSE(aceita.isEmpty());
-    EXPECT_EQ(nfe::inut::RegistraArquivada(b, aceita, "1", "123", clk::Date()), "");
-    EXPECT_EQ(nfe::inut::SituacaoDoNumero(b, "1", "123"), nfe::inut::Situacao::Inutilizada);
+    nfe::inut::RegistraArquivada(b, aceita, "1", "123", clk::Date());
+    EXPECT_EQ(Ok(a), "I");
+    EXPECT_FALSE(nfe::estado::EntregaAberta(*b, Pedido::Inutilizacao, "1", "123"));
 }
 
 // Every reader of an answer, on a report a lost request could own written in two passes: at the
@@ -374,8 +376,9 @@ struct EscritoDeNovo {
     EscritoDeNovo(eventos::Ambiente& a, const QByteArray& texto)
     {
         nfe::estado::SetAntesDaRetiradaTestHook([&a, texto, feito = false](const QString& caminho) mutable {
-            if (!feito)
+            if (!feito) {
                 EXPECT_TRUE(a.monitor->Grava(caminho, texto));
+            }
             feito = true;
         });
     }
