@@ -532,3 +532,28 @@ TEST(LeitoresDeResposta, AnAnswerThatCannotBeDeletedIsChargedOnce)
 }
 
 }  // namespace leitores
+
+namespace leitores {
+
+// NF-e 1/123 handed over and taken; the monitor writes its error report in two passes. The state
+// reading every window asks first leaves the request out at the first pass; once whole, the report
+// (this request's: nothing else could own it) ends it.
+TEST(LeitoresDeResposta, TheStateReadingEndsAnNfeOnlyOnItsWholeReport)
+{
+    eventos::Ambiente a;
+    a.monitor->Para();
+    const auto b = a.inst.banco();
+    a.gravaNota("123", kChave, "N", "N");
+    ASSERT_TRUE(nfe::estado::EntregaAbertaDaChave(*b, kChave));
+    const QString erro = a.pastas.retorno + kChave + "-nfe.err";
+    a.monitor->GravaAosPoucos(erro, "Rejeicao: Falha no Schema XML da NF-e (PEDIDO UM)\r\n", 10);
+    EXPECT_EQ(nfe::estado::SituacaoAtual(b, "1", "123").estado, nfe::estado::Estado::Aguardando);
+    EXPECT_TRUE(nfe::estado::EntregaAbertaDaChave(*b, kChave));
+    a.relogio.Advance(1);
+    a.monitor->Processa();
+    ASSERT_TRUE(assentada::Assenta(erro));
+    nfe::estado::SituacaoAtual(b, "1", "123");
+    EXPECT_FALSE(nfe::estado::EntregaAbertaDaChave(*b, kChave));
+}
+
+}  // namespace leitores
