@@ -67,6 +67,8 @@ TEST(PacoteCancelamentoTardio, BothPackagesCarryTheCancellationTheMonitorOnlyAns
         const QString resposta = nfe::cancelamento::ArquivoResposta(kChave);
         if (c.assentada) {
             ASSERT_TRUE(assentada::Assenta(resposta));
+        } else {
+            ASSERT_TRUE(assentada::Fresca(resposta));
         }
         const QString evento = kChave + "_110111_01-procEventoNFe.xml";
         const QString pastaMes = nfe::PastaMesAutorizados("052024");
