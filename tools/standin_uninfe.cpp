@@ -247,7 +247,15 @@ bool StandInUniNfe::Grava(const QString& caminho, const QByteArray& bytes)
     const QString pasta = destino.left(destino.lastIndexOf(u'/') + 1);
     if (!pasta.isEmpty() && !fs::FolderExists(pasta) && !fs::CreateFolder(pasta, true))
         return false;
-    return text::WriteFileAtomic(destino, bytes);
+    if (!text::WriteFileAtomic(destino, bytes))
+        return false;
+    // Written whole in one step (renamed into place): dated as an answer that has settled, so
+    // that a reader looking once takes it as the whole it is. A monitor writing in passes is
+    // GravaAosPoucos.
+    QFile f(destino);
+    if (f.open(QIODevice::ReadWrite))
+        f.setFileTime(QDateTime::currentDateTime().addSecs(-5), QFileDevice::FileModificationTime);
+    return true;
 }
 
 void StandInUniNfe::Retem(const QString& nome, const QByteArray& conteudo, int segundos)

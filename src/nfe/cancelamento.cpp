@@ -65,8 +65,13 @@ namespace {
 // An answer under the key read for what it says of the cancellation of the invoice of that series
 // and number, recording the authority's registration of it.
 estado::Lida LeRespostaAnterior(db::Database& dados, const QString& serie, const QString& numero,
-                                const QString& chave, const QString& caminho, bool& gravado, bool grava = true)
+                                const QString& chave, const QString& caminho, bool& gravado, bool grava = true,
+                                const std::function<bool(const QString&)>& inteira = {})
 {
+    // Nothing is read before it is whole by the one rule (a wait's own look, when a wait reads):
+    // the monitor writes in place, and may pause between its passes.
+    if (!(inteira ? inteira(caminho) : estado::RespostaInteira(caminho)))
+        return estado::Lida::Incompleta;
     // The monitor's error reports register nothing.
     if (fs::Resolve(caminho) != fs::Resolve(ArquivoResposta(chave)))
         return estado::Lida::PostaDeLado;
@@ -150,7 +155,7 @@ estado::PostasDeLado PoeDeLadoNaEntrega(const db::DatabasePtr& dados, const QStr
 }
 
 Anteriores DescartaRespostasAnteriores(db::Database& dados, const QString& serie, const QString& numero,
-                                       const QString& chave)
+                                       const QString& chave, const std::function<bool(const QString&)>& inteira)
 {
     Anteriores a;
     const bool naPasta = nfe::estado::AindaNaPastaDeEnvio(ArquivoPedido(chave));
@@ -161,7 +166,9 @@ Anteriores DescartaRespostasAnteriores(db::Database& dados, const QString& serie
     if (!devida)
         e = estado::Entrega{};  // nothing to charge: the request not taken owes nothing
     auto respostas = [&] { return RespostasDaChave(chave); };
-    auto le = [&](const QString& caminho) { return LeRespostaAnterior(dados, serie, numero, chave, caminho, a.gravado); };
+    auto le = [&](const QString& caminho) {
+        return LeRespostaAnterior(dados, serie, numero, chave, caminho, a.gravado, true, inteira);
+    };
     // While the request is not taken, every answer is an earlier one's; else the first written is
     // the earlier request's, and one written after it is this one's.
     for (bool mais = true; mais;) {

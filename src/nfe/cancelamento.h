@@ -11,6 +11,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QString>
+#include <functional>
 #include <QStringList>
 #include <optional>
 #include <vector>
@@ -73,9 +74,11 @@ struct Anteriores {
 // monitor filed it; else kMotivoRegistrado and the day of the answer), then put aside with the
 // refusals and error reports. A duplicate (573) is recorded so only from the archive: without it,
 // it is left to the request's own road (its status query records the cancellation listed), as an
-// answer still being written is left. Call it once an answer was read. Throws db::DbError.
+// answer still being written is left. Call it once an answer was read. Nothing is read before it
+// is whole: by inteira (a wait's own look), else by the one rule (estado::RespostaInteira).
+// Throws db::DbError.
 Anteriores DescartaRespostasAnteriores(db::Database& dados, const QString& serie, const QString& numero,
-                                       const QString& chave);
+                                       const QString& chave, const std::function<bool(const QString&)>& inteira = {});
 
 // The clerk's entries as typed.
 struct Entradas {

@@ -117,8 +117,12 @@ namespace {
 // A letter's answer under the sequence's names read for what it says of the letter, recording the
 // authority's registration of it from the event archive.
 estado::Lida LeRespostaAnterior(db::Database& dados, const QString& serie, const QString& nf, const QString& chave,
-                                int nSeq, const QString& caminho, bool grava = true)
+                                int nSeq, const QString& caminho, bool grava = true,
+                                const std::function<bool(const QString&)>& inteira = {})
 {
+    // Nothing is read before it is whole by the one rule (a wait's own look, when a wait reads).
+    if (!(inteira ? inteira(caminho) : estado::RespostaInteira(caminho)))
+        return estado::Lida::Incompleta;
     // The monitor's error report registers nothing.
     if (fs::Resolve(caminho) != fs::Resolve(fs::Join(Var.PastaRetorno, NomeResposta(chave, nSeq))))
         return estado::Lida::PostaDeLado;
@@ -157,7 +161,8 @@ estado::Lida LeRespostaAnterior(db::Database& dados, const QString& serie, const
 }  // namespace
 
 std::optional<estado::Lida> DescartaRespostaAnterior(db::Database& dados, const QString& serie, const QString& nf,
-                                                     const QString& chave, int nSeq)
+                                                     const QString& chave, int nSeq,
+                                                     const std::function<bool(const QString&)>& inteira)
 {
     if (!ChaveValida(chave) || nSeq < 1 || Var.PastaRetorno.isEmpty())
         return std::nullopt;
@@ -168,7 +173,8 @@ std::optional<estado::Lida> DescartaRespostaAnterior(db::Database& dados, const 
                                    fs::Join(Var.PastaRetorno, NomeErro(chave, nSeq))};
     return db::Repete(dados.shared_from_this(), [&] {
         return estado::DescartaRespostaAnterior(
-            dados, *e, respostas, [&](const QString& caminho) { return LeRespostaAnterior(dados, serie, nf, chave, nSeq, caminho); });
+            dados, *e, respostas,
+            [&](const QString& caminho) { return LeRespostaAnterior(dados, serie, nf, chave, nSeq, caminho, true, inteira); });
     });
 }
 

@@ -34,9 +34,11 @@ int ProximaSequencia(db::Database& dados, const QString& serie, const QString& n
 // (135, 136, or 573 of one registered before), of the company's key in its environment, registered
 // the earlier request's text: recorded as that letter from the event archive the monitor filed,
 // and charged (Gravada); without the archive its text is only the status query's to say, and it is
-// left for it (Fica). nullopt when nothing is owed or none lies there. Throws db::DbError.
+// left for it (Fica). Nothing is read before it is whole: by inteira (a wait's own look), else by
+// the one rule (estado::RespostaInteira). nullopt when nothing is owed or none lies there. Throws
+// db::DbError.
 std::optional<estado::Lida> DescartaRespostaAnterior(db::Database& dados, const QString& serie, const QString& nf,
-                                                     const QString& chave, int nSeq);
+                                                     const QString& chave, int nSeq, const std::function<bool(const QString&)>& inteira = {});
 
 // Whether the letter of that sequence still waits for the authority: its request in the send
 // folder, or a registered answer in the return folder (its letter perhaps not yet recorded).

@@ -602,6 +602,16 @@ QStringList LinhasRespostaIncerta(const RespostaIncerta& r)
     return linhas;
 }
 
+namespace {
+std::function<void(const QString&)>& AntesDaRetirada()
+{
+    static std::function<void(const QString&)> gancho;
+    return gancho;
+}
+}  // namespace
+
+void SetAntesDaRetiradaTestHook(std::function<void(const QString&)> gancho) { AntesDaRetirada() = std::move(gancho); }
+
 bool PoeDeLadoRespostaIncerta(db::Database& banco, const QString& registro, qint64 entrega, const QString& caminho)
 {
     if (banco.InTransaction())
@@ -610,7 +620,8 @@ bool PoeDeLadoRespostaIncerta(db::Database& banco, const QString& registro, qint
     if (!id)
         return false;
     const auto texto = text::ReadAllBytes(id->caminho);
-    if (!texto)
+    // Written anew while it was read: what was read may be neither answer; read again next time.
+    if (!texto || IdentidadeDe(caminho) != id)
         return false;
     banco.BeginTrans();
     try {
@@ -621,6 +632,8 @@ bool PoeDeLadoRespostaIncerta(db::Database& banco, const QString& registro, qint
         throw;
     }
     // Kept and committed: it goes as it was read; one written anew since is another answer.
+    if (AntesDaRetirada())
+        AntesDaRetirada()(id->caminho);
     return IdentidadeDe(caminho) == id && fs::DeleteFile(id->caminho);
 }
 
@@ -652,6 +665,8 @@ Retirada RetiraRespostaLida(db::Database& banco, const QString& caminho, const s
     });
     if (!cobrada)
         return Retirada::Fica;
+    if (AntesDaRetirada())
+        AntesDaRetirada()(id->caminho);
     // Written anew since it was read: that is another answer, left for its reader.
     if (IdentidadeDe(id->caminho) != id)
         return Retirada::Retirada;

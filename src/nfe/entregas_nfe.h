@@ -131,6 +131,9 @@ enum class Retirada {
     NaoApagada, // charged, but it could not be removed: still lies under the name
 };
 Retirada RetiraRespostaLida(db::Database& banco, const QString& caminho, const std::function<bool(db::Database&)>& cobra);
+// For tests: what is done once a reader's charge or keep committed, before the answer (its path)
+// is removed (RetiraRespostaLida, PoeDeLadoRespostaIncerta). An empty function removes it.
+void SetAntesDaRetiradaTestHook(std::function<void(const QString&)> gancho);
 
 // At a request's hand-over, before anything of its name goes: each answer lying under the name
 // (respostas: their paths), in the order the monitor wrote them, read with the owner's reader le.
@@ -169,7 +172,9 @@ bool RespostaAindaDevida(const QString& desfecho, bool respondida);
 // pause with a margin. An XML answer is whole once it parses whole; a plain-text report (the
 // monitor's error report, an event's text answer) once it has stood unchanged longer than
 // kPausaDoMonitorMs: a first pass is never read for the whole, and a refusal is shown that much
-// later.
+// later. Every reader keeps it, not the waits and hand-overs only: the state reading an action asks
+// first, "NF Pendentes", the start and the package's reading read a report or a text answer only
+// once RespostaInteira says so (a wait, by its own RespostaParada), and a first pass ends nothing.
 inline constexpr qint64 kPausaDoMonitorMs = 3000;
 // Whether the report (its path) has stood unchanged longer than kPausaDoMonitorMs by its write time:
 // not empty, and not written to since. What a hand-over asks, in one look. One still being written

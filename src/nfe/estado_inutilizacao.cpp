@@ -265,11 +265,19 @@ QString Registra(const db::DatabasePtr& banco, const QString& serie, const QStri
 
 namespace {
 
-// The authority's status in the voiding's text answer ("" when there is none).
-QString StatusDaResposta(const QString& id)
+// Whether an answer under the identifier is whole: by the wait's own look when a wait reads
+// (its RespostaParada), else by the one rule (a monitor may write it in passes).
+bool Inteira(const QString& caminho, const JulgaInteira& inteira)
+{
+    return inteira ? inteira(caminho) : estado::RespostaInteira(caminho);
+}
+
+// The authority's status in the voiding's text answer ("" when there is none, or while it is
+// still being written).
+QString StatusDaResposta(const QString& id, const JulgaInteira& inteira = {})
 {
     const QString resposta = ArquivoResposta(id);
-    if (id.isEmpty() || Var.PastaRetorno.isEmpty() || !fs::FileExists(resposta))
+    if (id.isEmpty() || Var.PastaRetorno.isEmpty() || !fs::FileExists(resposta) || !Inteira(resposta, inteira))
         return {};
     return LinhasResposta(fs::Resolve(resposta)).value(0).trimmed();
 }
@@ -281,9 +289,11 @@ bool StatusDoNumero(const QString& status)
     return status == QLatin1String("241");
 }
 
-bool ErroDoMonitor(const QString& id)
+// The monitor's error report under the identifier, once whole: a first pass is no report yet.
+bool ErroDoMonitor(const QString& id, const JulgaInteira& inteira = {})
 {
-    return !id.isEmpty() && !Var.PastaRetorno.isEmpty() && fs::FileExists(ArquivoErro(id));
+    return !id.isEmpty() && !Var.PastaRetorno.isEmpty() && fs::FileExists(ArquivoErro(id)) &&
+           Inteira(ArquivoErro(id), inteira);
 }
 
 // The accepted voiding of the request filed by the monitor under the month it was handed over
@@ -338,16 +348,21 @@ QString AceitacaoDoPedido(const db::DatabasePtr& banco, const QString& serie, co
     return Aceitacao(e, hoje);
 }
 
-estado::Desfecho DesfechoDaResposta(const estado::Entrega& e)
+estado::Desfecho DesfechoDaResposta(const estado::Entrega& e, const JulgaInteira& inteira)
 {
-    const estado::Desfecho d = estado::DesfechoDoStatus(estado::Pedido::Inutilizacao, StatusDaResposta(e.chave));
+    // An answer still being written says nothing yet, nor does a report beside it.
+    if (const QString resposta = ArquivoResposta(e.chave);
+        !e.chave.isEmpty() && !Var.PastaRetorno.isEmpty() && fs::FileExists(resposta) && !Inteira(resposta, inteira))
+        return estado::Desfecho::Continua;
+    const QString status = StatusDaResposta(e.chave, inteira);
+    const estado::Desfecho d = estado::DesfechoDoStatus(estado::Pedido::Inutilizacao, status);
     // Voided, whichever request of the number did it.
     if (d == estado::Desfecho::Registra || d == estado::Desfecho::JaRegistrado)
         return d;
     // Used by an NF-e: the authority answers it to every request of the number.
-    if (StatusDoNumero(StatusDaResposta(e.chave)))
+    if (StatusDoNumero(status))
         return estado::Desfecho::Encerra;
-    const bool erro = ErroDoMonitor(e.chave);
+    const bool erro = ErroDoMonitor(e.chave, inteira);
     if (d == estado::Desfecho::Continua && !erro)
         return d;
     // A refusal or an error report ends only the request it answers: the monitor's report names
@@ -364,15 +379,16 @@ namespace {
 // An answer under the voiding's identifier read for what it says of the number: an answer the
 // number is voided, or used by an NF-e, holds whichever request of the number it answers, and is
 // left to the request's own road, which records it; a refusal or an error report is put aside.
-estado::Lida LeRespostaAnterior(const QString& id, const QString& caminho)
+estado::Lida LeRespostaAnterior(const QString& id, const QString& caminho, const JulgaInteira& inteira = {})
 {
+    // The monitor writes in place, and may pause between its passes: nothing counts before it is
+    // whole by the one rule.
+    if (!Inteira(caminho, inteira))
+        return estado::Lida::Incompleta;
     // The monitor's error report registers nothing.
     if (fs::Resolve(caminho) != fs::Resolve(ArquivoResposta(id)))
         return estado::Lida::PostaDeLado;
-    // The monitor writes in place: the answer counts once its last line is ended.
-    if (!fs::EndsWith(caminho, "\n", false))
-        return estado::Lida::Incompleta;
-    const QString status = StatusDaResposta(id);
+    const QString status = StatusDaResposta(id, inteira);
     const estado::Desfecho d = estado::DesfechoDoStatus(estado::Pedido::Inutilizacao, status);
     if (d == estado::Desfecho::Continua)
         return estado::Lida::Incompleta;
@@ -382,23 +398,24 @@ estado::Lida LeRespostaAnterior(const QString& id, const QString& caminho)
 }  // namespace
 
 QString RespostaDoPedido(const db::DatabasePtr& banco, const QString& serie, const QString& numero, const QString& id,
-                         bool* anteriorDescartada, const std::function<bool(const QString&)>& inteira)
+                         bool* anteriorDescartada, const JulgaInteira& inteira)
 {
     if (id.isEmpty() || Var.PastaRetorno.isEmpty())
         return {};
     const QString erro = ArquivoErro(id), resposta = ArquivoResposta(id);
-    // A wait reads nothing of the name before it is whole: a monitor writing in two passes never
-    // has its first pass taken.
-    if (inteira && ((fs::FileExists(erro) && !inteira(erro)) || (fs::FileExists(resposta) && !inteira(resposta))))
+    // Nothing of the name is read before it is whole: a monitor writing in two passes never has
+    // its first pass taken, by a wait or by any other reader.
+    if ((fs::FileExists(erro) && !Inteira(erro, inteira)) || (fs::FileExists(resposta) && !Inteira(resposta, inteira)))
         return {};
     const bool temErro = fs::FileExists(erro);
-    const estado::Desfecho d = estado::DesfechoDoStatus(estado::Pedido::Inutilizacao, StatusDaResposta(id));
+    const QString status = StatusDaResposta(id, inteira);
+    const estado::Desfecho d = estado::DesfechoDoStatus(estado::Pedido::Inutilizacao, status);
     const bool voidou = d == estado::Desfecho::Registra || d == estado::Desfecho::JaRegistrado;
     const bool temResposta = fs::FileExists(resposta);
     if (!temErro && !temResposta)
         return {};
     // Voided, or used by an NF-e, whichever request of the number the authority answered.
-    if (voidou || StatusDoNumero(StatusDaResposta(id)))
+    if (voidou || StatusDoNumero(status))
         return resposta;
     // An earlier request's answer: read before the send folder is looked at (a request taken in
     // between was not taken then), or owed to an earlier request the monitor had taken when this
@@ -410,7 +427,7 @@ QString RespostaDoPedido(const db::DatabasePtr& banco, const QString& serie, con
     const bool naPasta = AindaNaPastaDeEnvio(ArquivoPedido(id));
     if (!naPasta && !anterior)
         return temErro ? erro : resposta;
-    auto le = [&](const QString& caminho) { return LeRespostaAnterior(id, caminho); };
+    auto le = [&](const QString& caminho) { return LeRespostaAnterior(id, caminho, inteira); };
     const bool posta = db::Repete(banco, [&] {
         bool foi = false;
         for (estado::Entrega devedora = anterior ? *e : estado::Entrega{};;) {
@@ -434,7 +451,7 @@ bool RegistraRespostaTardia(const db::DatabasePtr& banco, const estado::Entrega&
 }  // namespace
 
 RespostaLida RegistraResposta(const db::DatabasePtr& banco, const QString& serie, const QString& numero,
-                              const QDate& hoje)
+                              const QDate& hoje, const JulgaInteira& inteira)
 {
     RespostaLida lida;
     const auto e = estado::EntregaAberta(*banco, estado::Pedido::Inutilizacao, serie, numero);
@@ -464,9 +481,9 @@ RespostaLida RegistraResposta(const db::DatabasePtr& banco, const QString& serie
     }
     // An earlier request's answers go first: found while this one lies in the send folder, or
     // owed to a request the monitor took before this one was handed over.
-    RespostaDoPedido(banco, serie, numero, e->chave);
-    lida.status = StatusDaResposta(e->chave);
-    lida.desfecho = DesfechoDaResposta(*e);
+    RespostaDoPedido(banco, serie, numero, e->chave, nullptr, inteira);
+    lida.status = StatusDaResposta(e->chave, inteira);
+    lida.desfecho = DesfechoDaResposta(*e, inteira);
     switch (lida.desfecho) {
     case estado::Desfecho::JaRegistrado:
         // The authority holds a voiding of the number (563, with the earlier one's protocol) or

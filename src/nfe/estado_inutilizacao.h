@@ -97,13 +97,18 @@ struct Espera {
 };
 std::optional<Espera> EsperaSemRetorno(db::Database& dados, const QString& serie, const QString& numero);
 
+// How a reader tells an answer under the identifier whole: a wait passes its own look
+// (estado::RespostaParada); empty, the one rule (estado::RespostaInteira). Every reader of the
+// voiding's answers reads nothing before it is whole: a first pass is no answer yet.
+using JulgaInteira = std::function<bool(const QString&)>;
+
 // The answers the monitor filed for the voiding request e (the owner's record of it), as the
 // owners' table reads their status (estado::DesfechoDoStatus): Continua while there is none; an
 // error report ends it, unless an answer of the authority says the number is voided.
 // A refusal or an error report ends only the request it answers (estado::RelatorioDaEntrega):
 // none does while the request's own file still lies in the monitor's send folder, nor while an
 // earlier request of the number is owed its answer (estado::Entrega::anteriores).
-estado::Desfecho DesfechoDaResposta(const estado::Entrega& e);
+estado::Desfecho DesfechoDaResposta(const estado::Entrega& e, const JulgaInteira& inteira = {});
 
 // The monitor's answer to the voiding request id of the number in the return folder, as its
 // window reads it: its error report (which wins over a text answer that does not void the
@@ -115,11 +120,10 @@ estado::Desfecho DesfechoDaResposta(const estado::Entrega& e);
 // "" returned (anteriorDescartada, when given, set once one went); one still being written stays,
 // and "" is returned. An answer that the number was used by an NF-e (241) holds whichever request
 // it answers, as one that it is voided. inteira, when given (a wait's RespostaParada), tells a
-// report or an answer whole by the one rule: one not whole yet counts as not there. Throws
-// db::DbError.
+// report or an answer whole by the one rule (without it, by estado::RespostaInteira): one not
+// whole yet counts as not there. Throws db::DbError.
 QString RespostaDoPedido(const db::DatabasePtr& banco, const QString& serie, const QString& numero, const QString& id,
-                         bool* anteriorDescartada = nullptr,
-                         const std::function<bool(const QString&)>& inteira = {});
+                         bool* anteriorDescartada = nullptr, const JulgaInteira& inteira = {});
 
 // What the answers of the number's voiding still out did.
 struct RespostaLida {
@@ -131,9 +135,10 @@ struct RespostaLida {
 // voiding filed (102), or an answer that the number is voided already (563: a voiding of the
 // range registered; 256: the number voided), records the number voided, as Registra does; an
 // error report, 241 (the number used by an NF-e, not voided) or any other code ends the wait.
-// Throws db::DbError.
+// Only answers whole by inteira (the one rule, when empty) are read: a report the monitor is still
+// writing ends nothing, and is left for the wait it belongs to. Throws db::DbError.
 RespostaLida RegistraResposta(const db::DatabasePtr& banco, const QString& serie, const QString& numero,
-                              const QDate& hoje);
+                              const QDate& hoje, const JulgaInteira& inteira = {});
 
 // RegistraResposta for every voiding still out, as the start and the pending list read them, and
 // the answers landed for the voidings whose wait was given up where the state ended the service

@@ -349,7 +349,8 @@ static bool EntregaNfeRespondida(db::Database& banco, const Entrega& e)
 {
     if (!ChaveValida(e.chave) || Var.PastaRetorno.isEmpty())
         return false;
-    if (fs::FileExists(ArquivoErroNfe(e.chave))) {
+    // A report still being written is none yet: read once whole by the one rule.
+    if (fs::FileExists(ArquivoErroNfe(e.chave)) && RespostaInteira(ArquivoErroNfe(e.chave))) {
         // Only a report of this request: one an earlier request of the key owns (it names that
         // one, or that one is owed its answer first) leaves this one out.
         Entrega numerada = e;
@@ -397,11 +398,13 @@ static bool EntregaCancelamentoRespondida(db::Database&, const Entrega& e)
         relatorios << cancelamento::ArquivoErroResposta(e.chave);
     for (const QString& nome : fs::ListFiles(Var.PastaRetorno, cancelamento::PadraoErroPedido(e.chave)))
         relatorios << fs::Join(Var.PastaRetorno, nome);
+    // Each read once whole by the one rule: a first pass ends nothing.
     for (const QString& r : relatorios)
-        if (const auto texto = text::ReadAllBytes(fs::Resolve(r)); RelatorioDaEntrega(e, texto.value_or(QByteArray()), false, pedido))
+        if (RespostaInteira(r) &&
+            RelatorioDaEntrega(e, text::ReadAllBytes(fs::Resolve(r)).value_or(QByteArray()), false, pedido))
             return true;
     const QString resposta = cancelamento::ArquivoResposta(e.chave);
-    if (!cancelamento::RespostaCompleta(resposta))
+    if (!cancelamento::RespostaCompleta(resposta) || !RespostaInteira(resposta))
         return false;
     const auto r = cancelamento::LeResposta(resposta);
     return r && DesfechoDoStatus(Pedido::Cancelamento, r->status) == Desfecho::Encerra &&

@@ -22,6 +22,7 @@
 #include "shell/variaveis.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -510,7 +511,12 @@ void frmcartacorr::AguardaRetornoCce(const Carta& c)
                     // but it is read: one that registered the sequence ends this wait, as this
                     // request can only be answered as its duplicate.
                     try {
-                        const auto lida = nfe::cce::DescartaRespostaAnterior(*db_, c.serie, c.nf, c.chave, c.nSeq);
+                        const auto lida = nfe::cce::DescartaRespostaAnterior(
+                            *db_, c.serie, c.nf, c.chave, c.nSeq, [&](const QString& r) {
+                                return QFileInfo(r).fileName().compare(resposta, Qt::CaseInsensitive) == 0
+                                           ? nfe::cce::RespostaCompleta(r)
+                                           : erroCompleto(r);
+                            });
                         for (const auto& r : nfe::estado::MostraRespostasIncertas(
                                  *db_, nfe::estado::Pedido::CartaCorrecao, c.serie, c.nf, c.nSeq))
                             List1->addItems(nfe::estado::LinhasRespostaIncerta(r));

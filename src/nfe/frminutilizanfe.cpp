@@ -227,16 +227,16 @@ void frminutilizanfe::Command1_Click()
         List1->addItem(QStringLiteral("Abortado"));
     } else if (achado == erro) {
         List1->addItem(QStringLiteral("Erro! Confira os dados digitados e tente novamente...."));
-        leResposta();
+        leResposta([&](const QString& c) { return inteira(c); });
         Command1->setEnabled(true);
     } else {
         List1->addItems(nfe::inut::LinhasResposta(fs::Resolve(resposta)));
-        leResposta();
+        leResposta([&](const QString& c) { return inteira(c); });
     }
     QCoreApplication::processEvents();
 }
 
-void frminutilizanfe::leResposta()
+void frminutilizanfe::leResposta(const std::function<bool(const QString&)>& inteira)
 {
     // The acceptance is recorded from the archive the monitor files, on CONFIRMAR.
     if (nfe::estado::DesfechoDoStatus(nfe::estado::Pedido::Inutilizacao,
@@ -246,7 +246,7 @@ void frminutilizanfe::leResposta()
     nfe::inut::RespostaLida lida;
     QString chave;
     try {
-        lida = nfe::inut::RegistraResposta(db_, SerieSolicitada, NumeroSolicitado, clk::Date());
+        lida = nfe::inut::RegistraResposta(db_, SerieSolicitada, NumeroSolicitado, clk::Date(), inteira);
         if (lida.status == QLatin1String("241"))
             chave = nfe::estado::ChavesDoNumero(db_, SerieSolicitada, NumeroSolicitado).value(0);
     } catch (const db::DbError& e) {

@@ -8,6 +8,7 @@
 #include "platform/forms.h"
 
 #include <QString>
+#include <functional>
 
 class QLineEdit;
 class QListWidget;
@@ -48,7 +49,8 @@ protected:
 private:
     void LeInutilizadas();
     // What the answer of the request says, done by the voiding's owner and told to the clerk.
-    void leResposta();
+    // inteira: the wait's own look at what is whole (empty: the one rule).
+    void leResposta(const std::function<bool(const QString&)>& inteira = {});
     // Where the company's state ended the voiding: what the clerk is told (antes: what happened
     // to the request), and the number given up as a gap of its series on the clerk's word.
     void ofereceNaoUtilizado(const nfe::inut::ServicoEncerrado& fim, const QString& antes, const QString& serie,

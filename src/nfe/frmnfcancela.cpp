@@ -663,7 +663,8 @@ void frmnfcancela::aguardaResposta(const QString& chave)
         // What an earlier request of the key left is no answer of this one; it is read all the same.
         try {
             const canc::Anteriores a = canc::DescartaRespostasAnteriores(
-                *dados_, nfe::SerieDaNotaDigitada(txtSerie->text()), txtnfnr->text(), chave);
+                *dados_, nfe::SerieDaNotaDigitada(txtSerie->text()), txtnfnr->text(), chave,
+                [&](const QString& c) { return completo(c); });
             mostraRespostasIncertas();
             anteriorGravado = anteriorGravado || a.gravado;
             return anteriorGravado || !a.anterior;

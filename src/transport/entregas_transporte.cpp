@@ -187,7 +187,7 @@ bool DescontaRespostaAnterior(db::Database& banco, const Entrega& e)
                          {e.id}) > 0;
 }
 
-bool DescartaRespostaAnterior(db::Database& banco, const Entrega& e, const QStringList& respostas)
+bool DescartaRespostaAnterior(db::Database& banco, const Entrega& e, const QStringList& respostas, const QString& pedido)
 {
     if (e.anteriores <= 0)
         return false;
@@ -198,12 +198,22 @@ bool DescartaRespostaAnterior(db::Database& banco, const Entrega& e, const QStri
     const auto lido = LeEventoArquivo(primeira);
     if (lido && (mdfe::EventoRegistrado(lido->status) || StatusRegistrado(lido->status)))
         return false;
-    // The answer still being written is read once whole: never deleted unread.
+    // The answer still being written is read once whole: never deleted unread. An error report
+    // likewise, by the one rule: its first pass is no report.
     if (!lido && fs::Resolve(primeira) == fs::Resolve(respostas.front())) {
         xml::Document d;
         if (!d.LoadFile(fs::Resolve(primeira)))
             return false;
+    } else if (!lido && !nfe::estado::RespostaInteira(primeira)) {
+        return false;
     }
+    // While this request's own file still lies in the send folder the monitor has not taken it: only
+    // an earlier request could own what lies, and it is charged to it (its charge kept before it goes).
+    if (nfe::estado::AindaNaPastaDeEnvio(pedido))
+        return nfe::estado::RetiraRespostaLida(banco, primeira, [&e](db::Database& b) {
+                   DescontaRespostaAnterior(b, e);
+                   return true;
+               }) == nfe::estado::Retirada::Retirada;
     // A refusal or an error report names no request of the name: this one, out, and the earlier one
     // owed its answer could each own it. Given to neither: kept with this request's record, shown
     // to the clerk by the wait, and nothing recorded refused or ended on it.

@@ -79,7 +79,10 @@ bool DescontaRespostaAnterior(db::Database& banco, const Entrega& e);
 // A refusal or an error report, which names no request, is given to neither of the two that could
 // own it (this one and the earlier one owed): kept with this request's record
 // (nfe::estado::PoeDeLadoRespostaIncerta), to be shown by the wait (MostraRespostasIncertas).
-bool DescartaRespostaAnterior(db::Database& banco, const Entrega& e, const QStringList& respostas);
+// pedido: this request's file in the monitor's send folder; while it still lies there only an
+// earlier request could own what lies under the name, and it is charged to it and removed.
+bool DescartaRespostaAnterior(db::Database& banco, const Entrega& e, const QStringList& respostas,
+                              const QString& pedido = {});
 // The reports kept so with the key's event requests of that kind's name (a letter's sequence) not
 // shown to the clerk yet, marked shown. Throws db::DbError.
 QList<nfe::estado::RespostaIncerta> MostraRespostasIncertas(db::Database& banco, const QString& chave,

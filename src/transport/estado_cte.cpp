@@ -499,7 +499,8 @@ bool DescartaRespostaAnterior(db::Database& banco, const QString& chave, const Q
             foi = true;
             continue;
         }
-        if (!transporte::DescartaRespostaAnterior(banco, *e, RespostasDoEventoCte(*e)))
+        const QString pedido = Var.PastaEnvio.isEmpty() ? QString() : fs::Join(Var.PastaEnvio, NomePedidoEventoCte(*e));
+        if (!transporte::DescartaRespostaAnterior(banco, *e, RespostasDoEventoCte(*e), pedido))
             break;
         foi = true;
     }

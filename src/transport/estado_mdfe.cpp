@@ -456,14 +456,19 @@ int RegistraRespostasDosEventos(db::Database& banco, const QList<Entrega>& pedid
     for (const Entrega& p : pedidos) {
         if (!arquivado(p))
             continue;
-        if (EntregaPendente(banco, p.chave, p.evento) && !Var.PastaRetorno.isEmpty())
+        const auto pendente = EntregaPendente(banco, p.chave, p.evento);
+        if (pendente && !Var.PastaRetorno.isEmpty())
             if (const auto e = LeEventoArquivo(fs::Join(Var.PastaRetorno, resposta(p)))) {
                 switch (FimPelaResposta(*e, p, cnpj)) {
                 case FimDoEvento::Registrado:
                     registra(p, *e);
                     break;
                 case FimDoEvento::Recusado:
-                    EncerraEntregas(banco, p.chave, p.evento, e->status);
+                    // A refusal names no request of the name: while an earlier one is still owed its
+                    // answer either could own it, and it ends neither (the wait gives it to neither
+                    // and shows it; the status query settles).
+                    if (pendente->anteriores <= 0)
+                        EncerraEntregas(banco, p.chave, p.evento, e->status);
                     break;
                 case FimDoEvento::Nenhum:
                     break;
@@ -504,6 +509,7 @@ std::optional<EventoGravado> PoeDeLadoRespostaDeOutroEvento(db::Database& banco,
     if (!lido || lido->tpEvento.isEmpty() || lido->tpEvento == e.evento)
         return std::nullopt;
     EventoGravado g;
+    std::optional<qint64> incerta;
     g.tpEvento = lido->tpEvento;
     g.registrado = EventoDaEmpresa(*lido, e.chave, lido->tpEvento, cnpj);
     if (g.registrado) {
@@ -511,12 +517,20 @@ std::optional<EventoGravado> PoeDeLadoRespostaDeOutroEvento(db::Database& banco,
             g.gravacao = registra(*lido);
     } else if (const auto outro = EntregaPendente(banco, e.chave, lido->tpEvento);
                outro && FimPelaResposta(*lido, *outro, cnpj) == FimDoEvento::Recusado) {
-        EncerraEntregas(banco, e.chave, lido->tpEvento, lido->status);
+        // The refusal is that request's only while no earlier request of its event is owed an
+        // answer; else either could own it: given to neither, kept with its record and shown.
+        if (outro->anteriores <= 0)
+            EncerraEntregas(banco, e.chave, lido->tpEvento, lido->status);
+        else
+            incerta = outro->id;
     }
     // Read and recorded, it goes once charged (or kept as read); one that cannot be deleted is read
     // again by the wait, and recorded already.
-    if (nfe::estado::RetiraRespostaLida(banco, primeira, [&e](db::Database& b) {
+    const QByteArray texto = incerta ? text::ReadAllBytes(fs::Resolve(primeira)).value_or(QByteArray()) : QByteArray();
+    if (nfe::estado::RetiraRespostaLida(banco, primeira, [&](db::Database& b) {
             DescontaRespostaAnterior(b, e);
+            if (incerta)
+                nfe::estado::GuardaRespostaIncerta(b, QStringLiteral("EntregasTransporte"), *incerta, primeira, texto);
             return true;
         }) != nfe::estado::Retirada::Retirada)
         return std::nullopt;
@@ -1570,7 +1584,7 @@ bool DescartaRespostaAnterior(db::Database& banco, const QString& chave, const Q
         if (outro) {
             if (gravados)
                 gravados->append(*outro);
-        } else if (!transporte::DescartaRespostaAnterior(banco, *e, RespostasDosEventos(chave))) {
+        } else if (!transporte::DescartaRespostaAnterior(banco, *e, RespostasDosEventos(chave), PedidoDoEventoMdfe(*e))) {
             break;
         }
         foi = true;

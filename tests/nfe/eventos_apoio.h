@@ -16,6 +16,7 @@
 #include "standin_uninfe.h"
 #include "standin_uninfe_eventos.h"
 #include "support/dialog_script.h"
+#include "support/resposta_assentada.h"
 #include "support/temp_install.h"
 #include "support/xsd_check.h"
 #include "testpaths.h"
@@ -121,6 +122,8 @@ public:
     void recusaEnvio(const QString& chave = kChave)
     {
         EXPECT_TRUE(monitor->Grava(pastas.retorno + chave + "-nfe.err", "Rejeicao: Falha no Schema XML da NF-e\r\n"));
+        // Written whole a while ago: a report is read only once it settled.
+        EXPECT_TRUE(assentada::Assenta(pastas.retorno + chave + "-nfe.err"));
     }
     TempInstall inst;
     clk::TestClock relogio{QDateTime(QDate(2024, 5, 6), QTime(10, 0, 0))};

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "invoice/chave_acesso.h"
+#include <QDateTime>
 #include "nfe/geraxml.h"
 #include "platform/clock.h"
 #include "platform/fs.h"
@@ -179,6 +180,10 @@ protected:
         QFile erro(Var.PastaRetorno + nome.left(nome.size() - 8) + "-nfe.err");
         if (erro.open(QIODevice::WriteOnly))
             erro.write("Rejeicao: Falha no Schema XML da NF-e\r\n");
+        erro.close();
+        // Written whole a while ago: a report is read only once it settled.
+        if (erro.open(QIODevice::ReadWrite))
+            erro.setFileTime(QDateTime::currentDateTime().addSecs(-60), QFileDevice::FileModificationTime);
     }
     // The same for every request of the folder.
     static void TomaERecusa(const QString& pasta)

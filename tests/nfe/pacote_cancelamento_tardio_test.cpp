@@ -126,6 +126,8 @@ TEST(PacoteCancelamentoTardio, TheStatusLineIsNamedAsLackingAndTheStatusQueryBri
         const QString resposta = nfe::cancelamento::ArquivoResposta(kChave);
         if (c.assentada) {
             ASSERT_TRUE(assentada::Assenta(resposta));
+        } else {
+            ASSERT_TRUE(assentada::Fresca(resposta));
         }
         const QByteArray linha = text::ReadAllBytes(resposta).value_or(QByteArray());
         const QString evento = kChave + "_110111_01-procEventoNFe.xml";

@@ -18,4 +18,10 @@ inline bool Assenta(const QString& caminho, int segundos = 60)
            f.setFileTime(QDateTime::currentDateTime().addSecs(-segundos), QFileDevice::FileModificationTime);
 }
 
+// An answer the monitor is writing just now: its modification time the present.
+inline bool Fresca(const QString& caminho)
+{
+    return Assenta(caminho, 0);
+}
+
 }  // namespace assentada

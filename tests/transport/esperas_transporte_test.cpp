@@ -1968,3 +1968,92 @@ TEST_F(EsperasConhecimento, OPacoteDoMesLevaOCancelamentoQueOMonitorNaoArquivou)
         EXPECT_TRUE(falha.erro.contains(Q("Não foi possível copiar"))) << falha.erro.toStdString();
     }
 }
+
+// The manifest's closing taken by the monitor and lost (the status query ends its wait), asked
+// again; the monitor writes an error report in two passes, read by the package's reading of
+// outcomes (as the month's package and the list read them). Its first pass is read by no one: it
+// stays, nothing ends. Once whole it is given to neither request, its whole text shown by the wait;
+// the closing out stays out until the authority's registration, which the same reading records.
+// Then the same closing asked while its own request still lies in the send folder: a refusal
+// found then can only be an earlier request's, and is charged to it.
+TEST_F(EsperasManifesto, APackagesReadingTakesATwoPassReportOnlyWholeAndGivesItToNeither)
+{
+    const QString enc = transporte::kPedidoEncerramento;
+    chave = inst.manifesto("97");
+    inst.autorizaManifesto("97", chave);
+    Var.NumeroDocumento = "97";
+    auto entrega = [&] {
+        ASSERT_TRUE(mdfe::EntregaSePermitida(inst.banco(), "1", "97", mdfe::Acao::Encerrar,
+                                             transporte::EntregaDe(chave, enc), [] { return true; })
+                        .permitida);
+    };
+    entrega();
+    Consulta();
+    entrega();
+    const auto segundo = transporte::EntregaPendente(*inst.banco(), chave, enc);
+    ASSERT_TRUE(segundo);
+    ASSERT_EQ(segundo->anteriores, 1);
+
+    const QString erro = inst.pastas.retorno + mdfe::ArquivoErroEvento(chave);
+    const QByteArray inteiro = "Falha na conexao com a SEFAZ (PEDIDO UM)\r\n";
+    monitor->GravaAosPoucos(erro, inteiro, 10);
+    mdfe::RegistraEventosRespondidos(*inst.banco());
+    EXPECT_TRUE(fs::FileExists(erro));
+    auto fora = transporte::EntregaPendente(*inst.banco(), chave, enc);
+    ASSERT_TRUE(fora);
+    EXPECT_EQ(fora->id, segundo->id);
+    EXPECT_EQ(fora->anteriores, 1);
+    EXPECT_TRUE(transporte::MostraRespostasIncertas(*inst.banco(), chave, enc).isEmpty());
+
+    relogio.Advance(1);
+    monitor->Processa();
+    ASSERT_TRUE(assentada::Assenta(erro));
+    mdfe::RegistraEventosRespondidos(*inst.banco());
+    EXPECT_FALSE(fs::FileExists(erro));
+    const auto vistas = transporte::MostraRespostasIncertas(*inst.banco(), chave, enc);
+    ASSERT_EQ(vistas.size(), 1);
+    EXPECT_EQ(vistas[0].texto, inteiro);
+    fora = transporte::EntregaPendente(*inst.banco(), chave, enc);
+    ASSERT_TRUE(fora);
+    EXPECT_EQ(fora->id, segundo->id);
+
+    const QString resposta = inst.pastas.retorno + mdfe::ArquivoRespostaEvento(chave);
+    ASSERT_TRUE(monitor->Grava(resposta,
+                               ("<?xml version=\"1.0\" encoding=\"UTF-8\"?><retEventoMDFe versao=\"3.00\"><infEvento>"
+                                "<tpAmb>2</tpAmb><cOrgao>35</cOrgao><cStat>135</cStat><xMotivo>Evento registrado"
+                                "</xMotivo><chMDFe>" + chave + "</chMDFe><tpEvento>" + enc + "</tpEvento><nSeqEvento>1"
+                                "</nSeqEvento><dhRegEvento>2026-05-12T10:05:00-03:00</dhRegEvento><nProt>"
+                                "935260000099999</nProt></infEvento></retEventoMDFe>")
+                                   .toUtf8()));
+    mdfe::RegistraEventosRespondidos(*inst.banco());
+    EXPECT_TRUE(Registrado(enc, "97"));
+    EXPECT_FALSE(transporte::EntregaPendente(*inst.banco(), chave, enc));
+}
+
+// A cancellation of the manifest taken and lost, asked again and its request still in the send
+// folder (the monitor not running): a refusal found under the key can only be the earlier one's,
+// and is charged to it; the request's own refusal, read after, is its own (nothing owed any more).
+TEST_F(EsperasManifesto, ARefusalFoundWhileTheRequestLiesInTheSendFolderIsTheEarliersOwn)
+{
+    const QString canc = transporte::kPedidoCancelamento;
+    chave = inst.manifesto("98");
+    inst.autorizaManifesto("98", chave);
+    Var.NumeroDocumento = "98";
+    ASSERT_TRUE(mdfe::EntregaSePermitida(inst.banco(), "1", "98", mdfe::Acao::Cancelar,
+                                         transporte::EntregaDe(chave, canc), [] { return true; })
+                    .permitida);
+    Consulta();
+    const QString pedido = fs::Join(Var.PastaEnvio, mdfe::ArquivoPedidoCancelamento(chave));
+    ASSERT_TRUE(mdfe::EntregaSePermitida(inst.banco(), "1", "98", mdfe::Acao::Cancelar,
+                                         transporte::EntregaDe(chave, canc),
+                                         [&] { return monitor->Grava(pedido, "<eventoMDFe/>"); })
+                    .permitida);
+    ASSERT_EQ(transporte::EntregaPendente(*inst.banco(), chave, canc)->anteriores, 1);
+    const QString erro = inst.pastas.retorno + mdfe::ArquivoErroEvento(chave);
+    ASSERT_TRUE(monitor->Grava(erro, "Falha na conexao com a SEFAZ (PEDIDO UM)\r\n"));
+    ASSERT_TRUE(assentada::Assenta(erro));
+    EXPECT_TRUE(mdfe::DescartaRespostaAnterior(*inst.banco(), chave, canc));
+    EXPECT_FALSE(fs::FileExists(erro));
+    EXPECT_TRUE(transporte::MostraRespostasIncertas(*inst.banco(), chave, canc).isEmpty());
+    EXPECT_EQ(transporte::EntregaPendente(*inst.banco(), chave, canc)->anteriores, 0);
+}

@@ -98,6 +98,7 @@ void FalhaComRelatorioFresco(standin::StandInUniNfe& monitor, const QString& err
     consulta();
     ASSERT_FALSE(pendente());
     ASSERT_TRUE(monitor.Grava(erro, kPrimeiro));
+    ASSERT_TRUE(assentada::Fresca(erro));  // just arrived
     {
         const EnvioQuebrado quebrado(Var.PastaEnvio);
         if (p == Parada::Morta)
