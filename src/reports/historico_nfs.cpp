@@ -4,20 +4,15 @@
 #include "nfe/estado_nfe.h"
 #include "shell/rotinas.h"
 
+#include "platform/db_cursor.h"
 #include "platform/text.h"
 #include "platform/vb.h"
 #include "registers/relclientes.h"
 
 #include <QHash>
-#include <QThread>
 
 #include <algorithm>
-#include <condition_variable>
-#include <exception>
-#include <memory>
-#include <mutex>
-#include <system_error>
-#include <thread>
+#include <optional>
 #include <vector>
 
 namespace histnfs {
@@ -305,66 +300,80 @@ struct NotaDestinatario {
 };
 
 // The invoices of the chosen recipients in the period with their items, by recipient in date
-// order. Two reads for all the recipients together: a pair of queries per recipient is
-// prepared and run again for every customer of a long list, and takes the time of the listing.
-// A long period reads many items, and every value read costs: the charges come already added,
-// the text fields of a detailed line already laid out (blank-filled or cut, as Texto does), a
-// summary reads no text at all, and fields are read by position.
+// order, read a group of recipients at a time by two statements prepared once for the whole
+// listing: a pair of queries per recipient is prepared and run again for every customer of a
+// long list and takes the time of the listing, while all the recipients at once would hold
+// every item of the period in memory before the first line is laid out.
+// A long period reads many items, and every value read costs: the rows are stepped, never kept
+// as a list of values; the charges come already added, the text fields of a detailed line
+// already laid out (blank-filled or cut, as Texto does), a summary reads no text of an item, and
+// fields are read by position.
 class NotasDestinatarios {
 public:
-    NotasDestinatarios(db::Database& banco, const Periodo& p, const QList<qlonglong>& codigos, bool detalhado)
+    NotasDestinatarios(db::Database& banco, const Periodo& p, bool detalhado)
+        : banco_(banco), limites_(Limites(p)), detalhado_(detalhado)
     {
+    }
+
+    // Reads the invoices of the recipients codigos, in place of the group read before.
+    void le(const QList<qlonglong>& codigos)
+    {
+        notas_.clear();
+        porCliente_.clear();
         QStringList lista;
         lista.reserve(codigos.size());
         for (qlonglong c : codigos)
             lista << QString::number(c);
         const QVariantList params =
-            Mais(Limites(p), {QStringLiteral("[") + lista.join(u',') + QStringLiteral("]")});
+            Mais(limites_, {QStringLiteral("[") + lista.join(u',') + QStringLiteral("]")});
         const QString escolhidos = QStringLiteral("and nf_dados.cdcli in (select value from json_each(?)) ");
 
-        db::Recordset notas = banco.OpenRecordset(
-            QStringLiteral("select cdcli, serie, nfnr, dte, ok, Chave, nmcli, cidade, uf, rowid from nf_dados where") +
-                kNoPeriodo + escolhidos + QStringLiteral("order by dte, rowid"),
-            params);
+        db::Cursor& notas = abre(notas_sql_,
+                                 QStringLiteral("select cdcli, serie, nfnr, dte, ok, Chave, nmcli, cidade, uf, rowid"
+                                                " from nf_dados where") +
+                                     kNoPeriodo + escolhidos + QStringLiteral("order by dte, rowid"),
+                                 params);
         QHash<qint64, qsizetype> porNota;
-        for (; !notas.Eof(); notas.MoveNext()) {
-            NotaDestinatario n{notas[0].value(),    notas[3].value(),    notas[1].toString(), notas[2].toString(),
-                               notas[4].toString(), notas[5].toString(), notas[6].toString(), notas[7].toString(),
-                               notas[8].toString(), {}};
-            porNota.insert(notas[9].toLongLong(), notas_.size());
-            porCliente_[notas[0].toLongLong()].append(notas_.size());
+        while (notas.Next()) {
+            NotaDestinatario n{notas.value(0),    notas.value(3),    notas.toString(1), notas.toString(2),
+                               notas.toString(4), notas.toString(5), notas.toString(6), notas.toString(7),
+                               notas.toString(8), {}};
+            porNota.insert(notas.toLongLong(9), qsizetype(notas_.size()));
+            porCliente_[notas.toLongLong(0)].append(qsizetype(notas_.size()));
             notas_.push_back(std::move(n));
         }
         if (notas_.empty())
             return;
 
-        const QString linhaItem = detalhado ? QStringLiteral(
+        const QString linhaItem = detalhado_ ? QStringLiteral(
             ", substr(coalesce(nf_corpo.cdbarra, '') || '             ', 1, 13) || '|' ||"
             " substr(coalesce(nf_corpo.dspro, '') || '                              ', 1, 30) || '|' ||"
             " substr(coalesce(nf_corpo.un, '') || '   ', 1, 3) || '|' ||"
             " substr(coalesce(nf_corpo.cfop, '') || '    ', 1, 4) || '|',"
             " nf_corpo.vru, nf_corpo.qtde, substr(nf_corpo.movest, 1, 1) = '1'") : QString();
-        db::Recordset ri = banco.OpenRecordset(
+        db::Cursor& ri = abre(
+            itens_sql_,
             QStringLiteral("select nf_dados.rowid, nf_corpo.rowid, nf_corpo.vrt, coalesce(nf_corpo.VRDESC, 0), ") +
                 kValorNaNota + QStringLiteral(", ") + kMercadoriaNaNota + linhaItem + kJuncaoItens +
                 QStringLiteral("where") + kNoPeriodo + escolhidos,
             params);
         const QString sim = Texto(QStringLiteral("Sim"), 4), nao = Texto(QStringLiteral("Não"), 4);
-        for (; !ri.Eof(); ri.MoveNext()) {
-            const auto nota = porNota.constFind(ri[0].toLongLong());
+        while (ri.Next()) {
+            const auto nota = porNota.constFind(ri.toLongLong(0));
             if (nota == porNota.cend())
                 continue;
+            // Numbers as a list of values gives them: a text that is no number counts nothing.
             ItemLinha it;
-            it.ordem = ri[1].toLongLong();
-            const double vrt = ri[2].toDouble();
-            it.desconto = ri[3].toDouble();
-            it.valor = ri[4].toDouble();
-            it.mercadoria = ri[5].toDouble();
-            if (detalhado) {
-                const QString qtde = ri[8].IsNull() ? QString() : vb::CStr(ri[8].value());
-                it.linha = ri[6].toString() + Junta({Quantia(vb::Format(ri[7].value(), kMascaraItem), 9),
-                                                     Quantia(qtde, 5), Quantia(vb::Format(QVariant(vrt), kMascaraItem), 9),
-                                                     ri[9].toInt() == 1 ? sim : nao});
+            it.ordem = ri.toLongLong(1);
+            it.desconto = ri.value(3).toDouble();
+            it.valor = ri.value(4).toDouble();
+            it.mercadoria = ri.value(5).toDouble();
+            if (detalhado_) {
+                const double vrt = ri.value(2).toDouble();
+                const QString qtde = ri.IsNull(8) ? QString() : vb::CStr(ri.value(8));
+                it.linha = ri.toString(6) + Junta({Quantia(vb::Format(ri.value(7), kMascaraItem), 9),
+                                                   Quantia(qtde, 5), Quantia(vb::Format(QVariant(vrt), kMascaraItem), 9),
+                                                   ri.toLongLong(9) == 1 ? sim : nao});
             }
             notas_[size_t(*nota)].itens.append(std::move(it));
         }
@@ -376,7 +385,7 @@ public:
                 std::sort(n.itens.begin(), n.itens.end(), antes);
     }
 
-    // The invoices of one recipient, in date order.
+    // The invoices of one recipient of the group read, in date order.
     QList<const NotaDestinatario*> doCliente(qlonglong codigo) const
     {
         QList<const NotaDestinatario*> r;
@@ -386,6 +395,20 @@ public:
     }
 
 private:
+    // The statement prepared by the first group, run again with the parameters of the next.
+    db::Cursor& abre(std::optional<db::Cursor>& c, const QString& sql, const QVariantList& params)
+    {
+        if (c)
+            c->Rebind(params);
+        else
+            c.emplace(db::OpenCursor(banco_, sql, params));
+        return *c;
+    }
+
+    db::Database& banco_;
+    const QVariantList limites_;
+    const bool detalhado_;
+    std::optional<db::Cursor> notas_sql_, itens_sql_;
     std::vector<NotaDestinatario> notas_;
     QHash<qlonglong, QList<qsizetype>> porCliente_;
 };
@@ -456,139 +479,22 @@ void ResumoFinal(const SomasPeriodo& s, QStringList& out)
 
 namespace {
 
-// The blocks of the chosen recipients in their order, then the period's summary. Recipients
-// are read some at a time: one query pair per recipient is prepared and run again for every
-// customer of a long list, while all of them at once would hold every item of the period in
-// memory before the first line is laid out.
-// Reading the recipients' invoices and items (and laying out the items' lines) is most of a long
-// listing's time, and one group of recipients needs nothing of another's: the groups after the
-// first are read on other cores, each reader on a connection of its own to the file, a few groups
-// ahead of the layout, which takes them here in their order.
-class LeitoresDestinatarios {
-public:
-    static constexpr qsizetype kPorLeitura = 50;
-    // More readers than this only contend for the memory they fill, each faster alone.
-    static constexpr int kLeitores = 3;
-
-    LeitoresDestinatarios(db::Database& banco, const Periodo& p, const QList<qlonglong>& codigos, bool detalhado)
-        : banco_(banco), p_(p), codigos_(codigos), detalhado_(detalhado),
-          lotes_((codigos.size() + kPorLeitura - 1) / kPorLeitura), lidos_(size_t(lotes_))
-    {
-        const int tarefas = int(std::min<qsizetype>(std::clamp(QThread::idealThreadCount() - 1, 1, kLeitores), lotes_ - 1));
-        // What a transaction of this connection wrote and has not committed only it sees.
-        caminho_ = tarefas > 0 && !banco.InTransaction() ? banco.path() : QString();
-        quantas_ = caminho_.isEmpty() ? 0 : tarefas;
-        try {
-            for (int t = 0; t < quantas_; ++t)
-                tarefas_.emplace_back([this] { le(); });
-        } catch (const std::system_error&) {
-            // Fewer readers than asked (the system made no more): the others read it all.
-            std::lock_guard trava(m_);
-            quantas_ = int(tarefas_.size());
-        }
-    }
-
-    ~LeitoresDestinatarios()
-    {
-        {
-            std::lock_guard trava(m_);
-            parar_ = true;
-        }
-        mudou_.notify_all();
-        for (std::thread& t : tarefas_)
-            t.join();
-    }
-
-    qsizetype lotes() const { return lotes_; }
-
-    // The group n, read here when no reader took it; a reader's failure is thrown here.
-    std::unique_ptr<NotasDestinatarios> toma(qsizetype n)
-    {
-        std::unique_lock trava(m_);
-        entregue_ = n;
-        mudou_.notify_all();
-        if (quantas_ == 0 || n == 0) {
-            trava.unlock();
-            return std::make_unique<NotasDestinatarios>(banco_, p_, lote(n), detalhado_);
-        }
-        mudou_.wait(trava, [&] { return lidos_[size_t(n)].pronto; });
-        Lido l = std::move(lidos_[size_t(n)]);
-        lidos_[size_t(n)] = {};
-        if (l.falha)
-            std::rethrow_exception(l.falha);
-        return std::move(l.notas);
-    }
-
-    QList<qlonglong> lote(qsizetype n) const { return codigos_.mid(n * kPorLeitura, kPorLeitura); }
-
-private:
-    struct Lido {
-        std::unique_ptr<NotasDestinatarios> notas;
-        std::exception_ptr falha;
-        bool pronto = false;
-    };
-
-    void le()
-    {
-        db::DatabasePtr conexao;
-        for (;;) {
-            qsizetype n = 0;
-            {
-                std::unique_lock trava(m_);
-                // A few groups ahead of the layout: a whole period's items are not held at once.
-                mudou_.wait(trava, [&] {
-                    return parar_ || (proximo_ < lotes_ && proximo_ <= entregue_ + 2 * qsizetype(quantas_));
-                });
-                if (parar_ || proximo_ >= lotes_)
-                    return;
-                n = proximo_++;
-            }
-            Lido l;
-            try {
-                if (!conexao)
-                    conexao = db::OpenSource(caminho_);
-                l.notas = std::make_unique<NotasDestinatarios>(*conexao, p_, lote(n), detalhado_);
-            } catch (...) {
-                l.falha = std::current_exception();
-            }
-            l.pronto = true;
-            {
-                std::lock_guard trava(m_);
-                lidos_[size_t(n)] = std::move(l);
-            }
-            mudou_.notify_all();
-        }
-    }
-
-    db::Database& banco_;
-    const Periodo p_;
-    const QList<qlonglong> codigos_;
-    const bool detalhado_;
-    const qsizetype lotes_;
-    QString caminho_;
-    std::mutex m_;
-    std::condition_variable mudou_;
-    std::vector<Lido> lidos_;
-    qsizetype proximo_ = 1;   // the group 0 is read on the calling thread, at once
-    qsizetype entregue_ = 0;  // the group the layout waits for or lays out
-    bool parar_ = false;
-    int quantas_ = 0;  // readers started
-    std::vector<std::thread> tarefas_;
-};
-
+// The blocks of the chosen recipients in their order, then the period's summary.
 QStringList BlocosDestinatarios(db::Database& banco, const Periodo& p, const QList<qlonglong>& codigos,
                                 const QStringList* cabecalhos)
 {
-    constexpr qsizetype kPorLeitura = LeitoresDestinatarios::kPorLeitura;
+    // Recipients read at a time: enough that a statement's cost is spread, few enough that a
+    // long period's items are not all held at once.
+    constexpr qsizetype kPorLeitura = 50;
     QStringList out;
     SomasPeriodo somas;
-    LeitoresDestinatarios leitores(banco, p, codigos, cabecalhos != nullptr);
-    for (qsizetype n = 0; n < leitores.lotes(); ++n) {
-        const QList<qlonglong> lote = leitores.lote(n);
-        const std::unique_ptr<NotasDestinatarios> notas = leitores.toma(n);
+    NotasDestinatarios notas(banco, p, cabecalhos != nullptr);
+    for (qsizetype inicio = 0; inicio < codigos.size(); inicio += kPorLeitura) {
+        const QList<qlonglong> lote = codigos.mid(inicio, kPorLeitura);
+        notas.le(lote);
         for (qsizetype i = 0; i < lote.size(); ++i)
-            BlocoDestinatario(notas->doCliente(lote[i]), cabecalhos ? &(*cabecalhos)[n * kPorLeitura + i] : nullptr,
-                              somas, out);
+            BlocoDestinatario(notas.doCliente(lote[i]), cabecalhos ? &(*cabecalhos)[inicio + i] : nullptr, somas,
+                              out);
     }
     ResumoFinal(somas, out);
     return out;
