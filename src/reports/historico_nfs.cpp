@@ -10,9 +10,17 @@
 #include "registers/relclientes.h"
 
 #include <QHash>
+#include <QThread>
 
 #include <algorithm>
+#include <bit>
+#include <condition_variable>
+#include <exception>
+#include <memory>
+#include <mutex>
 #include <optional>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 namespace histnfs {
@@ -308,6 +316,76 @@ struct NotaDestinatario {
 // as a list of values; the charges come already added, the text fields of a detailed line
 // already laid out (blank-filled or cut, as Texto does), a summary reads no text of an item, and
 // fields are read by position.
+// Appends a text field of the given width, blank-filled or cut as Texto lays it out, and the bar.
+void Campo(QString& linha, const QString& s, int largura)
+{
+    if (s.size() >= largura) {
+        linha.append(QStringView(s).left(largura));
+    } else {
+        linha += s;
+        linha.resize(linha.size() + largura - s.size(), u' ');
+    }
+    linha += u'|';
+}
+
+// Appends an amount right-justified in its field, never cut, as Quantia lays it out, and the bar.
+void Direita(QString& linha, const QString& s, int largura)
+{
+    if (s.size() < largura)
+        linha.resize(linha.size() + largura - s.size(), u' ');
+    linha += s;
+    linha += u'|';
+}
+
+// The amounts of the item lines as they show them. Prices and quantities repeat over a period's
+// items, and laying out a number costs more than finding it: each number is laid out once.
+class ValoresDosItens {
+public:
+    QString mascara(const QVariant& v) { return lembra(mascaras_, v, [](const QVariant& x) { return vb::Format(x, kMascaraItem); }); }
+    QString texto(const QVariant& v) { return lembra(textos_, v, [](const QVariant& x) { return vb::CStr(x); }); }
+
+private:
+    template <typename F>
+    static QString lembra(QHash<QPair<int, quint64>, QString>& feitos, const QVariant& v, F faz)
+    {
+        // The same number of the same type is laid out the same: a text as it stands.
+        quint64 bits = 0;
+        if (v.typeId() == QMetaType::Double)
+            bits = std::bit_cast<quint64>(v.toDouble());
+        else if (v.typeId() == QMetaType::LongLong)
+            bits = quint64(v.toLongLong());
+        else
+            return faz(v);
+        const QPair<int, quint64> chave(v.typeId(), bits);
+        const auto i = feitos.constFind(chave);
+        if (i != feitos.cend())
+            return *i;
+        // A long period's many different amounts are not all held.
+        if (feitos.size() >= 100000)
+            feitos.clear();
+        return *feitos.insert(chave, faz(v));
+    }
+
+    QHash<QPair<int, quint64>, QString> mascaras_, textos_;
+};
+
+// The invoices of a group of recipients with their items.
+struct GrupoDestinatarios {
+    std::vector<NotaDestinatario> notas;
+    QHash<qlonglong, QList<qsizetype>> porCliente;
+
+    // The invoices of one recipient of the group, in date order.
+    QList<const NotaDestinatario*> doCliente(qlonglong codigo) const
+    {
+        QList<const NotaDestinatario*> r;
+        for (qsizetype i : porCliente.value(codigo))
+            r << &notas[size_t(i)];
+        return r;
+    }
+};
+
+// Reads groups of recipients by two statements prepared by the first group and run again for
+// each next one.
 class NotasDestinatarios {
 public:
     NotasDestinatarios(db::Database& banco, const Periodo& p, bool detalhado)
@@ -315,11 +393,10 @@ public:
     {
     }
 
-    // Reads the invoices of the recipients codigos, in place of the group read before.
-    void le(const QList<qlonglong>& codigos)
+    // The invoices of the recipients codigos.
+    std::unique_ptr<GrupoDestinatarios> le(const QList<qlonglong>& codigos)
     {
-        notas_.clear();
-        porCliente_.clear();
+        auto g = std::make_unique<GrupoDestinatarios>();
         QStringList lista;
         lista.reserve(codigos.size());
         for (qlonglong c : codigos)
@@ -338,18 +415,15 @@ public:
             NotaDestinatario n{notas.value(0),    notas.value(3),    notas.toString(1), notas.toString(2),
                                notas.toString(4), notas.toString(5), notas.toString(6), notas.toString(7),
                                notas.toString(8), {}};
-            porNota.insert(notas.toLongLong(9), qsizetype(notas_.size()));
-            porCliente_[notas.toLongLong(0)].append(qsizetype(notas_.size()));
-            notas_.push_back(std::move(n));
+            porNota.insert(notas.toLongLong(9), qsizetype(g->notas.size()));
+            g->porCliente[notas.toLongLong(0)].append(qsizetype(g->notas.size()));
+            g->notas.push_back(std::move(n));
         }
-        if (notas_.empty())
-            return;
+        if (g->notas.empty())
+            return g;
 
         const QString linhaItem = detalhado_ ? QStringLiteral(
-            ", substr(coalesce(nf_corpo.cdbarra, '') || '             ', 1, 13) || '|' ||"
-            " substr(coalesce(nf_corpo.dspro, '') || '                              ', 1, 30) || '|' ||"
-            " substr(coalesce(nf_corpo.un, '') || '   ', 1, 3) || '|' ||"
-            " substr(coalesce(nf_corpo.cfop, '') || '    ', 1, 4) || '|',"
+            ", nf_corpo.cdbarra, nf_corpo.dspro, nf_corpo.un, nf_corpo.cfop,"
             " nf_corpo.vru, nf_corpo.qtde, substr(nf_corpo.movest, 1, 1) = '1'") : QString();
         db::Cursor& ri = abre(
             itens_sql_,
@@ -369,29 +443,27 @@ public:
             it.valor = ri.value(4).toDouble();
             it.mercadoria = ri.value(5).toDouble();
             if (detalhado_) {
-                const double vrt = ri.value(2).toDouble();
-                const QString qtde = ri.IsNull(8) ? QString() : vb::CStr(ri.value(8));
-                it.linha = ri.toString(6) + Junta({Quantia(vb::Format(ri.value(7), kMascaraItem), 9),
-                                                   Quantia(qtde, 5), Quantia(vb::Format(QVariant(vrt), kMascaraItem), 9),
-                                                   ri.toLongLong(9) == 1 ? sim : nao});
+                // One text per line, its fields written into it in place.
+                QString& l = it.linha;
+                l.reserve(100);
+                Campo(l, ri.toString(6), 13);
+                Campo(l, ri.toString(7), 30);
+                Campo(l, ri.toString(8), 3);
+                Campo(l, ri.toString(9), 4);
+                Direita(l, valores_.mascara(ri.value(10)), 9);
+                Direita(l, ri.IsNull(11) ? QString() : valores_.texto(ri.value(11)), 5);
+                Direita(l, valores_.mascara(QVariant(ri.value(2).toDouble())), 9);
+                l += ri.toLongLong(12) == 1 ? sim : nao;
             }
-            notas_[size_t(*nota)].itens.append(std::move(it));
+            g->notas[size_t(*nota)].itens.append(std::move(it));
         }
         // Each invoice's items in the order they were written, which they nearly always come in
         // already: sorting them here spares SQLite sorting all the items read.
         const auto antes = [](const ItemLinha& a, const ItemLinha& b) { return a.ordem < b.ordem; };
-        for (NotaDestinatario& n : notas_)
+        for (NotaDestinatario& n : g->notas)
             if (!std::is_sorted(n.itens.cbegin(), n.itens.cend(), antes))
                 std::sort(n.itens.begin(), n.itens.end(), antes);
-    }
-
-    // The invoices of one recipient of the group read, in date order.
-    QList<const NotaDestinatario*> doCliente(qlonglong codigo) const
-    {
-        QList<const NotaDestinatario*> r;
-        for (qsizetype i : porCliente_.value(codigo))
-            r << &notas_[size_t(i)];
-        return r;
+        return g;
     }
 
 private:
@@ -409,8 +481,7 @@ private:
     const QVariantList limites_;
     const bool detalhado_;
     std::optional<db::Cursor> notas_sql_, itens_sql_;
-    std::vector<NotaDestinatario> notas_;
-    QHash<qlonglong, QList<qsizetype>> porCliente_;
+    ValoresDosItens valores_;
 };
 
 // The invoices of one recipient with their items; cabecalho is the detailed heading, empty in
@@ -479,22 +550,141 @@ void ResumoFinal(const SomasPeriodo& s, QStringList& out)
 
 namespace {
 
-// The blocks of the chosen recipients in their order, then the period's summary.
+// The blocks of the chosen recipients in their order, then the period's summary. Recipients
+// are read some at a time: all of them at once would hold every item of the period in memory
+// before the first line is laid out.
+// Reading the recipients' invoices and items (and laying out the items' lines) is most of a long
+// listing's time, and one group of recipients needs nothing of another's: the groups after the
+// first are read on other cores, each reader on a connection of its own to the file with its own
+// statements, a few groups ahead of the layout, which takes them here in their order.
+class LeitoresDestinatarios {
+public:
+    static constexpr qsizetype kPorLeitura = 50;
+    // More readers than this only contend for the memory they fill, each faster alone.
+    static constexpr int kLeitores = 3;
+
+    LeitoresDestinatarios(db::Database& banco, const Periodo& p, const QList<qlonglong>& codigos, bool detalhado)
+        : p_(p), codigos_(codigos), detalhado_(detalhado), aqui_(banco, p, detalhado),
+          lotes_((codigos.size() + kPorLeitura - 1) / kPorLeitura), lidos_(size_t(lotes_))
+    {
+        const int tarefas = int(std::min<qsizetype>(std::clamp(QThread::idealThreadCount() - 1, 1, kLeitores), lotes_ - 1));
+        // What a transaction of this connection wrote and has not committed only it sees.
+        caminho_ = tarefas > 0 && !banco.InTransaction() ? banco.path() : QString();
+        quantas_ = caminho_.isEmpty() ? 0 : tarefas;
+        try {
+            for (int t = 0; t < quantas_; ++t)
+                tarefas_.emplace_back([this] { le(); });
+        } catch (const std::system_error&) {
+            // Fewer readers than asked (the system made no more): the others read it all.
+            std::lock_guard trava(m_);
+            quantas_ = int(tarefas_.size());
+        }
+    }
+
+    ~LeitoresDestinatarios()
+    {
+        {
+            std::lock_guard trava(m_);
+            parar_ = true;
+        }
+        mudou_.notify_all();
+        for (std::thread& t : tarefas_)
+            t.join();
+    }
+
+    qsizetype lotes() const { return lotes_; }
+
+    // The group n, read here when no reader took it; a reader's failure is thrown here.
+    std::unique_ptr<GrupoDestinatarios> toma(qsizetype n)
+    {
+        std::unique_lock trava(m_);
+        entregue_ = n;
+        mudou_.notify_all();
+        if (quantas_ == 0 || n == 0) {
+            trava.unlock();
+            return aqui_.le(lote(n));
+        }
+        mudou_.wait(trava, [&] { return lidos_[size_t(n)].pronto; });
+        Lido l = std::move(lidos_[size_t(n)]);
+        lidos_[size_t(n)] = {};
+        if (l.falha)
+            std::rethrow_exception(l.falha);
+        return std::move(l.grupo);
+    }
+
+    QList<qlonglong> lote(qsizetype n) const { return codigos_.mid(n * kPorLeitura, kPorLeitura); }
+
+private:
+    struct Lido {
+        std::unique_ptr<GrupoDestinatarios> grupo;
+        std::exception_ptr falha;
+        bool pronto = false;
+    };
+
+    void le()
+    {
+        db::DatabasePtr conexao;
+        std::optional<NotasDestinatarios> leitura;
+        for (;;) {
+            qsizetype n = 0;
+            {
+                std::unique_lock trava(m_);
+                // A few groups ahead of the layout: a whole period's items are not held at once.
+                mudou_.wait(trava, [&] {
+                    return parar_ || (proximo_ < lotes_ && proximo_ <= entregue_ + 2 * qsizetype(quantas_));
+                });
+                if (parar_ || proximo_ >= lotes_)
+                    return;
+                n = proximo_++;
+            }
+            Lido l;
+            try {
+                if (!leitura) {
+                    conexao = db::OpenSource(caminho_);
+                    leitura.emplace(*conexao, p_, detalhado_);
+                }
+                l.grupo = leitura->le(lote(n));
+            } catch (...) {
+                l.falha = std::current_exception();
+            }
+            l.pronto = true;
+            {
+                std::lock_guard trava(m_);
+                lidos_[size_t(n)] = std::move(l);
+            }
+            mudou_.notify_all();
+        }
+    }
+
+    const Periodo p_;
+    const QList<qlonglong> codigos_;
+    const bool detalhado_;
+    NotasDestinatarios aqui_;  // the groups read on the calling thread, on its connection
+    const qsizetype lotes_;
+    QString caminho_;
+    std::mutex m_;
+    std::condition_variable mudou_;
+    std::vector<Lido> lidos_;
+    qsizetype proximo_ = 1;   // the group 0 is read on the calling thread, at once
+    qsizetype entregue_ = 0;  // the group the layout waits for or lays out
+    bool parar_ = false;
+    int quantas_ = 0;  // readers started
+    std::vector<std::thread> tarefas_;
+};
+
 QStringList BlocosDestinatarios(db::Database& banco, const Periodo& p, const QList<qlonglong>& codigos,
                                 const QStringList* cabecalhos)
 {
-    // Recipients read at a time: enough that a statement's cost is spread, few enough that a
-    // long period's items are not all held at once.
-    constexpr qsizetype kPorLeitura = 50;
+    constexpr qsizetype kPorLeitura = LeitoresDestinatarios::kPorLeitura;
     QStringList out;
     SomasPeriodo somas;
-    NotasDestinatarios notas(banco, p, cabecalhos != nullptr);
-    for (qsizetype inicio = 0; inicio < codigos.size(); inicio += kPorLeitura) {
-        const QList<qlonglong> lote = codigos.mid(inicio, kPorLeitura);
-        notas.le(lote);
+    LeitoresDestinatarios leitores(banco, p, codigos, cabecalhos != nullptr);
+    for (qsizetype n = 0; n < leitores.lotes(); ++n) {
+        const QList<qlonglong> lote = leitores.lote(n);
+        const std::unique_ptr<GrupoDestinatarios> grupo = leitores.toma(n);
         for (qsizetype i = 0; i < lote.size(); ++i)
-            BlocoDestinatario(notas.doCliente(lote[i]), cabecalhos ? &(*cabecalhos)[inicio + i] : nullptr, somas,
-                              out);
+            BlocoDestinatario(grupo->doCliente(lote[i]), cabecalhos ? &(*cabecalhos)[n * kPorLeitura + i] : nullptr,
+                              somas, out);
     }
     ResumoFinal(somas, out);
     return out;
