@@ -307,15 +307,6 @@ struct NotaDestinatario {
     QList<ItemLinha> itens;
 };
 
-// The invoices of the chosen recipients in the period with their items, by recipient in date
-// order, read a group of recipients at a time by two statements prepared once for the whole
-// listing: a pair of queries per recipient is prepared and run again for every customer of a
-// long list and takes the time of the listing, while all the recipients at once would hold
-// every item of the period in memory before the first line is laid out.
-// A long period reads many items, and every value read costs: the rows are stepped, never kept
-// as a list of values; the charges come already added, the text fields of a detailed line
-// already laid out (blank-filled or cut, as Texto does), a summary reads no text of an item, and
-// fields are read by position.
 // Appends a text field of the given width, blank-filled or cut as Texto lays it out, and the bar.
 void Campo(QString& linha, const QString& s, int largura)
 {
@@ -341,8 +332,14 @@ void Direita(QString& linha, const QString& s, int largura)
 // items, and laying out a number costs more than finding it: each number is laid out once.
 class ValoresDosItens {
 public:
-    QString mascara(const QVariant& v) { return lembra(mascaras_, v, [](const QVariant& x) { return vb::Format(x, kMascaraItem); }); }
-    QString texto(const QVariant& v) { return lembra(textos_, v, [](const QVariant& x) { return vb::CStr(x); }); }
+    QString mascara(const QVariant& v)
+    {
+        return lembra(mascaras_, v, [](const QVariant& x) { return vb::Format(x, kMascaraItem); });
+    }
+    QString texto(const QVariant& v)
+    {
+        return lembra(textos_, v, [](const QVariant& x) { return vb::CStr(x); });
+    }
 
 private:
     template <typename F>
@@ -384,8 +381,13 @@ struct GrupoDestinatarios {
     }
 };
 
-// Reads groups of recipients by two statements prepared by the first group and run again for
-// each next one.
+// Reads the invoices of the chosen recipients in the period with their items, by recipient in
+// date order, a group of recipients at a time, by two statements prepared by the first group and
+// run again for each next one: a pair of queries per recipient is prepared and run again for
+// every customer of a long list and takes the time of the listing.
+// A long period reads many items, and every value read costs: the rows are stepped, never kept
+// as a list of values; the charges come already added, a detailed line is written as one text,
+// a summary reads no text of an item, and fields are read by position.
 class NotasDestinatarios {
 public:
     NotasDestinatarios(db::Database& banco, const Periodo& p, bool detalhado)
