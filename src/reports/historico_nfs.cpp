@@ -4,6 +4,7 @@
 #include "nfe/estado_nfe.h"
 #include "shell/rotinas.h"
 
+#include "platform/db_cursor.h"
 #include "platform/text.h"
 #include "platform/vb.h"
 #include "registers/relclientes.h"
@@ -12,10 +13,12 @@
 #include <QThread>
 
 #include <algorithm>
+#include <bit>
 #include <condition_variable>
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -304,90 +307,183 @@ struct NotaDestinatario {
     QList<ItemLinha> itens;
 };
 
-// The invoices of the chosen recipients in the period with their items, by recipient in date
-// order. Two reads for all the recipients together: a pair of queries per recipient is
-// prepared and run again for every customer of a long list, and takes the time of the listing.
-// A long period reads many items, and every value read costs: the charges come already added,
-// the text fields of a detailed line already laid out (blank-filled or cut, as Texto does), a
-// summary reads no text at all, and fields are read by position.
+// Appends a text field of the given width, blank-filled or cut as Texto lays it out, and the bar.
+void Campo(QString& linha, const QString& s, int largura)
+{
+    if (s.size() >= largura) {
+        linha.append(QStringView(s).left(largura));
+    } else {
+        linha += s;
+        linha.resize(linha.size() + largura - s.size(), u' ');
+    }
+    linha += u'|';
+}
+
+// Appends an amount right-justified in its field, never cut, as Quantia lays it out, and the bar.
+void Direita(QString& linha, const QString& s, int largura)
+{
+    if (s.size() < largura)
+        linha.resize(linha.size() + largura - s.size(), u' ');
+    linha += s;
+    linha += u'|';
+}
+
+// The amounts of the item lines as they show them. Prices and quantities repeat over a period's
+// items, and laying out a number costs more than finding it: each number is laid out once.
+class ValoresDosItens {
+public:
+    QString mascara(const QVariant& v)
+    {
+        return lembra(mascaras_, v, [](const QVariant& x) { return vb::Format(x, kMascaraItem); });
+    }
+    QString texto(const QVariant& v)
+    {
+        return lembra(textos_, v, [](const QVariant& x) { return vb::CStr(x); });
+    }
+
+private:
+    template <typename F>
+    static QString lembra(QHash<QPair<int, quint64>, QString>& feitos, const QVariant& v, F faz)
+    {
+        // The same number of the same type is laid out the same: a text as it stands.
+        quint64 bits = 0;
+        if (v.typeId() == QMetaType::Double)
+            bits = std::bit_cast<quint64>(v.toDouble());
+        else if (v.typeId() == QMetaType::LongLong)
+            bits = quint64(v.toLongLong());
+        else
+            return faz(v);
+        const QPair<int, quint64> chave(v.typeId(), bits);
+        const auto i = feitos.constFind(chave);
+        if (i != feitos.cend())
+            return *i;
+        // A long period's many different amounts are not all held.
+        if (feitos.size() >= 100000)
+            feitos.clear();
+        return *feitos.insert(chave, faz(v));
+    }
+
+    QHash<QPair<int, quint64>, QString> mascaras_, textos_;
+};
+
+// The invoices of a group of recipients with their items.
+struct GrupoDestinatarios {
+    std::vector<NotaDestinatario> notas;
+    QHash<qlonglong, QList<qsizetype>> porCliente;
+
+    // The invoices of one recipient of the group, in date order.
+    QList<const NotaDestinatario*> doCliente(qlonglong codigo) const
+    {
+        QList<const NotaDestinatario*> r;
+        for (qsizetype i : porCliente.value(codigo))
+            r << &notas[size_t(i)];
+        return r;
+    }
+};
+
+// Reads the invoices of the chosen recipients in the period with their items, by recipient in
+// date order, a group of recipients at a time, by two statements prepared by the first group and
+// run again for each next one: a pair of queries per recipient is prepared and run again for
+// every customer of a long list and takes the time of the listing.
+// A long period reads many items, and every value read costs: the rows are stepped, never kept
+// as a list of values; the charges come already added, a detailed line is written as one text,
+// a summary reads no text of an item, and fields are read by position.
 class NotasDestinatarios {
 public:
-    NotasDestinatarios(db::Database& banco, const Periodo& p, const QList<qlonglong>& codigos, bool detalhado)
+    NotasDestinatarios(db::Database& banco, const Periodo& p, bool detalhado)
+        : banco_(banco), limites_(Limites(p)), detalhado_(detalhado)
     {
+    }
+
+    // The invoices of the recipients codigos.
+    std::unique_ptr<GrupoDestinatarios> le(const QList<qlonglong>& codigos)
+    {
+        auto g = std::make_unique<GrupoDestinatarios>();
         QStringList lista;
         lista.reserve(codigos.size());
         for (qlonglong c : codigos)
             lista << QString::number(c);
         const QVariantList params =
-            Mais(Limites(p), {QStringLiteral("[") + lista.join(u',') + QStringLiteral("]")});
+            Mais(limites_, {QStringLiteral("[") + lista.join(u',') + QStringLiteral("]")});
         const QString escolhidos = QStringLiteral("and nf_dados.cdcli in (select value from json_each(?)) ");
 
-        db::Recordset notas = banco.OpenRecordset(
-            QStringLiteral("select cdcli, serie, nfnr, dte, ok, Chave, nmcli, cidade, uf, rowid from nf_dados where") +
-                kNoPeriodo + escolhidos + QStringLiteral("order by dte, rowid"),
-            params);
+        db::Cursor& notas = abre(notas_sql_,
+                                 QStringLiteral("select cdcli, serie, nfnr, dte, ok, Chave, nmcli, cidade, uf, rowid"
+                                                " from nf_dados where") +
+                                     kNoPeriodo + escolhidos + QStringLiteral("order by dte, rowid"),
+                                 params);
         QHash<qint64, qsizetype> porNota;
-        for (; !notas.Eof(); notas.MoveNext()) {
-            NotaDestinatario n{notas[0].value(),    notas[3].value(),    notas[1].toString(), notas[2].toString(),
-                               notas[4].toString(), notas[5].toString(), notas[6].toString(), notas[7].toString(),
-                               notas[8].toString(), {}};
-            porNota.insert(notas[9].toLongLong(), notas_.size());
-            porCliente_[notas[0].toLongLong()].append(notas_.size());
-            notas_.push_back(std::move(n));
+        while (notas.Next()) {
+            NotaDestinatario n{notas.value(0),    notas.value(3),    notas.toString(1), notas.toString(2),
+                               notas.toString(4), notas.toString(5), notas.toString(6), notas.toString(7),
+                               notas.toString(8), {}};
+            porNota.insert(notas.toLongLong(9), qsizetype(g->notas.size()));
+            g->porCliente[notas.toLongLong(0)].append(qsizetype(g->notas.size()));
+            g->notas.push_back(std::move(n));
         }
-        if (notas_.empty())
-            return;
+        if (g->notas.empty())
+            return g;
 
-        const QString linhaItem = detalhado ? QStringLiteral(
-            ", substr(coalesce(nf_corpo.cdbarra, '') || '             ', 1, 13) || '|' ||"
-            " substr(coalesce(nf_corpo.dspro, '') || '                              ', 1, 30) || '|' ||"
-            " substr(coalesce(nf_corpo.un, '') || '   ', 1, 3) || '|' ||"
-            " substr(coalesce(nf_corpo.cfop, '') || '    ', 1, 4) || '|',"
+        const QString linhaItem = detalhado_ ? QStringLiteral(
+            ", nf_corpo.cdbarra, nf_corpo.dspro, nf_corpo.un, nf_corpo.cfop,"
             " nf_corpo.vru, nf_corpo.qtde, substr(nf_corpo.movest, 1, 1) = '1'") : QString();
-        db::Recordset ri = banco.OpenRecordset(
+        db::Cursor& ri = abre(
+            itens_sql_,
             QStringLiteral("select nf_dados.rowid, nf_corpo.rowid, nf_corpo.vrt, coalesce(nf_corpo.VRDESC, 0), ") +
                 kValorNaNota + QStringLiteral(", ") + kMercadoriaNaNota + linhaItem + kJuncaoItens +
                 QStringLiteral("where") + kNoPeriodo + escolhidos,
             params);
         const QString sim = Texto(QStringLiteral("Sim"), 4), nao = Texto(QStringLiteral("Não"), 4);
-        for (; !ri.Eof(); ri.MoveNext()) {
-            const auto nota = porNota.constFind(ri[0].toLongLong());
+        while (ri.Next()) {
+            const auto nota = porNota.constFind(ri.toLongLong(0));
             if (nota == porNota.cend())
                 continue;
+            // Numbers as a list of values gives them: a text that is no number counts nothing.
             ItemLinha it;
-            it.ordem = ri[1].toLongLong();
-            const double vrt = ri[2].toDouble();
-            it.desconto = ri[3].toDouble();
-            it.valor = ri[4].toDouble();
-            it.mercadoria = ri[5].toDouble();
-            if (detalhado) {
-                const QString qtde = ri[8].IsNull() ? QString() : vb::CStr(ri[8].value());
-                it.linha = ri[6].toString() + Junta({Quantia(vb::Format(ri[7].value(), kMascaraItem), 9),
-                                                     Quantia(qtde, 5), Quantia(vb::Format(QVariant(vrt), kMascaraItem), 9),
-                                                     ri[9].toInt() == 1 ? sim : nao});
+            it.ordem = ri.toLongLong(1);
+            it.desconto = ri.value(3).toDouble();
+            it.valor = ri.value(4).toDouble();
+            it.mercadoria = ri.value(5).toDouble();
+            if (detalhado_) {
+                // One text per line, its fields written into it in place.
+                QString& l = it.linha;
+                l.reserve(100);
+                Campo(l, ri.toString(6), 13);
+                Campo(l, ri.toString(7), 30);
+                Campo(l, ri.toString(8), 3);
+                Campo(l, ri.toString(9), 4);
+                Direita(l, valores_.mascara(ri.value(10)), 9);
+                Direita(l, ri.IsNull(11) ? QString() : valores_.texto(ri.value(11)), 5);
+                Direita(l, valores_.mascara(QVariant(ri.value(2).toDouble())), 9);
+                l += ri.toLongLong(12) == 1 ? sim : nao;
             }
-            notas_[size_t(*nota)].itens.append(std::move(it));
+            g->notas[size_t(*nota)].itens.append(std::move(it));
         }
         // Each invoice's items in the order they were written, which they nearly always come in
         // already: sorting them here spares SQLite sorting all the items read.
         const auto antes = [](const ItemLinha& a, const ItemLinha& b) { return a.ordem < b.ordem; };
-        for (NotaDestinatario& n : notas_)
+        for (NotaDestinatario& n : g->notas)
             if (!std::is_sorted(n.itens.cbegin(), n.itens.cend(), antes))
                 std::sort(n.itens.begin(), n.itens.end(), antes);
-    }
-
-    // The invoices of one recipient, in date order.
-    QList<const NotaDestinatario*> doCliente(qlonglong codigo) const
-    {
-        QList<const NotaDestinatario*> r;
-        for (qsizetype i : porCliente_.value(codigo))
-            r << &notas_[size_t(i)];
-        return r;
+        return g;
     }
 
 private:
-    std::vector<NotaDestinatario> notas_;
-    QHash<qlonglong, QList<qsizetype>> porCliente_;
+    // The statement prepared by the first group, run again with the parameters of the next.
+    db::Cursor& abre(std::optional<db::Cursor>& c, const QString& sql, const QVariantList& params)
+    {
+        if (c)
+            c->Rebind(params);
+        else
+            c.emplace(db::OpenCursor(banco_, sql, params));
+        return *c;
+    }
+
+    db::Database& banco_;
+    const QVariantList limites_;
+    const bool detalhado_;
+    std::optional<db::Cursor> notas_sql_, itens_sql_;
+    ValoresDosItens valores_;
 };
 
 // The invoices of one recipient with their items; cabecalho is the detailed heading, empty in
@@ -457,13 +553,12 @@ void ResumoFinal(const SomasPeriodo& s, QStringList& out)
 namespace {
 
 // The blocks of the chosen recipients in their order, then the period's summary. Recipients
-// are read some at a time: one query pair per recipient is prepared and run again for every
-// customer of a long list, while all of them at once would hold every item of the period in
-// memory before the first line is laid out.
+// are read some at a time: all of them at once would hold every item of the period in memory
+// before the first line is laid out.
 // Reading the recipients' invoices and items (and laying out the items' lines) is most of a long
 // listing's time, and one group of recipients needs nothing of another's: the groups after the
-// first are read on other cores, each reader on a connection of its own to the file, a few groups
-// ahead of the layout, which takes them here in their order.
+// first are read on other cores, each reader on a connection of its own to the file with its own
+// statements, a few groups ahead of the layout, which takes them here in their order.
 class LeitoresDestinatarios {
 public:
     static constexpr qsizetype kPorLeitura = 50;
@@ -471,7 +566,7 @@ public:
     static constexpr int kLeitores = 3;
 
     LeitoresDestinatarios(db::Database& banco, const Periodo& p, const QList<qlonglong>& codigos, bool detalhado)
-        : banco_(banco), p_(p), codigos_(codigos), detalhado_(detalhado),
+        : p_(p), codigos_(codigos), detalhado_(detalhado), aqui_(banco, p, detalhado),
           lotes_((codigos.size() + kPorLeitura - 1) / kPorLeitura), lidos_(size_t(lotes_))
     {
         const int tarefas = int(std::min<qsizetype>(std::clamp(QThread::idealThreadCount() - 1, 1, kLeitores), lotes_ - 1));
@@ -502,28 +597,28 @@ public:
     qsizetype lotes() const { return lotes_; }
 
     // The group n, read here when no reader took it; a reader's failure is thrown here.
-    std::unique_ptr<NotasDestinatarios> toma(qsizetype n)
+    std::unique_ptr<GrupoDestinatarios> toma(qsizetype n)
     {
         std::unique_lock trava(m_);
         entregue_ = n;
         mudou_.notify_all();
         if (quantas_ == 0 || n == 0) {
             trava.unlock();
-            return std::make_unique<NotasDestinatarios>(banco_, p_, lote(n), detalhado_);
+            return aqui_.le(lote(n));
         }
         mudou_.wait(trava, [&] { return lidos_[size_t(n)].pronto; });
         Lido l = std::move(lidos_[size_t(n)]);
         lidos_[size_t(n)] = {};
         if (l.falha)
             std::rethrow_exception(l.falha);
-        return std::move(l.notas);
+        return std::move(l.grupo);
     }
 
     QList<qlonglong> lote(qsizetype n) const { return codigos_.mid(n * kPorLeitura, kPorLeitura); }
 
 private:
     struct Lido {
-        std::unique_ptr<NotasDestinatarios> notas;
+        std::unique_ptr<GrupoDestinatarios> grupo;
         std::exception_ptr falha;
         bool pronto = false;
     };
@@ -531,6 +626,7 @@ private:
     void le()
     {
         db::DatabasePtr conexao;
+        std::optional<NotasDestinatarios> leitura;
         for (;;) {
             qsizetype n = 0;
             {
@@ -545,9 +641,11 @@ private:
             }
             Lido l;
             try {
-                if (!conexao)
+                if (!leitura) {
                     conexao = db::OpenSource(caminho_);
-                l.notas = std::make_unique<NotasDestinatarios>(*conexao, p_, lote(n), detalhado_);
+                    leitura.emplace(*conexao, p_, detalhado_);
+                }
+                l.grupo = leitura->le(lote(n));
             } catch (...) {
                 l.falha = std::current_exception();
             }
@@ -560,10 +658,10 @@ private:
         }
     }
 
-    db::Database& banco_;
     const Periodo p_;
     const QList<qlonglong> codigos_;
     const bool detalhado_;
+    NotasDestinatarios aqui_;  // the groups read on the calling thread, on its connection
     const qsizetype lotes_;
     QString caminho_;
     std::mutex m_;
@@ -585,9 +683,9 @@ QStringList BlocosDestinatarios(db::Database& banco, const Periodo& p, const QLi
     LeitoresDestinatarios leitores(banco, p, codigos, cabecalhos != nullptr);
     for (qsizetype n = 0; n < leitores.lotes(); ++n) {
         const QList<qlonglong> lote = leitores.lote(n);
-        const std::unique_ptr<NotasDestinatarios> notas = leitores.toma(n);
+        const std::unique_ptr<GrupoDestinatarios> grupo = leitores.toma(n);
         for (qsizetype i = 0; i < lote.size(); ++i)
-            BlocoDestinatario(notas->doCliente(lote[i]), cabecalhos ? &(*cabecalhos)[n * kPorLeitura + i] : nullptr,
+            BlocoDestinatario(grupo->doCliente(lote[i]), cabecalhos ? &(*cabecalhos)[n * kPorLeitura + i] : nullptr,
                               somas, out);
     }
     ResumoFinal(somas, out);
