@@ -657,8 +657,11 @@ void frmnfcancela::aguardaResposta(const QString& chave)
     // An earlier request's answer that registered the cancellation ends the wait: the invoice is
     // cancelled, and this request can only be answered as a duplicate of it.
     bool anteriorGravado = false;
+    // The answer's line ends in a line break, but the monitor may write a line in passes: it is
+    // whole once it also stood as long as the monitor pauses between them.
+    auto respostaInteira = [&] { return canc::RespostaCompleta(resposta) && completo(resposta); };
     auto chegou = [&] {
-        if (!(canc::RespostaCompleta(resposta) || erroPedido() || completo(erroResposta)))
+        if (!(respostaInteira() || erroPedido() || completo(erroResposta)))
             return false;
         // What an earlier request of the key left is no answer of this one; it is read all the same.
         try {
@@ -710,7 +713,7 @@ void frmnfcancela::aguardaResposta(const QString& chave)
         Command2->setEnabled(nfe::ChaveValida(chaveNota_));
         return;
     }
-    if (canc::RespostaCompleta(resposta)) {
+    if (respostaInteira()) {
         List1->addItem(QStringLiteral("Solicitação Enviada Com Sucesso...."));
         List1->addItem(QString());
         const auto r = canc::LeResposta(resposta);
