@@ -174,21 +174,11 @@ double FcpDaMercadoria(const QString& ufOuCodigo, const QString& ncm, const QDat
 
 namespace {
 
-// Whether a line of the state's fund holds the day (the fund is in its term), and whether one of
-// those stands for items of its act not read.
-struct FundoNoDia {
-    bool noTermo = false, naoLido = false;
-};
-
-FundoNoDia FundoDoEstadoNoDia(const EstadoIcms& e, const QDate& d)
+// Whether a line of the state's fund holds the day: the fund is in its term.
+bool FundoNoTermo(const EstadoIcms& e, const QDate& d)
 {
-    FundoNoDia r;
-    for (const FundoEstado& f : e.fundos)
-        if (f.percentual > 0 && DiaNoPeriodo(d, f.inicio, f.fim)) {
-            r.noTermo = true;
-            r.naoLido = r.naoLido || f.naoLido;
-        }
-    return r;
+    return std::any_of(e.fundos.cbegin(), e.fundos.cend(),
+                       [&](const FundoEstado& f) { return f.percentual > 0 && DiaNoPeriodo(d, f.inicio, f.fim); });
 }
 
 const FundoEstado* LinhaNaoLidaDoDia(const EstadoIcms& e, const QDate& d)
@@ -208,12 +198,11 @@ double FcpDoEstado(const EstadoIcms* estado, const QString& ncm, const QDate& di
     const QDate d = dia.isValid() ? dia : clk::Date();
     if (const FundoEstado* f = LinhaDaMercadoria(*estado, ncm, d))
         return f->percentual;
-    const FundoNoDia n = FundoDoEstadoNoDia(*estado, d);
     // A good outside the lines read may be one of the items not read: the issuer's own register's
     // rate for it is not dropped. An act read to its end charges none on it.
-    if (n.naoLido)
+    if (LinhaNaoLidaDoDia(*estado, d))
         return cadastro;
-    if (n.noTermo)
+    if (FundoNoTermo(*estado, d))
         return 0;
     // No line of the fund holds the day: its term is over (or not begun); a state the table keeps
     // no period for may still have a fund its authority admits (its goods not kept).

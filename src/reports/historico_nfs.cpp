@@ -13,7 +13,6 @@
 #include <QThread>
 
 #include <algorithm>
-#include <bit>
 #include <condition_variable>
 #include <exception>
 #include <memory>
@@ -328,44 +327,6 @@ void Direita(QString& linha, const QString& s, int largura)
     linha += u'|';
 }
 
-// The amounts of the item lines as they show them. Prices and quantities repeat over a period's
-// items, and laying out a number costs more than finding it: each number is laid out once.
-class ValoresDosItens {
-public:
-    QString mascara(const QVariant& v)
-    {
-        return lembra(mascaras_, v, [](const QVariant& x) { return vb::Format(x, kMascaraItem); });
-    }
-    QString texto(const QVariant& v)
-    {
-        return lembra(textos_, v, [](const QVariant& x) { return vb::CStr(x); });
-    }
-
-private:
-    template <typename F>
-    static QString lembra(QHash<QPair<int, quint64>, QString>& feitos, const QVariant& v, F faz)
-    {
-        // The same number of the same type is laid out the same: a text as it stands.
-        quint64 bits = 0;
-        if (v.typeId() == QMetaType::Double)
-            bits = std::bit_cast<quint64>(v.toDouble());
-        else if (v.typeId() == QMetaType::LongLong)
-            bits = quint64(v.toLongLong());
-        else
-            return faz(v);
-        const QPair<int, quint64> chave(v.typeId(), bits);
-        const auto i = feitos.constFind(chave);
-        if (i != feitos.cend())
-            return *i;
-        // A long period's many different amounts are not all held.
-        if (feitos.size() >= 100000)
-            feitos.clear();
-        return *feitos.insert(chave, faz(v));
-    }
-
-    QHash<QPair<int, quint64>, QString> mascaras_, textos_;
-};
-
 // The invoices of a group of recipients with their items.
 struct GrupoDestinatarios {
     std::vector<NotaDestinatario> notas;
@@ -452,9 +413,9 @@ public:
                 Campo(l, ri.toString(7), 30);
                 Campo(l, ri.toString(8), 3);
                 Campo(l, ri.toString(9), 4);
-                Direita(l, valores_.mascara(ri.value(10)), 9);
-                Direita(l, ri.IsNull(11) ? QString() : valores_.texto(ri.value(11)), 5);
-                Direita(l, valores_.mascara(QVariant(ri.value(2).toDouble())), 9);
+                Direita(l, vb::Format(ri.value(10), kMascaraItem), 9);
+                Direita(l, ri.IsNull(11) ? QString() : vb::CStr(ri.value(11)), 5);
+                Direita(l, vb::Format(QVariant(ri.value(2).toDouble()), kMascaraItem), 9);
                 l += ri.toLongLong(12) == 1 ? sim : nao;
             }
             g->notas[size_t(*nota)].itens.append(std::move(it));
@@ -483,7 +444,6 @@ private:
     const QVariantList limites_;
     const bool detalhado_;
     std::optional<db::Cursor> notas_sql_, itens_sql_;
-    ValoresDosItens valores_;
 };
 
 // The invoices of one recipient with their items; cabecalho is the detailed heading, empty in
