@@ -27,6 +27,7 @@
 #include "bench_instalacao.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -142,6 +143,10 @@ int main(int argc, char** argv)
             if (!erro.open(QIODevice::WriteOnly))
                 return 1;
             erro.write("Rejeicao: Falha no Schema XML da NF-e\r\n");
+            // Written whole at once, as the monitor's report of a request it let go long ago: a
+            // report written just now is left for the wait until it has stood.
+            erro.flush();
+            erro.setFileTime(QDateTime::currentDateTime().addSecs(-5), QFileDevice::FileModificationTime);
         }
         const auto c0 = std::chrono::steady_clock::now();
         const QString recusa = nfe::RecusaEsquema(pedido);
