@@ -2,6 +2,7 @@
 
 #include "fiscalfiles/efd_registro.h"
 #include "fiscalfiles/estoque_na_data.h"
+#include "fiscalfiles/verificador_efd.h"
 #include "platform/vb.h"
 
 #include <algorithm>
@@ -69,8 +70,15 @@ QStringList Linhas(db::Database& dados, const Cabecalho& c, QStringList* negativ
                         QString(), c.uf, efd::Inscricao(c.ie, c.uf), c.codMun, QString(), QString(), c.perfil.left(1),
                         c.atividade.left(1)});
     l << QStringLiteral("|0001|0|") << QStringLiteral("|K001|0|");
-    l << efd::Registro(QStringLiteral("K100"), {ini, fim});
     int linhasK = 2;
+    // From the layout of 2023 the block says which of the guide's layouts it follows, right
+    // after K001 when the block has data: this file is the stock balances alone (K100 and K200),
+    // the layout restricted to them.
+    if (VersaoLeiaute(c.inicio) >= QLatin1String(verificaefd::kVersaoK010)) {
+        l << efd::Registro(QStringLiteral("K010"), {QStringLiteral("2")});
+        ++linhasK;
+    }
+    l << efd::Registro(QStringLiteral("K100"), {ini, fim});
     // K200 declares the stock on DT_EST, the period's last day, not the register's today: a file
     // made in the next month would otherwise carry that month's movements.
     const estoquedata::EstoqueNaData naData(dados, c.fim);

@@ -1,5 +1,6 @@
-// The EFD ICMS/IPI file of block K only: 0000, 0001, K001, K100, one K200 per product with its
-// stock at the end of the period, and K990; no other block, no block 9.
+// The EFD ICMS/IPI file of block K only: 0000, 0001, K001, K010 (from the layout of 2023, the
+// layout restricted to the stock balances), K100, one K200 per product with its stock at the end
+// of the period, and K990; no other block, no block 9.
 #pragma once
 
 #include "platform/db.h"

@@ -420,8 +420,10 @@ const std::vector<DominioEfd> kAberturaIcmsIpiDominios = {
 const RegrasEfd kBlocoK = {
     {
         kAberturaIcmsIpi,
+        {"K010", {{1, "IND_TP_LEIAUTE"}}},
         {"K100", {{1, "DT_INI"}, {2, "DT_FIN"}}},
         {"K200", {{1, "DT_EST"}, {2, "COD_ITEM"}, {3, "QTD"}, {4, "IND_EST"}}},
+        {"K280", {{1, "DT_EST"}, {2, "COD_ITEM"}, {5, "IND_EST"}}},
     },
     {},
     {},
@@ -430,14 +432,18 @@ const RegrasEfd kBlocoK = {
     nullptr,
     "0K",
     kAberturaIcmsIpiDominios,
-    // One stock line per day, item, kind of possession and party (the guide's key of K200).
-    {{"K200", {{1, "DT_EST"}, {2, "COD_ITEM"}, {4, "IND_EST"}, {5, "COD_PART"}}, "K100"}},
-    {{"K100", "K001"}, {"K200", "K100"}},
+    // One stock line per day, item, kind of possession and party (the guide's key of K200, and of
+    // K280's corrections); one K010 in the file.
+    {{"K200", {{1, "DT_EST"}, {2, "COD_ITEM"}, {4, "IND_EST"}, {5, "COD_PART"}}, "K100"},
+     {"K280", {{1, "DT_EST"}, {2, "COD_ITEM"}, {5, "IND_EST"}, {6, "COD_PART"}}, "K100"},
+     {"K010", {}, nullptr}},
+    {{"K010", "K001"}, {"K100", "K001"}, {"K200", "K100"}, {"K280", "K100"}},
     {},
     {{"K100", ""}},
     {},
     3,
-    {},
+    // Under K001 the layout's kind before the periods.
+    {"K010", "K100"},
     // Block 0 is the whole file's: here only its opening.
     "0",
 };
@@ -519,6 +525,13 @@ const RegrasEfd kIcmsIpiEcf = {
         {"C420", {{1, "COD_TOT_PAR"}}, "C405"},
         {"C490", {{1, "CST_ICMS"}, {2, "CFOP"}, {3, "ALIQ_ICMS"}}, "C405"},
         {"C190", {{1, "CST_ICMS"}, {2, "CFOP"}, {3, "ALIQ_ICMS"}}, "C100"},
+        // One ledger per period: E110 under its E100, E210 under its E200; the periods themselves
+        // once (E100 by its days, E200 by its state and days); one K010.
+        {"E110", {}, "E100"},
+        {"E210", {}, "E200"},
+        {"E100", {{1, "DT_INI"}, {2, "DT_FIN"}}, nullptr},
+        {"E200", {{1, "UF"}, {2, "DT_INI"}, {3, "DT_FIN"}}, nullptr},
+        {"K010", {}, nullptr},
     }, kTabelasEfd),
     // The tree of the registers a printer shop's month carries: block 0's tables, the invoices
     // of its purchases and the printer's day under its equipment.
@@ -530,6 +543,14 @@ const RegrasEfd kIcmsIpiEcf = {
         {"C197", "C195"}, {"C400", "C001"}, {"C405", "C400"}, {"C410", "C405"}, {"C420", "C405"}, {"C425", "C420"},
         {"C460", "C405"}, {"C465", "C460"}, {"C470", "C460"}, {"C490", "C405"}, {"C495", "C001"}, {"E100", "E001"},
         {"E110", "E100"}, {"H005", "H001"}, {"H010", "H005"}, {"1010", "1001"}, {"9900", "9001"},
+        // The ledgers' adjustments and obligations, the ST ledger per state, the transport
+        // documents' analytic records and adjustments, the stock balances and block 1's registers.
+        {"E111", "E110"}, {"E112", "E111"}, {"E113", "E111"}, {"E115", "E110"}, {"E116", "E110"}, {"E200", "E001"},
+        {"E210", "E200"}, {"E220", "E210"}, {"E230", "E220"}, {"E240", "E220"}, {"E250", "E210"}, {"D100", "D001"},
+        {"D190", "D100"}, {"D195", "D100"}, {"D197", "D195"}, {"H020", "H010"}, {"H030", "H010"}, {"K010", "K001"},
+        {"K100", "K001"}, {"K200", "K100"}, {"K280", "K100"}, {"1100", "1001"}, {"1200", "1001"}, {"1250", "1001"},
+        {"1300", "1001"}, {"1390", "1001"}, {"1400", "1001"}, {"1500", "1001"}, {"1600", "1001"}, {"1700", "1001"},
+        {"1800", "1001"}, {"1960", "1001"}, {"1970", "1001"}, {"1980", "1001"},
     },
     // A cancelled printer document carries its model, situation and number; a cancelled,
     // denied or voided invoice its participants' codes, model, situation, series, number and key.

@@ -20,6 +20,9 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <map>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 namespace verificaefd {
@@ -315,6 +318,10 @@ QString ObrigatoriosBlocoK(const QString& reg)
         {"K100", "SS"},
         // DT_EST, COD_ITEM, QTD, IND_EST
         {"K200", "SSSSN"},
+        // IND_TP_LEIAUTE
+        {"K010", "S"},
+        // DT_EST, COD_ITEM, IND_EST (one of the two corrections, below)
+        {"K280", "SSNNSN"},
         {"K990", "S"},
     };
     return obrigatorios.value(reg);
@@ -323,8 +330,9 @@ QString ObrigatoriosBlocoK(const QString& reg)
 QString FormaBlocoK(const QString& reg)
 {
     static const QHash<QString, QString> formas = {
-        // K200's QTD: three decimals in the EFD ICMS/IPI guide.
-        {"0000", "NNDDCJNCCNCCCN"}, {"0001", "N"}, {"K001", "N"}, {"K100", "DD"}, {"K200", "DC3NC"}, {"K990", "N"},
+        // K200's QTD: three decimals in the EFD ICMS/IPI guide; K280's two corrections as well.
+        {"0000", "NNDDCJNCCNCCCN"}, {"0001", "N"}, {"K001", "N"}, {"K010", "N"}, {"K100", "DD"}, {"K200", "DC3NC"},
+        {"K280", "DC33NC"}, {"K990", "N"},
     };
     return formas.value(reg);
 }
@@ -1565,6 +1573,20 @@ const QHash<QString, RegistroEcf>& RegistrosEcf()
         {"1010", {"CCCCCCCCC", "SSSSSSSSS"}},
         // The inventory: DT_INV (not after 0000's DT_FIN), VL_INV, MOT_INV (table, below).
         {"H005", {"DVN", "SSS"}},
+        // The ledgers' adjustments and obligations (COD_AJ_APUR, DESCR_COMPL_AJ, VL_AJ_APUR; COD_OR,
+        // VL_OR, DT_VCTO, COD_REC, NUM_PROC, IND_PROC, PROC, TXT_COMPL, MES_REF), the ST ledger of
+        // a state (UF, DT_INI, DT_FIN and its fourteen fields); their sums are the Cruzados'.
+        {"E111", {"CCV", "SNS"}},
+        {"E116", {"CVDCCCCCN", "SSSSNNNNS"}},
+        {"E200", {"CDD", "SSS"}},
+        {"E210", {"CVVVVVVVVVVVVV", "SSSSSSSSSSSSSS"}},
+        {"E220", {"CCV", "SNS"}},
+        {"E250", {"CVDCCCCCN", "SSSSNNNNS"}},
+        // Block K's layout and the stock balances, as the block K file's.
+        {"K010", {"N", "S"}},
+        {"K100", {"DD", "SS"}},
+        {"K200", {"DC3NC", "SSSSN"}},
+        {"K280", {"DC33NC", "SSNNSN"}},
     };
     return t;
 }
@@ -1628,6 +1650,857 @@ QByteArrayView CampoDaLinhaGuia(QByteArrayView linha, int i)
 
 }  // namespace
 
+// The start and end of a register that covers part of 0000's period, and its line.
+struct Periodo {
+    QDate ini, fim;
+    int linha = 0;
+};
+
+namespace {
+
+// The field i after REG of a line read on the fast path, as text.
+QString TextoGuia(QByteArrayView linha, int i)
+{
+    return QString::fromLatin1(CampoDaLinhaGuia(linha, i));
+}
+
+// A date of the guide (ddmmaaaa) in a field of a line; invalid when empty or no date.
+QDate DiaGuia(QByteArrayView linha, int i)
+{
+    const QString v = TextoGuia(linha, i);
+    return v.size() == 8 ? Data(v) : QDate();
+}
+
+// Periods that together are 0000's period, none overlapping another, none leaving a day out (the
+// guide's E100, E200 for each state, K100): the faults, each naming the period's line.
+QStringList CobrePeriodo(std::vector<Periodo> ps, const QDate& ini, const QDate& fim, const QString& reg,
+                         const QString& guia)
+{
+    QStringList faltas;
+    if (ps.empty() || !ini.isValid() || !fim.isValid())
+        return faltas;
+    std::sort(ps.begin(), ps.end(), [](const Periodo& a, const Periodo& b) { return a.ini < b.ini; });
+    for (const Periodo& p : ps)
+        if (!p.ini.isValid() || !p.fim.isValid())
+            return faltas;
+    const auto dia = [](const QDate& d) { return d.toString(QStringLiteral("ddMMyyyy")); };
+    const QString fonte = QStringLiteral(": o Guia Prático EFD ICMS/IPI (%1) pede períodos que abranjam todo o período "
+                                         "do 0000, sem sobreposição nem omissão de datas")
+                              .arg(guia);
+    if (ps.front().ini != ini)
+        faltas << QStringLiteral("linha %1 %2: o primeiro período começa em %3, não em DT_INI do 0000 (%4)")
+                          .arg(ps.front().linha)
+                          .arg(reg, dia(ps.front().ini), dia(ini)) +
+                      fonte;
+    for (size_t i = 1; i < ps.size(); ++i) {
+        const Periodo& a = ps[i - 1];
+        const Periodo& b = ps[i];
+        if (b.ini <= a.fim)
+            faltas << QStringLiteral("linha %1 %2: o período de %3 a %4 sobrepõe o da linha %5 (%6 a %7)")
+                              .arg(b.linha)
+                              .arg(reg, dia(b.ini), dia(b.fim))
+                              .arg(a.linha)
+                              .arg(dia(a.ini), dia(a.fim)) +
+                          fonte;
+        else if (b.ini != a.fim.addDays(1))
+            faltas << QStringLiteral("linha %1 %2: o período de %3 a %4 deixa de fora os dias de %5 a %6, depois do "
+                                     "da linha %7")
+                              .arg(b.linha)
+                              .arg(reg, dia(b.ini), dia(b.fim), dia(a.fim.addDays(1)), dia(b.ini.addDays(-1)))
+                              .arg(a.linha) +
+                          fonte;
+    }
+    QDate ultimo = ps.front().fim;
+    int linhaUltimo = ps.front().linha;
+    for (const Periodo& p : ps)
+        if (p.fim > ultimo) {
+            ultimo = p.fim;
+            linhaUltimo = p.linha;
+        }
+    if (ultimo < fim)
+        faltas << QStringLiteral("linha %1 %2: o último período termina em %3, antes de DT_FIN do 0000 (%4)")
+                          .arg(linhaUltimo)
+                          .arg(reg, dia(ultimo), dia(fim)) +
+                      fonte;
+    return faltas;
+}
+
+// The CFOPs of the returns whose ST the guide sums in E210's VL_DEVOL_ST (field 04), and of the
+// reimbursement in VL_RESSARC_ST (field 05).
+bool CfopDevolucaoSt(QStringView cfop)
+{
+    static const QStringList lista = {"1410", "1411", "1414", "1415", "1660", "1661", "1662",
+                                      "2410", "2411", "2414", "2415", "2660", "2661", "2662"};
+    return lista.contains(cfop);
+}
+bool CfopRessarcimentoSt(QStringView cfop)
+{
+    return cfop == u"1603" || cfop == u"2603";
+}
+
+// E110 field 02 sums the exits that bear ICMS (CFOP 5, 6 and 7, and 1605, the balance received
+// from another establishment); field 06 the entries (1, 2 and 3, and 5605, the balance sent).
+bool CfopDebito(QStringView cfop)
+{
+    if (cfop == u"5605")
+        return false;
+    return cfop == u"1605" || cfop.startsWith(u'5') || cfop.startsWith(u'6') || cfop.startsWith(u'7');
+}
+bool CfopCredito(QStringView cfop)
+{
+    if (cfop == u"1605")
+        return false;
+    return cfop == u"5605" || cfop.startsWith(u'1') || cfop.startsWith(u'2') || cfop.startsWith(u'3');
+}
+
+// The reduction Z's partial totalizers that are no sale (table 4.4.6): non-fiscal operations,
+// discounts, additions and cancellations; every other code is a sale's (taxed, ST, exempt, not
+// taxed, ICMS or ISSQN).
+bool TotalizadorDeVenda(QStringView codigo)
+{
+    static const QStringList naoVenda = {"OPNF", "DT", "DS", "AT", "AS", "Can-T", "Can-S"};
+    return !naoVenda.contains(codigo);
+}
+
+// The registers of the documents that carry ICMS the ledgers' sums do not read (their day and
+// situation are in parents the check does not follow): while one is in the file, the fields
+// summed from the documents are not settled here.
+bool DocumentoForaDaConta(QByteArrayView reg)
+{
+    static constexpr std::string_view lista[] = {"C320", "C390", "C590", "C597", "C690", "C790", "C791",
+                                                 "C850", "C857", "C890", "C897", "D300", "D390", "D410",
+                                                 "D590", "D690", "D696", "D730", "D737", "D760"};
+    const std::string_view r(reg.data(), size_t(reg.size()));
+    return std::find(std::begin(lista), std::end(lista), r) != std::end(lista);
+}
+
+// The register each "S" of 1010 obliges, in the indicators' order (IND_EXP ... IND_REST_RESSARC_COMPL_ICMS).
+constexpr const char* kRegistrosBloco1[] = {"1100", "1200", "1300", "1390", "1400", "1500", "1600",
+                                             "1700", "1800", "1960", "1970", "1980", "1250"};
+constexpr const char* kIndicadoresBloco1[] = {"IND_EXP",   "IND_CCRF",  "IND_COMB",  "IND_USINA", "IND_VA",
+                                              "IND_EE",    "IND_CART",  "IND_FORM",  "IND_AER",   "IND_GIAF1",
+                                              "IND_GIAF3", "IND_GIAF4", "IND_REST_RESSARC_COMPL_ICMS"};
+
+}  // namespace
+
+struct LinhasIcmsIpi::Cruzados {
+    // The own ledger's sums of the documents of a day: E110's fields 02, 03, 06 and 07, and the
+    // documents' parts of 12 and 15.
+    struct Proprio {
+        qint64 debitos = 0, ajDebitos = 0, creditos = 0, ajCreditos = 0, deducoes = 0, debEsp = 0;
+        void soma(const Proprio& o)
+        {
+            debitos += o.debitos;
+            ajDebitos += o.ajDebitos;
+            creditos += o.creditos;
+            ajCreditos += o.ajCreditos;
+            deducoes += o.deducoes;
+            debEsp += o.debEsp;
+        }
+    };
+    // The same for the ST ledger of a state: E210's fields 04, 05, 06, 07, 08, 10 and the
+    // documents' parts of 12 and 15.
+    struct St {
+        qint64 devolucao = 0, ressarcimento = 0, outrosCreditos = 0, ajCreditos = 0, retencao = 0, ajDebitos = 0,
+               deducoes = 0, debEsp = 0;
+        void soma(const St& o)
+        {
+            devolucao += o.devolucao;
+            ressarcimento += o.ressarcimento;
+            outrosCreditos += o.outrosCreditos;
+            ajCreditos += o.ajCreditos;
+            retencao += o.retencao;
+            ajDebitos += o.ajDebitos;
+            deducoes += o.deducoes;
+            debEsp += o.debEsp;
+        }
+    };
+
+    QString versao, uf;
+    QDate ini, fim;
+    // 0150's participants by code, each with its state (from its municipality).
+    QHash<QString, QString> ufDe;
+
+    // The document open (C100, C405, D100): its day, whether extemporaneous (COD_SIT 01 or 07),
+    // the state of its ST.
+    QDate dia;
+    bool extemporaneo = false;
+    QString ufDoc;
+    int linhaDoc = 0;
+    std::map<qint64, Proprio> proprio;  // by day (Julian)
+    Proprio proprioExtemporaneo;         // summed into the first period
+    std::map<QString, std::map<qint64, St>> st;
+    std::map<QString, St> stExtemporaneo;
+    std::map<QString, std::pair<int, QString>> ufsComSt;  // a state whose documents carry ST: the first line
+    bool documentosLegiveis = true;
+    QString foraDaConta;  // the first register carrying ICMS the sums do not read, and its line
+
+    // E100 and its E110, until a line that is none of E110's children.
+    std::vector<Periodo> e100s;
+    Periodo e100;
+    bool primeiroE100 = true;
+    struct GrupoE110 {
+        int linha = 0;
+        std::array<qint64, 15> c{};
+        Periodo periodo;
+        bool primeiro = false;
+        std::array<qint64, 6> e111{};  // by the code's fourth character
+        qint64 e116 = 0;
+        int n116 = 0;
+        bool legivel = true;
+    };
+    std::optional<GrupoE110> e110;
+
+    // E200 and its E210.
+    std::map<QString, std::vector<Periodo>> e200s;
+    Periodo e200;
+    QString ufE200;
+    bool primeiroDaUf = false;
+    struct GrupoE210 {
+        int linha = 0;
+        std::array<qint64, 15> c{};
+        QString uf;
+        Periodo periodo;
+        bool primeiro = false;
+        std::array<qint64, 6> e220{};
+        qint64 e250 = 0;
+        int n250 = 0;
+        bool legivel = true;
+    };
+    std::optional<GrupoE210> e210;
+
+    // The reduction Z open: its line, VL_BRT and its sale totalizers' sum.
+    struct GrupoC405 {
+        int linha = 0;
+        qint64 bruta = 0, soma = 0;
+        bool legivel = true;
+    };
+    std::optional<GrupoC405> c405;
+
+    // Block 1: 1010's line and indicators, and the registers the block has.
+    int linha1010 = 0;
+    QStringList indicadores1010;
+    QSet<QString> bloco1;
+
+    // Block K: a K001 with data waiting for its K010, the layout K010 gives, K100's periods.
+    int k001 = 0;
+    QString tipoLeiauteK;
+    std::vector<Periodo> k100s;
+
+    QStringList faltas;
+    void falta(int linha, const QString& reg, const QString& texto)
+    {
+        faltas << QStringLiteral("linha %1 %2: ").arg(linha).arg(reg) + texto;
+    }
+
+    Proprio& diaProprio(bool paraOPrimeiro)
+    {
+        return paraOPrimeiro ? proprioExtemporaneo : proprio[dia.isValid() ? dia.toJulianDay() : 0];
+    }
+    St& diaSt(const QString& estado, bool paraOPrimeiro)
+    {
+        return paraOPrimeiro ? stExtemporaneo[estado] : st[estado][dia.isValid() ? dia.toJulianDay() : 0];
+    }
+    std::optional<qint64> valor(QByteArrayView linha, int i)
+    {
+        const QByteArrayView v = CampoDaLinhaGuia(linha, i);
+        if (v.isEmpty())
+            return 0;
+        return CentavosGuia(QString::fromLatin1(v));
+    }
+    qint64 valorSomado(QByteArrayView linha, int i)
+    {
+        const auto v = valor(linha, i);
+        documentosLegiveis = documentosLegiveis && v.has_value();
+        return v.value_or(0);
+    }
+
+    void linha(QByteArrayView l, int numero);
+    void abreDocumento(QByteArrayView l, int numero, int campoSit, int campoPart, int campoDia, int campoDiaAlt);
+    void analitico(QByteArrayView l, int numero, const QString& reg, bool comSt);
+    void ajusteDocumento(QByteArrayView l, int numero, const QString& reg);
+    void fechaE110();
+    void fechaE210();
+    void fechaC405();
+    void obrigacao(QByteArrayView l, int numero, const QString& reg, const QStringList& codigos, bool procNosDois);
+    void termina();
+};
+
+void LinhasIcmsIpi::Cruzados::abreDocumento(QByteArrayView l, int numero, int campoSit, int campoPart, int campoDia,
+                                             int campoDiaAlt)
+{
+    const QString sit = campoSit > 0 ? TextoGuia(l, campoSit) : QString();
+    extemporaneo = sit == u"01" || sit == u"07";
+    dia = DiaGuia(l, campoDia);
+    if (!dia.isValid() && campoDiaAlt > 0)
+        dia = DiaGuia(l, campoDiaAlt);
+    const QString part = campoPart > 0 ? TextoGuia(l, campoPart) : QString();
+    ufDoc = part.isEmpty() ? uf : ufDe.value(part, uf);
+    linhaDoc = numero;
+}
+
+// An analytic record (C190, C490, D190): CST_ICMS, CFOP, ALIQ_ICMS, VL_OPR, VL_BC_ICMS, VL_ICMS
+// and, in C190, VL_BC_ICMS_ST and VL_ICMS_ST.
+void LinhasIcmsIpi::Cruzados::analitico(QByteArrayView l, int numero, const QString& reg, bool comSt)
+{
+    const QString cfop = TextoGuia(l, 2);
+    const qint64 icms = valorSomado(l, 6);
+    if (CfopDebito(cfop)) {
+        if (extemporaneo)
+            diaProprio(true).debEsp += icms;
+        else
+            diaProprio(false).debitos += icms;
+    } else if (CfopCredito(cfop)) {
+        diaProprio(extemporaneo).creditos += icms;
+    }
+    if (!comSt)
+        return;
+    const qint64 icmsSt = valorSomado(l, 8);
+    if (icmsSt == 0)
+        return;
+    ufsComSt.try_emplace(ufDoc, numero, reg);
+    if (CfopDevolucaoSt(cfop))
+        diaSt(ufDoc, false).devolucao += icmsSt;
+    else if (CfopRessarcimentoSt(cfop))
+        diaSt(ufDoc, false).ressarcimento += icmsSt;
+    else if (cfop.startsWith(u'1') || cfop.startsWith(u'2'))
+        diaSt(ufDoc, false).outrosCreditos += icmsSt;
+    else if (cfop.startsWith(u'5') || cfop.startsWith(u'6')) {
+        if (extemporaneo)
+            diaSt(ufDoc, true).debEsp += icmsSt;
+        else
+            diaSt(ufDoc, false).retencao += icmsSt;
+    }
+}
+
+// A document's adjustment (C197, D197): COD_AJ (its third character the kind, its fourth the
+// ledger: 0 the own operations' ICMS, 1 the ST's), ..., VL_ICMS in field 6.
+void LinhasIcmsIpi::Cruzados::ajusteDocumento(QByteArrayView l, int numero, const QString& reg)
+{
+    const QString codigo = TextoGuia(l, 1);
+    if (codigo.size() < 4)
+        return;
+    const QChar t3 = codigo[2], t4 = codigo[3];
+    const qint64 v = valorSomado(l, 6);
+    if (t4 == u'1') {
+        ufsComSt.try_emplace(ufDoc, numero, reg);
+        if (t3 == u'0' || t3 == u'1' || t3 == u'2')
+            diaSt(ufDoc, false).ajCreditos += v;
+        else if (t3 == u'3' || t3 == u'4' || t3 == u'5') {
+            if (extemporaneo)
+                diaSt(ufDoc, true).debEsp += v;
+            else
+                diaSt(ufDoc, false).ajDebitos += v;
+        } else if (t3 == u'6')
+            diaSt(ufDoc, false).deducoes += v;
+        else if (t3 == u'7')
+            diaSt(ufDoc, false).debEsp += v;
+        return;
+    }
+    const bool proprioOperacoes = t4 == u'0' || (t4 >= u'3' && t4 <= u'8');
+    if (!proprioOperacoes)
+        return;
+    if (t3 == u'3' || t3 == u'4' || t3 == u'5') {
+        if (extemporaneo)
+            diaProprio(true).debEsp += v;
+        else
+            diaProprio(false).ajDebitos += v;
+    } else if (t3 == u'0' || t3 == u'1' || t3 == u'2') {
+        diaProprio(extemporaneo).ajCreditos += v;
+    } else if (t3 == u'6' && t4 == u'0') {
+        diaProprio(extemporaneo).deducoes += v;
+    } else if (t3 == u'7' && t4 == u'0') {
+        diaProprio(false).debEsp += v;
+    }
+}
+
+// An obligation to pay (E116, E250): COD_OR of the guide's table 5.4, DT_VCTO a date, MES_REF
+// (mmaaaa) not after 0000's DT_INI, a process number with its origin and description.
+void LinhasIcmsIpi::Cruzados::obrigacao(QByteArrayView l, int numero, const QString& reg, const QStringList& codigos,
+                                         bool procNosDois)
+{
+    const QString guia = QStringLiteral(" (Guia Prático EFD ICMS/IPI, registro %1)").arg(reg);
+    if (const QString cod = TextoGuia(l, 1); !codigos.contains(cod))
+        falta(numero, reg, QStringLiteral("COD_OR \"%1\" fora da tabela do leiaute (%2)").arg(cod, codigos.join(u", ")) +
+                               guia);
+    if (const QString v = TextoGuia(l, 3); v.isEmpty() || !DataValida(v))
+        falta(numero, reg, QStringLiteral("DT_VCTO \"%1\" não é uma data válida").arg(v) + guia);
+    const QString mes = TextoGuia(l, 9);
+    if (mes.size() != 6 || !Digitos(mes) || mes.left(2).toInt() < 1 || mes.left(2).toInt() > 12)
+        falta(numero, reg, QStringLiteral("MES_REF \"%1\" não é um mês mmaaaa").arg(mes) + guia);
+    else if (ini.isValid() && mes.mid(2).toInt() * 100 + mes.left(2).toInt() > ini.year() * 100 + ini.month())
+        falta(numero, reg,
+              QStringLiteral("MES_REF %1 depois da competência de DT_INI do 0000 (%2)")
+                      .arg(mes, ini.toString(QStringLiteral("MMyyyy"))) +
+                  guia);
+    const bool proc = !TextoGuia(l, 5).isEmpty();
+    const bool indicados = !TextoGuia(l, 6).isEmpty() && !TextoGuia(l, 7).isEmpty();
+    if (proc && !indicados)
+        falta(numero, reg, QStringLiteral("NUM_PROC \"%1\" sem IND_PROC e PROC").arg(TextoGuia(l, 5)) + guia);
+    if (procNosDois && !proc && (!TextoGuia(l, 6).isEmpty() || !TextoGuia(l, 7).isEmpty()))
+        falta(numero, reg, QStringLiteral("IND_PROC ou PROC sem NUM_PROC") + guia);
+    if (const QString ind = TextoGuia(l, 6); !ind.isEmpty() && !QStringList{"0", "1", "2", "9"}.contains(ind))
+        falta(numero, reg, QStringLiteral("IND_PROC \"%1\" fora da tabela do leiaute (0, 1, 2, 9)").arg(ind) + guia);
+}
+
+void LinhasIcmsIpi::Cruzados::fechaE110()
+{
+    if (!e110)
+        return;
+    const GrupoE110 g = *e110;
+    e110.reset();
+    if (!g.legivel)
+        return;
+    const auto compara = [&](int campo, const char* nome, qint64 esperado, const QString& como) {
+        if (g.c[size_t(campo)] != esperado)
+            falta(g.linha, QStringLiteral("E110"),
+                  QStringLiteral("%1 %2 (campo %3) não é %4 (%5): o Guia Prático EFD ICMS/IPI (registro E110, campo %3) "
+                                 "o pede igual a essa soma")
+                      .arg(QLatin1String(nome), ReaisGuia(g.c[size_t(campo)]))
+                      .arg(campo + 1, 2, 10, QChar('0'))
+                      .arg(como, ReaisGuia(esperado)));
+    };
+    const auto e111 = [](const char* quarto) {
+        return QStringLiteral("a soma dos VL_AJ_APUR dos seus E111 de código com o quarto caractere %1")
+            .arg(QString::fromUtf8(quarto));
+    };
+    compara(3, "VL_TOT_AJ_DEBITOS", g.e111[0], e111("0 (outros débitos)"));
+    compara(4, "VL_ESTORNOS_CRED", g.e111[1], e111("1 (estorno de créditos)"));
+    compara(7, "VL_TOT_AJ_CREDITOS", g.e111[2], e111("2 (outros créditos)"));
+    compara(8, "VL_ESTORNOS_DEB", g.e111[3], e111("3 (estorno de débitos)"));
+    if (foraDaConta.isEmpty() && documentosLegiveis) {
+        Proprio p;
+        for (auto it = proprio.lower_bound(g.periodo.ini.toJulianDay());
+             it != proprio.end() && it->first <= g.periodo.fim.toJulianDay(); ++it)
+            p.soma(it->second);
+        if (g.primeiro)
+            p.soma(proprioExtemporaneo);
+        const QString doPeriodo = QStringLiteral(" do período do E100 (%1 a %2)")
+                                      .arg(g.periodo.ini.toString(QStringLiteral("ddMMyyyy")),
+                                           g.periodo.fim.toString(QStringLiteral("ddMMyyyy")));
+        compara(1, "VL_TOT_DEBITOS", p.debitos,
+                QStringLiteral("a soma dos VL_ICMS das saídas com débito (C190, C490 e D190 de CFOP 5, 6 e 7 ou "
+                               "1605, fora 5605 e os extemporâneos)") +
+                    doPeriodo);
+        compara(2, "VL_AJ_DEBITOS", p.ajDebitos,
+                QStringLiteral("a soma dos VL_ICMS dos ajustes a débito dos documentos (C197 e D197 de código com o "
+                               "terceiro caractere 3, 4 ou 5, fora os extemporâneos)") +
+                    doPeriodo);
+        compara(5, "VL_TOT_CREDITOS", p.creditos,
+                QStringLiteral("a soma dos VL_ICMS das entradas com crédito (C190 e D190 de CFOP 1, 2 e 3 ou 5605, "
+                               "fora 1605)") +
+                    doPeriodo);
+        compara(6, "VL_AJ_CREDITOS", p.ajCreditos,
+                QStringLiteral("a soma dos VL_ICMS dos ajustes a crédito dos documentos (C197 e D197 de código com o "
+                               "terceiro caractere 0, 1 ou 2)") +
+                    doPeriodo);
+        compara(11, "VL_TOT_DED", g.e111[4] + p.deducoes,
+                QStringLiteral("a soma dos E111 de quarto caractere 4 (deduções) e dos C197 e D197 de terceiro "
+                               "caractere 6") +
+                    doPeriodo);
+        compara(14, "DEB_ESP", g.e111[5] + p.debEsp,
+                QStringLiteral("a soma dos E111 de quarto caractere 5 (débitos especiais), dos C197 e D197 de "
+                               "terceiro caractere 7 e do ICMS dos documentos extemporâneos") +
+                    doPeriodo);
+    }
+    // E116: what the period owes, one obligation or several.
+    const qint64 deve = g.c[12] + g.c[14];
+    if (g.n116 == 0 && deve > 0)
+        falta(g.linha, QStringLiteral("E110"),
+              QStringLiteral("VL_ICMS_RECOLHER %1 mais DEB_ESP %2 sem nenhum E116: o Guia Prático EFD ICMS/IPI "
+                             "(registros E110, campo 13, e E116) pede a soma dos VL_OR dos E116 igual a essa soma (%3)")
+                  .arg(ReaisGuia(g.c[12]), ReaisGuia(g.c[14]), ReaisGuia(deve)));
+    else if (g.e116 != deve)
+        falta(g.linha, QStringLiteral("E110"),
+              QStringLiteral("VL_ICMS_RECOLHER %1 mais DEB_ESP %2 (%3) não é a soma dos VL_OR dos seus %4 E116 (%5): o "
+                             "Guia Prático EFD ICMS/IPI (registros E110, campo 13, e E116) os pede iguais")
+                  .arg(ReaisGuia(g.c[12]), ReaisGuia(g.c[14]), ReaisGuia(deve))
+                  .arg(g.n116)
+                  .arg(ReaisGuia(g.e116)));
+}
+
+void LinhasIcmsIpi::Cruzados::fechaE210()
+{
+    if (!e210)
+        return;
+    const GrupoE210 g = *e210;
+    e210.reset();
+    if (!g.legivel)
+        return;
+    const auto compara = [&](int campo, const char* nome, qint64 esperado, const QString& como) {
+        if (g.c[size_t(campo)] != esperado)
+            falta(g.linha, QStringLiteral("E210"),
+                  QStringLiteral("%1 %2 (campo %3) não é %4 (%5): o Guia Prático EFD ICMS/IPI (registro E210, campo %3) "
+                                 "o pede assim")
+                      .arg(QLatin1String(nome), ReaisGuia(g.c[size_t(campo)]))
+                      .arg(campo + 1, 2, 10, QChar('0'))
+                      .arg(como, ReaisGuia(esperado)));
+    };
+    const std::array<qint64, 15>& c = g.c;
+    const qint64 debitos = c[7] + c[8] + c[9], creditos = c[2] + c[3] + c[4] + c[5] + c[6];
+    const qint64 saldo = debitos - creditos;
+    compara(10, "VL_SLD_DEV_ANT_ST", std::max<qint64>(saldo, 0),
+            QStringLiteral("a retenção, os outros débitos e os ajustes a débito (08, 09, 10) menos os créditos (03 a "
+                           "07), zero quando negativo"));
+    compara(12, "VL_ICMS_RECOL_ST", std::max<qint64>(c[10] - c[11], 0),
+            QStringLiteral("VL_SLD_DEV_ANT_ST menos VL_DEDUCOES_ST"));
+    compara(13, "VL_SLD_CRED_ST_TRANSPORTAR", std::max<qint64>(-(saldo - c[11]), 0),
+            QStringLiteral("o que os créditos e as deduções (03 a 07 e 12) passam dos débitos (08 a 10)"));
+    compara(8, "VL_OUT_DEB_ST", g.e220[0] + g.e220[1],
+            QStringLiteral("a soma dos VL_AJ_APUR dos seus E220 de quarto caractere 0 ou 1"));
+    if (foraDaConta.isEmpty() && documentosLegiveis) {
+        St s;
+        if (const auto u = st.find(g.uf); u != st.end())
+            for (auto it = u->second.lower_bound(g.periodo.ini.toJulianDay());
+                 it != u->second.end() && it->first <= g.periodo.fim.toJulianDay(); ++it)
+                s.soma(it->second);
+        if (g.primeiro)
+            if (const auto u = stExtemporaneo.find(g.uf); u != stExtemporaneo.end())
+                s.soma(u->second);
+        const QString daUf = QStringLiteral(" dos documentos de %1 do período do E200 (%2 a %3)")
+                                 .arg(g.uf, g.periodo.ini.toString(QStringLiteral("ddMMyyyy")),
+                                      g.periodo.fim.toString(QStringLiteral("ddMMyyyy")));
+        compara(3, "VL_DEVOL_ST", s.devolucao,
+                QStringLiteral("a soma dos VL_ICMS_ST dos C190 de CFOP de devolução (1410, 1411, 1414, 1415, 1660 a "
+                               "1662 e os 2...)") +
+                    daUf);
+        compara(4, "VL_RESSARC_ST", s.ressarcimento,
+                QStringLiteral("a soma dos VL_ICMS_ST dos C190 de CFOP 1603 e 2603") + daUf);
+        compara(5, "VL_OUT_CRED_ST", g.e220[2] + g.e220[3] + s.outrosCreditos,
+                QStringLiteral("a soma dos E220 de quarto caractere 2 ou 3 e dos VL_ICMS_ST dos C190 das demais "
+                               "entradas (CFOP 1 e 2)") +
+                    daUf);
+        compara(6, "VL_AJ_CREDITOS_ST", s.ajCreditos,
+                QStringLiteral("a soma dos VL_ICMS dos C197 e D197 de terceiro caractere 0, 1 ou 2 e quarto 1") + daUf);
+        compara(7, "VL_RETENCAO_ST", s.retencao,
+                QStringLiteral("a soma dos VL_ICMS_ST dos C190 de saída (CFOP 5 e 6)") + daUf);
+        compara(9, "VL_AJ_DEBITOS_ST", s.ajDebitos,
+                QStringLiteral("a soma dos VL_ICMS dos C197 e D197 de terceiro caractere 3, 4 ou 5 e quarto 1, fora os "
+                               "extemporâneos") +
+                    daUf);
+        compara(11, "VL_DEDUCOES_ST", g.e220[4] + s.deducoes,
+                QStringLiteral("a soma dos E220 de quarto caractere 4 e dos C197 e D197 de terceiro caractere 6 e "
+                               "quarto 1") +
+                    daUf);
+        compara(14, "DEB_ESP_ST", g.e220[5] + s.debEsp,
+                QStringLiteral("a soma dos E220 de quarto caractere 5, dos C197 e D197 de terceiro caractere 7 e "
+                               "quarto 1 e do ICMS ST dos documentos extemporâneos") +
+                    daUf);
+    }
+    const qint64 deve = c[12] + c[14];
+    if (g.e250 != deve)
+        falta(g.linha, QStringLiteral("E210"),
+              QStringLiteral("VL_ICMS_RECOL_ST %1 mais DEB_ESP_ST %2 (%3) não é a soma dos VL_OR dos seus %4 E250 (%5): "
+                             "o Guia Prático EFD ICMS/IPI (registros E210, campo 13, e E250) os pede iguais")
+                  .arg(ReaisGuia(c[12]), ReaisGuia(c[14]), ReaisGuia(deve))
+                  .arg(g.n250)
+                  .arg(ReaisGuia(g.e250)));
+}
+
+void LinhasIcmsIpi::Cruzados::fechaC405()
+{
+    if (!c405)
+        return;
+    const GrupoC405 g = *c405;
+    c405.reset();
+    if (g.legivel && g.bruta != g.soma)
+        falta(g.linha, QStringLiteral("C405"),
+              QStringLiteral("VL_BRT %1 não é a soma dos VLR_ACUM_TOT dos seus totalizadores de venda C420 (%2): o "
+                             "Guia Prático EFD ICMS/IPI (registro C405, campo 07) pede a venda bruta igual a essa "
+                             "soma (os totalizadores de não incidência fiscal, descontos, acréscimos e cancelamentos "
+                             "fora dela)")
+                  .arg(ReaisGuia(g.bruta), ReaisGuia(g.soma)));
+}
+
+void LinhasIcmsIpi::Cruzados::linha(QByteArrayView l, int numero)
+{
+    const qsizetype fimReg = l.indexOf('|', 1);
+    if (fimReg != 5)
+        return;
+    const QByteArrayView reg = l.sliced(1, 4);
+    // The name as text only for the lines read further: a year of coupons has millions of C470.
+    const auto nome = [reg] { return QString::fromLatin1(reg); };
+    // The groups a line out of their children closes.
+    if (e110 && reg != "E111" && reg != "E112" && reg != "E113" && reg != "E115" && reg != "E116")
+        fechaE110();
+    if (e210 && reg != "E220" && reg != "E230" && reg != "E240" && reg != "E250")
+        fechaE210();
+    if (c405 && reg != "C410" && reg != "C420" && reg != "C425" && reg != "C460" && reg != "C465" && reg != "C470" &&
+        reg != "C490")
+        fechaC405();
+    if (k001 > 0 && reg != "K010") {
+        falta(k001, QStringLiteral("K001"),
+              QStringLiteral("IND_MOV 0 (bloco com dados) sem o K010 logo depois: o Guia Prático EFD ICMS/IPI "
+                             "(registro K010) o pede a partir do leiaute %1 (períodos de 2023) sempre que o K001 diz que "
+                             "o bloco tem dados, com o tipo de leiaute adotado")
+                  .arg(QLatin1String(kVersaoK010)));
+        k001 = 0;
+    }
+    if (foraDaConta.isEmpty() && DocumentoForaDaConta(reg))
+        foraDaConta = QStringLiteral("%1 (linha %2)").arg(nome()).arg(numero);
+    const char bloco = reg.front();
+    if (bloco == '1')
+        bloco1.insert(nome());
+
+    if (reg == "0000") {
+        QStringList antes = std::move(faltas);
+        *this = Cruzados();
+        faltas = std::move(antes);
+        versao = TextoGuia(l, 1);
+        ini = DiaGuia(l, 3);
+        fim = DiaGuia(l, 4);
+        uf = TextoGuia(l, 8);
+    } else if (reg == "0150") {
+        const QString mun = TextoGuia(l, 7);
+        if (mun.size() == 7)
+            ufDe.insert(TextoGuia(l, 1), tabibge::SiglaUF(mun.left(2)));
+    } else if (reg == "C100") {
+        abreDocumento(l, numero, 5, 3, 10, 9);
+    } else if (reg == "D100") {
+        abreDocumento(l, numero, 5, 3, 11, 10);
+    } else if (reg == "C190") {
+        analitico(l, numero, nome(), true);
+    } else if (reg == "D190") {
+        analitico(l, numero, nome(), false);
+    } else if (reg == "C197" || reg == "D197") {
+        ajusteDocumento(l, numero, nome());
+    } else if (reg == "C400") {
+        dia = {};
+    } else if (reg == "C405") {
+        abreDocumento(l, numero, 0, 0, 1, 0);
+        const auto bruta = valor(l, 6), gt = valor(l, 5);
+        c405 = GrupoC405{numero, bruta.value_or(0), 0, bruta.has_value()};
+        if (bruta && gt && *gt < *bruta)
+            falta(numero, nome(),
+                  QStringLiteral("GT_FIN %1 menor que VL_BRT %2: o Guia Prático EFD ICMS/IPI (registro C405, campo 06) "
+                                 "pede o grande total final igual ou maior que a venda bruta")
+                      .arg(ReaisGuia(*gt), ReaisGuia(*bruta)));
+    } else if (reg == "C420") {
+        if (c405 && TotalizadorDeVenda(TextoGuia(l, 1))) {
+            const auto v = valor(l, 2);
+            c405->legivel = c405->legivel && v.has_value();
+            c405->soma += v.value_or(0);
+        }
+    } else if (reg == "C490") {
+        analitico(l, numero, nome(), false);
+    } else if (reg == "E100") {
+        e100 = Periodo{DiaGuia(l, 1), DiaGuia(l, 2), numero};
+        e100s.push_back(e100);
+    } else if (reg == "E110") {
+        GrupoE110 g;
+        g.linha = numero;
+        g.periodo = e100;
+        g.primeiro = primeiroE100;
+        primeiroE100 = false;
+        for (int i = 1; i <= 14; ++i) {
+            const auto v = CentavosGuia(TextoGuia(l, i));
+            g.legivel = g.legivel && v.has_value();
+            g.c[size_t(i)] = v.value_or(0);
+        }
+        g.legivel = g.legivel && g.periodo.ini.isValid() && g.periodo.fim.isValid();
+        e110 = g;
+    } else if (reg == "E111") {
+        const QString codigo = TextoGuia(l, 1);
+        const auto v = valor(l, 3);
+        const QChar t3 = codigo.size() == 8 ? codigo[2] : QChar(), t4 = codigo.size() == 8 ? codigo[3] : QChar();
+        if (codigo.size() != 8)
+            falta(numero, nome(),
+                  QStringLiteral("COD_AJ_APUR \"%1\" não tem os 8 caracteres da tabela 5.1.1 (Guia Prático EFD "
+                                 "ICMS/IPI, registro E111)")
+                      .arg(codigo));
+        else if (t3 != u'0')
+            falta(numero, nome(),
+                  QStringLiteral("COD_AJ_APUR \"%1\" de terceiro caractere %2: o Guia Prático EFD ICMS/IPI (registro "
+                                 "E111) pede 0, o ajuste do ICMS próprio (o da ST vai no E220)")
+                      .arg(codigo, t3));
+        else if (t4 < u'0' || t4 > u'5')
+            falta(numero, nome(),
+                  QStringLiteral("COD_AJ_APUR \"%1\" de quarto caractere %2: o Guia Prático EFD ICMS/IPI (registro "
+                                 "E111) pede 0 a 5 (outros débitos, estorno de créditos, outros créditos, estorno de "
+                                 "débitos, deduções, débitos especiais)")
+                      .arg(codigo, t4));
+        else if (e110) {
+            e110->legivel = e110->legivel && v.has_value();
+            e110->e111[size_t(t4.unicode() - u'0')] += v.value_or(0);
+        }
+    } else if (reg == "E116") {
+        obrigacao(l, numero, nome(), {"000", "003", "004", "005", "006", "090"}, false);
+        if (e110) {
+            const auto v = valor(l, 2);
+            e110->legivel = e110->legivel && v.has_value();
+            e110->e116 += v.value_or(0);
+            ++e110->n116;
+        }
+    } else if (reg == "E200") {
+        ufE200 = TextoGuia(l, 1);
+        e200 = Periodo{DiaGuia(l, 2), DiaGuia(l, 3), numero};
+        primeiroDaUf = !e200s.count(ufE200);
+        e200s[ufE200].push_back(e200);
+        static const QStringList ufs = {"AC", "AL", "AM", "AP", "BA", "CE", "DF", "ES", "GO", "MA", "MG", "MS", "MT", "PA",
+                                        "PB", "PE", "PI", "PR", "RJ", "RN", "RO", "RR", "RS", "SC", "SE", "SP", "TO"};
+        if (!ufs.contains(ufE200))
+            falta(numero, nome(), QStringLiteral("UF \"%1\" fora da tabela de UF (Guia Prático EFD ICMS/IPI, registro E200)")
+                                 .arg(ufE200));
+        const auto texto = [](const QDate& d) { return d.toString(QStringLiteral("ddMMyyyy")); };
+        if (e200.ini.isValid() && ini.isValid() && (e200.ini < ini || e200.ini > fim))
+            falta(numero, nome(),
+                  QStringLiteral("DT_INI %1 fora do período do 0000 (%2 a %3): o Guia Prático EFD ICMS/IPI (registro "
+                                 "E200) pede a apuração da ST dentro do período do arquivo")
+                      .arg(texto(e200.ini), texto(ini), texto(fim)));
+        if (e200.fim.isValid() && ini.isValid() && (e200.fim < ini || e200.fim > fim))
+            falta(numero, nome(),
+                  QStringLiteral("DT_FIN %1 fora do período do 0000 (%2 a %3): o Guia Prático EFD ICMS/IPI (registro "
+                                 "E200) pede a apuração da ST dentro do período do arquivo")
+                      .arg(texto(e200.fim), texto(ini), texto(fim)));
+        if (e200.ini.isValid() && e200.fim.isValid() && e200.ini > e200.fim)
+            falta(numero, nome(), QStringLiteral("DT_INI %1 depois de DT_FIN %2 (Guia Prático EFD ICMS/IPI, registro E200)")
+                                 .arg(texto(e200.ini), texto(e200.fim)));
+    } else if (reg == "E210") {
+        GrupoE210 g;
+        g.linha = numero;
+        g.uf = ufE200;
+        g.periodo = e200;
+        g.primeiro = primeiroDaUf;
+        if (const QString ind = TextoGuia(l, 1); ind != u"0" && ind != u"1")
+            falta(numero, nome(),
+                  QStringLiteral("IND_MOV_ST \"%1\" fora da tabela do leiaute (0, 1) (Guia Prático EFD ICMS/IPI, "
+                                 "registro E210)")
+                      .arg(ind));
+        for (int i = 2; i <= 14; ++i) {
+            const auto v = CentavosGuia(TextoGuia(l, i));
+            g.legivel = g.legivel && v.has_value();
+            g.c[size_t(i)] = v.value_or(0);
+        }
+        g.legivel = g.legivel && g.periodo.ini.isValid() && g.periodo.fim.isValid();
+        e210 = g;
+    } else if (reg == "E220") {
+        const QString codigo = TextoGuia(l, 1);
+        const auto v = valor(l, 3);
+        const QChar t3 = codigo.size() == 8 ? codigo[2] : QChar(), t4 = codigo.size() == 8 ? codigo[3] : QChar();
+        if (codigo.size() != 8)
+            falta(numero, nome(),
+                  QStringLiteral("COD_AJ_APUR \"%1\" não tem os 8 caracteres da tabela 5.1.1 (Guia Prático EFD "
+                                 "ICMS/IPI, registro E220)")
+                      .arg(codigo));
+        else if (t3 != u'1')
+            falta(numero, nome(),
+                  QStringLiteral("COD_AJ_APUR \"%1\" de terceiro caractere %2: o Guia Prático EFD ICMS/IPI (registro "
+                                 "E220) pede 1, o ajuste do ICMS ST")
+                      .arg(codigo, t3));
+        else if (t4 < u'0' || t4 > u'5')
+            falta(numero, nome(),
+                  QStringLiteral("COD_AJ_APUR \"%1\" de quarto caractere %2: o Guia Prático EFD ICMS/IPI (registro "
+                                 "E220) pede 0 a 5")
+                      .arg(codigo, t4));
+        else if (e210) {
+            e210->legivel = e210->legivel && v.has_value();
+            e210->e220[size_t(t4.unicode() - u'0')] += v.value_or(0);
+        }
+        if (v && *v == 0)
+            falta(numero, nome(),
+                  QStringLiteral("VL_AJ_APUR 0: o Guia Prático EFD ICMS/IPI (registro E220, campo 04) o pede maior "
+                                 "que zero"));
+    } else if (reg == "E250") {
+        obrigacao(l, numero, nome(), {"001", "002", "006", "999"}, true);
+        if (e210) {
+            const auto v = valor(l, 2);
+            e210->legivel = e210->legivel && v.has_value();
+            e210->e250 += v.value_or(0);
+            ++e210->n250;
+        }
+    } else if (reg == "1010") {
+        linha1010 = numero;
+        indicadores1010.clear();
+        for (int i = 1; i <= int(std::size(kIndicadoresBloco1)); ++i)
+            indicadores1010 << TextoGuia(l, i);
+    } else if (reg == "K001") {
+        tipoLeiauteK.clear();
+        if (TextoGuia(l, 1) == u"0" && versao >= QLatin1String(kVersaoK010))
+            k001 = numero;
+    } else if (reg == "K010") {
+        k001 = 0;
+        tipoLeiauteK = TextoGuia(l, 1);
+        if (!versao.isEmpty() && versao < QLatin1String(kVersaoK010))
+            falta(numero, nome(),
+                  QStringLiteral("K010 no leiaute %1: o registro existe a partir do leiaute %2 (períodos de 2023) "
+                                 "(Guia Prático EFD ICMS/IPI, registro K010)")
+                      .arg(versao, QLatin1String(kVersaoK010)));
+        if (tipoLeiauteK != u"0" && tipoLeiauteK != u"1" && tipoLeiauteK != u"2")
+            falta(numero, nome(),
+                  QStringLiteral("IND_TP_LEIAUTE \"%1\" fora da tabela do leiaute (0 simplificado, 1 completo, 2 "
+                                 "restrito aos saldos de estoque) (Guia Prático EFD ICMS/IPI, registro K010)")
+                      .arg(tipoLeiauteK));
+    } else if (bloco == 'K') {
+        if (tipoLeiauteK == u"2" && reg != "K100" && reg != "K200" && reg != "K280" && reg != "K990")
+            falta(numero, nome(),
+                  QStringLiteral("registro %1 num bloco K de IND_TP_LEIAUTE 2 (leiaute restrito aos saldos de "
+                                 "estoque): o Guia Prático EFD ICMS/IPI (registro K010) o limita ao K100, ao K200 e ao "
+                                 "K280")
+                      .arg(nome()));
+        if (reg == "K100")
+            k100s.push_back(Periodo{DiaGuia(l, 1), DiaGuia(l, 2), numero});
+        else if (reg == "K280") {
+            const QDate estoque = DiaGuia(l, 1);
+            if (estoque.isValid() && ini.isValid() && estoque >= ini)
+                falta(numero, nome(),
+                      QStringLiteral("DT_EST %1 não é anterior a DT_INI do 0000 (%2): o Guia Prático EFD ICMS/IPI "
+                                     "(registro K280, campo 02) corrige o estoque de um período anterior")
+                          .arg(estoque.toString(QStringLiteral("ddMMyyyy")), ini.toString(QStringLiteral("ddMMyyyy"))));
+            if (!TextoGuia(l, 3).isEmpty() == !TextoGuia(l, 4).isEmpty())
+                falta(numero, nome(),
+                      QStringLiteral("QTD_COR_POS \"%1\" e QTD_COR_NEG \"%2\": o Guia Prático EFD ICMS/IPI (registro "
+                                     "K280) pede um dos dois, e só um")
+                          .arg(TextoGuia(l, 3), TextoGuia(l, 4)));
+            const QString ind = TextoGuia(l, 5);
+            if (ind != u"0" && ind != u"1" && ind != u"2")
+                falta(numero, nome(), QStringLiteral("IND_EST \"%1\" fora da tabela do leiaute (0, 1, 2)").arg(ind));
+            else if (ind != u"0" && TextoGuia(l, 6).isEmpty())
+                falta(numero, nome(),
+                      QStringLiteral("IND_EST %1 sem o participante (COD_PART): o Guia Prático EFD ICMS/IPI (registro "
+                                     "K280, campo 07) o pede")
+                          .arg(ind));
+        }
+    }
+}
+
+void LinhasIcmsIpi::Cruzados::termina()
+{
+    fechaE110();
+    fechaE210();
+    fechaC405();
+    if (k001 > 0) {
+        falta(k001, QStringLiteral("K001"),
+              QStringLiteral("IND_MOV 0 (bloco com dados) sem o K010 logo depois: o Guia Prático EFD ICMS/IPI "
+                             "(registro K010) o pede a partir do leiaute %1")
+                  .arg(QLatin1String(kVersaoK010)));
+        k001 = 0;
+    }
+    faltas << CobrePeriodo(e100s, ini, fim, QStringLiteral("E100"), QStringLiteral("registro E100"));
+    for (const auto& [estado, ps] : e200s)
+        faltas << CobrePeriodo(ps, ini, fim, QStringLiteral("E200"),
+                               QStringLiteral("registro E200, para cada UF (aqui %1)").arg(estado));
+    faltas << CobrePeriodo(k100s, ini, fim, QStringLiteral("K100"), QStringLiteral("registro K100"));
+    // A state whose documents carry ST has its ledger (E200), as the guide's E200 asks.
+    if (foraDaConta.isEmpty())
+        for (const auto& [estado, onde] : ufsComSt)
+            if (!e200s.count(estado))
+                falta(onde.first, onde.second,
+                      QStringLiteral("ICMS ST de %1 num documento e nenhum E200 de %1: o Guia Prático EFD ICMS/IPI "
+                                     "(registro E200) o pede para a UF cujos documentos somam ICMS ST ou têm ajuste "
+                                     "da ST")
+                          .arg(estado));
+    // Each "S" of 1010 obliges its register.
+    for (int i = 0; i < indicadores1010.size(); ++i)
+        if (indicadores1010[i] == u"S" && !bloco1.contains(QLatin1String(kRegistrosBloco1[i])))
+            falta(linha1010, QStringLiteral("1010"),
+                  QStringLiteral("%1 S sem nenhum registro %2 no arquivo: o Guia Prático EFD ICMS/IPI (registro 1010) "
+                                 "obriga o registro de cada indicador S")
+                      .arg(QLatin1String(kIndicadoresBloco1[i]), QLatin1String(kRegistrosBloco1[i])));
+}
+
+LinhasIcmsIpi::LinhasIcmsIpi() : cruzados_(std::make_unique<Cruzados>()) {}
+LinhasIcmsIpi::~LinhasIcmsIpi() = default;
+
 QStringList LinhasIcmsIpi::fechaInventario()
 {
     const Inventario i = *inventario_;
@@ -1646,7 +2519,9 @@ QStringList LinhasIcmsIpi::fechaInventario()
 
 QStringList LinhasIcmsIpi::termina()
 {
-    return inventario_ ? fechaInventario() : QStringList();
+    QStringList faltas = inventario_ ? fechaInventario() : QStringList();
+    cruzados_->termina();
+    return faltas + std::exchange(cruzados_->faltas, {});
 }
 
 QStringList LinhasIcmsIpi::confere(QByteArrayView linha, int numero)
@@ -1663,6 +2538,8 @@ QStringList LinhasIcmsIpi::confere(QByteArrayView linha, int numero)
             fechados = fechaInventario();
         }
     }
+    cruzados_->linha(linha, numero);
+    fechados += std::exchange(cruzados_->faltas, {});
     return fechados + confereLinha(linha, numero);
 }
 
@@ -1880,6 +2757,7 @@ QStringList LinhasIcmsIpi::confereLinha(QByteArrayView linha, int numero)
     return v.erros;
 }
 
+
 bool CfopDaTabela(const QString& codigo)
 {
     return CfopDaTabelaVerif(codigo);
@@ -1889,10 +2767,27 @@ QStringList ConfereBytes(const QByteArray& bytes, Arquivo tipo)
 {
     Verificador v;
     const QList<Linha> linhas = v.separa(bytes);
-    if (tipo == Arquivo::Contribuicoes)
+    if (tipo == Arquivo::Contribuicoes) {
         v.contribuicoes(linhas);
-    else
-        v.blocoK(linhas);
+        return v.erros;
+    }
+    v.blocoK(linhas);
+    // Block K's rules across its lines (K010 after a K001 with data, the registers its layout
+    // admits, K100's periods, K280) are the ones the reworked file's block K goes through.
+    LinhasIcmsIpi::Cruzados k;
+    const QByteArrayView todo(bytes);
+    int numero = 0;
+    for (qsizetype de = 0; de < todo.size();) {
+        qsizetype ate = todo.indexOf("\r\n", de);
+        if (ate < 0)
+            ate = todo.size();
+        k.linha(todo.sliced(de, ate - de), ++numero);
+        de = ate + 2;
+    }
+    k.termina();
+    for (const QString& f : k.faltas)
+        if (!v.erros.contains(f))
+            v.erros << f;
     return v.erros;
 }
 

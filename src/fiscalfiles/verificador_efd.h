@@ -22,9 +22,14 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <optional>
 
 namespace verificaefd {
+
+// The first EFD ICMS/IPI layout whose block K carries K010 (IND_TP_LEIAUTE): "017", the periods
+// from 01/2023.
+inline constexpr const char* kVersaoK010 = "017";
 
 enum class Arquivo {
     Contribuicoes,  // EFD-Contribuições
@@ -53,15 +58,34 @@ QStringList ConfereBytes(const QByteArray& bytes, Arquivo tipo);
 //   amount's form, and the balance, the ICMS due and the credit carried forward as the guide
 //   computes them from the others), block 1's indicators (1010: as many as the layout of 0000's
 //   COD_VER has, each "S" or "N"), the inventory's day and motive (H005) and its value (the sum
-//   of its items' values, H010).
+//   of its items' values, H010);
+// - the fields the guide computes from other registers, each settled when the lines it sums are
+//   read (the rules listed one a line in regras_efd_icms_ipi_lista.md beside this file): E110
+//   against the period's documents (C190, C490, D190 and their adjustments C197, D197) and its
+//   adjustments E111, the obligations E116 against what E110 owes; E210 against the ST of the
+//   documents of its state, its adjustments E220 and its own fields, E250 against what E210
+//   owes; the periods of E100, of E200 per state and of K100 covering 0000's; a state with ST
+//   in its documents has its E200; the reduction Z's gross sale (C405) against its totalizers
+//   (C420); every "S" of 1010 with its register; block K's K010 after a K001 with data, from
+//   layout "017", and a K010 of the stock balances alone with none but K100, K200 and K280.
 // linha is the line's bytes (Windows-1252) without its CR LF (the extended C470 without its last
 // bar), numero its 1-based place; the faults as Confere names them ("linha 4 0200: ..."). A
 // fault of a register its lines after it settle (H005's sum) comes with the line that closes it,
 // named by the register's own line, or from termina() at the file's end.
 class LinhasIcmsIpi {
 public:
+    LinhasIcmsIpi();
+    ~LinhasIcmsIpi();
+    LinhasIcmsIpi(const LinhasIcmsIpi&) = delete;
+    LinhasIcmsIpi& operator=(const LinhasIcmsIpi&) = delete;
+
     QStringList confere(QByteArrayView linha, int numero);
     QStringList termina();
+
+    // The sums across registers (E110 against its documents and adjustments, E210, C405, block
+    // K's layout...), line by line, each fault once the lines it needs are read; the block K
+    // file's check runs its block K rules too.
+    struct Cruzados;
 
 private:
     // The last 0000's period and layout version, and the last reduction Z's day.
@@ -79,6 +103,7 @@ private:
     std::optional<Inventario> inventario_;
     QStringList fechaInventario();
     QStringList confereLinha(QByteArrayView linha, int numero);
+    std::unique_ptr<Cruzados> cruzados_;
 };
 
 // The indicators 1010 carries in the EFD ICMS/IPI layout of a version (COD_VER of 0000): the

@@ -68,7 +68,7 @@ TEST_F(BlocoK, LinhasDoArquivo)
     auto d = inst.banco();
     const QStringList vazio = blocok::Linhas(*d, c);
     EXPECT_EQ(vazio, (QStringList{"|0000|018|1|01032024|31032024|LOJA  |12345678000195||SP|110042490114|3550308|||B|0|",
-                                  "|0001|0|", "|K001|0|", "|K100|01032024|31032024|", "|K990|3|"}));
+                                  "|0001|0|", "|K001|0|", "|K010|2|", "|K100|01032024|31032024|", "|K990|4|"}));
     produto("B2", -1.5);
     produto("A1", 0);
     produto("C3", 12345.678);
@@ -77,10 +77,10 @@ TEST_F(BlocoK, LinhasDoArquivo)
     // The stock below zero stays out and is named; the rest in code order.
     QStringList negativos;
     const QStringList l = blocok::Linhas(*d, c, &negativos);
-    ASSERT_EQ(l.size(), 9);
-    EXPECT_EQ(l.mid(4, 4), (QStringList{"|K200|31032024|A1|0,00|0||", "|K200|31032024|C3|12345,68|0||",
+    ASSERT_EQ(l.size(), 10);
+    EXPECT_EQ(l.mid(5, 4), (QStringList{"|K200|31032024|A1|0,00|0||", "|K200|31032024|C3|12345,68|0||",
                                         "|K200|31032024|D 4|0,00|0||", "|K200|31032024|E5|100000,00|0||"}));
-    EXPECT_EQ(l.last(), "|K990|7|");
+    EXPECT_EQ(l.last(), "|K990|8|");
     EXPECT_EQ(negativos, QStringList{"B2 (-1,50)"});
     EXPECT_EQ(blocok::NomeArquivo("12.345.678/0001-95", {2024, 12, 1}), "12345678000195_122024_K.txt");
     // The CNPJ and the state registration as typed in the window (masked) go as digits.
@@ -143,7 +143,7 @@ TEST_F(BlocoK, EscolhasRepetidasAteValerENadaGravaComDois)
     }
     EXPECT_FALSE(fs::FileExists(arquivo()));
     EXPECT_EQ(Var.CaminhoArquivo, "anterior");
-    EXPECT_EQ(w.List1->count(), 6);
+    EXPECT_EQ(w.List1->count(), 7);
 }
 
 // A line the layout refuses (a product without its code gives a K200 without COD_ITEM) is
@@ -155,7 +155,7 @@ TEST_F(BlocoK, LinhaForaDoLeiauteNaoEProcessada)
     frmSpedBlocoK w;
     w.Load();
     s.expectMsg(Q("Erro! O arquivo não foi gerado.\r\nO arquivo não passou na conferência do leiaute:\r\n"
-                  "linha 5, registro K200: COD_ITEM vazio"));
+                  "linha 6, registro K200: COD_ITEM vazio"));
     w.Command1->click();
     s.verify();
     EXPECT_EQ(s.messages().size(), 1u);
@@ -178,20 +178,20 @@ TEST_F(BlocoK, ConferenciaRecusaCadaFaltaDoGuiaPlantada)
         std::function<void(QStringList&)> planta;
         const char* falta;
     } casos[] = {
-        {"K200 com uma data que não existe", [](QStringList& l) { l[4].replace("|31032024|", "|32132025|"); },
+        {"K200 com uma data que não existe", [](QStringList& l) { l[5].replace("|31032024|", "|32132025|"); },
          "campo 2 \"32132025\" fora da forma D"},
-        {"K200 antes do 0001", [](QStringList& l) { l.move(4, 1); }, "linha 2, registro K200: o bloco K não abre com o seu registro K001"},
+        {"K200 antes do 0001", [](QStringList& l) { l.move(5, 1); }, "linha 2, registro K200: o bloco K não abre com o seu registro K001"},
         {"IND_MOV 1 num bloco com registros", [](QStringList& l) { l[2] = "|K001|1|"; }, "IND_MOV \"1\""},
         {"K990 que não conta o bloco", [](QStringList& l) { l.last() = "|K990|4|"; }, "K990"},
         // Each field against its domain in the guide.
-        {"K200 IND_EST 3", [](QStringList& l) { l[4].replace("|0||", "|3||"); }, "IND_EST \"3\" fora da tabela"},
-        {"K200 IND_EST 1 sem participante", [](QStringList& l) { l[4].replace("|0||", "|1||"); },
+        {"K200 IND_EST 3", [](QStringList& l) { l[5].replace("|0||", "|3||"); }, "IND_EST \"3\" fora da tabela"},
+        {"K200 IND_EST 1 sem participante", [](QStringList& l) { l[5].replace("|0||", "|1||"); },
          "IND_EST 1 sem o participante"},
-        {"K200 IND_EST 0 com participante", [](QStringList& l) { l[4].replace("|0||", "|0|F1|"); },
+        {"K200 IND_EST 0 com participante", [](QStringList& l) { l[5].replace("|0||", "|0|F1|"); },
          "IND_EST 0 com participante F1"},
-        {"K100 DT_INI antes do período do arquivo", [](QStringList& l) { l[3] = "|K100|29022024|31032024|"; },
+        {"K100 DT_INI antes do período do arquivo", [](QStringList& l) { l[4] = "|K100|29022024|31032024|"; },
          "DT_INI 29022024 antes do início do período"},
-        {"K100 DT_FIN depois do período do arquivo", [](QStringList& l) { l[3] = "|K100|01032024|01042024|"; },
+        {"K100 DT_FIN depois do período do arquivo", [](QStringList& l) { l[4] = "|K100|01032024|01042024|"; },
          "DT_FIN 01042024 depois do fim do período"},
         {"0000 COD_MUN fora do IBGE", [](QStringList& l) { l[0].replace("|3550308|", "|3550300|"); },
          "COD_MUN \"3550300\" não é um código de município"},
@@ -227,13 +227,13 @@ TEST_F(BlocoK, SalvaComUmESubstitui)
     EXPECT_EQ(Var.CaminhoArquivo, arquivo());
     EXPECT_EQ(conferencia::ConfereArquivo(conferencia::Tipo::BlocoK, arquivo()), QStringList());
     EXPECT_EQ(lerArquivo(arquivo()), "|0000|018|0|01032024|20032024|LOJA EXEMPLO  |12345678000195||SP|"
-                                     "110042490114|3550308|||A|1|\r\n|0001|0|\r\n|K001|0|\r\n|K100|01032024|20032024|\r\n"
-                                     "|K200|20032024|A1|3,00|0||\r\n|K990|4|\r\n");
+                                     "110042490114|3550308|||A|1|\r\n|0001|0|\r\n|K001|0|\r\n|K010|2|\r\n"
+                                     "|K100|01032024|20032024|\r\n|K200|20032024|A1|3,00|0||\r\n|K990|5|\r\n");
     inst.banco()->Execute("delete from produtos where cdbarra = 'N1'");
     produto("B2", 1);
     s.expectMsg("Processado com sucesso!").queueInput("1").expectMsg(Q("Arquivo gravado em "));
     w.Command1->click();
-    EXPECT_EQ(text::ReadAllLines(arquivo()).value_or(QStringList()).size(), 7);
+    EXPECT_EQ(text::ReadAllLines(arquivo()).value_or(QStringList()).size(), 8);
 }
 
 // The layout by the period's first day, from its dated table: December 2026 is written in
@@ -346,4 +346,44 @@ TEST_F(BlocoK, CamposObrigatoriosVaziosSaoRecusadosPeloRotulo)
     w.Command1->click();
     s.verify();
     EXPECT_TRUE(text::ReadAllLines(arquivo()).value_or(QStringList()).contains("|K200|20032024|A1|0,00|0||"));
+}
+
+// "SPED - Somente Bloco K" for December 2026 (layout 020), as the clerk runs it: the file has data
+// and says its layout right after K001, the stock balances' (K010 of IND_TP_LEIAUTE 2), counted in
+// K990, and passes the check; the same file without its K010 is refused naming K001, and a K010 of
+// another layout than the registers present allow is refused naming the register.
+TEST_F(BlocoK, ArquivoComK010PassaESemEleERecusado)
+{
+    produto("A1", 3);
+    produto("C3", 12.5);
+    relogio.Set(QDateTime(QDate(2027, 1, 5), QTime(9, 0)));
+    frmSpedBlocoK w;
+    w.Load();
+    w.txtDTi->setDate({2026, 12, 1});
+    w.txtDTf->setDate({2026, 12, 31});
+    s.expectMsg("Processado com sucesso!").queueInput("1").expectMsg(Q("Arquivo gravado em "));
+    w.Command1->click();
+    s.verify();
+    const QString caminho = inst.dados() + "SPED/12345678000195_122026_K.txt";
+    const QStringList linhas = text::ReadAllLines(caminho).value_or(QStringList());
+    ASSERT_EQ(linhas.size(), 8);
+    EXPECT_EQ(linhas.mid(1), (QStringList{"|0001|0|", "|K001|0|", "|K010|2|", "|K100|01122026|31122026|",
+                                          "|K200|31122026|A1|3,00|0||", "|K200|31122026|C3|12,50|0||", "|K990|6|"}));
+    EXPECT_EQ(conferencia::ConfereArquivo(conferencia::Tipo::BlocoK, caminho), QStringList());
+
+    QStringList semK010 = linhas;
+    semK010.removeAll("|K010|2|");
+    semK010.last() = "|K990|5|";
+    EXPECT_TRUE(conferencia::ConfereLinhas(conferencia::Tipo::BlocoK, semK010)
+                    .contains(Q("linha 3 K001: IND_MOV 0 (bloco com dados) sem o K010 logo depois: o Guia Prático EFD "
+                                "ICMS/IPI (registro K010) o pede a partir do leiaute 017 (períodos de 2023) sempre que o "
+                                "K001 diz que o bloco tem dados, com o tipo de leiaute adotado")))
+        << conferencia::ConfereLinhas(conferencia::Tipo::BlocoK, semK010).join('\n').toStdString();
+    QStringList comK230 = linhas;
+    comK230.insert(5, "|K230|||OP1|A1|1,000|");
+    comK230.last() = "|K990|7|";
+    EXPECT_TRUE(conferencia::ConfereLinhas(conferencia::Tipo::BlocoK, comK230)
+                    .join('\n')
+                    .contains(Q("linha 6 K230: registro K230 num bloco K de IND_TP_LEIAUTE 2 (leiaute restrito aos "
+                                "saldos de estoque)")));
 }

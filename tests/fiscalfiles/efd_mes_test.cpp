@@ -426,7 +426,8 @@ TEST(EfdMes, BlocoKDoMesPassaNoVerificadorSemEstoqueNegativo)
     const QStringList linhas = blocok::Linhas(*d, c, &negativos);
     EXPECT_EQ(negativos, (QStringList{"P003 (-3,00)", "P004 (-0,25)"}));
     EXPECT_EQ(linhas.first(), "|0000|018|0|01032024|31032024|EMPRESA|12345678000195||SP|110042490114|3550308|||A|1|");
-    EXPECT_EQ(linhas.mid(4), (QStringList{"|K200|31032024|P001|12,50|0||", "|K200|31032024|P002|0,00|0||", "|K990|5|"}));
+    EXPECT_EQ(linhas.mid(3), (QStringList{"|K010|2|", "|K100|01032024|31032024|", "|K200|31032024|P001|12,50|0||",
+                                          "|K200|31032024|P002|0,00|0||", "|K990|6|"}));
     const QString arquivo = i.dados() + "k.txt";
     ASSERT_TRUE(text::WriteAllLines(arquivo, linhas));
     EXPECT_EQ(conferencia::ConfereArquivo(conferencia::Tipo::BlocoK, arquivo), QStringList());

@@ -265,7 +265,7 @@ TEST_F(SpedEcf, LeituraQueFalhaNoMeioNaoEntregaMeioArquivo)
 TEST(ConferenciaEcf, MesmaFaltaEmCadaLinhaListadaUmaVez)
 {
     QByteArray arquivo = "|0000|018|0|01122024|31122024|LOJA|12345678000195||SP|110042490114|3550308|||A|1|\r\n"
-                         "|C001|0|\r\n|C400|2D|ECF|BE01|001|\r\n|C405|31122024|1|1|10|20,00|20,00|\r\n"
+                         "|C001|0|\r\n|C400|2D|ECF|BE01|001|\r\n|C405|31122024|1|1|10|20,00|0,00|\r\n"
                          "|C460|2D|00|1|31122024|20,00|0|0|||\r\n";
     for (int i = 0; i < 1001; ++i)
         arquivo += "|C470|X1|1|0|UN|10,00|60|5102|18,00|0,17|0,76|\r\n";
@@ -395,7 +395,8 @@ protected:
     }
 
     // A printer shop's month as its program writes it, in the layout: block 0 declares the
-    // items and their unit, block C holds a printer document with two items, block 9 counts.
+    // items and their unit, block C holds a printer document with two items (the day without
+    // partial totalizers: its gross sale, their sum, is zero), block 9 counts.
     static QStringList Corpo()
     {
         return QStringList{"|0000|018|0|01012024|31012024|LOJA|12345678000195||SP|110042490114|3550308|||A|1|",
@@ -408,7 +409,7 @@ protected:
                            "|B001|1|",
                            "|C001|0|",
                            "|C400|2D|ECF|BE01|001|",
-                           "|C405|31012024|1|1|10|20,00|20,00|",
+                           "|C405|31012024|1|1|10|20,00|0,00|",
                            "|C460|2D|00|1|31012024|20,00|0|0|||",
                            "|C470|X1|1|0|UN|10,00|000|5102|25,00|0|0|",
                            "|C470|NADA|1|0|UN|10,00|000|5102|25,00|0|0|"} +
@@ -755,6 +756,12 @@ TEST_F(SpedEcfBanco, RegistroC490ConferidoPelaTabela)
         // The month of Origem with the analytic record after the items, and the counts that hold it.
         QStringList corpo = Corpo();
         corpo.insert(corpo.indexOf("|D001|1|"), c.c490);
+        // A taxed record's ICMS is the month's debit (E110), owed and paid (E116).
+        if (const QString icms = Q(c.c490).section('|', 7, 7); !*c.falta && icms != "0" && icms != "0,00") {
+            const int e110 = int(corpo.indexOf("|E110|0|0|0|0|0|0|0|0|0|0|0|0|0|0|"));
+            corpo[e110] = QString("|E110|%1|0|0|0|0|0|0|0|0|%1|0|%1|0|0|").arg(icms);
+            corpo.insert(e110 + 1, "|E116|000|" + icms + "|10022024|0462|||||012024|");
+        }
         const QStringList origem = FechaLinhas(corpo);
         ASSERT_TRUE(text::WriteAllLines(inst.dados() + "ecf_origem.txt", origem));
         abre(w, "ecf_origem.txt");
@@ -1042,6 +1049,7 @@ TEST(ConferenciaEcf, RegrasDoGuiaPlantadasUmaAUma)
          [](QStringList& l) {
              l[8].replace("|001|", "|0|");
              l[9] = "|C405|30012027|1|1|1|0|0|";
+             l[11] = "|C420|01T2500|0|01||";
              l[13].replace("|123456|", "|1|");
              l[16].replace("|123457|", "|1|");
          },
@@ -1132,6 +1140,11 @@ TEST_F(SpedEcfBanco, VersaoDoLeiauteForaDoPeriodoRecusadaPelaJanela)
 
 namespace {
 
+// The month's own ledger as its documents give it: the analytic record taxed at 25 % (2,50 of
+// ICMS) owed whole, paid by one obligation of the month.
+const char* const kE110Participante = "|E110|2,50|0|0|0|0|0|0|0|0|2,50|0|2,50|0|0|";
+const char* const kE116Participante = "|E116|000|2,50|10022027|0462|||||012027|";
+
 // The correct month with a supplier of the country and an observation its analytic record names.
 QStringList MesComParticipante()
 {
@@ -1141,7 +1154,64 @@ QStringList MesComParticipante()
     l.insert(l.indexOf("|B001|1|"), "|0460|OBS1|MERCADORIA COM ICMS RETIDO|");
     l[l.indexOf("|C490|060|5405|0,00|10,00|0,00|0,00||")] = "|C490|060|5405|0,00|10,00|0,00|0,00|OBS1|";
     l.insert(l.indexOf("|D001|1|"), "|C490|000|5102|25,00|10,00|10,00|2,50||");
+    const int e110 = int(l.indexOf("|E110|0|0|0|0|0|0|0|0|0|0|0|0|0|0|"));
+    l[e110] = kE110Participante;
+    l.insert(e110 + 1, kE116Participante);
     return l;
+}
+
+// Cents as the guide writes an amount ("1234,50").
+QString Reais(qint64 centavos)
+{
+    return QString("%1,%2").arg(centavos / 100).arg(centavos % 100, 2, 10, QChar('0'));
+}
+
+// The month of MesComParticipante with the own ledger of the given E110 (its fourteen amounts,
+// VL_TOT_DEBITOS to DEB_ESP) and the registers the guide sums into them: the reduction Z's taxed
+// analytic record bearing VL_TOT_DEBITOS; an entry invoice of the supplier whose analytic record
+// bears VL_TOT_CREDITOS and whose adjustments VL_AJ_DEBITOS and VL_AJ_CREDITOS; one E111 for each
+// of the fields 04, 05, 08, 09, 12 and 15 that is not zero, by its code's fourth character; an
+// E116 of what the period owes.
+void Apuracao(QStringList& l, const QString& campos)
+{
+    const QStringList v = campos.split('|');
+    ASSERT_EQ(v.size(), 14) << campos.toStdString();
+    const auto centavos = [&](int campo) {  // the E110 field (02 to 15)
+        return qint64(std::llround(QString(v[campo - 2]).replace(',', '.').toDouble() * 100));
+    };
+    const int e110 = int(l.indexOf(kE110Participante));
+    ASSERT_GE(e110, 0);
+    l[e110] = "|E110|" + campos + "|";
+    l.removeAll(kE116Participante);
+    int depois = e110 + 1;
+    // The code's fourth character: 0 other debits, 1 reversed credits, 2 other credits, 3 reversed
+    // debits, 4 deductions, 5 special debits.
+    const int camposE111[] = {4, 5, 8, 9, 12, 15};
+    for (int k = 0; k < 6; ++k)
+        if (centavos(camposE111[k]) != 0)
+            l.insert(depois++, "|E111|SP0" + QString::number(k) + "0001||" + Reais(centavos(camposE111[k])) + "|");
+    if (const qint64 deve = centavos(13) + centavos(15); deve > 0)
+        l.insert(depois, "|E116|000|" + Reais(deve) + "|10022027|0462|||||012027|");
+    // The exits: the analytic record at 25 %, its base four times its ICMS.
+    const qint64 debitos = centavos(2);
+    l[l.indexOf("|C490|000|5102|25,00|10,00|10,00|2,50||")] =
+        QString("|C490|000|5102|25,00|%1|%1|%2||").arg(Reais(debitos * 4), Reais(debitos));
+    // The entry and the documents' adjustments.
+    const qint64 creditos = centavos(6), ajDebitos = centavos(3), ajCreditos = centavos(7);
+    if (creditos == 0 && ajDebitos == 0 && ajCreditos == 0)
+        return;
+    QStringList entrada = {QString("|C100|0|1|F1|01|00|1|123||05012027|06012027|%1|0|0|0|%1|9|0|0|0|%1|%2|0|0|0|0|0|0|0|")
+                               .arg(Reais(creditos * 4), Reais(creditos)),
+                           QString("|C190|000|1102|25,00|%1|%1|%2|0|0|0|0||").arg(Reais(creditos * 4), Reais(creditos)),
+                           "|C195|OBS1||"};
+    if (ajDebitos != 0)
+        entrada << "|C197|SP40000001|||0|0|" + Reais(ajDebitos) + "|0|";
+    if (ajCreditos != 0)
+        entrada << "|C197|SP10000001|||0|0|" + Reais(ajCreditos) + "|0|";
+    const int c400 = int(l.indexOf(QRegularExpression("\\|C400\\|.*")));
+    ASSERT_GE(c400, 0);
+    for (int k = 0; k < entrada.size(); ++k)
+        l.insert(c400 + k, entrada[k]);
 }
 
 // The line of the closed file that starts with a text (the first one), as the check numbers it.
@@ -1298,11 +1368,14 @@ TEST(ConferenciaEcf, RegrasGeraisDoGuiaPlantadasUmaAUma)
                     .contains(QString("linha %1, registro C490: COD_OBS \"OBS9\" não declarado em nenhum registro 0460")
                                   .arg(LinhaDe(fechado, "|C490|060|5405|0,00|10,00|0,00|0,00|OBS9|"))));
 
-    // Table 4.4.6: every kind of partial totalizer passes; a code out of its forms is refused.
+    // Table 4.4.6: every kind of partial totalizer passes; a code out of its forms is refused. The
+    // gross sale of the day sums the sales' totalizers only.
     for (const char* codigo : {"01T2500", "T1800", "99S0500", "S0200", "F1", "I1", "N1", "FS1", "IS1", "NS1", "F9",
                                "OPNF", "DT", "DS", "AT", "AS", "Can-T", "Can-S"}) {
         QStringList m = MesComParticipante();
         Troca("|01T2500|", QString("|%1|").arg(codigo))(m);
+        if (QStringList{"OPNF", "DT", "DS", "AT", "AS", "Can-T", "Can-S"}.contains(codigo))
+            Troca("|1500,00|100,00|", "|1500,00|0,00|")(m);
         EXPECT_EQ(conferencia::Confere(conferencia::Tipo::IcmsIpiEcf, FechaMes(m)), QStringList()) << codigo;
     }
     for (const char* codigo : {"X18", "F0", "F10", "01T180", "1T1800", "Can-X", "opnf", "T18"}) {
@@ -1326,7 +1399,7 @@ TEST(ConferenciaEcf, RegrasDaApuracaoEDoBloco1PlantadasUmaAUma)
 {
     const QString k1010 = "|1010|N|N|N|N|N|N|N|N|N|N|N|N|N|";
     const QString kE100 = "|E100|01012027|31012027|";
-    const QString kE110 = "|E110|0|0|0|0|0|0|0|0|0|0|0|0|0|0|";
+    const QString kE110 = kE110Participante;
     // Block H opened with the inventory a month may carry.
     const auto inventario = [](const QString& h005) {
         return [=](QStringList& l) {
@@ -1349,7 +1422,15 @@ TEST(ConferenciaEcf, RegrasDaApuracaoEDoBloco1PlantadasUmaAUma)
         {"1010 IND_CCRF vazio", Troca(k1010, "|1010|N||N|N|N|N|N|N|N|N|N|N|N|"), "|1010|", "IND_CCRF (campo 03) vazio"},
         {"1010 de oito indicadores", Troca(k1010, "|1010|N|N|N|N|N|N|N|N|"), "|1010|",
          "8 indicadores, o leiaute 021 (COD_VER do 0000) tem 13 (IND_EXP a IND_REST_RESSARC_COMPL_ICMS)"},
-        {"1010 todos S", Troca(k1010, "|1010|S|S|S|S|S|S|S|S|S|S|S|S|S|"), "|1010|", ""},
+        // Each "S" obliges its register: the 1600 of the card operations is there, the others not.
+        {"1010 todos S", Troca(k1010, "|1010|S|S|S|S|S|S|S|S|S|S|S|S|S|"), "|1010|",
+         "IND_EXP S sem nenhum registro 1100 no arquivo"},
+        {"1010 IND_CART S com o seu 1600",
+         [&](QStringList& l) {
+             Troca(k1010, "|1010|N|N|N|N|N|N|S|N|N|N|N|N|N|")(l);
+             l.insert(l.indexOf("|1010|N|N|N|N|N|N|S|N|N|N|N|N|N|") + 1, "|1600|F1|50,00|0,00|");
+         },
+         "|1010|", ""},
         {"E100 DT_INI antes do período", Troca(kE100, "|E100|31122026|31012027|"), "|E100|",
          "DT_INI 31122026 antes de DT_INI do 0000 (01012027)"},
         {"E100 DT_FIN depois do período", Troca(kE100, "|E100|01012027|01022027|"), "|E100|",
@@ -1359,7 +1440,8 @@ TEST(ConferenciaEcf, RegrasDaApuracaoEDoBloco1PlantadasUmaAUma)
         {"E100 dia que não existe", Troca(kE100, "|E100|01012027|32012027|"), "|E100|",
          "campo 3 \"32012027\" fora da forma D"},
         {"E100 sem DT_FIN", Troca(kE100, "|E100|01012027||"), "|E100|", "campo 03 obrigatório vazio"},
-        {"E100 de um dia", Troca(kE100, "|E100|31012027|31012027|"), "|E100|", ""},
+        {"E100 de um dia", Troca(kE100, "|E100|31012027|31012027|"), "|E100|",
+         "o primeiro período começa em 31012027, não em DT_INI do 0000 (01012027)"},
         {"E110 negativo", Troca(kE110, "|E110|-1,00|0|0|0|0|0|0|0|0|0|0|0|0|0|"), "|E110|", "\"-1,00\" negativo"},
         {"E110 de três decimais", Troca(kE110, "|E110|0|0|0|0|0|0|0|0|0|0|0|1,005|0|0|"), "|E110|",
          "campo 13 \"1,005\" fora da forma V"},
@@ -1395,15 +1477,15 @@ TEST(ConferenciaEcf, RegrasDaApuracaoEDoBloco1PlantadasUmaAUma)
 // term of the guide's sum counts), a credit carried forward, deductions over the balance due.
 TEST(ConferenciaEcf, CamposCalculadosDaApuracaoEDoInventario)
 {
-    const QString kE110 = "|E110|0|0|0|0|0|0|0|0|0|0|0|0|0|0|";
     // VL_TOT_DEBITOS, VL_AJ_DEBITOS, VL_TOT_AJ_DEBITOS, VL_ESTORNOS_CRED, VL_TOT_CREDITOS,
     // VL_AJ_CREDITOS, VL_TOT_AJ_CREDITOS, VL_ESTORNOS_DEB, VL_SLD_CREDOR_ANT | VL_SLD_APURADO,
     // VL_TOT_DED, VL_ICMS_RECOLHER, VL_SLD_CREDOR_TRANSPORTAR, DEB_ESP.
     const QString devedor = "100,00|1,10|2,20|3,30|10,00|0,40|0,50|0,60|0,70|";
     const QString credor = "10,00|0|0|0|25,00|0|0|0|5,00|";
     const QString deducao = "50,00|0|0|0|20,00|0|0|0|0|";
+    // The month's ledger of these amounts, with the documents and adjustments that sum into them.
     const auto e110 = [&](const QString& amounts, const QString& calculados) {
-        return Troca(kE110, "|E110|" + amounts + calculados);
+        return [=](QStringList& l) { Apuracao(l, amounts + calculados.chopped(1)); };
     };
     // Block H opened with the inventory and its items.
     const auto inventario = [](const QStringList& linhas) {
@@ -1506,7 +1588,7 @@ TEST(ConferenciaEcf, IndicadoresDoBloco1PelaVersaoDoArquivo)
          "9 indicadores, o leiaute 020 (COD_VER do 0000) tem 13 (IND_EXP a IND_REST_RESSARC_COMPL_ICMS)"},
         {"020", "122026", "|1010|N|N|N|N|N|N|N|N|N|N||N|N|", "IND_GIAF3 (campo 12) vazio: o leiaute 020"},
         {"020", "122026", "|1010|N|N|N|N|N|N|N|N|N|N|N|N||", "IND_REST_RESSARC_COMPL_ICMS (campo 14) vazio"},
-        {"021", "012027", "|1010|S|N|N|N|N|N|N|N|N|S|N|N|S|", ""},
+        {"021", "012027", "|1010|N|N|N|N|N|N|S|N|N|N|N|N|N|", ""},
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(std::string(c.versao) + " " + c.indicadores.toStdString());
@@ -1514,6 +1596,9 @@ TEST(ConferenciaEcf, IndicadoresDoBloco1PelaVersaoDoArquivo)
         MudaMes(l, "012027", c.mes);
         l[0].replace("|0000|021|", QString("|0000|%1|").arg(c.versao));
         Troca(treze, c.indicadores)(l);
+        // An "S" of the card operations with its register.
+        if (c.indicadores.section('|', 8, 8) == "S")
+            l.insert(l.indexOf(c.indicadores) + 1, "|1600|F1|50,00|0,00|");
         const QStringList fechado = FechaLinhas(l);
         const QString linha = QString("linha %1 1010: ").arg(LinhaDe(fechado, "|1010|"));
         const QStringList faltas =
@@ -1589,7 +1674,7 @@ TEST(ConferenciaEcf, MesesCorretosAceitos)
 {
     const auto segundaReducao = [](QStringList& l) {
         const int d = int(l.indexOf("|D001|1|"));
-        l.insert(d, "|C405|31012027|1|121|5410|1600,00|100,00|");
+        l.insert(d, "|C405|31012027|1|121|5410|1600,00|110,00|");
         l.insert(d + 1, "|C420|01T2500|100,00|01||");
         l.insert(d + 2, "|C420|F1|10,00|||");
         l.insert(d + 3, "|C490|060|5405|0,00|10,00|0,00|0,00||");
@@ -1614,15 +1699,16 @@ TEST(ConferenciaEcf, MesesCorretosAceitos)
          [&](QStringList& l) {
              segundaReducao(l);
              segundaReducao(l);
-             l[l.indexOf("|C405|31012027|1|121|5410|1600,00|100,00|")] = "|C405|29012027|1|119|5390|1400,00|100,00|";
+             l[l.indexOf("|C405|31012027|1|121|5410|1600,00|110,00|")] = "|C405|29012027|1|119|5390|1400,00|110,00|";
          }},
         {"dois equipamentos",
          [](QStringList& l) {
              const int d = int(l.indexOf("|D001|1|"));
              l.insert(d, "|C400|2D|ECF MODELO|BE0123456790|002|");
              l.insert(d + 1, "|C405|30012027|1|7|300|900,00|50,00|");
-             l.insert(d + 2, "|C420|Can-T|5,00|||");
-             l.insert(d + 3, "|C490|060|5405|0,00|10,00|0,00|0,00||");
+             l.insert(d + 2, "|C420|01T2500|50,00|01||");
+             l.insert(d + 3, "|C420|Can-T|5,00|||");
+             l.insert(d + 4, "|C490|060|5405|0,00|10,00|0,00|0,00||");
          }},
         {"participante do exterior e um por CPF",
          [](QStringList& l) {
@@ -1641,6 +1727,8 @@ TEST(ConferenciaEcf, MesesCorretosAceitos)
              const int i = int(l.indexOf("|C425|X1|10,000|UN|100,00|1,65|7,60|"));
              for (const char* c : {"F1", "I1", "N1", "DT", "AT", "Can-T", "OPNF"})
                  l.insert(i + 1, QString("|C420|%1|1,00|||").arg(c));
+             // The day's gross sale counts the exempt, untaxed and ST sales too.
+             Troca("|1500,00|100,00|", "|1500,00|103,00|")(l);
          }},
         {"duas unidades e dois itens",
          [](QStringList& l) {
@@ -1696,6 +1784,312 @@ TEST_F(SpedEcfBanco, RegrasGeraisDoGuiaRecusadasPelaJanela)
     }
     // The same month in the guide's form is written.
     ASSERT_TRUE(text::WriteAllLines(inst.dados() + "ecf_origem.txt", Origem()));
+    abre(w, "ecf_origem.txt");
+    s.expectMsg(Q("Concluído!"));
+    w.Command2->click();
+    s.verify();
+    EXPECT_EQ(conferencia::ConfereArquivo(conferencia::Tipo::IcmsIpiEcf, saida), QStringList());
+}
+
+namespace {
+
+// The printer program's December 2026 (layout 020) with every ledger the guide computes from the
+// file's own registers, each field equal to its sum:
+// - the documents: an entry of the supplier (ICMS 18,00, an adjustment to credit of 1,00), an
+//   exit to a customer in Rio de Janeiro under ST (ICMS 12,00, ST 8,00, an adjustment to debit of
+//   2,00), the reduction Z's taxed analytic records (18,00 and 18,00);
+// - E110: debits 48,00 (36,00 + 12,00), 03 2,00, the E111 of each kind (04 3,00, 05 1,00, 08
+//   2,00, 09 0,50, 12 1,50, 15 0,70), credits 18,00, 07 1,00, 5,00 carried from before: balance
+//   27,50, 26,00 to pay and 0,70 of special debits, the two E116 of 26,70;
+// - Rio de Janeiro's ST (E200, E210): the retention 8,00, other credits 1,00 and other debits 0,50
+//   of its E220, 7,50 before 0,50 of deductions, 7,00 to pay in one E250;
+// - 1010 saying the card operations (IND_CART S) with their 1600.
+QStringList MesDezembro()
+{
+    QStringList l = MesEcfCorreto();
+    for (QString& x : l)
+        x.replace("012027|", "122026|");
+    l[0].replace("|021|", "|020|");
+    const int contador = int(l.indexOf(kContador));
+    l.insert(contador + 1, "|0150|F1|FORNECEDOR|1058|11222333000181||110042490114|3550308||RUA B|1||CENTRO|");
+    l.insert(contador + 2, "|0150|F2|CLIENTE|1058|11444777000161|||3304557||RUA C|2||CENTRO|");
+    l.insert(l.indexOf("|B001|1|"), "|0460|OBS1|AJUSTE DO DOCUMENTO|");
+    const int c400 = int(l.indexOf(QRegularExpression("\\|C400\\|.*")));
+    const QStringList documentos = {
+        "|C100|0|1|F1|01|00|1|123||05122026|06122026|100,00|0|0|0|100,00|9|0|0|0|100,00|18,00|0|0|0|0|0|0|0|",
+        "|C190|000|1102|18,00|100,00|100,00|18,00|0|0|0|0||",
+        "|C195|OBS1||",
+        "|C197|SP10000001|||0|0|1,00|0|",
+        "|C100|1|0|F2|01|00|1|456||10122026|10122026|108,00|0|0|0|100,00|9|0|0|0|100,00|12,00|50,00|8,00|0|0|0|0|0|",
+        "|C190|010|6403|12,00|108,00|100,00|12,00|50,00|8,00|0|0||",
+        "|C195|OBS1||",
+        "|C197|SP40000001|||0|0|2,00|0|",
+    };
+    for (int k = 0; k < documentos.size(); ++k)
+        l.insert(c400 + k, documentos[k]);
+    const int d001 = int(l.indexOf("|D001|1|"));
+    l.insert(d001, "|C490|000|5102|18,00|100,00|100,00|18,00||");
+    l.insert(d001 + 1, "|C490|000|5102|25,00|72,00|72,00|18,00||");
+    const int e110 = int(l.indexOf("|E110|0|0|0|0|0|0|0|0|0|0|0|0|0|0|"));
+    l[e110] = "|E110|48,00|2,00|3,00|1,00|18,00|1,00|2,00|0,50|5,00|27,50|1,50|26,00|0|0,70|";
+    const QStringList apuracao = {
+        "|E111|SP000001||3,00|", "|E111|SP010001||1,00|", "|E111|SP020001||2,00|", "|E111|SP030001||0,50|",
+        "|E111|SP040001||1,50|", "|E111|SP050001||0,70|", "|E116|000|26,00|10012027|0462|||||122026|",
+        "|E116|090|0,70|10012027|0462|||||122026|", "|E200|RJ|01122026|31122026|",
+        "|E210|1|0|0|0|1,00|0|8,00|0,50|0|7,50|0,50|7,00|0|0|", "|E220|RJ120001||1,00|", "|E220|RJ100001||0,50|",
+        "|E220|RJ140001||0,50|", "|E250|001|7,00|09012027|0462|||||122026|"};
+    for (int k = 0; k < apuracao.size(); ++k)
+        l.insert(e110 + 1 + k, apuracao[k]);
+    const int i1010 = int(l.indexOf("|1010|N|N|N|N|N|N|N|N|N|N|N|N|N|"));
+    l[i1010] = "|1010|N|N|N|N|N|N|S|N|N|N|N|N|N|";
+    l.insert(i1010 + 1, "|1600|F1|50,00|0,00|");
+    return l;
+}
+
+std::function<void(QStringList&)> Remove(const QString& inicio)
+{
+    return [=](QStringList& l) {
+        const int i = int(l.indexOf(QRegularExpression(QRegularExpression::escape(inicio) + ".*")));
+        ASSERT_GE(i, 0) << inicio.toStdString();
+        l.removeAt(i);
+    };
+}
+
+}  // namespace
+
+// The fields the guide computes from other registers of the reworked file, each planted wrong
+// alone in the correct December (which passes whole): E110 against the period's documents and
+// their adjustments (02, 03, 06, 07) and against its E111 by the code's fourth character (04,
+// 05, 08, 09, 12, 15); E116 against what E110 owes, or missing; E210 against the ST documents of
+// its state (08), its E220 (09) and its own fields (11, 13, 14); E250 against what E210 owes; an
+// E200 of November; the E111, E116, E220 and E250 codes and months; a state with ST and no E200;
+// the ledger's periods; 1010's IND_CART S without its 1600; the reduction Z's gross sale against
+// its totalizers; block K's K010. Each is refused naming its line and the guide's rule; one cent
+// either way is a fault.
+TEST(ConferenciaEcf, CamposCruzadosDoGuiaPlantadosUmAUm)
+{
+    ASSERT_EQ(conferencia::Confere(conferencia::Tipo::IcmsIpiEcf, FechaMes(MesDezembro())), QStringList());
+    const QString e110 = "|E110|48,00|2,00|3,00|1,00|18,00|1,00|2,00|0,50|5,00|27,50|1,50|26,00|0|0,70|";
+    const QString e210 = "|E210|1|0|0|0|1,00|0|8,00|0,50|0|7,50|0,50|7,00|0|0|";
+    const auto semEntrada = [](QStringList& l) {
+        const int i = int(l.indexOf(QRegularExpression("\\|C100\\|0\\|1\\|F1\\|.*")));
+        ASSERT_GE(i, 0);
+        l.erase(l.begin() + i, l.begin() + i + 4);
+    };
+    const auto semSt = [](QStringList& l) {
+        const int i = int(l.indexOf("|E200|RJ|01122026|31122026|"));
+        ASSERT_GE(i, 0);
+        l.erase(l.begin() + i, l.begin() + i + 6);
+    };
+    const auto blocoK = [](const QStringList& linhas) {
+        return [=](QStringList& l) {
+            const int i = int(l.indexOf("|K001|1|"));
+            ASSERT_GE(i, 0);
+            l[i] = "|K001|0|";
+            for (int k = 0; k < linhas.size(); ++k)
+                l.insert(i + 1 + k, linhas[k]);
+        };
+    };
+    const struct {
+        const char* regra;
+        std::function<void(QStringList&)> planta;
+        QString marca;      // the start of the line named
+        const char* falta;  // "" when the month passes
+    } casos[] = {
+        // E110 against the documents of its period.
+        {"E110 02 de 40,00", Troca(e110, "|E110|40,00|2,00|3,00|1,00|18,00|1,00|2,00|0,50|5,00|19,50|1,50|18,00|0|0,70|"),
+         "|E110|",
+         "VL_TOT_DEBITOS 40,00 (campo 02) não é a soma dos VL_ICMS das saídas com débito (C190, C490 e D190 de CFOP 5, 6 "
+         "e 7 ou 1605, fora 5605 e os extemporâneos) do período do E100 (01122026 a 31122026) (48,00)"},
+        {"E110 02 um centavo acima", Troca("|E110|48,00|", "|E110|48,01|"), "|E110|",
+         "VL_TOT_DEBITOS 48,01 (campo 02)"},
+        {"E110 02 um centavo abaixo", Troca("|E110|48,00|", "|E110|47,99|"), "|E110|",
+         "VL_TOT_DEBITOS 47,99 (campo 02)"},
+        {"E110 02 com a saída extemporânea", Troca("|C100|1|0|F2|01|00|", "|C100|1|0|F2|01|01|"), "|E110|",
+         "VL_TOT_DEBITOS 48,00 (campo 02) não é a soma dos VL_ICMS das saídas com débito (C190, C490 e D190 de CFOP 5, 6 "
+         "e 7 ou 1605, fora 5605 e os extemporâneos) do período do E100 (01122026 a 31122026) (36,00)"},
+        {"E110 03 sem o C197", Remove("|C197|SP40000001|"), "|E110|", "VL_AJ_DEBITOS 2,00 (campo 03) não é"},
+        {"E110 07 sem o C197", Remove("|C197|SP10000001|"), "|E110|", "VL_AJ_CREDITOS 1,00 (campo 07) não é"},
+        {"E110 06 sem a entrada", semEntrada, "|E110|", "VL_TOT_CREDITOS 18,00 (campo 06) não é"},
+        // E110 against its E111, by the code's fourth character.
+        {"E110 04 sem o E111", Remove("|E111|SP000001|"), "|E110|",
+         "VL_TOT_AJ_DEBITOS 3,00 (campo 04) não é a soma dos VL_AJ_APUR dos seus E111 de código com o quarto caractere 0 "
+         "(outros débitos) (0,00)"},
+        {"E110 04 um centavo abaixo do E111", Troca("|E111|SP000001||3,00|", "|E111|SP000001||3,01|"), "|E110|",
+         "VL_TOT_AJ_DEBITOS 3,00 (campo 04) não é a soma dos VL_AJ_APUR dos seus E111 de código com o quarto caractere 0 "
+         "(outros débitos) (3,01)"},
+        {"E110 05 sem o E111", Remove("|E111|SP010001|"), "|E110|", "VL_ESTORNOS_CRED 1,00 (campo 05) não é"},
+        {"E110 08 sem o E111", Remove("|E111|SP020001|"), "|E110|", "VL_TOT_AJ_CREDITOS 2,00 (campo 08) não é"},
+        {"E110 09 sem o E111", Remove("|E111|SP030001|"), "|E110|", "VL_ESTORNOS_DEB 0,50 (campo 09) não é"},
+        {"E110 12 sem o E111", Remove("|E111|SP040001|"), "|E110|", "VL_TOT_DED 1,50 (campo 12) não é"},
+        {"E110 15 sem o E111", Remove("|E111|SP050001|"), "|E110|", "DEB_ESP 0,70 (campo 15) não é"},
+        {"E110 15 de outro quarto caractere", Troca("|E111|SP050001|", "|E111|SP000002|"), "|E110|",
+         "DEB_ESP 0,70 (campo 15) não é"},
+        {"E111 de código da ST", Troca("|E111|SP000001|", "|E111|SP100001|"), "|E111|SP100001|",
+         "COD_AJ_APUR \"SP100001\" de terceiro caractere 1"},
+        {"E111 de quarto caractere 6", Troca("|E111|SP000001|", "|E111|SP060001|"), "|E111|SP060001|",
+         "COD_AJ_APUR \"SP060001\" de quarto caractere 6"},
+        // E116 against what E110 owes.
+        {"E116 um centavo abaixo", Troca("|E116|000|26,00|", "|E116|000|25,99|"), "|E110|",
+         "VL_ICMS_RECOLHER 26,00 mais DEB_ESP 0,70 (26,70) não é a soma dos VL_OR dos seus 2 E116 (26,69)"},
+        {"E116 ausente",
+         [](QStringList& l) {
+             Remove("|E116|000|")(l);
+             Remove("|E116|090|")(l);
+         },
+         "|E110|", "VL_ICMS_RECOLHER 26,00 mais DEB_ESP 0,70 sem nenhum E116"},
+        {"E116 COD_OR 999", Troca("|E116|090|", "|E116|999|"), "|E116|999|", "COD_OR \"999\" fora da tabela do leiaute"},
+        {"E116 de janeiro", Troca("|E116|090|0,70|10012027|0462|||||122026|", "|E116|090|0,70|10012027|0462|||||012027|"),
+         "|E116|090|", "MES_REF 012027 depois da competência de DT_INI do 0000 (122026)"},
+        {"E116 com processo sem origem", Troca("|E116|090|0,70|10012027|0462||", "|E116|090|0,70|10012027|0462|P1|"),
+         "|E116|090|", "NUM_PROC \"P1\" sem IND_PROC e PROC"},
+        // E210 against its documents, its E220 and its own fields; E250 against it.
+        {"E210 08 um centavo acima", Troca(e210, "|E210|1|0|0|0|1,00|0|8,01|0,50|0|7,51|0,50|7,01|0|0|"), "|E210|",
+         "VL_RETENCAO_ST 8,01 (campo 08) não é a soma dos VL_ICMS_ST dos C190 de saída (CFOP 5 e 6) dos documentos de "
+         "RJ do período do E200 (01122026 a 31122026) (8,00)"},
+        {"E210 09 sem o E220", Remove("|E220|RJ100001|"), "|E210|",
+         "VL_OUT_DEB_ST 0,50 (campo 09) não é a soma dos VL_AJ_APUR dos seus E220 de quarto caractere 0 ou 1 (0,00)"},
+        {"E210 06 sem o E220", Remove("|E220|RJ120001|"), "|E210|", "VL_OUT_CRED_ST 1,00 (campo 06) não é"},
+        {"E210 12 sem o E220", Remove("|E220|RJ140001|"), "|E210|", "VL_DEDUCOES_ST 0,50 (campo 12) não é"},
+        {"E210 11 um centavo acima", Troca(e210, "|E210|1|0|0|0|1,00|0|8,00|0,50|0|7,51|0,50|7,00|0|0|"), "|E210|",
+         "VL_SLD_DEV_ANT_ST 7,51 (campo 11) não é"},
+        {"E210 13 um centavo acima", Troca(e210, "|E210|1|0|0|0|1,00|0|8,00|0,50|0|7,50|0,50|7,01|0|0|"), "|E210|",
+         "VL_ICMS_RECOL_ST 7,01 (campo 13) não é VL_SLD_DEV_ANT_ST menos VL_DEDUCOES_ST (7,00)"},
+        {"E210 14 de um centavo", Troca(e210, "|E210|1|0|0|0|1,00|0|8,00|0,50|0|7,50|0,50|7,00|0,01|0|"), "|E210|",
+         "VL_SLD_CRED_ST_TRANSPORTAR 0,01 (campo 14) não é"},
+        {"E210 IND_MOV_ST 2", Troca(e210, "|E210|2|0|0|0|1,00|0|8,00|0,50|0|7,50|0,50|7,00|0|0|"), "|E210|",
+         "IND_MOV_ST \"2\" fora da tabela do leiaute (0, 1)"},
+        {"E250 abaixo do que o E210 deve", Troca("|E250|001|7,00|", "|E250|001|6,99|"), "|E210|",
+         "VL_ICMS_RECOL_ST 7,00 mais DEB_ESP_ST 0,00 (7,00) não é a soma dos VL_OR dos seus 1 E250 (6,99)"},
+        {"E250 COD_OR 000", Troca("|E250|001|", "|E250|000|"), "|E250|", "COD_OR \"000\" fora da tabela do leiaute"},
+        {"E220 de código próprio", Troca("|E220|RJ120001|", "|E220|RJ020001|"), "|E220|RJ020001|",
+         "COD_AJ_APUR \"RJ020001\" de terceiro caractere 0"},
+        {"E220 de valor zero", Troca("|E220|RJ120001||1,00|", "|E220|RJ120001||0|"), "|E220|RJ120001|",
+         "VL_AJ_APUR 0: o Guia Prático EFD ICMS/IPI (registro E220, campo 04) o pede maior que zero"},
+        {"E200 de novembro", Troca("|E200|RJ|01122026|31122026|", "|E200|RJ|01112026|30112026|"), "|E200|",
+         "DT_INI 01112026 fora do período do 0000 (01122026 a 31122026)"},
+        {"E200 de metade do mês", Troca("|E200|RJ|01122026|31122026|", "|E200|RJ|01122026|15122026|"), "|E200|",
+         "o último período termina em 15122026, antes de DT_FIN do 0000 (31122026)"},
+        {"ST de RJ sem o seu E200", semSt, "|C190|010|6403|", "ICMS ST de RJ num documento e nenhum E200 de RJ"},
+        {"E100 sem o último dia", Troca("|E100|01122026|31122026|", "|E100|01122026|30122026|"), "|E100|",
+         "o último período termina em 30122026, antes de DT_FIN do 0000 (31122026)"},
+        // Block 1, the reduction Z, block K.
+        {"1010 IND_CART S sem o 1600", Remove("|1600|"), "|1010|",
+         "IND_CART S sem nenhum registro 1600 no arquivo: o Guia Prático EFD ICMS/IPI (registro 1010) obriga o registro "
+         "de cada indicador S"},
+        {"C405 VL_BRT de 120,00", Troca("|1500,00|100,00|", "|1500,00|120,00|"), "|C405|",
+         "VL_BRT 120,00 não é a soma dos VLR_ACUM_TOT dos seus totalizadores de venda C420 (100,00)"},
+        {"C405 VL_BRT um centavo abaixo", Troca("|1500,00|100,00|", "|1500,00|99,99|"), "|C405|",
+         "VL_BRT 99,99 não é a soma dos VLR_ACUM_TOT dos seus totalizadores de venda C420 (100,00)"},
+        {"C405 GT_FIN abaixo de VL_BRT", Troca("|1500,00|100,00|", "|99,99|100,00|"), "|C405|",
+         "GT_FIN 99,99 menor que VL_BRT 100,00"},
+        {"K001 com dados sem o K010", blocoK({"|K100|01122026|31122026|", "|K200|31122026|X1|1,000|0||"}), "|K001|",
+         "IND_MOV 0 (bloco com dados) sem o K010 logo depois"},
+        {"K010 dos saldos com um K230", blocoK({"|K010|2|", "|K100|01122026|31122026|", "|K230|||OP1|X1|1,000|"}),
+         "|K230|", "registro K230 num bloco K de IND_TP_LEIAUTE 2 (leiaute restrito aos saldos de estoque)"},
+        {"K010 3", blocoK({"|K010|3|", "|K100|01122026|31122026|", "|K200|31122026|X1|1,000|0||"}), "|K010|",
+         "IND_TP_LEIAUTE \"3\" fora da tabela do leiaute"},
+        // What the guide admits.
+        {"K010 dos saldos com os estoques", blocoK({"|K010|2|", "|K100|01122026|31122026|", "|K200|31122026|X1|1,000|0||"}),
+         "|K010|", ""},
+        {"K010 simplificado", blocoK({"|K010|0|", "|K100|01122026|31122026|", "|K200|31122026|X1|0|0||"}), "|K010|", ""},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.regra);
+        QStringList l = MesDezembro();
+        c.planta(l);
+        const QStringList fechado = FechaLinhas(l);
+        const QStringList faltas =
+            conferencia::Confere(conferencia::Tipo::IcmsIpiEcf, text::EncodeCp1252(fechado.join("\r\n") + "\r\n"));
+        if (!*c.falta) {
+            EXPECT_EQ(faltas, QStringList());
+            continue;
+        }
+        const int n = LinhaDe(fechado, c.marca);
+        ASSERT_GT(n, 0) << c.marca.toStdString();
+        const QString linha = QString("linha %1 %2: ").arg(n).arg(c.marca.mid(1, 4));
+        EXPECT_TRUE(std::any_of(faltas.cbegin(), faltas.cend(),
+                                [&](const QString& f) { return f.startsWith(linha) && f.contains(Q(c.falta)); }))
+            << linha.toStdString() << c.falta << "\n" << faltas.join('\n').toStdString();
+    }
+}
+
+// The inventory of a change of taxation (MOT_INV 02): each item followed by its H020, the value
+// the sum of every item's, however many H020 stand between them; a wrong value is refused naming
+// the H005 whichever line closes the inventory, the next block's opening when block H has no H990
+// (itself a fault of the block).
+TEST(ConferenciaEcf, InventarioDeItensComH020)
+{
+    const QStringList inventario = {"|H005|31122026|150,00|02|", "|H010|X1|UN|10,000|10,000000|100,00|0||||0,00|",
+                                    "|H020|060|100,00|18,00|", "|H010|X1|UN|5,000|10,000000|50,00|0||||0,00|",
+                                    "|H020|060|50,00|9,00|"};
+    const auto mes = [&](const QString& valor) {
+        QStringList l = MesDezembro();
+        const int i = int(l.indexOf("|H001|1|"));
+        l[i] = "|H001|0|";
+        for (int k = 0; k < inventario.size(); ++k)
+            l.insert(i + 1 + k, k == 0 ? QString(inventario[k]).replace("|150,00|", "|" + valor + "|") : inventario[k]);
+        return FechaLinhas(l);
+    };
+    const auto confere = [](const QStringList& fechado) {
+        return conferencia::Confere(conferencia::Tipo::IcmsIpiEcf, text::EncodeCp1252(fechado.join("\r\n") + "\r\n"));
+    };
+    EXPECT_EQ(confere(mes("150,00")), QStringList());
+    for (const char* valor : {"149,99", "150,01", "100,00"}) {
+        SCOPED_TRACE(valor);
+        QStringList fechado = mes(valor);
+        const QString falta = QString("linha %1 H005: VL_INV %2 não é a soma dos VL_ITEM dos seus 2 registro(s) H010 (150,00)")
+                                  .arg(LinhaDe(fechado, "|H005|"))
+                                  .arg(valor);
+        EXPECT_TRUE(confere(fechado).join('\n').contains(falta)) << confere(fechado).join('\n').toStdString();
+        // Block H without its closing: the inventory is still checked, and the block refused.
+        fechado.removeAt(fechado.indexOf(QRegularExpression("\\|H990\\|.*")));
+        const QStringList faltas = confere(fechado);
+        EXPECT_TRUE(faltas.join('\n').contains(falta)) << faltas.join('\n').toStdString();
+        EXPECT_TRUE(faltas.join('\n').contains("o bloco não fecha com o seu registro H990")) << faltas.join('\n').toStdString();
+    }
+}
+
+// Through the window: the printer program's December file, opened with "Abrir Arquivo" and
+// reworked with "Gerar Registros", is written and "Concluído!" when every computed field is its
+// sum; with E110's debits of 40,00 beside documents of 48,00, with a gross sale of 120,00 beside
+// totalizers of 100,00, with the card operations said and no 1600, or with an E200 of November,
+// it is refused naming the line and the rule, no file written, no "Concluído!".
+TEST_F(SpedEcfBanco, CamposCruzadosRecusadosPelaJanela)
+{
+    ASSERT_TRUE(fs::CreateFolder(inst.dados() + "sped"));
+    inst.banco()->Execute("update produtos set origem = '0'");
+    const QString saida = inst.dados() + "sped/12345678000195_122026_ecf.txt";
+    frmgerasped w;
+    w.Load();
+    const struct {
+        std::function<void(QStringList&)> planta;
+        QString marca, falta;
+    } casos[] = {
+        {Troca("|E110|48,00|", "|E110|40,00|"), "|E110|", Q("VL_TOT_DEBITOS 40,00 (campo 02) não é a soma")},
+        {Troca("|1500,00|100,00|", "|1500,00|120,00|"), "|C405|",
+         Q("VL_BRT 120,00 não é a soma dos VLR_ACUM_TOT dos seus totalizadores de venda C420 (100,00)")},
+        {Remove("|1600|"), "|1010|", Q("IND_CART S sem nenhum registro 1600 no arquivo")},
+        {Troca("|E200|RJ|01122026|31122026|", "|E200|RJ|01112026|30112026|"), "|E200|",
+         Q("DT_INI 01112026 fora do período do 0000 (01122026 a 31122026)")},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.falta.toStdString());
+        QStringList mes = MesDezembro();
+        c.planta(mes);
+        const QStringList origem = FechaLinhas(mes);
+        ASSERT_TRUE(text::WriteAllLines(inst.dados() + "ecf_origem.txt", origem));
+        abre(w, "ecf_origem.txt");
+        s.expectMsg(Q("O arquivo ") + saida + Q(" não foi gravado.\r\nO arquivo não passou na conferência do leiaute:"));
+        w.Command2->click();
+        s.verify();
+        const QString linha = QString("linha %1 %2: ").arg(LinhaDe(origem, c.marca)).arg(c.marca.mid(1, 4));
+        EXPECT_TRUE(s.messages().back().prompt.contains(linha + c.falta)) << s.messages().back().prompt.toStdString();
+        for (const auto& m : s.messages())
+            EXPECT_FALSE(m.prompt.contains(Q("Concluído!")));
+        EXPECT_FALSE(QFile::exists(saida));
+    }
+    ASSERT_TRUE(text::WriteAllLines(inst.dados() + "ecf_origem.txt", FechaLinhas(MesDezembro())));
     abre(w, "ecf_origem.txt");
     s.expectMsg(Q("Concluído!"));
     w.Command2->click();

@@ -360,8 +360,8 @@ TEST(VerificadorEfd, Bloco9EFormaDasLinhas)
 TEST(VerificadorEfd, BlocoK)
 {
     const QStringList certo = {"|0000|018|0|01032024|31032024|LOJA|12345678000195||SP|110042490114|3550308|||A|1|",
-                               "|0001|0|", "|K001|0|", "|K100|01032024|31032024|",
-                               "|K200|31032024|A1|0,00|0||", "|K200|31032024|B2|12,50|0||", "|K990|5|"};
+                               "|0001|0|", "|K001|0|", "|K010|2|", "|K100|01032024|31032024|",
+                               "|K200|31032024|A1|0,00|0||", "|K200|31032024|B2|12,50|0||", "|K990|6|"};
     EXPECT_EQ(Confere(BytesCrLf(certo), verificaefd::Arquivo::BlocoK), QStringList());
     struct Caso {
         const char* nome;
@@ -377,7 +377,7 @@ TEST(VerificadorEfd, BlocoK)
         {"0000 sem perfil", TrocaTrecho(certo, "|||A|1|", "||||1|"), "0000: campo 14 obrigatório vazio"},
         {"CNPJ com máscara", TrocaTrecho(certo, "|12345678000195|", "|12.345.678/0001-95|"), "fora da forma J"},
         {"versão de 2018", TrocaTrecho(certo, "|0000|018|", "|0000|012|"), "COD_VER 012 não vale em DT_FIN 31032024: o período pede a versão 018"},
-        {"K990", TrocaTrecho(certo, "|K990|5|", "|K990|4|"), "registro K990: QTD_LIN \"4\" não é o total de 5 linhas do bloco"},
+        {"K990", TrocaTrecho(certo, "|K990|6|", "|K990|4|"), "registro K990: QTD_LIN \"4\" não é o total de 6 linhas do bloco"},
         {"data do estoque", TrocaTrecho(certo, "|K200|31032024|A1|", "|K200|30032024|A1|"), "data do estoque"},
     };
     for (const auto& c : casos) {
@@ -385,6 +385,83 @@ TEST(VerificadorEfd, BlocoK)
         const QStringList erros = Confere(BytesCrLf(c.linhas), verificaefd::Arquivo::BlocoK);
         EXPECT_TRUE(TemErro(erros, QString::fromUtf8(c.erro))) << erros.join("\n").toStdString();
     }
+}
+
+// Block K's layout (K010) from layout "017" (2023): a K001 with data is followed by its K010, whose
+// IND_TP_LEIAUTE is one of the guide's three; the stock balances' layout (2) admits K100, K200 and
+// K280 alone. The periods of K100 cover 0000's, and K280 corrects an earlier period's stock, one
+// quantity of the two, its party when the stock is another's. A layout before "017" has no K010.
+// Each fault is named by its line; the file the program writes, and the guide's variants of it,
+// pass.
+TEST(VerificadorEfd, BlocoKTipoDeLeiauteEEstoques)
+{
+    const QString k0000 = "|0000|018|0|01032024|31032024|LOJA|12345678000195||SP|110042490114|3550308|||A|1|";
+    struct Caso {
+        const char* nome;
+        QStringList bloco;  // the block's lines after K001
+        const char* erro;   // "" when the file passes
+    };
+    const Caso casos[] = {
+        {"o arquivo do programa", {"|K010|2|", "|K100|01032024|31032024|", "|K200|31032024|A1|3,00|0||"}, ""},
+        {"sem o K010", {"|K100|01032024|31032024|", "|K200|31032024|A1|3,00|0||"},
+         "linha 3 K001: IND_MOV 0 (bloco com dados) sem o K010 logo depois: o Guia Prático EFD ICMS/IPI (registro K010) "
+         "o pede a partir do leiaute 017"},
+        {"K010 depois do K100", {"|K100|01032024|31032024|", "|K010|2|", "|K200|31032024|A1|3,00|0||"},
+         "linha 3 K001: IND_MOV 0 (bloco com dados) sem o K010 logo depois"},
+        {"K010 3", {"|K010|3|", "|K100|01032024|31032024|", "|K200|31032024|A1|3,00|0||"},
+         "linha 4 K010: IND_TP_LEIAUTE \"3\" fora da tabela do leiaute"},
+        {"K010 vazio", {"|K010||", "|K100|01032024|31032024|", "|K200|31032024|A1|3,00|0||"},
+         "linha 4 K010: campo 02 obrigatório vazio"},
+        {"dois K010", {"|K010|2|", "|K010|2|", "|K100|01032024|31032024|", "|K200|31032024|A1|3,00|0||"},
+         "linha 5, registro K010: um segundo registro K010 no arquivo"},
+        {"K010 dos saldos com um K230", {"|K010|2|", "|K100|01032024|31032024|", "|K230|||OP1|A1|1,000|"},
+         "linha 6 K230: registro K230 num bloco K de IND_TP_LEIAUTE 2 (leiaute restrito aos saldos de estoque)"},
+        {"K010 simplificado", {"|K010|0|", "|K100|01032024|31032024|", "|K200|31032024|A1|3,00|0||"}, ""},
+        {"K010 completo", {"|K010|1|", "|K100|01032024|31032024|", "|K200|31032024|A1|3,00|0||"}, ""},
+        {"K100 sem o fim do mês", {"|K010|2|", "|K100|01032024|30032024|", "|K200|30032024|A1|3,00|0||"},
+         "linha 5 K100: o último período termina em 30032024, antes de DT_FIN do 0000 (31032024)"},
+        {"dois K100 com um dia de fora",
+         {"|K010|2|", "|K100|01032024|14032024|", "|K200|14032024|A1|3,00|0||", "|K100|16032024|31032024|",
+          "|K200|31032024|A1|2,00|0||"},
+         "linha 7 K100: o período de 16032024 a 31032024 deixa de fora os dias de 15032024 a 15032024"},
+        {"dois K100 que se sobrepõem",
+         {"|K010|2|", "|K100|01032024|15032024|", "|K200|15032024|A1|3,00|0||", "|K100|15032024|31032024|",
+          "|K200|31032024|A1|2,00|0||"},
+         "linha 7 K100: o período de 15032024 a 31032024 sobrepõe o da linha 5"},
+        {"dois K100 do mês",
+         {"|K010|2|", "|K100|01032024|15032024|", "|K200|15032024|A1|3,00|0||", "|K100|16032024|31032024|",
+          "|K200|31032024|A1|2,00|0||"},
+         ""},
+        {"K280 de fevereiro", {"|K010|2|", "|K100|01032024|31032024|", "|K280|29022024|A1|1,000||0||"}, ""},
+        {"K280 do próprio mês", {"|K010|2|", "|K100|01032024|31032024|", "|K280|01032024|A1|1,000||0||"},
+         "linha 6 K280: DT_EST 01032024 não é anterior a DT_INI do 0000 (01032024)"},
+        {"K280 com as duas correções", {"|K010|2|", "|K100|01032024|31032024|", "|K280|29022024|A1|1,000|2,000|0||"},
+         "linha 6 K280: QTD_COR_POS \"1,000\" e QTD_COR_NEG \"2,000\""},
+        {"K280 sem correção", {"|K010|2|", "|K100|01032024|31032024|", "|K280|29022024|A1|||0||"},
+         "linha 6 K280: QTD_COR_POS \"\" e QTD_COR_NEG \"\""},
+        {"K280 de terceiros sem participante", {"|K010|2|", "|K100|01032024|31032024|", "|K280|29022024|A1||1,000|2||"},
+         "linha 6 K280: IND_EST 2 sem o participante"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        const QStringList l = QStringList{k0000, "|0001|0|", "|K001|0|"} + c.bloco +
+                              QStringList{QString("|K990|%1|").arg(c.bloco.size() + 2)};
+        const QStringList erros = Confere(BytesCrLf(l), verificaefd::Arquivo::BlocoK);
+        if (*c.erro)
+            EXPECT_TRUE(TemErro(erros, QString::fromUtf8(c.erro))) << erros.join("\n").toStdString();
+        else
+            EXPECT_EQ(erros, QStringList());
+    }
+    // Before 2023 the layout has no K010, and its block K none.
+    const QString k2022 = "|0000|016|0|01032022|31032022|LOJA|12345678000195||SP|110042490114|3550308|||A|1|";
+    EXPECT_EQ(Confere(BytesCrLf({k2022, "|0001|0|", "|K001|0|", "|K100|01032022|31032022|", "|K200|31032022|A1|3,00|0||",
+                                 "|K990|4|"}),
+                      verificaefd::Arquivo::BlocoK),
+              QStringList());
+    EXPECT_TRUE(TemErro(Confere(BytesCrLf({k2022, "|0001|0|", "|K001|0|", "|K010|2|", "|K100|01032022|31032022|",
+                                           "|K200|31032022|A1|3,00|0||", "|K990|5|"}),
+                                verificaefd::Arquivo::BlocoK),
+                        QString::fromUtf8("linha 4 K010: K010 no leiaute 016: o registro existe a partir do leiaute 017")));
 }
 
 // The guide's key of K200 is the day, the item, the kind of possession and the party: one item
@@ -411,17 +488,17 @@ TEST(VerificadorEfd, ChaveDoK200PeloGuia)
          ""},
         {"o mesmo item em posse própria duas vezes",
          {"|K100|01032024|31032024|", "|K200|31032024|A1|3,00|0||", "|K200|31032024|A1|2,00|0||"},
-         "linha 6, registro K200: DT_EST, COD_ITEM, IND_EST e COD_PART \"31032024|A1|0|\" repetido(s) sob o mesmo "
-         "K100 (linha 4): já na linha 5"},
+         "linha 7, registro K200: DT_EST, COD_ITEM, IND_EST e COD_PART \"31032024|A1|0|\" repetido(s) sob o mesmo "
+         "K100 (linha 5): já na linha 6"},
         {"o mesmo item da mesma parte duas vezes",
          {"|K100|01032024|31032024|", "|K200|31032024|A1|3,00|1|F1|", "|K200|31032024|B2|1,00|0||",
           "|K200|31032024|A1|2,00|1|F1|"},
-         "linha 7, registro K200: DT_EST, COD_ITEM, IND_EST e COD_PART \"31032024|A1|1|F1\" repetido(s)"},
+         "linha 8, registro K200: DT_EST, COD_ITEM, IND_EST e COD_PART \"31032024|A1|1|F1\" repetido(s)"},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
-        const QStringList l = QStringList{k0000, "|0001|0|", "|K001|0|"} + c.k200 +
-                              QStringList{QString("|K990|%1|").arg(c.k200.size() + 2)};
+        const QStringList l = QStringList{k0000, "|0001|0|", "|K001|0|", "|K010|2|"} + c.k200 +
+                              QStringList{QString("|K990|%1|").arg(c.k200.size() + 3)};
         const QStringList erros = Confere(BytesCrLf(l), verificaefd::Arquivo::BlocoK);
         if (*c.erro)
             EXPECT_TRUE(TemErro(erros, QString::fromUtf8(c.erro))) << erros.join("\n").toStdString();
@@ -715,8 +792,8 @@ TEST(VerificadorEfd, PlantasQueOGuiaRecusaEBordasQuePassam)
     };
     const auto contrib = verificaefd::Arquivo::Contribuicoes;
     const QStringList blocoK = {"|0000|018|0|01032024|31032024|LOJA|12345678000195||SP|110042490114|3550308|||A|1|",
-                                "|0001|0|", "|K001|0|", "|K100|01032024|31032024|",
-                                "|K200|31032024|A1|0,00|0||", "|K200|31032024|B2|12,500|0||", "|K990|5|"};
+                                "|0001|0|", "|K001|0|", "|K010|2|", "|K100|01032024|31032024|",
+                                "|K200|31032024|A1|0,00|0||", "|K200|31032024|B2|12,500|0||", "|K990|6|"};
     const Caso casos[] = {
         {"NOME de 100", [&] { return TrocaTrecho(ArquivoCertoContribuicoes(), "|EMPRESA|1234", "|" + nome100 + "|1234"); },
          contrib, ""},
@@ -857,8 +934,8 @@ TEST(VerificadorEfd, TamanhosECaracteresDoGuia)
 
     // Block K's file by the EFD ICMS/IPI guide.
     const QStringList k = {"|0000|018|0|01032024|31032024|LOJA|12345678000195||SP|110042490114|3550308|||A|1|",
-                           "|0001|0|", "|K001|0|", "|K100|01032024|31032024|", "|K200|31032024|A1|0,00|0||",
-                           "|K990|4|"};
+                           "|0001|0|", "|K001|0|", "|K010|2|", "|K100|01032024|31032024|",
+                           "|K200|31032024|A1|0,00|0||", "|K990|5|"};
     for (const auto& [linha, campo, tamanho, nome] :
          {std::tuple{"|0000|", 5, 100, "NOME"}, std::tuple{"|K200|", 2, 60, "COD_ITEM"}}) {
         SCOPED_TRACE(nome);
@@ -907,8 +984,8 @@ TEST(VerificadorEfd, VersaoIcmsIpiPorData)
     const auto arquivo = [](const QString& versao, const QString& mes, const QString& cnpj) {
         return QStringList{"|0000|" + versao + "|0|01" + mes + "|31" + mes + "|LOJA|" + cnpj +
                                "||SP|110042490114|3550308|||A|1|",
-                           "|0001|0|", "|K001|0|", "|K100|01" + mes + "|31" + mes + "|",
-                           "|K200|31" + mes + "|A1|0,00|0||", "|K990|4|"};
+                           "|0001|0|", "|K001|0|", "|K010|2|", "|K100|01" + mes + "|31" + mes + "|",
+                           "|K200|31" + mes + "|A1|0,00|0||", "|K990|5|"};
     };
     EXPECT_EQ(Confere(BytesCrLf(arquivo("021", "012027", "12345678000195")), verificaefd::Arquivo::BlocoK),
               QStringList());
