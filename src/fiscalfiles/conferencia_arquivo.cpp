@@ -480,6 +480,7 @@ const RegrasEfd kIcmsIpiEcf = {
         {"C100", {3, "COD_PART"}, "0150"},
         {"C170", {2, "COD_ITEM"}, "0200"},
         {"C170", {5, "UNID"}, "0190"},
+        {"H010", {1, "COD_ITEM"}, "0200"},
     },
     {},
     {
@@ -532,6 +533,9 @@ const RegrasEfd kIcmsIpiEcf = {
         {"E100", {{1, "DT_INI"}, {2, "DT_FIN"}}, nullptr},
         {"E200", {{1, "UF"}, {2, "DT_INI"}, {3, "DT_FIN"}}, nullptr},
         {"K010", {}, nullptr},
+        // An inventory item's complements, one each (occurrence 1:1 under its H010).
+        {"H020", {}, "H010"},
+        {"H030", {}, "H010"},
     }, kTabelasEfd),
     // The tree of the registers a printer shop's month carries: block 0's tables, the invoices
     // of its purchases and the printer's day under its equipment.

@@ -1818,8 +1818,10 @@ struct LinhasIcmsIpi::Cruzados {
 
     QString versao, uf;
     QDate ini, fim;
-    // 0150's participants by code, each with its state (from its municipality).
+    // 0150's participants by code, each with its state (from its municipality); 0200's items by
+    // code, each with its unit of the inventory (UNID_INV).
     QHash<QString, QString> ufDe;
+    QHash<QString, QString> unidadeInventario;
 
     // The document open (C100, C405, D100): its day, whether extemporaneous (COD_SIT 01 or 07),
     // the state of its ST.
@@ -2254,6 +2256,8 @@ void LinhasIcmsIpi::Cruzados::linha(QByteArrayView l, int numero)
         const QString mun = TextoGuia(l, 7);
         if (mun.size() == 7)
             ufDe.insert(TextoGuia(l, 1), tabibge::SiglaUF(mun.left(2)));
+    } else if (reg == "0200") {
+        unidadeInventario.insert(TextoGuia(l, 1), TextoGuia(l, 5));
     } else if (reg == "C100") {
         abreDocumento(l, numero, 5, 3, 10, 9);
     } else if (reg == "D100") {
@@ -2503,13 +2507,14 @@ LinhasIcmsIpi::~LinhasIcmsIpi() = default;
 
 QStringList LinhasIcmsIpi::fechaInventario()
 {
+    QStringList item = fechaItem();
     const Inventario i = *inventario_;
     inventario_.reset();
     // The guide (registro H005, VL_INV): the value of the inventory is the sum of VL_ITEM of its
     // H010 lines.
     if (!i.legivel || i.soma == i.centavos)
-        return {};
-    return {QString("linha %1 H005: VL_INV %2 não é a soma dos VL_ITEM dos seus %3 registro(s) H010 (%4): o Guia "
+        return item;
+    return item + QStringList{QString("linha %1 H005: VL_INV %2 não é a soma dos VL_ITEM dos seus %3 registro(s) H010 (%4): o Guia "
                     "Prático EFD ICMS/IPI (registro H005) pede o valor do inventário igual a essa soma")
                 .arg(i.linha)
                 .arg(i.valor)
@@ -2524,19 +2529,86 @@ QStringList LinhasIcmsIpi::termina()
     return faltas + std::exchange(cruzados_->faltas, {});
 }
 
+// An item of the open inventory (H010) or its complements (H020, H030), by the guide's registers:
+// the item's value summed; no item in an inventory of VL_INV 0; the owner's indicator and its
+// party; the item's unit the UNID_INV of its 0200; H020 only with MOT_INV 02 to 05, H030 only and
+// always with 06.
+QStringList LinhasIcmsIpi::itemDoInventario(QByteArrayView linha, int numero)
+{
+    QStringList faltas;
+    Inventario& inv = *inventario_;
+    const auto falta = [&](const char* reg, const QString& texto) {
+        faltas << QStringLiteral("linha %1 %2: ").arg(numero).arg(QLatin1String(reg)) + texto;
+    };
+    if (linha.startsWith("|H010|")) {
+        faltas << fechaItem();
+        const auto valor = CentavosGuia(TextoGuia(linha, 5));
+        inv.legivel = inv.legivel && valor.has_value();
+        inv.soma += valor.value_or(0);
+        ++inv.itens;
+        inv.item = numero;
+        inv.h030 = false;
+        if (inv.centavos == 0)
+            falta("H010", QStringLiteral("item de um inventário de VL_INV 0 (linha %1): o Guia Prático EFD ICMS/IPI "
+                                         "(registro H010) não o admite")
+                              .arg(inv.linha));
+        const QString prop = TextoGuia(linha, 6);
+        if (prop != u"0" && prop != u"1" && prop != u"2")
+            falta("H010", QStringLiteral("IND_PROP \"%1\" fora da tabela do leiaute (0, 1, 2) (Guia Prático EFD "
+                                         "ICMS/IPI, registro H010)")
+                              .arg(prop));
+        else if (prop != u"0" && TextoGuia(linha, 7).isEmpty())
+            falta("H010", QStringLiteral("IND_PROP %1 sem o participante (COD_PART): o Guia Prático EFD ICMS/IPI "
+                                         "(registro H010, campo 08) o pede")
+                              .arg(prop));
+        const QString item = TextoGuia(linha, 1), unid = TextoGuia(linha, 2);
+        if (const auto u = cruzados_->unidadeInventario.constFind(item);
+            u != cruzados_->unidadeInventario.constEnd() && *u != unid)
+            falta("H010", QStringLiteral("UNID \"%1\" não é a UNID_INV \"%2\" do 0200 do item %3: o Guia Prático EFD "
+                                         "ICMS/IPI (registro H010, campo 03) pede a unidade do inventário do item")
+                              .arg(unid, *u, item));
+    } else if (linha.startsWith("|H020|")) {
+        if (inv.motivo < u"02" || inv.motivo > u"05")
+            falta("H020", QStringLiteral("num inventário de MOT_INV %1 (linha %2): o Guia Prático EFD ICMS/IPI (registro "
+                                         "H020) o pede só com MOT_INV 02 a 05")
+                              .arg(inv.motivo)
+                              .arg(inv.linha));
+        else if (inv.centavos == 0)
+            falta("H020", QStringLiteral("num inventário de VL_INV 0 (linha %1): o Guia Prático EFD ICMS/IPI (registro "
+                                         "H020) não o admite")
+                              .arg(inv.linha));
+    } else if (linha.startsWith("|H030|")) {
+        inv.h030 = true;
+        if (inv.motivo != u"06")
+            falta("H030", QStringLiteral("num inventário de MOT_INV %1 (linha %2): o Guia Prático EFD ICMS/IPI (registro "
+                                         "H030) o pede só com MOT_INV 06")
+                              .arg(inv.motivo)
+                              .arg(inv.linha));
+    }
+    return faltas;
+}
+
+QStringList LinhasIcmsIpi::fechaItem()
+{
+    Inventario& inv = *inventario_;
+    const int item = std::exchange(inv.item, 0);
+    if (item == 0 || inv.motivo != u"06" || inv.h030)
+        return {};
+    return {QStringLiteral("linha %1 H010: item sem o seu H030 num inventário de MOT_INV 06 (linha %2): o Guia Prático "
+                           "EFD ICMS/IPI (registro H030) o pede de cada item com esse motivo")
+                .arg(item)
+                .arg(inv.linha)};
+}
+
 QStringList LinhasIcmsIpi::confere(QByteArrayView linha, int numero)
 {
     // The inventory's items follow it (H010, each with its H020 and H030): any other line closes it.
     QStringList fechados;
     if (inventario_) {
-        if (linha.startsWith("|H010|")) {
-            const auto valor = CentavosGuia(QString::fromLatin1(CampoDaLinhaGuia(linha, 5)));
-            inventario_->legivel = inventario_->legivel && valor.has_value();
-            inventario_->soma += valor.value_or(0);
-            ++inventario_->itens;
-        } else if (!linha.startsWith("|H020|") && !linha.startsWith("|H030|")) {
+        if (linha.startsWith("|H010|") || linha.startsWith("|H020|") || linha.startsWith("|H030|"))
+            fechados = itemDoInventario(linha, numero);
+        else
             fechados = fechaInventario();
-        }
     }
     cruzados_->linha(linha, numero);
     fechados += std::exchange(cruzados_->faltas, {});
@@ -2727,9 +2799,22 @@ QStringList LinhasIcmsIpi::confereLinha(QByteArrayView linha, int numero)
                     QStringLiteral("o saldo credor do período mais as deduções acima de VL_SLD_APURADO"));
         }
     } else if (l.reg == "H005") {
-        if (const auto valor = CentavosGuia(l.campo(2)))
-            inventario_ = Inventario{numero, QString(l.campo(2).constData(), l.campo(2).size()), *valor};
+        if (const auto valor = CentavosGuia(l.campo(2))) {
+            Inventario inv;
+            inv.linha = numero;
+            inv.valor = QString(l.campo(2).constData(), l.campo(2).size());
+            inv.centavos = *valor;
+            inv.motivo = QString(l.campo(3).constData(), l.campo(3).size());
+            inventario_ = inv;
+        }
         const QDate dia = Data(l.campo(1));
+        // The guide: the inventory at the period's end (MOT_INV 01) is not given after the second
+        // month after its day.
+        if (dia.isValid() && inicio_.isValid() && l.campo(3) == "01" &&
+            inicio_.year() * 12 + inicio_.month() > dia.year() * 12 + dia.month() + 2)
+            v.erro(l, QString("DT_INV %1 de MOT_INV 01 num arquivo de %2: o Guia Prático EFD ICMS/IPI (registro H005, "
+                              "campo 02) não admite o inventário depois do 2º mês seguinte à sua data")
+                          .arg(l.campo(1), inicio_.toString("MM/yyyy")));
         if (dia.isValid() && fim_.isValid() && dia > fim_)
             v.erro(l, QString("DT_INV %1 depois de DT_FIN do 0000 (%2): o Guia Prático EFD ICMS/IPI (registro H005) "
                               "pede a data do inventário até o fim do período do arquivo")

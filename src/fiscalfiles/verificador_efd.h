@@ -91,17 +91,23 @@ private:
     // The last 0000's period and layout version, and the last reduction Z's day.
     QDate inicio_, fim_, reducao_;
     QString versao_;
-    // The inventory open (its line, VL_INV and its items' sum in cents, and whether every item's
-    // value could be read), until a line that is none of its items.
+    // The inventory open (its line, VL_INV and its items' sum in cents, whether every item's
+    // value could be read, its motive, and the item open with whether it had its H030), until a
+    // line that is none of its items.
     struct Inventario {
         int linha = 0;
         QString valor;
         qint64 centavos = 0, soma = 0;
         int itens = 0;
         bool legivel = true;
+        QString motivo;
+        int item = 0;
+        bool h030 = false;
     };
     std::optional<Inventario> inventario_;
     QStringList fechaInventario();
+    QStringList fechaItem();
+    QStringList itemDoInventario(QByteArrayView linha, int numero);
     QStringList confereLinha(QByteArrayView linha, int numero);
     std::unique_ptr<Cruzados> cruzados_;
 };

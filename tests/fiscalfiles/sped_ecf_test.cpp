@@ -1846,6 +1846,17 @@ QStringList MesDezembro()
     return l;
 }
 
+// Lines put after the line that starts with a text.
+std::function<void(QStringList&)> InsereDepois(const QString& inicio, const QStringList& linhas)
+{
+    return [=](QStringList& l) {
+        const int i = int(l.indexOf(QRegularExpression(QRegularExpression::escape(inicio) + ".*")));
+        ASSERT_GE(i, 0) << inicio.toStdString();
+        for (int k = 0; k < linhas.size(); ++k)
+            l.insert(i + 1 + k, linhas[k]);
+    };
+}
+
 std::function<void(QStringList&)> Remove(const QString& inicio)
 {
     return [=](QStringList& l) {
@@ -1911,6 +1922,48 @@ TEST(ConferenciaEcf, CamposCruzadosDoGuiaPlantadosUmAUm)
         {"E110 03 sem o C197", Remove("|C197|SP40000001|"), "|E110|", "VL_AJ_DEBITOS 2,00 (campo 03) não é"},
         {"E110 07 sem o C197", Remove("|C197|SP10000001|"), "|E110|", "VL_AJ_CREDITOS 1,00 (campo 07) não é"},
         {"E110 06 sem a entrada", semEntrada, "|E110|", "VL_TOT_CREDITOS 18,00 (campo 06) não é"},
+        // The documents' adjustments by their code's third and fourth characters: the own ledger's
+        // deductions and special debits, and the ST's of the document's state.
+        {"E110 12 com o C197 de dedução", InsereDepois("|C197|SP40000001|", {"|C197|SP60000001|||0|0|0,20|0|"}),
+         "|E110|", "VL_TOT_DED 1,50 (campo 12) não é a soma dos E111 de quarto caractere 4 (deduções) e dos C197 e D197 "
+                   "de terceiro caractere 6 do período do E100 (01122026 a 31122026) (1,70)"},
+        {"E110 15 com o C197 de débito especial", InsereDepois("|C197|SP40000001|", {"|C197|SP70000001|||0|0|0,20|0|"}),
+         "|E110|", "DEB_ESP 0,70 (campo 15) não é"},
+        {"E210 07 com o C197 de crédito da ST", InsereDepois("|C197|SP40000001|", {"|C197|SP01000001|||0|0|0,30|0|"}),
+         "|E210|",
+         "VL_AJ_CREDITOS_ST 0,00 (campo 07) não é a soma dos VL_ICMS dos C197 e D197 de terceiro caractere 0, 1 ou 2 e "
+         "quarto 1 dos documentos de RJ do período do E200 (01122026 a 31122026) (0,30)"},
+        {"E210 10 com o C197 de débito da ST", InsereDepois("|C197|SP40000001|", {"|C197|SP51000001|||0|0|0,30|0|"}),
+         "|E210|", "VL_AJ_DEBITOS_ST 0,00 (campo 10) não é"},
+        {"E210 12 com o C197 de dedução da ST", InsereDepois("|C197|SP40000001|", {"|C197|SP61000001|||0|0|0,30|0|"}),
+         "|E210|", "VL_DEDUCOES_ST 0,50 (campo 12) não é"},
+        {"E210 15 com o C197 de débito especial da ST",
+         InsereDepois("|C197|SP40000001|", {"|C197|SP71000001|||0|0|0,30|0|"}), "|E210|", "DEB_ESP_ST 0,00 (campo 15) não é"},
+        // The ST of the entries from the customer's state: a return, a reimbursement, another entry.
+        {"E210 04 com a devolução",
+         InsereDepois("|C197|SP40000001|",
+                      {"|C100|0|1|F2|01|00|1|789||12122026|12122026|10,00|0|0|0|10,00|9|0|0|0|0|0|10,00|1,00|0|0|0|0|0|",
+                       "|C190|010|2411|0|10,00|0|0|10,00|1,00|0|0||"}),
+         "|E210|", "VL_DEVOL_ST 0,00 (campo 04) não é"},
+        {"E210 05 com o ressarcimento",
+         InsereDepois("|C197|SP40000001|",
+                      {"|C100|0|1|F2|01|00|1|789||12122026|12122026|10,00|0|0|0|10,00|9|0|0|0|0|0|10,00|1,00|0|0|0|0|0|",
+                       "|C190|010|2603|0|10,00|0|0|10,00|1,00|0|0||"}),
+         "|E210|", "VL_RESSARC_ST 0,00 (campo 05) não é"},
+        {"E210 06 com outra entrada",
+         InsereDepois("|C197|SP40000001|",
+                      {"|C100|0|1|F2|01|00|1|789||12122026|12122026|10,00|0|0|0|10,00|9|0|0|0|0|0|10,00|1,00|0|0|0|0|0|",
+                       "|C190|010|2102|0|10,00|0|0|10,00|1,00|0|0||"}),
+         "|E210|", "VL_OUT_CRED_ST 1,00 (campo 06) não é"},
+        // A transport document's analytic record: an entry's credit.
+        {"E110 06 com o CT-e de entrada",
+         [](QStringList& l) {
+             Troca("|D001|1|", "|D001|0|")(l);
+             InsereDepois("|D001|0|",
+                          {"|D100|0|1|F1|57|00|1||789||05122026|05122026|0||50,00|0|1|50,00|50,00|6,00|0|||3550308|3304557|",
+                           "|D190|000|1352|12,00|50,00|50,00|6,00|0||"})(l);
+         },
+         "|E110|", "VL_TOT_CREDITOS 18,00 (campo 06) não é"},
         // E110 against its E111, by the code's fourth character.
         {"E110 04 sem o E111", Remove("|E111|SP000001|"), "|E110|",
          "VL_TOT_AJ_DEBITOS 3,00 (campo 04) não é a soma dos VL_AJ_APUR dos seus E111 de código com o quarto caractere 0 "
@@ -2095,4 +2148,83 @@ TEST_F(SpedEcfBanco, CamposCruzadosRecusadosPelaJanela)
     w.Command2->click();
     s.verify();
     EXPECT_EQ(conferencia::ConfereArquivo(conferencia::Tipo::IcmsIpiEcf, saida), QStringList());
+}
+
+// The inventory's registers by the guide, each fault planted alone in the correct December with
+// its inventory: no item under an inventory of value 0; the owner's indicator (0, 1, 2) and the
+// party it asks for; the item's unit its 0200's UNID_INV, the item declared; H020 only with
+// MOT_INV 02 to 05, H030 only and always with 06, one of each under an item; the inventory at the
+// period's end given by the second month after its day at the latest. Each is refused naming its
+// line; the shapes the guide admits pass.
+TEST(ConferenciaEcf, RegrasDoInventarioPlantadasUmaAUma)
+{
+    const QString a = "|H010|X1|UN|10,000|10,000000|100,00|0||||0,00|";
+    const QString b = "|H010|X1|UN|5,000|10,000000|50,00|0||||0,00|";
+    const QString h030 = "|H030|1,000000|10,000000|1,800000|0,000000|";
+    const struct {
+        const char* regra;
+        QStringList inventario;  // block H's lines after H001
+        QString marca;           // the start of the line named
+        const char* falta;       // "" when the month passes
+    } casos[] = {
+        {"no fim do período", {"|H005|31122026|150,00|01|", a, b}, "", ""},
+        {"de outubro em dezembro", {"|H005|31102026|150,00|01|", a, b}, "", ""},
+        {"de setembro em dezembro", {"|H005|30092026|150,00|01|", a, b}, "|H005|",
+         "DT_INV 30092026 de MOT_INV 01 num arquivo de 12/2026"},
+        {"sem estoque", {"|H005|31122026|0|01|"}, "", ""},
+        {"item num inventário de valor zero", {"|H005|31122026|0|01|", "|H010|X1|UN|0|0|0|0||||0|"}, "|H010|",
+         "item de um inventário de VL_INV 0"},
+        {"IND_PROP 3", {"|H005|31122026|100,00|01|", "|H010|X1|UN|10,000|10,000000|100,00|3||||0,00|"}, "|H010|",
+         "IND_PROP \"3\" fora da tabela do leiaute (0, 1, 2)"},
+        {"IND_PROP 1 sem participante", {"|H005|31122026|100,00|01|", "|H010|X1|UN|10,000|10,000000|100,00|1||||0,00|"},
+         "|H010|", "IND_PROP 1 sem o participante (COD_PART)"},
+        {"IND_PROP 2 do fornecedor", {"|H005|31122026|100,00|01|", "|H010|X1|UN|10,000|10,000000|100,00|2|F1|||0,00|"},
+         "", ""},
+        {"outra unidade", {"|H005|31122026|100,00|01|", "|H010|X1|CX|10,000|10,000000|100,00|0||||0,00|"}, "|H010|",
+         "UNID \"CX\" não é a UNID_INV \"UN\" do 0200 do item X1"},
+        {"H020 no fim do período", {"|H005|31122026|150,00|01|", a, "|H020|060|10,00|1,80|", b}, "|H020|",
+         "num inventário de MOT_INV 01"},
+        {"H020 na mudança de tributação", {"|H005|31122026|150,00|02|", a, "|H020|060|10,00|1,80|", b}, "", ""},
+        {"H020 por determinação do fisco", {"|H005|31122026|150,00|05|", a, "|H020|060|10,00|1,80|", b}, "", ""},
+        {"H030 na mudança de tributação", {"|H005|31122026|150,00|02|", a, h030, b}, "|H030|",
+         "num inventário de MOT_INV 02"},
+        {"ST com o H030 de cada item", {"|H005|31122026|150,00|06|", a, h030, b, h030}, "", ""},
+        {"ST sem o H030 do último item", {"|H005|31122026|150,00|06|", a, h030, b}, "|H010|X1|UN|5,000|",
+         "item sem o seu H030 num inventário de MOT_INV 06"},
+        {"ST sem o H030 do primeiro item", {"|H005|31122026|150,00|06|", a, b, h030}, "|H010|X1|UN|10,000|",
+         "item sem o seu H030 num inventário de MOT_INV 06"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.regra);
+        QStringList l = MesDezembro();
+        const int i = int(l.indexOf("|H001|1|"));
+        l[i] = "|H001|0|";
+        for (int k = 0; k < c.inventario.size(); ++k)
+            l.insert(i + 1 + k, c.inventario[k]);
+        const QStringList fechado = FechaLinhas(l);
+        const QStringList faltas =
+            conferencia::Confere(conferencia::Tipo::IcmsIpiEcf, text::EncodeCp1252(fechado.join("\r\n") + "\r\n"));
+        if (!*c.falta) {
+            EXPECT_EQ(faltas, QStringList());
+            continue;
+        }
+        const QString linha = QString("linha %1 %2: ").arg(LinhaDe(fechado, c.marca)).arg(c.marca.mid(1, 4));
+        EXPECT_TRUE(std::any_of(faltas.cbegin(), faltas.cend(),
+                                [&](const QString& f) { return f.startsWith(linha) && f.contains(Q(c.falta)); }))
+            << linha.toStdString() << c.falta << "\n" << faltas.join('\n').toStdString();
+    }
+    // The item declared in block 0; one H020 under its item.
+    for (const auto& [inventario, falta] :
+         {std::pair{QStringList{"|H005|31122026|100,00|01|", "|H010|ZZ|UN|10,000|10,000000|100,00|0||||0,00|"},
+                    Q("registro H010: COD_ITEM \"ZZ\" não declarado em nenhum registro 0200")},
+          std::pair{QStringList{"|H005|31122026|100,00|02|", a, "|H020|060|10,00|1,80|", "|H020|060|10,00|1,80|"},
+                    Q("registro H020: um segundo registro H020 sob o mesmo H010")}}) {
+        QStringList l = MesDezembro();
+        const int i = int(l.indexOf("|H001|1|"));
+        l[i] = "|H001|0|";
+        for (int k = 0; k < inventario.size(); ++k)
+            l.insert(i + 1 + k, inventario[k]);
+        const QStringList faltas = conferencia::Confere(conferencia::Tipo::IcmsIpiEcf, FechaMes(l));
+        EXPECT_TRUE(faltas.join('\n').contains(falta)) << faltas.join('\n').toStdString();
+    }
 }
