@@ -1767,6 +1767,9 @@ bool TotalizadorDeVenda(QStringView codigo)
 // summed from the documents are not settled here.
 bool DocumentoForaDaConta(QByteArrayView reg)
 {
+    // None is a printer's register (C4..), the lines a year of coupons has millions of.
+    if (reg.front() != 'D' && (reg.front() != 'C' || reg.at(1) == '4'))
+        return false;
     static constexpr std::string_view lista[] = {"C320", "C390", "C590", "C597", "C690", "C790", "C791",
                                                  "C850", "C857", "C890", "C897", "D300", "D390", "D410",
                                                  "D590", "D690", "D696", "D730", "D737", "D760"};
