@@ -2223,7 +2223,12 @@ void LinhasIcmsIpi::Cruzados::linha(QByteArrayView l, int numero)
     if (fimReg != 5)
         return;
     const QByteArrayView reg = l.sliced(1, 4);
-    // The name as text only for the lines read further: a year of coupons has millions of C470.
+    // A year of coupons has millions of C460, C470 and C425: under a reduction Z they sum into
+    // nothing and close nothing but a group that a well-ordered file has not open among them.
+    if (reg.front() == 'C' && reg.at(1) == '4' && !e110 && !e210 && k001 == 0 &&
+        (reg == "C460" || reg == "C470" || reg == "C425" || reg == "C465" || reg == "C410"))
+        return;
+    // The name as text only for the lines read further.
     const auto nome = [reg] { return QString::fromLatin1(reg); };
     // The groups a line out of their children closes.
     if (e110 && reg != "E111" && reg != "E112" && reg != "E113" && reg != "E115" && reg != "E116")
@@ -2614,7 +2619,8 @@ QStringList LinhasIcmsIpi::confere(QByteArrayView linha, int numero)
             fechados = fechaInventario();
     }
     cruzados_->linha(linha, numero);
-    fechados += std::exchange(cruzados_->faltas, {});
+    if (!cruzados_->faltas.isEmpty())
+        fechados += std::exchange(cruzados_->faltas, {});
     return fechados + confereLinha(linha, numero);
 }
 
