@@ -2106,8 +2106,9 @@ TEST(ConferenciaEcf, InventarioDeItensComH020)
 // Through the window: the printer program's December file, opened with "Abrir Arquivo" and
 // reworked with "Gerar Registros", is written and "Concluído!" when every computed field is its
 // sum; with E110's debits of 40,00 beside documents of 48,00, with a gross sale of 120,00 beside
-// totalizers of 100,00, with the card operations said and no 1600, or with an E200 of November,
-// it is refused naming the line and the rule, no file written, no "Concluído!".
+// totalizers of 100,00, with the card operations said and no 1600, with an E200 of November,
+// without the E116 of what the period owes, or with an E250 below what E210 owes, it is refused
+// naming the line and the rule, no file written, no "Concluído!".
 TEST_F(SpedEcfBanco, CamposCruzadosRecusadosPelaJanela)
 {
     ASSERT_TRUE(fs::CreateFolder(inst.dados() + "sped"));
@@ -2125,6 +2126,13 @@ TEST_F(SpedEcfBanco, CamposCruzadosRecusadosPelaJanela)
         {Remove("|1600|"), "|1010|", Q("IND_CART S sem nenhum registro 1600 no arquivo")},
         {Troca("|E200|RJ|01122026|31122026|", "|E200|RJ|01112026|30112026|"), "|E200|",
          Q("DT_INI 01112026 fora do período do 0000 (01122026 a 31122026)")},
+        {[](QStringList& l) {
+             Remove("|E116|000|")(l);
+             Remove("|E116|090|")(l);
+         },
+         "|E110|", Q("VL_ICMS_RECOLHER 26,00 mais DEB_ESP 0,70 sem nenhum E116")},
+        {Troca("|E250|001|7,00|", "|E250|001|6,99|"), "|E210|",
+         Q("VL_ICMS_RECOL_ST 7,00 mais DEB_ESP_ST 0,00 (7,00) não é a soma dos VL_OR dos seus 1 E250 (6,99)")},
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.falta.toStdString());
