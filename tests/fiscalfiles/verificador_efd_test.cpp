@@ -3,7 +3,9 @@
 #include "fiscalfiles/conferencia_arquivo.h"
 #include "fiscalfiles/verificador_efd.h"
 
+#include <QFile>
 #include <QHash>
+#include <QRegularExpression>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -1000,4 +1002,34 @@ TEST(VerificadorEfd, VersaoIcmsIpiPorData)
     EXPECT_TRUE(TemErro(Confere(BytesCrLf(arquivo("020", "122026", "12ABC34501DE35")),
                                                   verificaefd::Arquivo::BlocoK),
                         "CNPJ \"12ABC34501DE35\" com letras: o leiaute 020 só aceita o CNPJ numérico"));
+}
+
+// The table of the guide's rules beside the check names, for each rule it calls checked, tests
+// that exist among the fiscal files' tests: a renamed or removed test leaves no rule pointing at
+// nothing.
+TEST(VerificadorEfd, TabelaDeRegrasNomeiaTestesQueExistem)
+{
+    QFile tabela(QStringLiteral(NORDELIX_SOURCE_DIR "/src/fiscalfiles/regras_efd_icms_ipi_lista.md"));
+    ASSERT_TRUE(tabela.open(QIODevice::ReadOnly | QIODevice::Text));
+    QString testes;
+    for (const char* fonte : {"sped_ecf_test.cpp", "bloco_k_test.cpp", "verificador_efd_test.cpp"}) {
+        QFile f(QStringLiteral(NORDELIX_SOURCE_DIR "/tests/fiscalfiles/") + QLatin1String(fonte));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly | QIODevice::Text)) << fonte;
+        testes += QString::fromUtf8(f.readAll());
+    }
+    static const QRegularExpression nome(QStringLiteral("\\b([A-Z][a-z][A-Za-z]*)\\.([A-Z][A-Za-z_]+)\\b"));
+    int conferidas = 0;
+    for (const QString& linha : QString::fromUtf8(tabela.readAll()).split('\n')) {
+        const qsizetype conferida = linha.indexOf(QStringLiteral("· conferida"));
+        if (!linha.startsWith(QStringLiteral("- ")) || conferida < 0)
+            continue;
+        ++conferidas;
+        for (auto m = nome.globalMatch(linha, conferida); m.hasNext();) {
+            const auto t = m.next();
+            const QString teste = t.captured(1) + ", " + t.captured(2) + ")";
+            EXPECT_TRUE(testes.contains("TEST(" + teste) || testes.contains("TEST_F(" + teste))
+                << t.captured(0).toStdString() << " em: " << linha.toStdString();
+        }
+    }
+    EXPECT_GT(conferidas, 0);
 }
