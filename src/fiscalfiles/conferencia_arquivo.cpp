@@ -481,6 +481,18 @@ const RegrasEfd kIcmsIpiEcf = {
         {"C170", {2, "COD_ITEM"}, "0200"},
         {"C170", {5, "UNID"}, "0190"},
         {"H010", {1, "COD_ITEM"}, "0200"},
+        // The parties and items the inventory, the stock balances, the adjustments' documents and
+        // the card operations name.
+        {"H010", {7, "COD_PART"}, "0150"},
+        {"K200", {2, "COD_ITEM"}, "0200"},
+        {"K200", {5, "COD_PART"}, "0150"},
+        {"K280", {2, "COD_ITEM"}, "0200"},
+        {"K280", {6, "COD_PART"}, "0150"},
+        {"E113", {1, "COD_PART"}, "0150"},
+        {"E113", {7, "COD_ITEM"}, "0200"},
+        {"E240", {1, "COD_PART"}, "0150"},
+        {"E240", {7, "COD_ITEM"}, "0200"},
+        {"1600", {1, "COD_PART"}, "0150"},
     },
     {},
     {

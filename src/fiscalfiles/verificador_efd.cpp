@@ -232,6 +232,8 @@ const TabelaTamanhos& TamanhosIcmsIpi()
         {"C470", {{1, "COD_ITEM", 60}, {4, "UNID", 6}}},
         {"C490", {{7, "COD_OBS", 6}}},
         {"K200", {{2, "COD_ITEM", 60}, {4, "IND_EST", 1}, {5, "COD_PART", 60}}},
+        {"E113", {{1, "COD_PART", 60}, {2, "COD_MOD", 2}, {3, "SER", 4}, {7, "COD_ITEM", 60}}},
+        {"E240", {{1, "COD_PART", 60}, {2, "COD_MOD", 2}, {3, "SER", 4}, {7, "COD_ITEM", 60}}},
     };
     return t;
 }
@@ -1582,6 +1584,10 @@ const QHash<QString, RegistroEcf>& RegistrosEcf()
         {"E210", {"CVVVVVVVVVVVVV", "SSSSSSSSSSSSSS"}},
         {"E220", {"CCV", "SNS"}},
         {"E250", {"CVDCCCCCN", "SSSSNNNNS"}},
+        // The documents the adjustments name: COD_PART (required in E240 only), COD_MOD, SER, SUB,
+        // NUM_DOC, DT_DOC, COD_ITEM, VL_AJ_ITEM, CHV_DOCe.
+        {"E113", {"CCCNNDCVK", "NSNNSSNSN"}},
+        {"E240", {"CCCNNDCVK", "SSNNSSNSN"}},
         // Block K's layout and the stock balances, as the block K file's.
         {"K010", {"N", "S"}},
         {"K100", {"DD", "SS"}},
@@ -1603,7 +1609,8 @@ struct ContadorEcf {
 constexpr ContadorEcf kContadoresEcf[] = {
     {"C400", 4, "ECF_CX", 3, false},      {"C405", 2, "CRO", 3, true},      {"C405", 3, "CRZ", 6, true},
     {"C405", 4, "NUM_COO_FIN", 9, true}, {"C420", 3, "NR_TOT", 2, false}, {"C460", 3, "NUM_DOC", 9, true},
-    {"C465", 2, "NUM_CCF", 9, true},
+    {"C465", 2, "NUM_CCF", 9, true},      {"E113", 4, "SUB", 3, false},     {"E113", 5, "NUM_DOC", 9, true},
+    {"E240", 4, "SUB", 3, false},         {"E240", 5, "NUM_DOC", 9, true},
 };
 
 }  // namespace
@@ -1928,6 +1935,7 @@ struct LinhasIcmsIpi::Cruzados {
     void fechaE210();
     void fechaC405();
     void obrigacao(QByteArrayView l, int numero, const QString& reg, const QStringList& codigos, bool procNosDois);
+    void documentoDoAjuste(QByteArrayView l, int numero, const QString& reg);
     void termina();
 };
 
@@ -2046,6 +2054,37 @@ void LinhasIcmsIpi::Cruzados::obrigacao(QByteArrayView l, int numero, const QStr
         falta(numero, reg, QStringLiteral("IND_PROC ou PROC sem NUM_PROC") + guia);
     if (const QString ind = TextoGuia(l, 6); !ind.isEmpty() && !QStringList{"0", "1", "2", "9"}.contains(ind))
         falta(numero, reg, QStringLiteral("IND_PROC \"%1\" fora da tabela do leiaute (0, 1, 2, 9)").arg(ind) + guia);
+}
+
+// A document an adjustment names (E113 under E111, E240 under E220): COD_PART, COD_MOD, SER, SUB,
+// NUM_DOC, DT_DOC, COD_ITEM, VL_AJ_ITEM, CHV_DOCe (their forms, sizes and the number above zero
+// are RegistrosEcf's). E113's participant empty for the CF-e SAT, BP-e and NFC-e (59, 63, 65),
+// given for the others but the energy's (06, 66); an electronic document's key by its check
+// digit, of the model, series and number the line gives.
+void LinhasIcmsIpi::Cruzados::documentoDoAjuste(QByteArrayView l, int numero, const QString& reg)
+{
+    const QString guia = QStringLiteral(" (Guia Prático EFD ICMS/IPI, registro %1)").arg(reg);
+    const QString modelo = TextoGuia(l, 2), part = TextoGuia(l, 1), num = TextoGuia(l, 5);
+    const bool semParticipante = modelo == u"59" || modelo == u"63" || modelo == u"65";
+    if (reg == u"E113" && semParticipante && !part.isEmpty())
+        falta(numero, reg,
+              QStringLiteral("COD_PART \"%1\" num documento de modelo %2: o guia o pede vazio").arg(part, modelo) + guia);
+    else if (reg == u"E113" && !semParticipante && modelo != u"06" && modelo != u"66" && part.isEmpty())
+        falta(numero, reg, QStringLiteral("COD_PART vazio num documento de modelo %1: o guia o exige").arg(modelo) + guia);
+    const QString chave = TextoGuia(l, 9);
+    if (chave.isEmpty())
+        return;
+    if (!saida::ChaveDoModelo(chave, modelo))
+        falta(numero, reg,
+              QStringLiteral("CHV_DOCe \"%1\" não é uma chave do modelo %2 (dígito verificador ou modelo errado)")
+                      .arg(chave, modelo) +
+                  guia);
+    else if (chave.mid(25, 9).toLongLong() != num.toLongLong() ||
+             (!TextoGuia(l, 3).isEmpty() && chave.mid(22, 3).toInt() != TextoGuia(l, 3).toInt()))
+        falta(numero, reg,
+              QStringLiteral("CHV_DOCe \"%1\" de série %2 e número %3, não os da linha (SER %4, NUM_DOC %5)")
+                      .arg(chave, chave.mid(22, 3), chave.mid(25, 9), TextoGuia(l, 3), num) +
+                  guia);
 }
 
 void LinhasIcmsIpi::Cruzados::fechaE110()
@@ -2335,6 +2374,14 @@ void LinhasIcmsIpi::Cruzados::linha(QByteArrayView l, int numero)
             e110->legivel = e110->legivel && v.has_value();
             e110->e111[size_t(t4.unicode() - u'0')] += v.value_or(0);
         }
+    } else if (reg == "E113" || reg == "E240") {
+        documentoDoAjuste(l, numero, nome());
+    } else if (reg == "E112" || reg == "E230") {
+        if (const QString ind = TextoGuia(l, 3); !ind.isEmpty() && ind != u"0" && ind != u"1" && ind != u"2" && ind != u"9")
+            falta(numero, nome(),
+                  QStringLiteral("IND_PROC \"%1\" fora da tabela do leiaute (0, 1, 2, 9) (Guia Prático EFD ICMS/IPI, "
+                                 "registro %2)")
+                      .arg(ind, nome()));
     } else if (reg == "E116") {
         obrigacao(l, numero, nome(), {"000", "003", "004", "005", "006", "090"}, false);
         if (e110) {

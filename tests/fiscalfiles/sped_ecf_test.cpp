@@ -5,6 +5,7 @@
 #include "fiscalfiles/conferencia_arquivo.h"
 #include "fiscalfiles/frmgerasped.h"
 #include "fiscalfiles/sped_ecf.h"
+#include "invoice/chave_acesso.h"
 #include "platform/fs.h"
 #include "platform/listas.h"
 #include "platform/text.h"
@@ -1793,6 +1794,12 @@ TEST_F(SpedEcfBanco, RegrasGeraisDoGuiaRecusadasPelaJanela)
 
 namespace {
 
+// An NF-e of the customer's, series 1, number 456, with its check digit.
+const QString kChaveE113 = [] {
+    const QString corpo = "3526121144477700016155001000000456100000001";
+    return corpo + QString::number(saida::DigitoVerificadorChave(corpo));
+}();
+
 // The printer program's December 2026 (layout 020) with every ledger the guide computes from the
 // file's own registers, each field equal to its sum:
 // - the documents: an entry of the supplier (ICMS 18,00, an adjustment to credit of 1,00), an
@@ -1904,8 +1911,8 @@ TEST(ConferenciaEcf, CamposCruzadosDoGuiaPlantadosUmAUm)
     const struct {
         const char* regra;
         std::function<void(QStringList&)> planta;
-        QString marca;      // the start of the line named
-        const char* falta;  // "" when the month passes
+        QString marca;  // the start of the line named
+        QString falta;  // "" when the month passes
     } casos[] = {
         // E110 against the documents of its period.
         {"E110 02 de 40,00", Troca(e110, "|E110|40,00|2,00|3,00|1,00|18,00|1,00|2,00|0,50|5,00|19,50|1,50|18,00|0|0,70|"),
@@ -1982,6 +1989,28 @@ TEST(ConferenciaEcf, CamposCruzadosDoGuiaPlantadosUmAUm)
          "COD_AJ_APUR \"SP100001\" de terceiro caractere 1"},
         {"E111 de quarto caractere 6", Troca("|E111|SP000001|", "|E111|SP060001|"), "|E111|SP060001|",
          "COD_AJ_APUR \"SP060001\" de quarto caractere 6"},
+        // The documents the adjustments name (E113, E240) and the processes (E112).
+        {"E113 da NF-e pela chave", InsereDepois("|E111|SP000001|", {"|E113|F2|55|1||456|10122026||3,00|" + kChaveE113 + "|"}),
+         "", ""},
+        {"E113 de NF-e com a chave de outro número",
+         InsereDepois("|E111|SP000001|", {"|E113|F2|55|1||457|10122026||3,00|" + kChaveE113 + "|"}), "|E113|",
+         "CHV_DOCe \"" + kChaveE113 + "\" de série 001 e número 000000456, não os da linha (SER 1, NUM_DOC 457)"},
+        {"E113 de chave de dígito errado",
+         InsereDepois("|E111|SP000001|", {"|E113|F2|55|1||456|10122026||3,00|" + kChaveE113.left(43) +
+                                          QString::number((kChaveE113.right(1).toInt() + 1) % 10) + "|"}),
+         "|E113|", "não é uma chave do modelo 55 (dígito verificador ou modelo errado)"},
+        {"E113 de NFC-e com participante", InsereDepois("|E111|SP000001|", {"|E113|F2|65|1||123|10122026||3,00||"}),
+         "|E113|", "COD_PART \"F2\" num documento de modelo 65: o guia o pede vazio"},
+        {"E113 de nota sem participante", InsereDepois("|E111|SP000001|", {"|E113||01|1||123|10122026||3,00||"}), "|E113|",
+         "COD_PART vazio num documento de modelo 01: o guia o exige"},
+        {"E113 de NFC-e sem participante", InsereDepois("|E111|SP000001|", {"|E113||65|1||123|10122026||3,00||"}), "", ""},
+        {"E113 de número zero", InsereDepois("|E111|SP000001|", {"|E113|F2|01|1||0|10122026||3,00||"}), "|E113|",
+         "NUM_DOC \"0\": o Guia Prático EFD ICMS/IPI (registro E113) pede um valor maior que 0"},
+        {"E240 sem participante", InsereDepois("|E220|RJ120001|", {"|E240||01|1||123|10122026||1,00||"}), "|E240|",
+         "campo 02 obrigatório vazio"},
+        {"E112 IND_PROC 3", InsereDepois("|E111|SP000001|", {"|E112||P1|3|PROCESSO||"}), "|E112|",
+         "IND_PROC \"3\" fora da tabela do leiaute (0, 1, 2, 9)"},
+        {"E112 de processo da SEFAZ", InsereDepois("|E111|SP000001|", {"|E112||P1|0|PROCESSO||"}), "", ""},
         // E116 against what E110 owes.
         {"E116 um centavo abaixo", Troca("|E116|000|26,00|", "|E116|000|25,99|"), "|E110|",
          "VL_ICMS_RECOLHER 26,00 mais DEB_ESP 0,70 (26,70) não é a soma dos VL_OR dos seus 2 E116 (26,69)"},
@@ -2054,7 +2083,7 @@ TEST(ConferenciaEcf, CamposCruzadosDoGuiaPlantadosUmAUm)
         const QStringList fechado = FechaLinhas(l);
         const QStringList faltas =
             conferencia::Confere(conferencia::Tipo::IcmsIpiEcf, text::EncodeCp1252(fechado.join("\r\n") + "\r\n"));
-        if (!*c.falta) {
+        if (c.falta.isEmpty()) {
             EXPECT_EQ(faltas, QStringList());
             continue;
         }
@@ -2062,8 +2091,22 @@ TEST(ConferenciaEcf, CamposCruzadosDoGuiaPlantadosUmAUm)
         ASSERT_GT(n, 0) << c.marca.toStdString();
         const QString linha = QString("linha %1 %2: ").arg(n).arg(c.marca.mid(1, 4));
         EXPECT_TRUE(std::any_of(faltas.cbegin(), faltas.cend(),
-                                [&](const QString& f) { return f.startsWith(linha) && f.contains(Q(c.falta)); }))
-            << linha.toStdString() << c.falta << "\n" << faltas.join('\n').toStdString();
+                                [&](const QString& f) { return f.startsWith(linha) && f.contains(c.falta); }))
+            << linha.toStdString() << c.falta.toStdString() << "\n" << faltas.join('\n').toStdString();
+    }
+    // The parties and items block H, block K, the adjustments' documents and the card operations
+    // name are block 0's.
+    using Declarado = std::pair<std::function<void(QStringList&)>, QString>;
+    for (const auto& [planta, falta] :
+         {Declarado{Troca("|1600|F1|", "|1600|F9|"), Q("registro 1600: COD_PART \"F9\" não declarado em nenhum registro 0150")},
+          Declarado{blocoK({"|K010|2|", "|K100|01122026|31122026|", "|K200|31122026|ZZ|1,000|0||"}),
+                    Q("registro K200: COD_ITEM \"ZZ\" não declarado em nenhum registro 0200")},
+          Declarado{InsereDepois("|E111|SP000001|", {"|E113|F9|01|1||123|10122026||3,00||"}),
+                    Q("registro E113: COD_PART \"F9\" não declarado em nenhum registro 0150")}}) {
+        QStringList l = MesDezembro();
+        planta(l);
+        const QStringList faltas = conferencia::Confere(conferencia::Tipo::IcmsIpiEcf, FechaMes(l));
+        EXPECT_TRUE(faltas.join('\n').contains(falta)) << faltas.join('\n').toStdString();
     }
 }
 
