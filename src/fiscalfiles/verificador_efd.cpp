@@ -1828,6 +1828,11 @@ struct LinhasIcmsIpi::Cruzados {
 
     QString versao, uf;
     QDate ini, fim;
+    // 0000's IND_ATIV 0 (industrial or its equal), whose file carries the IPI ledger (E500); the
+    // file of block K alone, made to be imported into the whole one, carries no block E.
+    bool industrial = false;
+    bool e500 = false;
+    bool soBlocoK = false;
     // 0150's participants by code, each with its state (from its municipality); 0200's items by
     // code, each with its unit of the inventory (UNID_INV).
     QHash<QString, QString> ufDe;
@@ -2293,12 +2298,17 @@ void LinhasIcmsIpi::Cruzados::linha(QByteArrayView l, int numero)
 
     if (reg == "0000") {
         QStringList antes = std::move(faltas);
+        const bool bloco = soBlocoK;
         *this = Cruzados();
         faltas = std::move(antes);
+        soBlocoK = bloco;
         versao = TextoGuia(l, 1);
         ini = DiaGuia(l, 3);
         fim = DiaGuia(l, 4);
         uf = TextoGuia(l, 8);
+        industrial = TextoGuia(l, 14) == u"0";
+    } else if (reg == "E500") {
+        e500 = true;
     } else if (reg == "0150") {
         const QString mun = TextoGuia(l, 7);
         if (mun.size() == 7)
@@ -2539,6 +2549,11 @@ void LinhasIcmsIpi::Cruzados::termina()
         faltas << CobrePeriodo(ps, ini, fim, QStringLiteral("E200"),
                                QStringLiteral("registro E200, para cada UF (aqui %1)").arg(estado));
     faltas << CobrePeriodo(k100s, ini, fim, QStringLiteral("K100"), QStringLiteral("registro K100"));
+    // An industrial establishment's file has its IPI ledger (E001's rule).
+    if (industrial && !e500 && !soBlocoK)
+        falta(1, QStringLiteral("0000"),
+              QStringLiteral("IND_ATIV 0 (industrial ou equiparado) sem o E500: o Guia Prático EFD ICMS/IPI (registro "
+                             "E001) pede o período de apuração do IPI e os seus registros filhos"));
     // A state whose documents carry ST has its ledger (E200), as the guide's E200 asks.
     if (foraDaConta.isEmpty())
         for (const auto& [estado, onde] : ufsComSt)
@@ -2916,6 +2931,7 @@ QStringList ConfereBytes(const QByteArray& bytes, Arquivo tipo)
     // Block K's rules across its lines (K010 after a K001 with data, the registers its layout
     // admits, K100's periods, K280) are the ones the reworked file's block K goes through.
     LinhasIcmsIpi::Cruzados k;
+    k.soBlocoK = true;
     const QByteArrayView todo(bytes);
     int numero = 0;
     for (qsizetype de = 0; de < todo.size();) {

@@ -348,10 +348,11 @@ TEST_F(BlocoK, CamposObrigatoriosVaziosSaoRecusadosPeloRotulo)
     EXPECT_TRUE(text::ReadAllLines(arquivo()).value_or(QStringList()).contains("|K200|20032024|A1|0,00|0||"));
 }
 
-// "SPED - Somente Bloco K" for December 2026 (layout 020), as the clerk runs it: the file has data
-// and says its layout right after K001, the stock balances' (K010 of IND_TP_LEIAUTE 2), counted in
-// K990, and passes the check; the same file without its K010 is refused naming K001, and a K010 of
-// another layout than the registers present allow is refused naming the register.
+// "SPED - Somente Bloco K" for December 2026 (layout 020), as the clerk runs it for a manufacturer
+// (Tipo de Atividade 0): the file has data and says its layout right after K001, the stock
+// balances' (K010 of IND_TP_LEIAUTE 2), counted in K990, and passes the check (its block E is the
+// whole file's); the same file without its K010 is refused naming K001, and a K010 of another
+// layout than the registers present allow is refused naming the register.
 TEST_F(BlocoK, ArquivoComK010PassaESemEleERecusado)
 {
     produto("A1", 3);
@@ -359,6 +360,7 @@ TEST_F(BlocoK, ArquivoComK010PassaESemEleERecusado)
     relogio.Set(QDateTime(QDate(2027, 1, 5), QTime(9, 0)));
     frmSpedBlocoK w;
     w.Load();
+    w.cboTpAtiv->setCurrentIndex(0);
     w.txtDTi->setDate({2026, 12, 1});
     w.txtDTf->setDate({2026, 12, 31});
     s.expectMsg("Processado com sucesso!").queueInput("1").expectMsg(Q("Arquivo gravado em "));
@@ -367,6 +369,7 @@ TEST_F(BlocoK, ArquivoComK010PassaESemEleERecusado)
     const QString caminho = inst.dados() + "SPED/12345678000195_122026_K.txt";
     const QStringList linhas = text::ReadAllLines(caminho).value_or(QStringList());
     ASSERT_EQ(linhas.size(), 8);
+    EXPECT_TRUE(linhas.first().endsWith("|A|0|")) << linhas.first().toStdString();
     EXPECT_EQ(linhas.mid(1), (QStringList{"|0001|0|", "|K001|0|", "|K010|2|", "|K100|01122026|31122026|",
                                           "|K200|31122026|A1|3,00|0||", "|K200|31122026|C3|12,50|0||", "|K990|6|"}));
     EXPECT_EQ(conferencia::ConfereArquivo(conferencia::Tipo::BlocoK, caminho), QStringList());

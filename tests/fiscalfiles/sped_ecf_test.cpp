@@ -2053,6 +2053,8 @@ TEST(ConferenciaEcf, CamposCruzadosDoGuiaPlantadosUmAUm)
         {"E200 de metade do mês", Troca("|E200|RJ|01122026|31122026|", "|E200|RJ|01122026|15122026|"), "|E200|",
          "o último período termina em 15122026, antes de DT_FIN do 0000 (31122026)"},
         {"ST de RJ sem o seu E200", semSt, "|C190|010|6403|", "ICMS ST de RJ num documento e nenhum E200 de RJ"},
+        {"industrial sem o E500", Troca("|||A|1|", "|||A|0|"), "|0000|",
+         "IND_ATIV 0 (industrial ou equiparado) sem o E500"},
         {"E100 sem o último dia", Troca("|E100|01122026|31122026|", "|E100|01122026|30122026|"), "|E100|",
          "o último período termina em 30122026, antes de DT_FIN do 0000 (31122026)"},
         // Block 1, the reduction Z, block K.
