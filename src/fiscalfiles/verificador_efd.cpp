@@ -1747,17 +1747,46 @@ bool CfopRessarcimentoSt(QStringView cfop)
 
 // E110 field 02 sums the exits that bear ICMS (CFOP 5, 6 and 7, and 1605, the balance received
 // from another establishment); field 06 the entries (1, 2 and 3, and 5605, the balance sent).
-bool CfopDebito(QStringView cfop)
+bool CfopDebito(QByteArrayView cfop)
 {
-    if (cfop == u"5605")
+    if (cfop.isEmpty() || cfop == "5605")
         return false;
-    return cfop == u"1605" || cfop.startsWith(u'5') || cfop.startsWith(u'6') || cfop.startsWith(u'7');
+    return cfop == "1605" || cfop.front() == '5' || cfop.front() == '6' || cfop.front() == '7';
 }
-bool CfopCredito(QStringView cfop)
+bool CfopCredito(QByteArrayView cfop)
 {
-    if (cfop == u"1605")
+    if (cfop.isEmpty() || cfop == "1605")
         return false;
-    return cfop == u"5605" || cfop.startsWith(u'1') || cfop.startsWith(u'2') || cfop.startsWith(u'3');
+    return cfop == "5605" || cfop.front() == '1' || cfop.front() == '2' || cfop.front() == '3';
+}
+
+// An amount of the guide in cents, read in the line's bytes (digits, a decimal comma, two
+// decimals at most, no sign); nullopt for any other text. The analytic records run to hundreds
+// of thousands in a year's file.
+std::optional<qint64> CentavosBytes(QByteArrayView v)
+{
+    qint64 inteiro = 0;
+    qsizetype i = 0;
+    for (; i < v.size() && v[i] >= '0' && v[i] <= '9'; ++i) {
+        if (inteiro > std::numeric_limits<qint64>::max() / 1000)
+            return std::nullopt;
+        inteiro = inteiro * 10 + (v[i] - '0');
+    }
+    if (i == 0)
+        return std::nullopt;
+    qint64 centavos = 0;
+    if (i < v.size()) {
+        if (v[i] != ',' || i + 1 == v.size() || v.size() - i - 1 > 2)
+            return std::nullopt;
+        for (qsizetype k = i + 1; k < v.size(); ++k) {
+            if (v[k] < '0' || v[k] > '9')
+                return std::nullopt;
+            centavos = centavos * 10 + (v[k] - '0');
+        }
+        if (v.size() - i - 1 == 1)
+            centavos *= 10;
+    }
+    return inteiro * 100 + centavos;
 }
 
 // The reduction Z's partial totalizers that are no sale (table 4.4.6): non-fiscal operations,
@@ -1923,7 +1952,7 @@ struct LinhasIcmsIpi::Cruzados {
         const QByteArrayView v = CampoDaLinhaGuia(linha, i);
         if (v.isEmpty())
             return 0;
-        return CentavosGuia(QString::fromLatin1(v));
+        return CentavosBytes(v);
     }
     qint64 valorSomado(QByteArrayView linha, int i)
     {
@@ -1934,7 +1963,7 @@ struct LinhasIcmsIpi::Cruzados {
 
     void linha(QByteArrayView l, int numero);
     void abreDocumento(QByteArrayView l, int numero, int campoSit, int campoPart, int campoDia, int campoDiaAlt);
-    void analitico(QByteArrayView l, int numero, const QString& reg, bool comSt);
+    void analitico(QByteArrayView l, int numero, QByteArrayView reg, bool comSt);
     void ajusteDocumento(QByteArrayView l, int numero, const QString& reg);
     void fechaE110();
     void fechaE210();
@@ -1959,9 +1988,9 @@ void LinhasIcmsIpi::Cruzados::abreDocumento(QByteArrayView l, int numero, int ca
 
 // An analytic record (C190, C490, D190): CST_ICMS, CFOP, ALIQ_ICMS, VL_OPR, VL_BC_ICMS, VL_ICMS
 // and, in C190, VL_BC_ICMS_ST and VL_ICMS_ST.
-void LinhasIcmsIpi::Cruzados::analitico(QByteArrayView l, int numero, const QString& reg, bool comSt)
+void LinhasIcmsIpi::Cruzados::analitico(QByteArrayView l, int numero, QByteArrayView reg, bool comSt)
 {
-    const QString cfop = TextoGuia(l, 2);
+    const QByteArrayView cfop = CampoDaLinhaGuia(l, 2);
     const qint64 icms = valorSomado(l, 6);
     if (CfopDebito(cfop)) {
         if (extemporaneo)
@@ -1976,14 +2005,15 @@ void LinhasIcmsIpi::Cruzados::analitico(QByteArrayView l, int numero, const QStr
     const qint64 icmsSt = valorSomado(l, 8);
     if (icmsSt == 0)
         return;
-    ufsComSt.try_emplace(ufDoc, numero, reg);
-    if (CfopDevolucaoSt(cfop))
+    ufsComSt.try_emplace(ufDoc, numero, QString::fromLatin1(reg));
+    const QString cfopSt = QString::fromLatin1(cfop);
+    if (CfopDevolucaoSt(cfopSt))
         diaSt(ufDoc, false).devolucao += icmsSt;
-    else if (CfopRessarcimentoSt(cfop))
+    else if (CfopRessarcimentoSt(cfopSt))
         diaSt(ufDoc, false).ressarcimento += icmsSt;
-    else if (cfop.startsWith(u'1') || cfop.startsWith(u'2'))
+    else if (cfopSt.startsWith(u'1') || cfopSt.startsWith(u'2'))
         diaSt(ufDoc, false).outrosCreditos += icmsSt;
-    else if (cfop.startsWith(u'5') || cfop.startsWith(u'6')) {
+    else if (cfopSt.startsWith(u'5') || cfopSt.startsWith(u'6')) {
         if (extemporaneo)
             diaSt(ufDoc, true).debEsp += icmsSt;
         else
@@ -2320,9 +2350,9 @@ void LinhasIcmsIpi::Cruzados::linha(QByteArrayView l, int numero)
     } else if (reg == "D100") {
         abreDocumento(l, numero, 5, 3, 11, 10);
     } else if (reg == "C190") {
-        analitico(l, numero, nome(), true);
+        analitico(l, numero, reg, true);
     } else if (reg == "D190") {
-        analitico(l, numero, nome(), false);
+        analitico(l, numero, reg, false);
     } else if (reg == "C197" || reg == "D197") {
         ajusteDocumento(l, numero, nome());
     } else if (reg == "C400") {
@@ -2343,7 +2373,7 @@ void LinhasIcmsIpi::Cruzados::linha(QByteArrayView l, int numero)
             c405->soma += v.value_or(0);
         }
     } else if (reg == "C490") {
-        analitico(l, numero, nome(), false);
+        analitico(l, numero, reg, false);
     } else if (reg == "E100") {
         e100 = Periodo{DiaGuia(l, 1), DiaGuia(l, 2), numero};
         e100s.push_back(e100);
