@@ -19,7 +19,6 @@
 
 #include <memory>
 
-namespace fs { class FolderHold; }
 class ListaArquivos;
 class ListaDrives;
 class ListaPastas;
@@ -111,7 +110,7 @@ private:
     std::optional<QString> perguntaMes(const QString& padrao);
     void reimprimePeloMonitor(const histnfe::ArquivosNota& a, const QString& chave);
     // anexo: the hold of the command-file monitor's attachment folder (its channel only).
-    void enviaPacote(const QString& zip, std::unique_ptr<fs::FolderHold> anexo);
+    void enviaPacote(const QString& zip);
 
     db::DatabasePtr db_;
     histnfe::Filtro filtro_;
