@@ -20,9 +20,11 @@
 #include "support/dialog_script.h"
 #include "support/execucao_morta.h"
 #include "support/temp_install.h"
+#include "testpaths.h"
 
 #include <QDateEdit>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFrame>
 #include <QLabel>
@@ -779,6 +781,46 @@ TEST_F(EmailLivre, TheChannelOfAKilledCopyIsFree)
     w->Command2_Click();
     EXPECT_EQ(monitor->linhas(), passos("ana@x.com", "RELATORIO", {zip}));
     EXPECT_EQ(w->L_Msg->text(), "OK: E-MAIL ENVIADO COM SUCESSO");
+}
+
+// The door of the monitor's mail channel: a mail command is written by the two monitor e-mail
+// windows only, both of which take the channel, and nothing else puts a file into the monitor's
+// attachment folder (the openers hand their copies to the window, which makes them under the
+// channel). A road that went around it fails here.
+TEST(CanalEmailMonitor, OnlyTheMonitorsMailWindowsSpeakToItAndTakeTheChannel)
+{
+    const QString raiz = QStringLiteral(NORDELIX_SOURCE_DIR "/");
+    const QStringList janelas{"src/output/frmenviaemailacbr.cpp", "src/output/frmnfeenviamailacbr.cpp"};
+    static const QRegularExpression comando(QStringLiteral("\"\\s*(EMAIL\\.(?!ini\\b)|NFE\\.EnviarEmail)"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression copiaAoAnexo(
+        QStringLiteral("\\b(CopyFile|CopyFiles|MoveFile|RenameFile|WriteFileAtomic|WriteAllLines|Escreve)\\s*\\(.*"
+                       "(anexos/|CopiaEmail|PastaAnexos)"),
+        QRegularExpression::CaseInsensitiveOption);
+    QStringList fora;
+    int lidos = 0;
+    for (QDirIterator it(raiz + QStringLiteral("src"), {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files,
+                         QDirIterator::Subdirectories);
+         it.hasNext();) {
+        const QString caminho = it.next();
+        const QString relativo = caminho.mid(raiz.size());
+        QFile f(caminho);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << caminho.toStdString();
+        ++lidos;
+        const QString texto = QString::fromUtf8(f.readAll());
+        const bool janela = janelas.contains(relativo);
+        if (janela && !texto.contains(QStringLiteral("acbr::TomaCanalEmail(")))
+            fora << relativo + QStringLiteral(": escreve comandos de e-mail sem tomar o canal");
+        const QStringList linhas = texto.split(u'\n');
+        for (int i = 0; i < linhas.size(); ++i) {
+            if (!janela && comando.match(linhas[i]).hasMatch())
+                fora << relativo + u':' + QString::number(i + 1) + u' ' + linhas[i].trimmed();
+            if (!janela && copiaAoAnexo.match(linhas[i]).hasMatch())
+                fora << relativo + u':' + QString::number(i + 1) + u' ' + linhas[i].trimmed();
+        }
+    }
+    EXPECT_GT(lidos, 100);
+    EXPECT_TRUE(fora.isEmpty()) << fora.join(u'\n').toStdString();
 }
 
 TEST_F(EmailLivre, ARecipientOrPathThatWouldCloseItsArgumentIsRefused)
