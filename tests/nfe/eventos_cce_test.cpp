@@ -509,7 +509,7 @@ TEST(EventosCce, PrintFindsTheArchiveInEitherMonthAndFilesThePdfUnderTheLettersM
     // Through the command-file monitor: staged copies, made once the clerk sends, and the tag.
     Var.TipoEnvioEmail = "2";
     StandInComandos comandos(acbr::Pasta(), acbr::PastaPdf());
-    comandos.start(5);
+    comandos.start(0);  // on every pass of the loop, as the fast countdown ticks
     QStringList acbrAnexos;
     d.onModal<frmEnviaEmailACBR>([&](frmEnviaEmailACBR& w) {
         acbrAnexos = itens(w.List1);
