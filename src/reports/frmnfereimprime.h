@@ -109,7 +109,7 @@ private:
     // user has been told). padrao: the answer offered.
     std::optional<QString> perguntaMes(const QString& padrao);
     void reimprimePeloMonitor(const histnfe::ArquivosNota& a, const QString& chave);
-    // anexo: the hold of the command-file monitor's attachment folder (its channel only).
+    // The packed month to the e-mail window of the workstation's channel.
     void enviaPacote(const QString& zip);
 
     db::DatabasePtr db_;
