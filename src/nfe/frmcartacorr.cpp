@@ -724,24 +724,20 @@ void frmcartacorr::Command4_Click()
     const QString pdf = nfe::cce::PdfEvento(mesCarta, chave, nSeq);
 
     if (Var.TipoEnvioEmail == QLatin1String("2")) {
-        const QString anexos = acbr::Pasta() + "anexos/";
-        if (!fs::CreateFolder(anexos, true)) {
-            dlg::MsgBox(QStringLiteral("Erro! Não foi possível criar a pasta ") + anexos, dlg::vbExclamation, kAtencao);
-            return;
-        }
-        if (fs::FileExists(pdf)) {
-            if (!fs::CopyFile(nfe::cce::ProcuraEvento(mesCarta, chave, nSeq, emissaoNota()), nfe::cce::CopiaEmailXml(numero)) ||
-                !fs::CopyFile(pdf, nfe::cce::CopiaEmailPdf(numero))) {
-                dlg::MsgBox(QStringLiteral("Erro! Não foi possível copiar a carta de correção para ") + anexos,
-                            dlg::vbExclamation, kAtencao);
-                return;
-            }
-        }
         Var.DocValido = QStringLiteral("CCE_") + numero;
         frmEnviaEmailACBR w;
         w.Load();
-        w.List1->addItem(nfe::cce::CopiaEmailXml(numero));
-        w.List1->addItem(nfe::cce::CopiaEmailPdf(numero));
+        // The copies are made by "Enviar", once the mail has the monitor's channel.
+        if (fs::FileExists(pdf)) {
+            const QString falha =
+                QStringLiteral("Erro! Não foi possível copiar a carta de correção para ") + acbr::Pasta() + "anexos/";
+            w.AnexaCopia(nfe::cce::ProcuraEvento(mesCarta, chave, nSeq, emissaoNota()), nfe::cce::CopiaEmailXml(numero),
+                         falha);
+            w.AnexaCopia(pdf, nfe::cce::CopiaEmailPdf(numero), falha);
+        } else {
+            w.List1->addItem(nfe::cce::CopiaEmailXml(numero));
+            w.List1->addItem(nfe::cce::CopiaEmailPdf(numero));
+        }
         dlg::ShowModal(&w);
         return;
     }

@@ -6,9 +6,12 @@
 #include "output/monitor_acbr.h"
 #include "platform/dialogs.h"
 #include "platform/fs.h"
+#include "shell/modaddzip.h"
 #include "shell/variaveis.h"
 
 #include <QApplication>
+#include <QFileInfo>
+#include <QScopeGuard>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -113,7 +116,6 @@ bool frmEnviaEmailACBR::esperaResposta(QStringList* linhas)
     }
     fs::DeleteFile(saida);
     *linhas = *lidas;
-    envioSemResposta_ = false;
     return true;
 }
 
@@ -137,8 +139,6 @@ bool frmEnviaEmailACBR::passo(const QString& comando, const QString& status)
         falha("75 Não foi possível mover " + origem + " para " + destino);
         return false;
     }
-    if (comando == QLatin1String("EMAIL.Enviar"))
-        envioSemResposta_ = true;
     QStringList linhas;
     if (!esperaResposta(&linhas))
         return false;
@@ -149,10 +149,30 @@ bool frmEnviaEmailACBR::passo(const QString& comando, const QString& status)
     return email::RespostaMonitorOk(linhas);
 }
 
+void frmEnviaEmailACBR::AnexaCopia(const QString& origem, const QString& anexo, const QString& falha)
+{
+    List1->addItem(anexo);
+    copias_.append({origem, anexo, falha});
+}
+
+bool frmEnviaEmailACBR::copiaAnexos()
+{
+    if (copias_.isEmpty())
+        return true;
+    // A month's archive is tens of megabytes: the line goes on while it is copied.
+    const modaddzip::Reunindo copiando(L_Msg, QStringLiteral("Aguarde...copiando os anexos..."));
+    for (const Copia& c : copias_) {
+        if (!fs::CreateFolder(fs::Folder(QFileInfo(c.anexo).path()), true) || !fs::CopyFile(c.origem, c.anexo, true)) {
+            paraDeEsperar();
+            falha(c.falha);
+            return false;
+        }
+    }
+    return true;
+}
+
 void frmEnviaEmailACBR::Command2_Click()
 {
-    if (fs::FileExists(acbr::Saida()))
-        fs::DeleteFile(acbr::Saida());
     L_Msg->setText(QStringLiteral("AGUARDE... ENVIANDO..."));
     L_Msg->setVisible(true);
     Command2->setEnabled(false);
@@ -179,6 +199,21 @@ void frmEnviaEmailACBR::Command2_Click()
     auto entre = [&q](const QString& v) { return q + v + q; };
     const QString assunto = acbr::TextoLivre(email::AssuntoMonitor(TipoEmail, Var.CnpjEmitente));
     const QString corpo = acbr::TextoLivre(email::CorpoMonitor(Var.CnpjEmitente, email::TituloPrincipal()));
+
+    // From here to the answer of the last send the channel is this window's: no other mail's
+    // step falls between these, and no other mail's copy replaces an attachment of this one.
+    canal_ = acbr::TomaCanalEmail(L_Msg);
+    if (!canal_) {
+        paraDeEsperar();
+        return;
+    }
+    const auto solta = qScopeGuard([this] { canal_.reset(); });
+    if (!copiaAnexos())
+        return;
+    L_Msg->setText(QStringLiteral("AGUARDE... ENVIANDO..."));
+    // An answer left from before; under the channel, never another mail's.
+    if (fs::FileExists(acbr::Saida()))
+        fs::DeleteFile(acbr::Saida());
 
     // A command left by an earlier operation: the monitor takes it and answers it first, so
     // that its answer is not read as the answer to this e-mail's first step.

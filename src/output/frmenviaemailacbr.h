@@ -4,8 +4,10 @@
 // opener adds the files to List1 and shows the window; the user types the recipients.
 #pragma once
 
+#include "output/monitor_acbr.h"
 #include "platform/forms.h"
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -40,9 +42,11 @@ public:
 
     void Command2_Click();
     void Command1_Click();
-    // Whether the monitor took this window's "EMAIL.Enviar" and its answer was not read (the
-    // clerk stopped waiting): the monitor may still read the attachments.
-    bool EnvioSemResposta() const { return envioSemResposta_; }
+    // Lists anexo, a file of the monitor's attachment folder, that "Enviar" fills with a copy
+    // of origem once the mail has the monitor's channel: another mail's file of the same name
+    // is not replaced while the monitor may still read it. falha is what the clerk is told
+    // when the copy cannot be made (the send then ends).
+    void AnexaCopia(const QString& origem, const QString& anexo, const QString& falha);
 
 protected:
     void Form_Load() override;
@@ -56,6 +60,14 @@ private:
     bool esperaResposta(QStringList* linhas);
     void paraDeEsperar();
     void falha(const QString& descricao);
+    // The copies AnexaCopia asked for, made under the channel; false (the clerk told) when one
+    // could not be made.
+    bool copiaAnexos();
 
-    bool envioSemResposta_ = false;
+    struct Copia {
+        QString origem, anexo, falha;
+    };
+    QList<Copia> copias_;
+    // The monitor's mail channel, held from the first step to the answer of the last send.
+    acbr::CanalEmail canal_;
 };

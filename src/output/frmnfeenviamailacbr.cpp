@@ -65,12 +65,24 @@ void frmNfeEnviaMailAcbr::Form_Load()
 
 void frmNfeEnviaMailAcbr::Command2_Click()
 {
-    fs::DeleteFile(acbr::SaidaNfe());
     L_Msg->setText(QStringLiteral("AGUARDE... ENVIANDO..."));
     L_Msg->setVisible(true);
     Command2->setEnabled(false);
     const QString dest = txtwDest->text();
     const QStringList destinatarios = dest.isEmpty() ? QStringList() : dest.split(u';');
+    // Each command is a whole mail to the monitor, which keeps one open at a time: the channel
+    // is this window's from the first command to the answer of the last.
+    acbr::CanalEmail canal;
+    if (!destinatarios.isEmpty() && List1->count() > 0) {
+        if (!(canal = acbr::TomaCanalEmail(L_Msg))) {
+            L_Msg->setVisible(false);
+            Command2->setEnabled(true);
+            return;
+        }
+        L_Msg->setText(QStringLiteral("AGUARDE... ENVIANDO..."));
+        // An answer left from before; under the channel, never another mail's.
+        fs::DeleteFile(acbr::SaidaNfe());
+    }
     for (const QString& para : destinatarios) {
         for (int i = 0; i < List1->count(); ++i) {
             L_Msg->setText(QStringLiteral("AGUARDE... ENVIANDO..."));

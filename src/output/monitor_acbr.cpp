@@ -1,8 +1,10 @@
 #include "output/monitor_acbr.h"
 
 #include "platform/clock.h"
+#include "platform/dialogs.h"
 #include "platform/fs.h"
 #include "platform/text.h"
+#include "platform/trava_pasta.h"
 #include "shell/variaveis.h"
 
 #include <QCoreApplication>
@@ -21,6 +23,42 @@ QString Entrada() { return fs::Resolve(Pasta() + "ent.txt"); }
 QString Saida() { return fs::Resolve(Pasta() + "sai.txt"); }
 QString EntradaNfe() { return fs::Resolve(Pasta() + "EntNfe.TXT"); }
 QString SaidaNfe() { return fs::Resolve(Pasta() + "SaiNfe.txt"); }
+
+CanalEmail TentaCanalEmail(bool* emUso)
+{
+    // The monitor's folder itself is held: it is there wherever the monitor is, and a hold of
+    // it leaves no file of its own that the monitor could take for a command.
+    auto hold = std::make_unique<fs::FolderHold>(Pasta());
+    if (emUso)
+        *emUso = hold->state() == fs::FolderHold::State::InUse;
+    if (hold->state() != fs::FolderHold::State::Held)
+        return nullptr;
+    return hold;
+}
+
+CanalEmail TomaCanalEmail(QLabel* label)
+{
+    // Long enough for another mail's last steps and answer; a mail further from its end is
+    // the clerk's to wait for.
+    constexpr int kMomento = 10;
+    bool emUso = false;
+    CanalEmail canal = TentaCanalEmail(&emUso);
+    if (!canal && emUso) {
+        Espera([&] { return (canal = TentaCanalEmail(&emUso)) != nullptr || !emUso; }, nullptr, label,
+               [](int n) { return "Aguardando outro e-mail pelo monitor... " + QString::number(n) + " Segundo(s)"; },
+               kMomento, kMomento);
+    }
+    if (canal)
+        return canal;
+    if (emUso)
+        dlg::MsgBox(QStringLiteral("Outro e-mail está sendo enviado pelo monitor nesta pasta do sistema. Aguarde o "
+                                   "envio terminar e tente novamente."),
+                    dlg::vbExclamation, QStringLiteral("Atenção"));
+    else
+        dlg::MsgBox(QStringLiteral("Erro! Não foi possível usar a pasta do monitor ") + Pasta(), dlg::vbExclamation,
+                    QStringLiteral("Atenção"));
+    return nullptr;
+}
 
 bool ArgumentoSeguro(const QString& valor, bool entreAspas)
 {

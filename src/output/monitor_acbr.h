@@ -4,9 +4,11 @@
 #pragma once
 
 #include "platform/countdown.h"
+#include "platform/trava_pasta.h"
 
 #include <QString>
 #include <QStringList>
+#include <memory>
 #include <optional>
 
 class QLabel;
@@ -40,6 +42,18 @@ std::optional<QString> ArgumentoSemAspas(const QString& valor);
 bool GravaComando(const QString& arquivo, const QString& linha, QString* erro = nullptr);
 // The answer file's lines, trimmed or not; nullopt when it cannot be read.
 std::optional<QStringList> LeResposta(const QString& arquivo);
+
+// The monitor keeps one mail open at a time, whichever command file hands it over (the steps of
+// the free e-mail, the NF-e e-mail's one command). A mail therefore holds the channel from its
+// first step, and the copy of its attachments, until the monitor has answered its send, against
+// every other window and every copy of the program on this monitor's folder (the clerks of one
+// remote-desktop server). The hold ends with the object, or with the process however it ends.
+using CanalEmail = std::unique_ptr<fs::FolderHold>;
+// The channel taken at once; nullptr when another mail has it (emUso) or it cannot be held.
+CanalEmail TentaCanalEmail(bool* emUso = nullptr);
+// The channel, waiting a moment (the count shown in label) while another mail has it; nullptr
+// when it stays another's or cannot be held, the clerk told why.
+CanalEmail TomaCanalEmail(QLabel* label);
 
 // A PDF the monitor writes in place counts once it ends with "%%EOF".
 bool PdfCompleto(const QString& caminho);

@@ -19,7 +19,6 @@
 
 #include <memory>
 
-namespace fs { class FolderHold; }
 class ListaArquivos;
 class ListaDrives;
 class ListaPastas;
@@ -110,8 +109,8 @@ private:
     // user has been told). padrao: the answer offered.
     std::optional<QString> perguntaMes(const QString& padrao);
     void reimprimePeloMonitor(const histnfe::ArquivosNota& a, const QString& chave);
-    // anexo: the hold of the command-file monitor's attachment folder (its channel only).
-    void enviaPacote(const QString& zip, std::unique_ptr<fs::FolderHold> anexo);
+    // The packed month to the e-mail window of the workstation's channel.
+    void enviaPacote(const QString& zip);
 
     db::DatabasePtr db_;
     histnfe::Filtro filtro_;

@@ -14,7 +14,6 @@
 #include "platform/dialogs.h"
 #include "platform/fs.h"
 #include "platform/listas.h"
-#include "platform/trava_pasta.h"
 #include "platform/vb.h"
 #include "registers/gradeproduto.h"
 #include "shell/modaddzip.h"
@@ -54,37 +53,6 @@ std::optional<QList<pacote::Autorizado>> autorizadasDoMes(const db::DatabasePtr&
 
 // The command-file monitor's attachment folder, and the package's attachment in it.
 QString PastaAnexos() { return acbr::Pasta() + QStringLiteral("anexos/"); }
-
-// The hold of the attachment folder kept past the e-mail window whose send the monitor had not
-// answered when the clerk stopped waiting: the monitor may still read the file. It ends with
-// this copy's next package, or with the program.
-std::unique_ptr<fs::FolderHold>& AnexoAindaLido()
-{
-    static std::unique_ptr<fs::FolderHold> hold;
-    return hold;
-}
-
-// The monitor reads the attachment only once the clerk presses "Enviar": from the click to the
-// monitor's answer to the send, the one name it is given there is this copy's. Another copy of
-// the program on the program folder is told, and mails once this one is done. nullptr when the
-// folder is another's or cannot be held (the clerk told).
-std::unique_ptr<fs::FolderHold> TomaAnexo()
-{
-    AnexoAindaLido().reset();
-    const QString anexos = PastaAnexos();
-    auto hold = fs::CreateFolder(anexos, true) ? std::make_unique<fs::FolderHold>(anexos) : nullptr;
-    if (hold && hold->state() == fs::FolderHold::State::Held)
-        return hold;
-    if (hold && hold->state() == fs::FolderHold::State::InUse)
-        dlg::MsgBox(QStringLiteral("Outro e-mail com a movimentação do mês está sendo preparado pelo monitor nesta "
-                                   "pasta do sistema (anexo nfe.zip em uso). Aguarde o envio terminar e tente "
-                                   "novamente."),
-                    dlg::vbExclamation, dlg::kAtencao);
-    else
-        dlg::MsgBox(QStringLiteral("Erro! Não foi possível usar a pasta de anexos ") + anexos, dlg::vbExclamation,
-                    dlg::kAtencao);
-    return nullptr;
-}
 
 // The files that could not be copied, for the message that reports them.
 QString listaFalhas(const QStringList& falhas)
@@ -259,9 +227,6 @@ void frmnfereimprime::Command9_Click()
         Var.MesAnoEnvioXml.clear();
         padrao = histnfe::MesAnterior(clk::Date());
     }
-    std::unique_ptr<fs::FolderHold> anexo;
-    if (Var.TipoEnvioEmail == QLatin1String("2") && !(anexo = TomaAnexo()))
-        return;
     const auto mes = perguntaMes(padrao);
     if (!mes)
         return;
@@ -325,35 +290,21 @@ void frmnfereimprime::Command9_Click()
     fim();
     if (!zip.Concluido())
         return;  // the zip window has said why
-    enviaPacote(zip.Arquivo(), std::move(anexo));
+    enviaPacote(zip.Arquivo());
 }
 
-void frmnfereimprime::enviaPacote(const QString& zip, std::unique_ptr<fs::FolderHold> anexo)
+void frmnfereimprime::enviaPacote(const QString& zip)
 {
     const QString pasta = fs::Folder(QFileInfo(zip).path());
     if (Var.TipoEnvioEmail == QLatin1String("2")) {
-        const QString anexos = PastaAnexos();
-        const QString caminho = anexos + QStringLiteral("nfe.zip");
-        bool copiado = false;
-        {
-            // A month's archive is tens of megabytes: the line goes on while it is copied.
-            const modaddzip::Reunindo copiando(lblmsg, QStringLiteral("Aguarde...copiando o arquivo compactado..."));
-            copiado = fs::CreateFolder(anexos, true) && fs::CopyFile(zip, caminho, true);
-        }
-        lblmsg->setVisible(false);
-        if (!copiado) {
-            dlg::MsgBox(QStringLiteral("Erro! Não foi possível copiar o arquivo compactado para ") + anexos,
-                        dlg::vbExclamation, dlg::kAtencao);
-            return;
-        }
-        // The e-mail window takes the kind of mail when it loads.
+        // The e-mail window takes the kind of mail when it loads; the archive goes into the
+        // monitor's attachment folder only once "Enviar" has the monitor's mail channel.
         Var.DocValido = MesAnoPacote;
         frmEnviaEmailACBR w;
         w.Load();
-        w.List1->addItem(fs::Resolve(caminho));
+        w.AnexaCopia(zip, fs::Resolve(PastaAnexos() + QStringLiteral("nfe.zip")),
+                     QStringLiteral("Erro! Não foi possível copiar o arquivo compactado para ") + PastaAnexos());
         dlg::ShowModal(&w);
-        if (w.EnvioSemResposta())
-            AnexoAindaLido() = std::move(anexo);
         return;
     }
     // The accountant's address is typed there: the last customer's is not offered.

@@ -13,6 +13,7 @@
 #include "output/frmenviaemailacbr.h"
 #include "output/monitor_acbr.h"
 #include "registers/gradeproduto.h"
+#include "standin_comandos.h"
 #include "support/resposta_assentada.h"
 
 #include <QLineEdit>
@@ -505,12 +506,17 @@ TEST(EventosCce, PrintFindsTheArchiveInEitherMonthAndFilesThePdfUnderTheLettersM
     j.w.Command4_Click();
     EXPECT_EQ(anexos, (QStringList{a.pastas.autorizados + "042024/" + kChave + "_01-procEventoNfe.xml", pdf}));
 
-    // Through the command-file monitor: staged copies and the tag.
+    // Through the command-file monitor: staged copies, made once the clerk sends, and the tag.
     Var.TipoEnvioEmail = "2";
+    StandInComandos comandos(acbr::Pasta(), acbr::PastaPdf());
+    comandos.start(0);  // on every pass of the loop, as the fast countdown ticks
     QStringList acbrAnexos;
     d.onModal<frmEnviaEmailACBR>([&](frmEnviaEmailACBR& w) {
         acbrAnexos = itens(w.List1);
         EXPECT_EQ(w.TipoEmail, "CCE_123");
+        EXPECT_FALSE(fs::FileExists(nfe::cce::CopiaEmailPdf("123")));
+        w.txtwDest->setText("cliente@x.com.br");
+        w.Command2_Click();
         return 0;
     });
     ASSERT_TRUE(fs::CopyFile(a.pastas.autorizados + "042024/" + kChave + "_01-procEventoNfe.xml",
@@ -520,6 +526,8 @@ TEST(EventosCce, PrintFindsTheArchiveInEitherMonthAndFilesThePdfUnderTheLettersM
     j.w.Command4_Click();
     EXPECT_EQ(acbrAnexos, (QStringList{nfe::cce::CopiaEmailXml("123"), nfe::cce::CopiaEmailPdf("123")}));
     EXPECT_EQ(le(nfe::cce::CopiaEmailPdf("123")), "%PDF-1.4\n%%EOF\n");
+    ASSERT_EQ(comandos.emails().size(), 1u);
+    EXPECT_EQ(comandos.emails()[0].anexos, (QStringList{nfe::cce::CopiaEmailXml("123"), nfe::cce::CopiaEmailPdf("123")}));
     EXPECT_EQ(Var.DocValido.toString(), "CCE_123");
 }
 

@@ -18,10 +18,13 @@
 #include "shell/janelas.h"
 #include "standin_comandos.h"
 #include "support/dialog_script.h"
+#include "support/execucao_morta.h"
 #include "support/temp_install.h"
+#include "testpaths.h"
 
 #include <QDateEdit>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFrame>
 #include <QLabel>
@@ -670,6 +673,154 @@ TEST_F(EmailLivre, AMonitorThatNeverTakesTheLeftoverCommandStopsTheSendOnNo)
     EXPECT_EQ(text::ReadAllLines(acbr::Entrada()).value_or(QStringList()), QStringList{"EMAIL.Novo"});
     EXPECT_TRUE(w->L_Msg->isHidden());
     EXPECT_TRUE(w->Command2->isEnabled());
+}
+
+// The monitor keeps one mail open at a time, whichever command file hands it over: the NF-e
+// e-mail's one command (the DANFE's "ENVIAR EMAIL" and the customer's e-mail open its window)
+// never falls between the steps of a free e-mail, nor a free e-mail's steps between NF-e mails.
+// While one holds the monitor's mail channel the other's "Enviar" is told, after a moment of
+// waiting, and writes nothing (nor removes an answer); once the first is answered it goes whole.
+TEST_F(EmailLivre, AnNfeEmailAndTheStepsOfAnotherMailNeverMix)
+{
+    monitor->start(0);
+    relogio.SetFastTimers(true);  // the moment of waiting for the channel passes at once
+    const QString emUso = "Outro e-mail está sendo enviado pelo monitor nesta pasta do sistema";
+    const QDate d(2024, 3, 5);
+    const QString x1 = xml(nota(1, d), d);
+    const QString nfeMail = "NFE.EnviarEmail(cliente@y.com," + x1 + ",1,Nota Fiscal Eletronica)";
+    auto livre = janela("PDF", {zip});
+    livre->txtwDest->setText("ana@x.com");
+    frmNfeEnviaMailAcbr nfe;
+    nfe.Load();
+    nfe.List1->addItem(x1);
+    nfe.txtwDest->setText("cliente@y.com");
+    DialogScript dialogs;
+    // Each moment of one mail at which the other one's clerk presses "Enviar".
+    QStringList momentos{"EMAIL.Novo", "EMAIL.AdicionaAnexo", "EMAIL.Enviar", "NFE.EnviarEmail"};
+    QStringList recusados;
+    QObject vigia;
+    QObject::connect(monitor.get(), &StandInComandos::comandoTomado, &vigia, [&](const StandInComandos::Comando& c) {
+        if (!momentos.removeOne(c.nome))
+            return;
+        dialogs.expectMsg(emUso, dlg::vbOK);
+        if (c.nome.startsWith("EMAIL.")) {
+            nfe.Command2_Click();
+            recusados << QString::number(nfe.L_Msg->isHidden() && nfe.Command2->isEnabled());
+        } else {
+            livre->Command2_Click();
+            recusados << QString::number(livre->L_Msg->isHidden() && livre->Command2->isEnabled());
+        }
+        EXPECT_FALSE(fs::FileExists(acbr::Entrada()));
+        EXPECT_FALSE(fs::FileExists(acbr::EntradaNfe()));
+    });
+    livre->Command2_Click();
+    EXPECT_EQ(livre->L_Msg->text(), "OK: E-MAIL ENVIADO COM SUCESSO");
+    nfe.Command2_Click();
+    EXPECT_EQ(nfe.L_Msg->text(), "OK: EMAIL ENVIADO COM SUCESSO");
+    dialogs.verify();
+    EXPECT_EQ(recusados, QStringList({"1", "1", "1", "1"}));
+    EXPECT_TRUE(momentos.isEmpty());
+    EXPECT_EQ(monitor->linhas(), passos("ana@x.com", "RELATORIO", {zip}) + QStringList{nfeMail});
+    ASSERT_EQ(monitor->emails().size(), 2u);
+    EXPECT_EQ(monitor->emails()[0].para, QStringList{"ana@x.com"});
+    EXPECT_EQ(monitor->emails()[0].anexos, QStringList{zip});
+    EXPECT_EQ(monitor->emails()[1].para, QStringList{"cliente@y.com"});
+    EXPECT_EQ(monitor->emails()[1].anexos, QStringList{x1});
+
+    // The free e-mail refused at the NF-e mail's command goes whole once the clerk sends again.
+    livre = janela("PDF", {zip});
+    livre->txtwDest->setText("ana@x.com");
+    livre->Command2_Click();
+    EXPECT_EQ(monitor->emails().size(), 3u);
+    EXPECT_NE(acbr::TentaCanalEmail(), nullptr);
+}
+
+// A send the monitor takes and never answers keeps the channel while the clerk waits, and ends
+// it at the wait's limit, when the clerk stops waiting: the next mail is not kept out by it.
+TEST_F(EmailLivre, ASendNeverAnsweredEndsTheHoldWhenTheClerkStopsWaiting)
+{
+    monitor->start(0);
+    relogio.SetFastTimers(true);
+    bool mudaNoEnvio = true;
+    QObject vigia;
+    QObject::connect(monitor.get(), &StandInComandos::comandoTomado, &vigia, [&](const StandInComandos::Comando& c) {
+        if (c.nome == "EMAIL.Enviar" && mudaNoEnvio)
+            monitor->setMudo(true);
+    });
+    const QString pergunta = "Tempo esgotado! Deseja Aguardar mais 60 segundos?";
+    std::vector<bool> livreNaPergunta;
+    DialogScript dialogs;
+    dialogs.expectMsg(pergunta, dlg::vbYes, [&] { livreNaPergunta.push_back(acbr::TentaCanalEmail() != nullptr); })
+        .expectMsg(pergunta, dlg::vbNo, [&] { livreNaPergunta.push_back(acbr::TentaCanalEmail() != nullptr); });
+    auto w = janela("PDF", {zip});
+    w->txtwDest->setText("ana@x.com");
+    w->Command2_Click();
+    dialogs.verify();
+    EXPECT_EQ(livreNaPergunta, std::vector<bool>({false, false}));
+    EXPECT_NE(acbr::TentaCanalEmail(), nullptr);
+    // The monitor comes back; the next mail is its own.
+    monitor->setMudo(false);
+    mudaNoEnvio = false;
+    monitor->Limpa();
+    auto outra = janela("PDF", {txt});
+    outra->txtwDest->setText("bob@y.com");
+    outra->Command2_Click();
+    EXPECT_EQ(monitor->linhas(), passos("bob@y.com", "RELATORIO", {txt}));
+    EXPECT_EQ(outra->L_Msg->text(), "OK: E-MAIL ENVIADO COM SUCESSO");
+}
+
+// A copy of the program killed while its mail holds the channel leaves it free.
+TEST_F(EmailLivre, TheChannelOfAKilledCopyIsFree)
+{
+    // The hold is left to the process's end: the kill, no destructor.
+    const auto tomou = morta::Executa([] { return QByteArray::number(acbr::TentaCanalEmail().release() != nullptr); });
+    ASSERT_TRUE(tomou.has_value());
+    EXPECT_EQ(*tomou, "1");
+    auto w = janela("PDF", {zip});
+    w->txtwDest->setText("ana@x.com");
+    w->Command2_Click();
+    EXPECT_EQ(monitor->linhas(), passos("ana@x.com", "RELATORIO", {zip}));
+    EXPECT_EQ(w->L_Msg->text(), "OK: E-MAIL ENVIADO COM SUCESSO");
+}
+
+// The door of the monitor's mail channel: a mail command is written by the two monitor e-mail
+// windows only, both of which take the channel, and nothing else puts a file into the monitor's
+// attachment folder (the openers hand their copies to the window, which makes them under the
+// channel). A road that went around it fails here.
+TEST(CanalEmailMonitor, OnlyTheMonitorsMailWindowsSpeakToItAndTakeTheChannel)
+{
+    const QString raiz = QStringLiteral(NORDELIX_SOURCE_DIR "/");
+    const QStringList janelas{"src/output/frmenviaemailacbr.cpp", "src/output/frmnfeenviamailacbr.cpp"};
+    static const QRegularExpression comando(QStringLiteral("\"\\s*(EMAIL\\.(?!ini\\b)|NFE\\.EnviarEmail)"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression copiaAoAnexo(
+        QStringLiteral("\\b(CopyFile|CopyFiles|MoveFile|RenameFile|WriteFileAtomic|WriteAllLines|Escreve)\\s*\\(.*"
+                       "(anexos/|CopiaEmail|PastaAnexos)"),
+        QRegularExpression::CaseInsensitiveOption);
+    QStringList fora;
+    int lidos = 0;
+    for (QDirIterator it(raiz + QStringLiteral("src"), {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files,
+                         QDirIterator::Subdirectories);
+         it.hasNext();) {
+        const QString caminho = it.next();
+        const QString relativo = caminho.mid(raiz.size());
+        QFile f(caminho);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << caminho.toStdString();
+        ++lidos;
+        const QString texto = QString::fromUtf8(f.readAll());
+        const bool janela = janelas.contains(relativo);
+        if (janela && !texto.contains(QStringLiteral("acbr::TomaCanalEmail(")))
+            fora << relativo + QStringLiteral(": escreve comandos de e-mail sem tomar o canal");
+        const QStringList linhas = texto.split(u'\n');
+        for (int i = 0; i < linhas.size(); ++i) {
+            if (!janela && comando.match(linhas[i]).hasMatch())
+                fora << relativo + u':' + QString::number(i + 1) + u' ' + linhas[i].trimmed();
+            if (!janela && copiaAoAnexo.match(linhas[i]).hasMatch())
+                fora << relativo + u':' + QString::number(i + 1) + u' ' + linhas[i].trimmed();
+        }
+    }
+    EXPECT_GT(lidos, 100);
+    EXPECT_TRUE(fora.isEmpty()) << fora.join(u'\n').toStdString();
 }
 
 TEST_F(EmailLivre, ARecipientOrPathThatWouldCloseItsArgumentIsRefused)

@@ -6,6 +6,7 @@
 #include "gerenciador_fixture.h"
 
 #include "maintenance/frmcompactapasta.h"
+#include "nfe/cartacorrecao.h"
 #include "nfe/danfe.h"
 #include "nfe/frmcartacorr.h"
 #include "nfe/frmconsitnfe.h"
@@ -496,6 +497,10 @@ TEST_F(GerenciadorNfeJanela, PacoteDoLembretePeloMonitorEPeloProgramaDeEmail)
     s.onModal<frmEnviaEmailACBR>([&](frmEnviaEmailACBR& e) {
         EXPECT_EQ(e.TipoEmail, "122024");
         EXPECT_EQ(itens(e.List1), QStringList({fs::Resolve(acbr::Pasta() + "anexos/nfe.zip")}));
+        // The archive reaches the attachment folder once the clerk sends.
+        EXPECT_FALSE(fs::FileExists(acbr::Pasta() + "anexos/nfe.zip"));
+        e.txtwDest->setText("contador@escritorio.com.br");
+        e.Command2_Click();
         return 0;
     });
     int abertas = 0;
@@ -529,40 +534,59 @@ TEST_F(GerenciadorNfeJanela, PacoteDoLembretePeloMonitorEPeloProgramaDeEmail)
 }
 
 // Two copies of the program on one program folder mail their months through the command-file
-// monitor, which reads the attachment only once "Enviar" is pressed. While the first has the
-// monitor's attachment out for its mail, the second copy's click (a window of its own here, and a
-// process of its own) is told another mail is being prepared and nothing of its month reaches the
-// attachment; once the first is sent, the second mails its own month under the same name.
+// monitor. The monitor's mail channel is held from "Enviar" to the monitor's answer to the send:
+// while the first copy's clerk types the address another process may mail (the channel is free),
+// and nothing of the month is in the attachment folder yet. While the first month's send is with
+// the monitor, taken and not yet answered, the second copy's "Enviar" (a window of its own here)
+// is told another mail is being sent, another process is refused the channel, and nothing of the
+// second month replaces the attachment the monitor is reading; once the first is answered, the
+// second mails its own month under the same name.
 TEST_F(GerenciadorNfeJanela, DuasCopiasPeloMonitorCadaUmaEnviaOSeuMes)
 {
     Var.TipoEnvioEmail = QStringLiteral("2");
     monitor();
+    acbr->start(0);
+    relogio.SetFastTimers(true);  // the second copy's moment of waiting for the channel passes at once
     autorizado("112024", chave(2, 5, "2411"), '1');
     const QString anexos = acbr::Pasta() + "anexos/";
-    const QString emUso = QString::fromUtf8("Outro e-mail com a movimentação do mês está sendo preparado");
+    const QString emUso = QString::fromUtf8("Outro e-mail está sendo enviado pelo monitor nesta pasta do sistema");
+    auto outroProcesso = [] {
+        const auto r = comousuario::NoFilho([] { return QByteArray::number(acbr::TentaCanalEmail() != nullptr); });
+        return QString::fromLatin1(r.value_or("sem resposta"));
+    };
     frmnfereimprime primeira, segunda;
     ASSERT_TRUE(primeira.Load());
     ASSERT_TRUE(segunda.Load());
     DialogScript s;
-    QMap<QString, QMap<QString, QByteArray>> enviado;  // by month: the attachment as the monitor sent it
-    QStringList listados;
+    QMap<QString, QMap<QString, QByteArray>> enviado;  // by subject: the attachment as the monitor sent it
+    QStringList processos;
+    bool segundaAoMesmoTempo = true;
+    QObject vigia;
+    QObject::connect(acbr.get(), &StandInComandos::comandoTomado, &vigia, [&](const StandInComandos::Comando& c) {
+        if (c.nome != "EMAIL.Enviar" || acbr->emails().empty())
+            return;
+        if (std::exchange(segundaAoMesmoTempo, false)) {
+            s.queueInput("112024").queueInput("2").expectMsg(emUso);
+            segunda.Command9_Click();
+            processos << outroProcesso();
+        }
+        // The monitor reads the attachment as it sends.
+        const auto& e = acbr->emails().back();
+        EXPECT_FALSE(enviado.contains(e.assunto));
+        EXPECT_EQ(e.anexos, QStringList({fs::Resolve(anexos + "nfe.zip")}));
+        enviado[e.assunto] = conteudoZip(e.anexos.value(0));
+    });
+    QStringList listados, mostrados;
     s.onModal<frmcompactapasta>([](frmcompactapasta&) { return 0; });
     s.onModal<frmEnviaEmailACBR>([&](frmEnviaEmailACBR& e) {
         listados << itens(e.List1);
         if (e.TipoEmail == "122024") {
-            s.expectMsg(emUso);
-            segunda.Command9_Click();
-            // Another process of the same program folder is refused the attachment too.
-            const auto outro = comousuario::NoFilho([&] {
-                return QByteArray::number(int(fs::FolderHold(anexos).state()));
-            });
-            EXPECT_EQ(outro, QByteArray::number(int(fs::FolderHold::State::InUse)));
+            EXPECT_FALSE(fs::FileExists(anexos + "nfe.zip"));
+            processos << outroProcesso();
         }
         e.txtwDest->setText("contador@escritorio.com.br");
         e.Command2_Click();
-        EXPECT_FALSE(e.EnvioSemResposta());
-        EXPECT_FALSE(enviado.contains(e.TipoEmail));
-        enviado[e.TipoEmail] = conteudoZip(anexos + "nfe.zip");
+        mostrados << (e.L_Msg->isHidden() ? QString() : e.L_Msg->text());
         return 0;
     });
     s.queueInput("122024").queueInput("2");
@@ -570,18 +594,151 @@ TEST_F(GerenciadorNfeJanela, DuasCopiasPeloMonitorCadaUmaEnviaOSeuMes)
     s.queueInput("112024").queueInput("2");
     segunda.Command9_Click();
     s.verify();
+    EXPECT_EQ(s.messages().size(), 1u);
+    EXPECT_EQ(processos, QStringList({"1", "0"}));
     ASSERT_EQ(acbr->emails().size(), 2u);
-    EXPECT_EQ(s.inputs().size(), 4u);
-    EXPECT_EQ(listados, QStringList({fs::Resolve(anexos + "nfe.zip"), fs::Resolve(anexos + "nfe.zip")}));
-    EXPECT_EQ(enviado.value("122024").size(), 7);
-    EXPECT_EQ(enviado.value("122024").value(chave(1, 45) + "-procNFe.xml"),
+    EXPECT_EQ(s.inputs().size(), 6u);
+    EXPECT_EQ(listados, QStringList(3, fs::Resolve(anexos + "nfe.zip")));
+    EXPECT_EQ(mostrados, QStringList({"", "OK: E-MAIL ENVIADO COM SUCESSO", "OK: E-MAIL ENVIADO COM SUCESSO"}));
+    const QMap<QString, QByteArray> dezembro = enviado.value("MOVIMENTO DO MES: 122024 EMPRESA:" + kCnpj);
+    EXPECT_EQ(dezembro.size(), 7);
+    EXPECT_EQ(dezembro.value(chave(1, 45) + "-procNFe.xml"),
               arquivosteste::Le(mes("122024") + chave(1, 45) + "-procNFe.xml"));
     const QString novembro = chave(2, 5, "2411") + "-procNFe.xml";
-    EXPECT_EQ(enviado.value("112024").keys(), QStringList({novembro}));
-    EXPECT_EQ(enviado.value("112024").value(novembro), arquivosteste::Le(mes("112024") + novembro));
-    // The attachment is the monitor's to read after the window: it stays, and the folder is free.
+    const QMap<QString, QByteArray> doNovembro = enviado.value("MOVIMENTO DO MES: 112024 EMPRESA:" + kCnpj);
+    EXPECT_EQ(doNovembro.keys(), QStringList({novembro}));
+    EXPECT_EQ(doNovembro.value(novembro), arquivosteste::Le(mes("112024") + novembro));
+    // The attachment is the monitor's to read after the window: it stays, and the channel is free.
     EXPECT_TRUE(fs::FileExists(anexos + "nfe.zip"));
-    EXPECT_EQ(fs::FolderHold(anexos).state(), fs::FolderHold::State::Held);
+    EXPECT_NE(acbr::TentaCanalEmail(), nullptr);
+}
+
+// Two copies on one program folder mail at once through the command-file monitor: the first the
+// month's package to the accountant, the second a correction letter to the customer. While the
+// package's mail is with the monitor (at its first step, at its attachment, and with its send
+// taken but not yet answered) the letter's "Enviar", in another window of this copy, is told that
+// another mail is being sent and nothing of the letter reaches the monitor or the attachment
+// folder; another process is refused the channel too. Once the package's send is answered the
+// letter goes whole. Each mail reaches only its own address with its own attachments, as the
+// monitor read them when it sent.
+TEST_F(GerenciadorNfeJanela, UmPacoteEUmaCartaAoMesmoTempoPeloMonitor)
+{
+    Var.TipoEnvioEmail = QStringLiteral("2");
+    monitor();
+    acbr->start(0);
+    relogio.SetFastTimers(true);  // the letter's moment of waiting for the channel passes at once
+    const QString anexos = acbr::Pasta() + "anexos/";
+    const QString emUso = QString::fromUtf8("Outro e-mail está sendo enviado pelo monitor nesta pasta do sistema");
+    // Letter 1 of invoice 1/45, registered by the authority and printed: its archive and its PDF
+    // as the monitors filed them.
+    const QString k = chave(1, 45);
+    const QString cartaXml = mes("122024") + k + "_01-procEventoNfe.xml";
+    const QString cartaPdf = mes("122024") + k + "_01-procEventoNfe.pdf";
+    ASSERT_TRUE(arquivosteste::Escreve(
+        cartaXml, ("<procEventoNFe><evento><infEvento><chNFe>" + k + "</chNFe><dhEvento>2024-12-05T10:00:00-03:00"
+                   "</dhEvento><tpEvento>110110</tpEvento><nSeqEvento>1</nSeqEvento><detEvento><xCorrecao>ONDE SE LE "
+                   "PESO BRUTO 10 KG LEIA-SE 12 KG</xCorrecao></detEvento></infEvento></evento><retEvento><infEvento>"
+                   "<cStat>135</cStat></infEvento></retEvento></procEventoNFe>")
+                      .toUtf8()));
+    ASSERT_TRUE(arquivosteste::Escreve(cartaPdf, "%PDF-1.4 carta de correcao %%EOF"));
+    frmcartacorr carta;
+    ASSERT_TRUE(carta.Load());
+    carta.txtSerie->setText("1");
+    carta.txtNF->setText("45");
+    carta.txtNF_LostFocus();
+    ASSERT_EQ(carta.DBGrid2->rowCount(), 1);
+    carta.DBGrid2->setCurrentCell(0, 0);
+    carta.DBGrid2_RowColChange();
+    frmnfereimprime pacote;
+    ASSERT_TRUE(pacote.Load());
+
+    struct Enviado {
+        QStringList para;
+        QString assunto;
+        QMap<QString, QByteArray> anexos;  // by name, as the monitor read them when it sent
+    };
+    std::vector<Enviado> enviados;
+    QStringList recusas;     // the letter's status line after each refused "Enviar"
+    QStringList outroProcesso;
+    QStringList momentos{"EMAIL.Novo", "EMAIL.AdicionaAnexo", "EMAIL.Enviar"};
+    bool recusando = false;
+    // The letter's clerk presses "Enviar" while the package's mail is at one of its moments.
+    auto cartaAoMesmoTempo = [&] {
+        recusando = true;
+        carta.Command4_Click();
+        recusando = false;
+        const auto outro = comousuario::NoFilho([] { return QByteArray::number(acbr::TentaCanalEmail() != nullptr); });
+        outroProcesso << QString::fromLatin1(outro.value_or("sem resposta"));
+    };
+    QObject vigia;
+    QObject::connect(acbr.get(), &StandInComandos::comandoTomado, &vigia, [&](const StandInComandos::Comando& c) {
+        const bool doPacote = pacote.Executando();
+        if (doPacote && momentos.contains(c.nome)) {
+            momentos.removeAll(c.nome);
+            cartaAoMesmoTempo();
+        }
+        if (c.nome != "EMAIL.Enviar" || acbr->emails().empty())
+            return;
+        const auto& e = acbr->emails().back();
+        Enviado v{e.para, e.assunto, {}};
+        for (const QString& a : e.anexos)
+            v.anexos[QFileInfo(a).fileName()] = arquivosteste::Le(a);
+        enviados.push_back(v);
+    });
+    DialogScript s;
+    s.onModal<frmcompactapasta>([](frmcompactapasta&) { return 0; });
+    s.onModal<frmEnviaEmailACBR>([&](frmEnviaEmailACBR& e) {
+        if (e.TipoEmail == "CCE_45") {
+            if (recusando)
+                s.expectMsg(emUso);
+            e.txtwDest->setText("beta@cliente.com.br");
+            e.Command2_Click();
+            if (recusando) {
+                EXPECT_FALSE(fs::FileExists(nfe::cce::CopiaEmailXml("45")));
+                EXPECT_FALSE(fs::FileExists(nfe::cce::CopiaEmailPdf("45")));
+                recusas << (e.L_Msg->isHidden() ? QString() : e.L_Msg->text());
+                EXPECT_TRUE(e.Command2->isEnabled());
+            }
+            return 0;
+        }
+        e.txtwDest->setText("contador@escritorio.com.br");
+        e.Command2_Click();
+        EXPECT_EQ(e.L_Msg->text(), "OK: E-MAIL ENVIADO COM SUCESSO");
+        return 0;
+    });
+    s.queueInput("122024").queueInput("2");
+    pacote.Command9_Click();
+    s.verify();
+    EXPECT_TRUE(momentos.isEmpty()) << momentos.join(' ').toStdString();
+    EXPECT_EQ(recusas, QStringList({"", "", ""}));
+    EXPECT_EQ(outroProcesso, QStringList({"0", "0", "0"}));
+    // The package's mail answered, the letter goes whole.
+    carta.Command4_Click();
+    s.verify();
+
+    std::vector<QString> nomes;
+    for (const auto& c : acbr->comandos())
+        nomes.push_back(c.nome);
+    EXPECT_EQ(nomes, std::vector<QString>({"EMAIL.Novo", "EMAIL.AdicionaPara", "EMAIL.Assunto",
+                                           "EMAIL.TextoAlternativo", "EMAIL.SetPrioridade", "EMAIL.AdicionaAnexo",
+                                           "EMAIL.Enviar", "EMAIL.Novo", "EMAIL.AdicionaPara", "EMAIL.Assunto",
+                                           "EMAIL.TextoAlternativo", "EMAIL.SetPrioridade", "EMAIL.AdicionaAnexo",
+                                           "EMAIL.AdicionaAnexo", "EMAIL.Enviar"}));
+    ASSERT_EQ(enviados.size(), 2u);
+    EXPECT_EQ(enviados[0].para, QStringList({"contador@escritorio.com.br"}));
+    EXPECT_EQ(enviados[0].assunto, "MOVIMENTO DO MES: 122024 EMPRESA:" + kCnpj);
+    EXPECT_EQ(enviados[0].anexos.keys(), QStringList({"nfe.zip"}));
+    const QString zip = inst.root() + "pacote enviado.zip";
+    ASSERT_TRUE(arquivosteste::Escreve(zip, enviados[0].anexos.value("nfe.zip")));
+    const auto conteudo = conteudoZip(zip);
+    EXPECT_EQ(conteudo.size(), 7);
+    EXPECT_EQ(conteudo.value(k + "-procNFe.xml"), arquivosteste::Le(mes("122024") + k + "-procNFe.xml"));
+    EXPECT_FALSE(conteudo.contains(QFileInfo(cartaXml).fileName()));
+    EXPECT_EQ(enviados[1].para, QStringList({"beta@cliente.com.br"}));
+    EXPECT_EQ(enviados[1].assunto, "CCE_45");
+    EXPECT_EQ(enviados[1].anexos, (QMap<QString, QByteArray>{{"cce_45.xml", arquivosteste::Le(cartaXml)},
+                                                             {"cce_45.pdf", arquivosteste::Le(cartaPdf)}}));
+    EXPECT_NE(acbr::TentaCanalEmail(), nullptr);
 }
 
 TEST_F(GerenciadorNfeJanela, CopiaOMesParaUmaPasta)
