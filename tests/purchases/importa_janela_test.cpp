@@ -342,6 +342,7 @@ TEST_F(ImportaJanela, DestinatarioComMunicipioRecusadoNaoCadastraNenhum)
         EXPECT_EQ(inst.conta(inst.banco(), "select count(*) from clientes where tipo = 'C'"), 0);
         EXPECT_EQ(w.DBGrid2->rowCount(), 2);
         // The recipient taken off the list, the other is registered.
+        w.DBGrid2->setCurrentCell(1, 0);
         emit w.DBGrid2->cellDoubleClicked(1, 0);
         dialogos.expectMsg("Confirma a exclusão do item selecionado?", dlg::vbYes);
         w.Command5->click();
