@@ -55,10 +55,11 @@
 //       otherwise base = VB - VB x R / 100 in cents, value = base x A* / 100 in cents, FCP
 //       rate F, FCP value = F x B / 100 in cents, where the act's fund falls on this operation
 //       (FundoNaOperacaoPropria: under an act that charges only the operation destined to a final
-//       consumer, none on a sale whose indFinal is 0, its ST then bearing the whole fund); under CST 51 the value is the ICMS due, the
-//       operation's less the part deferred (DiferimentoIcms with D). An operation between two
-//       states (interestadual) carries no fund of its own: its rate is the one between the
-//       states, and the destination's fund falls on the ST (FCP-ST) or the consumer's share.
+//       consumer, none on a sale whose indFinal is 0, its ST then bearing the whole fund); under
+//       CST 51 the value is the ICMS due, the operation's less the part deferred (DiferimentoIcms
+//       with D). An operation between two states (interestadual) carries no fund of its own: its
+//       rate is the one between the states, and the destination's fund falls on the ST (FCP-ST)
+//       or the consumer's share.
 //       Where F is 0 (the state's act does not charge the goods, or not on the day): FCP rate
 //       and value 0 and F0 = 0, the rate keyed staying the item's (fcpDoItem) for another day.
 //     Otherwise everything 0, and O = 0.

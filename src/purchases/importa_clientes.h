@@ -38,7 +38,8 @@ struct CadastroClientes {
 // Adds every listed recipient whose document is on no party as a customer ("C"), in razao
 // order and in one transaction (registers/importapartes.h, mode Novos), then takes every
 // recipient with a document off the list. A list with a recipient whose municipality the one
-// rule refuses registers none and stays whole (recusa says which). progresso(feitos, total) runs between rows.
+// rule refuses registers none and stays whole (recusa says which). progresso(feitos, total) runs
+// between rows.
 // Throws db::DbError; nothing is registered and the list is whole then.
 CadastroClientes CadastraClientes(const db::DatabasePtr& dados, db::Database& tmp,
                                   const std::function<void(int, int)>& progresso = {});

@@ -160,7 +160,9 @@ std::optional<FalhaLinha> MunicipioRecusado(const std::vector<Linha>& linhas, co
                     kCpf = colunas.indexOf(QStringLiteral("cpf"));
     if (kCid < 0 || kUf < 0)
         return std::nullopt;
-    auto texto = [](const Linha& l, qsizetype i) { return i >= 0 && size_t(i) < l.size() ? l[size_t(i)].toString().trimmed() : QString(); };
+    auto texto = [](const Linha& l, qsizetype i) {
+        return i >= 0 && size_t(i) < l.size() ? l[size_t(i)].toString().trimmed() : QString();
+    };
     for (size_t i = 0; i < linhas.size(); ++i) {
         const Linha& l = linhas[i];
         const QString cdUf = texto(l, kUf), cdCid = texto(l, kCid);

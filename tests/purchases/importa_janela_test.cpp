@@ -332,8 +332,8 @@ TEST_F(ImportaJanela, DestinatarioComMunicipioRecusadoNaoCadastraNenhum)
         ASSERT_EQ(w.DBGrid2->rowCount(), 2);
         EXPECT_EQ(w.DBGrid2->texto(1, "razao"), "MERCADO ERRADO");
         dialogos.expectMsg("Confirma a operação?", dlg::vbYes)
-            .expectMsg(QStringLiteral("Erro! O destinatário da linha 2 da lista (arquivo b_errado.xml): MERCADO ERRADO "
-                                      "(11.444.777/0001-61): ") +
+            .expectMsg(QStringLiteral("Erro! O destinatário da linha 2 da lista (arquivo b_errado.xml): "
+                                      "MERCADO ERRADO (11.444.777/0001-61): ") +
                        QString::fromUtf8(c.motivo));
         w.Command4->click();
         dialogos.verify();

@@ -833,7 +833,8 @@ TEST_F(ImportaPartes, AnotherDatabaseWithAMunicipalityTheRuleRefusesImportsNothi
     };
     const Caso casos[] = {
         {"digito", "35", "09503", Q("O código IBGE do município 3509503 ") + tabibge::ForaDaTabela("3509503") + "."},
-        {"outro estado", "31", "06200", Q("O código IBGE do município 3106200 é de um município de MG, não da UF SP.")},
+        {"outro estado", "31", "06200",
+         Q("O código IBGE do município 3106200 é de um município de MG, não da UF SP.")},
     };
     const struct {
         const char* tipo;
@@ -847,7 +848,8 @@ TEST_F(ImportaPartes, AnotherDatabaseWithAMunicipalityTheRuleRefusesImportsNothi
             auto o = criaOrigem(arquivo, kClientesOrigem);
             poeCliente(o, j.tipo, "CAMPINEIRO CERTO", "11.222.333/0001-81");
             poeCliente(o, j.tipo, "MUNICIPIO ERRADO", "529.982.247-25");
-            o->Execute("update clientes set cdUF = ?, CDcid = ? where nmcli = 'MUNICIPIO ERRADO'", {Q(c.cdUF), Q(c.cdCid)});
+            o->Execute("update clientes set cdUF = ?, CDcid = ? where nmcli = 'MUNICIPIO ERRADO'",
+                       {Q(c.cdUF), Q(c.cdCid)});
             poeAqui(j.tipo, "ANTIGO", "1");
             std::unique_ptr<frmcadparte> w;
             if (QString(j.tipo) == QLatin1String("C"))
