@@ -85,5 +85,7 @@ CREATE TABLE Clientes (
     uf TEXT COLLATE NOCASE,
     fone TEXT COLLATE NOCASE,
     cmun TEXT COLLATE NOCASE,
-    email TEXT COLLATE NOCASE
+    email TEXT COLLATE NOCASE,
+    -- The file the recipient was captured from, named when the registration refuses it.
+    arquivo TEXT COLLATE NOCASE
 );

@@ -48,6 +48,11 @@ QList<EstadoIcms> LeEstadosIcms(const QByteArray& texto)
         f.inicio = DiaDaTabela(c.value(7));
         f.fim = DiaDaTabela(c.value(8));
         f.ato = c.value(9).trimmed();
+        const QString incidencia = c.value(10).trimmed().toLower();
+        f.incidencia = incidencia == QLatin1String("todas")        ? IncidenciaFundo::TodaOperacao
+                       : incidencia == QLatin1String("consumidor") ? IncidenciaFundo::ConsumidorFinal
+                                                                   : IncidenciaFundo::NaoLida;
+        f.incidenciaAto = c.value(11).trimmed();
         const QString uf = c.at(0).trimmed().toUpper();
         auto ja = std::find_if(estados.begin(), estados.end(), [&](const EstadoIcms& e) { return e.uf == uf; });
         if (ja != estados.end()) {
@@ -259,6 +264,36 @@ QString AvisoFundoNaoLido(const QString& ufOuCodigo, const QString& ncm, const Q
                           "para o fundo do estado do emitente. Cobrado neste item: %4.")
         .arg(e->uf, f->ato, ncm.trimmed(),
              daVenda ? Taxa(cobrado) : QStringLiteral("nenhum (nada digitado para esta venda)"));
+}
+
+const FundoEstado* LinhaDoFundoProprio(const QString& ufOuCodigo, const QString& ncm, const QDate& dia)
+{
+    const EstadoIcms* e = EstadoIcmsDe(ufOuCodigo);
+    if (!e)
+        return nullptr;
+    const QDate d = dia.isValid() ? dia : clk::Date();
+    if (const FundoEstado* f = LinhaDaMercadoria(*e, ncm, d))
+        return f;
+    return LinhaNaoLidaDoDia(*e, d);
+}
+
+bool FundoNaOperacaoPropria(const QString& ufOuCodigo, const QString& ncm, const QDate& dia, bool consumidorFinal)
+{
+    const FundoEstado* f = LinhaDoFundoProprio(ufOuCodigo, ncm, dia);
+    return !f || f->incidencia != IncidenciaFundo::ConsumidorFinal || consumidorFinal;
+}
+
+QString AvisoIncidenciaNaoLida(const QString& ufOuCodigo, const QString& ncm, const QDate& dia, bool consumidorFinal,
+                               double cobrado)
+{
+    const FundoEstado* f = consumidorFinal ? nullptr : LinhaDoFundoProprio(ufOuCodigo, ncm, dia);
+    if (!f || f->incidencia != IncidenciaFundo::NaoLida || !(cobrado > 0))
+        return {};
+    return QStringLiteral("Atenção! O ato do fundo de combate à pobreza de %1 (%2) não foi lido quanto a quem o "
+                          "suporta: se ele cair só sobre a operação destinada a consumidor final, esta venda "
+                          "(\"Cons. Final\" 0 - Não) não o deveria na operação própria. Cobrado neste item "
+                          "(NCM %3): %4 sobre o ICMS próprio.")
+        .arg(EstadoIcmsDe(ufOuCodigo)->uf, f->ato, ncm.trimmed(), Taxa(cobrado));
 }
 
 std::optional<double> AliquotaInternaDaMercadoria(const QString& ufOuCodigo, const QString& ncm)

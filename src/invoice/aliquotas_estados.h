@@ -24,6 +24,12 @@ namespace saida {
 // A state's act may list its goods item by item, one line each with its own citation, and charge a
 // lower percentage on every other good: those are periods of the same days, the first that takes
 // the goods deciding.
+// Who a fund falls on, as its act says it: every operation with its goods inside the state (an
+// addition to the rate the goods pay, whoever buys), or only the operation destined to a final
+// consumer, contributor or not (the NF-e's indFinal 1), the ST carrying the fund on its whole base
+// for the sale that reaches one; or the act was not read on this point.
+enum class IncidenciaFundo { NaoLida, TodaOperacao, ConsumidorFinal };
+
 struct FundoEstado {
     double percentual = 0;   // the FCP percentage charged on the goods it falls on
     bool emTodas = false;    // the FCP falls on every good ("*") but those the list leaves out
@@ -34,6 +40,10 @@ struct FundoEstado {
     bool naoLido = false;
     QDate inicio, fim;
     QString ato;
+    // Who the line's fund falls on (the table's `fcp_incidencia`: "todas", "consumidor"; anything
+    // else, not read) and the act's words that say it (`fcp_incidencia_ato`).
+    IncidenciaFundo incidencia = IncidenciaFundo::NaoLida;
+    QString incidenciaAto;
 };
 
 struct EstadoIcms {
@@ -114,6 +124,28 @@ const FundoEstado* LinhaNaoLida(const QString& ufOuCodigo, const QString& ncm, c
 // none); empty where the table reads the goods' fund whole.
 QString AvisoFundoNaoLido(const QString& ufOuCodigo, const QString& ncm, const QDate& dia,
                           std::optional<double> daVenda);
+
+// The line of the issuer's state's fund that decides its own fund on goods of the NCM on a document
+// of the day (as FcpDoEstado charges it): the line that takes the goods, else the line of the items
+// of its act not read that the register's rate stands for; nullptr where none does.
+const FundoEstado* LinhaDoFundoProprio(const QString& ufOuCodigo, const QString& ncm, const QDate& dia);
+
+// Whether the issuer's state's fund on goods of the NCM falls on the item's own operation inside the
+// state, its final-consumer mark being consumidorFinal (indFinal 1, the window's "Cons. Final",
+// whether or not the buyer keeps a state registration): the one rule for the own fund on every
+// road. An act that charges every operation charges it; one that charges only the operation
+// destined to a final consumer charges it there alone (a sale to a reseller bears none, and its ST
+// carries the fund on the whole ST base); where the act was not read on this point, the fund is
+// charged as its line gives it and the item's save tells the clerk (AvisoIncidenciaNaoLida). A
+// state or goods no line decides: true (the rate, if any, is the register's).
+bool FundoNaOperacaoPropria(const QString& ufOuCodigo, const QString& ncm, const QDate& dia, bool consumidorFinal);
+
+// The clerk's notice on an item whose own fund falls on a sale not destined to a final consumer
+// only because the act was not read on who bears it (LinhaDoFundoProprio's incidence not read):
+// the state, the act and what was charged; empty where the act says it, or the sale is one to a
+// final consumer.
+QString AvisoIncidenciaNaoLida(const QString& ufOuCodigo, const QString& ncm, const QDate& dia, bool consumidorFinal,
+                               double cobrado);
 
 // The internal rate, without the fund, the state's law sets apart from its general rate for goods
 // of the NCM (masked or not), where the table keeps one; nullopt where the general rate holds,

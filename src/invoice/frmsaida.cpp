@@ -1020,6 +1020,7 @@ bool frmsaida::SalvaCabecalho(const QString& exterior)
     }
     QString recusa;
     int retaxados = 0;
+    QStringList avisosRetaxa;
     try {
         auto banco = saida::BancoDados();
         const QString numero = QString::number(vb::CLng(vb::Trim(txtnfnr->text())));
@@ -1048,7 +1049,7 @@ bool frmsaida::SalvaCabecalho(const QString& exterior)
             rs.Close();
             // Items keyed before the recipient or the day changed are taxed for the header saved
             // now, and the totals are the items' so taxed.
-            retaxados = saida::RecalculaItensDaNota(*banco, txtSerie->text(), txtnfnr->text(), nullptr, true);
+            retaxados = saida::RecalculaItensDaNota(*banco, txtSerie->text(), txtnfnr->text(), &avisosRetaxa, true);
             if (temCabecalho)
                 totais::GravaTotaisNota(*banco, serie, numero);
             t.Commit();
@@ -1063,6 +1064,11 @@ bool frmsaida::SalvaCabecalho(const QString& exterior)
         dlg::MsgBox(recusa, dlg::vbExclamation, kATENCAO);
         return false;
     }
+    // What the items taxed again for the header say (a fund whose act was not read on who bears
+    // it, on a sale no longer to a final consumer), each once.
+    avisosRetaxa.removeDuplicates();
+    if (!avisosRetaxa.isEmpty())
+        dlg::MsgBox(avisosRetaxa.join(QStringLiteral("\n\n")), dlg::vbInformation, kATENCAO);
     Data6.Refresh();
     ChaveNota = vb::Trim(txtchave->text());
     Command5->setEnabled(true);

@@ -250,11 +250,14 @@ double FundoDoEmitente(const EntradaImpostosItem& e)
 }
 
 // Whether the item bears its own fund (F) on its own ICMS: an operation within the state or an
-// import, under a code that carries own ICMS, where the fund falls on its goods. Between two
-// states the destination's fund falls on the ST or the consumer's share instead.
+// import, under a code that carries own ICMS, where the fund falls on its goods and on this
+// operation by its act (FundoNaOperacaoPropria: SP's and MG's only on the operation destined to a
+// final consumer). Between two states the destination's fund falls on the ST or the consumer's
+// share instead.
 bool FundoProprio(const EntradaImpostosItem& e, double F)
 {
-    return !e.interestadual && !SemIcmsProprio(e.situacao) && F > 0;
+    return !e.interestadual && !SemIcmsProprio(e.situacao) && F > 0 &&
+           FundoNaOperacaoPropria(e.ufOrigem, e.ncm, e.dia, e.indFinal);
 }
 
 // A day as a row keeps it (ISO, or as a workstation wrote it); invalid when it keeps none.
@@ -745,6 +748,7 @@ EntradaImpostosItem EntradaDaLinha(db::Recordset& rs, db::Database& banco, const
         // day the row was keyed on: none outside the fund's term, never the issuer's register.
         e.aliqFcpSt = AliquotaFcpSt(c->ufDestinatario, e.ncm, e.dia, e.fcpDaVenda);
         e.ipiNaBaseIcms = c->consumidorFinal;
+        e.indFinal = c->indFinal;
         e.aliqInterestadual = AliquotaDaOperacao(*c, cfop, rs["origem"].toString());
         // The group of the ST withheld before goes only to a buyer who is not a final consumer
         // (rule N12a-50 where the state requires it); to a final consumer nothing is declared.
@@ -779,6 +783,14 @@ EntradaImpostosItem EntradaDaLinha(db::Recordset& rs, db::Database& banco, const
         // among the items of its act not read: the clerk is told which state and act, and what the
         // sale was charged.
         const QString aviso = AvisoFundoNaoLido(c->ufDestinatario, e.ncm, e.dia, e.fcpDaVenda);
+        if (!aviso.isEmpty())
+            e.aviso = e.aviso.isEmpty() ? aviso : e.aviso + QStringLiteral("\n\n") + aviso;
+    }
+    // The own fund on a sale not destined to a final consumer, where the act was not read on who
+    // bears it: charged as its line gives it, and the clerk is told which state and act.
+    if (c && !e.devolucao && !e.interestadual && e.calculo.startsWith(u'1') && e.aliqIcms > 0 &&
+        !SemIcmsProprio(e.situacao)) {
+        const QString aviso = AvisoIncidenciaNaoLida(e.ufOrigem, e.ncm, e.dia, e.indFinal, FundoDoEmitente(e));
         if (!aviso.isEmpty())
             e.aviso = e.aviso.isEmpty() ? aviso : e.aviso + QStringLiteral("\n\n") + aviso;
     }

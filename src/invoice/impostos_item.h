@@ -53,10 +53,13 @@
 //       codes that carry no own ICMS (SemIcmsProprio): base, value, FCP rate and FCP value
 //       0, but O stays (a Simples Nacional item with ST still deducts it);
 //       otherwise base = VB - VB x R / 100 in cents, value = base x A* / 100 in cents, FCP
-//       rate F, FCP value = F x B / 100 in cents; under CST 51 the value is the ICMS due, the
-//       operation's less the part deferred (DiferimentoIcms with D). An operation between two
-//       states (interestadual) carries no fund of its own: its rate is the one between the
-//       states, and the destination's fund falls on the ST (FCP-ST) or the consumer's share.
+//       rate F, FCP value = F x B / 100 in cents, where the act's fund falls on this operation
+//       (FundoNaOperacaoPropria: under an act that charges only the operation destined to a final
+//       consumer, none on a sale whose indFinal is 0, its ST then bearing the whole fund); under
+//       CST 51 the value is the ICMS due, the operation's less the part deferred (DiferimentoIcms
+//       with D). An operation between two states (interestadual) carries no fund of its own: its
+//       rate is the one between the states, and the destination's fund falls on the ST (FCP-ST)
+//       or the consumer's share.
 //       Where F is 0 (the state's act does not charge the goods, or not on the day): FCP rate
 //       and value 0 and F0 = 0, the rate keyed staying the item's (fcpDoItem) for another day.
 //     Otherwise everything 0, and O = 0.
@@ -177,6 +180,12 @@ struct EntradaImpostosItem {
     QString cstPis, cstCofins;  // PIS and COFINS situation codes ("1", "49", ...)
     double basePisCofins = -1;  // the PIS/COFINS base (BasePisCofins); below 0: the value V
     double pDif = 0;            // D: the share of the ICMS deferred under CST 51, percent
+    // The operation's final-consumer mark (the header's indFinal, the window's "Cons. Final"): 1
+    // for a non-contributor and for a contributor buying for its own use or consumption, whether or
+    // not it keeps a state registration. Where the issuer's state's act charges its fund only on
+    // the operation destined to a final consumer (FundoNaOperacaoPropria), a sale marked 0 bears no
+    // own fund and its ST carries the fund on the whole ST base.
+    bool indFinal = true;
     // The IPI enters the ICMS base (the destination's share and the funds on it too): the buyer
     // is a final consumer (indFinal 1: a non-contributor, or a contributor buying for its own use
     // or consumption). Between contributors, for resale or industrialisation, it stays out.

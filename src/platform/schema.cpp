@@ -279,6 +279,7 @@ const LaterColumns kLaterColumns[] = {
       "vicmsstret", "ivacad", "procedencia", "cstpisdig", "cstcfdig", "ppisdig", "pcofinsdig", "bcpiscofins",
       "pfcpdig", "pfcpvenda"}},
     {"bdtmpxml.mdb", "nfitem", {"picmsst", "bcstret", "pst", "vicmssubst", "vicmsstret", "rbcicms"}},
+    {"bdtmpxml.mdb", "Clientes", {"arquivo"}},
     {"dados.mdb", "cfops", {"pdif"}},
     {"dados.mdb", "servicos", {"natrec"}},
 };

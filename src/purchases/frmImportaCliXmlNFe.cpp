@@ -4,6 +4,8 @@
 #include "purchases/importa_clientes.h"
 #include "registers/gradeproduto.h"
 
+#include <QFileInfo>
+
 namespace {
 
 using dlg::kAtencao;
@@ -51,9 +53,9 @@ void frmImportaCliXmlNFe::LimpaLista()
     compras::LimpaDestinatarios(*tmp_);
 }
 
-void frmImportaCliXmlNFe::CapturaArquivo(const QString&, const compras::NotaXml& nota)
+void frmImportaCliXmlNFe::CapturaArquivo(const QString& caminho, const compras::NotaXml& nota)
 {
-    compras::GravaDestinatario(*tmp_, compras::LeDestinatarioXml(nota));
+    compras::GravaDestinatario(*tmp_, compras::LeDestinatarioXml(nota), QFileInfo(caminho).fileName());
 }
 
 void frmImportaCliXmlNFe::Relista()
@@ -95,11 +97,15 @@ void frmImportaCliXmlNFe::Command4_Click()
         MostraErro(e);
         return;
     }
-    for (int i = 0; i < r.existentes; ++i)
-        dlg::Beep();
     setEnabled(true);
     Progresso(QString());
     Relista();
+    if (!r.recusa.isEmpty()) {
+        dlg::MsgBox(r.recusa, dlg::vbCritical, kAtencao);
+        return;
+    }
+    for (int i = 0; i < r.existentes; ++i)
+        dlg::Beep();
     // What happened, counted first: nothing registered is no success.
     if (r.cadastrados > 0)
         dlg::MsgBox(QStringLiteral("Concluído!"), dlg::vbInformation, kAtencao);

@@ -49,12 +49,12 @@ DestinatarioXml LeDestinatarioXml(const NotaXml& nota)
     return d;
 }
 
-void GravaDestinatario(db::Database& tmp, const DestinatarioXml& d)
+void GravaDestinatario(db::Database& tmp, const DestinatarioXml& d, const QString& arquivo)
 {
     tmp.Execute(QStringLiteral("insert into Clientes (razao, fantasia, cpf, RG, rua, nr, bairro, cep, cidade, uf, "
-                               "fone, cmun, email) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                               "fone, cmun, email, arquivo) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
                 {d.razao, d.fantasia, d.cpf, d.rg, d.rua, d.nr, d.bairro, d.cep, d.cidade, d.uf, d.fone, d.cmun,
-                 d.email});
+                 d.email, arquivo});
 }
 
 void LimpaDestinatarios(db::Database& tmp)
@@ -68,8 +68,10 @@ CadastroClientes CadastraClientes(const db::DatabasePtr& dados, db::Database& tm
     QStringList colunas = importapartes::ColunasCopiadas();
     colunas << QStringLiteral("email");
     std::vector<importapartes::Linha> linhas;
+    QStringList arquivos;
     db::Recordset rs = tmp.OpenRecordset(QStringLiteral("select * from Clientes order by razao, rowid"));
     for (; !rs.Eof(); rs.MoveNext()) {
+        arquivos << rs["arquivo"].toString().trimmed();
         const QString cmun = rs["cmun"].toString();
         const QString vazio;
         // In the order of colunas.
@@ -81,10 +83,21 @@ CadastroClientes CadastraClientes(const db::DatabasePtr& dados, db::Database& tm
                           rs["email"].toString().trimmed()});
     }
     rs.Close();
+    // The whole list or nothing: a recipient whose municipality the one rule refuses is named with
+    // its file before anything is registered.
+    if (const auto f = importapartes::MunicipioRecusado(linhas, colunas)) {
+        CadastroClientes r;
+        const QString arquivo = arquivos.value(f->numero - 1);
+        r.recusa = QStringLiteral("Erro! O destinatário da linha %1 da lista%2: %3\rCorrija o arquivo ou exclua a "
+                                  "linha da lista. Nenhum cliente foi cadastrado.")
+                       .arg(f->numero)
+                       .arg(arquivo.isEmpty() ? QString() : QStringLiteral(" (arquivo %1)").arg(arquivo), f->motivo);
+        return r;
+    }
     const importapartes::Resultado g =
         importapartes::Grava(dados, QStringLiteral("C"), importapartes::Modo::Novos, linhas, {}, progresso, colunas);
     tmp.Execute(QStringLiteral("delete from Clientes where trim(coalesce(cpf, '')) <> ''"));
-    return {g.incluidos, g.existentes, g.semDocumento};
+    return {g.incluidos, g.existentes, g.semDocumento, {}};
 }
 
 }  // namespace compras

@@ -20,8 +20,8 @@ struct DestinatarioXml {
 };
 DestinatarioXml LeDestinatarioXml(const NotaXml& nota);
 
-// Adds one row to Clientes.
-void GravaDestinatario(db::Database& tmp, const DestinatarioXml& d);
+// Adds one row to Clientes, with the name of the file it was captured from.
+void GravaDestinatario(db::Database& tmp, const DestinatarioXml& d, const QString& arquivo = {});
 // Deletes every row of Clientes.
 void LimpaDestinatarios(db::Database& tmp);
 
@@ -29,11 +29,17 @@ struct CadastroClientes {
     int cadastrados = 0;
     int existentes = 0;    // a party of any kind had the document: left unchanged
     int semDocumento = 0;  // left in the list: no valid CPF/CNPJ to register or match them by
+    // Why nothing was registered: a listed recipient whose municipality the one rule refuses
+    // (importapartes::MunicipioRecusado), named by its line in the list, its file and its code;
+    // empty where the list was registered.
+    QString recusa;
 };
 
 // Adds every listed recipient whose document is on no party as a customer ("C"), in razao
 // order and in one transaction (registers/importapartes.h, mode Novos), then takes every
-// recipient with a document off the list. progresso(feitos, total) runs between rows.
+// recipient with a document off the list. A list with a recipient whose municipality the one
+// rule refuses registers none and stays whole (recusa says which). progresso(feitos, total) runs
+// between rows.
 // Throws db::DbError; nothing is registered and the list is whole then.
 CadastroClientes CadastraClientes(const db::DatabasePtr& dados, db::Database& tmp,
                                   const std::function<void(int, int)>& progresso = {});

@@ -153,6 +153,33 @@ const QString kComNotas = QStringLiteral(" ") + partes::ParteReferida(QStringLit
 
 }  // namespace
 
+std::optional<FalhaLinha> MunicipioRecusado(const std::vector<Linha>& linhas, const QStringList& colunas)
+{
+    const qsizetype kCid = colunas.indexOf(QStringLiteral("CDcid")), kUf = colunas.indexOf(QStringLiteral("cdUF")),
+                    kSigla = colunas.indexOf(QStringLiteral("uf")), kNome = colunas.indexOf(QStringLiteral("nmcli")),
+                    kCpf = colunas.indexOf(QStringLiteral("cpf"));
+    if (kCid < 0 || kUf < 0)
+        return std::nullopt;
+    auto texto = [](const Linha& l, qsizetype i) {
+        return i >= 0 && size_t(i) < l.size() ? l[size_t(i)].toString().trimmed() : QString();
+    };
+    for (size_t i = 0; i < linhas.size(); ++i) {
+        const Linha& l = linhas[i];
+        const QString cdUf = texto(l, kUf), cdCid = texto(l, kCid);
+        // A party that gives no municipality at all stores none (the old supplier table's).
+        if (cdUf.isEmpty() && cdCid.isEmpty())
+            continue;
+        const QString recusa = tabibge::RecusaMunicipio(texto(l, kSigla).toUpper(), cdUf + cdCid);
+        if (recusa.isEmpty())
+            continue;
+        QString parte = texto(l, kNome);
+        if (const QString cpf = texto(l, kCpf); !cpf.isEmpty())
+            parte += QStringLiteral(" (%1)").arg(cpf);
+        return FalhaLinha{int(i) + 1, parte + QStringLiteral(": ") + recusa};
+    }
+    return std::nullopt;
+}
+
 Substituicao ContaSubstituicao(db::Database& banco, const QString& tipo, const partes::Consulta& lista)
 {
     const partes::Consulta c = PartesDaLista(tipo, lista);
@@ -168,6 +195,10 @@ Resultado Grava(const db::DatabasePtr& destino, const QString& tipo, Modo modo, 
                 const std::function<bool()>& confirmaSubstituir, const std::function<void(int, int)>& progresso,
                 const QStringList& colunas, const partes::Consulta& lista)
 {
+    // No road stores a party's municipality the one rule refuses: the caller names the row first.
+    if (const auto f = MunicipioRecusado(linhas, colunas))
+        throw db::DbError(db::ErrorKind::Constraint,
+                          QStringLiteral("Registro %1: %2").arg(f->numero).arg(f->motivo));
     Resultado r;
     const qsizetype kCpf = colunas.indexOf(QStringLiteral("cpf"));
     const qsizetype kNome = colunas.indexOf(QStringLiteral("nmcli"));
@@ -298,16 +329,6 @@ bool LinhaDeCliente(const QString& linha)
 
 namespace {
 
-bool SoDigitos(const QString& s, int tamanho)
-{
-    return s.size() == tamanho && std::all_of(s.begin(), s.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
-}
-
-bool SiglaUf(const QString& s)
-{
-    return s.size() == 2 && std::all_of(s.begin(), s.end(), [](QChar c) { return c >= u'A' && c <= u'Z'; });
-}
-
 // One customer line as the window's save would store it, or why the save would refuse it.
 std::variant<Linha, QString> ClienteDaLinha(const QString& texto)
 {
@@ -344,18 +365,8 @@ std::variant<Linha, QString> ClienteDaLinha(const QString& texto)
         faltam << QStringLiteral("CEP");
     if (!faltam.isEmpty())
         return QStringLiteral("Dados incompletos! Falta: %1.").arg(faltam.join(QStringLiteral(", ")));
-    if (!SoDigitos(ibge, 7))
-        return QStringLiteral("Código IBGE do município inválido ou não informado (%1).").arg(ibge);
-    if (!SiglaUf(uf))
-        return QStringLiteral("UF inválida (%1).").arg(uf);
-    // As the authority checks the code of every document to the customer: one of IBGE's list,
-    // of the state the line gives; abroad (UF EX), 9999999.
-    const bool exterior = uf == QLatin1String("EX") && ibge == QLatin1String("9999999");
-    if (!exterior && !tabibge::CodigosMunicipios()->contains(ibge))
-        return QStringLiteral("O código IBGE do município %1 %2.").arg(ibge, tabibge::ForaDaTabela(ibge));
-    if (!exterior && tabibge::CodigoUF(uf) != ibge.left(2))
-        return QStringLiteral("O código IBGE do município %1 é de um município de %2, não da UF %3.")
-            .arg(ibge, tabibge::SiglaUF(ibge.left(2)), uf);
+    if (const QString recusa = tabibge::RecusaMunicipio(uf, ibge); !recusa.isEmpty())
+        return recusa;
 
     const QVariant vazio{QString()};
     // In the order of ColunasCopiadas().

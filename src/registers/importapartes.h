@@ -22,6 +22,21 @@ const QStringList& ColunasCopiadas();
 // One party to write: the values of ColunasCopiadas(), in that order; a null value stays null.
 using Linha = std::vector<QVariant>;
 
+// A row an import cannot store: its number (from 1: the file's line, the source's row in the
+// order read) and why.
+struct FalhaLinha {
+    int numero = 0;
+    QString motivo;
+};
+
+// The first row whose municipality the one rule refuses (tabibge::RecusaMunicipio on the row's uf
+// and its cdUF and CDcid, colunas naming the row's columns), numbered from 1 in the order given,
+// the party named by its name and CPF/CNPJ with the refusal; nullopt where every row's holds. A row
+// that gives no municipality at all (cdUF and CDcid both empty: the old supplier table's) stores
+// none and passes. Grava refuses the same rows (db::DbError, nothing written).
+std::optional<FalhaLinha> MunicipioRecusado(const std::vector<Linha>& linhas,
+                                            const QStringList& colunas = ColunasCopiadas());
+
 // The parties of kind tipo of another database's clientes, ordered by cpf; with a key only
 // those whose CPF/CNPJ has the key's digits (none for a key that names no party). The file is read in full before anything is written, so a
 // file that is not a database of this system, or whose clientes lacks one of the columns,
@@ -56,7 +71,9 @@ struct Resultado {
 };
 
 // Writes the rows into clientes of the database as parties of kind tipo, in one
-// transaction: a failure undoes everything (the db::DbError propagates). Documents are
+// transaction: a failure undoes everything (the db::DbError propagates). A row whose municipality
+// the one rule refuses (MunicipioRecusado) is refused before anything is written (db::DbError
+// naming it). Documents are
 // compared by their digits, whatever the mask of either side; a document that is empty,
 // blank, zeros or punctuation meets no party, so such a row is added (Novos leaves it out)
 // and never written over a party. The search for a registered cpf covers every party of the
@@ -93,10 +110,6 @@ bool LinhaDeCliente(const QString& linha);
 // codes of field 10, country 1058), and the state as two letters. The whole file is read
 // before anything is written: the first line that cannot be saved stops it, named by its
 // number in the file (from 1), and then no row comes back.
-struct FalhaLinha {
-    int numero = 0;
-    QString motivo;
-};
 struct ClientesTexto {
     std::vector<Linha> linhas;
     std::optional<FalhaLinha> falha;

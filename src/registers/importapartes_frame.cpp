@@ -225,6 +225,20 @@ bool OrigemVaziaRecusada(const std::vector<importapartes::Linha>& linhas, const 
     return true;
 }
 
+// A source row whose municipality the one rule refuses stops the import before anything is asked
+// or written, naming the database, the table, the row and the code.
+bool MunicipioRecusado(const std::vector<importapartes::Linha>& linhas, const QString& tabela, const QString& caminho)
+{
+    const auto f = importapartes::MunicipioRecusado(linhas);
+    if (!f)
+        return false;
+    dlg::MsgBox(QStringLiteral("Erro no registro %1 da tabela %2 do banco %3: %4\rNada foi importado.")
+                    .arg(f->numero)
+                    .arg(tabela, caminho, f->motivo),
+                dlg::vbCritical, kATENCAO);
+    return true;
+}
+
 void MostraErroGravacao(const db::DbError& e)
 {
     dlg::MsgBox(QStringLiteral("Erro! A importação falhou e foi desfeita: o cadastro ficou como estava.\r") + e.message(),
@@ -319,6 +333,8 @@ void FrameImportacao::ImportaCadastroMdb()
         MostraErroOrigem(QStringLiteral("clientes"), e);
         return;
     }
+    if (MunicipioRecusado(linhas, QStringLiteral("clientes"), caminho))
+        return;
 
     importapartes::Modo m;
     // A replacement works on the window's list as it is now: a keyword filter leaves the others.
@@ -378,6 +394,8 @@ void FrameImportacao::ImportaFornecedorAntigo()
         MostraErroOrigem(QStringLiteral("fornecedor"), e);
         return;
     }
+    if (MunicipioRecusado(linhas, QStringLiteral("fornecedor"), caminho))
+        return;
     const bool substitui = Numero(txtp) == QStringLiteral("01");
     if (substitui && OrigemVaziaRecusada(linhas, QStringLiteral("O banco escolhido não tem nenhum fornecedor na tabela fornecedor."),
                                          kATENCAO))

@@ -230,6 +230,27 @@ std::shared_ptr<const QSet<QString>> CodigosMunicipios()
     }
 }
 
+QString RecusaMunicipio(const QString& uf, const QString& codigo)
+{
+    const auto digitos = [](const QString& t, int n) {
+        return t.size() == n && std::all_of(t.begin(), t.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+    };
+    if (!digitos(codigo, 7))
+        return QStringLiteral("Código IBGE do município inválido ou não informado (%1).").arg(codigo);
+    if (uf.size() != 2 || !std::all_of(uf.begin(), uf.end(), [](QChar c) { return c >= u'A' && c <= u'Z'; }))
+        return QStringLiteral("UF inválida (%1).").arg(uf);
+    // As the authority checks the code of every document to the party: one of IBGE's list, of the
+    // state the party gives; abroad (UF EX), 9999999.
+    if (uf == QLatin1String("EX") && codigo == QLatin1String("9999999"))
+        return {};
+    if (!CodigosMunicipios()->contains(codigo))
+        return QStringLiteral("O código IBGE do município %1 %2.").arg(codigo, ForaDaTabela(codigo));
+    if (CodigoUF(uf) != codigo.left(2))
+        return QStringLiteral("O código IBGE do município %1 é de um município de %2, não da UF %3.")
+            .arg(codigo, SiglaUF(codigo.left(2)), uf);
+    return {};
+}
+
 QString ForaDaTabela(const QString& codigo)
 {
     const QString texto = QStringLiteral("não existe na tabela do IBGE (nem na lista de municípios do programa nem na "

@@ -60,6 +60,14 @@ QChar DigitoMunicipio(const QString& codigo);
 // (db::Database::Marca): a load by this workstation or another is seen at the next question.
 std::shared_ptr<const QSet<QString>> CodigosMunicipios();
 
+// The one rule for a party's municipality as a register stores it (uf the state's two letters,
+// codigo the 7-digit IBGE code: the state's two digits and the municipality's five): why it cannot
+// be stored, empty where it can. A code of seven digits, of IBGE's list (CodigosMunicipios, its
+// check digit closing it) and of the state the party's UF names; abroad (UF "EX"), 9999999. Every
+// road that stores a party's municipality asks it: the imports of parties (a text file, another
+// installation's database, the recipients of NF-e files) alike.
+QString RecusaMunicipio(const QString& uf, const QString& codigo);
+
 // What the refusal of a municipality code says of the table, naming its update (the menu
 // entry kAtualizacaoDaTabela), and, for a code of seven digits whose check digit fails, the
 // digit IBGE's rule calls for.

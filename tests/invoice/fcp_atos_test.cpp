@@ -115,3 +115,85 @@ TEST(FcpAtos, ItemAcrescentadoDesdeODiaDoAto)
     ASSERT_NE(bebida, nullptr);
     EXPECT_TRUE(bebida->ato.contains(QStringLiteral("art. 2º, I, a "))) << bebida->ato.toStdString();
 }
+
+// Rio de Janeiro's rice by the treasury's reading of Law 4.892/2006 (Parecer de Consulta 062/2024:
+// white and parboiled rice only): every code of heading 10.06, 500,00 to a consumer there from São
+// Paulo (the consumer's share at 12 %) and an RJ company's own sale of 1.000,00 at 12 %, to a
+// consumer and to a reseller (RJ's FECP falls on every operation).
+TEST(FcpAtos, ArrozDoRioBrancoEParboilizadoFora)
+{
+    const struct {
+        const char* ncm;
+        double fundo;
+    } casos[] = {
+        {"10061010", 2},  // paddy for sowing
+        {"10061091", 2},  // paddy, parboiled
+        {"10061092", 2},  // paddy, not parboiled
+        {"10062010", 0},  // husked, parboiled
+        {"10062020", 2},  // husked, not parboiled: brown rice
+        {"10063011", 0},  // milled, parboiled, polished
+        {"10063019", 0},
+        {"10063021", 0},  // milled, white, polished
+        {"10063029", 0},
+        {"10064000", 0},  // broken
+    };
+    const QDate dia(2026, 12, 17);
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.ncm);
+        const saida::PartilhaConsumidor p = saida::CalculaPartilha(500, 20, "RJ", c.ncm, 12, 100, dia);
+        EXPECT_DOUBLE_EQ(p.pFCPUFDest, c.fundo);
+        EXPECT_DOUBLE_EQ(p.vFCPUFDest, 500 * c.fundo / 100);
+        for (const bool consumidorFinal : {true, false}) {
+            saida::EntradaImpostosItem e;
+            e.valor = 1000;
+            e.aliqIcms = 12;
+            e.aliqFcp = 2;  // the register's: the table decides
+            e.calculo = "100";
+            e.situacao = "00";
+            e.ncm = c.ncm;
+            e.ufOrigem = e.ufDestino = "RJ";
+            e.dia = dia;
+            e.indFinal = consumidorFinal;
+            const saida::ImpostosItem t = saida::CalculaImpostosItem(e);
+            EXPECT_DOUBLE_EQ(t.pfcp, c.fundo);
+            EXPECT_DOUBLE_EQ(t.vfcp, 10 * c.fundo);
+        }
+    }
+}
+
+// Every line of a fund says who bears it, by its act's words, or is marked not read; nothing is left
+// to fall silently to every operation.
+TEST(FcpAtos, CadaLinhaDizQuemSuportaOFundo)
+{
+    int lidas = 0;
+    for (const saida::EstadoIcms& e : saida::EstadosIcms())
+        for (const saida::FundoEstado& f : e.fundos) {
+            SCOPED_TRACE(e.uf.toStdString() + " " + f.ato.toStdString());
+            EXPECT_FALSE(f.incidenciaAto.isEmpty());
+            if (f.incidencia != saida::IncidenciaFundo::NaoLida) {
+                ++lidas;
+                EXPECT_TRUE(f.incidenciaAto.contains(u'"')) << "the act's own words";
+            } else {
+                EXPECT_TRUE(f.incidenciaAto.startsWith(QStringLiteral("não lido")));
+            }
+        }
+    EXPECT_GT(lidas, 0);
+    const QDate dia(2026, 12, 17);
+    // The acts that charge only the operation to a final consumer, and one of every operation.
+    for (const char* uf : {"SP", "MG"}) {
+        SCOPED_TRACE(uf);
+        const char* ncm = QString(uf) == QLatin1String("SP") ? "22030000" : "22083020";
+        EXPECT_TRUE(saida::FundoNaOperacaoPropria(uf, ncm, dia, true));
+        EXPECT_FALSE(saida::FundoNaOperacaoPropria(uf, ncm, dia, false));
+        EXPECT_TRUE(saida::AvisoIncidenciaNaoLida(uf, ncm, dia, false, 2).isEmpty());
+    }
+    EXPECT_TRUE(saida::FundoNaOperacaoPropria("RJ", "73181500", dia, false));
+    EXPECT_TRUE(saida::AvisoIncidenciaNaoLida("RJ", "73181500", dia, false, 2).isEmpty());
+    // Not read: charged, and the clerk told, on a sale to no final consumer only.
+    EXPECT_TRUE(saida::FundoNaOperacaoPropria("PR", "22030000", dia, false));
+    const QString aviso = saida::AvisoIncidenciaNaoLida("PR", "22030000", dia, false, 2);
+    EXPECT_TRUE(aviso.contains(QStringLiteral("PR"))) << aviso.toStdString();
+    EXPECT_TRUE(aviso.contains(QStringLiteral("2,00%"))) << aviso.toStdString();
+    EXPECT_TRUE(saida::AvisoIncidenciaNaoLida("PR", "22030000", dia, true, 2).isEmpty());
+    EXPECT_TRUE(saida::AvisoIncidenciaNaoLida("PR", "22030000", dia, false, 0).isEmpty());
+}

@@ -48,6 +48,9 @@ void ProdutosImportados(const ItensInstall& inst)
 //   declaration of 04/01/2027: the sum 1.433,60;
 //     beer: 1.433,60 / 0,80 = 1.792,00; ICMS = 322,56; FECOEP = 35,84;
 //     screws: 1.433,60 / 0,82 = 1.748,2927 = 1.748,29; ICMS = 314,6922 = 314,69.
+// Both states charge their fund only on the operation destined to a final consumer: beer imported
+// for the importer's own use or consumption (indFinal 1) bears it, beer imported for resale
+// (indFinal 0) does not, its base as the screws'.
 // Minas Gerais, beer as São Paulo's (the register's 18 % and 2 %): the FEM within its term (Lei
 // 24.471/2023, 2024 to 2026) on an invoice of 30/12/2026, as São Paulo's beer: 1.953,56, 351,64,
 // 39,07; none on an invoice from 01/01/2027, the divisor without it, by the invoice's day and not
@@ -58,27 +61,33 @@ TEST(ImportacaoFundo, FundoDoEstadoDentroDaBaseDaImportacao)
     struct Caso {
         const char *uf, *produto, *quantidade, *unitario, *total, *registro, *emissao;
         double bcicms, vricms, pfcp, vfcp;
+        // The import's final-consumer mark: "1" for goods the importer uses or consumes, "0" for
+        // resale (São Paulo's and Minas Gerais's fund falls only on the former).
+        const char* tpcons = "0";
     };
     const Caso casos[] = {
         {"RJ", "1806", "10", "100,00", "1.000,00", "30/12/2026", "2026-12-30", 2165.38, 433.08, 2, 43.31},
         {"RJ", "1806", "10", "121,00", "1.210,00", "30/12/2026", "2026-12-30", 2165.38, 433.08, 2, 43.31},
         {"RJ", "1806", "10", "100,00", "1.000,00", "04/01/2027", "2027-01-04", 1984.62, 396.92, 2, 39.69},
-        {"SP", "CERV", "1", "1.000,00", "1.000,00", "30/12/2026", "2026-12-30", 1953.56, 351.64, 2, 39.07},
-        {"SP", "CERV", "1", "1.210,00", "1.210,00", "30/12/2026", "2026-12-30", 1953.56, 351.64, 2, 39.07},
+        {"SP", "CERV", "1", "1.000,00", "1.000,00", "30/12/2026", "2026-12-30", 1953.56, 351.64, 2, 39.07, "1"},
+        {"SP", "CERV", "1", "1.210,00", "1.210,00", "30/12/2026", "2026-12-30", 1953.56, 351.64, 2, 39.07, "1"},
+        {"SP", "CERV", "1", "1.000,00", "1.000,00", "30/12/2026", "2026-12-30", 1905.91, 343.06, 0, 0, "0"},
         {"SP", "7891", "1", "1.000,00", "1.000,00", "30/12/2026", "2026-12-30", 1905.91, 343.06, 0, 0},
         {"SP", "7891", "1", "1.210,00", "1.210,00", "30/12/2026", "2026-12-30", 1905.91, 343.06, 0, 0},
-        {"SP", "CERV", "1", "1.000,00", "1.000,00", "04/01/2027", "2027-01-04", 1792.00, 322.56, 2, 35.84},
+        {"SP", "CERV", "1", "1.000,00", "1.000,00", "04/01/2027", "2027-01-04", 1792.00, 322.56, 2, 35.84, "1"},
         {"SP", "7891", "1", "1.210,00", "1.210,00", "04/01/2027", "2027-01-04", 1748.29, 314.69, 0, 0},
-        {"MG", "CERV", "1", "1.000,00", "1.000,00", "30/12/2026", "2026-12-30", 1953.56, 351.64, 2, 39.07},
-        {"MG", "CERV", "1", "1.210,00", "1.210,00", "04/01/2027", "2027-01-04", 1748.29, 314.69, 0, 0},
-        {"MG", "CERV", "1", "1.000,00", "1.000,00", "31/12/2026", "2027-01-01", 1905.91, 343.06, 0, 0},
+        {"MG", "CERV", "1", "1.000,00", "1.000,00", "30/12/2026", "2026-12-30", 1953.56, 351.64, 2, 39.07, "1"},
+        {"MG", "CERV", "1", "1.000,00", "1.000,00", "30/12/2026", "2026-12-30", 1905.91, 343.06, 0, 0, "0"},
+        {"MG", "CERV", "1", "1.210,00", "1.210,00", "04/01/2027", "2027-01-04", 1748.29, 314.69, 0, 0, "1"},
+        {"MG", "CERV", "1", "1.000,00", "1.000,00", "31/12/2026", "2027-01-01", 1905.91, 343.06, 0, 0, "1"},
     };
     for (const Caso& c : casos) {
-        SCOPED_TRACE(std::string(c.uf) + " " + c.produto + " a " + c.total + ", declaração de " + c.registro);
+        SCOPED_TRACE(std::string(c.uf) + " " + c.produto + " a " + c.total + ", declaração de " + c.registro +
+                     ", indFinal " + c.tpcons);
         const QDate emissao = QDate::fromString(QString::fromLatin1(c.emissao), Qt::ISODate);
         ItensInstall inst;
         clk::TestClock relogio(QDateTime(emissao, QTime(10, 0)));
-        NotaDeImportacao(inst, emissao, c.uf);
+        NotaDeImportacao(inst, emissao, c.uf, c.tpcons);
         ProdutosImportados(inst);
         const bool rio = QString(c.uf) == "RJ";
         const DeclaracaoDigitada di{"2612345678", c.registro, rio ? "1.200,00" : "1.100,00", rio ? "180" : "176",

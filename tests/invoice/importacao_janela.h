@@ -7,15 +7,18 @@
 
 #include <QDateEdit>
 
-// Invoice 001/000123 of the day, its recipient abroad, the company in the state uf; product 7891
-// at IPI 10 %, PIS 2,1 % and COFINS 9,65 % (CST 01), ICMS 18 %; CFOP 3102 charges ICMS and IPI.
-inline void NotaDeImportacao(const ItensInstall& inst, const QDate& dia, const QString& uf = "SP")
+// Invoice 001/000123 of the day, its recipient abroad, its "Cons. Final" tpcons, the company in the
+// state uf; product 7891 at IPI 10 %, PIS 2,1 % and COFINS 9,65 % (CST 01), ICMS 18 %; CFOP 3102
+// charges ICMS and IPI.
+inline void NotaDeImportacao(const ItensInstall& inst, const QDate& dia, const QString& uf = "SP",
+                             const QString& tpcons = "0")
 {
     inst.banco()->Execute("update empresa set uf = ?", {uf});
     inst.banco()->Execute("update produtos set pis = 2.1, cofins = 9.65, ipi = 10 where cdbarra = '7891'");
     inst.cfop("3102", "1 - Entrada", "0 - Não", "1 - Sim", "101", "1 - Sim");
     inst.linha("nf_dados", {{"serie", "001"}, {"nfnr", "123"}, {"uf", "EX"}, {"cpf", "EXTERIOR"}, {"RG", ""},
-                            {"tpcons", "0"}, {"dte", dia.toString(Qt::ISODate)}, {"dts", dia.toString(Qt::ISODate)}});
+                            {"tpcons", tpcons}, {"dte", dia.toString(Qt::ISODate)},
+                            {"dts", dia.toString(Qt::ISODate)}});
 }
 
 // What the clerk types in the import window besides PreencheDeclaracao's: the number, the

@@ -529,19 +529,21 @@ TEST(ItensImpostos, OQueOItemTomaDaNota)
 
     // An entry from another state, as an exit to one, carries no own fund: the fund falls on the
     // ST or the consumer's share. Inside the state and on an import it stays (beer, which São
-    // Paulo's fund takes).
+    // Paulo's fund takes) where the operation is a final consumer's (invoice 1, "Cons. Final" 1);
+    // on one that is not (invoice 4, "Cons. Final" 0) São Paulo's act charges none.
     const struct {
-        const char* cfop;
+        const char *cfop, *nfnr;
         double vfcp;
-    } fundos[] = {{"2102", 0}, {"2202", 0}, {"6102", 0}, {"6108", 0}, {"1102", 2}, {"1202", 2}, {"5102", 2}};
+    } fundos[] = {{"2102", "1", 0}, {"2202", "1", 0}, {"6102", "1", 0}, {"6108", "1", 0}, {"1102", "1", 2},
+                  {"1202", "1", 2}, {"5102", "1", 2}, {"5102", "4", 0}, {"1102", "4", 0}};
     for (const auto& f : fundos) {
-        SCOPED_TRACE(f.cfop);
+        SCOPED_TRACE(std::string(f.cfop) + " nota " + f.nfnr);
         inst.banco()->Execute("delete from nf_corpo");
-        inst.linha("nf_corpo", {{"serie", "001"}, {"nfnr", "4"}, {"tipoprod", "P"}, {"vrt", 100}, {"Icms", 12},
+        inst.linha("nf_corpo", {{"serie", "001"}, {"nfnr", f.nfnr}, {"tipoprod", "P"}, {"vrt", 100}, {"Icms", 12},
                                 {"pfcp", 2}, {"calcicms", "1"}, {"calcst", "0"}, {"calcipi", "0"}, {"st", "00"},
                                 {"cfop", f.cfop}, {"origem", "0"}, {"ncm", "22030000"}});
         auto rs = inst.banco()->OpenRecordset("select * from nf_corpo");
-        EXPECT_EQ(saida::OperacaoInterestadual(f.cfop), f.vfcp == 0);
+        EXPECT_EQ(saida::OperacaoInterestadual(f.cfop), f.vfcp == 0 && QString(f.nfnr) == QLatin1String("1"));
         EXPECT_DOUBLE_EQ(CalculaImpostosItem(saida::EntradaDaLinha(rs, *inst.banco())).vfcp, f.vfcp);
     }
 }

@@ -48,6 +48,7 @@ const Cliente kPernambuco{31, "PE", "26", "11606", "RECIFE", "50010-000", ""};
 const Cliente kMatoGrossoSul{30, "MS", "50", "02704", "CAMPO GRANDE", "79002-000", ""};
 const Cliente kMatoGrosso{34, "MT", "51", "03403", "CUIABA", "78005-000", ""};
 const Cliente kRio{21, "RJ", "33", "04557", "RIO DE JANEIRO", "20010-000", ""};
+const Cliente kMatoGrossoContribuinte{35, "MT", "51", "03403", "CUIABA", "78005-000", "00130000019"};
 
 void CadastraCliente(ItensInstall& inst, const Cliente& c)
 {
@@ -77,7 +78,8 @@ void Produto(ItensInstall& inst, const QString& codigo, const QString& descricao
 // sale of own production with IPI to a consumer there; a resale to a consumer there).
 void Cadastros(ItensInstall& inst)
 {
-    for (const Cliente& c : {kMinasContribuinte, kBahia, kPernambuco, kMatoGrossoSul, kMatoGrosso, kRio})
+    for (const Cliente& c :
+         {kMinasContribuinte, kBahia, kPernambuco, kMatoGrossoSul, kMatoGrosso, kRio, kMatoGrossoContribuinte})
         CadastraCliente(inst, c);
     Produto(inst, "PECA", "JUNTA HOMOCINETICA", "87089990", "10", 2, 71.78, 10, "0107500");
     Produto(inst, "CONEX", "LUVA DE ACO ROSCADA", "73079900", "00", 2, 0, 10, "");
@@ -85,6 +87,8 @@ void Cadastros(ItensInstall& inst)
     Produto(inst, "PISTOLA", "PISTOLA CAL 380", "93020000", "00", 0, 0, 10, "");
     Produto(inst, "ALHO", "ALHO NACIONAL KG", "07032090", "00", 2, 0, 0, "");
     Produto(inst, "CREME", "CREME DENTAL 90G", "33061000", "00", 2, 0, 0, "");
+    Produto(inst, "ARROZI", "ARROZ INTEGRAL 1KG", "10062020", "00", 2, 0, 0, "");
+    Produto(inst, "ARROZB", "ARROZ BRANCO 1KG", "10063021", "00", 2, 0, 0, "");
     inst.cfop("6403", "0 - Saída", "1 - Sim", "1 - Sim", "111", "1 - Sim");
     inst.cfop("6108", "0 - Saída", "1 - Sim", "1 - Sim", "101", "1 - Sim");
     inst.cfop("6102", "0 - Saída", "1 - Sim", "1 - Sim", "100", "1 - Sim");
@@ -171,7 +175,9 @@ void ConfereStMinas(EstradaJanela& base)
 //    22,00 too; the fitting keyed with the register's 2 % to Cuiabá: none (IX names no fitting, and
 //    the items of IV, a, 8 to 11 and V, a, not read take only what was typed for the sale);
 //  - from São Paulo to a consumer in Rio de Janeiro (6102, 1 x 500,00): garlic and toothpaste, of
-//    the cesta básica of Lei 4.892/2006, pay no FECP.
+//    the cesta básica of Lei 4.892/2006, pay no FECP; nor does white rice (1006.30.21), while brown
+//    rice (1006.20.20), which the treasury reads out of the cesta (Parecer de Consulta 062/2024),
+//    pays 2 % of 500,00, 10,00.
 TEST(EstradaFundoOutroEstado, JanelaPorEstadoPeloSeuAto)
 {
     struct Caso {
@@ -206,6 +212,10 @@ TEST(EstradaFundoOutroEstado, JanelaPorEstadoPeloSeuAto)
          "", "de MT não foi lido por inteiro", "0.00", "0.00", "1100.00"},
         {"alho ao Rio", "SP", &kRio, "ALHO", "6102", 1, "500,00", "500,00", "", "", "0.00", "0.00", "500.00"},
         {"creme dental ao Rio", "SP", &kRio, "CREME", "6102", 1, "500,00", "500,00", "", "", "0.00", "0.00", "500.00"},
+        {"arroz integral ao Rio", "SP", &kRio, "ARROZI", "6102", 1, "500,00", "500,00", "", "", "2.00", "10.00",
+         "500.00"},
+        {"arroz branco ao Rio", "SP", &kRio, "ARROZB", "6102", 1, "500,00", "500,00", "", "", "0.00", "0.00",
+         "500.00"},
     };
     QTemporaryDir guarda;
     QStringList pedidos;
@@ -426,6 +436,56 @@ TEST(EstradaFundoOutroEstado, EscritorDeLinhaDeComandoPeloQueFoiDigitado)
         Pedido p(fs::Resolve(linhas.last().trimmed()));
         EXPECT_EQ(p.v("//ICMSUFDest/pFCPUFDest"), c.pFCPUFDest);
         EXPECT_EQ(p.v("//ICMSUFDest/vFCPUFDest"), c.vFCPUFDest);
+    }
+}
+
+
+// The retax of a sale under ST into a state whose act was not read to its end: the auto part
+// (8708.99.90, the register's fund 2 %) from Rio de Janeiro to a contributor of Mato Grosso (6403),
+// whose lines read name no auto part, its line `?` standing for the items not read. The fund on the
+// ST is what the clerk typed for the sale, none where nothing was typed, when the item is keyed and
+// when the header's save taxes it again, never the issuer's register; the clerk is told both times.
+TEST(EstradaFundoOutroEstado, RetaxaDaStNaoTomaOCadastroDoEmitente)
+{
+    struct Caso {
+        const char *nome, *digitado;
+        double pfcpst;
+    };
+    const Caso casos[] = {
+        {"nada digitado", "", 0},
+        {"1 digitado", "1", 1},
+        {"2 digitado, o maior admitido", "2", 2},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        EstradaJanela base(0);
+        base.relogio.Set(QDateTime(QDate(2026, 12, 17), QTime(9, 30)));
+        Emitente(base.inst, "RJ");
+        Cadastros(base.inst);
+        DialogScript dialogs;
+        frmsaida w;
+        Cabecalho(w, "RJ", kMatoGrossoContribuinte.codigo);
+        dialogs.expectMsg("de MT não foi lido por inteiro");
+        DigitaItem(w, "PECA", "6403", 10, "100,00", "1000,00", c.digitado);
+        auto fundoSt = [&] {
+            return std::pair{base.inst.banco()->Scalar("select pfcpst from nf_corpo").toDouble(),
+                             base.inst.banco()->Scalar("select vfcpst from nf_corpo").toDouble()};
+        };
+        const auto keyed = fundoSt();
+        EXPECT_DOUBLE_EQ(keyed.first, c.pfcpst);
+        EXPECT_EQ(keyed.second > 0, c.pfcpst > 0);
+        // The header saved again (F3): every item taxed again for it.
+        dialogs.expectMsg("de MT não foi lido por inteiro");
+        w.Command2->click();
+        dialogs.verify();
+        const auto retaxed = fundoSt();
+        EXPECT_DOUBLE_EQ(retaxed.first, c.pfcpst);
+        EXPECT_DOUBLE_EQ(retaxed.second, keyed.second);
+        // And again through the routine the documents-referred dialog runs.
+        QStringList avisos;
+        EXPECT_EQ(saida::RecalculaItensDaNota(*base.inst.banco(), w.txtSerie->text(), w.txtnfnr->text(), &avisos), 1);
+        EXPECT_DOUBLE_EQ(fundoSt().first, c.pfcpst);
+        EXPECT_TRUE(avisos.join(u' ').contains(QStringLiteral("de MT não foi lido por inteiro")));
     }
 }
 

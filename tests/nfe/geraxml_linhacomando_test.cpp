@@ -92,13 +92,15 @@ TEST_F(LinhaComando, ForcedRetrievalOnAFreshDemo)
 }
 
 // The sale stored as every road stores it (the row's inputs, then the item routine on them): beer
-// made in SP, 10 x 10,00, ICMS 18 % and SP's 2 % fund, IPI 10 % charged, CST 10, MVA 40 %. The
-// command-line request carries what the routine gives, worked by hand: ICMS 18,00, FCP 2,00, IPI
-// 10,00, ST base (100 + 10) x 1,40 = 154,00, ST 154 x 18 % - 18 = 9,72, FCP-ST 154 x 2 % - 2 =
-// 1,08, PIS 1,65, COFINS 7,60, and the invoice 100 + 10 + 9,72 + 1,08 = 120,80.
+// made in SP, 10 x 10,00, ICMS 18 % and SP's 2 % fund, IPI 10 % charged, CST 10, MVA 40 %, to a
+// reseller ("Cons. Final" 0), whose purchase bears no own fund by SP's act (Lei 16.006/2015, only
+// the operation destined to a final consumer), the ST carrying the whole fund. The command-line
+// request carries what the routine gives, worked by hand: ICMS 18,00, no FCP, IPI 10,00, ST base
+// (100 + 10) x 1,40 = 154,00, ST 154 x 18 % - 18 = 9,72, FCP-ST 154 x 2 % = 3,08, PIS 1,65,
+// COFINS 7,60, and the invoice 100 + 10 + 9,72 + 3,08 = 122,80.
 TEST_F(LinhaComando, CarregaOsValoresDaRotinaDoItem)
 {
-    cabecalho({{"vrnf", 120.8}, {"bcicmsst", 154}, {"vricmsst", 9.72}, {"vripi", 10}});
+    cabecalho({{"vrnf", 122.8}, {"bcicmsst", 154}, {"vricmsst", 9.72}, {"vripi", 10}});
     item({{"cdbarra", "789200"}, {"ncm", "22030000"}, {"st", "10"}, {"cest", "0302100"}, {"qtde", 10},
           {"vru", 10}, {"vrt", 100}, {"iva", 40}, {"ipi", 10}, {"pfcp", 2}, {"pfcpst", 2}, {"calcicms", "1"},
           {"calcst", "1"}, {"calcipi", "1"}, {"rement", "0"}, {"bcicms", 0}, {"vricms", 0}, {"pis", 0},
@@ -123,6 +125,10 @@ TEST_F(LinhaComando, CarregaOsValoresDaRotinaDoItem)
     e.calculo = "111";
     e.situacao = "10";
     e.reduzBaseSt = "0";
+    e.ncm = "22030000";
+    e.ufOrigem = e.ufDestino = "SP";
+    e.dia = QDate(2026, 12, 12);
+    e.indFinal = false;
     const saida::ImpostosItem t = saida::CalculaImpostosItem(e);
     ASSERT_EQ(executa(argumentos("1")), 0) << saida.toStdString();
     ASSERT_TRUE(doc.LoadFile(inst.dados() + "uninfe/envio/" + kChave + "-NFE.xml"));
@@ -132,18 +138,22 @@ TEST_F(LinhaComando, CarregaOsValoresDaRotinaDoItem)
         double mao, rotina;
     } valores[] = {
         {icms + "vBC", 100, t.bcicms},         {icms + "vICMS", 18, t.vricms},
-        {icms + "vFCP", 2, t.vfcp},            {icms + "vBCST", 154, t.bcicmsst},
-        {icms + "vICMSST", 9.72, t.vricmsst},  {icms + "vFCPST", 1.08, t.vfcpst},
+        {icms + "vBCST", 154, t.bcicmsst},
+        {icms + "vICMSST", 9.72, t.vricmsst},  {icms + "vFCPST", 3.08, t.vfcpst},
         {"//det/imposto/IPI/IPITrib/vIPI", 10, t.vripi}, {"//det/imposto/PIS/PISAliq/vPIS", 1.65, t.pis},
         {"//det/imposto/COFINS/COFINSAliq/vCOFINS", 7.6, t.cofins},
-        {"//ICMSTot/vST", 9.72, t.vricmsst},   {"//ICMSTot/vFCPST", 1.08, t.vfcpst},
-        {"//ICMSTot/vIPI", 10, t.vripi},       {"//ICMSTot/vNF", 120.8, 100 + t.vripi + t.vricmsst + t.vfcpst},
+        {"//ICMSTot/vST", 9.72, t.vricmsst},   {"//ICMSTot/vFCPST", 3.08, t.vfcpst},
+        {"//ICMSTot/vFCP", 0, t.vfcp},
+        {"//ICMSTot/vIPI", 10, t.vripi},       {"//ICMSTot/vNF", 122.8, 100 + t.vripi + t.vricmsst + t.vfcpst},
     };
     for (const auto& c : valores) {
         SCOPED_TRACE(c.xpath.toStdString());
         EXPECT_DOUBLE_EQ(c.rotina, c.mao);
         EXPECT_EQ(v(c.xpath), QString::number(c.mao, 'f', 2));
     }
+    // No own fund: the group carries none.
+    EXPECT_EQ(v(icms + "pFCP"), "");
+    EXPECT_EQ(v(icms + "vFCP"), "");
     ConfereXsd({inst.dados() + "uninfe/envio/" + kChave + "-NFE.xml"});
 }
 

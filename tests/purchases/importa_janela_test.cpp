@@ -302,6 +302,61 @@ TEST_F(ImportaJanela, DestinatariosDaPastaViramClientes)
     EXPECT_EQ(tmp("select count(*) from Clientes"), 0);
 }
 
+// A recipient whose municipality the one rule refuses (Campinas's code with a wrong check digit;
+// Belo Horizonte's under UF SP) registers no customer of the list, which stays whole: the message
+// names its line in the list, its file, the party and the code. Taken off the list, the others are
+// registered.
+TEST_F(ImportaJanela, DestinatarioComMunicipioRecusadoNaoCadastraNenhum)
+{
+    const struct {
+        const char *cmun, *motivo;
+    } casos[] = {
+        {"3509503", "O código IBGE do município 3509503 "},
+        {"3106200", "O código IBGE do município 3106200 é de um município de MG, não da UF SP."},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.cmun);
+        for (const QString& f : QDir(inst.pastaXml).entryList(QDir::Files))
+            QFile::remove(inst.pastaXml + f);
+        inst.copia("nfe400_proc_tabulado.xml", "a_nfe400.xml");
+        inst.escreve("b_errado.xml",
+                     NotaComDestinatario(QStringLiteral("<dest><CNPJ>11444777000161</CNPJ><xNome>Mercado Errado</xNome>"
+                                                        "<enderDest><xLgr>Rua A</xLgr><nro>1</nro><xBairro>Centro"
+                                                        "</xBairro><cMun>%1</cMun><xMun>Campinas</xMun><UF>SP</UF>"
+                                                        "<CEP>13000000</CEP></enderDest></dest>")
+                                             .arg(c.cmun)));
+        frmImportaCliXmlNFe w;
+        ASSERT_TRUE(w.Load());
+        dialogos.expectMsg("Confirma a captura de todos os xml(s) da pasta?", dlg::vbYes);
+        w.Command6->click();
+        ASSERT_EQ(w.DBGrid2->rowCount(), 2);
+        EXPECT_EQ(w.DBGrid2->texto(1, "razao"), "MERCADO ERRADO");
+        dialogos.expectMsg("Confirma a operação?", dlg::vbYes)
+            .expectMsg(QStringLiteral("Erro! O destinatário da linha 2 da lista (arquivo b_errado.xml): "
+                                      "MERCADO ERRADO (11.444.777/0001-61): ") +
+                       QString::fromUtf8(c.motivo));
+        w.Command4->click();
+        dialogos.verify();
+        EXPECT_TRUE(dialogos.messages().back().prompt.contains(QStringLiteral("Nenhum cliente foi cadastrado")));
+        EXPECT_EQ(dialogos.messages().back().buttons, dlg::vbCritical);
+        EXPECT_EQ(inst.conta(inst.banco(), "select count(*) from clientes where tipo = 'C'"), 0);
+        EXPECT_EQ(w.DBGrid2->rowCount(), 2);
+        // The recipient taken off the list, the other is registered.
+        w.DBGrid2->setCurrentCell(1, 0);
+        emit w.DBGrid2->cellDoubleClicked(1, 0);
+        dialogos.expectMsg("Confirma a exclusão do item selecionado?", dlg::vbYes);
+        w.Command5->click();
+        ASSERT_EQ(w.DBGrid2->rowCount(), 1);
+        dialogos.expectMsg("Confirma a operação?", dlg::vbYes).expectMsg("Concluído!");
+        w.Command4->click();
+        dialogos.verify();
+        EXPECT_EQ(inst.conta(inst.banco(), "select count(*) from clientes where tipo = 'C'"), 1);
+        dialogos.expectMsg("Confirma a saída da tela", dlg::vbYes);
+        w.Command2->click();
+        inst.banco()->Execute("delete from clientes");
+    }
+}
+
 TEST_F(ImportaJanela, PastaDoPathXmlInexistenteAbreAPastaDoPrograma)
 {
     inst.escreveDados("PathXml.txt", {"X:\\NAO\\EXISTE"});

@@ -820,6 +820,71 @@ TEST_F(ImportaPartes, TextFileUpdatesACustomerOutsideTheFilterThatHoldsItsDocume
     }
 }
 
+// Another installation's database through F2 (layout "03"), in the customer, supplier and carrier
+// windows alike: a party whose municipality the one rule refuses (Campinas's code with a wrong check
+// digit; Belo Horizonte's under UF SP) stops the import before anything is asked or written, naming
+// the database, the row (in the order read, by CPF/CNPJ), the party and the code, as the text import
+// names its line. The same database with the party corrected is imported.
+TEST_F(ImportaPartes, AnotherDatabaseWithAMunicipalityTheRuleRefusesImportsNothing)
+{
+    struct Caso {
+        const char *nome, *cdUF, *cdCid;
+        QString motivo;
+    };
+    const Caso casos[] = {
+        {"digito", "35", "09503", Q("O código IBGE do município 3509503 ") + tabibge::ForaDaTabela("3509503") + "."},
+        {"outro estado", "31", "06200",
+         Q("O código IBGE do município 3106200 é de um município de MG, não da UF SP.")},
+    };
+    const struct {
+        const char* tipo;
+        int modo;  // the type row: "02" (update), "01" (replace)
+    } janelas[] = {{"C", 1}, {"F", 1}, {"T", 0}};
+    int n = 0;
+    for (const Caso& c : casos)
+        for (const auto& j : janelas) {
+            SCOPED_TRACE(std::string(c.nome) + " " + j.tipo);
+            const QString arquivo = QStringLiteral("errado%1.mdb").arg(++n);
+            auto o = criaOrigem(arquivo, kClientesOrigem);
+            poeCliente(o, j.tipo, "CAMPINEIRO CERTO", "11.222.333/0001-81");
+            poeCliente(o, j.tipo, "MUNICIPIO ERRADO", "529.982.247-25");
+            o->Execute("update clientes set cdUF = ?, CDcid = ? where nmcli = 'MUNICIPIO ERRADO'",
+                       {Q(c.cdUF), Q(c.cdCid)});
+            poeAqui(j.tipo, "ANTIGO", "1");
+            std::unique_ptr<frmcadparte> w;
+            if (QString(j.tipo) == QLatin1String("C"))
+                w = std::make_unique<frmcadcliente>();
+            else if (QString(j.tipo) == QLatin1String("F"))
+                w = std::make_unique<frmcadfornecedor>();
+            else
+                w = std::make_unique<frmcadtransportadora>();
+            w->Load();
+            escolhe(*w, arquivo, 2, j.modo);
+            dialogs.expectMsg("Confirma a abertura do banco", dlg::vbYes)
+                .expectMsg(Q("Erro no registro 2 da tabela clientes do banco ") + origens + arquivo +
+                           Q(": MUNICIPIO ERRADO (529.982.247-25): ") + c.motivo + Q("\rNada foi importado."));
+            w->Frame1->Command5_Click();
+            dialogs.verify();
+            EXPECT_EQ(dialogs.messages().back().buttons, dlg::vbCritical);
+            EXPECT_EQ(conta(j.tipo), 1);
+            EXPECT_EQ(col("nmcli", "tipo = ?", {Q(j.tipo)}).toString(), "ANTIGO");
+            // The routine the import writes through refuses the same rows, whatever road reaches it.
+            const auto linhas = importapartes::LeClientesOrigem(origens + arquivo, j.tipo);
+            EXPECT_THROW(importapartes::Grava(banco, j.tipo, importapartes::Modo::Incluir, linhas), db::DbError);
+            EXPECT_EQ(conta(j.tipo), 1);
+            // Corrected, it is imported.
+            o->Execute("update clientes set cdUF = '35', CDcid = '09502' where nmcli = 'MUNICIPIO ERRADO'");
+            escolhe(*w, arquivo, 2, 1);
+            dialogs.expectMsg("Confirma a abertura do banco", dlg::vbYes)
+                .expectMsg(Q("Confirma a atualização de todo o atual cadastro?"), dlg::vbYes)
+                .expectMsg(Q("Importação concluída!"));
+            w->Frame1->Command5_Click();
+            dialogs.verify();
+            EXPECT_EQ(conta(j.tipo), 3);
+            banco->Execute("delete from clientes");
+        }
+}
+
 TEST_F(ImportaPartes, TextFileLinesAreCheckedBeforeAnythingIsWritten)
 {
     const QString bom = Q("E|1|11222333000181|UM|1|c|R|1|x|B|3550308|C|SP|1");
@@ -842,6 +907,11 @@ TEST_F(ImportaPartes, TextFileLinesAreCheckedBeforeAnythingIsWritten)
          Q("O código IBGE do município 3550308 é de um município de SP, não da UF MG.")},
         {Q("E|3|52998224725|M|1|c|R|2|x|V|9999999|C|SP|1"),
          Q("O código IBGE do município 9999999 ") + tabibge::ForaDaTabela("9999999") + "."},
+        // Campinas's code with a wrong check digit, and Belo Horizonte's under SP.
+        {Q("E|3|52998224725|M|1|c|R|2|x|V|3509503|C|SP|1"),
+         Q("O código IBGE do município 3509503 ") + tabibge::ForaDaTabela("3509503") + "."},
+        {Q("E|3|52998224725|M|1|c|R|2|x|V|3106200|C|SP|1"),
+         Q("O código IBGE do município 3106200 é de um município de MG, não da UF SP.")},
     };
     for (const Caso& c : casos) {
         const auto r = importapartes::LeClientesTexto({Q("H|x"), bom, c.linha, bom});
