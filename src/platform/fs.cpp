@@ -1376,6 +1376,26 @@ struct PastaDoLote {
 // (a batch killed midway into it: a pen drive taken to the accountant).
 void LePastaDoLote(PastaDoLote& p)
 {
+    // A folder a watch keeps current is not read again: a run writing a batch a tenth of a second
+    // into a folder of tens of thousands of copies would read it whole at every batch.
+    {
+        std::vector<QByteArray> sobras;
+        std::unique_lock lock(TravaListagens());
+        ListagemPasta avulsa;
+        const ListagemPasta* l =
+            ListagemAtual(p.caminho.isEmpty() ? QStringLiteral("/") : QFile::decodeName(p.caminho) + u'/', &avulsa);
+        if (l && l->vigia >= 0) {
+            p.vista = true;
+            p.dispositivo = l->dispositivo;
+            p.nomes = l->nomes;
+            p.varias = l->varias;
+            for (const QByteArray& nome : l->nomes)
+                if (IsTempName(nome)) sobras.push_back(p.caminho + '/' + nome);
+            lock.unlock();
+            for (const QByteArray& sobra : sobras) RemoveLeftover(sobra);
+            return;
+        }
+    }
     const int dir = ::open(p.caminho.isEmpty() ? "/" : p.caminho.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir < 0) return;
     struct stat st {};
