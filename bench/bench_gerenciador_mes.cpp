@@ -13,6 +13,9 @@
 // For each: the wall time, the processor time, and the longest time the window handled no event
 // (a timer of the event loop that notes the longest gap between two of its turns), against the
 // half second a clerk waits for a sign of life.
+// The cost per late answer is the bar: at 20,000 within 1.5x its cost at 2,000 (a batch's own
+// copies of the answers do not have the next batch list their folder again). Figures in
+// bench/README.md.
 // Usage: bench_gerenciador_mes [documentos [canceladas]]   (default 40000 2000; temporary folder)
 #include "bench_mes.h"
 #include "bench_tempo.h"
@@ -240,9 +243,10 @@ int main(int argc, char** argv)
     int gravadas = 0;
     const Mediana registro = ::Mede(1, [&] { gravadas = nfe::estado::RegistraDesfechosPendentes(banco); });
     std::printf("  %d respostas tardias: lidas (LeResposta) %.0f ms (processador %.0f ms, %.2f ms cada);\n"
-                "    gravadas (RegistraDesfechosPendentes) %.0f ms (processador %.0f ms, %.2f ms cada), %.1fx a leitura\n",
+                "    gravadas (RegistraDesfechosPendentes) %.0f ms, %.2f ms cada (processador %.0f ms, %.2f ms cada), "
+                "%.1fx a leitura\n",
                 tardias, leitura.mediana, leitura.processador, leitura.processador / tardias, registro.mediana,
-                registro.processador, registro.processador / tardias,
+                registro.mediana / tardias, registro.processador, registro.processador / tardias,
                 leitura.processador > 0 ? registro.processador / leitura.processador : 0.0);
     if (lidas != tardias || gravadas != tardias || Canceladas(banco) != tardias)
         std::printf("  ERRO: %d lidas, %d gravadas, %d canceladas de %d\n", lidas, gravadas, Canceladas(banco), tardias);

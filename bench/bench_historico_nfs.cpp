@@ -3,7 +3,14 @@
 // found), written into the system's own invoice tables. The listings by recipients and by
 // municipality are timed with every customer and every municipality chosen. Each line gives the
 // elapsed time and the processor time (the part that does not depend on other work running on
-// the machine).
+// the machine), then, side by side:
+//   - "consulta": the listing's floor, its own queries alone: every statement the listing ran
+//     (on its connection and on its readers'), with the values it bound, run again one after the
+//     other on one connection and stepped to its last row, each value read once, nothing laid out;
+//   - "x consulta": the listing's time over that floor (the bar: within 2x);
+//   - "janela": the lines put into the window's list as the window puts them (its List1, filled
+//     with its updates held), and the list emptied again as the next listing's click empties it.
+// Figures (100,002 invoices, `bench_historico_nfs 33334`) are kept in bench/README.md.
 // Run with a tenth of the invoices, to see that each listing grows with the period and no faster.
 // Usage: bench_historico_nfs [invoices per month [listing code [months]]]   (default 10,000; runs
 // in a temporary installation; the customers grow with the invoices, one for each 12.5; a code
@@ -11,12 +18,20 @@
 // months, default 3, the months written, the last one after March 2024 and the others before it:
 // with the same invoices a month, a listing of March should cost the same whatever the years kept)
 #include "platform/db.h"
+#include "platform/db_internal.h"
+#include "reports/frmhistoriconfs.h"
 #include "reports/historico_nfs.h"
 #include "shell/instalacao.h"
 #include "shell/variaveis.h"
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QListWidget>
 #include <QTemporaryDir>
+
+#include <sqlite3.h>
+
+#include <atomic>
+#include <mutex>
 
 #include <algorithm>
 #include <chrono>
@@ -70,11 +85,70 @@ void Gera(db::Database& d, int ano, int mes, int primeiro)
     }
 }
 
+// The statements a listing runs, on its connection and on its readers' (opened meanwhile): each
+// read-only statement as SQLite runs it, its bound values written in place.
+std::atomic<bool> gravando {false};
+std::mutex travaRodadas;
+QStringList rodadas;
+
+int AnotaConsulta(unsigned, void*, void* p, void*)
+{
+    auto* st = static_cast<sqlite3_stmt*>(p);
+    if (!gravando || !sqlite3_stmt_readonly(st) || sqlite3_column_count(st) == 0)
+        return 0;
+    if (char* sql = sqlite3_expanded_sql(st)) {
+        std::lock_guard trava(travaRodadas);
+        rodadas << QString::fromUtf8(sql);
+        sqlite3_free(sql);
+    }
+    return 0;
+}
+
+int VigiaConexao(sqlite3* h, char**, const sqlite3_api_routines*)
+{
+    sqlite3_trace_v2(h, SQLITE_TRACE_STMT, &AnotaConsulta, nullptr);
+    return SQLITE_OK;
+}
+
+// The statements run again on a connection of their own, stepped to the end, every value read:
+// seconds of wall time.
+double Consultas(const QString& arquivo, const QStringList& sqls)
+{
+    const auto fonte = db::OpenSource(arquivo);
+    sqlite3* h = fonte->impl().h;
+    qint64 lidos = 0;
+    const auto t0 = Clock::now();
+    for (const QString& sql : sqls) {
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(h, sql.toUtf8().constData(), -1, &st, nullptr) != SQLITE_OK) {
+            std::fprintf(stderr, "consulta: %s\n", sqlite3_errmsg(h));
+            continue;
+        }
+        const int n = sqlite3_column_count(st);
+        while (sqlite3_step(st) == SQLITE_ROW)
+            for (int c = 0; c < n; ++c)
+                switch (sqlite3_column_type(st, c)) {
+                case SQLITE_INTEGER: lidos += sqlite3_column_int64(st, c) != 0; break;
+                case SQLITE_FLOAT: lidos += sqlite3_column_double(st, c) != 0; break;
+                case SQLITE_NULL: break;
+                default: lidos += sqlite3_column_bytes16(st, c);  // as the program reads a text
+                }
+        sqlite3_finalize(st);
+    }
+    const double s = std::chrono::duration<double>(Clock::now() - t0).count();
+    if (lidos < 0)
+        std::printf("?");
+    return s;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
+    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    sqlite3_auto_extension(reinterpret_cast<void (*)()>(&VigiaConexao));
     if (argc > 1) {
         kNotasPorMes = std::max(100, std::atoi(argv[1]));
         kClientes = std::max(kCidades, kNotasPorMes * 2 / 25);
@@ -138,28 +212,55 @@ int main(int argc, char** argv)
         {"D por mês", [&] { return histnfs::ResumoFaturadoPorMes(b, marco); }},
     };
     const QByteArray so = argc > 2 ? QByteArray(argv[2]) : QByteArray();
-    double pior = 0;
+    double pior = 0, piorRazao = 0;
     const char* qual = "";
+    const char* qualRazao = "";
+    frmhistoriconfs janela;
     for (const auto& l : listagens) {
         if (!QByteArray(l.nome).startsWith(so))
             continue;
+        {
+            std::lock_guard trava(travaRodadas);
+            rodadas.clear();
+        }
+        gravando = true;
         const auto t0 = Clock::now();
         const std::clock_t c0 = std::clock();
         const QStringList linhas = l.lista();
         const double s = std::chrono::duration<double>(Clock::now() - t0).count();
         const double cpu = double(std::clock() - c0) / CLOCKS_PER_SEC;
+        gravando = false;
+        const double consulta = Consultas(d->path(), rodadas);
+        const auto t2 = Clock::now();
+        janela.List1->setUpdatesEnabled(false);
+        janela.List1->addItems(linhas);
+        janela.List1->setUpdatesEnabled(true);
+        const double enche = std::chrono::duration<double>(Clock::now() - t2).count();
+        const auto t3 = Clock::now();
+        janela.List1->clear();
+        const double limpa = std::chrono::duration<double>(Clock::now() - t3).count();
         histnfs::CabecalhoRelatorio cab;
         cab.periodo = marco;
         const auto t1 = Clock::now();
         histnfs::EscreveRelatorio(linhas, cab, Var.PastaPrograma + "relatorio.txt");
         const double imp = std::chrono::duration<double>(Clock::now() - t1).count();
-        std::printf("%-24s %7lld linhas  %6.3f s (processador %.3f s)  relatorio.txt %.3f s\n", l.nome,
-                    qlonglong(linhas.size()), s, cpu, imp);
-        if (s > pior) {
-            pior = s;
+        const double razao = consulta > 0 ? s / consulta : 0;
+        std::printf("%-24s %7lld linhas  %6.3f s (processador %.3f s)  consulta %6.3f s (%lld)  %4.1fx consulta  "
+                    "janela %.3f s + %.3f s  relatorio.txt %.3f s\n",
+                    l.nome, qlonglong(linhas.size()), s, cpu, consulta, qlonglong(rodadas.size()), razao, enche,
+                    limpa, imp);
+        std::fflush(stdout);
+        if (s + enche > pior) {
+            pior = s + enche;
             qual = l.nome;
         }
+        // Below a tenth of a second the ratio says little: opening a statement weighs in it.
+        if (s > 0.1 && razao > piorRazao) {
+            piorRazao = razao;
+            qualRazao = l.nome;
+        }
     }
-    std::printf("mais lenta: %s, %.3f s (limite 2 s)\n", qual, pior);
-    return pior < 2.0 ? 0 : 2;
+    std::printf("maior sobre a consulta: %s, %.1fx (limite 2x)\n", qualRazao, piorRazao);
+    std::printf("mais lenta com a janela: %s, %.3f s (limite 2 s)\n", qual, pior);
+    return pior < 2.0 && piorRazao <= 2.0 ? 0 : 2;
 }

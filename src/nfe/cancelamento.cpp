@@ -533,8 +533,15 @@ void RespostasEmLote::GuardaResposta(const QString& chave, const QString& respos
 
 void RespostasEmLote::GuardaCopias()
 {
-    if (!copias_.isEmpty())
-        fs::CopyFiles(copias_);
+    if (!copias_.isEmpty()) {
+        // What the batch wrote into a folder it listed does not have the next batch list it again.
+        const QList<bool> copiadas = fs::CopyFiles(copias_);
+        QStringList escritos;
+        for (qsizetype i = 0; i < copias_.size(); ++i)
+            if (copiadas.value(i))
+                escritos << copias_[i].target;
+        pastas_.Escritos(escritos);
+    }
     copias_.clear();
 }
 

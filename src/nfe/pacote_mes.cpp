@@ -25,8 +25,10 @@ QSet<QString> NomesSemCaixa(const QStringList& nomes)
 {
     QSet<QString> out;
     out.reserve(nomes.size());
-    for (const QString& n : nomes)
+    for (const QString& n : nomes) {
+        fs::ProgressStep();  // a month's package is tens of thousands of names
         out.insert(NomeSemCaixa(n));
+    }
     return out;
 }
 
@@ -64,8 +66,45 @@ void CopiasNasPastas::Confere()
 {
     if (!conferidas_)
         return;
-    for (auto it = pastas_.begin(); it != pastas_.end();)
-        it = fs::FolderStamp(it->caminho) == it->selo ? std::next(it) : pastas_.erase(it);
+    for (auto it = pastas_.begin(); it != pastas_.end();) {
+        const QByteArray agora = fs::FolderStamp(it->caminho);
+        it = agora == it->selo || SoOsEscritos(*it, agora) ? std::next(it) : pastas_.erase(it);
+    }
+}
+
+bool CopiasNasPastas::SoOsEscritos(Pasta& p, const QByteArray& agora)
+{
+    if (p.escritos.isEmpty() || agora.isEmpty())
+        return false;
+    const auto mudancas = fs::FolderChanges(p.caminho, p.selo, agora);
+    if (!mudancas)
+        return false;
+    // Folders and hidden names (the temporaries a copy lands under) are never listed here.
+    const auto conta = [](const fs::FolderChange& m) { return !m.folder && !m.name.startsWith(u'.'); };
+    for (const fs::FolderChange& m : *mudancas)
+        if (conta(m) && (!m.made || !p.escritos.contains(m.name)))
+            return false;
+    for (const fs::FolderChange& m : *mudancas) {
+        if (!conta(m))
+            continue;
+        p.nomes.insert(m.name);
+        if (const QString k = NomeSemCaixa(m.name); !p.semCaixa.contains(k))
+            p.semCaixa.insert(k, m.name);
+    }
+    p.selo = agora;
+    p.escritos.clear();
+    return true;
+}
+
+void CopiasNasPastas::Escritos(const QStringList& arquivos)
+{
+    if (!conferidas_)
+        return;
+    for (const QString& arquivo : arquivos) {
+        const qsizetype barra = arquivo.lastIndexOf(u'/');
+        if (const auto it = pastas_.find(arquivo.left(barra + 1)); it != pastas_.end())
+            it->escritos.insert(arquivo.mid(barra + 1));
+    }
 }
 
 QString CopiasNasPastas::EventoArquivado(const QString& chave, const QString& nome, const QDate& emissao,
@@ -97,6 +136,7 @@ QList<Autorizado> ForaDoPacote(const QList<Autorizado>& autorizados, const QStri
     const QSet<QString> levados = NomesSemCaixa(empacotados);
     QList<Autorizado> fora;
     for (const Autorizado& a : autorizados) {
+        fs::ProgressStep();
         const QString nome = a.arquivo.section(u'/', -1).section(u'\\', -1);
         if (nome.isEmpty() || !levados.contains(NomeSemCaixa(nome)))
             fora << a;

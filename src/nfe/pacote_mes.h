@@ -52,6 +52,11 @@ public:
     // Forgets each folder whose stamp moved since it was listed: what it says of a folder is then
     // no older than this look. Nothing without conferidas.
     void Confere();
+    // Files this run wrote itself (as asked of Caminho) into folders it listed: at Confere their
+    // making is taken into the listing, and the folder is listed anew only when something else
+    // changed what it holds (another program's file, a removal). On a share every change has
+    // it listed anew.
+    void Escritos(const QStringList& arquivos);
     // The file (a full path) as it lies on disk, found as fs::Resolve finds it (as spelled, else
     // the first spelling without regard to case); "" when its folder holds no such file.
     QString Caminho(const QString& arquivo);
@@ -74,7 +79,11 @@ private:
         QSet<QString> nomes;              // as spelled on disk
         QHash<QString, QString> semCaixa; // case-folded -> the first spelling in name order
         QByteArray selo;                  // taken before the listing (conferidas)
+        QSet<QString> escritos;           // names written here since the stamp (Escritos)
     };
+    // Takes the changes between the folder's stamp and agora into its listing, when they are all
+    // the making of names it wrote itself; false when the folder must be listed anew.
+    static bool SoOsEscritos(Pasta& p, const QByteArray& agora);
     QHash<QString, Pasta> pastas_;
     bool conferidas_ = false;
 };

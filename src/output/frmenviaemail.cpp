@@ -40,6 +40,8 @@ frmenviaemail::frmenviaemail(QWidget* parent) : Form(parent)
     List1 = new QListWidget(this);
     List1->setObjectName("List1");
     List1->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    // One line of one font per path: laid out from the first, not path by path (a month's files).
+    List1->setUniformItemSizes(true);
     txtmsg = new QPlainTextEdit(this);
     txtmsg->setObjectName("txtmsg");
     Label2 = new QLabel(this);
@@ -98,7 +100,14 @@ void frmenviaemail::Form_Load()
     // An opener that reaches this window by name hands its attachments over here.
     if (auto e = saida::TomaEntregaEmail(QStringLiteral("frmenviaemail"))) {
         List1->clear();
-        List1->addItems(e->anexos);
+        // Filled a few thousand at a time, a step of the opener's run taken between (a month's
+        // files are tens of thousands).
+        constexpr qsizetype kLote = 4096;
+        for (qsizetype i = 0; i < e->anexos.size(); i += kLote) {
+            if (i > 0)
+                fs::ProgressStep();
+            List1->addItems(e->anexos.mid(i, kLote));
+        }
         if (!e->pastaArquivos.isEmpty()) {
             File1->setPath(e->pastaArquivos);
             File1->setPattern(e->padraoArquivos);

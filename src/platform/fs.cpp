@@ -127,6 +127,17 @@ struct ListagemPasta {
     qint64 vista = 0;        // when this process first saw the folder with that time (steady clock, ns)
     bool assentada = false;  // no later change can leave the folder's time as it was
     quint64 versao = 0;      // moved at every change a watch told: the folder's stamp (FolderStamp)
+    // The changes the watch told, each with the version it gave the listing, complete from the
+    // version desde on (FolderChanges): a reader of the folder learns what its own writes made
+    // without listing the folder again.
+    struct Mudanca {
+        quint64 versao = 0;
+        QByteArray nome;
+        bool feita = false;  // made (created, moved in), else removed (deleted, moved away)
+        bool pasta = false;
+    };
+    std::vector<Mudanca> diario;
+    quint64 desde = 0;
     // The case-folded name -> the first spelling on disk in name order, both as the file system's
     // bytes: a month's folder may hold a hundred thousand names.
     QHash<QByteArray, QByteArray> nomes;
@@ -328,6 +339,24 @@ void Descarta(QHash<QString, ListagemPasta>::iterator it)
     Listagens().erase(it);
 }
 
+// The change a watch told, in the listing's record of them: the oldest half is dropped once it
+// is full, a reader asking from before then lists the folder again.
+void Anota(ListagemPasta& l, const QByteArray& nome, quint32 mascara)
+{
+    constexpr size_t kDiario = 4096;
+    if (l.diario.size() >= kDiario) {
+        l.desde = l.diario[kDiario / 2 - 1].versao;
+        l.diario.erase(l.diario.begin(), l.diario.begin() + kDiario / 2);
+    }
+    l.diario.push_back({l.versao, nome, (mascara & (IN_CREATE | IN_MOVED_TO)) != 0, (mascara & IN_ISDIR) != 0});
+}
+
+// A listing's stamp up to its version: the folder it lists on its drive.
+QByteArray MarcaDaPasta(dev_t dispositivo, ino_t inode)
+{
+    return QByteArray::number(quint64(dispositivo)) + ':' + QByteArray::number(quint64(inode)) + ':';
+}
+
 // Writes into the listings every change the watches told since the last call. A queue that
 // overflowed has lost changes: every listing goes.
 void Drena()
@@ -364,6 +393,7 @@ void Drena()
                 const auto it = Listagens().find(chave);
                 if (it == Listagens().end()) continue;
                 it->versao = ++UltimaVersao;
+                Anota(*it, nome, ev->mask);
                 if (ev->mask & (IN_CREATE | IN_MOVED_TO))
                     IncluiNome(*it, nome);
                 else if ((ev->mask & (IN_DELETE | IN_MOVED_FROM)) && !TiraNome(*it, nome))
@@ -441,6 +471,7 @@ const ListagemPasta* ListagemAtual(const QString& pasta, ListagemPasta* avulsa)
     l.assentada = AgoraNs(CLOCK_MONOTONIC) - l.vista >= PassoDoRelogio(l.alterada);
     l.vigia = mesma ? Vigia(dir) : -1;
     l.versao = ++UltimaVersao;
+    l.desde = l.versao;
     ListaPasta(dir, &l);
     // Kept when watched, or when the folder did not change while it was listed (then, if not
     // settled, for the moment it was first seen at).
@@ -494,9 +525,7 @@ QByteArray FolderStamp(const QString& folder)
     QString pasta = Folder(Resolve(folder.isEmpty() ? QStringLiteral(".") : folder));
     if (pasta == u"./") pasta = QStringLiteral(".");
     const QByteArray caminho = QFile::encodeName(pasta);
-    auto marca = [](const auto& p) {
-        return QByteArray::number(quint64(p.dispositivo)) + ':' + QByteArray::number(quint64(p.inode)) + ':';
-    };
+    auto marca = [](const auto& p) { return MarcaDaPasta(p.dispositivo, p.inode); };
     std::lock_guard lock(TravaListagens());
     // On a drive of this machine, by the watch of its listing: its version moves at each change.
     struct statfs drive {};
@@ -520,6 +549,38 @@ QByteArray FolderStamp(const QString& folder)
     if (AgoraNs(CLOCK_MONOTONIC) - v.vista >= PassoDoRelogio(agora.alterada))
         return 't' + marca(agora) + QByteArray::number(agora.alterada);
     return 'u' + QByteArray::number(++UltimaVersao);
+}
+
+std::optional<QList<FolderChange>> FolderChanges(const QString& folder, const QByteArray& from, const QByteArray& to)
+{
+    // A watch's stamp: 'w', the folder on its drive, the listing's version.
+    struct Selo {
+        QByteArray marca;
+        quint64 versao = 0;
+    };
+    const auto le = [](const QByteArray& s) -> std::optional<Selo> {
+        const qsizetype dois = s.lastIndexOf(':');
+        bool ok = false;
+        const quint64 v = dois > 0 ? s.mid(dois + 1).toULongLong(&ok) : 0;
+        if (!s.startsWith('w') || !ok) return std::nullopt;
+        return Selo {s.mid(1, dois), v};
+    };
+    const auto de = le(from), ate = le(to);
+    if (!de || !ate || de->marca != ate->marca || de->versao > ate->versao) return std::nullopt;
+    QString pasta = Folder(Resolve(folder.isEmpty() ? QStringLiteral(".") : folder));
+    if (pasta == u"./") pasta = QStringLiteral(".");
+    std::lock_guard lock(TravaListagens());
+    Drena();
+    const auto it = Listagens().constFind(pasta);
+    // Both stamps of the listing kept now, its record whole since the first.
+    if (it == Listagens().cend() || it->vigia < 0 || MarcaDaPasta(it->dispositivo, it->inode) != de->marca ||
+        de->versao < it->desde || ate->versao > it->versao)
+        return std::nullopt;
+    QList<FolderChange> out;
+    for (const ListagemPasta::Mudanca& m : it->diario)
+        if (m.versao > de->versao && m.versao <= ate->versao)
+            out.append({QFile::decodeName(m.nome), m.feita, m.pasta});
+    return out;
 }
 
 bool FileExists(const QString& path)
@@ -1315,6 +1376,26 @@ struct PastaDoLote {
 // (a batch killed midway into it: a pen drive taken to the accountant).
 void LePastaDoLote(PastaDoLote& p)
 {
+    // A folder a watch keeps current is not read again: a run writing a batch a tenth of a second
+    // into a folder of tens of thousands of copies would read it whole at every batch.
+    {
+        std::vector<QByteArray> sobras;
+        std::unique_lock lock(TravaListagens());
+        ListagemPasta avulsa;
+        const ListagemPasta* l =
+            ListagemAtual(p.caminho.isEmpty() ? QStringLiteral("/") : QFile::decodeName(p.caminho) + u'/', &avulsa);
+        if (l && l->vigia >= 0) {
+            p.vista = true;
+            p.dispositivo = l->dispositivo;
+            p.nomes = l->nomes;
+            p.varias = l->varias;
+            for (const QByteArray& nome : l->nomes)
+                if (IsTempName(nome)) sobras.push_back(p.caminho + '/' + nome);
+            lock.unlock();
+            for (const QByteArray& sobra : sobras) RemoveLeftover(sobra);
+            return;
+        }
+    }
     const int dir = ::open(p.caminho.isEmpty() ? "/" : p.caminho.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir < 0) return;
     struct stat st {};

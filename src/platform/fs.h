@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace fs {
 
@@ -74,6 +75,18 @@ bool MoveFile(const QString& src, const QString& dst);
 // leave it as it is (a clock's tick, two seconds on a drive of whole seconds): until then, and
 // for a folder replaced by another, every stamp is new. "" for no folder.
 QByteArray FolderStamp(const QString& folder);
+// What was made or removed in the folder between two of its stamps (from taken first), in the
+// order the system told a watch of a drive of this machine: each name (hidden ones and folders
+// too), made (created, renamed or moved in) or removed (deleted, renamed or moved away). Nothing
+// when that cannot be told: on a share (no watch tells another workstation's changes), for two
+// stamps that are not of one watch of the folder (it was listed anew between them), or when
+// more changes were made since from than are kept.
+struct FolderChange {
+    QString name;
+    bool made = false;
+    bool folder = false;
+};
+std::optional<QList<FolderChange>> FolderChanges(const QString& folder, const QByteArray& from, const QByteArray& to);
 
 // Tests: how a folder's listing (kept for the lookups without regard to case) learns of
 // changes. watch false keeps every folder by its time alone, as a share is kept, where the

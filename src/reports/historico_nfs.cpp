@@ -862,7 +862,10 @@ QStringList ListaNotasEntradaSaida(db::Database& banco, const Periodo& p, QChar 
     const bool entrada = filtro == u'7';
     if (!entrada && filtro != u'8')
         return {};
-    db::Recordset rs = banco.OpenRecordset(
+    // Read once, in order, as the rows come (fields by position): a record set would run the
+    // grouped statement again for its keys and then fetch each row by its key.
+    db::Cursor rs = db::OpenCursor(
+        banco,
         PorNota(QStringLiteral("select nf_dados.serie as serie, nf_dados.nfnr as nfnr, nf_dados.dte as dte,"
                                " nf_dados.ok as ok, nf_dados.cdcli as cdcli, nf_dados.nmcli as nmcli, ") +
                     kValorFaturado + QStringLiteral(" as sTLNF, max(") +
@@ -884,21 +887,20 @@ QStringList ListaNotasEntradaSaida(db::Database& banco, const Periodo& p, QChar 
     Total subtotal, bruto, cancelado, liquido;
     int notas = 0, canceladas = 0, validas = 0;
     QString anterior;
-    for (; !rs.Eof(); rs.MoveNext()) {
-        const QString destinatario = Texto(
-            vb::Format(rs["cdcli"].value(), QStringLiteral("000000")) + QStringLiteral(" - ") + rs["nmcli"].toString(),
-            50);
+    while (rs.Next()) {
+        const QString destinatario =
+            Texto(vb::Format(rs.value(4), QStringLiteral("000000")) + QStringLiteral(" - ") + rs.toString(5), 50);
         if (vb::Trim(anterior).isEmpty())
             anterior = destinatario;
-        const double v = rs["sTLNF"].toDouble();
+        const double v = rs.value(6).toDouble();
         if (entrada && vb::Trim(anterior) != vb::Trim(destinatario)) {
             out << linhaSubtotal + subtotal.moeda();
             anterior = destinatario;
             subtotal = Total();
         }
-        const QString ok = rs["ok"].toString();
-        out << Junta({Texto(rs["nfnr"].toString(), kLarguraNumero), Texto(rs["serie"].toString(), 3),
-                      Texto(DataCurta(rs["dte"].value()), 10), Texto(ok, 2), destinatario,
+        const QString ok = rs.toString(3);
+        out << Junta({Texto(rs.toString(1), kLarguraNumero), Texto(rs.toString(0), 3),
+                      Texto(DataCurta(rs.value(2)), 10), Texto(ok, 2), destinatario,
                       Quantia(vb::Format(QVariant(v), kMascaraItem), 12)});
         subtotal.soma(v);
         bruto.soma(v);
@@ -907,7 +909,7 @@ QStringList ListaNotasEntradaSaida(db::Database& banco, const Periodo& p, QChar 
             ++canceladas;
             cancelado.soma(v);
         }
-        if (rs["valida"].toInt() == 1) {
+        if (rs.value(7).toInt() == 1) {
             ++validas;
             liquido.soma(v);
         }

@@ -6,6 +6,7 @@
 #include "platform/zipio.h"
 #include "shell/zipwrapper_records.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -129,6 +130,7 @@ struct Reunindo::Estado {
     QPointer<QLabel> linha;
     QString texto;
     qint64 passos = 0;
+    bool contando = true;
     andamento::Periodico periodico;
     fs::ProgressScope escopo;
     Estado(QLabel* l, const QString& t)
@@ -141,11 +143,27 @@ struct Reunindo::Estado {
               },
               nullptr, QEventLoop::ExcludeUserInputEvents),
           escopo([this] {
+              if (!contando)
+                  return;
               ++passos;
               periodico.Passo();
           })
     {
     }
+    // Looked at by the loop's turns, the steps' ones included: the window loading is not up yet.
+    // The line's own window may be a modal one itself.
+    void esperaJanela()
+    {
+        const QWidget* m = QApplication::activeModalWidget();
+        if (!linha || (m && m->isVisible() && m != linha->window())) {
+            contando = false;
+            if (linha)
+                linha->setVisible(false);
+            return;
+        }
+        QTimer::singleShot(kEsperaJanelaMs, &periodico, [this] { esperaJanela(); });
+    }
+    static constexpr int kEsperaJanelaMs = 20;
 };
 
 Reunindo::Reunindo(QLabel* linha) : Reunindo(linha, QStringLiteral("Aguarde...reunindo informações...")) {}
@@ -159,10 +177,9 @@ Reunindo::Reunindo(QLabel* linha, const QString& texto) : estado_(std::make_uniq
 
 Reunindo::~Reunindo() = default;
 
-void EscondeAoAbrirJanela(QLabel* linha)
+void Reunindo::AteAbrirJanela()
 {
-    // Run by the modal window's own loop, once it shows.
-    QTimer::singleShot(0, linha, [linha] { linha->setVisible(false); });
+    estado_->esperaJanela();
 }
 
 QString MensagemErroInicializacao(int codigo, const QString& descricao, Programa programa)

@@ -36,10 +36,9 @@ QLineEdit* CriaCaixaZip(QWidget* window);
 QLabel* CriaLinhaProgresso(QWidget* window);
 // A window's progress line while it gathers a package on its own thread, before the packing
 // window shows the zip's: "Aguarde...reunindo informações...", shown and painted at once (clicks
-// meanwhile wait). Hidden again by the caller, or by the next modal window once it is up, so
-// that the line does not stand behind it while the clerk works there.
+// meanwhile wait). Hidden again by the caller, or once the next modal window is up
+// (Reunindo::AteAbrirJanela), so that the line does not stand behind it while the clerk works there.
 void MostraReunindo(QLabel* linha);
-void EscondeAoAbrirJanela(QLabel* linha);
 // While it lives, the gathering's line follows the run: MostraReunindo's text (or the one given)
 // with the documents and files gone through so far (fs::ProgressStep), a few times a second, the
 // window repainted meanwhile (clicks wait until the gathering is over).
@@ -48,6 +47,9 @@ public:
     explicit Reunindo(QLabel* linha);
     Reunindo(QLabel* linha, const QString& texto);
     ~Reunindo();
+    // The line goes on counting what the next window steps through as it loads (a list of the
+    // month's files), and is hidden, counting no more, once a modal window is up.
+    void AteAbrirJanela();
     Reunindo(const Reunindo&) = delete;
     Reunindo& operator=(const Reunindo&) = delete;
 

@@ -7,6 +7,7 @@
 #include "nfe/monitor_pastas.h"
 #include "nfe/registro_emissao.h"
 #include "platform/clock.h"
+#include "platform/db_cursor.h"
 #include "platform/dialogs.h"
 #include "registers/fiscal_comum.h"
 #include "platform/fs.h"
@@ -212,17 +213,20 @@ QList<pacote::Autorizado> AutorizadosDoMes(db::Database& banco, const QString& t
         for (qsizetype i = 0; i < eventos.size(); ++i)
             colunas += QStringLiteral(", (%1) as ev%2").arg(eventos[i].condicao).arg(i);
         // Dates are ISO text, some with the time after them: the month runs to the next one's start.
-        auto rs = banco.OpenRecordset(
+        // Read once, in order, as the rows come: a record set would read the month's keys again
+        // in one go, and then each row by its key.
+        db::Cursor rs = db::OpenCursor(
+            banco,
             QStringLiteral("select serie, %1 as numero, Chave, dte%2 from %3 where dte >= ? and dte < ? "
                            "and %4 order by dte, serie, %1")
                 .arg(colunaNumero, colunas, tabela, condicao),
             {db::DateIso(pacote::InicioDoMes(mes)), db::DateIso(pacote::InicioDoMesSeguinte(mes))});
-        for (; !rs.Eof(); rs.MoveNext()) {
+        while (rs.Next()) {
             fs::ProgressStep();  // a month of 40,000 documents takes seconds to read
-            Linha l{rs["serie"].toString().trimmed(), rs["numero"].toString().trimmed(), rs["Chave"].toString().trimmed(),
-                    QDate::fromString(rs["dte"].toString().left(10), Qt::ISODate), {}};
+            Linha l{rs.toString(0).trimmed(), rs.toString(1).trimmed(), rs.toString(2).trimmed(),
+                    QDate::fromString(rs.toString(3).left(10), Qt::ISODate), {}};
             for (qsizetype i = 0; i < eventos.size(); ++i)
-                l.eventos << (rs[QStringLiteral("ev%1").arg(i)].toInt() != 0);
+                l.eventos << (rs.value(4 + int(i)).toInt() != 0);
             linhas.append(l);
         }
     }

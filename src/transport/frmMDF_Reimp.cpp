@@ -71,12 +71,16 @@ XmlDoMes ReuneXmlDoMes(const QDate& mes, const QList<pacote::Autorizado>& autori
     if (fs::FolderExists(x.pasta)) {
         const QString pasta = fs::Resolve(x.pasta);
         nomes = fs::ListFiles(x.pasta, x.padrao);
-        for (const QString& f : nomes)
+        x.anexos.reserve(nomes.size());
+        for (const QString& f : nomes) {
+            fs::ProgressStep();  // a month's folder holds tens of thousands of manifests
             x.anexos << fs::Join(pasta, f);
+        }
     }
     // Each manifest's registered events go with it, wherever the owner found them.
     QSet<QString> levados = pacote::NomesSemCaixa(nomes);
     for (const pacote::Autorizado& a : autorizados) {
+        fs::ProgressStep();
         const QString nome = QFileInfo(a.arquivo).fileName();
         if (a.evento.isEmpty() || nome.isEmpty() || levados.contains(pacote::NomeSemCaixa(nome)))
             continue;
@@ -350,7 +354,6 @@ void frmMDF_Reimp::Command3_Click()
         return;
     }
     const mdfe::XmlDoMes xml = mdfe::ReuneXmlDoMes(*mes, autorizados);
-    reunindo.reset();
     saida::EntregaEmail e;
     e.pastaArquivos = xml.pasta;
     e.padraoArquivos = xml.padrao;
@@ -364,8 +367,10 @@ void frmMDF_Reimp::Command3_Click()
         fim();
         return;
     }
-    modaddzip::EscondeAoAbrirJanela(lblprogresso);
+    // The e-mail window lists the month's files as it loads, before it shows: the line goes on.
+    reunindo->AteAbrirJanela();
     saida::AbreEmailCom(QStringLiteral("frmenviaemail"), e);
+    reunindo.reset();
     fim();
 }
 

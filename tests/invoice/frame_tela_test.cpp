@@ -2,6 +2,7 @@
 // and on a smaller screen its tab pages scroll so that every button can still be reached.
 #include "invoice/frmsaida.h"
 #include "saida_fixture.h"
+#include "support/qt_env.h"
 
 #include <QApplication>
 #include <QPushButton>
@@ -35,8 +36,8 @@ TEST(FrameTela, NumaTelaMenorAsAbasRolamAteOsBotoes)
     frmsaida w;
     w.Load();
     w.show();
-    QApplication::processEvents();
     const QRect livre = w.screen()->availableGeometry();
+    qtenv::waitUntil([&] { return w.isVisible() && w.height() <= livre.height(); });
     EXPECT_LE(w.height(), livre.height());
     // Each tab's save button, and the final save, brought into view by its page's scrolling.
     const std::pair<int, QPushButton*> botoes[] = {{1, w.Command1}, {2, w.Command4}, {3, w.Command5}, {5, w.Command6}};

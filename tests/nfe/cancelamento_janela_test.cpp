@@ -322,7 +322,9 @@ TEST(CancelamentoJanela, FitsALaptopScreenWithTheInvoiceAndTheMonitorsAnswer)
     b.e.monitor->Inicia();
     DialogScript d;
     abreJanela(d, [&](frmnfcancela& w) {
-        QCoreApplication::processEvents();
+        qtenv::waitUntil([&] {
+            return w.isVisible() && w.frameGeometry().width() <= kLargura && w.frameGeometry().height() <= kAltura;
+        });
         const QSize aberta = w.frameGeometry().size();
         auto cabe = [&](const char* quando) {
             QCoreApplication::processEvents();

@@ -266,7 +266,9 @@ TEST_F(EmailSmtp, UmErroLongoQuebraNaJanelaQueFicaNaTela)
     w.txtpara->setText("cliente@exemplo.com;financeiro@exemplo.com");
     w.List1->addItem(xml);
     w.Command1->click();
-    qtenv::processEvents();
+    qtenv::waitUntil([&] {
+        return w.Label2->height() > 2 * w.Label2->fontMetrics().height() && livre.contains(w.frameGeometry());
+    });
     ASSERT_TRUE(w.Label2->text().startsWith(QString::fromUtf8("Não enviado para: cliente@exemplo.com (3 ")))
         << w.Label2->text().toStdString();
     ASSERT_GT(w.Label2->fontMetrics().horizontalAdvance(w.Label2->text()), livre.width());

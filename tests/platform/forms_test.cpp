@@ -92,7 +92,7 @@ TEST(Forms, LoadRunsOnceBeforeShowingAndActivateOnceWhenVisible)
     EXPECT_TRUE(f.log.empty());
     f.show();
     EXPECT_EQ(f.log, Log({"Load"}));  // activation is queued behind the show
-    qtenv::processEvents();
+    qtenv::waitUntil([&] { return f.log.size() >= 2; });
     EXPECT_EQ(f.log, Log({"Load", "Activate"}));
     EXPECT_TRUE(f.visibleAtActivate);
 
@@ -109,7 +109,7 @@ TEST(Forms, ExplicitLoadBeforeShowingIsNotRepeated)
     EXPECT_TRUE(f.Load());
     f.txtA->setText(QStringLiteral("preenchido pelo chamador"));
     f.show();
-    qtenv::processEvents();
+    qtenv::waitUntil([&] { return f.log.size() >= 2; });
     EXPECT_EQ(f.log, Log({"Load", "Activate"}));
     EXPECT_EQ(f.txtA->text(), QStringLiteral("preenchido pelo chamador"));
 }
@@ -146,7 +146,7 @@ TEST(Forms, EveryWayOfClosingRunsUnloadWhichCanCancel)
 
         // Shown again after unloading: loaded and activated again.
         f.show();
-        qtenv::processEvents();
+        qtenv::waitUntil([&] { return f.log.size() >= 6; });
         EXPECT_EQ(f.log, Log({"Load", "Activate", "Unload", "Unload", "Load", "Activate"}));
     }
 }
@@ -906,7 +906,10 @@ TEST(Forms, AWindowLargerThanTheScreenIsShrunkToItAndCentred)
     const QRect livre = f.screen()->availableGeometry();
     f.resize(livre.width() + 400, livre.height() + 300);
     f.show();
-    qtenv::processEvents();
+    qtenv::waitUntil([&] {
+        return livre.contains(f.frameGeometry()) && f.height() <= livre.height() - 32 &&
+               (f.frameGeometry().center() - livre.center()).manhattanLength() <= 2;
+    });
     EXPECT_TRUE(livre.contains(f.frameGeometry())) << f.frameGeometry().width() << "x" << f.frameGeometry().height();
     EXPECT_LE(f.height(), livre.height() - 32);  // room for a title bar
     EXPECT_GE(f.width(), livre.width() - 10);     // shrunk only as far as needed
@@ -920,7 +923,7 @@ TEST(Forms, AWindowCentredOnItsOpenerUnlessLargerThanIt)
     const QRect livre = abre.screen()->availableGeometry();
     abre.setGeometry(livre.x() + 10, livre.y() + 10, 300, 200);
     abre.show();
-    qtenv::processEvents();
+    ASSERT_TRUE(qtenv::waitUntil([&] { return abre.isVisible() && livre.contains(abre.frameGeometry()); }));
     struct Caso {
         QSize tamanho;
         QPoint centro;
@@ -935,7 +938,7 @@ TEST(Forms, AWindowCentredOnItsOpenerUnlessLargerThanIt)
         f.setParent(&abre, Qt::Dialog);
         f.resize(c.tamanho);
         f.show();
-        qtenv::processEvents();
+        qtenv::waitUntil([&] { return (f.frameGeometry().center() - c.centro).manhattanLength() <= 2; });
         EXPECT_LE((f.frameGeometry().center() - c.centro).manhattanLength(), 2);
         f.hide();
     }
@@ -968,7 +971,7 @@ TEST(Forms, AWindowIsKeptInsideTheScreenTitleBarFirst)
         TestForm f;
         f.setGeometry(QRect(posta, tamanho));
         f.show();
-        qtenv::processEvents();
+        qtenv::waitUntil([&] { return livre.contains(f.frameGeometry()); });
         EXPECT_TRUE(livre.contains(f.frameGeometry()))
             << f.frameGeometry().x() << "," << f.frameGeometry().y() << " " << f.frameGeometry().width() << "x"
             << f.frameGeometry().height();
@@ -1032,20 +1035,19 @@ TEST(Forms, UmaJanelaQueCresceOuEPostaAcimaDaTelaVoltaInteira)
         const QRect livre = w->screen()->availableGeometry();
         w->setGeometry(livre.right() - 320, livre.y() + 40, 300, 120);
         w->show();
-        qtenv::processEvents();
-        ASSERT_TRUE(livre.contains(w->frameGeometry()));
+        ASSERT_TRUE(qtenv::waitUntil([&] { return w->isVisible() && livre.contains(w->frameGeometry()); }));
         // The message needs nine tenths of the screen's width.
         QString texto = QStringLiteral("Erro");
         while (msg->fontMetrics().horizontalAdvance(texto) < livre.width() * 9 / 10)
             texto += QStringLiteral(" erro");
         msg->setText(texto);
-        qtenv::processEvents();
+        qtenv::waitUntil([&] { return w->width() >= livre.width() * 9 / 10 && livre.contains(w->frameGeometry()); });
         EXPECT_GE(w->width(), livre.width() * 9 / 10);
         EXPECT_TRUE(livre.contains(w->frameGeometry()))
             << w->frameGeometry().x() << "," << w->frameGeometry().y() << " " << w->frameGeometry().width();
         // Placed by a window manager with its title bar above the screen.
         w->windowHandle()->setFramePosition(QPoint(livre.x() + 10, livre.y() - 40));
-        qtenv::processEvents();
+        qtenv::waitUntil([&] { return w->frameGeometry().top() >= livre.top() && livre.contains(w->frameGeometry()); });
         EXPECT_GE(w->frameGeometry().top(), livre.top());
         EXPECT_TRUE(livre.contains(w->frameGeometry()));
         w->hide();

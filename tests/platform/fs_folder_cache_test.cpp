@@ -365,6 +365,42 @@ TEST_P(FolderCache, ANameMovedOutLeavesTheListingAndComesBackUnderAnotherCase)
     }
 }
 
+// A reader that keeps what it read of a folder learns, between two of its stamps, each name made
+// or removed there, in order, whoever made it (the program's own copy, with its hidden temporary,
+// and another program's file), where a watch tells the changes; on a share nothing can be told.
+// A stamp from before the folder was listed anew tells nothing either.
+TEST_P(FolderCache, TheChangesBetweenTwoStampsAreToldWhereAWatchTellsThem)
+{
+    Cria(pasta + "Velho.xml");
+    LongeNoTempo(pasta);
+    const QByteArray antes = Assentado(pasta);
+    ASSERT_TRUE(fs::CopyFile(fonte, pasta + "Nosso.xml"));
+    Cria(pasta + "DELES.XML");
+    Remove(pasta + "Velho.xml");
+    ASSERT_TRUE(QDir().mkdir(pasta + "Sub"));
+    const QByteArray depois = fs::FolderStamp(pasta);
+    ASSERT_NE(depois, antes);
+    const auto mudancas = fs::FolderChanges(pasta, antes, depois);
+    if (!avisa) {
+        EXPECT_FALSE(mudancas.has_value());
+        return;
+    }
+    ASSERT_TRUE(mudancas.has_value());
+    QStringList vistas;
+    for (const fs::FolderChange& m : *mudancas)
+        if (!m.name.startsWith(u'.'))
+            vistas << (m.made ? "+" : "-") + m.name + (m.folder ? "/" : "");
+    EXPECT_EQ(vistas, QStringList({"+Nosso.xml", "+DELES.XML", "-Velho.xml", "+Sub/"}));
+    // Nothing between a stamp and itself; nothing backwards.
+    EXPECT_EQ(fs::FolderChanges(pasta, depois, depois).value_or(QList<fs::FolderChange>{{"?", true, false}}).size(), 0);
+    EXPECT_FALSE(fs::FolderChanges(pasta, depois, antes).has_value());
+    // Listed anew (every listing dropped): the stamps of the old listing tell nothing.
+    fs::SetFolderCacheTestHook(avisa, segundosPeloGancho);
+    const QByteArray novo = fs::FolderStamp(pasta);
+    EXPECT_FALSE(fs::FolderChanges(pasta, depois, novo).has_value());
+    EXPECT_FALSE(fs::FolderChanges(dir.path() + "/nenhuma/", depois, novo).has_value());
+}
+
 INSTANTIATE_TEST_SUITE_P(Drives, FolderCache, ::testing::ValuesIn(kModos), [](const auto& info) {
     return std::string(info.param.avisa ? "Local" : "Share") + (info.param.segundos ? "WholeSeconds" : "FineTimes");
 });

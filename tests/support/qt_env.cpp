@@ -55,6 +55,17 @@ void processEvents(int ms)
     } while (t.elapsed() < ms);
 }
 
+bool waitUntil(const std::function<bool()>& done, int timeoutMs)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (!done()) {
+        if (deadline.hasExpired())
+            return done();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return true;
+}
+
 static QString defaultText(int key, Qt::KeyboardModifiers mods)
 {
     switch (key) {

@@ -7,6 +7,8 @@
 #include <QString>
 #include <Qt>
 
+#include <functional>
+
 class QWidget;
 
 namespace qtenv {
@@ -16,6 +18,9 @@ namespace qtenv {
 bool showActive(QWidget* w, int timeoutMs = 2000);
 // Runs pending events, for ms milliseconds at least when ms > 0.
 void processEvents(int ms = 0);
+// Runs events until done() holds, for timeoutMs at most (however much one pass of events does
+// on a loaded machine); whether it held.
+bool waitUntil(const std::function<bool()>& done, int timeoutMs = 5000);
 
 // Key press and release sent to w, as typed with w holding the focus (w gets it first).
 // text defaults to the key's character (Enter "\r", Esc, Tab, letters and digits).

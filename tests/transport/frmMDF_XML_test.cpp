@@ -445,7 +445,7 @@ TEST_F(MdfeTransmissao, JanelaInteiraNaTela)
         const QRect livre = w.screen()->availableGeometry();
         EXPECT_TRUE(livre.contains(w.frameGeometry()));
         w.windowHandle()->setFramePosition(QPoint(livre.x() + 20, livre.y() - 60));
-        qtenv::processEvents();
+        qtenv::waitUntil([&] { return livre.contains(w.frameGeometry()); });
         EXPECT_TRUE(livre.contains(w.frameGeometry()))
             << w.frameGeometry().x() << "," << w.frameGeometry().y() << " " << w.frameGeometry().width() << "x"
             << w.frameGeometry().height();
