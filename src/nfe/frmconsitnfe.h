@@ -46,7 +46,7 @@ protected:
 private:
     bool consulta(const QString& chave);
     void registraEventos(const QString& chave, const QString& caminho);
-    // The answers of the key left in the return folder, removed before the request.
+    // This query's own answers of the key left in the return folder, removed before the request.
     QStringList respostasAntigas(const QString& chave) const;
     nfe::consulta::Documento doc_ = nfe::consulta::Documento::Nfe;
     QString caminhoXml_, caminhoErro_;

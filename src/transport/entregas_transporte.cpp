@@ -58,12 +58,25 @@ Entrega LeEntrega(db::Recordset& rs)
     return e;
 }
 
-// The event requests answered under the same files as e (the owners' own names): a letter's
-// under its sequence; the cancellation and the closing under the key alone, whichever of them.
+// The requests answered under the same files as e (the owners' own names): the document's under
+// its key; a letter's under its sequence; the cancellation and the closing under the key alone,
+// whichever of them.
 QString MesmoNome(const Entrega& e)
 {
+    if (e.evento.isEmpty())
+        return QStringLiteral("evento = ''");
     return e.evento == kPedidoCarta ? QStringLiteral("evento = '110110' and seq = ?")
                                     : QStringLiteral("evento in ('110111', '110112')");
+}
+
+// Whether a request that ended so (desfecho; "" while out) is still owed its own answer. A
+// document request the status query found not at the authority (217) was taken by the monitor,
+// which may still answer it; one whose answer or error report was read is owed nothing.
+bool AindaDevida(const Entrega& e, const QString& desfecho, bool respondida)
+{
+    if (e.evento.isEmpty())
+        return !respondida && (desfecho.isEmpty() || desfecho == QLatin1String("217"));
+    return nfe::estado::RespostaAindaDevida(desfecho, respondida);
 }
 
 // The latest event request of e's name, with how it ended: whether its own answer is still owed
@@ -72,10 +85,7 @@ struct UltimaDoNome {
     Entrega e;
     QString desfecho;
     bool respondida = false;
-    bool propriaDevida(bool substitui) const
-    {
-        return nfe::estado::RespostaAindaDevida(desfecho, respondida) && !(substitui);
-    }
+    bool propriaDevida(bool substitui) const { return AindaDevida(e, desfecho, respondida) && !(substitui); }
 };
 
 std::optional<UltimaDoNome> LeUltimaDoNome(db::Database& banco, const Entrega& e)
@@ -146,10 +156,10 @@ qint64 GravaEntrega(db::Database& banco, const Entrega& e, const nfe::estado::Na
         return 0;  // a request without a key names nothing the answer could be told by
     // The answers still owed under the same name come before this request's: those the latest
     // request of that name still owed, and its own while none of it was read, unless its file
-    // is the one this request replaces before the monitor took it. The document's own request is
-    // told from an earlier one by its digest.
+    // is the one this request replaces before the monitor took it. The document's answer is told
+    // from an earlier request's by the digest its protocol echoes; its error report names nothing.
     int anteriores = 0;
-    if (na.lida && !e.evento.isEmpty()) {
+    if (na.lida) {
         if (const auto ultima = LeUltimaDoNome(banco, e); ultima) {
             const bool devida = ultima->propriaDevida(na.substitui && ultima->e.evento == e.evento);
             anteriores =
@@ -272,15 +282,17 @@ nfe::estado::LidasNaEntrega LeRespostasNaEntrega(const QStringList& respostas, c
     return nfe::estado::LeRespostasNaEntrega(respostas, LeituraNaEntrega(respostas.front(), chave, grava), bool(grava));
 }
 
-nfe::estado::PostasDeLado PoeDeLadoNaEntrega(const db::DatabasePtr& banco, const Entrega& e, const QString& pedido,
-                                             const QStringList& respostas)
+namespace {
+
+// What an earlier request of e's name left under it, read with le, charged to the latest request
+// of the name and removed (PoeDeLadoNaEntrega, PoeDeLadoDocumentoNaEntrega).
+nfe::estado::PostasDeLado PoeDeLadoDoNome(const db::DatabasePtr& banco, const Entrega& e, const QString& pedido,
+                                          const QStringList& respostas, const nfe::estado::LeResposta& le)
 {
-    if (respostas.isEmpty() || e.evento.isEmpty() || e.chave.trimmed().isEmpty())
-        return {};
     std::optional<UltimaDoNome> ultima;
     bool substitui = false;
     return nfe::estado::PoeDeLadoNaEntrega(
-        banco, respostas, LeituraNaEntrega(respostas.front(), e.chave, {}),
+        banco, respostas, le,
         [&](db::Database& b) {
             ultima = LeUltimaDoNome(b, e);
             substitui = nfe::estado::AindaNaPastaDeEnvio(pedido);
@@ -316,6 +328,63 @@ nfe::estado::PostasDeLado PoeDeLadoNaEntrega(const db::DatabasePtr& banco, const
                 return std::nullopt;
             return std::pair{QStringLiteral("EntregasTransporte"), ultima->e.id};
         });
+}
+
+}  // namespace
+
+nfe::estado::PostasDeLado PoeDeLadoNaEntrega(const db::DatabasePtr& banco, const Entrega& e, const QString& pedido,
+                                             const QStringList& respostas)
+{
+    if (respostas.isEmpty() || e.evento.isEmpty() || e.chave.trimmed().isEmpty())
+        return {};
+    return PoeDeLadoDoNome(banco, e, pedido, respostas, LeituraNaEntrega(respostas.front(), e.chave, {}));
+}
+
+nfe::estado::PostasDeLado PoeDeLadoDocumentoNaEntrega(const db::DatabasePtr& banco, const Entrega& e,
+                                                      const QString& pedido, const QStringList& respostas,
+                                                      const QString& elementoChave, const QString& cnpj)
+{
+    if (respostas.isEmpty() || !e.evento.isEmpty() || e.chave.trimmed().isEmpty())
+        return {};
+    using nfe::estado::Lida;
+    const QString resposta = fs::Resolve(respostas.front());
+    const QString chave = e.chave.trimmed();
+    return PoeDeLadoDoNome(banco, e, pedido, respostas, [=](const QString& caminho) {
+        // The monitor's error reports authorise nothing.
+        if (fs::Resolve(caminho) != resposta)
+            return Lida::PostaDeLado;
+        // Still being written: read again later.
+        xml::Document d;
+        if (!d.LoadFile(resposta))
+            return Lida::Incompleta;
+        // An authorisation is the owner's to record, and may be its only record where the monitor
+        // files no copy: it stays. Anything else (a refusal, another key's answer) authorises
+        // nothing, and is that earlier request's.
+        return ProtocoloAutoriza(resposta, elementoChave, chave, cnpj) ? Lida::Fica : Lida::PostaDeLado;
+    });
+}
+
+bool PoeDeLadoRelatorioDoDocumento(db::Database& banco, const QString& chave, const QString& relatorio,
+                                   const QString& pedido)
+{
+    const auto e = EntregaPendente(banco, chave, kPedidoDocumento);
+    if (!e || e->anteriores <= 0 || !fs::FileExists(relatorio))
+        return false;
+    // Not taken by the monitor yet: only an earlier request could own it, and it is charged to it
+    // (its charge kept before it goes).
+    if (nfe::estado::AindaNaPastaDeEnvio(pedido)) {
+        nfe::estado::RetiraRespostaLida(banco, relatorio, [&e](db::Database& b) {
+            DescontaRespostaAnterior(b, *e);
+            return true;
+        });
+        return true;
+    }
+    // It names no request: this one and the earlier one owed its answer could each own it. Given
+    // to neither: kept with this request's record, shown by the wait, nothing recorded on it. One
+    // written anew while it was read, or that cannot be removed, is offered again on the next turn
+    // (kept once).
+    nfe::estado::PoeDeLadoRespostaIncerta(banco, QStringLiteral("EntregasTransporte"), e->id, relatorio);
+    return true;
 }
 
 namespace {

@@ -59,10 +59,6 @@ std::optional<QString> StatusDoProtocolo(const QString& caminho, const QString& 
 // Whether that protocol authorises the document (100, 150).
 bool ProtocoloAutoriza(const QString& caminho, const QString& elementoChave, const QString& chave,
                        const QString& cnpj);
-// The old answers a new writing of the request may remove: all but one whose protocol authorises
-// the document, which may be the only record of its authorisation where the monitor files no copy.
-QStringList RespostasRemoviveis(const QStringList& antigas, const QString& elementoChave, const QString& chave,
-                                const QString& cnpj);
 // The authorisation's protocol (nProt) of that copy, when it authorises the document as above;
 // "" otherwise. The protocol an event on the document must carry (rule 222).
 QString ProtocoloDaAutorizacao(const QString& caminho, const QString& elementoChave, const QString& chave,
@@ -443,6 +439,11 @@ std::optional<transporte::Entrega> PedidoPendente(db::Database& banco, const QSt
 // request's own event stands. Whether any went: its wait goes on. Throws db::DbError.
 bool DescartaRespostaAnterior(db::Database& banco, const QString& chave, const QString& evento,
                               QList<transporte::EventoGravado>* gravados = nullptr);
+// The manifest's transmission wait found the monitor's error report at relatorio under the key,
+// whole: whether it is another request's (transporte::PoeDeLadoRelatorioDoDocumento: given to
+// neither while the manifest's request waiting owes an earlier request of the key its answer), and
+// the wait goes on. Throws db::DbError.
+bool DescartaRelatorioAnterior(db::Database& banco, const QString& chave, const QString& relatorio);
 
 // What lies under the name of the manifest's events (the answer and the error report both events
 // leave, K-eve.xml and K-eve.err) when one of them is handed over, read as
