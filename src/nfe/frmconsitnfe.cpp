@@ -126,6 +126,7 @@ bool frmconsitnfe::consulta(const QString& chave)
     };
     List1->clear();
     List1->addItem(QStringLiteral("Conectando a sefaz..."));
+    const QStringList lidas = leRespostasDaChave(chave);
     for (const QString& velho : respostasAntigas(chave))
         if (fs::FileExists(velho) && !fs::DeleteFile(velho))
             return falha(QStringLiteral("75 Não foi possível apagar ") + velho);
@@ -173,6 +174,7 @@ bool frmconsitnfe::consulta(const QString& chave)
         });
     if (!chegou) {
         List1->addItem(QStringLiteral("Abortado pelo usuário"));
+        List1->addItems(lidas);
         return true;
     }
     pBar->setValue(60);
@@ -212,5 +214,6 @@ bool frmconsitnfe::consulta(const QString& chave)
         if (!fs::DeleteFile(fs::Resolve(caminhoErro_)))
             return falha(QStringLiteral("75 Não foi possível apagar ") + caminhoErro_);
     }
+    List1->addItems(lidas);
     return true;
 }
