@@ -6,6 +6,7 @@
 #include "platform/clock.h"
 #include "platform/fs.h"
 #include "platform/schema.h"
+#include "platform/text.h"
 #include "platform/xml.h"
 #include "transport/estado_mdfe.h"
 #include "transport/mdfe_eventos.h"
@@ -285,14 +286,27 @@ nfe::estado::LidasNaEntrega LeRespostasNaEntrega(const QStringList& respostas, c
 namespace {
 
 // What an earlier request of e's name left under it, read with le, charged to the latest request
-// of the name and removed (PoeDeLadoNaEntrega, PoeDeLadoDocumentoNaEntrega).
+// of the name and removed (PoeDeLadoNaEntrega, PoeDeLadoDocumentoNaEntrega). guarda: the text of
+// each one charged is kept with that request's record too, for the next wait of the name to show.
 nfe::estado::PostasDeLado PoeDeLadoDoNome(const db::DatabasePtr& banco, const Entrega& e, const QString& pedido,
-                                          const QStringList& respostas, const nfe::estado::LeResposta& le)
+                                          const QStringList& respostas, const nfe::estado::LeResposta& le,
+                                          bool guarda = false)
 {
     std::optional<UltimaDoNome> ultima;
     bool substitui = false;
+    QString lida;  // the answer le read last: the one charged next
+    auto guardaLida = [&](db::Database& b) {
+        if (!guarda || !ultima || lida.isEmpty())
+            return;
+        if (const auto texto = text::ReadAllBytes(fs::Resolve(lida)))
+            nfe::estado::GuardaRespostaIncerta(b, QStringLiteral("EntregasTransporte"), ultima->e.id, lida, *texto);
+    };
     return nfe::estado::PoeDeLadoNaEntrega(
-        banco, respostas, le,
+        banco, respostas,
+        [&](const QString& caminho) {
+            lida = caminho;
+            return le(caminho);
+        },
         [&](db::Database& b) {
             ultima = LeUltimaDoNome(b, e);
             substitui = nfe::estado::AindaNaPastaDeEnvio(pedido);
@@ -302,6 +316,8 @@ nfe::estado::PostasDeLado PoeDeLadoDoNome(const db::DatabasePtr& banco, const En
         [&](db::Database& b, bool cobra) {
             if (!ultima)
                 return false;
+            if (cobra)
+                guardaLida(b);
             // What it still owed the ones before it first, as the monitor answers in order; then its own.
             if (ultima->e.anteriores > 0) {
                 if (cobra) {
@@ -349,7 +365,10 @@ nfe::estado::PostasDeLado PoeDeLadoDocumentoNaEntrega(const db::DatabasePtr& ban
     using nfe::estado::Lida;
     const QString resposta = fs::Resolve(respostas.front());
     const QString chave = e.chave.trimmed();
-    return PoeDeLadoDoNome(banco, e, pedido, respostas, [=](const QString& caminho) {
+    // Each one put aside is kept with the record, and shown by the wait of the request handed over.
+    return PoeDeLadoDoNome(
+        banco, e, pedido, respostas,
+        [=](const QString& caminho) {
         // The monitor's error reports authorise nothing.
         if (fs::Resolve(caminho) != resposta)
             return Lida::PostaDeLado;
@@ -361,7 +380,8 @@ nfe::estado::PostasDeLado PoeDeLadoDocumentoNaEntrega(const db::DatabasePtr& ban
         // files no copy: it stays. Anything else (a refusal, another key's answer) authorises
         // nothing, and is that earlier request's.
         return ProtocoloAutoriza(resposta, elementoChave, chave, cnpj) ? Lida::Fica : Lida::PostaDeLado;
-    });
+        },
+        true);
 }
 
 bool PoeDeLadoRelatorioDoDocumento(db::Database& banco, const QString& chave, const QString& relatorio,

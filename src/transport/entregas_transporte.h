@@ -109,8 +109,9 @@ nfe::estado::PostasDeLado PoeDeLadoNaEntrega(const db::DatabasePtr& banco, const
                                              const QStringList& respostas);
 // The same before a document request e is handed over (pedido: its file in the monitor's send
 // folder): what an earlier request of the key left under it (respostas: the answer first, then the
-// error reports) goes as that one's, charged and then removed, or given to neither and kept with
-// the record when two could own it; an answer whose protocol authorises the document (elementoChave
+// error reports) goes as that one's, charged, its text kept with that request's record (shown once
+// by the next wait of the key, MostraRespostasIncertas) and then removed, or given to neither and
+// kept with the record when two could own it; an answer whose protocol authorises the document (elementoChave
 // "chMDFe", "chCTe"; cnpj the company's) stays, the owner's to record, and so does one still being
 // written. Throws db::DbError.
 nfe::estado::PostasDeLado PoeDeLadoDocumentoNaEntrega(const db::DatabasePtr& banco, const Entrega& e,

@@ -164,8 +164,8 @@ TEST(TransmissaoDepoisDeEnvioPerdido, ManifestoAutorizadoApesarDoRelatorioDoPrim
 
 // The first request's report lands before "Transmitir" is pressed again. The writer removes
 // nothing: the hand-over reads it as the first request's (the second is not written yet), charged
-// to it, and then removes it. The second then owes nothing: its own report is its own, shown as
-// the window's end and recorded.
+// to it and kept with its record, and then removes it; the second's wait shows it. The second then
+// owes nothing: its own report is its own, shown as the window's end and recorded.
 TEST(TransmissaoDepoisDeEnvioPerdido, RelatorioDoPrimeiroNaEntregaDoConhecimento)
 {
     for (const char* fim : ep::kRelatoriosCte) {
@@ -196,10 +196,12 @@ TEST(TransmissaoDepoisDeEnvioPerdido, RelatorioDoPrimeiroNaEntregaDoConhecimento
         e.dialogs.verify();
         const QString texto = lista.join('|');
         EXPECT_TRUE(ep::PrimeiroRespondido(*banco, chave));
-        EXPECT_FALSE(texto.contains("Falha na conexao")) << texto.toStdString();
-        EXPECT_TRUE(texto.contains("SEGUNDO ENVIO") && !texto.contains(ep::kRotulo)) << texto.toStdString();
+        // The first's report kept with its record and shown once, before this request's own end.
+        EXPECT_EQ(texto.count(ep::kRotulo), 1) << texto.toStdString();
+        EXPECT_TRUE(texto.indexOf("Falha na conexao") >= 0 && texto.indexOf("Falha na conexao") < texto.indexOf("SEGUNDO ENVIO"))
+            << texto.toStdString();
         EXPECT_EQ(ep::Desfechos(*banco, chave), (QStringList{"217", "erro"}));
-        EXPECT_EQ(ep::Incertas(*banco, chave), 0);
+        EXPECT_EQ(ep::Incertas(*banco, chave), 1);
         EXPECT_FALSE(fs::FileExists(e.inst.pastas.retorno + chave + "-pro-rec.err"));
         EXPECT_FALSE(fs::FileExists(e.inst.pastas.retorno + chave + "-cte.err"));
     }
@@ -245,10 +247,12 @@ TEST(TransmissaoDepoisDeEnvioPerdido, RelatorioDoPrimeiroNaEntregaDoManifesto)
     }
     const QString texto = lista.join('|');
     EXPECT_TRUE(ep::PrimeiroRespondido(*banco, chave));
-    EXPECT_FALSE(texto.contains("Falha na conexao")) << texto.toStdString();
-    EXPECT_TRUE(texto.contains("SEGUNDO ENVIO") && !texto.contains(ep::kRotulo)) << texto.toStdString();
+    // The first's report kept with its record and shown once, before this request's own end.
+    EXPECT_EQ(texto.count(ep::kRotulo), 1) << texto.toStdString();
+    EXPECT_TRUE(texto.indexOf("Falha na conexao") >= 0 && texto.indexOf("Falha na conexao") < texto.indexOf("SEGUNDO ENVIO"))
+        << texto.toStdString();
     EXPECT_EQ(ep::Desfechos(*banco, chave), (QStringList{"217", "erro"}));
-    EXPECT_EQ(ep::Incertas(*banco, chave), 0);
+    EXPECT_EQ(ep::Incertas(*banco, chave), 1);
     EXPECT_FALSE(fs::FileExists(erro));
 }
 
