@@ -671,6 +671,29 @@ void MostraRespostasIncertas(db::Database& banco, QListWidget* lista, const QStr
     }
 }
 
+void MostraRespostasDoDocumento(db::Database& banco, QListWidget* lista, const QString& chave)
+{
+    const QString k = chave.trimmed();
+    if (k.isEmpty())
+        return;
+    try {
+        const auto e = transporte::EntregaPendente(banco, k, kPedidoDocumento);
+        const qint64 id = e ? e->id : 0;
+        const QString doNome = QStringLiteral("select rowid from EntregasTransporte where Chave = ? and evento = '' and ");
+        for (const auto& r : nfe::estado::MostraRespostasIncertas(banco, QStringLiteral("EntregasTransporte"),
+                                                                  doNome + QStringLiteral("rowid <> ?"), {k, id})) {
+            lista->addItem(QStringLiteral("Resposta de um envio anterior desta chave (%1), lida antes deste envio: "
+                                          "não é o retorno deste envio:")
+                               .arg(QFileInfo(r.caminho).fileName()));
+            lista->addItems(nfe::estado::TrechoDoRelatorio(r.texto, r.tamanho));
+        }
+        for (const auto& r : nfe::estado::MostraRespostasIncertas(banco, QStringLiteral("EntregasTransporte"),
+                                                                  doNome + QStringLiteral("rowid = ?"), {k, id}))
+            lista->addItems(nfe::estado::LinhasRespostaIncerta(r));
+    } catch (const db::DbError&) {
+    }
+}
+
 bool RespostaDeOutroPedido(const std::function<bool(QList<EventoGravado>*)>& descarta, QListWidget* lista,
                            const QString& esperado)
 {

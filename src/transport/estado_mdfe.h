@@ -156,6 +156,10 @@ bool RespostaDeOutroPedido(const std::function<bool()>& descarta);
 // database error shows nothing now: they are shown on the next turn.
 void MostraRespostasIncertas(db::Database& banco, QListWidget* lista, const QString& chave, const QString& evento,
                              int seq = 0);
+// The same for the key's document requests, while its request waits: a report kept with an
+// earlier request of the key (read at this one's hand-over, before it was written, so never this
+// one's) is shown as that earlier request's; one kept with the request waiting as given to neither.
+void MostraRespostasDoDocumento(db::Database& banco, QListWidget* lista, const QString& chave);
 struct EventoGravado;
 // The same where the owner may find another event's answer (descarta fills the list it is given
 // with what it recorded of them): each is told in the window's lista (LinhasDoEventoGravado;

@@ -213,7 +213,7 @@ bool frmCTE_GeraXML::relatorioDeOutroEnvio(const QString& erro)
 {
     const bool outro = transporte::RespostaDeOutroPedido(
         [&] { return cte::DescartaRelatorioAnterior(*cte::BancoCte(), chave_, erro); });
-    transporte::MostraRespostasIncertas(*cte::BancoCte(), List1, chave_, transporte::kPedidoDocumento);
+    transporte::MostraRespostasDoDocumento(*cte::BancoCte(), List1, chave_);
     return outro;
 }
 
@@ -255,8 +255,8 @@ void frmCTE_GeraXML::TransmiteCte()
     // Layout 4.00: the authority answers the CT-e as it receives it, its protocol within; the
     // monitor files that answer under the key.
     List1->addItem(QStringLiteral("Aguardando Retorno da SEFAZ...."));
-    // What the hand-over kept of an earlier request's answers, given to neither, is shown first.
-    transporte::MostraRespostasIncertas(*cte::BancoCte(), List1, chave_, transporte::kPedidoDocumento);
+    // What the hand-over put aside of an earlier request's answers is shown first.
+    transporte::MostraRespostasDoDocumento(*cte::BancoCte(), List1, chave_);
     QCoreApplication::processEvents();
     const QString resposta = retorno + cte::ArquivoRespostaCte(chave_);
     QString erro;

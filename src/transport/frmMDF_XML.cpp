@@ -193,7 +193,7 @@ bool frmMDF_XML::relatorioDeOutroEnvio(const QString& erro)
 {
     const bool outro = transporte::RespostaDeOutroPedido(
         [&] { return mdfe::DescartaRelatorioAnterior(*saida::BancoDados(), chave_, erro); });
-    transporte::MostraRespostasIncertas(*saida::BancoDados(), List1, chave_, transporte::kPedidoDocumento);
+    transporte::MostraRespostasDoDocumento(*saida::BancoDados(), List1, chave_);
     return outro;
 }
 
@@ -202,8 +202,8 @@ void frmMDF_XML::AguardaRetornoMdfe()
     txtMotivo->clear();
     Var.ProcessoConcluido = QStringLiteral("N");
     List1->addItem(QStringLiteral("Validando e Assinando XML...."));
-    // What the hand-over kept of an earlier request's answers, given to neither, is shown first.
-    transporte::MostraRespostasIncertas(*saida::BancoDados(), List1, chave_, transporte::kPedidoDocumento);
+    // What the hand-over put aside of an earlier request's answers is shown first.
+    transporte::MostraRespostasDoDocumento(*saida::BancoDados(), List1, chave_);
     QCoreApplication::processEvents();
     Label4->setText(mdfe::TextoContagem(60));
     Label4->setVisible(true);

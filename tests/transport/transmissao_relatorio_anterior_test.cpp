@@ -25,6 +25,8 @@ namespace envio_perdido {
 const QByteArray kFalhaConexao = "Rejeicao: Falha na conexao com a SEFAZ\r\n";
 // How a wait labels a report it gives to neither of two requests that could own it.
 const QString kRotulo = QStringLiteral("pode ser deste pedido ou de um anterior");
+// How a wait shows an earlier request's answer its hand-over put aside.
+const QString kAnterior = QStringLiteral("Resposta de um envio anterior desta chave");
 
 // The reports kept with the key's document requests, given to neither of two that could own them.
 int Incertas(db::Database& banco, const QString& chave)
@@ -196,8 +198,10 @@ TEST(TransmissaoDepoisDeEnvioPerdido, RelatorioDoPrimeiroNaEntregaDoConhecimento
         e.dialogs.verify();
         const QString texto = lista.join('|');
         EXPECT_TRUE(ep::PrimeiroRespondido(*banco, chave));
-        // The first's report kept with its record and shown once, before this request's own end.
-        EXPECT_EQ(texto.count(ep::kRotulo), 1) << texto.toStdString();
+        // The first's report kept with its record and shown once as the first's, before this
+        // request's own end.
+        EXPECT_EQ(texto.count(ep::kAnterior), 1) << texto.toStdString();
+        EXPECT_FALSE(texto.contains(ep::kRotulo)) << texto.toStdString();
         EXPECT_TRUE(texto.indexOf("Falha na conexao") >= 0 && texto.indexOf("Falha na conexao") < texto.indexOf("SEGUNDO ENVIO"))
             << texto.toStdString();
         EXPECT_EQ(ep::Desfechos(*banco, chave), (QStringList{"217", "erro"}));
@@ -247,8 +251,10 @@ TEST(TransmissaoDepoisDeEnvioPerdido, RelatorioDoPrimeiroNaEntregaDoManifesto)
     }
     const QString texto = lista.join('|');
     EXPECT_TRUE(ep::PrimeiroRespondido(*banco, chave));
-    // The first's report kept with its record and shown once, before this request's own end.
-    EXPECT_EQ(texto.count(ep::kRotulo), 1) << texto.toStdString();
+    // The first's report kept with its record and shown once as the first's, before this request's
+    // own end.
+    EXPECT_EQ(texto.count(ep::kAnterior), 1) << texto.toStdString();
+    EXPECT_FALSE(texto.contains(ep::kRotulo)) << texto.toStdString();
     EXPECT_TRUE(texto.indexOf("Falha na conexao") >= 0 && texto.indexOf("Falha na conexao") < texto.indexOf("SEGUNDO ENVIO"))
         << texto.toStdString();
     EXPECT_EQ(ep::Desfechos(*banco, chave), (QStringList{"217", "erro"}));
