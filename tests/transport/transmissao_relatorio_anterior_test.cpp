@@ -300,3 +300,50 @@ TEST(TransmissaoDepoisDeEnvioPerdido, ConsultaApagaSoAsPropriasRespostas)
             EXPECT_FALSE(fs::FileExists(retorno + chave + propria)) << propria;
     }
 }
+
+// The same, but this request's own report follows the first's (the monitor failed to send it too):
+// it names no request either, so it too is shown labelled and nothing is recorded on it. The CT-e
+// stays waiting; given up, the status query is the way out, and the CT-e may be sent again.
+TEST(TransmissaoDepoisDeEnvioPerdido, ConhecimentoComRelatorioProprioDepoisDoPrimeiro)
+{
+    CteTransmissaoEstrada e;
+    auto banco = e.inst.cte();
+    const QString chave = e.inst.conhecimentoCompleto("1");
+    e.resposta->responde = false;
+    e.resposta->liberaApos = 0;
+    e.Transmite217(chave);
+    e.relogio.Advance(7200);
+
+    *e.resposta = standin::RespostaCte{};
+    e.resposta->atraso = 20;
+    e.resposta->erroNaEtapa = 2;
+    e.resposta->liberaApos = 0;
+    e.resposta->textoErro = "Rejeicao: Falha no Schema XML do CTe (SEGUNDO ENVIO)";
+    const QString erro = e.inst.pastas.retorno + cte::ArquivoErroRespostaCte(chave);
+    e.monitor->Agenda(5, [&] { e.monitor->Grava(erro, ep::kFalhaConexao); });
+    Var.SerieDocumento = "1";
+    Var.NumeroDocumento = "1";
+    Var.ModoGeracaoXml = "N";
+    Var.ProcessoConcluido = "N";
+    QStringList lista;
+    e.dialogs.onModal<frmCTE_GeraXML>([&](frmCTE_GeraXML& w) {
+        lista = MdfeTransmissaoEstrada::Linhas(w.List1);
+        return 0;
+    });
+    e.dialogs.expectMsg("Tempo esgotado! Deseja Aguardar?", dlg::vbNo);
+    janelas::Abre("frmCTE_GeraXML");
+    e.dialogs.verify();
+    const QString texto = lista.join('|');
+    EXPECT_EQ(texto.count(ep::kRotulo), 2) << texto.toStdString();
+    EXPECT_TRUE(texto.contains("Falha na conexao") && texto.contains("SEGUNDO ENVIO")) << texto.toStdString();
+    EXPECT_EQ(ep::Incertas(*banco, chave), 2);
+    EXPECT_EQ(ep::Desfechos(*banco, chave), (QStringList{"217", ""}));
+    EXPECT_EQ(cte::EstadoDoConhecimento(*banco, "1", "1"), cte::Estado::Aguardando);
+
+    e.relogio.Advance(600);
+    e.monitor->Processa();
+    ConsultaSituacao<frmCTE_ConsultaSIT>(*e.monitor, chave, "217");
+    EXPECT_EQ(ep::Desfechos(*banco, chave), (QStringList{"217", "217"}));
+    EXPECT_EQ(cte::EstadoDoConhecimento(*banco, "1", "1"), cte::Estado::Digitacao);
+    EXPECT_TRUE(cte::PermiteConhecimento(*banco, "1", "1", cte::Acao::Transmitir).permitida);
+}
