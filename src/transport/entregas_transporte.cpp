@@ -80,8 +80,8 @@ bool AindaDevida(const Entrega& e, const QString& desfecho, bool respondida)
     return nfe::estado::RespostaAindaDevida(desfecho, respondida);
 }
 
-// The latest event request of e's name, with how it ended: whether its own answer is still owed
-// (nfe::estado::RespostaAindaDevida).
+// The latest request of e's name, with how it ended: whether its own answer is still owed
+// (AindaDevida).
 struct UltimaDoNome {
     Entrega e;
     QString desfecho;
@@ -369,17 +369,17 @@ nfe::estado::PostasDeLado PoeDeLadoDocumentoNaEntrega(const db::DatabasePtr& ban
     return PoeDeLadoDoNome(
         banco, e, pedido, respostas,
         [=](const QString& caminho) {
-        // The monitor's error reports authorise nothing.
-        if (fs::Resolve(caminho) != resposta)
-            return Lida::PostaDeLado;
-        // Still being written: read again later.
-        xml::Document d;
-        if (!d.LoadFile(resposta))
-            return Lida::Incompleta;
-        // An authorisation is the owner's to record, and may be its only record where the monitor
-        // files no copy: it stays. Anything else (a refusal, another key's answer) authorises
-        // nothing, and is that earlier request's.
-        return ProtocoloAutoriza(resposta, elementoChave, chave, cnpj) ? Lida::Fica : Lida::PostaDeLado;
+            // The monitor's error reports authorise nothing.
+            if (fs::Resolve(caminho) != resposta)
+                return Lida::PostaDeLado;
+            // Still being written: read again later.
+            xml::Document d;
+            if (!d.LoadFile(resposta))
+                return Lida::Incompleta;
+            // An authorisation is the owner's to record, and may be its only record where the monitor
+            // files no copy: it stays. Anything else (a refusal, another key's answer) authorises
+            // nothing, and is that earlier request's.
+            return ProtocoloAutoriza(resposta, elementoChave, chave, cnpj) ? Lida::Fica : Lida::PostaDeLado;
         },
         true);
 }
