@@ -109,20 +109,11 @@ void frmconsitnfe::registraEventos(const QString& chave, const QString& caminho)
 
 QStringList frmconsitnfe::respostasAntigas(const QString& chave) const
 {
+    // Only this query's own names go before it asks. Every other answer under the key (a
+    // transmission's, an event's, of whatever document) is its owner's to read, charge and show:
+    // a window may still be waiting for it, or its wait ended and the owner's next reading takes it.
     using namespace nfe::consulta;
-    if (doc_ == Documento::Nfe)
-        return {ArquivoErro(chave), ArquivoXml(chave), ArquivoTxt(chave)};
-    // A transport document's other answers (its events', its transmission's) belong to other
-    // windows that may be waiting for them: only this query's own names go.
-    if (doc_ == Documento::Cte)
-        return {ArquivoErro(chave), ArquivoXml(chave)};
-    // A manifest's earlier answers of any kind (its transmission and events as well) would be
-    // read as this one's; the key is a whole one, so no other document's answer is reached.
-    QStringList out;
-    const QString pasta = fs::Folder(Var.PastaRetorno);
-    for (const QString& f : fs::ListFiles(pasta, chave + QStringLiteral("*")))
-        out << fs::Join(pasta, f);
-    return out;
+    return {ArquivoErro(chave), ArquivoXml(chave), ArquivoTxt(chave)};
 }
 
 bool frmconsitnfe::consulta(const QString& chave)
@@ -135,6 +126,7 @@ bool frmconsitnfe::consulta(const QString& chave)
     };
     List1->clear();
     List1->addItem(QStringLiteral("Conectando a sefaz..."));
+    const QStringList lidas = leRespostasDaChave(chave);
     for (const QString& velho : respostasAntigas(chave))
         if (fs::FileExists(velho) && !fs::DeleteFile(velho))
             return falha(QStringLiteral("75 Não foi possível apagar ") + velho);
@@ -182,6 +174,7 @@ bool frmconsitnfe::consulta(const QString& chave)
         });
     if (!chegou) {
         List1->addItem(QStringLiteral("Abortado pelo usuário"));
+        List1->addItems(lidas);
         return true;
     }
     pBar->setValue(60);
@@ -221,5 +214,6 @@ bool frmconsitnfe::consulta(const QString& chave)
         if (!fs::DeleteFile(fs::Resolve(caminhoErro_)))
             return falha(QStringLiteral("75 Não foi possível apagar ") + caminhoErro_);
     }
+    List1->addItems(lidas);
     return true;
 }

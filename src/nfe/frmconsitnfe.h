@@ -7,6 +7,7 @@
 #include "platform/forms.h"
 
 #include <QString>
+#include <QStringList>
 
 class QLabel;
 class QLineEdit;
@@ -42,11 +43,20 @@ protected:
         Q_UNUSED(chave);
         Q_UNUSED(caminho);
     }
+    // Before anything is asked: the answers of another kind lying under the key (another
+    // document's events') read by that document's owner, which records and removes what they
+    // settle; whatever it does not settle stays under the key for it. The lines telling the clerk
+    // what was recorded, listed after the answer.
+    virtual QStringList leRespostasDaChave(const QString& chave)
+    {
+        Q_UNUSED(chave);
+        return {};
+    }
 
 private:
     bool consulta(const QString& chave);
     void registraEventos(const QString& chave, const QString& caminho);
-    // The answers of the key left in the return folder, removed before the request.
+    // This query's own answers of the key left in the return folder, removed before the request.
     QStringList respostasAntigas(const QString& chave) const;
     nfe::consulta::Documento doc_ = nfe::consulta::Documento::Nfe;
     QString caminhoXml_, caminhoErro_;

@@ -15,18 +15,6 @@ QString ArquivoRespostaCte(const QString& chave) { return chave + QStringLiteral
 QString ArquivoErroRespostaCte(const QString& chave) { return chave + QStringLiteral("-pro-rec.err"); }
 QString ArquivoErroPedidoCte(const QString& chave) { return chave + QStringLiteral("-cte.err"); }
 
-QStringList RespostasAntigasCte(const QString& chave)
-{
-    QStringList antigas = nfe::RespostasEmissao(chave, QStringLiteral("-cte.err"));
-    if (!nfe::ChaveValida(chave) || Var.PastaRetorno.isEmpty())
-        return antigas;
-    for (const QString& nome : {ArquivoRespostaCte(chave), ArquivoErroRespostaCte(chave)})
-        if (const QString caminho = fs::Join(Var.PastaRetorno, nome); fs::FileExists(caminho))
-            antigas << fs::Resolve(caminho);
-    antigas.removeDuplicates();
-    return antigas;
-}
-
 std::optional<RespostaSincronaCte> LeRespostaCte(const QString& caminho, const QString& chave)
 {
     const auto bytes = text::ReadAllBytes(fs::Resolve(caminho));

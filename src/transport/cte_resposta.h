@@ -16,11 +16,6 @@ QString ArquivoRespostaCte(const QString& chave);      // K-pro-rec.xml
 QString ArquivoErroRespostaCte(const QString& chave);  // K-pro-rec.err
 QString ArquivoErroPedidoCte(const QString& chave);    // K-cte.err
 
-// The answers an earlier request of the key may have left in the return folder (the 4.00 answer
-// and reports, and the 3.00 batch, receipt and result a request sent before the update left):
-// deleted before the key's request is handed over, so that none is read as the new one's.
-QStringList RespostasAntigasCte(const QString& chave);
-
 // What the answer says of the CT-e of that key: the status and reason of this key's protocol
 // (protCTe) or, in an answer without one (the request refused as a message: schema, size,
 // certificate), of the answer itself. nullopt for a file that is no such answer: not XML, no

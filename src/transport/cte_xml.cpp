@@ -501,18 +501,13 @@ ResultadoCte GeraXmlCte(db::Database& dados, db::Database& banco, const PedidoCt
     const auto xml = MontaXmlCte(dados, banco, p, &r.erro);
     if (!xml)
         return r;
+    // The writer removes nothing: what earlier requests of the key left is read by the owner, at
+    // the hand-over below or by its readings.
     auto grava = [&] {
-        r.ok = mdfe::detail::GravaPedidoXml(
-            r.caminho, *xml, &r.erro, p.modo,
-            transporte::RespostasRemoviveis(RespostasAntigasCte(r.chave), QStringLiteral("chCTe"), r.chave,
-                                            transporte::CnpjDaEmpresa(*saida::BancoDados())));
+        r.ok = mdfe::detail::GravaPedidoXml(r.caminho, *xml, &r.erro, p.modo);
         return r.ok;
     };
     if (p.modo != QLatin1String("N")) {
-        // What the answers about to be removed say is recorded first (a transmission reads them
-        // as it asks the owner).
-        if (p.modo != QLatin1String("S"))
-            EstadoDoConhecimento(banco, p.serie, p.numero);
         grava();
         return r;
     }

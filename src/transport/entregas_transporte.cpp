@@ -6,6 +6,7 @@
 #include "platform/clock.h"
 #include "platform/fs.h"
 #include "platform/schema.h"
+#include "platform/text.h"
 #include "platform/xml.h"
 #include "transport/estado_mdfe.h"
 #include "transport/mdfe_eventos.h"
@@ -58,24 +59,34 @@ Entrega LeEntrega(db::Recordset& rs)
     return e;
 }
 
-// The event requests answered under the same files as e (the owners' own names): a letter's
-// under its sequence; the cancellation and the closing under the key alone, whichever of them.
+// The requests answered under the same files as e (the owners' own names): the document's under
+// its key; a letter's under its sequence; the cancellation and the closing under the key alone,
+// whichever of them.
 QString MesmoNome(const Entrega& e)
 {
+    if (e.evento.isEmpty())
+        return QStringLiteral("evento = ''");
     return e.evento == kPedidoCarta ? QStringLiteral("evento = '110110' and seq = ?")
                                     : QStringLiteral("evento in ('110111', '110112')");
 }
 
-// The latest event request of e's name, with how it ended: whether its own answer is still owed
-// (nfe::estado::RespostaAindaDevida).
+// Whether a request that ended so (desfecho; "" while out) is still owed its own answer. A
+// document request the status query found not at the authority (217) was taken by the monitor,
+// which may still answer it; one whose answer or error report was read is owed nothing.
+bool AindaDevida(const Entrega& e, const QString& desfecho, bool respondida)
+{
+    if (e.evento.isEmpty())
+        return !respondida && (desfecho.isEmpty() || desfecho == QLatin1String("217"));
+    return nfe::estado::RespostaAindaDevida(desfecho, respondida);
+}
+
+// The latest request of e's name, with how it ended: whether its own answer is still owed
+// (AindaDevida).
 struct UltimaDoNome {
     Entrega e;
     QString desfecho;
     bool respondida = false;
-    bool propriaDevida(bool substitui) const
-    {
-        return nfe::estado::RespostaAindaDevida(desfecho, respondida) && !(substitui);
-    }
+    bool propriaDevida(bool substitui) const { return AindaDevida(e, desfecho, respondida) && !(substitui); }
 };
 
 std::optional<UltimaDoNome> LeUltimaDoNome(db::Database& banco, const Entrega& e)
@@ -146,10 +157,10 @@ qint64 GravaEntrega(db::Database& banco, const Entrega& e, const nfe::estado::Na
         return 0;  // a request without a key names nothing the answer could be told by
     // The answers still owed under the same name come before this request's: those the latest
     // request of that name still owed, and its own while none of it was read, unless its file
-    // is the one this request replaces before the monitor took it. The document's own request is
-    // told from an earlier one by its digest.
+    // is the one this request replaces before the monitor took it. The document's answer is told
+    // from an earlier request's by the digest its protocol echoes; its error report names nothing.
     int anteriores = 0;
-    if (na.lida && !e.evento.isEmpty()) {
+    if (na.lida) {
         if (const auto ultima = LeUltimaDoNome(banco, e); ultima) {
             const bool devida = ultima->propriaDevida(na.substitui && ultima->e.evento == e.evento);
             anteriores =
@@ -272,15 +283,30 @@ nfe::estado::LidasNaEntrega LeRespostasNaEntrega(const QStringList& respostas, c
     return nfe::estado::LeRespostasNaEntrega(respostas, LeituraNaEntrega(respostas.front(), chave, grava), bool(grava));
 }
 
-nfe::estado::PostasDeLado PoeDeLadoNaEntrega(const db::DatabasePtr& banco, const Entrega& e, const QString& pedido,
-                                             const QStringList& respostas)
+namespace {
+
+// What an earlier request of e's name left under it, read with le, charged to the latest request
+// of the name and removed (PoeDeLadoNaEntrega, PoeDeLadoDocumentoNaEntrega). guarda: the text of
+// each one charged is kept with that request's record too, for the next wait of the name to show.
+nfe::estado::PostasDeLado PoeDeLadoDoNome(const db::DatabasePtr& banco, const Entrega& e, const QString& pedido,
+                                          const QStringList& respostas, const nfe::estado::LeResposta& le,
+                                          bool guarda = false)
 {
-    if (respostas.isEmpty() || e.evento.isEmpty() || e.chave.trimmed().isEmpty())
-        return {};
     std::optional<UltimaDoNome> ultima;
     bool substitui = false;
+    QString lida;  // the answer le read last: the one charged next
+    auto guardaLida = [&](db::Database& b) {
+        if (!guarda || !ultima || lida.isEmpty())
+            return;
+        if (const auto texto = text::ReadAllBytes(fs::Resolve(lida)))
+            nfe::estado::GuardaRespostaIncerta(b, QStringLiteral("EntregasTransporte"), ultima->e.id, lida, *texto);
+    };
     return nfe::estado::PoeDeLadoNaEntrega(
-        banco, respostas, LeituraNaEntrega(respostas.front(), e.chave, {}),
+        banco, respostas,
+        [&](const QString& caminho) {
+            lida = caminho;
+            return le(caminho);
+        },
         [&](db::Database& b) {
             ultima = LeUltimaDoNome(b, e);
             substitui = nfe::estado::AindaNaPastaDeEnvio(pedido);
@@ -290,6 +316,8 @@ nfe::estado::PostasDeLado PoeDeLadoNaEntrega(const db::DatabasePtr& banco, const
         [&](db::Database& b, bool cobra) {
             if (!ultima)
                 return false;
+            if (cobra)
+                guardaLida(b);
             // What it still owed the ones before it first, as the monitor answers in order; then its own.
             if (ultima->e.anteriores > 0) {
                 if (cobra) {
@@ -316,6 +344,67 @@ nfe::estado::PostasDeLado PoeDeLadoNaEntrega(const db::DatabasePtr& banco, const
                 return std::nullopt;
             return std::pair{QStringLiteral("EntregasTransporte"), ultima->e.id};
         });
+}
+
+}  // namespace
+
+nfe::estado::PostasDeLado PoeDeLadoNaEntrega(const db::DatabasePtr& banco, const Entrega& e, const QString& pedido,
+                                             const QStringList& respostas)
+{
+    if (respostas.isEmpty() || e.evento.isEmpty() || e.chave.trimmed().isEmpty())
+        return {};
+    return PoeDeLadoDoNome(banco, e, pedido, respostas, LeituraNaEntrega(respostas.front(), e.chave, {}));
+}
+
+nfe::estado::PostasDeLado PoeDeLadoDocumentoNaEntrega(const db::DatabasePtr& banco, const Entrega& e,
+                                                      const QString& pedido, const QStringList& respostas,
+                                                      const QString& elementoChave, const QString& cnpj)
+{
+    if (respostas.isEmpty() || !e.evento.isEmpty() || e.chave.trimmed().isEmpty())
+        return {};
+    using nfe::estado::Lida;
+    const QString resposta = fs::Resolve(respostas.front());
+    const QString chave = e.chave.trimmed();
+    // Each one put aside is kept with the record, and shown by the wait of the request handed over.
+    return PoeDeLadoDoNome(
+        banco, e, pedido, respostas,
+        [=](const QString& caminho) {
+            // The monitor's error reports authorise nothing.
+            if (fs::Resolve(caminho) != resposta)
+                return Lida::PostaDeLado;
+            // Still being written: read again later.
+            xml::Document d;
+            if (!d.LoadFile(resposta))
+                return Lida::Incompleta;
+            // An authorisation is the owner's to record, and may be its only record where the monitor
+            // files no copy: it stays. Anything else (a refusal, another key's answer) authorises
+            // nothing, and is that earlier request's.
+            return ProtocoloAutoriza(resposta, elementoChave, chave, cnpj) ? Lida::Fica : Lida::PostaDeLado;
+        },
+        true);
+}
+
+bool PoeDeLadoRelatorioDoDocumento(db::Database& banco, const QString& chave, const QString& relatorio,
+                                   const QString& pedido)
+{
+    const auto e = EntregaPendente(banco, chave, kPedidoDocumento);
+    if (!e || e->anteriores <= 0 || !fs::FileExists(relatorio))
+        return false;
+    // Not taken by the monitor yet: only an earlier request could own it, and it is charged to it
+    // (its charge kept before it goes).
+    if (nfe::estado::AindaNaPastaDeEnvio(pedido)) {
+        nfe::estado::RetiraRespostaLida(banco, relatorio, [&e](db::Database& b) {
+            DescontaRespostaAnterior(b, *e);
+            return true;
+        });
+        return true;
+    }
+    // It names no request: this one and the earlier one owed its answer could each own it. Given
+    // to neither: kept with this request's record, shown by the wait, nothing recorded on it. One
+    // written anew while it was read, or that cannot be removed, is offered again on the next turn
+    // (kept once).
+    nfe::estado::PoeDeLadoRespostaIncerta(banco, QStringLiteral("EntregasTransporte"), e->id, relatorio);
+    return true;
 }
 
 namespace {

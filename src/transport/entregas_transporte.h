@@ -83,8 +83,8 @@ bool DescontaRespostaAnterior(db::Database& banco, const Entrega& e);
 // earlier request could own what lies under the name, and it is charged to it and removed.
 bool DescartaRespostaAnterior(db::Database& banco, const Entrega& e, const QStringList& respostas,
                               const QString& pedido = {});
-// The reports kept so with the key's event requests of that kind's name (a letter's sequence) not
-// shown to the clerk yet, marked shown. Throws db::DbError.
+// The reports kept so with the key's requests of that kind's name (the document's, kPedidoDocumento;
+// a letter's sequence) not shown to the clerk yet, marked shown. Throws db::DbError.
 QList<nfe::estado::RespostaIncerta> MostraRespostasIncertas(db::Database& banco, const QString& chave,
                                                             const QString& evento, int seq = 0);
 // At an event request's hand-over, before anything of its name goes: each answer lying under the
@@ -107,6 +107,26 @@ nfe::estado::LidasNaEntrega LeRespostasNaEntrega(const QStringList& respostas, c
 // and taken. Throws db::DbError.
 nfe::estado::PostasDeLado PoeDeLadoNaEntrega(const db::DatabasePtr& banco, const Entrega& e, const QString& pedido,
                                              const QStringList& respostas);
+// The same before a document request e is handed over (pedido: its file in the monitor's send
+// folder): what an earlier request of the key left under it (respostas: the answer first, then the
+// error reports) goes as that one's, charged, its text kept with that request's record (shown once
+// by the next wait of the key, MostraRespostasIncertas) and then removed, or given to neither and
+// kept with the record when two could own it; an answer whose protocol authorises the document (elementoChave
+// "chMDFe", "chCTe"; cnpj the company's) stays, the owner's to record, and so does one still being
+// written. Throws db::DbError.
+nfe::estado::PostasDeLado PoeDeLadoDocumentoNaEntrega(const db::DatabasePtr& banco, const Entrega& e,
+                                                      const QString& pedido, const QStringList& respostas,
+                                                      const QString& elementoChave, const QString& cnpj);
+// A document request's wait found the monitor's error report at relatorio under the key (read whole
+// by the wait's own rule): whether it is another request's, and the wait goes on. A report names no
+// request: while the key's document request waiting still owes an earlier request of the key its
+// answer (Entrega::anteriores: a request the monitor took and never answered) either could own it,
+// and it is given to neither (kept with the waiting request's record and removed, shown by the wait
+// with MostraRespostasIncertas, nothing recorded on it); while the waiting request's own file still
+// lies in the send folder (pedido) only the earlier one could, and it is charged to it. False (the
+// waiting request's own): nothing is owed before it. Throws db::DbError.
+bool PoeDeLadoRelatorioDoDocumento(db::Database& banco, const QString& chave, const QString& relatorio,
+                                   const QString& pedido);
 // The event requests still waiting, of every key, and of one key (an empty key names none);
 // oldest first. Throw db::DbError.
 QList<Entrega> EventosPendentes(db::Database& banco);

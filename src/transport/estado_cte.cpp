@@ -324,24 +324,47 @@ QStringList RespostasDoEventoCte(const transporte::Entrega& p)
     return {fs::Join(Var.PastaRetorno, NomeRespostaEventoCte(p)), fs::Join(Var.PastaRetorno, erro)};
 }
 
-// The monitor's folders under an event request's name, read at its hand-over, under its lock.
-// Nothing goes under the lock: what an earlier request left was charged to it and removed before
+// The file a request of the CT-e is written to in the monitor's send folder ("" none): the
+// document's under its key, an event's under its name.
+QString PedidoNaPastaCte(const transporte::Entrega& registro)
+{
+    if (Var.PastaEnvio.isEmpty() || !mdfe::ChaveEvento(registro.chave.trimmed()))
+        return {};
+    return fs::Join(Var.PastaEnvio, registro.evento.isEmpty() ? ArquivoPedidoCte(registro.chave.trimmed())
+                                                              : NomePedidoEventoCte(registro));
+}
+
+// The paths of the document request's answers in the return folder: the answer first, then the
+// monitor's reports of a request it refused before sending and of a failed sending.
+QStringList RespostasDoDocumentoCte(const QString& chave)
+{
+    const QString k = chave.trimmed();
+    if (Var.PastaRetorno.isEmpty() || !mdfe::ChaveEvento(k))
+        return {};
+    return {fs::Join(Var.PastaRetorno, ArquivoRespostaCte(k)), fs::Join(Var.PastaRetorno, ArquivoErroPedidoCte(k)),
+            fs::Join(Var.PastaRetorno, ArquivoErroRespostaCte(k))};
+}
+
+// The monitor's folders under a request's name, read at its hand-over, under its lock. Nothing
+// goes under the lock: what an earlier request left was charged to it and removed before
 // (PoeDeLadoNaEntregaCte); what lies under the name now is read by this request's wait.
 nfe::estado::NaEntrega PastasNaEntregaCte(const transporte::Entrega& registro)
 {
-    if (registro.evento.isEmpty() || Var.PastaEnvio.isEmpty() || !mdfe::ChaveEvento(registro.chave.trimmed()))
-        return {};
-    return nfe::estado::PastasNaEntrega(fs::Join(Var.PastaEnvio, NomePedidoEventoCte(registro)), {});
+    const QString pedido = PedidoNaPastaCte(registro);
+    return pedido.isEmpty() ? nfe::estado::NaEntrega{} : nfe::estado::PastasNaEntrega(pedido, {});
 }
 
-// Before an event request's hand-over, outside its transaction: what an earlier request of the
-// name left, charged to it and then removed.
+// Before a request's hand-over, outside its transaction: what an earlier request of the name left,
+// charged to it and then removed.
 nfe::estado::PostasDeLado PoeDeLadoNaEntregaCte(const db::DatabasePtr& banco, const transporte::Entrega& registro)
 {
-    if (registro.evento.isEmpty() || Var.PastaEnvio.isEmpty() || !mdfe::ChaveEvento(registro.chave.trimmed()))
+    const QString pedido = PedidoNaPastaCte(registro);
+    if (pedido.isEmpty())
         return {};
-    return transporte::PoeDeLadoNaEntrega(banco, registro, fs::Join(Var.PastaEnvio, NomePedidoEventoCte(registro)),
-                                          RespostasDoEventoCte(registro));
+    if (registro.evento.isEmpty())
+        return transporte::PoeDeLadoDocumentoNaEntrega(banco, registro, pedido, RespostasDoDocumentoCte(registro.chave),
+                                                       QStringLiteral("chCTe"), CnpjEmpresa());
+    return transporte::PoeDeLadoNaEntrega(banco, registro, pedido, RespostasDoEventoCte(registro));
 }
 
 // The CT-e's registered event recorded as its window records it: the cancellation on the event's
@@ -505,6 +528,12 @@ bool DescartaRespostaAnterior(db::Database& banco, const QString& chave, const Q
         foi = true;
     }
     return foi;
+}
+
+bool DescartaRelatorioAnterior(db::Database& banco, const QString& chave, const QString& relatorio)
+{
+    const transporte::Entrega nome = transporte::EntregaDe(chave.trimmed(), transporte::kPedidoDocumento);
+    return transporte::PoeDeLadoRelatorioDoDocumento(Registro(banco), nome.chave, relatorio, PedidoNaPastaCte(nome));
 }
 
 int RegistraEventosRespondidos(db::Database& banco)

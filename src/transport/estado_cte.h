@@ -57,6 +57,11 @@ std::optional<transporte::Entrega> PedidoPendente(db::Database& banco, const QSt
 // to it (carta, when given: Gravada); without the archive it stays, unrecorded, for the status
 // query to tell the text (Fica).
 enum class CartaAnterior { Nenhuma, Gravada, Fica };
+// The CT-e's transmission wait found the monitor's error report at relatorio under the key, whole:
+// whether it is another request's (transporte::PoeDeLadoRelatorioDoDocumento: given to neither
+// while the CT-e request waiting owes an earlier request of the key its answer), and the wait goes
+// on. Throws db::DbError.
+bool DescartaRelatorioAnterior(db::Database& banco, const QString& chave, const QString& relatorio);
 bool DescartaRespostaAnterior(db::Database& banco, const QString& chave, const QString& evento,
                               CartaAnterior* carta = nullptr);
 // What lies under the name of the CT-e's event of that kind (the cancellation's K-eve.xml and

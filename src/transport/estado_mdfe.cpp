@@ -158,16 +158,6 @@ bool RegistraRecusaTardia(db::Database& banco, const QString& chave, const QStri
     return true;
 }
 
-QStringList RespostasRemoviveis(const QStringList& antigas, const QString& elementoChave, const QString& chave,
-                                const QString& cnpj)
-{
-    QStringList out;
-    for (const QString& a : antigas)
-        if (!fs::FileExists(a) || !ProtocoloAutoriza(fs::Resolve(a), elementoChave, chave, cnpj))
-            out << a;
-    return out;
-}
-
 void GuardaRespostaAutorizadora(const QString& arquivo, const QString& chave)
 {
     // Only the monitor's answer: a filed copy stays where the monitor filed it.
@@ -680,6 +670,29 @@ void MostraRespostasIncertas(db::Database& banco, QListWidget* lista, const QStr
 {
     try {
         for (const auto& r : transporte::MostraRespostasIncertas(banco, chave, evento, seq))
+            lista->addItems(nfe::estado::LinhasRespostaIncerta(r));
+    } catch (const db::DbError&) {
+    }
+}
+
+void MostraRespostasDoDocumento(db::Database& banco, QListWidget* lista, const QString& chave)
+{
+    const QString k = chave.trimmed();
+    if (k.isEmpty())
+        return;
+    try {
+        const auto e = transporte::EntregaPendente(banco, k, kPedidoDocumento);
+        const qint64 id = e ? e->id : 0;
+        const QString doNome = QStringLiteral("select rowid from EntregasTransporte where Chave = ? and evento = '' and ");
+        for (const auto& r : nfe::estado::MostraRespostasIncertas(banco, QStringLiteral("EntregasTransporte"),
+                                                                  doNome + QStringLiteral("rowid <> ?"), {k, id})) {
+            lista->addItem(QStringLiteral("Resposta de um envio anterior desta chave (%1), lida antes deste envio: "
+                                          "não é o retorno deste envio:")
+                               .arg(QFileInfo(r.caminho).fileName()));
+            lista->addItems(nfe::estado::TrechoDoRelatorio(r.texto, r.tamanho));
+        }
+        for (const auto& r : nfe::estado::MostraRespostasIncertas(banco, QStringLiteral("EntregasTransporte"),
+                                                                  doNome + QStringLiteral("rowid = ?"), {k, id}))
             lista->addItems(nfe::estado::LinhasRespostaIncerta(r));
     } catch (const db::DbError&) {
     }
@@ -1533,19 +1546,45 @@ QString PedidoDoEventoMdfe(const transporte::Entrega& registro)
 // replaces only the file of its own kind. Nothing goes under the lock: what an earlier request
 // left was charged to it and removed before (PoeDeLadoNaEntregaMdfe); what lies under the name
 // now is read by this request's wait.
+// The manifest's own request's file in the monitor's send folder ("" none).
+QString PedidoDoDocumentoMdfe(const QString& chave)
+{
+    const QString k = chave.trimmed();
+    if (Var.PastaEnvio.isEmpty() || !ChaveEvento(k))
+        return {};
+    return fs::Join(Var.PastaEnvio, ArquivoPedido(k));
+}
+
+// The request's file in the send folder, the document's or an event's.
+QString PedidoNaPastaMdfe(const transporte::Entrega& registro)
+{
+    return registro.evento.isEmpty() ? PedidoDoDocumentoMdfe(registro.chave) : PedidoDoEventoMdfe(registro);
+}
+
+// The same for the manifest's own request: the document's under its key.
 nfe::estado::NaEntrega PastasNaEntregaMdfe(const transporte::Entrega& registro)
 {
-    const QString pedido = PedidoDoEventoMdfe(registro);
+    const QString pedido = PedidoNaPastaMdfe(registro);
     return pedido.isEmpty() ? nfe::estado::NaEntrega{} : nfe::estado::PastasNaEntrega(pedido, {});
 }
 
-// Before an event request's hand-over, outside its transaction: what an earlier request of the
-// name left, charged to it and then removed.
+// Before a request's hand-over, outside its transaction: what an earlier request of the name left,
+// charged to it and then removed. The manifest's own answers lie under its key: the answer, then
+// the monitor's report.
 nfe::estado::PostasDeLado PoeDeLadoNaEntregaMdfe(const db::DatabasePtr& banco, const transporte::Entrega& registro)
 {
-    const QString pedido = PedidoDoEventoMdfe(registro);
+    const QString pedido = PedidoNaPastaMdfe(registro);
     if (pedido.isEmpty())
         return {};
+    if (registro.evento.isEmpty()) {
+        const QString k = registro.chave.trimmed();
+        const QStringList respostas =
+            Var.PastaRetorno.isEmpty() ? QStringList()
+                                       : QStringList{fs::Join(Var.PastaRetorno, ArquivoResposta(k)),
+                                                     fs::Join(Var.PastaRetorno, ArquivoErroResposta(k))};
+        return transporte::PoeDeLadoDocumentoNaEntrega(banco, registro, pedido, respostas, QStringLiteral("chMDFe"),
+                                                       transporte::CnpjDaEmpresa(*banco));
+    }
     return transporte::PoeDeLadoNaEntrega(banco, registro, pedido, RespostasDosEventos(registro.chave));
 }
 
@@ -1606,6 +1645,12 @@ bool DescartaRespostaAnterior(db::Database& banco, const QString& chave, const Q
         foi = true;
     }
     return foi;
+}
+
+bool DescartaRelatorioAnterior(db::Database& banco, const QString& chave, const QString& relatorio)
+{
+    return transporte::PoeDeLadoRelatorioDoDocumento(Registro(banco), chave.trimmed(), relatorio,
+                                                     PedidoDoDocumentoMdfe(chave));
 }
 
 Permissao EntregaSePermitida(const db::DatabasePtr& dados, const QString& serie, const QString& numero, Acao acao,

@@ -59,10 +59,6 @@ std::optional<QString> StatusDoProtocolo(const QString& caminho, const QString& 
 // Whether that protocol authorises the document (100, 150).
 bool ProtocoloAutoriza(const QString& caminho, const QString& elementoChave, const QString& chave,
                        const QString& cnpj);
-// The old answers a new writing of the request may remove: all but one whose protocol authorises
-// the document, which may be the only record of its authorisation where the monitor files no copy.
-QStringList RespostasRemoviveis(const QStringList& antigas, const QString& elementoChave, const QString& chave,
-                                const QString& cnpj);
 // The authorisation's protocol (nProt) of that copy, when it authorises the document as above;
 // "" otherwise. The protocol an event on the document must carry (rule 222).
 QString ProtocoloDaAutorizacao(const QString& caminho, const QString& elementoChave, const QString& chave,
@@ -160,6 +156,10 @@ bool RespostaDeOutroPedido(const std::function<bool()>& descarta);
 // database error shows nothing now: they are shown on the next turn.
 void MostraRespostasIncertas(db::Database& banco, QListWidget* lista, const QString& chave, const QString& evento,
                              int seq = 0);
+// The same for the key's document requests, while its request waits: a report kept with an
+// earlier request of the key (read at this one's hand-over, before it was written, so never this
+// one's) is shown as that earlier request's; one kept with the request waiting as given to neither.
+void MostraRespostasDoDocumento(db::Database& banco, QListWidget* lista, const QString& chave);
 struct EventoGravado;
 // The same where the owner may find another event's answer (descarta fills the list it is given
 // with what it recorded of them): each is told in the window's lista (LinhasDoEventoGravado;
@@ -443,6 +443,11 @@ std::optional<transporte::Entrega> PedidoPendente(db::Database& banco, const QSt
 // request's own event stands. Whether any went: its wait goes on. Throws db::DbError.
 bool DescartaRespostaAnterior(db::Database& banco, const QString& chave, const QString& evento,
                               QList<transporte::EventoGravado>* gravados = nullptr);
+// The manifest's transmission wait found the monitor's error report at relatorio under the key,
+// whole: whether it is another request's (transporte::PoeDeLadoRelatorioDoDocumento: given to
+// neither while the manifest's request waiting owes an earlier request of the key its answer), and
+// the wait goes on. Throws db::DbError.
+bool DescartaRelatorioAnterior(db::Database& banco, const QString& chave, const QString& relatorio);
 
 // What lies under the name of the manifest's events (the answer and the error report both events
 // leave, K-eve.xml and K-eve.err) when one of them is handed over, read as

@@ -19,6 +19,20 @@ void frmCTE_ConsultaSIT::Form_Load()
         txtchave->setText(chave);
 }
 
+QStringList frmCTE_ConsultaSIT::leRespostasDaChave(const QString& chave)
+{
+    // An event's answer the monitor left after its wait ended is the CT-e's owner's to record.
+    if (!cte::BancoCteExiste())
+        return {};
+    QStringList linhas;
+    transporte::AnotaNoDono([&] {
+        if (const int n = cte::RegistraEventosRespondidos(*cte::BancoCte(), chave); n > 0)
+            linhas << QStringLiteral("Retorno de evento do CT-e deixado pelo monitor gravado (%1 pedido(s) encerrado(s)).")
+                          .arg(n);
+    });
+    return linhas;
+}
+
 void frmCTE_ConsultaSIT::registraSituacao(const QString& chave, const QString& caminho)
 {
     // The CT-e's authorisation, or the authority's word that it never received it, ends the wait

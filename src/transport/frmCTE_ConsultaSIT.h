@@ -13,4 +13,5 @@ public:
 protected:
     void Form_Load() override;
     void registraSituacao(const QString& chave, const QString& caminho) override;
+    QStringList leRespostasDaChave(const QString& chave) override;
 };

@@ -163,7 +163,8 @@ bool frmCTE_GeraXML::inteira(const QString& caminho)
 }
 
 frmCTE_GeraXML::Chegada frmCTE_GeraXML::aguarda(const QString& resposta, const QStringList& erros,
-                                                const std::function<bool(const QString&)>& aceita, QString* erroChegado)
+                                                const std::function<bool(const QString&)>& aceita, QString* erroChegado,
+                                                const std::function<bool(const QString&)>& deOutro)
 {
     Chegada chegou = Chegada::Interrompido;
     aguardando_ = true;
@@ -182,6 +183,12 @@ frmCTE_GeraXML::Chegada frmCTE_GeraXML::aguarda(const QString& resposta, const Q
             }
             for (const QString& erro : erros) {
                 if (fs::FileExists(erro) && inteira(erro)) {
+                    const auto visto = nfe::estado::VistaDaResposta(erro);
+                    if (!visto || (deOutro && deOutro(erro)))
+                        continue;
+                    // Written anew while its owner read it: another report, offered again next turn.
+                    if (!nfe::estado::AindaComoVista(*visto))
+                        continue;
                     if (erroChegado)
                         *erroChegado = erro;
                     chegou = Chegada::Erro;
@@ -200,6 +207,14 @@ frmCTE_GeraXML::Chegada frmCTE_GeraXML::aguarda(const QString& resposta, const Q
     if (!respondeu)
         List1->addItem(QStringLiteral("Interrompido pelo usuário..."));
     return respondeu ? chegou : Chegada::Interrompido;
+}
+
+bool frmCTE_GeraXML::relatorioDeOutroEnvio(const QString& erro)
+{
+    const bool outro = transporte::RespostaDeOutroPedido(
+        [&] { return cte::DescartaRelatorioAnterior(*cte::BancoCte(), chave_, erro); });
+    transporte::MostraRespostasDoDocumento(*cte::BancoCte(), List1, chave_);
+    return outro;
 }
 
 bool frmCTE_GeraXML::respostaDesteEnvio(const QString& caminho)
@@ -240,12 +255,15 @@ void frmCTE_GeraXML::TransmiteCte()
     // Layout 4.00: the authority answers the CT-e as it receives it, its protocol within; the
     // monitor files that answer under the key.
     List1->addItem(QStringLiteral("Aguardando Retorno da SEFAZ...."));
+    // What the hand-over put aside of an earlier request's answers is shown first.
+    transporte::MostraRespostasDoDocumento(*cte::BancoCte(), List1, chave_);
     QCoreApplication::processEvents();
     const QString resposta = retorno + cte::ArquivoRespostaCte(chave_);
     QString erro;
     const Chegada c = aguarda(resposta,
                               {retorno + cte::ArquivoErroPedidoCte(chave_), retorno + cte::ArquivoErroRespostaCte(chave_)},
-                              [this](const QString& caminho) { return respostaDesteEnvio(caminho); }, &erro);
+                              [this](const QString& caminho) { return respostaDesteEnvio(caminho); }, &erro,
+                              [this](const QString& caminho) { return relatorioDeOutroEnvio(caminho); });
     if (c == Chegada::Erro)
         List1->addItems(transporte::RelatorioDaEspera(
             erro, [&] { cte::RegistraRespostaSemDesfecho(*cte::BancoCte(), chave_, transporte::kPedidoDocumento, {}); }));

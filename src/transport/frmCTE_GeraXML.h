@@ -57,9 +57,14 @@ private:
     enum class Chegada { Resposta, Erro, Interrompido, Saida };
     // Waits for the answer or one of its error reports in the return folder (the one that came
     // in *erroChegado), asking every 60 seconds. An answer that aceita refuses is left where it
-    // is, and the wait goes on.
+    // is, and the wait goes on; so does a report that deOutro finds another request's (its owner
+    // put it aside).
     Chegada aguarda(const QString& resposta, const QStringList& erros,
-                    const std::function<bool(const QString&)>& aceita = {}, QString* erroChegado = nullptr);
+                    const std::function<bool(const QString&)>& aceita = {}, QString* erroChegado = nullptr,
+                    const std::function<bool(const QString&)>& deOutro = {});
+    // Whether the error report found (whole) is another request's, as the CT-e's owner tells it:
+    // one an earlier request of the key could own is shown labelled and the wait goes on.
+    bool relatorioDeOutroEnvio(const QString& erro);
     // The digest of the request this transmission handed over, once the monitor holds it signed.
     void guardaDigestoCte();
     // An answer that ends the request's wait with no outcome (status; "" the monitor's error

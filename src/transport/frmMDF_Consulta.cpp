@@ -19,6 +19,18 @@ void frmMDF_Consulta::Form_Load()
         txtchave->setText(chave);
 }
 
+QStringList frmMDF_Consulta::leRespostasDaChave(const QString& chave)
+{
+    // An event's answer the monitor left after its wait ended is the MDF-e's owner's to record.
+    QStringList linhas;
+    transporte::AnotaNoDono([&] {
+        if (const int n = mdfe::RegistraEventosRespondidos(*saida::BancoDados(), chave); n > 0)
+            linhas << QStringLiteral("Retorno de evento do MDF-e deixado pelo monitor gravado (%1 pedido(s) encerrado(s)).")
+                          .arg(n);
+    });
+    return linhas;
+}
+
 void frmMDF_Consulta::registraSituacao(const QString& chave, const QString& caminho)
 {
     // The manifest's authorisation, or the authority's word that it never received it, ends the

@@ -164,10 +164,18 @@ frmMDF_XML::Resposta frmMDF_XML::respostaChegou()
     guardaDigestoMdfe();
     const QString pasta = fs::Folder(Var.PastaRetorno);
     // The error report is taken before the answer; the monitor writes it in place, so it is
-    // read once its size settles.
+    // read once its size settles. One another request could own is put aside by the owner, and
+    // the answer is looked for.
     const QString erro = pasta + mdfe::ArquivoErroResposta(chave_);
-    if (fs::FileExists(erro))
-        return erroCompleto_(erro) ? Resposta::Erro : Resposta::Nenhuma;
+    if (fs::FileExists(erro)) {
+        if (!erroCompleto_(erro))
+            return Resposta::Nenhuma;
+        const auto visto = nfe::estado::VistaDaResposta(erro);
+        if (visto && !relatorioDeOutroEnvio(erro)) {
+            // Written anew while its owner read it: another report, offered again next turn.
+            return nfe::estado::AindaComoVista(*visto) ? Resposta::Erro : Resposta::Nenhuma;
+        }
+    }
     const QString retorno = pasta + mdfe::ArquivoResposta(chave_);
     if (fs::FileExists(retorno)) {
         // An answer still being written does not parse yet.
@@ -181,11 +189,21 @@ frmMDF_XML::Resposta frmMDF_XML::respostaChegou()
     return Resposta::Nenhuma;
 }
 
+bool frmMDF_XML::relatorioDeOutroEnvio(const QString& erro)
+{
+    const bool outro = transporte::RespostaDeOutroPedido(
+        [&] { return mdfe::DescartaRelatorioAnterior(*saida::BancoDados(), chave_, erro); });
+    transporte::MostraRespostasDoDocumento(*saida::BancoDados(), List1, chave_);
+    return outro;
+}
+
 void frmMDF_XML::AguardaRetornoMdfe()
 {
     txtMotivo->clear();
     Var.ProcessoConcluido = QStringLiteral("N");
     List1->addItem(QStringLiteral("Validando e Assinando XML...."));
+    // What the hand-over put aside of an earlier request's answers is shown first.
+    transporte::MostraRespostasDoDocumento(*saida::BancoDados(), List1, chave_);
     QCoreApplication::processEvents();
     Label4->setText(mdfe::TextoContagem(60));
     Label4->setVisible(true);

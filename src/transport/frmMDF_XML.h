@@ -55,6 +55,9 @@ protected:
 private:
     enum class Resposta { Nenhuma, Erro, Retorno, Copia, Saida };
     Resposta respostaChegou();
+    // Whether the error report found (whole) is another request's, as the manifest's owner tells
+    // it: one an earlier request of the key could own is shown labelled and the wait goes on.
+    bool relatorioDeOutroEnvio(const QString& erro);
     void leRetorno(const QString& caminho);
     void leErro(const QString& caminho);
     bool registraAutorizacao(const QString& arquivo);

@@ -23,8 +23,7 @@
 
 namespace mdfe {
 
-bool detail::GravaPedidoXml(const QString& caminho, const QByteArray& xml, QString* erro, const QString& modo,
-                            const QStringList& respostasAntigas)
+bool detail::GravaPedidoXml(const QString& caminho, const QByteArray& xml, QString* erro, const QString& modo)
 {
     const QString pasta = caminho.left(caminho.lastIndexOf(u'/') + 1);
     if (!fs::FolderExists(pasta))
@@ -34,8 +33,6 @@ bool detail::GravaPedidoXml(const QString& caminho, const QByteArray& xml, QStri
         *erro = recusa;
         return false;
     }
-    if (modo != QLatin1String("S"))
-        nfe::ApagaArquivos(respostasAntigas);
     if (text::WriteFileAtomic(caminho, xml))
         return true;
     *erro = QStringLiteral("Erro! Não foi possível gravar o arquivo ") + caminho + QStringLiteral(" !");
@@ -413,21 +410,13 @@ ResultadoMdfe GeraXmlMdfe(db::Database& banco, const PedidoMdfe& p, const std::f
     const auto xml = MontaXmlMdfe(banco, p, &r.erro);
     if (!xml)
         return r;
-    QStringList antigas;
-    if (nfe::ChaveValida(r.chave) && !Var.PastaRetorno.isEmpty())
-        for (const QString& nome : {ArquivoResposta(r.chave), ArquivoErroResposta(r.chave)})
-            antigas << fs::Join(Var.PastaRetorno, nome);
+    // The writer removes nothing: what earlier requests of the key left is read by the owner, at
+    // the hand-over below or by its readings.
     auto grava = [&] {
-        r.ok = detail::GravaPedidoXml(
-            r.caminho, *xml, &r.erro, p.modo,
-            transporte::RespostasRemoviveis(antigas, QStringLiteral("chMDFe"), r.chave, transporte::CnpjDaEmpresa(banco)));
+        r.ok = detail::GravaPedidoXml(r.caminho, *xml, &r.erro, p.modo);
         return r.ok;
     };
     if (p.modo != QLatin1String("N")) {
-        // What the answers about to be removed say is recorded first (a transmission reads them
-        // as it asks the owner).
-        if (p.modo != QLatin1String("S"))
-            EstadoDoManifesto(banco, p.serie, p.numero);
         grava();
         return r;
     }

@@ -18,10 +18,9 @@ namespace mdfe::detail {
 // missing) under a temporary name, renamed when complete; false with the message in *erro
 // when it is refused or cannot be written. A preview for the printer (mode "S"), which the
 // authority never sees, is written unchecked.
-// The earlier answers (paths) are deleted just before the request is written: a request sent
-// again under its key is never answered by them.
-bool GravaPedidoXml(const QString& caminho, const QByteArray& xml, QString* erro, const QString& modo,
-                    const QStringList& respostasAntigas = {});
+// Nothing else is removed: the earlier answers of the key are their owner's to read (a request
+// handed over has them put aside at its hand-over).
+bool GravaPedidoXml(const QString& caminho, const QByteArray& xml, QString* erro, const QString& modo);
 
 // A refusal: the request is not written.
 struct Recusa {

@@ -2141,3 +2141,40 @@ TEST_F(EsperasManifesto, ARefusalFoundWhileTheRequestLiesInTheSendFolderIsTheEar
     EXPECT_TRUE(transporte::MostraRespostasIncertas(*inst.banco(), chave, canc).isEmpty());
     EXPECT_EQ(transporte::EntregaPendente(*inst.banco(), chave, canc)->anteriores, 0);
 }
+
+// The closing and the cancellation asked, the wait given up; the authority's refusal (215) lands
+// after it. The clerk's next step is the status query: before it asks, the manifest's owner reads
+// the refusal and ends the request on it (its status recorded, the clerk told), rather than the
+// query removing it unread.
+TEST_F(EsperasManifesto, ConsultaLeAntesARecusaDeixadaDoEvento)
+{
+    const QString enc = transporte::kPedidoEncerramento, canc = transporte::kPedidoCancelamento;
+    int numero = 70;
+    for (const QString& tipo : {enc, canc}) {
+        SCOPED_TRACE(tipo.toStdString());
+        const QString n = QString::number(++numero);
+        chave = inst.manifesto(n);
+        inst.autorizaManifesto(n, chave);
+        Var.NumeroDocumento = n;
+        Configura(tipo == enc ? eventos->encerramento : eventos->cancelamento, Saida::RecusaLigada);
+        Solicita(tipo);
+        relogio.Advance(100);
+        monitor->Processa();
+        const QString recusa = inst.pastas.retorno + mdfe::ArquivoRespostaEvento(chave);
+        ASSERT_TRUE(fs::FileExists(recusa));
+        frmMDF_Consulta w;
+        ASSERT_TRUE(w.Load());
+        w.txtchave->setText(chave);
+        w.Command1_Click();
+        QString lista;
+        for (int i = 0; i < w.List1->count(); ++i)
+            lista += w.List1->item(i)->text() + '|';
+        EXPECT_TRUE(lista.contains("Retorno de evento do MDF-e deixado pelo monitor gravado")) << lista.toStdString();
+        EXPECT_EQ(inst.banco()
+                      ->Scalar("select desfecho from EntregasTransporte where Chave = ? and evento = ? order by rowid desc",
+                               {chave, tipo})
+                      .toString(),
+                  "215");
+        EXPECT_FALSE(Registrado(tipo, n));
+    }
+}

@@ -1,5 +1,5 @@
 // The manifest status query against the monitor stand-in: the request against its schema, the
-// answer listed, the error answer, no answer, and the earlier answers of the key removed.
+// answer listed, the error answer, no answer, and the query's own earlier answers of the key removed.
 #include "transport/manifesto.h"
 
 #include "mdfe_xml_apoio.h"
@@ -44,9 +44,11 @@ protected:
 
 TEST_F(MdfeConsultaSituacao, RespostaErroESemResposta)
 {
-    // Earlier answers of this key, of any kind, go; another manifest's stay.
+    // Earlier answers of this query go before it asks; the key's answers of another kind (its
+    // transmission's, its events') are their owner's to read and stay, as another manifest's do.
     const QString outra = MdfeInstall::Chave("1", "6", "58");
-    for (const QString& f : {chave + "-sit.xml", chave + "-pro-rec.xml", chave + "-eve.err", outra + "-sit.xml"})
+    const QStringList outras{chave + "-eve.err", chave + "-pro-rec.xml", outra + "-sit.xml"};
+    for (const QString& f : QStringList{chave + "-sit.xml", chave + "-sit.err", chave + "-sit.txt"} + outras)
         ASSERT_TRUE(text::WriteAllLines(inst.pastas.retorno + f, {"velho"}));
     respostas->situacao.responde = false;
     frmMDF_Consulta w;
@@ -56,7 +58,11 @@ TEST_F(MdfeConsultaSituacao, RespostaErroESemResposta)
     dialogs.expectMsg("Tempo Esgotado!\rConsulta não concluída.", dlg::vbNo);
     w.Command1_Click();
     EXPECT_EQ(Itens(w.List1), (QStringList{"Aguarde......", Q("Abortado pelo usuário"), "", "Termino da Consulta."}));
-    EXPECT_EQ(fs::ListFiles(inst.pastas.retorno), QStringList{outra + "-sit.xml"});
+    auto ordenadas = [](QStringList l) {
+        l.sort();
+        return l;
+    };
+    EXPECT_EQ(ordenadas(fs::ListFiles(inst.pastas.retorno)), ordenadas(outras));
 
     // The request the monitor took, against the query schema.
     const QStringList pedido = nfe::consulta::LinhasPedido(chave, "2", nfe::consulta::Documento::Mdfe);
@@ -80,7 +86,7 @@ TEST_F(MdfeConsultaSituacao, RespostaErroESemResposta)
     w.Command1_Click();
     EXPECT_EQ(Itens(w.List1), (QStringList{"Rejeicao", "Certificado vencido", "", "Termino da Consulta."}));
     EXPECT_FALSE(fs::FileExists(inst.pastas.retorno + chave + "-sit.err"));
-    EXPECT_EQ(fs::ListFiles(inst.pastas.retorno), QStringList{outra + "-sit.xml"});
+    EXPECT_EQ(ordenadas(fs::ListFiles(inst.pastas.retorno)), ordenadas(outras));
 }
 
 TEST_F(MdfeConsultaSituacao, ChaveIncompletaNaoApagaNada)

@@ -392,7 +392,8 @@ TEST_F(MdfeTransmissao, JanelaDeixadaAbertaNaoGravaSobreODesfechoTardio)
 }
 
 // A refusal arrives after the clerk gave the wait up; the manifest is sent again: the window
-// follows the new request's answer, never the refusal the first one left in the return folder.
+// follows the new request's answer, never the refusal the first one left in the return folder,
+// which the hand-over put aside as the first's and the window shows as such.
 TEST_F(MdfeTransmissao, ReenviadoSegueASuaPropriaResposta)
 {
     const QString chave = e.inst.manifesto("1");
@@ -411,7 +412,12 @@ TEST_F(MdfeTransmissao, ReenviadoSegueASuaPropriaResposta)
     e.resposta->cStat = "100";
     e.resposta->xMotivo.clear();
     e.resposta->atraso = 5;  // the new answer takes a moment: the window must not read the old one meanwhile
-    transmite("N", [&](frmMDF_XML& w) { EXPECT_EQ(MdfeTransmissaoEstrada::Linhas(w.List1).value(2), "100"); });
+    transmite("N", [&](frmMDF_XML& w) {
+        const QStringList l = MdfeTransmissaoEstrada::Linhas(w.List1);
+        const qsizetype anterior = l.indexOf(QRegularExpression("^Resposta de um envio anterior desta chave.*"));
+        ASSERT_GE(anterior, 0) << l.join('|').toStdString();
+        EXPECT_GT(l.indexOf("100"), anterior) << l.join('|').toStdString();
+    });
     EXPECT_EQ(e.ok("mdf", "mdfnr"), "S");
 }
 

@@ -1,0 +1,349 @@
+// A CT-e or a manifest sent again after a request the monitor took and never answered (its wait
+// given up at "Aguardar?", the status query finding it not at the authority): that request's late
+// error report names no request, so read in the new request's wait it could be either's. It is
+// shown labelled, nothing is recorded on it, and the wait goes on to this request's own answer.
+// Read before the new request is handed over, it can only be the earlier one's: charged to it, not
+// removed unread by the writer. And the status query of the key removes only its own answers.
+#include "cte_transmissao_apoio.h"
+#include "mdfe_transmissao_apoio.h"
+
+#include "nfe/consulta_situacao.h"
+#include "support/resposta_assentada.h"
+#include "transport/cte_resposta.h"
+#include "transport/estado_cte.h"
+#include "transport/estado_mdfe.h"
+#include "transport/frmCTE_ConsultaSIT.h"
+#include "transport/frmMDF_Consulta.h"
+#include "transport/frmMDF_EMSS.h"
+#include "transport/mdfe_eventos.h"
+#include "transport/mdfe_xml.h"
+
+#include <QPushButton>
+
+namespace envio_perdido {
+
+const QByteArray kFalhaConexao = "Rejeicao: Falha na conexao com a SEFAZ\r\n";
+// How a wait labels a report it gives to neither of two requests that could own it.
+const QString kRotulo = QStringLiteral("pode ser deste pedido ou de um anterior");
+// How a wait shows an earlier request's answer its hand-over put aside.
+const QString kAnterior = QStringLiteral("Resposta de um envio anterior desta chave");
+
+// The reports kept with the key's document requests, given to neither of two that could own them.
+int Incertas(db::Database& banco, const QString& chave)
+{
+    return banco
+        .Scalar("select count(*) from respostas_incertas where registro = 'EntregasTransporte' and entrega in (select "
+                "rowid from EntregasTransporte where Chave = ? and evento = '')",
+                {chave})
+        .toInt();
+}
+
+// How the key's document requests ended, oldest first ("" still out).
+QStringList Desfechos(db::Database& banco, const QString& chave)
+{
+    QStringList out;
+    for (auto rs = banco.OpenRecordset("select coalesce(desfecho, '') from EntregasTransporte where Chave = ? and "
+                                       "evento = '' order by rowid",
+                                       {chave});
+         !rs.Eof(); rs.MoveNext())
+        out << rs[0].toString();
+    return out;
+}
+
+// Whether the key's first document request had its own answer read (charged to it).
+bool PrimeiroRespondido(db::Database& banco, const QString& chave)
+{
+    return banco
+               .Scalar("select coalesce(respondida, 0) from EntregasTransporte where Chave = ? and evento = '' order "
+                       "by rowid limit 1",
+                       {chave})
+               .toInt() != 0;
+}
+
+// The CT-e's reports of a failed sending and of a request refused before it left: each lands alike.
+const char* const kRelatoriosCte[] = {"-pro-rec.err", "-cte.err"};
+
+}  // namespace envio_perdido
+
+namespace ep = envio_perdido;
+
+// CT-e 1 "Transmitir"; the monitor takes it, lets it out of processing and never answers;
+// "Aguardar?" Não; the status query says 217; two hours later "Transmitir" again; 5 s in the first
+// request's report lands; the authority authorises this one 20 s in. The window ends authorised.
+TEST(TransmissaoDepoisDeEnvioPerdido, ConhecimentoAutorizadoApesarDoRelatorioDoPrimeiro)
+{
+    for (const char* fim : ep::kRelatoriosCte) {
+        SCOPED_TRACE(fim);
+        CteTransmissaoEstrada e;
+        auto banco = e.inst.cte();
+        const QString chave = e.inst.conhecimentoCompleto("1");
+        e.resposta->responde = false;
+        e.resposta->liberaApos = 0;
+        e.Transmite217(chave);
+        ASSERT_EQ(cte::EstadoDoConhecimento(*banco, "1", "1"), cte::Estado::Digitacao);
+        e.relogio.Advance(7200);
+
+        *e.resposta = standin::RespostaCte{};
+        e.resposta->atraso = 20;
+        const QString erro = e.inst.pastas.retorno + chave + QString::fromLatin1(fim);
+        e.monitor->Agenda(5, [&] { e.monitor->Grava(erro, ep::kFalhaConexao); });
+        Var.SerieDocumento = "1";
+        Var.NumeroDocumento = "1";
+        Var.ModoGeracaoXml = "N";
+        Var.ProcessoConcluido = "N";
+        QStringList lista;
+        e.dialogs.onModal<frmCTE_GeraXML>([&](frmCTE_GeraXML& w) {
+            EXPECT_TRUE(MdfeTransmissaoEstrada::EsperaAte([&] { return w.Command2->isEnabled(); }));
+            lista = MdfeTransmissaoEstrada::Linhas(w.List1);
+            return 0;
+        });
+        janelas::Abre("frmCTE_GeraXML");
+        e.dialogs.verify();
+
+        const QString texto = lista.join('|');
+        EXPECT_TRUE(texto.contains(ep::kRotulo) && texto.contains("Falha na conexao")) << texto.toStdString();
+        EXPECT_TRUE(lista.contains(QString::fromUtf8("Código do Protocolo.:100"))) << texto.toStdString();
+        EXPECT_EQ(Var.ProcessoConcluido, "S");
+        EXPECT_EQ(e.ok(), "A");
+        EXPECT_EQ(cte::EstadoDoConhecimento(*banco, "1", "1"), cte::Estado::Autorizado);
+        EXPECT_FALSE(cte::PedidoPendente(*banco, chave).has_value());
+        // Kept with the record, given to neither, and nothing recorded on it.
+        EXPECT_FALSE(fs::FileExists(erro));
+        EXPECT_EQ(ep::Incertas(*banco, chave), 1);
+        EXPECT_FALSE(ep::Desfechos(*banco, chave).contains("erro")) << ep::Desfechos(*banco, chave).join(',').toStdString();
+    }
+}
+
+// The same for manifest 1 through its entry window: the manifest ends authorised, not "being keyed".
+TEST(TransmissaoDepoisDeEnvioPerdido, ManifestoAutorizadoApesarDoRelatorioDoPrimeiro)
+{
+    MdfeTransmissaoEstrada e;
+    auto banco = e.inst.banco();
+    const QString chave = e.inst.manifesto("1", {{"tpemit", "2"}, {"vrcarga", 10.0}, {"peso", 1.0}});
+    e.inst.documento("1", MdfeInstall::Chave("1", "20"), "41PR", "06902CURITIBA", 10, 1);
+    e.resposta->responde = false;
+    e.resposta->liberaApos = 0;
+    {
+        frmMDF_EMSS w;
+        e.TransmiteEDesiste(w);
+        e.dialogs.verify();
+    }
+    e.relogio.Advance(600);
+    e.monitor->Processa();
+    ConsultaSituacao<frmMDF_Consulta>(*e.monitor, chave, "217");
+    ASSERT_EQ(mdfe::EstadoDoManifesto(*banco, "1", "1"), mdfe::Estado::Digitacao);
+    e.relogio.Advance(7200);
+
+    *e.resposta = standin::RespostaMdfe{};
+    e.resposta->atraso = 20;
+    const QString erro = e.inst.pastas.retorno + mdfe::ArquivoErroResposta(chave);
+    e.monitor->Agenda(5, [&] { e.monitor->Grava(erro, ep::kFalhaConexao); });
+    QStringList lista;
+    {
+        frmMDF_EMSS w;
+        Var.NovoManifesto = "N";
+        Var.SerieDocumento = "1";
+        Var.NumeroDocumento = "1";
+        ASSERT_TRUE(w.Load());
+        e.dialogs.onModal<frmMDF_XML>([&](frmMDF_XML& x) {
+            EXPECT_TRUE(MdfeTransmissaoEstrada::EsperaAte([&] { return x.Command2->isEnabled(); }));
+            lista = MdfeTransmissaoEstrada::Linhas(x.List1);
+            return 0;
+        });
+        w.Command4_Click();  // "Transmitir"
+        e.dialogs.verify();
+    }
+    const QString texto = lista.join('|');
+    EXPECT_TRUE(texto.contains(ep::kRotulo) && texto.contains("Falha na conexao")) << texto.toStdString();
+    EXPECT_TRUE(lista.contains("100")) << texto.toStdString();
+    EXPECT_EQ(e.ok("mdf", "mdfnr"), "S");
+    EXPECT_EQ(mdfe::EstadoDoManifesto(*banco, "1", "1"), mdfe::Estado::Autorizado);
+    EXPECT_FALSE(mdfe::PedidoPendente(*banco, chave).has_value());
+    EXPECT_FALSE(fs::FileExists(erro));
+    EXPECT_EQ(ep::Incertas(*banco, chave), 1);
+    EXPECT_FALSE(ep::Desfechos(*banco, chave).contains("erro")) << ep::Desfechos(*banco, chave).join(',').toStdString();
+}
+
+// The first request's report lands before "Transmitir" is pressed again. The writer removes
+// nothing: the hand-over reads it as the first request's (the second is not written yet), charged
+// to it and kept with its record, and then removes it; the second's wait shows it. The second then
+// owes nothing: its own report is its own, shown as the window's end and recorded.
+TEST(TransmissaoDepoisDeEnvioPerdido, RelatorioDoPrimeiroNaEntregaDoConhecimento)
+{
+    for (const char* fim : ep::kRelatoriosCte) {
+        SCOPED_TRACE(fim);
+        CteTransmissaoEstrada e;
+        auto banco = e.inst.cte();
+        const QString chave = e.inst.conhecimentoCompleto("1");
+        e.resposta->responde = false;
+        e.resposta->liberaApos = 0;
+        e.Transmite217(chave);
+        const QString erro = e.inst.pastas.retorno + chave + QString::fromLatin1(fim);
+        ASSERT_TRUE(e.monitor->Grava(erro, ep::kFalhaConexao));
+        ASSERT_TRUE(assentada::Assenta(erro));
+
+        *e.resposta = standin::RespostaCte{};
+        e.resposta->erroNaEtapa = 2;
+        e.resposta->textoErro = "Rejeicao: Falha no Schema XML do CTe (SEGUNDO ENVIO)";
+        Var.SerieDocumento = "1";
+        Var.NumeroDocumento = "1";
+        Var.ModoGeracaoXml = "N";
+        Var.ProcessoConcluido = "N";
+        QStringList lista;
+        e.dialogs.onModal<frmCTE_GeraXML>([&](frmCTE_GeraXML& w) {
+            lista = MdfeTransmissaoEstrada::Linhas(w.List1);
+            return 0;
+        });
+        janelas::Abre("frmCTE_GeraXML");
+        e.dialogs.verify();
+        const QString texto = lista.join('|');
+        EXPECT_TRUE(ep::PrimeiroRespondido(*banco, chave));
+        // The first's report kept with its record and shown once as the first's, before this
+        // request's own end.
+        EXPECT_EQ(texto.count(ep::kAnterior), 1) << texto.toStdString();
+        EXPECT_FALSE(texto.contains(ep::kRotulo)) << texto.toStdString();
+        EXPECT_TRUE(texto.indexOf("Falha na conexao") >= 0 && texto.indexOf("Falha na conexao") < texto.indexOf("SEGUNDO ENVIO"))
+            << texto.toStdString();
+        EXPECT_EQ(ep::Desfechos(*banco, chave), (QStringList{"217", "erro"}));
+        EXPECT_EQ(ep::Incertas(*banco, chave), 1);
+        EXPECT_FALSE(fs::FileExists(e.inst.pastas.retorno + chave + "-pro-rec.err"));
+        EXPECT_FALSE(fs::FileExists(e.inst.pastas.retorno + chave + "-cte.err"));
+    }
+}
+
+TEST(TransmissaoDepoisDeEnvioPerdido, RelatorioDoPrimeiroNaEntregaDoManifesto)
+{
+    MdfeTransmissaoEstrada e;
+    auto banco = e.inst.banco();
+    const QString chave = e.inst.manifesto("1", {{"tpemit", "2"}, {"vrcarga", 10.0}, {"peso", 1.0}});
+    e.inst.documento("1", MdfeInstall::Chave("1", "20"), "41PR", "06902CURITIBA", 10, 1);
+    e.resposta->responde = false;
+    e.resposta->liberaApos = 0;
+    {
+        frmMDF_EMSS w;
+        e.TransmiteEDesiste(w);
+        e.dialogs.verify();
+    }
+    e.relogio.Advance(600);
+    e.monitor->Processa();
+    ConsultaSituacao<frmMDF_Consulta>(*e.monitor, chave, "217");
+    const QString erro = e.inst.pastas.retorno + mdfe::ArquivoErroResposta(chave);
+    ASSERT_TRUE(e.monitor->Grava(erro, ep::kFalhaConexao));
+    ASSERT_TRUE(assentada::Assenta(erro));
+
+    *e.resposta = standin::RespostaMdfe{};
+    e.resposta->erro = true;
+    e.resposta->textoErro = "Rejeicao: Falha no Schema XML do MDF-e (SEGUNDO ENVIO)";
+    QStringList lista;
+    {
+        frmMDF_EMSS w;
+        Var.NovoManifesto = "N";
+        Var.SerieDocumento = "1";
+        Var.NumeroDocumento = "1";
+        ASSERT_TRUE(w.Load());
+        e.dialogs.onModal<frmMDF_XML>([&](frmMDF_XML& x) {
+            lista = MdfeTransmissaoEstrada::Linhas(x.List1);
+            return 0;
+        });
+        e.dialogs.expectMsg(QString::fromUtf8("MDF-e não autorizado!"));
+        w.Command4_Click();  // "Transmitir"
+        e.dialogs.verify();
+    }
+    const QString texto = lista.join('|');
+    EXPECT_TRUE(ep::PrimeiroRespondido(*banco, chave));
+    // The first's report kept with its record and shown once as the first's, before this request's
+    // own end.
+    EXPECT_EQ(texto.count(ep::kAnterior), 1) << texto.toStdString();
+    EXPECT_FALSE(texto.contains(ep::kRotulo)) << texto.toStdString();
+    EXPECT_TRUE(texto.indexOf("Falha na conexao") >= 0 && texto.indexOf("Falha na conexao") < texto.indexOf("SEGUNDO ENVIO"))
+        << texto.toStdString();
+    EXPECT_EQ(ep::Desfechos(*banco, chave), (QStringList{"217", "erro"}));
+    EXPECT_EQ(ep::Incertas(*banco, chave), 1);
+    EXPECT_FALSE(fs::FileExists(erro));
+}
+
+// The status query of a transport document's key removes only its own answers before it asks; the
+// key's answers of another kind (its transmission's report, its events' report and answer) stay
+// for their owner, whichever document's query it is.
+TEST(TransmissaoDepoisDeEnvioPerdido, ConsultaApagaSoAsPropriasRespostas)
+{
+    enum class Doc { Cte, Mdfe };
+    for (const Doc d : {Doc::Cte, Doc::Mdfe}) {
+        SCOPED_TRACE(d == Doc::Cte ? "CT-e" : "MDF-e");
+        std::unique_ptr<CteTransmissaoEstrada> c;
+        std::unique_ptr<MdfeTransmissaoEstrada> m;
+        QString chave, retorno;
+        standin::StandInUniNfe* monitor = nullptr;
+        if (d == Doc::Cte) {
+            c = std::make_unique<CteTransmissaoEstrada>();
+            chave = c->inst.conhecimentoCompleto("1");
+            retorno = c->inst.pastas.retorno;
+            monitor = c->monitor.get();
+        } else {
+            m = std::make_unique<MdfeTransmissaoEstrada>();
+            chave = m->inst.manifesto("1");
+            retorno = m->inst.pastas.retorno;
+            monitor = m->monitor.get();
+        }
+        const QStringList outras{chave + "-pro-rec.err", chave + "-eve.err", chave + "-eve.xml"};
+        for (const QString& f : QStringList{chave + "-sit.err", chave + "-sit.xml", chave + "-sit.txt"} + outras) {
+            ASSERT_TRUE(monitor->Grava(retorno + f, "velho\r\n"));
+            ASSERT_TRUE(assentada::Assenta(retorno + f));
+        }
+        if (d == Doc::Cte)
+            ConsultaSituacao<frmCTE_ConsultaSIT>(*monitor, chave, "217");
+        else
+            ConsultaSituacao<frmMDF_Consulta>(*monitor, chave, "217");
+        for (const QString& f : outras)
+            EXPECT_EQ(text::ReadAllBytes(retorno + f).value_or(QByteArray()), QByteArray("velho\r\n")) << f.toStdString();
+        for (const char* propria : {"-sit.err", "-sit.xml", "-sit.txt"})
+            EXPECT_FALSE(fs::FileExists(retorno + chave + propria)) << propria;
+    }
+}
+
+// The same, but this request's own report follows the first's (the monitor failed to send it too):
+// it names no request either, so it too is shown labelled and nothing is recorded on it. The CT-e
+// stays waiting; given up, the status query is the way out, and the CT-e may be sent again.
+TEST(TransmissaoDepoisDeEnvioPerdido, ConhecimentoComRelatorioProprioDepoisDoPrimeiro)
+{
+    CteTransmissaoEstrada e;
+    auto banco = e.inst.cte();
+    const QString chave = e.inst.conhecimentoCompleto("1");
+    e.resposta->responde = false;
+    e.resposta->liberaApos = 0;
+    e.Transmite217(chave);
+    e.relogio.Advance(7200);
+
+    *e.resposta = standin::RespostaCte{};
+    e.resposta->atraso = 20;
+    e.resposta->erroNaEtapa = 2;
+    e.resposta->liberaApos = 0;
+    e.resposta->textoErro = "Rejeicao: Falha no Schema XML do CTe (SEGUNDO ENVIO)";
+    const QString erro = e.inst.pastas.retorno + cte::ArquivoErroRespostaCte(chave);
+    e.monitor->Agenda(5, [&] { e.monitor->Grava(erro, ep::kFalhaConexao); });
+    Var.SerieDocumento = "1";
+    Var.NumeroDocumento = "1";
+    Var.ModoGeracaoXml = "N";
+    Var.ProcessoConcluido = "N";
+    QStringList lista;
+    e.dialogs.onModal<frmCTE_GeraXML>([&](frmCTE_GeraXML& w) {
+        lista = MdfeTransmissaoEstrada::Linhas(w.List1);
+        return 0;
+    });
+    e.dialogs.expectMsg("Tempo esgotado! Deseja Aguardar?", dlg::vbNo);
+    janelas::Abre("frmCTE_GeraXML");
+    e.dialogs.verify();
+    const QString texto = lista.join('|');
+    EXPECT_EQ(texto.count(ep::kRotulo), 2) << texto.toStdString();
+    EXPECT_TRUE(texto.contains("Falha na conexao") && texto.contains("SEGUNDO ENVIO")) << texto.toStdString();
+    EXPECT_EQ(ep::Incertas(*banco, chave), 2);
+    EXPECT_EQ(ep::Desfechos(*banco, chave), (QStringList{"217", ""}));
+    EXPECT_EQ(cte::EstadoDoConhecimento(*banco, "1", "1"), cte::Estado::Aguardando);
+
+    e.relogio.Advance(600);
+    e.monitor->Processa();
+    ConsultaSituacao<frmCTE_ConsultaSIT>(*e.monitor, chave, "217");
+    EXPECT_EQ(ep::Desfechos(*banco, chave), (QStringList{"217", "217"}));
+    EXPECT_EQ(cte::EstadoDoConhecimento(*banco, "1", "1"), cte::Estado::Digitacao);
+    EXPECT_TRUE(cte::PermiteConhecimento(*banco, "1", "1", cte::Acao::Transmitir).permitida);
+}
