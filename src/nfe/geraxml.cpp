@@ -661,15 +661,8 @@ QString Gerador::MomentoAte(const QString& momento, const QString& limite)
 QString Gerador::EntradaEmContingencia(const QString& agora) const
 {
     // The moment the contingency began, as the request validated then (and printed) states it.
-    if (vb::Trim(Var.PastaValidar).isEmpty())
-        return agora;
-    const auto texto = text::ReadAllBytes(fs::Folder(Var.PastaValidar) + QStringLiteral("Validado/") + chave_ +
-                                          QStringLiteral("-NFE.xml"));
-    if (!texto)
-        return agora;
-    static const QRegularExpression dhCont(QStringLiteral("<dhCont>([0-9T:+-]{25})</dhCont>"));
-    const auto m = dhCont.match(QString::fromUtf8(*texto));
-    return m.hasMatch() ? m.captured(1) : agora;
+    const QString inicio = nfe::InicioDaContingencia(chave_);
+    return inicio.isEmpty() ? agora : inicio;
 }
 
 void Gerador::RecusaDestino()

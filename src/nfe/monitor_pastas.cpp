@@ -1,6 +1,7 @@
 #include "nfe/monitor_pastas.h"
 
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <mutex>
 
@@ -183,6 +184,26 @@ QString ArquivoValidado(const QString& chave) { return PastaValidado() + chave +
 QString ArquivoEmProcessamento(const QString& chave)
 {
     return Var.PastaEnviados + "emprocessamento/" + chave + "-NFE.xml";
+}
+
+QString InicioDaContingencia(const QString& chave)
+{
+    if (vb::Trim(Var.PastaValidar).isEmpty() || !ChaveValida(chave))
+        return {};
+    const auto texto = text::ReadAllBytes(fs::Resolve(ArquivoValidado(chave)));
+    if (!texto)
+        return {};
+    static const QRegularExpression dhCont(QStringLiteral("<dhCont>([0-9T:+-]{25})</dhCont>"));
+    const auto m = dhCont.match(QString::fromUtf8(*texto));
+    return m.hasMatch() ? m.captured(1) : QString();
+}
+
+bool RetiraValidadoAutorizado(const QString& chave)
+{
+    if (vb::Trim(Var.PastaValidar).isEmpty() || !ChaveValida(chave) || !fs::FolderExists(PastaValidado()))
+        return true;
+    const QString validado = fs::Resolve(ArquivoValidado(chave));
+    return !fs::FileExists(validado) || fs::DeleteFile(validado, true);
 }
 
 QList<QDate> MesesDoEvento(const QString& chave, const QDate& emissao, const QDate& dia)

@@ -78,6 +78,13 @@ QString ArquivoDaAutorizacao(const QString& anoMes, const QString& chave);
 QString PastaValidado();                                                 // PastaValidar validado/
 QString ArquivoValidado(const QString& chave);                           // validado/K-NFE.xml
 QString ArquivoEmProcessamento(const QString& chave);                    // emprocessamento/K-NFE.xml
+// The moment the contingency began for the NF-e of that key, as its request validated then (and
+// printed) states it (dhCont); "" when no validated request of the key states one.
+QString InicioDaContingencia(const QString& chave);
+// Removes the NF-e's validated request (validado/K-nfe.xml) once the owner recorded the NF-e
+// authorised: its answer is filed, and a later writing of the key must not find it. True when it
+// is gone (or was never there).
+bool RetiraValidadoAutorizado(const QString& chave);
 
 // Where an event archive of a document (named nome) is looked for, by every reader of it: the
 // month folders from its emission's to today's (the monitor files an event under the month its
