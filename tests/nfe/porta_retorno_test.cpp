@@ -73,6 +73,8 @@ const Permitido kASanar[] = {
     {"src/nfe/frmconsitnfe.cpp", "consulta", "^velho$", "the manifest's query removing every file of the key"},
     {"src/transport/frmCTE_GeraXML.cpp", "Form_Load", "", "the return folder's list in the window"},
     {"src/transport/frmMDF_XML.cpp", "Form_Load", "", "the return folder's list in the window"},
+    {"src/transport/mdfe_xml.cpp", "GeraXmlMdfe", "", "the manifest's writer removing the key's earlier answers"},
+    {"src/transport/cte_xml.cpp", "GeraXmlCte", "", "the CT-e's writer removing the key's earlier answers"},
     // The mail and the month's package (changed elsewhere now).
     {"src/nfe/frmcartacorr.cpp", "Command4_Click", "", "the letter's mail: its archive and PDF"},
     {"src/reports/frmnfereimprime_acoes.cpp", "Command6_Click", "", "the month's copy"},
@@ -509,12 +511,14 @@ QString SoCaminho(const QString& e, const QSet<QString>& rotinas)
 struct Contagio {
     QRegularExpression pastas{QString::fromLatin1(kPastas)};
     QSet<QString> rotinas;                  // routines returning a path under the folders
+    QSet<QString> passagem;                 // and those giving back what they are given: a path passes
     QHash<QString, QSet<QString>> escopos;  // each one's namespaces or classes
     QRegularExpression rotinasRe;
 
     void Acrescenta(const Funcao& fn)
     {
         rotinas.insert(fn.nome);
+        passagem.insert(fn.nome);
         escopos[fn.nome].insert(fn.escopo);
         QStringList nomes(rotinas.begin(), rotinas.end());
         nomes.sort();
@@ -567,8 +571,19 @@ QStringList Declaracoes(const QString& corpo)
     QStringList out;
     qsizetype de = 0;
     int parenteses = 0;
+    static const QRegularExpression cabecalho(QStringLiteral(R"re(\G(?:if|for|while|switch)\s*\()re"));
     for (qsizetype i = 0; i < corpo.size(); ++i) {
         const QChar c = corpo[i];
+        // A statement's head ("for (...)", "if (...)") is one piece, its body another.
+        if ((i == 0 || !(corpo[i - 1].isLetterOrNumber() || corpo[i - 1] == u'_')) && parenteses == 0) {
+            if (const auto m = cabecalho.match(corpo, i); m.hasMatch()) {
+                const qsizetype fim = Fecha(corpo, m.capturedEnd() - 1);
+                out << corpo.mid(de, fim + 1 - de);
+                de = fim + 1;
+                i = fim;
+                continue;
+            }
+        }
         if (c == u'(')
             ++parenteses;
         else if (c == u')')
@@ -787,6 +802,36 @@ QList<Achado> Varre(QList<Fonte> fontes, const QStringList& donos)
     static const QRegularExpression devolve(QStringLiteral(R"re(\breturn\b(.*)$)re"),
                                             QRegularExpression::DotMatchesEverythingOption);
     static const QRegularExpression membro(QStringLiteral(R"re(^(\w+_|m_\w+)$)re"));
+    // The routines that give back what they are given (a list of paths filtered, a path made
+    // whole): a path passes through them as through the calls of Preservam.
+    for (bool mudou = true; mudou;) {
+        mudou = false;
+        for (const Fonte& f : fontes) {
+            if (ehCamada(f))
+                continue;
+            for (const Funcao& fn : f.funcoes) {
+                if (!fn.devolveTexto || fn.local || c.passagem.contains(fn.nome))
+                    continue;
+                QSet<QString> parametros;
+                for (const QString& p : fn.parametros)
+                    if (!p.isEmpty())
+                        parametros.insert(p);
+                if (parametros.isEmpty())
+                    continue;
+                const QString corpoSo = f.limpo.mid(fn.inicio, fn.fim - fn.inicio);
+                const QSet<QString> nomes =
+                    NomesContagiados(corpoSo, parametros, [](const QString&) { return false; }, c.passagem);
+                for (const QString& d : Declaracoes(corpoSo)) {
+                    const auto m = devolve.match(d);
+                    if (m.hasMatch() && TemNome(SoCaminho(m.captured(1), c.passagem), nomes)) {
+                        c.passagem.insert(fn.nome);
+                        mudou = true;
+                        break;
+                    }
+                }
+            }
+        }
+    }
     // The routines returning a path under the folders, and the members holding one, until none
     // is added.
     for (bool mudou = true; mudou;) {
@@ -798,7 +843,7 @@ QList<Achado> Varre(QList<Fonte> fontes, const QStringList& donos)
                 const QString corpo = corpoDe(f, fn);
                 if (!sementes(f)(corpo))
                     continue;
-                const QSet<QString> nomes = NomesContagiados(corpo, {}, sementes(f), c.rotinas);
+                const QSet<QString> nomes = NomesContagiados(corpo, {}, sementes(f), c.passagem);
                 for (const QString& n : nomes)
                     if (membro.match(n).hasMatch() && !f.membros.contains(n)) {
                         f.membros.insert(n);
@@ -810,7 +855,7 @@ QList<Achado> Varre(QList<Fonte> fontes, const QStringList& donos)
                 const QString corpoSo = f.limpo.mid(fn.inicio, fn.fim - fn.inicio);
                 for (const QString& d : Declaracoes(corpoSo)) {
                     const auto m = devolve.match(d);
-                    const QString e = SoCaminho(m.captured(1), c.rotinas);
+                    const QString e = SoCaminho(m.captured(1), c.passagem);
                     if (m.hasMatch() && (sementes(f)(e) || TemNome(e, nomes))) {
                         c.Acrescenta(fn);
                         mudou = true;
@@ -844,12 +889,12 @@ QList<Achado> Varre(QList<Fonte> fontes, const QStringList& donos)
                     if (ja)
                         continue;
                     const QSet<QString> nomes = NomesContagiados(
-                        corpo, {p}, [](const QString&) { return false; }, c.rotinas);
+                        corpo, {p}, [](const QString&) { return false; }, c.passagem);
                     QSet<QString> objetos = ObjetosDeArquivo(corpo);
                     objetos &= nomes;
                     for (const Chamada& ch : Chamadas(corpo, conhecidas, objetos, f.apelidos)) {
                         if (ch.argumento.isEmpty() ||
-                            !(TemNome(SoCaminho(ch.argumento, c.rotinas), nomes) || objetos.contains(ch.argumento)))
+                            !(TemNome(SoCaminho(ch.argumento, c.passagem), nomes) || objetos.contains(ch.argumento)))
                             continue;
                         Primitiva nova = Prepara({fn.nome, i, ch.acao, fn.obrigatorios, int(fn.parametros.size())});
                         nova.escopo = fn.escopo;
@@ -874,11 +919,11 @@ QList<Achado> Varre(QList<Fonte> fontes, const QStringList& donos)
             const QString corpo = corpoDe(f, fn);
             if (!sementes(f)(corpo))
                 continue;
-            const QSet<QString> nomes = NomesContagiados(corpo, {}, sementes(f), c.rotinas);
+            const QSet<QString> nomes = NomesContagiados(corpo, {}, sementes(f), c.passagem);
             QSet<QString> objetos = ObjetosDeArquivo(corpo);
             objetos &= nomes + f.membros;
             for (const Chamada& ch : Chamadas(corpo, conhecidas, objetos, f.apelidos)) {
-                const QString arg = SoCaminho(ch.argumento, c.rotinas);
+                const QString arg = SoCaminho(ch.argumento, c.passagem);
                 const bool contagiado = objetos.contains(ch.argumento) || sementes(f)(arg) || TemNome(arg, nomes);
                 // A call inside a lambda is seen from the lambda and from the routine around it.
                 if (!contagiado || vistos.contains(fn.cabeca + ch.pos))
@@ -963,6 +1008,23 @@ TEST(PortaDoRetorno, TheScanSeesEachWayAround)
              velhas << fs::Join(Var.PastaRetorno, a) << b;
              nfe::ApagaArquivos(velhas);
          })src",
+         1},
+        {"sem chaves",
+         R"src(void frmX::Limpa() {
+             QStringList velhas;
+             if (ok)
+                 for (const QString& n : nomes)
+                     velhas << fs::Join(Var.PastaRetorno, n);
+             nfe::ApagaArquivos(velhas);
+         })src",
+         1},
+        {"filtrada",
+         R"src(QStringList Filtra(const QStringList& l) { QStringList o; for (const QString& c : l) if (Bom(c)) o << c; return o; }
+         void frmX::Limpa() { QStringList v{Var.PastaRetorno + k}; nfe::ApagaArquivos(Filtra(v)); })src",
+         1},
+        {"lista devolvida",
+         R"src(QStringList Velhas(const QString& k) { return {Var.PastaRetorno + k + "-a", Var.PastaRetorno + k + "-b"}; }
+         void frmX::Limpa() { for (const QString& r : Velhas(k)) if (fs::FileExists(r)) fs::DeleteFile(r); })src",
          1},
         {"so existe", R"src(bool frmX::Ha() { return fs::FileExists(Var.PastaRetorno + chave + "-sit.xml"); })src", 0},
         {"escreve o pedido",
