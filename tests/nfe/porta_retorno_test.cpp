@@ -82,7 +82,6 @@ const Permitido kASanar[] = {
     {"src/reports/frmnfereimprime_acoes.cpp", "Command9_Click", "", "the month's package"},
     // The windows' lists of the monitor's folders, and the emission's follow-up.
     {"src/nfe/frmnfcancela.cpp", "Form_Load", "", "the return folder's list in the window"},
-    {"src/nfe/frmcartacorr.cpp", "Command1_Click", "", "the return folder's list in the window"},
     {"src/nfe/danfe_monitor.cpp", "MostraLog", "", "the return folder's list in the log window"},
     {"src/nfe/frmnfedenegada.cpp", "Form_Load", "", "the denied folder's list in the window"},
     {"src/nfe/frmnfe.cpp", "Command1_Click", "", "the authorised month's list in the window"},
