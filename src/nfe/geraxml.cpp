@@ -435,18 +435,11 @@ void Gerador::EscolheDestino()
         const QString validar = fs::Folder(Var.PastaValidar);
         if (!fs::FolderExists(validar + QStringLiteral("Validado")))
             fs::CreateFolder(validar + QStringLiteral("Validado"));
-        for (const QString& k : {chaveOriginal_, chave_}) {
-            for (const QString& p : {validar + k + QStringLiteral("-nfe.xml"),
-                                     validar + QStringLiteral("Validado/") + k + QStringLiteral("-nfe.xml")})
-                if (fs::FileExists(p))
-                    fs::DeleteFile(p);
-        }
+        nfe::RetiraPedidosParaValidar({chaveOriginal_, chave_});
         destino_ = validar + chave_ + QStringLiteral("-NFE.xml");
     } else if (modo_ == QLatin1String("3")) {
         const QString enviados = pasta(Var.PastaEnviados, QStringLiteral("de enviados"));
-        const QString antigo = enviados + QStringLiteral("EmProcessamento/") + chave_ + QStringLiteral("-nfe.xml");
-        if (fs::FileExists(antigo))
-            fs::DeleteFile(antigo);
+        nfe::RetiraPedidoEmProcessamento(chave_);
         const QString emProcessamento = fs::Resolve(enviados + QStringLiteral("emprocessamento"));
         if (!fs::FolderExists(emProcessamento))
             throw Recusa{QStringLiteral("Erro! A pasta EmProcessamento do monitor da NF-e não existe: ") +

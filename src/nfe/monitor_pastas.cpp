@@ -198,6 +198,28 @@ QString InicioDaContingencia(const QString& chave)
     return m.hasMatch() ? m.captured(1) : QString();
 }
 
+void RetiraPedidosParaValidar(const QStringList& chaves)
+{
+    const QString validar = fs::Folder(Var.PastaValidar);
+    if (vb::Trim(Var.PastaValidar).isEmpty())
+        return;
+    for (const QString& k : chaves)
+        for (const QString& p : {validar + k + QStringLiteral("-nfe.xml"),
+                                 validar + QStringLiteral("Validado/") + k + QStringLiteral("-nfe.xml")})
+            if (fs::FileExists(p))
+                fs::DeleteFile(p);
+}
+
+void RetiraPedidoEmProcessamento(const QString& chave)
+{
+    if (vb::Trim(Var.PastaEnviados).isEmpty())
+        return;
+    const QString antigo =
+        fs::Folder(Var.PastaEnviados) + QStringLiteral("EmProcessamento/") + chave + QStringLiteral("-nfe.xml");
+    if (fs::FileExists(antigo))
+        fs::DeleteFile(antigo);
+}
+
 bool RetiraValidadoAutorizado(const QString& chave)
 {
     if (vb::Trim(Var.PastaValidar).isEmpty() || !ChaveValida(chave) || !fs::FolderExists(PastaValidado()))

@@ -81,6 +81,13 @@ QString ArquivoEmProcessamento(const QString& chave);                    // empr
 // The moment the contingency began for the NF-e of that key, as its request validated then (and
 // printed) states it (dhCont); "" when no validated request of the key states one.
 QString InicioDaContingencia(const QString& chave);
+// Before the NF-e of these keys is written again for validation (contingency), the requests of
+// them the monitor left in the validate folder (K-nfe.xml, and its validado/ copy) go: the new
+// writing replaces them, and none of them was sent.
+void RetiraPedidosParaValidar(const QStringList& chaves);
+// Before a forced retrieval writes the NF-e's request into the processing folder, the one of the
+// key lying there goes: the new writing is the same request.
+void RetiraPedidoEmProcessamento(const QString& chave);
 // Removes the NF-e's validated request (validado/K-nfe.xml) once the owner recorded the NF-e
 // authorised: its answer is filed, and a later writing of the key must not find it. True when it
 // is gone (or was never there).

@@ -99,8 +99,6 @@ const Permitido kASanar[] = {
     {"src/transport/frmMDF_Encerra.cpp", "pedido", "", "the month's list in the window"},
     {"src/transport/frmMDF_Reimp.cpp", "DBGrid1_RowColChange", "", "the authorised folder's list in the window"},
     // Copies and prints of the archives.
-    {"src/nfe/geraxml.cpp", "EscolheDestino", "",
-     "the earlier requests of the key in the validate and processing folders"},
     {"src/reports/gerenciador_nfe.cpp", "Gera_PDF", "", "the owner's copy of a cancelled NF-e's archive"},
     {"src/transport/frmCTE_copias.cpp", "Command6_Click", "", "the DACTE's PDF"},
     {"src/transport/frmCTE_copias.cpp", "Command7_Click", "", "the DACTE's PDF"},
