@@ -26,9 +26,8 @@ namespace {
 // each kind read from them (estado), the monitor's folders and names as the owners read them
 // (monitor_pastas), and each kind's reader of its own answers and archives, which the state's
 // owner reads through (cancelamento, cartacorrecao, inutilizacao, registro_emissao, cte_resposta,
-// mdfe_eventos); and
-// the one place that speaks to the command-file monitor through its folder (monitor_acbr). No
-// window is an owner.
+// mdfe_eventos); and the one place that speaks to the command-file monitor through its folder
+// (monitor_acbr). No window is an owner.
 const QStringList kDonos = [] {
     QStringList donos;
     for (const char* modulo :
@@ -55,18 +54,18 @@ struct Permitido {
 const Permitido kPermitidos[] = {
     {"src/maintenance/frmlimpacache.cpp", "", "",
      "\"Limpa cache\": on the clerk's confirmation, keeping the files of every request still out"},
-    {"src/nfe/frmverificaservico.cpp", "Command1_Click", "",
+    {"src/nfe/frmverificaservico.cpp", "Command1_Click", R"re(^(achado|fs::Resolve\(r\))$)re",
      "the service query's own names (<stamp>-sta.txt, -sta.err, -ped-sta.err): read, and removed before it asks"},
-    {"src/invoice/frmsaida.cpp", "Form_Unload", "", "the certificate query's own names, unique to the window"},
-    {"src/invoice/frmsaida_estado.cpp", "", "ArquivoRespostaCertificado|ArquivoPedidoCertificado|resposta",
-     "the certificate query's own names, unique to the window"},
+    {"src/invoice/frmsaida.cpp", "Form_Unload", "^arquivo$",
+     "the certificate query's own names (unique to the window): removed as the window closes"},
+    {"src/invoice/frmsaida_estado.cpp", "VerificaCertificado", "^resposta$",
+     "the certificate query's own answer, unique to the window"},
     {"src/nfe/frmconsitnfe.cpp", "consulta", R"re(^fs::Resolve\((caminhoXml_|caminhoErro_|ArquivoTxt\(chave\))\)$)re",
      "the status query's own names (<key>-sit.xml, -sit.err, -sit.txt): read, and removed before it asks"},
 };
 
-// a sanar: calls still going around the owners, each to go through them; an entry goes once its
-// routine asks the owners (the scan then fails on the entry no more needed only by reading it:
-// remove it with the change).
+// a sanar: calls still going around the owners, each to go through them. An entry that covers
+// nothing any more fails the scan: it goes with the change that makes its routine ask the owners.
 const Permitido kASanar[] = {
     // The transmissions' waits and the status query (changed elsewhere now).
     {"src/nfe/frmconsitnfe.cpp", "respostasAntigas", "", "the manifest's query removing every file of the key"},
@@ -99,7 +98,7 @@ const Permitido kASanar[] = {
     {"src/transport/frmMDF_Encerra.cpp", "pedido", "", "the month's list in the window"},
     {"src/transport/frmMDF_Reimp.cpp", "DBGrid1_RowColChange", "", "the authorised folder's list in the window"},
     // Copies and prints of the archives.
-    {"src/reports/gerenciador_nfe.cpp", "Gera_PDF", "", "the owner's copy of a cancelled NF-e's archive"},
+    {"src/reports/gerenciador_nfe.cpp", "Gera_PDF", "", "the DANFE's PDF kept in the authorised month"},
     {"src/transport/frmCTE_copias.cpp", "Command6_Click", "", "the DACTE's PDF"},
     {"src/transport/frmCTE_copias.cpp", "Command7_Click", "", "the DACTE's PDF"},
     {"src/transport/frmCTE_copias.cpp", "Command8_Click", "", "the month's CT-e"},
