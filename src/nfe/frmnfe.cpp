@@ -543,8 +543,10 @@ bool frmnfe::erro70()
 
 bool frmnfe::apaga(const QString& caminho, const std::optional<nfe::estado::RespostaVista>& lido)
 {
-    // One written anew under the name since it was read is another answer: it stays, for its reader.
-    if (!fs::FileExists(caminho) || (lido && !nfe::estado::AindaComoVista(*lido)) || fs::DeleteFile(caminho))
+    // The owner removes it only while it is still as it was read: one written anew under the name
+    // since is another answer, and stays for its reader.
+    const auto visto = lido ? lido : nfe::estado::VistaDaResposta(caminho);
+    if (!visto || nfe::estado::ApagaComoVista(*visto) || !nfe::estado::AindaComoVista(*visto))
         return true;
     erro70();  // on Yes the stage runs again from its check
     return false;

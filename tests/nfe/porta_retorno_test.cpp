@@ -60,6 +60,8 @@ const Permitido kPermitidos[] = {
      "the certificate query's own names (unique to the window): removed as the window closes"},
     {"src/invoice/frmsaida_estado.cpp", "VerificaCertificado", "^resposta$",
      "the certificate query's own answer, unique to the window"},
+    {"src/nfe/frmnfe.cpp", "", R"re(^nfe::(ArquivoLoteXml\(chave\)|ArquivoReciboTxt\(NumeroLote\)|ArquivoResultadoTxt\(NumeroRecibo\))$)re",
+     "the emission follow-up's twins (-lot.xml, -rec.txt, -pro-rec.txt) of an answer it read"},
     {"src/nfe/frmconsitnfe.cpp", "consulta", R"re(^fs::Resolve\((caminhoXml_|caminhoErro_|ArquivoTxt\(chave\))\)$)re",
      "the status query's own names (<key>-sit.xml, -sit.err, -sit.txt): read, and removed before it asks"},
 };
@@ -88,7 +90,6 @@ const Permitido kASanar[] = {
     {"src/nfe/frmnfe.cpp", "passoLote", "", "the emission's follow-up: the batch answer"},
     {"src/nfe/frmnfe.cpp", "passoRecibo", "", "the emission's follow-up: the receipt"},
     {"src/nfe/frmnfe.cpp", "passoResultado", "", "the emission's follow-up: the result"},
-    {"src/nfe/frmnfe.cpp", "visualizaErro", "", "the emission's follow-up: the result's twin"},
     {"src/transport/frmCTe_Cancela.cpp", "Form_Load", "", "the return folder's list in the window"},
     {"src/transport/frmCTe_Cancela.cpp", "Command1_Click", "", "the month's list in the window"},
     {"src/transport/frmMDF_Cancela.cpp", "Form_Load", "", "the return folder's list in the window"},
