@@ -165,6 +165,16 @@ const QList<Primitiva>& Primitivas()
             {QStringLiteral("RenewFolder"), 0, QStringLiteral("apaga")},
             {QStringLiteral(".remove"), -1, QStringLiteral("apaga")},
             {QStringLiteral(".removeRecursively"), -1, QStringLiteral("apaga")},
+            {QStringLiteral("QFile::rename"), 0, QStringLiteral("apaga")},
+            {QStringLiteral(".rename"), -1, QStringLiteral("apaga")},
+            {QStringLiteral("QFile::copy"), 0, QStringLiteral("le")},
+            {QStringLiteral(".copy"), -1, QStringLiteral("le")},
+            {QStringLiteral("filesystem::remove"), 0, QStringLiteral("apaga")},
+            {QStringLiteral("filesystem::remove_all"), 0, QStringLiteral("apaga")},
+            {QStringLiteral("filesystem::rename"), 0, QStringLiteral("apaga")},
+            {QStringLiteral("unlink"), 0, QStringLiteral("apaga")},
+            {QStringLiteral("fopen"), 0, QStringLiteral("le")},
+            {QStringLiteral("ifstream"), 0, QStringLiteral("le")},
         };
         for (Primitiva& q : l)
             q = Prepara(q);
@@ -1023,6 +1033,13 @@ TEST(PortaDoRetorno, TheScanSeesEachWayAround)
          R"src(QStringList Velhas(const QString& k) { return {Var.PastaRetorno + k + "-a", Var.PastaRetorno + k + "-b"}; }
          void frmX::Limpa() { for (const QString& r : Velhas(k)) if (fs::FileExists(r)) fs::DeleteFile(r); })src",
          1},
+        {"por outras chamadas",
+         R"src(void frmX::Move() {
+             QFile::rename(Var.PastaRetorno + a, b);
+             QFile(Var.PastaRetorno + c).remove();
+             std::filesystem::remove((Var.PastaEnvio + d).toStdString());
+         })src",
+         3},
         {"so existe", R"src(bool frmX::Ha() { return fs::FileExists(Var.PastaRetorno + chave + "-sit.xml"); })src", 0},
         {"escreve o pedido",
          R"src(void frmX::Envia() { text::WriteAllLines(Var.PastaEnvio + chave + "-ped-sit.xml", linhas, true); })src",
