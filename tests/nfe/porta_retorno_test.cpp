@@ -6,8 +6,8 @@
 // routine returning such a path), carried through the routine's own names, its members and the
 // routines it hands the path to. A routine outside the owners that takes a path and lists, reads or
 // removes it (a wrapper of the file calls) is such a call wherever it is given a path under the
-// folders. What the scan cannot follow (a path kept in a table, handed through a callback the
-// owner does not call) the roads' own tests bind.
+// folders. What the scan cannot follow (a path kept in a table or in a member not named as members
+// are, x_ or m_x; handed through a callback) the roads' own tests bind.
 #include "testpaths.h"
 
 #include <QDirIterator>
