@@ -54,6 +54,11 @@ struct Permitido {
 const Permitido kPermitidos[] = {
     {"src/maintenance/frmlimpacache.cpp", "", "",
      "\"Limpa cache\": on the clerk's confirmation, keeping the files of every request still out"},
+    {"src/nfe/danfe_monitor.cpp", "MostraLog", "",
+     "the monitor tools' log window (F10): the return folder's names, for the clerk to open a log"},
+    {"src/nfe/danfe_monitor.cpp", "cmdExcluirLog_Click", "",
+     "the monitor tools' log window: a file removed on the clerk's confirmation, keeping the files of every "
+     "request still out"},
     {"src/nfe/frmverificaservico.cpp", "Command1_Click", R"re(^(achado|fs::Resolve\(r\))$)re",
      "the service query's own names (<stamp>-sta.txt, -sta.err, -ped-sta.err): read, and removed before it asks"},
     {"src/invoice/frmsaida.cpp", "Form_Unload", "^arquivo$",
@@ -78,13 +83,14 @@ const Permitido kASanar[] = {
     {"src/transport/cte_xml.cpp", "GeraXmlCte", "", "the CT-e's writer removing the key's earlier answers"},
     // The mail and the month's package (changed elsewhere now).
     {"src/nfe/frmcartacorr.cpp", "Command4_Click", "", "the letter's mail: its archive and PDF"},
+    {"src/reports/frmnfereimprime_acoes.cpp", "Command5_Click", "", "the DANFE's export from the month's list"},
     {"src/reports/frmnfereimprime_acoes.cpp", "Command6_Click", "", "the month's copy"},
     {"src/reports/frmnfereimprime_acoes.cpp", "Command8_Click", "", "the month's list"},
     {"src/reports/frmnfereimprime_acoes.cpp", "Command9_Click", "", "the month's package"},
     // The windows' lists of the monitor's folders, and the emission's follow-up.
     {"src/nfe/frmnfcancela.cpp", "Form_Load", "", "the return folder's list in the window"},
-    {"src/nfe/danfe_monitor.cpp", "MostraLog", "", "the return folder's list in the log window"},
     {"src/nfe/frmnfedenegada.cpp", "Form_Load", "", "the denied folder's list in the window"},
+    {"src/nfe/frmnfedenegada.cpp", "Dir1_Change", "", "the denied folder's list in the window"},
     {"src/nfe/frmnfe.cpp", "Command1_Click", "", "the authorised month's list in the window"},
     {"src/nfe/frmnfe.cpp", "passoContingencia", "", "the validated folder's list in the window"},
     {"src/nfe/frmnfe.cpp", "passoLote", "", "the emission's follow-up: the batch answer"},
@@ -438,6 +444,7 @@ struct Fonte {
     QList<Funcao> funcoes;
     QSet<QString> membros;               // its members holding a path under the folders
     QHash<QString, QString> apelidos{};  // "namespace canc = nfe::cancelamento;": canc -> cancelamento
+    QSet<QString> listas{};              // its file lists pointed at a folder there: their Path() is one
 };
 
 // The calls that give back a path they are given (or a piece of it): a path passes through them.
@@ -550,6 +557,18 @@ struct Contagio {
         return false;
     }
 };
+
+// Whether e takes the folder of one of these file lists ("File1->Path()").
+bool DaLista(const QString& e, const QSet<QString>& listas)
+{
+    if (listas.isEmpty() || !e.contains(QStringLiteral("Path")))
+        return false;
+    static const QRegularExpression caminho(QStringLiteral(R"re((\w+)\s*(?:\.|->)\s*Path\s*\()re"));
+    for (auto it = caminho.globalMatch(e); it.hasNext();)
+        if (listas.contains(it.next().captured(1)))
+            return true;
+    return false;
+}
 
 bool TemNome(const QString& expr, const QSet<QString>& nomes)
 {
@@ -803,12 +822,14 @@ QList<Achado> Varre(QList<Fonte> fontes, const QStringList& donos)
     };
     auto sementes = [&](const Fonte& f) {
         return [&c, &f](const QString& e) {
-            return c.pastas.match(e).hasMatch() || c.Chama(e, f.apelidos) || TemNome(e, f.membros);
+            return c.pastas.match(e).hasMatch() || c.Chama(e, f.apelidos) || TemNome(e, f.membros) ||
+                   DaLista(e, f.listas);
         };
     };
     static const QRegularExpression devolve(QStringLiteral(R"re(\breturn\b(.*)$)re"),
                                             QRegularExpression::DotMatchesEverythingOption);
     static const QRegularExpression membro(QStringLiteral(R"re(^(\w+_|m_\w+)$)re"));
+    static const QRegularExpression apontada(QStringLiteral(R"re((\w+)\s*(?:\.|->)\s*setPath\s*\()re"));
     // The routines that give back what they are given (a list of paths filtered, a path made
     // whole): a path passes through them as through the calls of Preservam.
     for (bool mudou = true; mudou;) {
@@ -856,6 +877,15 @@ QList<Achado> Varre(QList<Fonte> fontes, const QStringList& donos)
                         f.membros.insert(n);
                         mudou = true;
                     }
+                for (auto it = apontada.globalMatch(corpo); it.hasNext();) {
+                    const auto m = it.next();
+                    const QStringList args = Argumentos(corpo, m.capturedEnd() - 1);
+                    const QString arg = args.isEmpty() ? QString() : SoCaminho(args.first(), c.passagem);
+                    if (!f.listas.contains(m.captured(1)) && (sementes(f)(arg) || TemNome(arg, nomes))) {
+                        f.listas.insert(m.captured(1));
+                        mudou = true;
+                    }
+                }
                 if (!fn.devolveTexto || fn.local || c.escopos.value(fn.nome).contains(fn.escopo) ||
                     Preservam().contains(fn.nome))
                     continue;
@@ -1040,6 +1070,11 @@ TEST(PortaDoRetorno, TheScanSeesEachWayAround)
              std::filesystem::remove((Var.PastaEnvio + d).toStdString());
          })src",
          3},
+        {"lista de arquivos",
+         R"src(void frmX::Mostra() { File2->setPath(Var.PastaRetorno); File2->Refresh(); }
+         QString frmX::escolhido() { return fs::Join(File2->Path(), File2->currentItem()->text()); }
+         void frmX::Exclui() { const QString a = escolhido(); if (fs::FileExists(a)) fs::DeleteFile(a); })src",
+         2},
         {"so existe", R"src(bool frmX::Ha() { return fs::FileExists(Var.PastaRetorno + chave + "-sit.xml"); })src", 0},
         {"escreve o pedido",
          R"src(void frmX::Envia() { text::WriteAllLines(Var.PastaEnvio + chave + "-ped-sit.xml", linhas, true); })src",
