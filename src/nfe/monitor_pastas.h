@@ -158,6 +158,14 @@ QStringList CamposResultado(const QString& linha);
 // The last line of an answer file; nullopt when it cannot be read.
 std::optional<QString> UltimaLinha(const QString& caminho);
 
+// The emission follow-up's readings, by what names each answer (the key, the batch, the receipt):
+// the owner reads the file and the follow-up is told what it holds; nullopt when it cannot be read.
+std::optional<QString> LinhaDoLote(const QString& chave);        // the batch answer's last line
+std::optional<QString> LinhaDoRecibo(const QString& lote);       // the receipt's last line
+std::optional<QString> LinhaDoResultado(const QString& recibo);  // the result's last line
+std::optional<QByteArray> RelatorioDaNfe(const QString& chave);  // the error report (K-nfe.err), whole
+std::optional<QByteArray> Resultado(const QString& recibo);      // the result, whole
+
 // The answers an earlier request of this key may have left in the return folder, as a
 // follow-up would read them: the batch answer of this key (its twin, its error report fimErro),
 // the receipt of the batch it names and the result of the receipt that one names (with their

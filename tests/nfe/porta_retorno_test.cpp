@@ -87,15 +87,12 @@ const Permitido kASanar[] = {
     {"src/reports/frmnfereimprime_acoes.cpp", "Command6_Click", "", "the month's copy"},
     {"src/reports/frmnfereimprime_acoes.cpp", "Command8_Click", "", "the month's list"},
     {"src/reports/frmnfereimprime_acoes.cpp", "Command9_Click", "", "the month's package"},
-    // The windows' lists of the monitor's folders, and the emission's follow-up.
+    // The windows' lists of the monitor's folders.
     {"src/nfe/frmnfcancela.cpp", "Form_Load", "", "the return folder's list in the window"},
     {"src/nfe/frmnfedenegada.cpp", "Form_Load", "", "the denied folder's list in the window"},
     {"src/nfe/frmnfedenegada.cpp", "Dir1_Change", "", "the denied folder's list in the window"},
     {"src/nfe/frmnfe.cpp", "Command1_Click", "", "the authorised month's list in the window"},
     {"src/nfe/frmnfe.cpp", "passoContingencia", "", "the validated folder's list in the window"},
-    {"src/nfe/frmnfe.cpp", "passoLote", "", "the emission's follow-up: the batch answer"},
-    {"src/nfe/frmnfe.cpp", "passoRecibo", "", "the emission's follow-up: the receipt"},
-    {"src/nfe/frmnfe.cpp", "passoResultado", "", "the emission's follow-up: the result"},
     {"src/transport/frmCTe_Cancela.cpp", "Form_Load", "", "the return folder's list in the window"},
     {"src/transport/frmCTe_Cancela.cpp", "Command1_Click", "", "the month's list in the window"},
     {"src/transport/frmMDF_Cancela.cpp", "Form_Load", "", "the return folder's list in the window"},
