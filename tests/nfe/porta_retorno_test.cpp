@@ -68,7 +68,7 @@ const Permitido kPermitidos[] = {
     {"src/nfe/frmnfe.cpp", "", R"re(^nfe::(ArquivoLoteXml\(chave\)|ArquivoReciboTxt\(NumeroLote\)|ArquivoResultadoTxt\(NumeroRecibo\))$)re",
      "the emission follow-up's twins (-lot.xml, -rec.txt, -pro-rec.txt) of an answer it read"},
     {"src/nfe/frmconsitnfe.cpp", "consulta", R"re(^fs::Resolve\((caminhoXml_|caminhoErro_|ArquivoTxt\(chave\))\)$)re",
-     "the status query's own names (<key>-sit.xml, -sit.err, -sit.txt): read, and removed before it asks"},
+     "the status query's own names (<key>-sit.xml, -sit.err, -sit.txt): removed before it asks, read and shown"},
 };
 
 // a sanar: calls still going around the owners, each to go through them. An entry that covers
