@@ -129,10 +129,7 @@ namespace {
 // (K-env-canc.err and any twin the monitor names K-env....err).
 QStringList RespostasDaChave(const QString& chave)
 {
-    QStringList respostas = {ArquivoResposta(chave), ArquivoErroResposta(chave)};
-    for (const QString& n : fs::ListFiles(Var.PastaRetorno, PadraoErroPedido(chave)))
-        respostas << Var.PastaRetorno + n;
-    return respostas;
+    return QStringList{ArquivoResposta(chave), ArquivoErroResposta(chave)} + RelatoriosDoPedido(chave);
 }
 
 }  // namespace
@@ -297,6 +294,23 @@ CopiaDeRecuperacao::CopiaDeRecuperacao(const QString& caminho) : caminho_(fs::Re
 CopiaDeRecuperacao::~CopiaDeRecuperacao() { CopiasDeRecuperacao().removeOne(caminho_); }
 
 bool CopiaDeRecuperacao::Guardada(const QString& caminho) { return CopiasDeRecuperacao().contains(fs::Resolve(caminho)); }
+
+bool LiberaLugarDaRecuperacao(const QString& chave)
+{
+    const QString caminho = ArquivoPedidoEmProcessamento(chave);
+    if (!fs::FileExists(caminho))
+        return false;
+    fs::DeleteFile(fs::Resolve(caminho));
+    return true;
+}
+
+QStringList RelatoriosDoPedido(const QString& chave)
+{
+    QStringList relatorios;
+    for (const QString& n : fs::ListFiles(Var.PastaRetorno, PadraoErroPedido(chave)))
+        relatorios << Var.PastaRetorno + n;
+    return relatorios;
+}
 
 QString ProtocoloDoArquivo(const QString& caminho)
 {

@@ -174,6 +174,15 @@ private:
     QString caminho_;
 };
 
+// Clears the place of the recovery copy of the key (ArquivoPedidoEmProcessamento): before the copy
+// is written there (a request the monitor still holds there is that request, and the copy takes
+// its place) and once the status query it served is answered. Whether a file lay there.
+bool LiberaLugarDaRecuperacao(const QString& chave);
+
+// The request's error reports lying under the key in the return folder (K-env-canc.err and any
+// twin the monitor names K-env....err): their paths.
+QStringList RelatoriosDoPedido(const QString& chave);
+
 // The authorization protocol of an authorised NF-e archive: the 15 characters after the
 // last "<nProt>" of the file ("" when it holds none or cannot be read).
 QString ProtocoloDoArquivo(const QString& caminho);

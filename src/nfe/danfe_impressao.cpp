@@ -239,9 +239,8 @@ void ImprimeDanfe(frmnfe& w)
     if (Var.ModoEmissao == QLatin1String("1")) {
         if (!RegistraAutorizacaoListada(w))
             return;
-        const QString validado = fs::Resolve(nfe::PastaValidado() + chaveNota + QStringLiteral("-nfe.xml"));
-        if (fs::FolderExists(nfe::PastaValidado()) && fs::FileExists(validado)
-            && !Passo([&] { return fs::DeleteFile(validado, true); }, validado, dlg::vbInformation))
+        if (!Passo([&] { return nfe::RetiraValidadoAutorizado(chaveNota); }, nfe::ArquivoValidado(chaveNota),
+                   dlg::vbInformation))
             return;
         companheiro = ArquivoCompanheiro(Var.AnoMesNota, chaveNota);
         if (!Passo([&] { return GravaCompanheiro(companheiro, Var.LogotipoDanfe); }, companheiro, dlg::vbInformation))

@@ -1,12 +1,15 @@
 #include "nfe/danfe_monitor.h"
 
+#include "maintenance/limpa_cache.h"
 #include "nfe/danfe.h"
 #include "nfe/frmnfe.h"
 #include "output/email_comum.h"
+#include "platform/db.h"
 #include "platform/dialogs.h"
 #include "platform/fs.h"
 #include "platform/process.h"
 #include "shell/janelas.h"
+#include "shell/settings.h"
 #include "shell/variaveis.h"
 
 #include <QApplication>
@@ -150,6 +153,25 @@ void FerramentasMonitor::cmdExcluirLog_Click()
     if (dlg::MsgBox(QStringLiteral("Confirma?"), dlg::vbYesNo + dlg::vbQuestion + dlg::vbDefaultButton2, kAtencao)
         != dlg::vbYes)
         return;
+    // A file of a request still waiting stays, as the cache cleaning keeps it: without it the owner
+    // would lose that request's answer, unread.
+    try {
+        const auto aguardando = limpacache::ArquivosDeNotasAguardando(db::OpenDatabase(settings::CaminhoDados()),
+                                                                      {fs::Resolve(File2->Path())});
+        if (aguardando.caminhos.contains(fs::Resolve(arquivo))) {
+            dlg::MsgBox(QStringLiteral("O arquivo foi mantido: é do que ainda aguarda a resposta da SEFAZ (%1).\r")
+                                .arg(aguardando.notas.join(QStringLiteral(", "))) +
+                            arquivo,
+                        dlg::vbInformation, kAtencao);
+            return;
+        }
+    } catch (const db::DbError& e) {
+        dlg::MsgBox(QStringLiteral("Não foi possível ler os pedidos que aguardam a resposta da SEFAZ: %1\r"
+                                   "O arquivo não foi excluído.")
+                        .arg(e.message()),
+                    dlg::vbExclamation, kAtencao);
+        return;
+    }
     if (fs::FileExists(arquivo) && !fs::DeleteFile(arquivo))
         dlg::MsgBox(QStringLiteral("Erro! Não foi possível excluir o arquivo ") + arquivo + QStringLiteral("!"),
                     dlg::vbExclamation, kAtencao);

@@ -469,7 +469,6 @@ void frmcartacorr::Command1_Click()
     }
 
     List1->clear();
-    File1->setPath(Var.PastaRetorno);
     Frame1->show();
     List1->setFocus();
     List1->addItem(QStringLiteral("Aguarde.......Transmitindo......."));
@@ -501,12 +500,14 @@ void frmcartacorr::AguardaRetornoCce(const Carta& c)
     esperando_ = true;
     const bool chegou = acbr::EsperaAteVirarMinuto(
         [&] {
-            File1->Refresh();
-            for (int i = 0; i < File1->ListCount(); ++i) {
-                const QString nome = File1->List(i);
+            // Only this request's two names are looked at (the report first, as a listing sorts
+            // them): the folder is never listed, whatever it holds.
+            for (const QString& nome : {erro, resposta}) {
                 const QString caminho = fs::Join(pasta, nome);
-                if ((nome.compare(resposta, Qt::CaseInsensitive) == 0 && nfe::cce::RespostaCompleta(caminho)) ||
-                    (nome.compare(erro, Qt::CaseInsensitive) == 0 && erroCompleto(caminho))) {
+                if (!fs::FileExists(caminho))
+                    continue;
+                if ((nome == resposta && nfe::cce::RespostaCompleta(caminho)) ||
+                    (nome == erro && erroCompleto(caminho))) {
                     // An answer owed to an earlier request of the sequence is no answer of this one,
                     // but it is read: one that registered the sequence ends this wait, as this
                     // request can only be answered as its duplicate.

@@ -651,8 +651,8 @@ void frmnfcancela::aguardaResposta(const QString& chave)
     } catch (const db::DbError&) {
     }
     auto erroPedido = [&] {
-        const QStringList nomes = fs::ListFiles(Var.PastaRetorno, canc::PadraoErroPedido(chave));
-        return std::any_of(nomes.begin(), nomes.end(), [&](const QString& n) { return completo(Var.PastaRetorno + n); });
+        const QStringList relatorios = canc::RelatoriosDoPedido(chave);
+        return std::any_of(relatorios.begin(), relatorios.end(), [&](const QString& c) { return completo(c); });
     };
     // An earlier request's answer that registered the cancellation ends the wait: the invoice is
     // cancelled, and this request can only be answered as a duplicate of it.
@@ -753,7 +753,7 @@ void frmnfcancela::aguardaResposta(const QString& chave)
         return;
     }
     encerraPedido(QStringLiteral("erro do monitor"));
-    if (!fs::ListFiles(Var.PastaRetorno, canc::PadraoErroPedido(chave)).isEmpty()) {
+    if (!canc::RelatoriosDoPedido(chave).isEmpty()) {
         List1->addItems({QStringLiteral("ERRO!"), QStringLiteral("POSSIVEIS CAUSAS"), QStringLiteral("FALHA NA INTERNET"),
                          QStringLiteral("FALHA COM O CERTIFICADO DIGITAL"), QStringLiteral("SEFAZ FORA DO AR"),
                          QStringLiteral("CARACTERE INVALIDO NA JUSTIFICATIVA OU NO PROTOCOLO")});
@@ -900,9 +900,7 @@ void frmnfcancela::Command2_Click()
     Var.CaminhoArquivo = caminho;
     // A request the monitor still holds there may still reach the authority: the copy put in
     // its place is that request, not the program's own.
-    const bool doMonitor = fs::FileExists(caminho);
-    if (fs::FileExists(caminho))
-        fs::DeleteFile(fs::Resolve(caminho));
+    const bool doMonitor = canc::LiberaLugarDaRecuperacao(chave);
     const QString pasta = caminho.left(caminho.lastIndexOf(u'/') + 1);
     if (!fs::FolderExists(pasta))
         fs::CreateFolder(fs::Resolve(pasta), true);
@@ -934,8 +932,7 @@ void frmnfcancela::Command2_Click()
             consulta(chave, {});
     }
     --aguardando_;
-    if (fs::FileExists(caminho))
-        fs::DeleteFile(fs::Resolve(caminho));
+    canc::LiberaLugarDaRecuperacao(chave);
     Command6->setEnabled(true);
     // What the query recorded: the cancellation registered, or the request out no longer.
     try {

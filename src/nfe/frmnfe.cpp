@@ -543,8 +543,10 @@ bool frmnfe::erro70()
 
 bool frmnfe::apaga(const QString& caminho, const std::optional<nfe::estado::RespostaVista>& lido)
 {
-    // One written anew under the name since it was read is another answer: it stays, for its reader.
-    if (!fs::FileExists(caminho) || (lido && !nfe::estado::AindaComoVista(*lido)) || fs::DeleteFile(caminho))
+    // The owner removes it only while it is still as it was read: one written anew under the name
+    // since is another answer, and stays for its reader.
+    const auto visto = lido ? lido : nfe::estado::VistaDaResposta(caminho);
+    if (!visto || nfe::estado::ApagaComoVista(*visto) || !nfe::estado::AindaComoVista(*visto))
         return true;
     erro70();  // on Yes the stage runs again from its check
     return false;
@@ -564,7 +566,7 @@ void frmnfe::passoLote()
         const auto visto = nfe::estado::VistaDaResposta(erro);
         if (!visto)
             return;
-        const auto relatorio = text::ReadAllBytes(fs::Resolve(erro));
+        const auto relatorio = nfe::RelatorioDaNfe(chave);
         if (!relatorio) {
             erro70();
             return;
@@ -579,7 +581,7 @@ void frmnfe::passoLote()
             if (!entrega)
                 return std::nullopt;
             if (entrega->lote.isEmpty() && fs::FileExists(lote))
-                if (const auto l = nfe::UltimaLinha(lote))
+                if (const auto l = nfe::LinhaDoLote(chave))
                     entrega->lote = nfe::CampoLote(*l);
             return nfe::estado::RelatorioDaEmissao(b, *entrega, *relatorio, nfe::ArquivoPedidoNfe(chave));
         });
@@ -620,7 +622,7 @@ void frmnfe::passoLote()
     if (!fs::FileExists(lote))
         return;
     const auto loteVisto = nfe::estado::VistaDaResposta(lote);
-    const auto linha = nfe::UltimaLinha(lote);
+    const auto linha = nfe::LinhaDoLote(chave);
     if (!linha) {
         erro70();
         return;
@@ -667,7 +669,7 @@ void frmnfe::passoRecibo()
         return;
     }
     const auto reciboVisto = nfe::estado::VistaDaResposta(recibo);
-    const auto linha = nfe::UltimaLinha(recibo);
+    const auto linha = nfe::LinhaDoRecibo(NumeroLote);
     if (!linha) {
         erro70();
         return;
@@ -710,7 +712,7 @@ void frmnfe::passoResultado()
     const auto visto = nfe::estado::VistaDaResposta(resultado);
     if (!visto)
         return;  // still empty: read again
-    const auto linha = nfe::UltimaLinha(resultado);
+    const auto linha = nfe::LinhaDoResultado(NumeroRecibo);
     if (!linha) {
         erro70();
         return;
@@ -722,7 +724,7 @@ void frmnfe::passoResultado()
     guardaDigestoPedido();
     std::optional<bool> deste;
     if (campos.at(1).left(3) == QLatin1String("104")) {
-        const auto bytes = text::ReadAllBytes(fs::Resolve(resultado));
+        const auto bytes = nfe::Resultado(NumeroRecibo);
         const auto protocolo = bytes ? nfe::estado::LeProtocolo(*bytes, nfe::ChavesDaNota(txtchave->text()))
                                      : std::nullopt;
         if (protocolo) {
@@ -757,7 +759,7 @@ void frmnfe::passoResultado()
         return;
     }
     // What is recorded is what this answer's protocol says: it is kept before its file goes.
-    resultado_ = text::ReadAllBytes(fs::Resolve(resultado)).value_or(QByteArray());
+    resultado_ = nfe::Resultado(NumeroRecibo).value_or(QByteArray());
     if (!apaga(resultado, visto))
         return;
     fs::DeleteFile(nfe::ArquivoResultadoTxt(NumeroRecibo));

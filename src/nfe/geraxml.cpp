@@ -435,18 +435,11 @@ void Gerador::EscolheDestino()
         const QString validar = fs::Folder(Var.PastaValidar);
         if (!fs::FolderExists(validar + QStringLiteral("Validado")))
             fs::CreateFolder(validar + QStringLiteral("Validado"));
-        for (const QString& k : {chaveOriginal_, chave_}) {
-            for (const QString& p : {validar + k + QStringLiteral("-nfe.xml"),
-                                     validar + QStringLiteral("Validado/") + k + QStringLiteral("-nfe.xml")})
-                if (fs::FileExists(p))
-                    fs::DeleteFile(p);
-        }
+        nfe::RetiraPedidosParaValidar({chaveOriginal_, chave_});
         destino_ = validar + chave_ + QStringLiteral("-NFE.xml");
     } else if (modo_ == QLatin1String("3")) {
         const QString enviados = pasta(Var.PastaEnviados, QStringLiteral("de enviados"));
-        const QString antigo = enviados + QStringLiteral("EmProcessamento/") + chave_ + QStringLiteral("-nfe.xml");
-        if (fs::FileExists(antigo))
-            fs::DeleteFile(antigo);
+        nfe::RetiraPedidoEmProcessamento(chave_);
         const QString emProcessamento = fs::Resolve(enviados + QStringLiteral("emprocessamento"));
         if (!fs::FolderExists(emProcessamento))
             throw Recusa{QStringLiteral("Erro! A pasta EmProcessamento do monitor da NF-e não existe: ") +
@@ -661,15 +654,8 @@ QString Gerador::MomentoAte(const QString& momento, const QString& limite)
 QString Gerador::EntradaEmContingencia(const QString& agora) const
 {
     // The moment the contingency began, as the request validated then (and printed) states it.
-    if (vb::Trim(Var.PastaValidar).isEmpty())
-        return agora;
-    const auto texto = text::ReadAllBytes(fs::Folder(Var.PastaValidar) + QStringLiteral("Validado/") + chave_ +
-                                          QStringLiteral("-NFE.xml"));
-    if (!texto)
-        return agora;
-    static const QRegularExpression dhCont(QStringLiteral("<dhCont>([0-9T:+-]{25})</dhCont>"));
-    const auto m = dhCont.match(QString::fromUtf8(*texto));
-    return m.hasMatch() ? m.captured(1) : agora;
+    const QString inicio = nfe::InicioDaContingencia(chave_);
+    return inicio.isEmpty() ? agora : inicio;
 }
 
 void Gerador::RecusaDestino()

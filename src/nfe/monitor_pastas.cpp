@@ -1,6 +1,7 @@
 #include "nfe/monitor_pastas.h"
 
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <mutex>
 
@@ -183,6 +184,48 @@ QString ArquivoValidado(const QString& chave) { return PastaValidado() + chave +
 QString ArquivoEmProcessamento(const QString& chave)
 {
     return Var.PastaEnviados + "emprocessamento/" + chave + "-NFE.xml";
+}
+
+QString InicioDaContingencia(const QString& chave)
+{
+    if (vb::Trim(Var.PastaValidar).isEmpty() || !ChaveValida(chave))
+        return {};
+    const auto texto = text::ReadAllBytes(fs::Resolve(ArquivoValidado(chave)));
+    if (!texto)
+        return {};
+    static const QRegularExpression dhCont(QStringLiteral("<dhCont>([0-9T:+-]{25})</dhCont>"));
+    const auto m = dhCont.match(QString::fromUtf8(*texto));
+    return m.hasMatch() ? m.captured(1) : QString();
+}
+
+void RetiraPedidosParaValidar(const QStringList& chaves)
+{
+    const QString validar = fs::Folder(Var.PastaValidar);
+    if (vb::Trim(Var.PastaValidar).isEmpty())
+        return;
+    for (const QString& k : chaves)
+        for (const QString& p : {validar + k + QStringLiteral("-nfe.xml"),
+                                 validar + QStringLiteral("Validado/") + k + QStringLiteral("-nfe.xml")})
+            if (fs::FileExists(p))
+                fs::DeleteFile(p);
+}
+
+void RetiraPedidoEmProcessamento(const QString& chave)
+{
+    if (vb::Trim(Var.PastaEnviados).isEmpty())
+        return;
+    const QString antigo =
+        fs::Folder(Var.PastaEnviados) + QStringLiteral("EmProcessamento/") + chave + QStringLiteral("-nfe.xml");
+    if (fs::FileExists(antigo))
+        fs::DeleteFile(antigo);
+}
+
+bool RetiraValidadoAutorizado(const QString& chave)
+{
+    if (vb::Trim(Var.PastaValidar).isEmpty() || !ChaveValida(chave) || !fs::FolderExists(PastaValidado()))
+        return true;
+    const QString validado = fs::Resolve(ArquivoValidado(chave));
+    return !fs::FileExists(validado) || fs::DeleteFile(validado, true);
 }
 
 QList<QDate> MesesDoEvento(const QString& chave, const QDate& emissao, const QDate& dia)
@@ -408,6 +451,18 @@ QString CampoRecibo(const QString& linha)
 QStringList CamposResultado(const QString& linha) { return linha.split(QStringLiteral("<cStat>")); }
 
 std::optional<QString> UltimaLinha(const QString& caminho) { return text::LastLine(caminho); }
+
+std::optional<QString> LinhaDoLote(const QString& chave) { return UltimaLinha(ArquivoLote(chave)); }
+std::optional<QString> LinhaDoRecibo(const QString& lote) { return UltimaLinha(ArquivoRecibo(lote)); }
+std::optional<QString> LinhaDoResultado(const QString& recibo) { return UltimaLinha(ArquivoResultado(recibo)); }
+std::optional<QByteArray> RelatorioDaNfe(const QString& chave)
+{
+    return text::ReadAllBytes(fs::Resolve(ArquivoErroNfe(chave)));
+}
+std::optional<QByteArray> Resultado(const QString& recibo)
+{
+    return text::ReadAllBytes(fs::Resolve(ArquivoResultado(recibo)));
+}
 
 namespace {
 

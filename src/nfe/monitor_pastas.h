@@ -78,6 +78,20 @@ QString ArquivoDaAutorizacao(const QString& anoMes, const QString& chave);
 QString PastaValidado();                                                 // PastaValidar validado/
 QString ArquivoValidado(const QString& chave);                           // validado/K-NFE.xml
 QString ArquivoEmProcessamento(const QString& chave);                    // emprocessamento/K-NFE.xml
+// The moment the contingency began for the NF-e of that key, as its request validated then (and
+// printed) states it (dhCont); "" when no validated request of the key states one.
+QString InicioDaContingencia(const QString& chave);
+// Before the NF-e of these keys is written again for validation (contingency), the requests of
+// them the monitor left in the validate folder (K-nfe.xml, and its validado/ copy) go: the new
+// writing replaces them, and none of them was sent.
+void RetiraPedidosParaValidar(const QStringList& chaves);
+// Before a forced retrieval writes the NF-e's request into the processing folder, the one of the
+// key lying there goes: the new writing is the same request.
+void RetiraPedidoEmProcessamento(const QString& chave);
+// Removes the NF-e's validated request (validado/K-nfe.xml) once the owner recorded the NF-e
+// authorised: its answer is filed, and a later writing of the key must not find it. True when it
+// is gone (or was never there).
+bool RetiraValidadoAutorizado(const QString& chave);
 
 // Where an event archive of a document (named nome) is looked for, by every reader of it: the
 // month folders from its emission's to today's (the monitor files an event under the month its
@@ -143,6 +157,14 @@ QStringList CamposResultado(const QString& linha);
 
 // The last line of an answer file; nullopt when it cannot be read.
 std::optional<QString> UltimaLinha(const QString& caminho);
+
+// The emission follow-up's readings, by what names each answer (the key, the batch, the receipt):
+// the owner reads the file and the follow-up is told what it holds; nullopt when it cannot be read.
+std::optional<QString> LinhaDoLote(const QString& chave);        // the batch answer's last line
+std::optional<QString> LinhaDoRecibo(const QString& lote);       // the receipt's last line
+std::optional<QString> LinhaDoResultado(const QString& recibo);  // the result's last line
+std::optional<QByteArray> RelatorioDaNfe(const QString& chave);  // the error report (K-nfe.err), whole
+std::optional<QByteArray> Resultado(const QString& recibo);      // the result, whole
 
 // The answers an earlier request of this key may have left in the return folder, as a
 // follow-up would read them: the batch answer of this key (its twin, its error report fimErro),

@@ -8,6 +8,7 @@
 #include "platform/schema.h"
 #include "platform/text.h"
 #include "platform/xml.h"
+#include "shell/variaveis.h"
 #include "transport/estado_mdfe.h"
 #include "transport/mdfe_eventos.h"
 
@@ -762,6 +763,32 @@ void RepoeDocumentoAutorizado(db::Database& banco, const DocumentoCopiado& doc, 
         banco.Execute(QStringLiteral("delete from EntregasTransporteCopia where entrega in (select rowid from "
                                      "EntregasTransporte where serie = ? and numero = ? and evento = '')"),
                       {serie.trimmed(), numero.trimmed()});
+}
+
+namespace {
+
+QString PastaDaRecuperacao() { return fs::Join(Var.PastaEnviados, QStringLiteral("emprocessamento")); }
+
+}  // namespace
+
+QString PoeRecuperacaoEmProcessamento(const QString& nome)
+{
+    const QString validado = fs::Join(fs::Join(Var.PastaValidar, QStringLiteral("validado")), nome);
+    const QString pasta = PastaDaRecuperacao();
+    if (!fs::FolderExists(pasta))
+        fs::CreateFolder(fs::Resolve(pasta), true);
+    const QString movido = fs::Join(fs::Resolve(pasta), nome);
+    // A request an earlier recovery left there is this same request: the new one replaces it.
+    if (fs::FileExists(movido))
+        fs::DeleteFile(fs::Resolve(movido));
+    return fs::MoveFile(fs::Resolve(validado), movido) ? movido : QString();
+}
+
+void RetiraRecuperacao(const QString& nome)
+{
+    const QString movido = fs::Join(fs::Resolve(PastaDaRecuperacao()), nome);
+    if (fs::FileExists(movido))
+        fs::DeleteFile(fs::Resolve(movido));
 }
 
 }  // namespace transporte

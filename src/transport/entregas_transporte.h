@@ -230,4 +230,12 @@ struct PedidoAguardando {
 QList<PedidoAguardando> DescrevePedidosAguardando(db::Database& banco, const QString& doc, const QString& tabela,
                                                   const QString& colunaNumero);
 
+// The recovery of a request the monitor validated and did not send (its file name nome: "K-cte.xml",
+// "K-ped-eve.xml"): it is put from the validate folder's validado/ into the sent folder's processing
+// folder, where the monitor's recovery takes it for the status query, in place of the same request an
+// earlier recovery left there. The path it lies at there, or "" when it could not be moved.
+QString PoeRecuperacaoEmProcessamento(const QString& nome);
+// Removes it from the processing folder once the status query it served answered.
+void RetiraRecuperacao(const QString& nome);
+
 }  // namespace transporte

@@ -16,6 +16,7 @@
 #include "shell/variaveis.h"
 #include "transport/conhecimento.h"
 #include "transport/cte_copias.h"
+#include "transport/entregas_transporte.h"
 #include "transport/estado_cte.h"
 #include "transport/mdfe_xml.h"
 
@@ -79,12 +80,7 @@ void frmCTE::Command5_Click()
                         dlg::vbYesNo + dlg::vbQuestion + dlg::vbDefaultButton2, dlg::kAtencao) != dlg::vbYes)
             return;
     }
-    const QString pasta = fs::Join(Var.PastaEnviados, QStringLiteral("emprocessamento"));
-    fs::CreateFolder(fs::Resolve(pasta), true);
-    const QString destino = fs::Join(pasta, nome);
-    if (fs::FileExists(destino))
-        fs::DeleteFile(fs::Resolve(destino));
-    if (!fs::MoveFile(fs::Resolve(validado), fs::Resolve(pasta) + u'/' + nome)) {
+    if (transporte::PoeRecuperacaoEmProcessamento(nome).isEmpty()) {
         dlg::MsgBox(QStringLiteral("Não foi possível mover ") + validado, dlg::vbExclamation, dlg::kAtencao);
         return;
     }

@@ -11,6 +11,7 @@
 #include "registers/gradeproduto.h"
 #include "shell/janelas.h"
 #include "shell/variaveis.h"
+#include "transport/entregas_transporte.h"
 #include "transport/frmMDF_Reimp.h"
 #include "transport/mdfe_eventos.h"
 #include "transport/mdfe_xml.h"
@@ -573,14 +574,7 @@ void frmMDF_Encerra::RecuperaXmlEncerramento()
             return;
         }
     }
-    const QString pastaProc = fs::Folder(Var.PastaEnviados) + QStringLiteral("emprocessamento/");
-    if (!fs::FolderExists(pastaProc))
-        fs::CreateFolder(pastaProc, true);
-    const QString movido = fs::Join(fs::Resolve(pastaProc), nome);
-    // A request an earlier recovery left there is this same event's: the new one replaces it.
-    if (fs::FileExists(movido))
-        fs::DeleteFile(fs::Resolve(movido));
-    if (!fs::MoveFile(fs::Resolve(validado), movido)) {
+    if (transporte::PoeRecuperacaoEmProcessamento(nome).isEmpty()) {
         dlg::MsgBox(QStringLiteral("--- ERRO --- Não foi possível mover ") + fs::Resolve(validado), dlg::vbCritical,
                     dlg::kAtencao);
         voltaOuConfirma();
@@ -589,8 +583,7 @@ void frmMDF_Encerra::RecuperaXmlEncerramento()
     mdfe::DeixaChave(chave);
     janelas::Abre(QStringLiteral("frmMDF_Consulta"));
     mdfe::TomaChave();  // not left for another window when the query is not there
-    if (fs::FileExists(movido))
-        fs::DeleteFile(fs::Resolve(movido));
+    transporte::RetiraRecuperacao(nome);
     confirma();
 }
 

@@ -7,6 +7,7 @@
 #include "support/dialog_script.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QFrame>
 #include <QKeyEvent>
 #include <QPushButton>
@@ -73,6 +74,46 @@ TEST(DanfeMonitor, F10ListsTheReturnFolderToOpenOrDeleteAnswers)
     }
     f.cmdFecharLog->click();
     EXPECT_FALSE(f.frmlog->isVisibleTo(&w));
+}
+
+// "Excluir" in the log window keeps a file of a request still waiting for the authority, as the cache
+// cleaning keeps it, and says whose it is: without it the owner would lose that request's answer
+// unread. Any other file goes on the clerk's confirmation.
+TEST(DanfeMonitor, TheLogWindowKeepsTheFilesOfARequestStillWaiting)
+{
+    Copias c;
+    c.gravaNota();
+    frmnfe& w = c.abreMonitor();
+    const QString lote = Var.PastaRetorno + kChave + "-num-lot.txt";
+    const QString outro = Var.PastaRetorno + "1-ret.xml";
+    ASSERT_TRUE(text::WriteAllLines(lote, {"000000000000077"}));
+    ASSERT_TRUE(text::WriteAllLines(outro, {"<retorno/>"}));
+    FerramentasMonitor& f = danfe::Ferramentas(w);
+    tecla(&w, Qt::Key_F10);
+    ASSERT_EQ(f.File2->count(), 2);
+    auto escolhe = [&](const QString& caminho) {
+        for (int i = 0; i < f.File2->count(); ++i)
+            if (f.File2->item(i)->text() == QFileInfo(caminho).fileName())
+                f.File2->setCurrentRow(i);
+    };
+    {
+        DialogScript d;
+        d.expectMsg("Confirma?", dlg::vbYes).expectMsg(QString::fromUtf8("O arquivo foi mantido"));
+        escolhe(lote);
+        f.cmdExcluirLog->click();
+        d.verify();
+        EXPECT_TRUE(fs::FileExists(lote));
+        EXPECT_TRUE(d.messages().back().prompt.contains(QString::fromUtf8("aguarda a resposta da SEFAZ")))
+            << d.messages().back().prompt.toStdString();
+    }
+    {
+        DialogScript d;
+        d.expectMsg("Confirma?", dlg::vbYes);
+        escolhe(outro);
+        f.cmdExcluirLog->click();
+        EXPECT_FALSE(fs::FileExists(outro));
+        EXPECT_TRUE(fs::FileExists(lote));
+    }
 }
 
 TEST(DanfeMonitor, CacheCleaningWarnsOnlyWhenTheQueueEmits)
