@@ -10,6 +10,7 @@
 
 #include "nfe/acoes_nfe.h"
 #include "nfe/cancelamento.h"
+#include "nfe/cartacorrecao.h"
 #include "nfe/entregas_nfe.h"
 #include "nfe/estado_inutilizacao.h"
 #include "nfe/estado_nfe.h"
@@ -275,6 +276,57 @@ const Tipo kCancelamento{
     [](Cena&) { return nfe::cancelamento::ArquivoErroResposta(kChave); }, [](Cena& c) { Cancela(Nfe(c)); },
     [](Cena& c) { return Ok(Nfe(c)) == "C"; }, AbertaNfe(Pedido::Cancelamento),
     [](Cena& c) { return Mostradas(Nfe(c), Pedido::Cancelamento); }, "cancelamento: leitura do estado"};
+
+// The correction letter 1 of NF-e 1/123 handed over as its window hands it over, taken by the monitor
+// at once.
+void EntregaCarta(eventos::Ambiente& a)
+{
+    const auto b = a.inst.banco();
+    ASSERT_TRUE(nfe::cce::PoeDeLadoNaEntrega(b, "1", "123", kChave, 1).apagadas);
+    ASSERT_EQ(nfe::EntregaSePermitida(b, "1", "123", nfe::AcaoNota::CartaCorrecao,
+                                      [&] {
+                                          const nfe::estado::NaEntrega na =
+                                              nfe::estado::PastasNaEntrega(nfe::cce::ArquivoPedido(kChave, 1), {});
+                                          nfe::estado::RegistraPedidoEntregue(*b, Pedido::CartaCorrecao, "1", "123",
+                                                                              kChave, 1, 0, nullptr, na);
+                                      }),
+              "");
+}
+
+// The authority registers letter 1 of NF-e 1/123 (135): its answer in the return folder, and the
+// event the monitor files with the text registered.
+void RegistraCarta(eventos::Ambiente& a)
+{
+    const QByteArray ch = kChave.toLatin1();
+    const QByteArray ret = "<retEvento versao=\"1.00\"><infEvento><tpAmb>2</tpAmb><cStat>135</cStat><xMotivo>Evento "
+                           "registrado e vinculado a NF-e</xMotivo><chNFe>" + ch + "</chNFe><tpEvento>110110</tpEvento>"
+                           "<nSeqEvento>1</nSeqEvento><nProt>135240000000002</nProt></infEvento></retEvento>";
+    const QString arquivo = nfe::cce::ArquivoEvento("052024", kChave, 1);
+    ASSERT_TRUE(fs::CreateFolder(QFileInfo(arquivo).path(), true));
+    ASSERT_TRUE(text::WriteFileAtomic(
+        arquivo, "<?xml version=\"1.0\" encoding=\"UTF-8\"?><procEventoNFe versao=\"1.00\"><evento versao=\"1.00\">"
+                 "<infEvento><tpAmb>2</tpAmb><chNFe>" + ch + "</chNFe><dhEvento>2024-05-06T10:00:00-03:00</dhEvento>"
+                 "<tpEvento>110110</tpEvento><nSeqEvento>1</nSeqEvento><detEvento versao=\"1.00\"><descEvento>Carta de "
+                 "Correcao</descEvento><xCorrecao>TEXTO REGISTRADO PELA SEFAZ</xCorrecao></detEvento></infEvento>"
+                 "</evento>" + ret + "</procEventoNFe>"));
+    const QString resposta = Var.PastaRetorno + nfe::cce::NomeResposta(kChave, 1);
+    ASSERT_TRUE(a.monitor->Grava(resposta, "<?xml version=\"1.0\" encoding=\"UTF-8\"?><retEnvEvento versao=\"1.00\">"
+                                           "<cStat>128</cStat>" + ret + "</retEnvEvento>"));
+    ASSERT_TRUE(assentada::Assenta(resposta));
+}
+
+const Tipo kCartaNfe{
+    "carta de correcao", NovaCenaNfe,
+    [](Cena& c) {
+        Nfe(c).gravaNota();
+        nfe::cce::CriaTabelaCartaCorr(*Nfe(c).inst.banco());  // as the letter's window opens
+    },
+    [](Cena& c) { EntregaCarta(Nfe(c)); },
+    [](Cena& c) { EncerraPelaConsulta(Nfe(c)); }, [](Cena&) { return Var.PastaRetorno + nfe::cce::NomeErro(kChave, 1); },
+    [](Cena& c) { RegistraCarta(Nfe(c)); },
+    [](Cena& c) { return nfe::cce::ProximaSequencia(*Nfe(c).inst.banco(), "1", "123") == 2; },
+    AbertaNfe(Pedido::CartaCorrecao), [](Cena& c) { return Mostradas(Nfe(c), Pedido::CartaCorrecao); },
+    "carta de correcao: espera"};
 
 // ---- The transport documents' events ----------------------------------------------------------------
 
@@ -544,6 +596,18 @@ std::vector<Leitor> Leitores()
      [](Cena& c, nfe::estado::RespostaParada& parada) {
          nfe::cancelamento::DescartaRespostasAnteriores(*Nfe(c).inst.banco(), "1", "123", kChave,
                                                         [&](const QString& r) { return parada(r); });
+     }},
+    {"carta de correcao: entrega", &kCartaNfe,
+     [](Cena& c, nfe::estado::RespostaParada&) {
+         // The window's reading before the lock, then the hand-over's put-aside (a request out reads nothing).
+         const auto b = Nfe(c).inst.banco();
+         nfe::cce::LeRespostasNaEntrega(*b, "1", "123", kChave, 1, true);
+         nfe::cce::PoeDeLadoNaEntrega(b, "1", "123", kChave, 1);
+     }},
+    {"carta de correcao: espera", &kCartaNfe,
+     [](Cena& c, nfe::estado::RespostaParada& parada) {
+         nfe::cce::DescartaRespostaAnterior(*Nfe(c).inst.banco(), "1", "123", kChave, 1,
+                                            [&](const QString& r) { return parada(r); });
      }},
     };
     LeitoresTransporte(v, "cancelamento do CT-e", &kCancelamentoCte, &kEvCancCte);
