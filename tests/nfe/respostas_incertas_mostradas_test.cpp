@@ -8,6 +8,7 @@
 #include "nfe/consulta_situacao.h"
 #include "nfe/entregas_nfe.h"
 #include "nfe/frmnfe_erro.h"
+#include "nfe/inutilizacao.h"
 
 #include <QFile>
 #include <QListWidget>
@@ -186,6 +187,8 @@ TEST(RespostasIncertasMostradas, AReportOfAGigabyteIsReadOnlyForWhatIsShown)
         EXPECT_TRUE(linhas.back().contains(total)) << linhas.back().left(300).toStdString();
         EXPECT_LE(linhas.join(u'\n').size(), nfe::estado::kBytesMostrados + 200);
     }
+    // The voiding's answer, shown as the fields of its last line: the last line of its start.
+    EXPECT_LE(nfe::inut::LinhasResposta(caminho).join(u';').size(), nfe::estado::kBytesMostrados);
     // The letter's answer, shown as its status pieces: those of its start only.
     const QStringList pecas = nfe::cce::LinhasResposta(caminho);
     EXPECT_EQ(pecas.value(0), "1");
