@@ -6,7 +6,6 @@
 #include "platform/schema.h"
 #include "platform/text.h"
 #include "platform/xml.h"
-
 #include "shell/variaveis.h"
 
 #include <QDateTime>
@@ -532,9 +531,9 @@ bool VistoParado(const QString& caminho, const std::optional<Olhar>& agora)
 // the program's own there, written now. A report's write time is that file system's (a file
 // server's clock may lead or lag this machine's by any amount), so only a time it stamped itself
 // says how long ago it was written. The file's name is none the monitor or any reader takes as a
-// request or an answer; it is never written in the send folder (the monitor would take it), and
-// where it cannot be written there is no such time (a report is then judged by this copy's looks
-// alone). Taken once for a moment and carried on by this machine's steady clock: a run of records
+// request or an answer; it is never written in the send folder (the monitor would take it). Where
+// the folder cannot be written, the nearest folder above it on the same file system stands in;
+// without either there is no such time (a report is then judged by this copy's looks alone). Taken once for a moment and carried on by this machine's steady clock: a run of records
 // asks it of each report.
 constexpr const char* kCarimboDaPasta = ".relogio-da-pasta";
 constexpr qint64 kCarimboValeMs = 1000;
