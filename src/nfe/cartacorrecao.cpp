@@ -392,11 +392,14 @@ bool GravaCarta(db::Database& dados, const QString& serie, const QString& nf, in
 
 QStringList LinhasResposta(const QString& caminho)
 {
+    // Shown in the window's list: only its start is read (an answer may be of any size).
     QStringList out;
-    const auto linhas = text::ReadAllLines(caminho);
-    if (!linhas)
+    const auto inicio = estado::LeInicioDoRelatorio(caminho);
+    if (!inicio)
         return out;
-    for (const QString& linha : *linhas) {
+    for (QString linha : QString::fromUtf8(inicio->texto).split(u'\n')) {
+        if (linha.endsWith(u'\r'))
+            linha.chop(1);
         const QStringList partes = linha.split(QStringLiteral("<cStat>"));
         for (int i = 2; i < partes.size(); ++i)
             out << partes.at(i);

@@ -8,6 +8,7 @@
 #include "shell/variaveis.h"
 
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QLineEdit>
 #include <QListWidget>
 
@@ -69,8 +70,16 @@ QStringList LinhasErro(const QString& caminho)
     // Piece by piece, the empty pieces kept; a report of any size shows its start, cut, as every
     // wait shows one.
     QStringList out;
-    bool cortado = false;
-    for (const QString& linha : text::ReadAllLines(caminho).value_or(QStringList{})) {
+    const auto inicio = estado::LeInicioDoRelatorio(caminho);
+    if (!inicio)
+        return out;
+    bool cortado = inicio->cortado();
+    const QString lido =
+        inicio->texto.contains('<') ? QString::fromUtf8(inicio->texto) : text::DecodeCp1252(inicio->texto);
+    QStringList linhas = lido.split(QRegularExpression(QStringLiteral("\\r\\n|\\r|\\n")));
+    if (!linhas.isEmpty() && linhas.last().isEmpty())
+        linhas.removeLast();
+    for (const QString& linha : linhas) {
         for (const QString& peca : linha.split(u';')) {
             if (out.size() == estado::kLinhasMostradas) {
                 cortado = true;
@@ -85,8 +94,7 @@ QStringList LinhasErro(const QString& caminho)
             break;
     }
     if (cortado)
-        out << QStringLiteral("[... resposta cortada na tela (%1 bytes ao todo)]")
-                   .arg(QFileInfo(fs::Resolve(caminho)).size());
+        out << QStringLiteral("[... resposta cortada na tela (%1 bytes ao todo)]").arg(inicio->tamanho);
     return out;
 }
 

@@ -6,9 +6,12 @@
 #include "platform/schema.h"
 #include "platform/text.h"
 #include "platform/xml.h"
+#include "shell/variaveis.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFileInfo>
+#include <QMutex>
 #include <QHash>
 #include <QRegularExpression>
 #include <QSet>
@@ -18,7 +21,10 @@
 #include <iterator>
 #include <map>
 
+#include <chrono>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace nfe::estado {
 
@@ -460,16 +466,188 @@ bool RespostaAindaDevida(const QString& desfecho, bool respondida)
     return !respondida && (desfecho.isEmpty() || SemRespostaLida(desfecho));
 }
 
+namespace {
+
+// A report as one look at it found it: which file (its device and node), its size and the times
+// its file system stamped on it. Any of them changed is a report written since.
+struct Olhar {
+    quint64 dispositivo = 0, no = 0;
+    qint64 tamanho = 0;
+    qint64 escritaNs = 0, mudancaNs = 0;
+    bool operator==(const Olhar&) const = default;
+};
+
+std::optional<Olhar> OlhaRelatorio(const QByteArray& caminho)
+{
+    struct stat st {};
+    if (::stat(caminho.constData(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0)
+        return std::nullopt;
+    return Olhar{quint64(st.st_dev), quint64(st.st_ino), qint64(st.st_size),
+                 qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec,
+                 qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec};
+}
+
+// Every report this copy looked at, as it last found it and since when (on this copy's own clock):
+// whoever looks (a wait turn after turn, a hand-over, the state reading a click asks, the start),
+// what one saw the others know, so that no two readers of the same report judge it by two clocks.
+struct Avistada {
+    Olhar olhar;
+    clk::Instante desde;
+};
+QMutex& TravaAvistadas()
+{
+    static QMutex trava;
+    return trava;
+}
+QHash<QString, Avistada>& Avistadas()
+{
+    static QHash<QString, Avistada> avistadas;
+    return avistadas;
+}
+
+// Whether this copy has seen the report (caminho, as looked at now) as it is now for longer than
+// the monitor pauses, counted on its own clock; a report seen otherwise is seen anew from now.
+bool VistoParado(const QString& caminho, const std::optional<Olhar>& agora)
+{
+    const QMutexLocker trava(&TravaAvistadas());
+    auto& avistadas = Avistadas();
+    if (!agora) {
+        avistadas.remove(caminho);
+        return false;
+    }
+    const clk::Instante instante = clk::Monotonic();
+    const auto it = avistadas.constFind(caminho);
+    if (it == avistadas.constEnd() || !(it->olhar == *agora) || it->desde.epoca != instante.epoca) {
+        // The reports of a long day, most gone: a name asked again is simply seen anew.
+        if (avistadas.size() >= 4096)
+            avistadas.clear();
+        avistadas.insert(caminho, Avistada{*agora, instante});
+        return false;
+    }
+    return instante.ms - it->desde.ms > kPausaDoMonitorMs;
+}
+
+// The present as the file system that holds a folder stamps it: the time it writes on a file of
+// the program's own there, written now. A report's write time is that file system's (a file
+// server's clock may lead or lag this machine's by any amount), so only a time it stamped itself
+// says how long ago it was written. The file's name is none the monitor or any reader takes as a
+// request or an answer; it is never written in the send folder (the monitor would take it). Where
+// the folder cannot be written, the nearest folder above it on the same file system stands in;
+// without either there is no such time (a report is then judged by this copy's looks alone). Taken once for a moment and carried on by this machine's steady clock: a run of records
+// asks it of each report.
+constexpr const char* kCarimboDaPasta = ".relogio-da-pasta";
+constexpr qint64 kCarimboValeMs = 1000;
+
+struct Carimbo {
+    std::optional<qint64> agoraMs;  // the file system's time when it was stamped
+    qint64 estampadoMs = 0;         // this machine's steady clock then
+};
+QMutex& TravaCarimbos()
+{
+    static QMutex trava;
+    return trava;
+}
+QHash<QString, Carimbo>& Carimbos()
+{
+    static QHash<QString, Carimbo> carimbos;
+    return carimbos;
+}
+std::function<void(const QString&)>& GanchoCarimbo()
+{
+    static std::function<void(const QString&)> gancho;
+    return gancho;
+}
+
+qint64 Estavel()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+std::optional<qint64> CarimbaEm(const QString& pasta)
+{
+    const QString carimbo = pasta + u'/' + QLatin1String(kCarimboDaPasta);
+    const QByteArray nome = QFile::encodeName(carimbo);
+    // Written, not only touched: a file server stamps what is written to it with its own clock.
+    const int fd = ::open(nome.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return std::nullopt;
+    const bool escrito = ::write(fd, "1", 1) == 1;
+    if (::close(fd) != 0 || !escrito)
+        return std::nullopt;
+    if (GanchoCarimbo())
+        GanchoCarimbo()(carimbo);
+    struct stat st {};
+    if (::stat(nome.constData(), &st) != 0)
+        return std::nullopt;
+    return qint64(st.st_mtim.tv_sec) * 1000 + qint64(st.st_mtim.tv_nsec) / 1000000;
+}
+
+// Stamped in the folder itself, or, where the clerk's user may not write there, in the nearest
+// folder above it on the same file system (the monitor's folders are siblings on one share).
+std::optional<qint64> Carimba(const QString& pasta)
+{
+    struct stat raiz {};
+    if (::stat(QFile::encodeName(pasta).constData(), &raiz) != 0)
+        return std::nullopt;
+    const QString envio =
+        Var.PastaEnvio.isEmpty() ? QString() : QDir::cleanPath(QFileInfo(fs::Resolve(Var.PastaEnvio)).absoluteFilePath());
+    QString p = QDir::cleanPath(pasta);
+    for (int nivel = 0; nivel < 3 && !p.isEmpty(); ++nivel) {
+        struct stat st {};
+        if (::stat(QFile::encodeName(p).constData(), &st) != 0 || st.st_dev != raiz.st_dev)
+            return std::nullopt;
+        if (p != envio)
+            if (const auto agora = CarimbaEm(p))
+                return agora;
+        const QString acima = QFileInfo(p).absolutePath();
+        if (acima == p)
+            break;
+        p = acima;
+    }
+    return std::nullopt;
+}
+
+// The file system's present in the folder (its absolute path); nullopt when it cannot be known.
+std::optional<qint64> AgoraDaPasta(const QString& pasta)
+{
+    const QMutexLocker trava(&TravaCarimbos());
+    auto& carimbos = Carimbos();
+    const qint64 agora = Estavel();
+    auto it = carimbos.find(pasta);
+    if (it == carimbos.end() || agora - it->estampadoMs > kCarimboValeMs || agora < it->estampadoMs) {
+        if (carimbos.size() >= 256)
+            carimbos.clear();
+        it = carimbos.insert(pasta, Carimbo{Carimba(pasta), agora});
+    }
+    if (!it->agoraMs)
+        return std::nullopt;
+    return *it->agoraMs + (agora - it->estampadoMs);
+}
+
+}  // namespace
+
+void SetCarimboDaPastaTestHook(std::function<void(const QString&)> gancho)
+{
+    const QMutexLocker trava(&TravaCarimbos());
+    GanchoCarimbo() = std::move(gancho);
+    Carimbos().clear();
+}
+
 bool RespostaAssentada(const QString& caminho)
 {
-    // The instants compared as they stand, with no turn through the local time: a run of records
-    // asks this of each answer, and that turn reads the zone's file at each.
-    struct stat st {};
-    if (::stat(QFile::encodeName(fs::Resolve(caminho)).constData(), &st) != 0 || !S_ISREG(st.st_mode) ||
-        st.st_size <= 0)
+    const QString resolvido = fs::Resolve(caminho);
+    const QByteArray nome = QFile::encodeName(resolvido);
+    const auto olhar = OlhaRelatorio(nome);
+    // Seen by this copy as it is now for longer than the monitor pauses: whatever the clocks say.
+    if (VistoParado(resolvido, olhar))
+        return true;
+    if (!olhar)
         return false;
-    const qint64 escrita = qint64(st.st_mtim.tv_sec) * 1000 + qint64(st.st_mtim.tv_nsec) / 1000000;
-    return QDateTime::currentMSecsSinceEpoch() - escrita > kPausaDoMonitorMs;
+    // Or written longer ago than that by the file system's own clock. The instants compared as
+    // they stand, with no turn through the local time.
+    const auto agora = AgoraDaPasta(QFileInfo(resolvido).absolutePath());
+    return agora && *agora - olhar->escritaNs / 1000000 > kPausaDoMonitorMs;
 }
 
 bool XmlInteiro(const QString& caminho)
@@ -493,20 +671,7 @@ bool RespostaInteira(const QString& caminho)
 
 bool RespostaParada::operator()(const QString& caminho)
 {
-    const QFileInfo fi(fs::Resolve(caminho));
-    if (!fi.isFile() || fi.size() <= 0) {
-        vistas_.remove(caminho);
-        return false;
-    }
-    if (RespostaAssentada(caminho))
-        return true;
-    const qint64 escrita = fi.lastModified().toMSecsSinceEpoch();
-    const auto it = vistas_.constFind(caminho);
-    if (it == vistas_.constEnd() || it->tamanho != fi.size() || it->escrita != escrita) {
-        vistas_.insert(caminho, Vista{fi.size(), escrita, clk::Now()});
-        return false;
-    }
-    return it->desde.msecsTo(clk::Now()) > kPausaDoMonitorMs;
+    return RespostaAssentada(caminho);
 }
 
 namespace {
@@ -614,14 +779,28 @@ QStringList TrechoDoRelatorio(const QByteArray& texto, qint64 tamanho, bool guar
     return linhas;
 }
 
+std::optional<InicioDoRelatorio> LeInicioDoRelatorio(const QString& caminho)
+{
+    QFile f(fs::Resolve(caminho));
+    if (caminho.isEmpty() || !f.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    InicioDoRelatorio r;
+    r.texto = f.read(kBytesMostrados);
+    if (f.error() != QFileDevice::NoError)
+        return std::nullopt;
+    // Grown since it was opened, or read short: the size said is the larger.
+    r.tamanho = std::max<qint64>(f.size(), r.texto.size());
+    return r;
+}
+
 QStringList LinhasDoRelatorio(const QString& caminho, QChar separador)
 {
-    auto texto = text::ReadAllBytes(fs::Resolve(caminho));
-    if (!texto)
+    auto inicio = LeInicioDoRelatorio(caminho);
+    if (!inicio)
         return {};
     if (!separador.isNull())
-        texto->replace(char(separador.toLatin1()), '\n');
-    return TrechoDoRelatorio(*texto, -1, false, QString());
+        inicio->texto.replace(char(separador.toLatin1()), '\n');
+    return TrechoDoRelatorio(inicio->texto, inicio->cortado() ? inicio->tamanho : -1, false, QString());
 }
 
 QStringList LinhasRespostaIncerta(const RespostaIncerta& r)
@@ -990,8 +1169,8 @@ void SetPausaRespostasTestHook(std::function<void()> pausa) { PausaRespostas() =
 QList<RespostaVista> RespostasInteiras(const QStringList& caminhos)
 {
     // Whole by the one rule and settled: an answer that has stood longer than a monitor pauses
-    // between its passes is judged by its write time at once, and the hand-over pays no pause for
-    // it. One written a moment ago (an XML answer that already parses) is too fresh to judge by one
+    // between its passes (seen so by this copy, or by its file system's own clock) is judged at
+    // once, and the hand-over pays no pause for it. One written a moment ago (an XML answer that already parses) is too fresh to judge by one
     // look: it is left, as one still being written is, for the wait of the request handed over,
     // which reads it by the same rule; telling it here would take a pause with the window frozen.
     QList<RespostaVista> primeira;

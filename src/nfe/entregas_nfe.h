@@ -184,29 +184,33 @@ bool RespostaAindaDevida(const QString& desfecho, bool respondida);
 // later. Every reader keeps it, not the waits and hand-overs only: the state reading an action asks
 // first, "NF Pendentes", the start and the package's reading read a report or a text answer only
 // once RespostaInteira says so (a wait, by its own RespostaParada), and a first pass ends nothing.
+//
+// How long it has stood is never told by this machine's clock against the file's write time: the
+// return folder may be on a file server whose clock leads or lags this machine's, and stamps the
+// report with its own. It stood long enough when this copy itself has seen it unchanged (the same
+// file, size and times) for longer than the pause on its own steady clock, every reader's look
+// counting (what a wait saw, the hand-over knows); or when the file system's own present, stamped
+// on a file of the program's own in the report's folder, is that far past the report's write time.
+// A report first seen at a hand-over that is not settled so is left for the wait.
 inline constexpr qint64 kPausaDoMonitorMs = 3000;
-// Whether the report (its path) has stood unchanged longer than kPausaDoMonitorMs by its write time:
-// not empty, and not written to since. What a hand-over asks, in one look. One still being written
-// is neither read nor removed at a hand-over: it waits for the request it belongs to.
+// Whether the report (its path) has stood unchanged longer than kPausaDoMonitorMs, by the rule
+// above: not empty, and not written to since. What a hand-over asks, in one look. One still being
+// written is neither read nor removed at a hand-over: it waits for the request it belongs to.
 bool RespostaAssentada(const QString& caminho);
+// For tests: what is done to the program's own file in a folder once written there, before its
+// time is read (a test plays a file server whose clock is not this machine's). Set or cleared, the
+// times taken before are forgotten.
+void SetCarimboDaPastaTestHook(std::function<void(const QString&)> gancho);
 // Whether an XML answer (its path) parses whole.
 bool XmlInteiro(const QString& caminho);
 // The rule by the kind of the file: an .xml by its parse (or, one that never parses, as
 // RespostaAssentada), anything else as RespostaAssentada.
 bool RespostaInteira(const QString& caminho);
-// The same rule for a wait that looks at a report turn after turn: whole once it has stood unchanged
-// longer than kPausaDoMonitorMs, by its write time or since this wait first saw it as it is (on the
-// program's clock: a wait's turns are the clock's seconds).
+// The same rule for a wait that looks at a report turn after turn (RespostaAssentada: its turns
+// are its looks, and so are every other reader's).
 class RespostaParada {
 public:
     bool operator()(const QString& caminho);
-
-private:
-    struct Vista {
-        qint64 tamanho = 0, escrita = 0;
-        QDateTime desde;
-    };
-    QHash<QString, Vista> vistas_;
 };
 
 // ---- Which answers name their request, and what the clerk sees -----------------------------------
@@ -279,6 +283,15 @@ QStringList LinhasDoRelatorio(const QString& caminho, QChar separador = QChar())
 inline constexpr int kLinhasMostradas = 40;
 inline constexpr int kCaracteresMostrados = 200;
 inline constexpr qint64 kBytesMostrados = 64 * 1024;
+// What every reader that shows a report reads of it: its start, at most kBytesMostrados bytes, and
+// the whole's size, never the rest (a report may be of any size, and still growing while it is
+// shown). nullopt when it cannot be read.
+struct InicioDoRelatorio {
+    QByteArray texto;
+    qint64 tamanho = 0;  // the whole's size as it was opened (at least texto's)
+    bool cortado() const { return tamanho > texto.size(); }
+};
+std::optional<InicioDoRelatorio> LeInicioDoRelatorio(const QString& caminho);
 // Reads, keeps as given to neither, commits and then removes (only if still as read) the report
 // caminho read under the name of request entrega of the record registro: the shared step of the
 // waits and hand-overs that read a report two requests could own. banco outside any transaction
@@ -389,9 +402,8 @@ struct RespostaVista {
     qint64 escrita = 0;  // when it was last written, in ms since the epoch
 };
 // The answers among caminhos (their paths; those not there are passed over) that are whole, as a
-// hand-over reads them, at once: settled by their write time (RespostaAssentada, which the one rule
-// RespostaInteira holds whole whatever the kind), and the same size and time written at a second
-// look. One still being written (a monitor may write it in passes), or written too lately to be
+// hand-over reads them, at once: settled (RespostaAssentada, which the one rule RespostaInteira
+// holds whole whatever the kind), and the same size and time written at a second look. One still being written (a monitor may write it in passes), or written too lately to be
 // judged by a look (an XML answer that already parses), is left for the wait of the request handed
 // over, which reads it once whole: a hand-over never pauses to tell.
 QList<RespostaVista> RespostasInteiras(const QStringList& caminhos);

@@ -1,5 +1,6 @@
 #include "nfe/frmnfe_erro.h"
 
+#include "nfe/entregas_nfe.h"
 #include "platform/fs.h"
 #include "platform/text.h"
 
@@ -19,16 +20,19 @@ VisorArquivo::VisorArquivo(QWidget* parent) : QPlainTextEdit(parent)
 void VisorArquivo::Navigate(const QString& caminho)
 {
     caminho_ = caminho;
-    QFile f(fs::Resolve(caminho));
-    if (!f.open(QIODevice::ReadOnly)) {
+    // Only the start a window shows is read: the monitor's file may be of any size, and growing.
+    const auto inicio = nfe::estado::LeInicioDoRelatorio(caminho);
+    if (!inicio) {
         setPlainText(QStringLiteral("Arquivo não encontrado: ") + caminho);
         return;
     }
-    const QByteArray bytes = f.readAll();
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString texto = utf8.decode(bytes);
+    // Kept across the cut: a character the start ends inside of is not taken for a wrong code page.
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    QString texto = utf8.decode(inicio->texto);
     if (utf8.hasError())
-        texto = text::DecodeCp1252(bytes);
+        texto = text::DecodeCp1252(inicio->texto);
+    if (inicio->cortado())
+        texto += QStringLiteral("\n[... arquivo cortado na tela (%1 bytes ao todo)]").arg(inicio->tamanho);
     setPlainText(texto);
 }
 

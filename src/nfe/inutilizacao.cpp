@@ -1,5 +1,6 @@
 #include "nfe/inutilizacao.h"
 
+#include "nfe/entregas_nfe.h"
 #include "nfe/estado_inutilizacao.h"
 #include "nfe/vigencia_regras.h"
 #include "registers/tabibge.h"
@@ -73,8 +74,21 @@ QString ArquivoConfirmacao(const QDate& hoje, const QString& id)
 
 QStringList LinhasResposta(const QString& caminho)
 {
-    const auto ultima = text::LastLine(caminho);
-    return ultima ? ultima->split(u';') : QStringList{};
+    // Its last line, of what a window shows of it: a text answer of any size is never read whole.
+    const auto inicio = estado::LeInicioDoRelatorio(caminho);
+    if (!inicio)
+        return {};
+    QByteArray bytes = inicio->texto;
+    const bool utf8 = bytes.startsWith("\xEF\xBB\xBF");
+    if (utf8)
+        bytes.remove(0, 3);
+    while (bytes.endsWith('\x1A'))  // the end-of-file marks an older writer leaves
+        bytes.chop(1);
+    static const QRegularExpression fim(QStringLiteral("\r\n|\r|\n"));
+    QStringList linhas = (utf8 ? QString::fromUtf8(bytes) : text::DecodeCp1252(bytes)).split(fim);
+    if (linhas.size() > 1 && linhas.last().isEmpty())
+        linhas.removeLast();
+    return linhas.last().split(u';');
 }
 
 bool InutilizacaoArquivadaAceita(const QString& caminho, const QString& cnpj, const QString& serie,

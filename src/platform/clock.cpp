@@ -1,10 +1,14 @@
 #include "platform/clock.h"
 
+#include <atomic>
+#include <chrono>
+
 namespace clk {
 
 namespace {
 
 TestClock* g_active = nullptr;
+std::atomic<quint64> g_epocas{0};
 
 QDateTime wholeSeconds(QDateTime t)
 {
@@ -21,11 +25,19 @@ QDateTime Now()
     return wholeSeconds(QDateTime::currentDateTime());
 }
 
+Instante Monotonic()
+{
+    if (g_active)
+        return {g_active->Epoca(), g_active->Now().toMSecsSinceEpoch()};
+    return {0, std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+                   .count()};
+}
+
 QDate Date() { return Now().date(); }
 
 QTime Time() { return Now().time(); }
 
-TestClock::TestClock(const QDateTime& start) : previous_(g_active), now_(wholeSeconds(start))
+TestClock::TestClock(const QDateTime& start) : previous_(g_active), epoca_(++g_epocas), now_(wholeSeconds(start))
 {
     g_active = this;
 }

@@ -14,6 +14,16 @@ QDateTime Now();
 QDate Date();
 QTime Time();
 
+// This copy's own clock for how long something has stood as it was seen: never set back nor
+// forward with the date and time, and no file server's. While a TestClock is active it is that
+// one's time, and each TestClock is a clock of its own (epoca tells them apart: instants of two
+// clocks are never compared).
+struct Instante {
+    quint64 epoca = 0;
+    qint64 ms = 0;
+};
+Instante Monotonic();
+
 // While alive, Now/Date/Time give its time, which moves only when the test moves it.
 // Clocks nest; the innermost one counts.
 class TestClock {
@@ -35,9 +45,11 @@ public:
     bool FastTimers() const { return fast_; }
 
     static TestClock* active();
+    quint64 Epoca() const { return epoca_; }
 
 private:
     TestClock* previous_;
+    quint64 epoca_;
     QDateTime now_;
     bool fast_ = false;
     std::function<void()> onAdvance_;

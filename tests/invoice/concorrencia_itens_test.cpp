@@ -5,6 +5,7 @@
 #include "nfe/estado_nfe.h"
 #include "purchases/entrada_nota.h"
 #include "saida_fixture.h"
+#include "support/processo_filho.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -91,7 +92,7 @@ protected:
     std::unique_ptr<QProcess> Filho(const QString& nfnr, int quantos)
     {
         auto p = std::make_unique<QProcess>();
-        auto env = QProcessEnvironment::systemEnvironment();
+        auto env = AmbienteDoFilho();
         env.insert(kPasta, inst.dados());
         env.insert(kNota, nfnr);
         env.insert(kQuantos, QString::number(quantos));
@@ -220,7 +221,7 @@ TEST(ItensConcorrentesFilho, DISABLED_TomaNumerosSemParar)
 TEST_F(ItensConcorrentes, SavesNeverGiveUpWhileAnotherWorkstationWritesBackToBack)
 {
     auto p = std::make_unique<QProcess>();
-    auto env = QProcessEnvironment::systemEnvironment();
+    auto env = AmbienteDoFilho();
     const QString para = inst.dados() + "para.txt";
     env.insert(kPasta, inst.dados());
     env.insert(kPara, para);

@@ -7,6 +7,7 @@
 #include "shell/janelas.h"
 #include "support/qt_env.h"
 #include "support/texto.h"
+#include "support/processo_filho.h"
 
 #include <QCoreApplication>
 #include <QDateEdit>
@@ -811,7 +812,7 @@ class EstacaoProcesso {
 public:
     EstacaoProcesso(const QString& modo, const QString& arquivo, int ms)
     {
-        auto env = QProcessEnvironment::systemEnvironment();
+        auto env = AmbienteDoFilho();
         env.insert("NX_ESTACAO_ARQUIVO", arquivo);
         env.insert("NX_ESTACAO_MODO", modo);
         env.insert("NX_ESTACAO_MS", QString::number(ms));

@@ -3,6 +3,7 @@
 #include "platform/db_internal.h"
 #include "saida_fixture.h"
 #include "shell/estacao.h"
+#include "support/processo_filho.h"
 
 #include <QCoreApplication>
 #include <QProcess>
@@ -195,7 +196,7 @@ TEST(NumeracaoConcorrente, DoisProcessosNaoRepetemNumero)
     std::vector<std::unique_ptr<QProcess>> filhos;
     for (int i = 0; i < 2; ++i) {
         auto p = std::make_unique<QProcess>();
-        auto env = QProcessEnvironment::systemEnvironment();
+        auto env = AmbienteDoFilho();
         env.insert(kFilho, caminho);
         env.insert("QT_QPA_PLATFORM", "offscreen");
         p->setProcessEnvironment(env);

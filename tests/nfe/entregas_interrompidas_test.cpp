@@ -362,7 +362,8 @@ TEST(EntregasInterrompidas, AfterALostRequestEveryLaterRefusalIsShownAndNoneIsGu
 // One rule of wholeness for a report the monitor writes in two passes: a wait looking at it turn
 // after turn never takes the first pass, whatever the pause between the passes up to the monitor's
 // (a second) and the margin, and takes the whole once it stood unchanged longer than the rule's
-// time; a hand-over, which looks once, leaves a report written just now.
+// time; a hand-over, which looks once, leaves a report written just now, and judges one the wait saw
+// stand as the wait does.
 TEST(EntregasInterrompidas, AReportWrittenInTwoPassesIsReadOnlyWhole)
 {
     struct Caso {
@@ -396,7 +397,9 @@ TEST(EntregasInterrompidas, AReportWrittenInTwoPassesIsReadOnlyWhole)
                 a.relogio.Advance(1);
             EXPECT_GT(voltas, n);
             EXPECT_EQ(text::ReadAllBytes(fs::Resolve(r)).value_or(QByteArray()), inteiro);
-            EXPECT_FALSE(nfe::estado::RespostaAssentada(r));  // a hand-over leaves it to its wait
+            // What the wait saw counts for every reader of this copy: a hand-over now judges it as the
+            // wait did (one first seen at a hand-over, written just now, is left to its wait).
+            EXPECT_TRUE(nfe::estado::RespostaAssentada(r));
         }
 }
 

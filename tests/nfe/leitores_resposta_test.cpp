@@ -10,6 +10,7 @@
 
 #include "nfe/acoes_nfe.h"
 #include "nfe/cancelamento.h"
+#include "nfe/cartacorrecao.h"
 #include "nfe/entregas_nfe.h"
 #include "nfe/estado_inutilizacao.h"
 #include "nfe/estado_nfe.h"
@@ -17,6 +18,7 @@
 #include "nfe/inutilizacao.h"
 #include "nfe/monitor_pastas.h"
 #include "support/resposta_assentada.h"
+#include "support/prazo.h"
 #include "support/resposta_inapagavel.h"
 #include "invoice/controle_dados.h"
 #include "standin_uninfe_cte_eventos.h"
@@ -29,6 +31,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -273,6 +276,57 @@ const Tipo kCancelamento{
     [](Cena&) { return nfe::cancelamento::ArquivoErroResposta(kChave); }, [](Cena& c) { Cancela(Nfe(c)); },
     [](Cena& c) { return Ok(Nfe(c)) == "C"; }, AbertaNfe(Pedido::Cancelamento),
     [](Cena& c) { return Mostradas(Nfe(c), Pedido::Cancelamento); }, "cancelamento: leitura do estado"};
+
+// The correction letter 1 of NF-e 1/123 handed over as its window hands it over, taken by the monitor
+// at once.
+void EntregaCarta(eventos::Ambiente& a)
+{
+    const auto b = a.inst.banco();
+    ASSERT_TRUE(nfe::cce::PoeDeLadoNaEntrega(b, "1", "123", kChave, 1).apagadas);
+    ASSERT_EQ(nfe::EntregaSePermitida(b, "1", "123", nfe::AcaoNota::CartaCorrecao,
+                                      [&] {
+                                          const nfe::estado::NaEntrega na =
+                                              nfe::estado::PastasNaEntrega(nfe::cce::ArquivoPedido(kChave, 1), {});
+                                          nfe::estado::RegistraPedidoEntregue(*b, Pedido::CartaCorrecao, "1", "123",
+                                                                              kChave, 1, 0, nullptr, na);
+                                      }),
+              "");
+}
+
+// The authority registers letter 1 of NF-e 1/123 (135): its answer in the return folder, and the
+// event the monitor files with the text registered.
+void RegistraCarta(eventos::Ambiente& a)
+{
+    const QByteArray ch = kChave.toLatin1();
+    const QByteArray ret = "<retEvento versao=\"1.00\"><infEvento><tpAmb>2</tpAmb><cStat>135</cStat><xMotivo>Evento "
+                           "registrado e vinculado a NF-e</xMotivo><chNFe>" + ch + "</chNFe><tpEvento>110110</tpEvento>"
+                           "<nSeqEvento>1</nSeqEvento><nProt>135240000000002</nProt></infEvento></retEvento>";
+    const QString arquivo = nfe::cce::ArquivoEvento("052024", kChave, 1);
+    ASSERT_TRUE(fs::CreateFolder(QFileInfo(arquivo).path(), true));
+    ASSERT_TRUE(text::WriteFileAtomic(
+        arquivo, "<?xml version=\"1.0\" encoding=\"UTF-8\"?><procEventoNFe versao=\"1.00\"><evento versao=\"1.00\">"
+                 "<infEvento><tpAmb>2</tpAmb><chNFe>" + ch + "</chNFe><dhEvento>2024-05-06T10:00:00-03:00</dhEvento>"
+                 "<tpEvento>110110</tpEvento><nSeqEvento>1</nSeqEvento><detEvento versao=\"1.00\"><descEvento>Carta de "
+                 "Correcao</descEvento><xCorrecao>TEXTO REGISTRADO PELA SEFAZ</xCorrecao></detEvento></infEvento>"
+                 "</evento>" + ret + "</procEventoNFe>"));
+    const QString resposta = Var.PastaRetorno + nfe::cce::NomeResposta(kChave, 1);
+    ASSERT_TRUE(a.monitor->Grava(resposta, "<?xml version=\"1.0\" encoding=\"UTF-8\"?><retEnvEvento versao=\"1.00\">"
+                                           "<cStat>128</cStat>" + ret + "</retEnvEvento>"));
+    ASSERT_TRUE(assentada::Assenta(resposta));
+}
+
+const Tipo kCartaNfe{
+    "carta de correcao", NovaCenaNfe,
+    [](Cena& c) {
+        Nfe(c).gravaNota();
+        nfe::cce::CriaTabelaCartaCorr(*Nfe(c).inst.banco());  // as the letter's window opens
+    },
+    [](Cena& c) { EntregaCarta(Nfe(c)); },
+    [](Cena& c) { EncerraPelaConsulta(Nfe(c)); }, [](Cena&) { return Var.PastaRetorno + nfe::cce::NomeErro(kChave, 1); },
+    [](Cena& c) { RegistraCarta(Nfe(c)); },
+    [](Cena& c) { return nfe::cce::ProximaSequencia(*Nfe(c).inst.banco(), "1", "123") == 2; },
+    AbertaNfe(Pedido::CartaCorrecao), [](Cena& c) { return Mostradas(Nfe(c), Pedido::CartaCorrecao); },
+    "carta de correcao: espera"};
 
 // ---- The transport documents' events ----------------------------------------------------------------
 
@@ -543,6 +597,18 @@ std::vector<Leitor> Leitores()
          nfe::cancelamento::DescartaRespostasAnteriores(*Nfe(c).inst.banco(), "1", "123", kChave,
                                                         [&](const QString& r) { return parada(r); });
      }},
+    {"carta de correcao: entrega", &kCartaNfe,
+     [](Cena& c, nfe::estado::RespostaParada&) {
+         // The window's reading before the lock, then the hand-over's put-aside (a request out reads nothing).
+         const auto b = Nfe(c).inst.banco();
+         nfe::cce::LeRespostasNaEntrega(*b, "1", "123", kChave, 1, true);
+         nfe::cce::PoeDeLadoNaEntrega(b, "1", "123", kChave, 1);
+     }},
+    {"carta de correcao: espera", &kCartaNfe,
+     [](Cena& c, nfe::estado::RespostaParada& parada) {
+         nfe::cce::DescartaRespostaAnterior(*Nfe(c).inst.banco(), "1", "123", kChave, 1,
+                                            [&](const QString& r) { return parada(r); });
+     }},
     };
     LeitoresTransporte(v, "cancelamento do CT-e", &kCancelamentoCte, &kEvCancCte);
     LeitoresTransporte(v, "carta do CT-e", &kCartaCte, &kEvCartaCte);
@@ -636,55 +702,76 @@ TEST(LeitoresDeResposta, AVoidingAskedAgainAsTheFirstReportIsWrittenEndsVoided)
 // Every reader of an answer, on a report a lost request could own written in two passes: at the
 // first pass it reads nothing, ends nothing and removes nothing; once whole the report is given to
 // neither request, its whole text shown once, labelled, and the request stays out; the
-// authority's outcome that lands then is recorded.
+// authority's outcome that lands then is recorded. So with the return folder on a file server
+// whose clock leads this machine's by seconds, or lags it, stamping the report with its own: no
+// reader takes the first pass for the whole at once (the lagging clock's report looks old by this
+// machine's), and no reader takes the whole for another request's than the others do (the leading
+// clock's looks new for seconds after a wait saw it stand).
 TEST(LeitoresDeResposta, EveryReaderTakesATwoPassReportOnlyWholeAndGivesItToNeither)
 {
-    for (const Leitor& l : kLeitores) {
-        SCOPED_TRACE(l.nome);
-        const Tipo& t = *l.tipo;
-        const std::unique_ptr<Cena> cena = t.ComAnteriorDevido();
-        Cena& c = *cena;
-        const auto segundo = t.aberta(c);
-        ASSERT_TRUE(segundo);
-        ASSERT_EQ(segundo->anteriores, 1);
+    const struct {
+        const char* nome;
+        std::optional<int> servidor;  // the file server's clock against this machine's, in seconds
+    } relogios[] = {{"relogios de acordo", std::nullopt},
+                    {"servidor 5 s adiantado", 5},
+                    {"servidor 5 s atrasado", -5},
+                    {"servidor 1 h atrasado", -3600}};
+    for (const auto& relogio : relogios)
+        for (const Leitor& l : kLeitores) {
+            SCOPED_TRACE(l.nome);
+            SCOPED_TRACE(relogio.nome);
+            std::optional<assentada::ServidorComRelogio> servidor;
+            if (relogio.servidor)
+                servidor.emplace(*relogio.servidor);
+            const Tipo& t = *l.tipo;
+            const std::unique_ptr<Cena> cena = t.ComAnteriorDevido();
+            Cena& c = *cena;
+            const auto segundo = t.aberta(c);
+            ASSERT_TRUE(segundo);
+            ASSERT_EQ(segundo->anteriores, 1);
 
-        const QString r = t.relatorio(c);
-        const QByteArray inteiro = "Rejeicao: Falha na conexao com a SEFAZ (PEDIDO UM)\r\n";
-        c.monitor().GravaAosPoucos(r, inteiro, 10);
-        nfe::estado::RespostaParada parada;
-        for (int volta = 0; volta < 2; ++volta, c.relogio().Advance(1))
-            l.le(c, parada);
-        EXPECT_TRUE(fs::FileExists(r));
-        EXPECT_TRUE(t.mostradas(c).isEmpty());
-        auto aberta = t.aberta(c);
-        ASSERT_TRUE(aberta);
-        EXPECT_EQ(aberta->id, segundo->id);
-        EXPECT_EQ(aberta->anteriores, 1);
+            const QString r = t.relatorio(c);
+            const QByteArray inteiro = "Rejeicao: Falha na conexao com a SEFAZ (PEDIDO UM)\r\n";
+            c.monitor().GravaAosPoucos(r, inteiro, 10);
+            if (servidor) {
+                ASSERT_TRUE(servidor->Carimbada(r));
+            }
+            nfe::estado::RespostaParada parada;
+            for (int volta = 0; volta < 2; ++volta, c.relogio().Advance(1))
+                l.le(c, parada);
+            EXPECT_TRUE(fs::FileExists(r));
+            EXPECT_TRUE(t.mostradas(c).isEmpty());
+            auto aberta = t.aberta(c);
+            ASSERT_TRUE(aberta);
+            EXPECT_EQ(aberta->id, segundo->id);
+            EXPECT_EQ(aberta->anteriores, 1);
 
-        c.monitor().Processa();
-        ASSERT_TRUE(assentada::Assenta(r));
-        for (int volta = 0; volta < 6 && fs::FileExists(r); ++volta, c.relogio().Advance(1))
-            l.le(c, parada);
-        // What this reader leaves, the wait (or the click's state reading) shows.
-        if (fs::FileExists(r))
-            LeitorChamado(t.espera).le(c, parada);
-        EXPECT_FALSE(fs::FileExists(r));
-        const QStringList vistas = t.mostradas(c);
-        ASSERT_EQ(vistas.size(), 1);
-        EXPECT_TRUE(vistas[0].contains("Falha na conexao com a SEFAZ (PEDIDO UM)"));
-        EXPECT_TRUE(vistas[0].contains(QStringLiteral("deste pedido ou de um anterior")));
-        // Given to neither: the request stays out, still owing the earlier one its answer.
-        aberta = t.aberta(c);
-        ASSERT_TRUE(aberta);
-        EXPECT_EQ(aberta->id, segundo->id);
-        EXPECT_EQ(aberta->anteriores, 1);
+            c.monitor().Processa();
+            // Whole: settled by the clock of the file system it lies on, or, on a server, just
+            // written (as seen by this copy from now on).
+            ASSERT_TRUE(servidor ? servidor->Carimbada(r) : assentada::Assenta(r));
+            for (int volta = 0; volta < 6 && fs::FileExists(r); ++volta, c.relogio().Advance(1))
+                l.le(c, parada);
+            // What this reader leaves, the wait (or the click's state reading) shows, turn after turn.
+            for (int volta = 0; volta < 6 && fs::FileExists(r); ++volta, c.relogio().Advance(1))
+                LeitorChamado(t.espera).le(c, parada);
+            EXPECT_FALSE(fs::FileExists(r));
+            const QStringList vistas = t.mostradas(c);
+            ASSERT_EQ(vistas.size(), 1);
+            EXPECT_TRUE(vistas[0].contains("Falha na conexao com a SEFAZ (PEDIDO UM)"));
+            EXPECT_TRUE(vistas[0].contains(QStringLiteral("deste pedido ou de um anterior")));
+            // Given to neither: the request stays out, still owing the earlier one its answer.
+            aberta = t.aberta(c);
+            ASSERT_TRUE(aberta);
+            EXPECT_EQ(aberta->id, segundo->id);
+            EXPECT_EQ(aberta->anteriores, 1);
 
-        t.registra(c);
-        for (int volta = 0; volta < 6 && !t.gravado(c); ++volta, c.relogio().Advance(1))
-            l.le(c, parada);
-        EXPECT_TRUE(t.gravado(c));
-        EXPECT_FALSE(t.aberta(c));
-    }
+            t.registra(c);
+            for (int volta = 0; volta < 6 && !t.gravado(c); ++volta, c.relogio().Advance(1))
+                l.le(c, parada);
+            EXPECT_TRUE(t.gravado(c));
+            EXPECT_FALSE(t.aberta(c));
+        }
 }
 
 }  // namespace leitores
@@ -1045,7 +1132,8 @@ TEST(LeitoresDeResposta, AnAnswerThatCannotBeDeletedIsChargedOnce)
     const inapagavel::Inapagavel preso(r);
     for (int vez = 0; vez < 3; ++vez) {
         SCOPED_TRACE(vez);
-        nfe::estado::SituacaoAtual(b, "1", "123");
+        // A reading that takes the same report again and again fails here, not at the runner's limit.
+        ComPrazo(std::chrono::seconds(30), "leitura do estado", [&] { nfe::estado::SituacaoAtual(b, "1", "123"); });
         EXPECT_EQ(nfe::estado::EntregaAberta(*b, Pedido::Cancelamento, "1", "123")->anteriores, 1);
         EXPECT_EQ(eventos::le(r), recusa);
     }
@@ -1197,3 +1285,249 @@ TEST(LeitoresDeResposta, ARefusalReadWhileTheResendLiesInTheSendFolderIsTheEarli
 
 }  // namespace leitores
 
+
+namespace leitores {
+
+namespace {
+
+// The NF-e cancellation's wait, turn after turn as its window's, until it takes an answer as this
+// request's: what an earlier request left is put aside first; the answer taken is read, and a
+// refusal ends the request. Returns the status of the answer taken ("" when none came).
+QString EsperaCancelamento(eventos::Ambiente& a, nfe::estado::RespostaParada& parada)
+{
+    const auto b = a.inst.banco();
+    const QString resposta = nfe::cancelamento::ArquivoResposta(kChave);
+    for (int volta = 0; volta < 10; ++volta, a.relogio.Advance(1)) {
+        if (!(nfe::cancelamento::RespostaCompleta(resposta) && parada(resposta)))
+            continue;
+        const auto anteriores = nfe::cancelamento::DescartaRespostasAnteriores(
+            *b, "1", "123", kChave, [&](const QString& c) { return parada(c); });
+        if (anteriores.anterior || !fs::FileExists(resposta))
+            continue;
+        const auto r = nfe::cancelamento::LeResposta(resposta);
+        if (!r)
+            return {};
+        if (nfe::estado::DesfechoDoStatus(Pedido::Cancelamento, r->status) == nfe::estado::Desfecho::Encerra)
+            nfe::estado::EncerraEntregas(*b, Pedido::Cancelamento, "1", "123", QStringLiteral("rejeição ") + r->status);
+        return r->status;
+    }
+    return {};
+}
+
+QByteArray Recusa(const QByteArray& status, const QByteArray& pedido)
+{
+    return "2;STANDIN-1.0;" + status + ";Rejeicao: Prazo de cancelamento superior ao previsto (" + pedido + ");" +
+           kChave.toLatin1() + ";110111;1;;2024-05-06T10:00:30-03:00\r\n";
+}
+
+}  // namespace
+
+// The NF-e's cancellation refused, the return folder on a file server whose clock leads this
+// machine's by 5 s (or lags it): the wait shows the refusal once it stood and ends the request on
+// it; the clerk asks again 3.5 s later. The hand-over puts the refusal read aside, as one that
+// stood (this copy saw it stand): the new request's wait is not shown the first refusal, and takes
+// its own answer as its own.
+TEST(LeitoresDeResposta, ACancellationAskedAgainAfterARefusalIsNotShownTheFirstRefusal)
+{
+    for (const int servidor : {5, -5, 0}) {
+        SCOPED_TRACE(servidor);
+        eventos::Ambiente a;
+        a.monitor->Para();
+        const auto b = a.inst.banco();
+        const assentada::ServidorComRelogio relogio(servidor);
+        Passo(kCancelamento.prepara, a);
+        EntregaCancelamento(a);
+        const QString resposta = nfe::cancelamento::ArquivoResposta(kChave);
+        ASSERT_TRUE(a.monitor->Grava(resposta, Recusa("501", "PEDIDO UM")));
+        ASSERT_TRUE(relogio.Carimbada(resposta));
+        nfe::estado::RespostaParada parada;
+        EXPECT_EQ(EsperaCancelamento(a, parada), "501");
+        EXPECT_FALSE(nfe::estado::EntregaAberta(*b, Pedido::Cancelamento, "1", "123"));
+
+        a.relogio.Advance(3);  // and half a second
+        EntregaCancelamento(a);
+        EXPECT_FALSE(fs::FileExists(resposta));
+        const auto segundo = nfe::estado::EntregaAberta(*b, Pedido::Cancelamento, "1", "123");
+        ASSERT_TRUE(segundo);
+        EXPECT_EQ(segundo->anteriores, 0);
+
+        ASSERT_TRUE(a.monitor->Grava(resposta, Recusa("502", "PEDIDO DOIS")));
+        ASSERT_TRUE(relogio.Carimbada(resposta));
+        nfe::estado::RespostaParada outra;
+        EXPECT_EQ(EsperaCancelamento(a, outra), "502");
+        EXPECT_EQ(Desfecho(*b, segundo->id), QStringLiteral("rejeição 502"));
+    }
+}
+
+// CT-e 1/15's cancellation lost by the monitor (the status query ends its wait) and asked again;
+// the lost request's report lands whole on a file server whose clock leads this machine's by 5 s.
+// The wait and the owner judge it whole alike: it is given to neither request, shown labelled, and
+// the new request stays out until the authority's answer, recorded.
+TEST(LeitoresDeResposta, ALostCancellationsReportStampedAheadIsNotTakenByTheNextRequest)
+{
+    const assentada::ServidorComRelogio relogio(5);
+    const Tipo& t = kCancelamentoCte;
+    const std::unique_ptr<Cena> cena = t.ComAnteriorDevido();
+    Cena& c = *cena;
+    const auto segundo = t.aberta(c);
+    ASSERT_TRUE(segundo);
+    ASSERT_EQ(segundo->anteriores, 1);
+    const QString r = t.relatorio(c);
+    ASSERT_TRUE(c.monitor().Grava(r, "Rejeicao: Falha na conexao com a SEFAZ (PEDIDO UM)\r\n"));
+    ASSERT_TRUE(relogio.Carimbada(r));
+    nfe::estado::RespostaParada parada;
+    const Leitor& espera = LeitorChamado(t.espera);
+    for (int volta = 0; volta < 8 && fs::FileExists(r); ++volta, c.relogio().Advance(1))
+        espera.le(c, parada);
+    EXPECT_FALSE(fs::FileExists(r));
+    const QStringList vistas = t.mostradas(c);
+    ASSERT_EQ(vistas.size(), 1);
+    EXPECT_TRUE(vistas[0].contains("(PEDIDO UM)"));
+    const auto aberta = t.aberta(c);
+    ASSERT_TRUE(aberta);
+    EXPECT_EQ(aberta->id, segundo->id);
+    t.registra(c);
+    for (int volta = 0; volta < 6 && !t.gravado(c); ++volta, c.relogio().Advance(1))
+        espera.le(c, parada);
+    EXPECT_TRUE(t.gravado(c));
+}
+
+}  // namespace leitores
+
+namespace leitores {
+
+// A manifest event's wait reads the authority's refusal; while the window records it, the monitor
+// answers the clerk's next request of the event under the same name (135, its answer the same
+// size, written later). The window's removal of what it read leaves the registration, unread, for
+// its reader; the answer still as read goes.
+TEST(LeitoresDeResposta, ATransportEventsWaitRemovesItsAnswerOnlyAsItReadIt)
+{
+    CenaTransporte c;
+    const Evento& ev = kEvEncMdfe;
+    const QString resposta = ev.Resposta(c), erro = ev.Erro(c);
+    auto espera = [&] {
+        return mdfe::AguardaArquivos(resposta, erro, QString(), [] { return false; }, [](int) {}, true);
+    };
+    const QByteArray recusa = RespostaEvento(false, c.chaveMdf, ev.tipo, 0, "631");
+    const QByteArray registro = RespostaEvento(false, c.chaveMdf, ev.tipo, 0, "135");
+    ASSERT_EQ(recusa.size(), registro.size());
+    GravaResposta(c, resposta, recusa);
+    const mdfe::EsperaEvento lida = espera();
+    ASSERT_EQ(lida.desfecho, mdfe::Desfecho::Resposta);
+    ASSERT_TRUE(lida.lido);
+    EXPECT_EQ(lida.resposta.codigo, "631");
+    ASSERT_TRUE(c.monitor().Grava(resposta, registro));
+    ASSERT_TRUE(assentada::Assenta(resposta, 30));
+    mdfe::RetiraLido(lida);
+    ASSERT_TRUE(fs::FileExists(resposta));
+    EXPECT_EQ(eventos::le(resposta), registro);
+
+    const mdfe::EsperaEvento propria = espera();
+    ASSERT_EQ(propria.desfecho, mdfe::Desfecho::Resposta);
+    EXPECT_EQ(propria.resposta.codigo, "135");
+    mdfe::RetiraLido(propria);
+    EXPECT_FALSE(fs::FileExists(resposta));
+}
+
+// The identity an answer is removed by: a report written again under its name since it was seen,
+// as long as the one seen (the next report of the document, naming another batch) and later, is
+// not the one seen, and stays.
+TEST(LeitoresDeResposta, AnAnswerOfTheSameSizeWrittenSinceIsNotTheOneSeen)
+{
+    eventos::Ambiente a;
+    a.monitor->Para();
+    const QString erro = a.pastas.retorno + kChave + "-nfe.err";
+    const QByteArray primeiro = "Lote: 000000000000001 - Rejeicao: Falha no Schema XML da NF-e\r\n";
+    const QByteArray segundo = "Lote: 000000000000002 - Rejeicao: Falha no Schema XML da NF-e\r\n";
+    ASSERT_TRUE(a.monitor->Grava(erro, primeiro));
+    ASSERT_TRUE(assentada::Assenta(erro, 60));
+    const auto visto = nfe::estado::VistaDaResposta(erro);
+    ASSERT_TRUE(visto);
+    EXPECT_TRUE(nfe::estado::AindaComoVista(*visto));
+    ASSERT_TRUE(a.monitor->Grava(erro, segundo));
+    ASSERT_TRUE(assentada::Assenta(erro, 30));
+    EXPECT_FALSE(nfe::estado::AindaComoVista(*visto));
+    EXPECT_FALSE(nfe::estado::ApagaComoVista(*visto));
+    EXPECT_EQ(eventos::le(erro), segundo);
+}
+
+}  // namespace leitores
+
+namespace leitores {
+
+namespace {
+
+// NF-e 1/123 handed over (its batch 1 read), lost twice (the status query ends each wait) and sent a
+// third time: two answers owed. The first request's report, naming its batch, lies under the key.
+struct TresEnvios {
+    eventos::Ambiente a;
+    db::DatabasePtr b;
+    QString erro;
+    QByteArray relatorio = "Lote: 000000000000001 - Rejeicao: Falha no Schema XML da NF-e\r\n";
+    TresEnvios()
+    {
+        a.monitor->Para();
+        b = a.inst.banco();
+        a.gravaNota("123", kChave, "N", "N");
+        nfe::estado::GuardaLoteEntrega(*b, kChave, "000000000000001");
+        for (int i = 0; i < 2; ++i) {
+            nfe::estado::EncerraEntregasDaChave(*b, kChave, QStringLiteral("SEFAZ: não consta"));
+            QString recusa;
+            EXPECT_TRUE(nfe::estado::RegistraEntrega(b, "1", "123", 1, kChave, &recusa)) << recusa.toStdString();
+        }
+        EXPECT_EQ(aberta().anteriores, 2);
+        erro = a.pastas.retorno + kChave + "-nfe.err";
+        EXPECT_TRUE(a.monitor->Grava(erro, relatorio));
+        EXPECT_TRUE(assentada::Assenta(erro));
+    }
+    nfe::estado::Entrega aberta() { return *nfe::estado::EntregaAbertaDaChave(*b, kChave); }
+    // The emission window's reading of the report: seen, then whose it is.
+    std::pair<nfe::estado::RespostaVista, nfe::estado::DonoDoRelatorio> le()
+    {
+        const auto visto = nfe::estado::VistaDaResposta(erro);
+        EXPECT_TRUE(visto);
+        const auto d = nfe::estado::RelatorioDaEmissao(*b, aberta(), relatorio, nfe::ArquivoPedidoNfe(kChave));
+        EXPECT_EQ(d.dono, nfe::estado::DonoRelatorio::Anterior);
+        return {visto.value_or(nfe::estado::RespostaVista{}), d};
+    }
+};
+
+}  // namespace
+
+// The emission window read the earlier request's report; before it charges it the monitor writes
+// the resent request's own refusal under the key. What was read is charged; the new report, never
+// read, stays for the wait.
+TEST(LeitoresDeResposta, TheEmissionWindowRemovesTheReportAsItReadItNotAsItLiesAtTheRemoval)
+{
+    TresEnvios t;
+    const auto [visto, dono] = t.le();
+    const QByteArray proprio = "Rejeicao: Duplicidade de NF-e (PEDIDO TRES), escrita depois da leitura\r\n";
+    ASSERT_TRUE(t.a.monitor->Grava(t.erro, proprio));
+    ASSERT_TRUE(assentada::Assenta(t.erro, 30));
+    EXPECT_TRUE(nfe::estado::PoeDeLadoRelatorioAnterior(t.b, t.aberta(), dono, visto));
+    ASSERT_TRUE(fs::FileExists(t.erro));
+    EXPECT_EQ(eventos::le(t.erro), proprio);
+    EXPECT_EQ(t.aberta().anteriores, 1);
+}
+
+// The emission window read the earlier request's report, and another reader of the key took it and
+// charged it first (removed by the resent request's hand-over, which charges what it reads). The
+// window finds it gone before its charge: it charges nothing again, and the request still owes the
+// other earlier request its answer.
+TEST(LeitoresDeResposta, AReportAnotherReaderTookIsNotChargedAgain)
+{
+    TresEnvios t;
+    const auto [visto, dono] = t.le();
+    ASSERT_EQ(nfe::estado::RetiraRespostaLida(*t.b, t.erro,
+                                              [&](db::Database& b) { return nfe::estado::DescontaRespostaAnterior(b, t.aberta()); }),
+              nfe::estado::Retirada::Retirada);
+    EXPECT_EQ(t.aberta().anteriores, 1);
+    // A hand-over in between forgets the marks of the answers gone.
+    nfe::estado::PoeDeLadoNaEntrega(
+        t.b, {t.erro}, [](const QString&) { return nfe::estado::Lida::PostaDeLado; },
+        [](db::Database&) { return false; }, [](db::Database&, bool) { return false; });
+    EXPECT_TRUE(nfe::estado::PoeDeLadoRelatorioAnterior(t.b, t.aberta(), dono, visto));
+    EXPECT_EQ(t.aberta().anteriores, 1);
+}
+
+}  // namespace leitores

@@ -4,10 +4,16 @@
 // wait fills its list from.
 #include "eventos_apoio.h"
 
+#include "nfe/cartacorrecao.h"
+#include "nfe/consulta_situacao.h"
 #include "nfe/entregas_nfe.h"
+#include "nfe/frmnfe_erro.h"
+#include "nfe/inutilizacao.h"
 
+#include <QFile>
 #include <QListWidget>
 #include <algorithm>
+#include <functional>
 
 namespace incertas_mostradas {
 
@@ -130,6 +136,63 @@ TEST(RespostasIncertasMostradas, AReportWithinTheBoundsIsShownWhole)
             EXPECT_EQ(corpo, escritas);
         }
     }
+}
+
+// A report of a gigabyte (its first lines written, the rest a hole the file system never stores,
+// as another program appending to it would leave it): every reader that shows a report reads its
+// start and its size only, and each gives the bounded start, the cut said with the whole's size.
+TEST(RespostasIncertasMostradas, AReportOfAGigabyteIsReadOnlyForWhatIsShown)
+{
+    eventos::Ambiente a;
+    a.monitor->Para();
+    const QString caminho = a.pastas.retorno + kChave + "-ret-env-canc.err";
+    QByteArray inicio;
+    for (int i = 1; i <= 100; ++i)
+        inicio += "Rejeicao " + QByteArray::number(i) + ";<cStat>1</cStat><cStat>" + QByteArray::number(i) + "\r\n";
+    const qint64 gigabyte = qint64(1) << 30;
+    {
+        QFile f(fs::Resolve(caminho));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_EQ(f.write(inicio), inicio.size());
+        ASSERT_TRUE(f.resize(gigabyte));
+    }
+    const auto lido = nfe::estado::LeInicioDoRelatorio(caminho);
+    ASSERT_TRUE(lido);
+    EXPECT_EQ(lido->texto.size(), nfe::estado::kBytesMostrados);
+    EXPECT_EQ(lido->tamanho, gigabyte);
+    EXPECT_TRUE(lido->texto.startsWith(inicio));
+
+    const QString total = QString::number(gigabyte) + " bytes ao todo";
+    const struct {
+        const char* nome;
+        std::function<QStringList()> le;
+        QString primeira;
+    } leitores[] = {
+        {"lista de uma espera", [&] { return nfe::estado::LinhasDoRelatorio(caminho); },
+         "Rejeicao 1;<cStat>1</cStat><cStat>1"},
+        {"erro da carta de correcao", [&] { return nfe::cce::LinhasErro(caminho); }, "Rejeicao 1;<cStat>1</cStat><cStat>1"},
+        {"erro da consulta da situacao", [&] { return nfe::consulta::LinhasErro(caminho); }, "Rejeicao 1"},
+        {"visor de LOGs", [&] {
+             VisorArquivo v;
+             v.Navigate(caminho);
+             return v.toPlainText().split(u'\n');
+         },
+         "Rejeicao 1;<cStat>1</cStat><cStat>1"},
+    };
+    for (const auto& l : leitores) {
+        SCOPED_TRACE(l.nome);
+        const QStringList linhas = l.le();
+        ASSERT_FALSE(linhas.isEmpty());
+        EXPECT_EQ(linhas.front(), l.primeira);
+        EXPECT_TRUE(linhas.back().contains(total)) << linhas.back().left(300).toStdString();
+        EXPECT_LE(linhas.join(u'\n').size(), nfe::estado::kBytesMostrados + 200);
+    }
+    // The voiding's answer, shown as the fields of its last line: the last line of its start.
+    EXPECT_LE(nfe::inut::LinhasResposta(caminho).join(u';').size(), nfe::estado::kBytesMostrados);
+    // The letter's answer, shown as its status pieces: those of its start only.
+    const QStringList pecas = nfe::cce::LinhasResposta(caminho);
+    EXPECT_EQ(pecas.value(0), "1");
+    EXPECT_LE(pecas.size(), 100);
 }
 
 }  // namespace incertas_mostradas

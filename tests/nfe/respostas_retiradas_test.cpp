@@ -200,6 +200,37 @@ TEST(RetiraRespostasLidas, UmRelatorioEscritoDepoisDaLeituraFica)
     EXPECT_EQ(Conteudo(erro), proprio);
 }
 
+// NF-e 1/123 handed over and lost by the monitor (the status query finds the key not held), then
+// sent again while the lost request's report lies under the key, in a return folder whose files
+// the clerk's user cannot delete. The hand-over reads it and charges it to the lost request; the
+// request written, the report cannot be removed: its charge is given back, so that the resent
+// invoice's wait reads it as the earlier request's (or either's), never as its own.
+TEST(RetiraRespostasLidas, UmRelatorioQueNaoSaiDevolveACobranca)
+{
+    eventos::Ambiente a;
+    a.monitor->Para();
+    const auto b = a.inst.banco();
+    a.gravaNota("123", eventos::kChave, "N", "N");
+    nfe::estado::EncerraEntregasDaChave(*b, eventos::kChave, QStringLiteral("SEFAZ: não consta"));
+    const QString erro = nfe::ArquivoErroNfe(eventos::kChave);
+    const QByteArray relatorio = "Rejeicao: Falha no Schema XML da NF-e (PEDIDO UM)\r\n";
+    Relatorio(*a.monitor, erro, relatorio);
+    const inapagavel::Inapagavel preso(erro);
+    QString recusa;
+    const auto m = nfe::estado::RegistraEntrega(b, "1", "123", 1, eventos::kChave, &recusa);
+    ASSERT_TRUE(m) << recusa.toStdString();
+    ASSERT_EQ(m->lidas.size(), 1);
+    EXPECT_EQ(m->cobradas, 1);
+    EXPECT_EQ(nfe::estado::RetiraRespostasLidas(b, *m), QStringList{m->lidas[0].caminho});
+    EXPECT_EQ(Conteudo(erro), relatorio);
+    const auto e = nfe::estado::EntregaAbertaDaChave(*b, eventos::kChave);
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->anteriores, 1);
+    // The wait's reading of it: not this request's.
+    EXPECT_NE(nfe::estado::RelatorioDaEmissao(*b, *e, relatorio, nfe::ArquivoPedidoNfe(eventos::kChave)).dono,
+              nfe::estado::DonoRelatorio::Este);
+}
+
 // A request signed in contingency is answered in the monitor's validated folder: the transmission
 // that follows it owes nothing before its own answer in the return folder, where a request sent
 // normally would owe the one before it.

@@ -754,13 +754,17 @@ QString TextoGravado(const db::DatabasePtr& banco, int nSeq)
     return banco->Scalar("select texto from CartaCorr where serie = '1' and nf = '123' and nrev = ?", {nSeq}).toString();
 }
 
-// The monitor's answer to letter 1 of NF-e 1/123, as it writes it under the sequence's name.
-QByteArray RespostaCarta1(const char* cStat)
+// The monitor's answer to letter nSeq of NF-e 1/123, as it writes it under the sequence's name.
+QByteArray RespostaCarta(int nSeq, const char* cStat)
 {
     return "<?xml version=\"1.0\"?>\r\n<retEnvEvento><cStat>128</cStat><retEvento><infEvento><tpAmb>2</tpAmb>"
            "<cStat>" + QByteArray(cStat) + "</cStat><xMotivo>Retorno</xMotivo><chNFe>" +
-           cancela::kChave.toLatin1() + "</chNFe><tpEvento>110110</tpEvento><nSeqEvento>1</nSeqEvento>"
-           "<nProt>135240000088888</nProt></infEvento></retEvento></retEnvEvento>\r\n";
+           cancela::kChave.toLatin1() + "</chNFe><tpEvento>110110</tpEvento><nSeqEvento>" + QByteArray::number(nSeq) +
+           "</nSeqEvento><nProt>135240000088888</nProt></infEvento></retEvento></retEnvEvento>\r\n";
+}
+QByteArray RespostaCarta1(const char* cStat)
+{
+    return RespostaCarta(1, cStat);
 }
 
 // The same text as the clerk may type it: accents, and a line break.
@@ -861,6 +865,56 @@ TEST(SaidasEspera, ADuplicateLetterRecordsTheTextTheAuthorityHolds)
         EXPECT_EQ(Linhas(TextoGravado(banco, 1)), Linhas(c.primeiro));
         EXPECT_EQ(Fora(banco, "CCE"), 0);
     }
+}
+
+// Letter 1 of NF-e 1/123 recorded with text A (the status query listed it); letter 2 with text B
+// taken and never answered, its wait ended by the status query; letter 2 again with B, and while it
+// waits the answer owed to the first request lands: the authority registered B as letter 2. The
+// clerk is told this text was registered: the text compared is letter 2's own, never letter 1's.
+TEST(SaidasEspera, ASecondLettersRegisteredTextIsComparedWithItsOwn)
+{
+    Cancela b;
+    DialogScript d;
+    auto banco = b.e.inst.banco();
+    b.e.monitor->Inicia();
+    b.respostas->cce.responde = false;
+    b.respostas->cce.registraSemResposta = true;
+    {
+        Carta j(kTextoA);
+        d.expectMsg("Confirma", dlg::vbYes).expectMsg("Tempo esgotado! Deseja Abortar?", dlg::vbYes);
+        j.w.Command1_Click();
+    }
+    nfe::Ganchos().consultarNfe(cancela::kChave, {});
+    ASSERT_EQ(TextoGravado(banco, 1), kTextoA);
+    b.respostas->cce.registraSemResposta = false;
+    {
+        Carta j(kTextoB);
+        ASSERT_EQ(j.w.txtnrev->text(), "2");
+        d.expectMsg("Confirma", dlg::vbYes).expectMsg("Tempo esgotado! Deseja Abortar?", dlg::vbYes);
+        j.w.Command1_Click();
+    }
+    nfe::Ganchos().consultarNfe(cancela::kChave, {});
+    ASSERT_EQ(Fora(banco, "CCE"), 0);
+    RegistradoNaSefaz(*b.e.monitor, cancela::kChave + "_110110_02.xml", Evento(cancela::kChave, "110110", 2, kTextoB));
+    const QString resposta = Var.PastaRetorno + nfe::cce::NomeResposta(cancela::kChave, 2);
+    {
+        Carta j(kTextoB);
+        ASSERT_EQ(j.w.txtnrev->text(), "2");
+        d.expectMsg("Confirma", dlg::vbYes).expectMsg("Tempo esgotado! Deseja Abortar?", dlg::vbNo, [&] {
+            ASSERT_TRUE(fs::CreateFolder(b.e.pastas.autorizados + "052024", true));
+            ASSERT_TRUE(b.e.monitor->Grava(b.e.pastas.autorizados + "052024/" + cancela::kChave + "_02-procEventoNfe.xml",
+                                           Evento(cancela::kChave, "110110", 2, kTextoB)));
+            ASSERT_TRUE(b.e.monitor->Grava(resposta, RespostaCarta(2, "135")));
+        });
+        j.w.Command1_Click();
+        const QStringList linhas = eventos::itens(j.w.List1);
+        EXPECT_TRUE(linhas.contains(
+            QStringLiteral("A SEFAZ registrou a carta de correção nº 2 desta NF com este texto: a carta foi gravada.")))
+            << linhas.join('|').toStdString();
+    }
+    d.verify();
+    EXPECT_EQ(Linhas(TextoGravado(banco, 2)), Linhas(kTextoB));
+    EXPECT_EQ(Linhas(TextoGravado(banco, 1)), Linhas(kTextoA));
 }
 
 // Letter 1 of NF-e 1/123 with text A taken and never answered, its wait ended by the status query;

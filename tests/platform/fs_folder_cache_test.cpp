@@ -1,6 +1,7 @@
 // The lookups without regard to case answer from a listing kept of each folder: each case below
 // is judged against the disk, whoever changed the folder and whatever clock its drive keeps.
 #include "platform/fs.h"
+#include "support/processo_filho.h"
 
 #include <gtest/gtest.h>
 
@@ -233,7 +234,7 @@ TEST_P(FolderCache, TwoWorkstationsWritingAtOnceSeeEachOthersFiles)
 {
     LongeNoTempo(pasta);
     QProcess outra;
-    auto env = QProcessEnvironment::systemEnvironment();
+    auto env = AmbienteDoFilho();
     env.insert("NORDELIX_ESTACAO", QStringList {pasta, fonte, avisa ? "1" : "0", segundosPeloGancho ? "1" : "0"}.join('|'));
     outra.setProcessEnvironment(env);
     outra.start(QCoreApplication::applicationFilePath(),

@@ -4,6 +4,7 @@
 #include "support/arquivos_teste.h"
 #include "support/como_usuario.h"
 #include "support/execucao_morta.h"
+#include "support/processo_filho.h"
 
 #include <gtest/gtest.h>
 #include <csignal>
@@ -1461,7 +1462,7 @@ TEST(ZipTimes, AlsoInBrazilsTimeZone) {
   if (qgetenv("TZ") == "America/Sao_Paulo")
     GTEST_SKIP() << "already in it";
   QProcess p;
-  QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
+  QProcessEnvironment ambiente = AmbienteDoFilho();
   ambiente.insert("TZ", "America/Sao_Paulo");
   p.setProcessEnvironment(ambiente);
   p.setProcessChannelMode(QProcess::MergedChannels);

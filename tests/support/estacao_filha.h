@@ -4,6 +4,8 @@
 // that matches nothing is not taken for a workstation that wrote.
 #pragma once
 
+#include "support/processo_filho.h"
+
 #include <QCoreApplication>
 #include <QMap>
 #include <QProcess>
@@ -14,7 +16,7 @@ inline QByteArray RodaEstacaoFilha(const QString& filtro, const QMap<QString, QS
                                    const QByteArray& pronto)
 {
     QProcess p;
-    auto env = QProcessEnvironment::systemEnvironment();
+    auto env = AmbienteDoFilho();
     for (auto it = variaveis.begin(); it != variaveis.end(); ++it)
         env.insert(it.key(), it.value());
     env.insert("QT_QPA_PLATFORM", "offscreen");

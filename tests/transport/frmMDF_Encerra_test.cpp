@@ -108,6 +108,8 @@ TEST_F(MdfeEncerramento, GravacaoQueFalhaEAvisadaEConfirmarTentaDeNovo)
     EXPECT_EQ(Itens(w.List1).value(w.List1->count() - 1), Q("FALHA AO GRAVAR O ENCERRAMENTO! CLIQUE NO BOTÃO CONFIRMAR."));
     EXPECT_TRUE(Botoes(w, true, true, true));
     EXPECT_EQ(Coluna("openc"), "");
+    // Not recorded: the authority's answer stays where it lies, for the owner's next reading.
+    EXPECT_TRUE(fs::FileExists(Var.PastaRetorno + mdfe::ArquivoRespostaEvento(chave)));
 
     inst.banco()->Execute("drop trigger trava_mdf");
     w.Command3_Click();

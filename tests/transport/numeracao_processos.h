@@ -4,6 +4,7 @@
 // repeated one or on a child that did not print `porProcesso` numbers.
 #pragma once
 
+#include "support/processo_filho.h"
 #include <QCoreApplication>
 #include <QProcess>
 #include <QSet>
@@ -17,7 +18,7 @@ inline QSet<qint64> NumerosDeDoisProcessos(const char* variavel, const QString& 
     std::vector<std::unique_ptr<QProcess>> filhos;
     for (int i = 0; i < 2; ++i) {
         auto p = std::make_unique<QProcess>();
-        auto env = QProcessEnvironment::systemEnvironment();
+        auto env = AmbienteDoFilho();
         env.insert(variavel, caminho);
         env.insert("QT_QPA_PLATFORM", "offscreen");
         p->setProcessEnvironment(env);

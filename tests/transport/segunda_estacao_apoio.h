@@ -9,6 +9,7 @@
 #include "platform/clock.h"
 #include "platform/text.h"
 #include "support/temp_install.h"
+#include "support/processo_filho.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -22,7 +23,7 @@
 inline int SegundaEstacaoRegistraEstacoes(const TempInstall& inst, const QString& doc)
 {
     QProcess p;
-    auto env = QProcessEnvironment::systemEnvironment();
+    auto env = AmbienteDoFilho();
     env.insert("NX_TRANSP_PROGRAMA", inst.programa());
     env.insert("NX_TRANSP_DADOS", inst.dados());
     env.insert("NX_TRANSP_DOC", doc);
