@@ -76,7 +76,7 @@ CanalEmail TomaCanalEmail(QLabel* label)
                              "terminar e tente novamente."});
 }
 
-Pedido::Pedido(QLabel* label, const CanalEmail* canal, QString* recusa)
+Pedido::Pedido(QLabel* label, const CanalEmail* canal, QString* recusa, Arquivos arquivos) : arquivos_(arquivos)
 {
     if (canal && *canal && (*canal)->state() == fs::FolderHold::State::Held) {
         tido_ = true;
@@ -90,7 +90,8 @@ Pedido::Pedido(QLabel* label, const CanalEmail* canal, QString* recusa)
 }
 
 Pedido::Pedido(Pedido&& outro) noexcept
-    : proprio_(std::move(outro.proprio_)), tido_(outro.tido_), enviado_(outro.enviado_), aguardou_(outro.aguardou_)
+    : proprio_(std::move(outro.proprio_)), tido_(outro.tido_), enviado_(outro.enviado_), aguardou_(outro.aguardou_),
+      arquivos_(outro.arquivos_)
 {
     outro.tido_ = false;
     outro.enviado_ = false;
@@ -104,6 +105,7 @@ Pedido& Pedido::operator=(Pedido&& outro)
         tido_ = outro.tido_;
         enviado_ = outro.enviado_;
         aguardou_ = outro.aguardou_;
+        arquivos_ = outro.arquivos_;
         outro.tido_ = false;
         outro.enviado_ = false;
     }
@@ -131,14 +133,18 @@ void Pedido::termina()
         LeResposta();
 }
 
-bool Pedido::ComandoPendente() const { return fs::FileExists(Entrada()); }
+QString Pedido::entrada() const { return arquivos_ == Arquivos::EmailNfe ? EntradaNfe() : Entrada(); }
 
-bool Pedido::Respondido() const { return fs::FileExists(Saida()); }
+QString Pedido::saida() const { return arquivos_ == Arquivos::EmailNfe ? SaidaNfe() : Saida(); }
+
+bool Pedido::ComandoPendente() const { return fs::FileExists(entrada()); }
+
+bool Pedido::Respondido() const { return fs::FileExists(saida()); }
 
 void Pedido::DescartaResposta()
 {
     if (tido_ && Respondido())
-        fs::DeleteFile(Saida());
+        fs::DeleteFile(saida());
 }
 
 bool Pedido::Envia(const QString& linha, QString* erro)
@@ -149,7 +155,7 @@ bool Pedido::Envia(const QString& linha, QString* erro)
         return false;
     }
     // Whole or not at all (GravaComando): the monitor never takes half a command.
-    if (!GravaComando(Entrada(), linha, erro))
+    if (!GravaComando(entrada(), linha, erro))
         return false;
     enviado_ = true;
     return true;
@@ -175,7 +181,7 @@ bool Pedido::AguardaComandoTomado(const clk::PollCountdown::Ask& ask, int first,
 
 std::optional<QStringList> Pedido::LeResposta(QString* erro)
 {
-    const QString saida = Saida();
+    const QString saida = this->saida();
     const auto linhas = tido_ ? acbr::LeResposta(saida) : std::nullopt;
     if (!linhas) {
         if (erro)

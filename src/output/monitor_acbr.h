@@ -55,7 +55,8 @@ CanalEmail TentaCanalEmail(bool* emUso = nullptr);
 // when it stays another's or cannot be held, the clerk told why.
 CanalEmail TomaCanalEmail(QLabel* label);
 
-// One exchange over ent.txt/sai.txt, and the only place that names those files: a command written
+// One exchange over ent.txt/sai.txt (or EntNfe.TXT/SaiNfe.txt), and the only place that names
+// those files: a command written
 // and its answer read under the same channel the mails hold, so that neither a mail's step nor
 // another window's or copy's command falls between them, and no answer is taken or removed by
 // anyone but the exchange that wrote its command. An exchange made inside a mail's hold (or any
@@ -65,10 +66,14 @@ CanalEmail TomaCanalEmail(QLabel* label);
 // it is never left to be read as the next exchange's.
 class Pedido {
 public:
+    // Which of the monitor's command files the exchange goes through: ent.txt/sai.txt (PDFs,
+    // prints, the free e-mail's steps) or EntNfe.TXT/SaiNfe.txt (the NF-e e-mail).
+    enum class Arquivos { Comandos, EmailNfe };
     // Takes the channel, waiting a moment (the count in label) while another mail or exchange
     // has it; or works under canal when the caller holds it. False (operator bool) when it stays
     // another's or cannot be had, the clerk told why (or, given recusa, the reason put there).
-    explicit Pedido(QLabel* label = nullptr, const CanalEmail* canal = nullptr, QString* recusa = nullptr);
+    explicit Pedido(QLabel* label = nullptr, const CanalEmail* canal = nullptr, QString* recusa = nullptr,
+                    Arquivos arquivos = Arquivos::Comandos);
     ~Pedido();
     Pedido(Pedido&& outro) noexcept;
     Pedido& operator=(Pedido&& outro);
@@ -101,11 +106,14 @@ public:
 private:
     // The moment for a late answer, then the channel let go.
     void termina();
+    QString entrada() const;
+    QString saida() const;
 
     CanalEmail proprio_;
     bool tido_ = false;
     bool enviado_ = false;
     bool aguardou_ = false;  // the caller waited for the answer itself
+    Arquivos arquivos_ = Arquivos::Comandos;
 };
 
 // A PDF the monitor writes in place counts once it ends with "%%EOF".

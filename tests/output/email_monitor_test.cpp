@@ -893,13 +893,14 @@ TEST(CanalEmailMonitor, OnlyTheMonitorsMailWindowsSpeakToItAndTakeTheChannel)
         QStringLiteral("\\b(CopyFile|CopyFiles|MoveFile|RenameFile|WriteFileAtomic|WriteAllLines|Escreve)\\s*\\(.*"
                        "(anexos/|CopiaEmail|PastaAnexos)"),
         QRegularExpression::CaseInsensitiveOption);
-    // The command file and its answer are named only in the one place that speaks to the monitor
-    // (acbr::Pedido), which holds the channel from the command to its answer. The CT-e's monitor
+    // The command files and their answers (ent.txt/sai.txt, EntNfe.TXT/SaiNfe.txt) are named only
+    // in the one place that speaks to the monitor (acbr::Pedido), which holds the channel from the
+    // command to its answer. The CT-e's monitor
     // has its own folder (Var.PastaAcbrCte) and channel.
     const QStringList portaDoMonitor{"src/output/monitor_acbr.cpp", "src/output/monitor_acbr.h"};
     const QStringList outroMonitor{"src/transport/conhecimento.cpp", "src/transport/conhecimento.h"};
     static const QRegularExpression arquivoDoCanal(
-        QStringLiteral("\\bacbr::(Entrada|Saida)\\s*\\(|\"[^\"]*\\b(ent|sai)\\.txt\""),
+        QStringLiteral("\\bacbr::(Entrada|Saida)(Nfe)?\\s*\\(|\"[^\"]*\\b(ent|sai)(nfe)?\\.txt\""),
         QRegularExpression::CaseInsensitiveOption);
     QStringList fora;
     int lidos = 0;
