@@ -173,15 +173,25 @@ QString PdfEventoMonitor(const QString& tipoEvento, const QString& chave, const 
     return fs::Resolve(acbr::PastaPdf() + tipoEvento + chave + sequencia + "-procEventoNfe.pdf");
 }
 
-bool EnviaComando(const QString& linha, QString* erro)
+std::optional<acbr::Pedido> EnviaComando(const QString& linha, QString* erro, const acbr::CanalEmail* canal)
 {
-    const QString saida = acbr::Saida();
-    if (fs::FileExists(saida) && !fs::DeleteFile(saida)) {
+    QString recusa;
+    std::optional<acbr::Pedido> pedido(std::in_place, nullptr, canal, &recusa);
+    if (!*pedido) {
         if (erro)
-            *erro = QStringLiteral("Não foi possível apagar a resposta anterior ") + saida;
-        return false;
+            *erro = recusa;
+        return std::nullopt;
     }
-    return acbr::GravaComando(acbr::Entrada(), linha, erro);
+    // Under the channel an answer lying there is an ended exchange's: never read as this one's.
+    pedido->DescartaResposta();
+    if (pedido->Respondido()) {
+        if (erro)
+            *erro = QStringLiteral("Não foi possível apagar a resposta anterior do monitor");
+        return std::nullopt;
+    }
+    if (!pedido->Envia(linha, erro))
+        return std::nullopt;
+    return pedido;
 }
 
 bool AguardaAteVirarMinuto(const std::function<bool()>& pronto, const std::function<bool()>& perguntar)

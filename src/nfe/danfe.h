@@ -6,6 +6,8 @@
 // shell), so a path with blanks, commas or parentheses reaches them whole.
 #pragma once
 
+#include "output/monitor_acbr.h"
+
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -75,9 +77,13 @@ std::optional<QString> ComandoEventoPdf(const QString& evento, const QString& nf
 QString PdfDanfeMonitor(const QString& chave);
 QString PdfEventoMonitor(const QString& tipoEvento, const QString& chave, const QString& sequencia);
 
-// Writes one command for the monitor. An answer left by an earlier command is removed first,
-// so that it is never read as this one's. False with the reason in erro.
-bool EnviaComando(const QString& linha, QString* erro = nullptr);
+// Writes one command for the monitor, as an exchange (acbr::Pedido) that holds the monitor's
+// channel while the caller keeps it: kept while the caller waits for what it asked (the PDF) or
+// reads the answer. An answer left by an ended exchange is removed first, so that it is never
+// read as this one's. canal: the hold the caller already has (a mail's). nullopt with the
+// reason in erro (another mail or command has the channel, the file cannot be written).
+[[nodiscard]] std::optional<acbr::Pedido> EnviaComando(const QString& linha, QString* erro = nullptr,
+                                                       const acbr::CanalEmail* canal = nullptr);
 // Waits for pronto() until the clock's minute differs from the one when the wait began (a
 // moment to 60 seconds); then perguntar() (none: give up) decides whether to wait until the
 // next change of minute. True when pronto() held.

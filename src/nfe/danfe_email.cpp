@@ -77,7 +77,8 @@ void EnviaEmailNfe(frmnfe& w)
                         kAtencao);
             return;
         }
-        if (!EnviaComando(*comando, &erro)) {
+        auto pedido = EnviaComando(*comando, &erro);
+        if (!pedido) {
             f.EscondeAguarde();
             dlg::MsgBox(QStringLiteral("70 ") + erro, dlg::vbExclamation, kAtencao);
             return;
@@ -90,6 +91,7 @@ void EnviaEmailNfe(frmnfe& w)
         if (!monitor)
             return;
         if (!chegou) {
+            pedido->Desiste();
             f.EscondeAguarde();
             return;
         }
@@ -98,8 +100,6 @@ void EnviaEmailNfe(frmnfe& w)
             f.EscondeAguarde();
             return;
         }
-        if (fs::FileExists(acbr::Saida()))
-            fs::DeleteFile(acbr::Saida());
     }
     anexos << xml << fs::Resolve(pdf);
     f.EscondeAguarde();

@@ -35,7 +35,9 @@ void ExportaDanfe(const QString& xml, const QString& chave, const QString& serie
     }
     // A cancelled NF-e is exported with its cancellation's PDF, never as a valid DANFE.
     const auto cancelada = PdfDaCancelada(xml.left(xml.lastIndexOf(u'/') + 1), chave, dlg::vbExclamation);
-    if (cancelada ? cancelada->isEmpty() : !PedeDanfePdf(xml, dlg::vbExclamation))
+    // The exchange is kept while the clerk chooses where to save, the monitor making the PDF.
+    std::optional<acbr::Pedido> pedido;
+    if (cancelada ? cancelada->isEmpty() : !(pedido = PedeDanfePdf(xml, dlg::vbExclamation)))
         return;
 
     QString escolhido = dlg::GetSaveFileName(QStringLiteral("ONDE SALVAR O ARQUIVO"), NomeExportacaoPdf(serie, numero),
@@ -50,7 +52,9 @@ void ExportaDanfe(const QString& xml, const QString& chave, const QString& serie
         return;
 
     const QString gerado = cancelada ? *cancelada : PdfDanfeMonitor(chave);
-    if (!acbr::PdfCompleto(gerado)) {
+    const bool completo = acbr::PdfCompleto(gerado);
+    pedido.reset();
+    if (!completo) {
         // The user's file of that name, if any, is left as it was.
         dlg::MsgBox(kErro, dlg::vbCritical, kAtencao);
         return;

@@ -57,21 +57,23 @@ QString PdfAoLado(frmnfe& w)
 
 QString Minuto() { return clk::Now().toString(QStringLiteral("yyyyMMddHHmm")); }
 
-bool PedeDanfePdf(const QString& xml, int iconeEnvio) { return PedePdf(ComandoDanfePdf(xml), xml, iconeEnvio); }
+std::optional<acbr::Pedido> PedeDanfePdf(const QString& xml, int iconeEnvio)
+{
+    return PedePdf(ComandoDanfePdf(xml), xml, iconeEnvio);
+}
 
-bool PedePdf(const std::optional<QString>& comando, const QString& xml, int iconeEnvio)
+std::optional<acbr::Pedido> PedePdf(const std::optional<QString>& comando, const QString& xml, int iconeEnvio)
 {
     if (!comando) {
         dlg::MsgBox(QStringLiteral("Erro! Caminho inválido para o gerador do PDF:\r\n") + xml, dlg::vbExclamation,
                     kAtencao);
-        return false;
+        return std::nullopt;
     }
     QString erro;
-    if (!EnviaComando(*comando, &erro)) {
+    auto pedido = EnviaComando(*comando, &erro);
+    if (!pedido)
         dlg::MsgBox(QStringLiteral("70 ") + erro, iconeEnvio, kAtencao);
-        return false;
-    }
-    return true;
+    return pedido;
 }
 
 }  // namespace danfe::interno
@@ -148,9 +150,13 @@ PedidoPdf PedeEAguardaPdf(const std::optional<QString>& comando, const QString& 
 {
     if (!ConfereMonitorPdf())
         return PedidoPdf::Falhou;
-    if (!interno::PedePdf(comando, xml, iconeEnvio))
+    auto pedido = interno::PedePdf(comando, xml, iconeEnvio);
+    if (!pedido)
         return PedidoPdf::Falhou;
-    return AguardaAteVirarMinuto([&] { return acbr::PdfCompleto(pdf); }) ? PedidoPdf::Pronto : PedidoPdf::Atrasado;
+    if (AguardaAteVirarMinuto([&] { return acbr::PdfCompleto(pdf); }))
+        return PedidoPdf::Pronto;
+    pedido->Desiste();
+    return PedidoPdf::Atrasado;
 }
 
 }  // namespace danfe
@@ -305,17 +311,18 @@ void ImprimeDanfePdfAcbr(frmnfe& w, const QString& modo)
     const QString chave = w.txtchave->text();
     const QString pdf = PdfAoLado(w);
     if (!fs::FileExists(pdf)) {
-        if (!PedeDanfePdf(xml, dlg::vbInformation))
+        auto pedido = PedeDanfePdf(xml, dlg::vbInformation);
+        if (!pedido)
             return;
-        if (!AguardaAteVirarMinuto([] { return fs::FileExists(acbr::Saida()); })) {
+        if (!pedido->AguardaRespostaAteVirarMinuto([] { return false; })) {
             dlg::MsgBox(QStringLiteral("Erro! Problemas ao montar o DANFE! Tente novamente!"), dlg::vbCritical,
                         kAtencao);
             return;
         }
-        const QString saida = acbr::Saida();
-        const auto linhas = acbr::LeResposta(saida);
+        QString erro;
+        const auto linhas = pedido->LeResposta(&erro);
         if (!linhas) {
-            dlg::MsgBox(QStringLiteral("70 Permissão negada: ") + saida, dlg::vbInformation, kAtencao);
+            dlg::MsgBox(QStringLiteral("70 Permissão negada: ") + erro, dlg::vbInformation, kAtencao);
             return;
         }
         bool feito = false;
@@ -333,7 +340,6 @@ void ImprimeDanfePdfAcbr(frmnfe& w, const QString& modo)
             feito = true;
             break;
         }
-        fs::DeleteFile(saida);
         if (!feito) {
             dlg::MsgBox(QStringLiteral("Erro ao montar o DANFE dm PDF! Clique no botão IMPRIMIR novamente!"),
                         dlg::vbExclamation, kAtencao);

@@ -27,9 +27,10 @@ QString PdfAoLado(frmnfe& w);
 QString Minuto();
 // Asks the command-file monitor for the DANFE PDF of the XML; false (after its message, a
 // failed send shown with iconeEnvio) when the path cannot go into a command or the send failed.
-bool PedeDanfePdf(const QString& xml, int iconeEnvio);
+// The exchange is the caller's to keep while it waits for the PDF or reads the answer.
+std::optional<acbr::Pedido> PedeDanfePdf(const QString& xml, int iconeEnvio);
 // The same for any copy: comando is the monitor's command for the XML (nullopt when its path
 // could not go into one).
-bool PedePdf(const std::optional<QString>& comando, const QString& xml, int iconeEnvio);
+std::optional<acbr::Pedido> PedePdf(const std::optional<QString>& comando, const QString& xml, int iconeEnvio);
 
 }  // namespace danfe::interno

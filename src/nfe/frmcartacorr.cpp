@@ -675,13 +675,16 @@ void frmcartacorr::ImprimeCce()
     if (!comando)
         return falha(QStringLiteral("Erro! O caminho do XML não pode ser passado ao gerador do PDF: ") + CaminhoEventoXml);
     QString erro;
-    if (!danfe::EnviaComando(*comando, &erro))
+    auto pedido = danfe::EnviaComando(*comando, &erro);
+    if (!pedido)
         return falha(erro);
     const QString sequencia = nfe::cce::Sequencia(nSeq);
     const bool pronto = danfe::AguardaAteVirarMinuto(
         [&] { return acbr::PdfCompleto(danfe::PdfEventoMonitor(QStringLiteral("110110"), chave, sequencia)); });
-    if (!pronto)
+    if (!pronto) {
+        pedido->Desiste();
         return falha(QStringLiteral("Erro! Tente Novamente!"));
+    }
     // The new copy is filed under the letter's month, whose folder the monitor may not have
     // made yet (a letter archived under the invoice's month).
     const QString destino = nfe::cce::PdfEvento(mesCarta, chave, nSeq);

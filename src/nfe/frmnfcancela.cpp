@@ -985,7 +985,8 @@ void frmnfcancela::ImprimeCancelamento()
     }
     const auto comando = danfe::ComandoEventoPdf(fs::Resolve(evento), fs::Resolve(nota), true);
     QString erro;
-    if (!comando || !danfe::EnviaComando(*comando, &erro)) {
+    std::optional<acbr::Pedido> pedido;
+    if (!comando || !(pedido = danfe::EnviaComando(*comando, &erro))) {
         dlg::MsgBox("--- ERRO --- " + (comando ? erro : QStringLiteral("caminho inválido: ") + evento), dlg::vbCritical,
                     kATENCAO);
         return;
@@ -994,6 +995,8 @@ void frmnfcancela::ImprimeCancelamento()
     ++aguardando_;
     const bool pronto = danfe::AguardaAteVirarMinuto([&] { return acbr::PdfCompleto(pdf); });
     --aguardando_;
+    if (!pronto)
+        pedido->Desiste();
     if (pronto)
         danfe::AbrePdf(fs::Resolve(pdf));
     else

@@ -123,7 +123,8 @@ void frmnfedenegada::Command1_Click()
     if (!comando)
         return falha(QStringLiteral("Erro! O caminho do XML não pode ser passado ao monitor: ") + pasta + nome,
                      dlg::vbInformation, QStringLiteral("Atenção"));
-    if (!danfe::EnviaComando(*comando, &erro))
+    auto pedido = danfe::EnviaComando(*comando, &erro);
+    if (!pedido)
         return falha(erro, dlg::vbInformation, QStringLiteral("Atenção"));
 
     const QString feito = acbr::PastaPdf() + pdf;
@@ -137,6 +138,7 @@ void frmnfedenegada::Command1_Click()
         },
         60, 60);
     if (!pronto) {
+        pedido->Desiste();
         dlg::MsgBox(QStringLiteral("--- ERRO --- FALHA AO GERAR!"), dlg::vbCritical, QStringLiteral("ATENÇÃO"));
         devolveControles();
         return;

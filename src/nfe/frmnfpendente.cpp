@@ -216,9 +216,16 @@ void frmnfpendente::Command1_Click()
     }
     QString erro;
     const auto comando = danfe::ComandoDanfeImpressao(XmlSelecionado);
-    if (!comando || !danfe::EnviaComando(*comando, &erro))
+    std::optional<acbr::Pedido> pedido;
+    if (!comando || !(pedido = danfe::EnviaComando(*comando, &erro))) {
         dlg::MsgBox(comando ? erro : QStringLiteral("Erro! O caminho do XML não pode ser passado ao monitor: ") + XmlSelecionado,
                     dlg::vbExclamation, kAtencao);
+        return;
+    }
+    // The monitor prints and nobody waits for it, but its answer is this exchange's: read
+    // here (until the minute turns), never left to be taken as the next command's.
+    if (pedido->AguardaRespostaAteVirarMinuto([] { return false; }))
+        pedido->LeResposta();
 }
 
 bool frmnfpendente::achaControle(db::Recordset& rs)

@@ -92,55 +92,51 @@ void frmEnviaEmailACBR::falha(const QString& descricao)
     dlg::MsgBox(descricao, dlg::vbExclamation, QStringLiteral("Atenção"));
 }
 
-bool frmEnviaEmailACBR::esperaComandoTomado()
+bool frmEnviaEmailACBR::esperaComandoTomado(acbr::Pedido& pedido)
 {
-    if (!acbr::Espera([] { return !fs::FileExists(acbr::Entrada()); }, perguntaSeAguarda, nullptr, {}, 30, 60)) {
+    if (!pedido.AguardaComandoTomado(perguntaSeAguarda, 30, 60)) {
         paraDeEsperar();
         return false;
     }
     return true;
 }
 
-bool frmEnviaEmailACBR::esperaResposta(QStringList* linhas)
+bool frmEnviaEmailACBR::esperaResposta(acbr::Pedido& pedido, QStringList* linhas)
 {
     L_Msg->clear();
-    if (!acbr::Espera([] { return fs::FileExists(acbr::Saida()); }, perguntaSeAguarda, nullptr, {}, 30, 60)) {
+    if (!pedido.AguardaResposta(perguntaSeAguarda, nullptr, {}, 30, 60)) {
         paraDeEsperar();
         return false;
     }
-    const QString saida = acbr::Saida();
-    const auto lidas = acbr::LeResposta(saida);
+    QString erro;
+    const auto lidas = pedido.LeResposta(&erro);
     if (!lidas) {
-        falha("70 Não foi possível ler " + saida);
+        falha("70 " + erro);
         return false;
     }
-    fs::DeleteFile(saida);
     *linhas = *lidas;
     return true;
 }
 
 bool frmEnviaEmailACBR::passo(const QString& comando, const QString& status)
 {
+    // Each step is an exchange under the channel this window holds for the whole mail.
+    acbr::Pedido pedido(L_Msg, &canal_);
+    if (!pedido)
+        return false;
     // The monitor has not taken the previous command yet: writing now would replace it or
     // be refused, so the step waits for it (never passed over).
-    if (fs::FileExists(acbr::Entrada()) && !esperaComandoTomado())
+    if (pedido.ComandoPendente() && !esperaComandoTomado(pedido))
         return false;
-    const QString local = fs::Join(Var.PastaPrograma, QStringLiteral("Ent.txt"));
     QString erro;
-    if (!acbr::GravaComando(local, comando, &erro)) {
+    if (!pedido.Envia(comando, &erro)) {
         falha("70 " + erro);
         return false;
     }
     L_Msg->setText(status);
     QApplication::processEvents();
-    const QString origem = fs::Resolve(local);
-    const QString destino = acbr::Entrada();
-    if (!fs::MoveFile(origem, destino)) {
-        falha("75 Não foi possível mover " + origem + " para " + destino);
-        return false;
-    }
     QStringList linhas;
-    if (!esperaResposta(&linhas))
+    if (!esperaResposta(pedido, &linhas))
         return false;
     QString junto;
     for (const QString& l : linhas)
@@ -211,17 +207,18 @@ void frmEnviaEmailACBR::Command2_Click()
     if (!copiaAnexos())
         return;
     L_Msg->setText(QStringLiteral("AGUARDE... ENVIANDO..."));
-    // An answer left from before; under the channel, never another mail's.
-    if (fs::FileExists(acbr::Saida()))
-        fs::DeleteFile(acbr::Saida());
-
-    // A command left by an earlier operation: the monitor takes it and answers it first, so
-    // that its answer is not read as the answer to this e-mail's first step.
-    if (fs::FileExists(acbr::Entrada())) {
-        QStringList antiga;
-        if (!esperaComandoTomado() || !esperaResposta(&antiga))
-            return;
-        L_Msg->setText(QStringLiteral("AGUARDE... ENVIANDO..."));
+    {
+        acbr::Pedido anterior(L_Msg, &canal_);
+        // An answer left from before; under the channel, never another mail's.
+        anterior.DescartaResposta();
+        // A command left by an earlier operation: the monitor takes it and answers it first, so
+        // that its answer is not read as the answer to this e-mail's first step.
+        if (anterior.ComandoPendente()) {
+            QStringList antiga;
+            if (!esperaComandoTomado(anterior) || !esperaResposta(anterior, &antiga))
+                return;
+            L_Msg->setText(QStringLiteral("AGUARDE... ENVIANDO..."));
+        }
     }
 
     for (const QString& para : destinatarios) {

@@ -56,8 +56,9 @@ private:
     // waiting, an error).
     bool passo(const QString& comando, const QString& status);
     // Waits for the command file to be taken by the monitor.
-    bool esperaComandoTomado();
-    bool esperaResposta(QStringList* linhas);
+    bool esperaComandoTomado(acbr::Pedido& pedido);
+    // Waits for the answer, read and removed; false (the clerk told) when it does not come.
+    bool esperaResposta(acbr::Pedido& pedido, QStringList* linhas);
     void paraDeEsperar();
     void falha(const QString& descricao);
     // The copies AnexaCopia asked for, made under the channel; false (the clerk told) when one

@@ -213,7 +213,9 @@ void frmenviaemailporcliente::Command3_Click()
                 atencao("Erro! Caminho inválido para o gerador do PDF:\r\n" + xmlReal);
                 return;
             }
-            if (!acbr::GravaComando(acbr::Entrada(), "nfe.imprimirdanfepdf(" + *argumento + ")", &erro)) {
+            // Kept until the PDF is whole and the monitor's answer read.
+            auto pedido = danfe::EnviaComando("nfe.imprimirdanfepdf(" + *argumento + ")", &erro);
+            if (!pedido) {
                 frmsg->setVisible(false);
                 atencao("70 " + erro);
                 return;
@@ -224,6 +226,7 @@ void frmenviaemailporcliente::Command3_Click()
                                    dlg::vbYesNo + dlg::vbQuestion, QStringLiteral("Atenção")) == dlg::vbYes;
             });
             if (!veio) {
+                pedido->Desiste();
                 frmsg->setVisible(false);
                 return;
             }

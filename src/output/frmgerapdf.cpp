@@ -175,17 +175,13 @@ void frmgerapdf::criaPdfs()
             atencao("Erro! Caminho inválido para o gerador do PDF:\r\n" + xml);
             return;
         }
-        // An answer left from an earlier command would be read as this one's.
-        if (fs::FileExists(acbr::Saida()) && !fs::DeleteFile(acbr::Saida())) {
-            atencao("70 Não foi possível apagar " + acbr::Saida());
-            return;
-        }
         QString erro;
-        if (!acbr::GravaComando(acbr::Entrada(), "nfe.imprimirdanfepdf(" + *argumento + ")", &erro)) {
+        auto pedido = danfe::EnviaComando("nfe.imprimirdanfepdf(" + *argumento + ")", &erro);
+        if (!pedido) {
             atencao("70 " + erro);
             return;
         }
-        const bool respondeu = acbr::EsperaAteVirarMinuto([] { return fs::FileExists(acbr::Saida()); }, [] {
+        const bool respondeu = pedido->AguardaRespostaAteVirarMinuto([] {
             return dlg::MsgBox(QStringLiteral("Erro! Modulo ACBrMonitorPlus não está respondendo!\r"
                                               "Deseja aguardar pois mais 60 segundos?"),
                                dlg::vbYesNo + dlg::vbQuestion + dlg::vbDefaultButton2,
@@ -193,10 +189,9 @@ void frmgerapdf::criaPdfs()
         });
         if (!respondeu)
             return;
-        const QString saida = acbr::Saida();
-        const auto resposta = acbr::LeResposta(saida);
+        const auto resposta = pedido->LeResposta(&erro);
         if (!resposta) {
-            atencao("70 Não foi possível ler " + saida);
+            atencao("70 " + erro);
             return;
         }
         bool criado = false;
@@ -206,13 +201,11 @@ void frmgerapdf::criaPdfs()
                 continue;
             if (!fs::MoveFile(gerado, pdf)) {
                 atencao("75 Não foi possível mover " + gerado + " para " + pdf);
-                fs::DeleteFile(saida);
                 return;
             }
             criado = true;
             break;
         }
-        fs::DeleteFile(saida);
         if (criado) {
             Anexos << pdf;
             continue;

@@ -81,7 +81,7 @@ void frmNfeEnviaMailAcbr::Command2_Click()
         }
         L_Msg->setText(QStringLiteral("AGUARDE... ENVIANDO..."));
         // An answer left from before; under the channel, never another mail's.
-        fs::DeleteFile(acbr::SaidaNfe());
+        acbr::Pedido(L_Msg, &canal, nullptr, acbr::Pedido::Arquivos::EmailNfe).DescartaResposta();
     }
     for (const QString& para : destinatarios) {
         for (int i = 0; i < List1->count(); ++i) {
@@ -97,8 +97,7 @@ void frmNfeEnviaMailAcbr::Command2_Click()
                 return;
             }
             QString erro;
-            // A command the monitor has not taken yet is never overwritten.
-            auto livre = [] { return !fs::FileExists(acbr::EntradaNfe()); };
+            acbr::Pedido pedido(L_Msg, &canal, nullptr, acbr::Pedido::Arquivos::EmailNfe);
             auto pergunta = [] {
                 return dlg::MsgBox(QStringLiteral("Tempo esgotado! Deseja Aguardar mais 60 segundos?"),
                                    dlg::vbYesNo + dlg::vbQuestion, QStringLiteral("Atenção")) == dlg::vbYes;
@@ -106,23 +105,22 @@ void frmNfeEnviaMailAcbr::Command2_Click()
             auto texto = [](int n) {
                 return "Aguarde.. enviando... tempo... " + QString::number(n) + " Segundo(s)";
             };
-            if (!acbr::Espera(livre, pergunta, L_Msg, texto, 60, 60)
-                || !acbr::GravaComando(acbr::Pasta() + "EntNfe.TXT",
-                                       "NFE.EnviarEmail(" + para + "," + *xml + ",1,Nota Fiscal Eletronica)", &erro)) {
+            // A command the monitor has not taken yet is never overwritten.
+            if (!pedido || !acbr::Espera([&] { return !pedido.ComandoPendente(); }, pergunta, L_Msg, texto, 60, 60)
+                || !pedido.Envia("NFE.EnviarEmail(" + para + "," + *xml + ",1,Nota Fiscal Eletronica)", &erro)) {
                 L_Msg->setVisible(false);
                 Command2->setEnabled(true);
                 if (!erro.isEmpty())
                     dlg::MsgBox("70 " + erro, dlg::vbExclamation, QStringLiteral("Atenção"));
                 return;
             }
-            if (!acbr::Espera([] { return fs::FileExists(acbr::SaidaNfe()); }, pergunta, L_Msg, texto, 60, 60)) {
+            if (!pedido.AguardaResposta(pergunta, L_Msg, texto, 60, 60)) {
                 L_Msg->setVisible(false);
                 Command2->setEnabled(true);
                 return;
             }
-            const auto linhas = acbr::LeResposta(acbr::SaidaNfe());
+            const auto linhas = pedido.LeResposta();
             L_Msg->setText(linhas && !linhas->isEmpty() ? linhas->first().trimmed().toUpper() : QString());
-            fs::DeleteFile(acbr::SaidaNfe());
         }
     }
     Command2->setEnabled(true);

@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QLabel>
+#include <QScopeGuard>
 #include <QThread>
 #include <QTimer>
 
@@ -36,7 +37,14 @@ CanalEmail TentaCanalEmail(bool* emUso)
     return hold;
 }
 
-CanalEmail TomaCanalEmail(QLabel* label)
+namespace {
+
+struct TextosCanal {
+    const char* aguardando;
+    const char* emUso;
+};
+
+CanalEmail TomaCanal(QLabel* label, const TextosCanal& textos, QString* recusa = nullptr)
 {
     // Long enough for another mail's last steps and answer; a mail further from its end is
     // the clerk's to wait for.
@@ -45,19 +53,145 @@ CanalEmail TomaCanalEmail(QLabel* label)
     CanalEmail canal = TentaCanalEmail(&emUso);
     if (!canal && emUso) {
         Espera([&] { return (canal = TentaCanalEmail(&emUso)) != nullptr || !emUso; }, nullptr, label,
-               [](int n) { return "Aguardando outro e-mail pelo monitor... " + QString::number(n) + " Segundo(s)"; },
+               [&textos](int n) { return QString::fromUtf8(textos.aguardando) + QString::number(n) + " Segundo(s)"; },
                kMomento, kMomento);
     }
     if (canal)
         return canal;
-    if (emUso)
-        dlg::MsgBox(QStringLiteral("Outro e-mail está sendo enviado pelo monitor nesta pasta do sistema. Aguarde o "
-                                   "envio terminar e tente novamente."),
-                    dlg::vbExclamation, QStringLiteral("Atenção"));
+    const QString motivo = emUso ? QString::fromUtf8(textos.emUso)
+                                 : QStringLiteral("Erro! Não foi possível usar a pasta do monitor ") + Pasta();
+    if (recusa)
+        *recusa = motivo;
     else
-        dlg::MsgBox(QStringLiteral("Erro! Não foi possível usar a pasta do monitor ") + Pasta(), dlg::vbExclamation,
-                    QStringLiteral("Atenção"));
+        dlg::MsgBox(motivo, dlg::vbExclamation, QStringLiteral("Atenção"));
     return nullptr;
+}
+
+}  // namespace
+
+CanalEmail TomaCanalEmail(QLabel* label)
+{
+    return TomaCanal(label, {"Aguardando outro e-mail pelo monitor... ",
+                             "Outro e-mail está sendo enviado pelo monitor nesta pasta do sistema. Aguarde o envio "
+                             "terminar e tente novamente."});
+}
+
+Pedido::Pedido(QLabel* label, const CanalEmail* canal, QString* recusa, Arquivos arquivos) : arquivos_(arquivos)
+{
+    if (canal && *canal && (*canal)->state() == fs::FolderHold::State::Held) {
+        tido_ = true;
+        return;
+    }
+    proprio_ = TomaCanal(label, {"Aguardando outro pedido ao monitor... ",
+                                 "O monitor está atendendo outro pedido ou e-mail nesta pasta do sistema. Aguarde "
+                                 "e tente novamente."},
+                         recusa);
+    tido_ = proprio_ != nullptr;
+}
+
+Pedido::Pedido(Pedido&& outro) noexcept
+    : proprio_(std::move(outro.proprio_)), tido_(outro.tido_), enviado_(outro.enviado_), aguardou_(outro.aguardou_),
+      arquivos_(outro.arquivos_)
+{
+    outro.tido_ = false;
+    outro.enviado_ = false;
+}
+
+Pedido& Pedido::operator=(Pedido&& outro)
+{
+    if (this != &outro) {
+        termina();
+        proprio_ = std::move(outro.proprio_);
+        tido_ = outro.tido_;
+        enviado_ = outro.enviado_;
+        aguardou_ = outro.aguardou_;
+        arquivos_ = outro.arquivos_;
+        outro.tido_ = false;
+        outro.enviado_ = false;
+    }
+    return *this;
+}
+
+Pedido::~Pedido() { termina(); }
+
+void Pedido::termina()
+{
+    const auto solta = qScopeGuard([this] {
+        proprio_.reset();
+        tido_ = false;
+        enviado_ = false;
+        aguardou_ = false;
+    });
+    if (!tido_ || !enviado_ || aguardou_ || ComandoPendente())
+        return;
+    // Taken and not yet answered, the caller having waited for the PDF and not for the answer:
+    // a moment for the answer, which is this exchange's to remove. A caller that waited for the
+    // answer up to its limit (the clerk gave up) is not kept longer. A command never taken stays
+    // for the monitor, and the next exchange replaces it or waits for its answer.
+    constexpr int kMomento = 3;
+    if (Respondido() || Espera([this] { return Respondido(); }, nullptr, nullptr, {}, kMomento, kMomento))
+        LeResposta();
+}
+
+QString Pedido::entrada() const { return arquivos_ == Arquivos::EmailNfe ? EntradaNfe() : Entrada(); }
+
+QString Pedido::saida() const { return arquivos_ == Arquivos::EmailNfe ? SaidaNfe() : Saida(); }
+
+bool Pedido::ComandoPendente() const { return fs::FileExists(entrada()); }
+
+bool Pedido::Respondido() const { return fs::FileExists(saida()); }
+
+void Pedido::DescartaResposta()
+{
+    if (tido_ && Respondido())
+        fs::DeleteFile(saida());
+}
+
+bool Pedido::Envia(const QString& linha, QString* erro)
+{
+    if (!tido_) {
+        if (erro)
+            *erro = QStringLiteral("O canal do monitor não está com este pedido.");
+        return false;
+    }
+    // Whole or not at all (GravaComando): the monitor never takes half a command.
+    if (!GravaComando(entrada(), linha, erro))
+        return false;
+    enviado_ = true;
+    return true;
+}
+
+bool Pedido::AguardaResposta(const clk::PollCountdown::Ask& ask, QLabel* label,
+                             const clk::PollCountdown::Format& format, int first, int again)
+{
+    aguardou_ = true;
+    return tido_ && Espera([this] { return Respondido(); }, ask, label, format, first, again);
+}
+
+bool Pedido::AguardaRespostaAteVirarMinuto(const clk::PollCountdown::Ask& ask)
+{
+    aguardou_ = true;
+    return tido_ && EsperaAteVirarMinuto([this] { return Respondido(); }, ask);
+}
+
+bool Pedido::AguardaComandoTomado(const clk::PollCountdown::Ask& ask, int first, int again)
+{
+    return tido_ && Espera([this] { return !ComandoPendente(); }, ask, nullptr, {}, first, again);
+}
+
+std::optional<QStringList> Pedido::LeResposta(QString* erro)
+{
+    const QString saida = this->saida();
+    const auto linhas = tido_ ? acbr::LeResposta(saida) : std::nullopt;
+    if (!linhas) {
+        if (erro)
+            *erro = "Não foi possível ler " + saida;
+        return std::nullopt;
+    }
+    fs::DeleteFile(saida);
+    enviado_ = false;
+    aguardou_ = false;
+    return linhas;
 }
 
 bool ArgumentoSeguro(const QString& valor, bool entreAspas)

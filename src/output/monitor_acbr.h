@@ -55,6 +55,67 @@ CanalEmail TentaCanalEmail(bool* emUso = nullptr);
 // when it stays another's or cannot be held, the clerk told why.
 CanalEmail TomaCanalEmail(QLabel* label);
 
+// One exchange over ent.txt/sai.txt (or EntNfe.TXT/SaiNfe.txt), and the only place that names
+// those files: a command written
+// and its answer read under the same channel the mails hold, so that neither a mail's step nor
+// another window's or copy's command falls between them, and no answer is taken or removed by
+// anyone but the exchange that wrote its command. An exchange made inside a mail's hold (or any
+// hold its caller has) is given that hold: the folder is never taken twice by one run, which
+// would refuse it. The channel ends with the object; an answer that comes only after the caller
+// stopped waiting is waited for a moment first, once the monitor has taken the command, so that
+// it is never left to be read as the next exchange's.
+class Pedido {
+public:
+    // Which of the monitor's command files the exchange goes through: ent.txt/sai.txt (PDFs,
+    // prints, the free e-mail's steps) or EntNfe.TXT/SaiNfe.txt (the NF-e e-mail).
+    enum class Arquivos { Comandos, EmailNfe };
+    // Takes the channel, waiting a moment (the count in label) while another mail or exchange
+    // has it; or works under canal when the caller holds it. False (operator bool) when it stays
+    // another's or cannot be had, the clerk told why (or, given recusa, the reason put there).
+    explicit Pedido(QLabel* label = nullptr, const CanalEmail* canal = nullptr, QString* recusa = nullptr,
+                    Arquivos arquivos = Arquivos::Comandos);
+    ~Pedido();
+    Pedido(Pedido&& outro) noexcept;
+    Pedido& operator=(Pedido&& outro);
+    Pedido(const Pedido&) = delete;
+    Pedido& operator=(const Pedido&) = delete;
+    explicit operator bool() const { return tido_; }
+
+    // Whether a command waits for the monitor to take it (this exchange's or one left before).
+    bool ComandoPendente() const;
+    // Whether an answer lies there.
+    bool Respondido() const;
+    // An answer left by an exchange that has ended: its command's owner no longer waits for it.
+    void DescartaResposta();
+    // Writes the command whole, replacing one never taken. False with the reason in erro.
+    bool Envia(const QString& linha, QString* erro = nullptr);
+    // Waits for the answer (see Espera for the arguments).
+    bool AguardaResposta(const clk::PollCountdown::Ask& ask, QLabel* label = nullptr,
+                         const clk::PollCountdown::Format& format = {}, int first = 60, int again = 60);
+    // Waits for the answer until the clock's minute turns, then asks (see EsperaAteVirarMinuto).
+    bool AguardaRespostaAteVirarMinuto(const clk::PollCountdown::Ask& ask);
+    // Waits until the command lying there has been taken (see Espera).
+    bool AguardaComandoTomado(const clk::PollCountdown::Ask& ask, int first = 60, int again = 60);
+    // The caller stopped waiting for what it asked (its time limit, the clerk's No): the channel
+    // is let go with the object, without the moment for a late answer.
+    void Desiste() { aguardou_ = true; }
+    // The answer's lines, the file removed once read; nullopt (erro naming the file) when it
+    // cannot be read.
+    std::optional<QStringList> LeResposta(QString* erro = nullptr);
+
+private:
+    // The moment for a late answer, then the channel let go.
+    void termina();
+    QString entrada() const;
+    QString saida() const;
+
+    CanalEmail proprio_;
+    bool tido_ = false;
+    bool enviado_ = false;
+    bool aguardou_ = false;  // the caller waited for the answer itself
+    Arquivos arquivos_ = Arquivos::Comandos;
+};
+
 // A PDF the monitor writes in place counts once it ends with "%%EOF".
 bool PdfCompleto(const QString& caminho);
 

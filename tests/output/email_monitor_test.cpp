@@ -17,6 +17,8 @@
 #include "platform/text.h"
 #include "shell/janelas.h"
 #include "standin_comandos.h"
+#include "nfe/danfe.h"
+#include "support/como_usuario.h"
 #include "support/dialog_script.h"
 #include "support/execucao_morta.h"
 #include "support/temp_install.h"
@@ -783,10 +785,104 @@ TEST_F(EmailLivre, TheChannelOfAKilledCopyIsFree)
     EXPECT_EQ(w->L_Msg->text(), "OK: E-MAIL ENVIADO COM SUCESSO");
 }
 
+// Two copies on one monitor folder: a PDF command of one copy falls while the other copy's
+// stepped mail holds the channel (at each step the monitor takes). The PDF copy is told and
+// writes nothing, nor removes the mail's answer; the mail goes whole and is answered as sent;
+// then the PDF command goes and its answer is its own, read and removed by it. The other way
+// round, while the PDF's exchange is out no other copy's mail has the channel.
+TEST_F(EmailLivre, APdfCommandOfAnotherCopyNeverFallsBetweenAMailsSteps)
+{
+    monitor->start(0);
+    relogio.SetFastTimers(true);  // the moment of waiting for the channel passes at once
+    const QDate d(2024, 3, 5);
+    const QString k = nota(1, d);
+    const QString pedidoPdf = "nfe.imprimirdanfepdf(" + xml(k, d) + ")";
+    const QString emUso = "O monitor está atendendo outro pedido ou e-mail nesta pasta do sistema";
+    auto outraCopiaPedePdf = [&] {
+        return comousuario::NoFilho([&] {
+            QString erro;
+            auto pedido = danfe::EnviaComando(pedidoPdf, &erro);
+            return QByteArray(pedido ? "escreveu" : "recusado:") + erro.toUtf8();
+        });
+    };
+    QStringList momentos{"EMAIL.Novo", "EMAIL.AdicionaAnexo", "EMAIL.Enviar"};
+    QStringList recusas;
+    QObject vigia;
+    QObject::connect(monitor.get(), &StandInComandos::comandoTomado, &vigia, [&](const StandInComandos::Comando& c) {
+        if (!momentos.removeOne(c.nome))
+            return;
+        const auto r = outraCopiaPedePdf();
+        ASSERT_TRUE(r.has_value()) << c.nome.toStdString();
+        recusas << QString::fromUtf8(*r).section(u'.', 0, 0);
+        EXPECT_FALSE(fs::FileExists(acbr::Entrada())) << c.nome.toStdString();
+    });
+    auto w = janela("PDF", {zip});
+    w->txtwDest->setText("ana@x.com");
+    w->Command2_Click();
+    EXPECT_EQ(w->L_Msg->text(), "OK: E-MAIL ENVIADO COM SUCESSO");
+    EXPECT_TRUE(momentos.isEmpty());
+    EXPECT_EQ(recusas, QStringList(3, "recusado:" + emUso));
+    EXPECT_EQ(monitor->linhas(), passos("ana@x.com", "RELATORIO", {zip}));
+    ASSERT_EQ(monitor->emails().size(), 1u);
+    EXPECT_EQ(monitor->emails()[0].para, QStringList{"ana@x.com"});
+    EXPECT_EQ(monitor->emails()[0].anexos, QStringList{zip});
+
+    // Once the mail is answered the PDF command goes, and the answer read is the PDF's.
+    std::optional<QByteArray> mailDaOutra;
+    QObject::connect(monitor.get(), &StandInComandos::comandoTomado, &vigia, [&](const StandInComandos::Comando& c) {
+        if (c.nome.toLower() == "nfe.imprimirdanfepdf")
+            mailDaOutra = comousuario::NoFilho([] { return QByteArray::number(acbr::TentaCanalEmail() != nullptr); });
+    });
+    QString erro;
+    auto pedido = danfe::EnviaComando(pedidoPdf, &erro);
+    ASSERT_TRUE(pedido.has_value()) << erro.toStdString();
+    ASSERT_TRUE(pedido->AguardaResposta({}, nullptr, {}, 5, 5));
+    const auto resposta = pedido->LeResposta(&erro);
+    ASSERT_TRUE(resposta.has_value()) << erro.toStdString();
+    EXPECT_TRUE(resposta->join(" ").contains(k + "-nfe.pdf")) << resposta->join(" ").toStdString();
+    EXPECT_FALSE(fs::FileExists(acbr::Saida()));
+    EXPECT_EQ(mailDaOutra, QByteArray("0"));
+    pedido.reset();
+    EXPECT_EQ(monitor->linhas(), passos("ana@x.com", "RELATORIO", {zip}) + QStringList{pedidoPdf});
+    EXPECT_NE(acbr::TentaCanalEmail(), nullptr);
+}
+
+// An exchange made inside a hold its caller already has (a mail's) is given that hold: it
+// neither waits on itself nor is refused; without it the same run is told, never blocked.
+TEST_F(EmailLivre, AnExchangeInsideAMailsHoldIsGivenThatHold)
+{
+    monitor->start(0);
+    relogio.SetFastTimers(true);
+    const QDate d(2024, 3, 5);
+    const QString k = nota(1, d);
+    const QString pedidoPdf = "nfe.imprimirdanfepdf(" + xml(k, d) + ")";
+    acbr::CanalEmail canal = acbr::TomaCanalEmail(nullptr);
+    ASSERT_NE(canal, nullptr);
+    QString erro;
+    EXPECT_FALSE(danfe::EnviaComando(pedidoPdf, &erro).has_value());
+    EXPECT_TRUE(erro.startsWith("O monitor está atendendo outro pedido ou e-mail")) << erro.toStdString();
+    EXPECT_TRUE(monitor->linhas().isEmpty());
+    {
+        auto pedido = danfe::EnviaComando(pedidoPdf, &erro, &canal);
+        ASSERT_TRUE(pedido.has_value()) << erro.toStdString();
+        ASSERT_TRUE(pedido->AguardaResposta({}, nullptr, {}, 5, 5));
+        const auto resposta = pedido->LeResposta(&erro);
+        ASSERT_TRUE(resposta.has_value()) << erro.toStdString();
+        EXPECT_TRUE(resposta->join(" ").contains(k + "-nfe.pdf"));
+    }
+    // The exchange ended; the mail's hold is still the caller's.
+    EXPECT_EQ(acbr::TentaCanalEmail(), nullptr);
+    canal.reset();
+    EXPECT_NE(acbr::TentaCanalEmail(), nullptr);
+    EXPECT_EQ(monitor->linhas(), QStringList{pedidoPdf});
+}
+
 // The door of the monitor's mail channel: a mail command is written by the two monitor e-mail
 // windows only, both of which take the channel, and nothing else puts a file into the monitor's
 // attachment folder (the openers hand their copies to the window, which makes them under the
-// channel). A road that went around it fails here.
+// channel); and no code but the monitor's own door names its command file or answer file, so
+// every command and answer (PDFs, prints, the mail's steps) goes through the exchange that holds
+// the channel. A road that went around it fails here.
 TEST(CanalEmailMonitor, OnlyTheMonitorsMailWindowsSpeakToItAndTakeTheChannel)
 {
     const QString raiz = QStringLiteral(NORDELIX_SOURCE_DIR "/");
@@ -796,6 +892,15 @@ TEST(CanalEmailMonitor, OnlyTheMonitorsMailWindowsSpeakToItAndTakeTheChannel)
     static const QRegularExpression copiaAoAnexo(
         QStringLiteral("\\b(CopyFile|CopyFiles|MoveFile|RenameFile|WriteFileAtomic|WriteAllLines|Escreve)\\s*\\(.*"
                        "(anexos/|CopiaEmail|PastaAnexos)"),
+        QRegularExpression::CaseInsensitiveOption);
+    // The command files and their answers (ent.txt/sai.txt, EntNfe.TXT/SaiNfe.txt) are named only
+    // in the one place that speaks to the monitor (acbr::Pedido), which holds the channel from the
+    // command to its answer. The CT-e's monitor
+    // has its own folder (Var.PastaAcbrCte) and channel.
+    const QStringList portaDoMonitor{"src/output/monitor_acbr.cpp", "src/output/monitor_acbr.h"};
+    const QStringList outroMonitor{"src/transport/conhecimento.cpp", "src/transport/conhecimento.h"};
+    static const QRegularExpression arquivoDoCanal(
+        QStringLiteral("\\bacbr::(Entrada|Saida)(Nfe)?\\s*\\(|\"[^\"]*\\b(ent|sai)(nfe)?\\.txt\""),
         QRegularExpression::CaseInsensitiveOption);
     QStringList fora;
     int lidos = 0;
@@ -816,6 +921,10 @@ TEST(CanalEmailMonitor, OnlyTheMonitorsMailWindowsSpeakToItAndTakeTheChannel)
             if (!janela && comando.match(linhas[i]).hasMatch())
                 fora << relativo + u':' + QString::number(i + 1) + u' ' + linhas[i].trimmed();
             if (!janela && copiaAoAnexo.match(linhas[i]).hasMatch())
+                fora << relativo + u':' + QString::number(i + 1) + u' ' + linhas[i].trimmed();
+            if (!portaDoMonitor.contains(relativo) && !outroMonitor.contains(relativo)
+                && !linhas[i].trimmed().startsWith(QStringLiteral("//"))
+                && arquivoDoCanal.match(linhas[i]).hasMatch())
                 fora << relativo + u':' + QString::number(i + 1) + u' ' + linhas[i].trimmed();
         }
     }
