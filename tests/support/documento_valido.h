@@ -58,6 +58,25 @@ inline QByteArray ProcNFe(const QString& chave, const QString& tpAmb = QStringLi
            "</cStat><xMotivo>Autorizado o uso da NF-e</xMotivo></infProt></protNFe></nfeProc>";
 }
 
+// The cancellation event of chave (its CNPJ the author's) in environment tpAmb as the monitor files
+// it once registered: procEventoNFe, signed, with the authority's answer.
+inline QByteArray ProcEventoCancNFe(const QString& chave, const QString& tpAmb = QStringLiteral("2"),
+                                    const QString& nProt = QStringLiteral("135240000099999"))
+{
+    const QByteArray k = chave.toLatin1(), a = tpAmb.toLatin1();
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><procEventoNFe versao=\"1.00\" "
+           "xmlns=\"http://www.portalfiscal.inf.br/nfe\"><evento versao=\"1.00\"><infEvento Id=\"ID110111" + k +
+           "01\"><cOrgao>" + k.left(2) + "</cOrgao><tpAmb>" + a + "</tpAmb><CNPJ>" + k.mid(6, 14) + "</CNPJ><chNFe>" + k +
+           "</chNFe><dhEvento>2024-05-06T10:00:00-03:00</dhEvento><tpEvento>110111</tpEvento><nSeqEvento>1"
+           "</nSeqEvento><verEvento>1.00</verEvento><detEvento versao=\"1.00\"><descEvento>Cancelamento</descEvento>"
+           "<nProt>135240000012345</nProt><xJust>ERRO NA DIGITACAO DO CLIENTE</xJust></detEvento></infEvento>" +
+           xsd::AssinaturaProvisoria() + "</evento><retEvento versao=\"1.00\"><infEvento><tpAmb>" + a +
+           "</tpAmb><verAplic>SP_EVENTOS_PL_100</verAplic><cOrgao>" + k.left(2) + "</cOrgao><cStat>135</cStat><xMotivo>"
+           "Evento registrado e vinculado a NF-e</xMotivo><chNFe>" + k + "</chNFe><tpEvento>110111</tpEvento><xEvento>"
+           "Cancelamento registrado</xEvento><nSeqEvento>1</nSeqEvento><dhRegEvento>2024-05-06T10:10:00-03:00"
+           "</dhRegEvento><nProt>" + nProt.toLatin1() + "</nProt></infEvento></retEvento></procEventoNFe>";
+}
+
 namespace detalhe {
 
 // The signed element of a fixture file, its blanks between elements gone.
