@@ -99,7 +99,9 @@ QByteArray AssinaStandIn(const QByteArray& xml, const QByteArray& elemento, cons
 
 QByteArray EventoAssinadoStandIn(const QByteArray& pedido, const QByteArray& elemento)
 {
-    const int ini = pedido.indexOf("<" + elemento + " ");
+    int ini = pedido.indexOf("<" + elemento + " ");
+    if (ini < 0)
+        ini = pedido.indexOf("<" + elemento + ">");
     const QByteArray fecho = "</" + elemento + ">";
     const int fim = pedido.lastIndexOf(fecho);
     if (ini < 0 || fim < ini)
