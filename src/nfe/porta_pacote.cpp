@@ -104,6 +104,13 @@ Emitente EmitenteAtual()
     return {};
 }
 
+Emitente EmitenteDoTransporte()
+{
+    Emitente e = EmitenteAtual();
+    e.tpAmb = Var.Ambiente.trimmed().left(1);
+    return e;
+}
+
 QString RecusaNaSaida(const QByteArray& xml, const QString& nome, const Emitente& e)
 {
     if (e.cnpj.isEmpty())

@@ -30,6 +30,9 @@ struct Emitente {
 Emitente EmitenteDaEmpresa(db::Database& dados);
 // The same of the data folder's database the windows share (no CNPJ without one).
 Emitente EmitenteAtual();
+// The same as the transport owners take it: the environment loaded at the start, none taking any
+// (transporte::AmbienteDaEmpresa).
+Emitente EmitenteDoTransporte();
 
 // A file the exit did not let through: its path and why, in the clerk's words.
 struct Recusado {

@@ -55,7 +55,7 @@ std::optional<QStringList> PreparaMovimento(const QString& pastaMes, QString* er
         if (nome.endsWith(QLatin1String("cte.xml"), Qt::CaseInsensitive))
             origens << fs::Join(pastaMes, nome);
     // Every file leaves through the one exit, which checks it.
-    const QList<pacote::Recusado> recusa = pacote::ConfereNaSaida(origens, pacote::EmitenteAtual());
+    const QList<pacote::Recusado> recusa = pacote::ConfereNaSaida(origens, pacote::EmitenteDoTransporte());
     const QStringList recusadosAgora = pacote::ArquivosRecusados(recusa);
     const QSet<QString> fora(recusadosAgora.begin(), recusadosAgora.end());
     if (recusados)
@@ -96,7 +96,7 @@ Movimento ReuneMovimento(const QString& pastaMes, const QList<pacote::Autorizado
         levados.insert(pacote::NomeSemCaixa(nome));
         origens << a.arquivo;
     }
-    const QList<pacote::Recusado> recusa = pacote::ConfereNaSaida(origens, pacote::EmitenteAtual());
+    const QList<pacote::Recusado> recusa = pacote::ConfereNaSaida(origens, pacote::EmitenteDoTransporte());
     const QStringList recusadosAgora = pacote::ArquivosRecusados(recusa);
     const QSet<QString> fora(recusadosAgora.begin(), recusadosAgora.end());
     m.recusados << recusa;

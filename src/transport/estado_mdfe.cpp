@@ -387,7 +387,7 @@ void GuardaEventoLido(db::Database& registro, const EventoLido& e, const QString
     // answer kept there by an earlier version, when it is the authority's record of the request
     // this program handed over; the monitor's answer is kept as the answer it is.
     if (const QByteArray proc = ProcEventoDoTexto(e.texto); nfe::EventoInteiro(proc, e.chave)) {
-        const pacote::Emitente empresa = pacote::EmitenteAtual();
+        const pacote::Emitente empresa = pacote::EmitenteDoTransporte();
         const auto nua = nfe::RespostaDoEventoLida(e.chave, nome);
         const nfe::PedidoDoEvento pedido = [&](const QString& k, const QString& tpEvento, int nSeq,
                                                const QString& digesto) -> std::optional<nfe::EventoPedido> {

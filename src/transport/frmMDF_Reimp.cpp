@@ -86,7 +86,7 @@ XmlDoMes ReuneXmlDoMes(const QDate& mes, const QList<pacote::Autorizado>& autori
     }
     // Every attachment leaves through the one exit, which checks it; one refused is named with
     // why, not again as one the monitor never filed.
-    x.recusados = pacote::ConfereNaSaida(x.anexos, pacote::EmitenteAtual());
+    x.recusados = pacote::ConfereNaSaida(x.anexos, pacote::EmitenteDoTransporte());
     const QStringList recusados = pacote::ArquivosRecusados(x.recusados);
     const QSet<QString> fora(recusados.begin(), recusados.end());
     QStringList anexos;

@@ -6,6 +6,7 @@
 // Header-only; the benches take it too (their checkout is the build folder's parent).
 #pragma once
 
+#include "platform/clock.h"
 #include "platform/xsd.h"
 #if __has_include("testpaths.h")
 #include "testpaths.h"
@@ -17,6 +18,12 @@
 #include <QString>
 
 namespace documento_valido {
+
+// The moment the authority answers: the program's clock, as the monitor files it then.
+inline QByteArray Agora()
+{
+    return clk::Now().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")).toLatin1() + "-03:00";
+}
 
 // The checkout the fixtures are read from.
 inline QString PastaFonte()
@@ -53,7 +60,7 @@ inline QByteArray ProcNFe(const QString& chave, const QString& tpAmb = QStringLi
            "xmlns=\"http://www.portalfiscal.inf.br/nfe\">" +
            nfe.toUtf8() + "<protNFe versao=\"4.00\"><infProt><tpAmb>" + tpAmb.toLatin1() +
            "</tpAmb><verAplic>SP_NFE_PL009_V4</verAplic><chNFe>" + chave.toLatin1() +
-           "</chNFe><dhRecbto>2024-05-06T10:00:00-03:00</dhRecbto><nProt>" + nProt.toLatin1() +
+           "</chNFe><dhRecbto>" + Agora() + "</dhRecbto><nProt>" + nProt.toLatin1() +
            "</nProt><digVal>c3RhbmRpbg==</digVal><cStat>" + cStat.toLatin1() +
            "</cStat><xMotivo>Autorizado o uso da NF-e</xMotivo></infProt></protNFe></nfeProc>";
 }
@@ -107,7 +114,7 @@ inline QByteArray Protocolo(const char* elemento, const char* chaveElemento, con
 {
     const QByteArray e(elemento), k(chaveElemento);
     return "<" + e + " versao=\"3.00\"><infProt><tpAmb>" + tpAmb.toLatin1() + "</tpAmb><verAplic>RS20240101</verAplic><" + k +
-           ">" + chave.toLatin1() + "</" + k + "><dhRecbto>2024-05-06T10:00:00-03:00</dhRecbto><nProt>" + nProt.toLatin1() +
+           ">" + chave.toLatin1() + "</" + k + "><dhRecbto>" + Agora() + "</dhRecbto><nProt>" + nProt.toLatin1() +
            "</nProt><digVal>c3RhbmRpbg==</digVal><cStat>100</cStat><xMotivo>Autorizado o uso</xMotivo></infProt></" + e + ">";
 }
 

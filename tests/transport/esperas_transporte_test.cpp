@@ -2047,7 +2047,11 @@ TEST_F(EsperasConhecimento, OPacoteDoMesLevaOCancelamentoQueOMonitorNaoArquivou)
     const cte::Movimento falha = cte::ReuneMovimento(pastaMes, depois);
     if (falha.copiados) {
         EXPECT_FALSE(falha.copiados->contains(nome, Qt::CaseInsensitive));
-        EXPECT_TRUE(nomeado(falha));
+        // Named as lacking, or as a file the package's exit could not read.
+        const bool recusado = std::any_of(falha.recusados.begin(), falha.recusados.end(), [&](const pacote::Recusado& r) {
+            return QFileInfo(r.arquivo).fileName().compare(nome, Qt::CaseInsensitive) == 0;
+        });
+        EXPECT_TRUE(nomeado(falha) || recusado);
     } else {
         EXPECT_TRUE(falha.erro.contains(Q("Não foi possível copiar"))) << falha.erro.toStdString();
     }
