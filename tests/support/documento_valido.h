@@ -61,7 +61,7 @@ inline QByteArray ProcNFe(const QString& chave, const QString& tpAmb = QStringLi
            nfe.toUtf8() + "<protNFe versao=\"4.00\"><infProt><tpAmb>" + tpAmb.toLatin1() +
            "</tpAmb><verAplic>SP_NFE_PL009_V4</verAplic><chNFe>" + chave.toLatin1() +
            "</chNFe><dhRecbto>" + Agora() + "</dhRecbto><nProt>" + nProt.toLatin1() +
-           "</nProt><digVal>c3RhbmRpbg==</digVal><cStat>" + cStat.toLatin1() +
+           "</nProt><cStat>" + cStat.toLatin1() +
            "</cStat><xMotivo>Autorizado o uso da NF-e</xMotivo></infProt></protNFe></nfeProc>";
 }
 
@@ -115,7 +115,7 @@ inline QByteArray Protocolo(const char* elemento, const char* chaveElemento, con
     const QByteArray e(elemento), k(chaveElemento);
     return "<" + e + " versao=\"3.00\"><infProt><tpAmb>" + tpAmb.toLatin1() + "</tpAmb><verAplic>RS20240101</verAplic><" + k +
            ">" + chave.toLatin1() + "</" + k + "><dhRecbto>" + Agora() + "</dhRecbto><nProt>" + nProt.toLatin1() +
-           "</nProt><digVal>c3RhbmRpbg==</digVal><cStat>100</cStat><xMotivo>Autorizado o uso</xMotivo></infProt></" + e + ">";
+           "</nProt><cStat>100</cStat><xMotivo>Autorizado o uso</xMotivo></infProt></" + e + ">";
 }
 
 }  // namespace detalhe
