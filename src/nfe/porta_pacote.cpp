@@ -9,6 +9,7 @@
 #include "shell/settings.h"
 #include "shell/variaveis.h"
 
+#include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -171,6 +172,29 @@ QString RecusaNaSaida(const QByteArray& xml, const QString& nome, const Emitente
     return {};
 }
 
+namespace {
+
+// The file as it lies (a path as listed, already resolved), read in one piece of its own size: a
+// month is tens of thousands of small files read on several threads at once, and a buffer larger
+// than the file, given back to the system after each, costs them more than the check.
+std::optional<QByteArray> LeInteiro(const QString& caminho)
+{
+    QFile f(caminho);
+    if (!f.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const qint64 tamanho = f.size();
+    QByteArray bytes(qsizetype(tamanho), Qt::Uninitialized);
+    for (qint64 lidos = 0; lidos < tamanho;) {
+        const qint64 n = f.read(bytes.data() + lidos, tamanho - lidos);
+        if (n <= 0)
+            return std::nullopt;
+        lidos += n;
+    }
+    return bytes;
+}
+
+}  // namespace
+
 QList<Recusado> ConfereNaSaida(const QStringList& arquivos, const Emitente& e)
 {
     std::vector<QString> motivos(size_t(arquivos.size()));
@@ -181,7 +205,7 @@ QList<Recusado> ConfereNaSaida(const QStringList& arquivos, const Emitente& e)
         auto trabalha = [&] {
             for (qsizetype i = proximo++; i < arquivos.size(); i = proximo++) {
                 const QString& arquivo = arquivos.at(i);
-                const auto bytes = text::ReadAllBytes(arquivo);
+                const auto bytes = LeInteiro(arquivo);
                 motivos[size_t(i)] = !bytes ? QStringLiteral("não pôde ser lido")
                                             : RecusaNaSaida(*bytes, QFileInfo(arquivo).fileName(), e);
             }
