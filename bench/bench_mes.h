@@ -1,9 +1,10 @@
 // The month a package bench gathers: June 2026's documents of one company (NF-e, CT-e and
-// manifests), each recorded authorised by its owner and its copy (about 8 KB) filed in the month
+// manifests), each recorded authorised by its owner and its copy (valid, 3 to 10 KB) filed in the month
 // folder as the monitor leaves it. Shared by the benches of the month's packages and of the
 // windows that gather them.
 #pragma once
 
+#include "../tests/support/documento_valido.h"
 #include "bench_instalacao.h"
 #include "invoice/chave_acesso.h"
 #include "nfe/entregas_nfe.h"
@@ -47,18 +48,18 @@ inline QString Chave(const char* modelo, const QDate& dte, int n)
 // The day of the month the document n was issued on: spread over the month, as a month's are.
 inline QDate Dia(int n) { return kMes.addDays(n % kMes.daysInMonth()); }
 
-// An authorised document of about 8 KB as the monitor files it: its key, its type of operation,
-// filler in the shape of items, and the authority's protocol in the company's environment.
-inline QByteArray Conteudo(const QString& chave, const char* raiz, const char* prot, const char* elementoChave)
+// An authorised document as the monitor files it, valid against its schema (the package checks
+// each file where it leaves): the fixtures' complete NF-e (about 10 KB), CT-e and road manifest
+// (about 3 KB) under its key, of the company its key names, in homologation, signed, with the
+// authority's protocol.
+inline QByteArray Conteudo(const QString& chave, const char* raiz, const char*, const char*)
 {
-    const QByteArray k = chave.toLatin1();
-    QByteArray x = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><" + QByteArray(raiz) + " versao=\"4.00\"><ide><tpNF>1</tpNF>"
-                   "</ide><chave>" + k + "</chave>";
-    while (x.size() < 7600)
-        x += "<det nItem=\"1\"><prod><cProd>000123</cProd><xProd>PRODUTO DE TESTE</xProd><NCM>84713012</NCM>"
-             "<vProd>123.45</vProd></prod></det>";
-    return x + "<" + prot + "><infProt><tpAmb>2</tpAmb><" + elementoChave + ">" + k + "</" + elementoChave
-           + "><nProt>135260000000001</nProt><cStat>100</cStat></infProt></" + prot + "></" + QByteArray(raiz) + ">";
+    const QByteArray r(raiz);
+    if (r == "nfeProc")
+        return documento_valido::ProcNFe(chave, QStringLiteral("2"), QStringLiteral("100"), QStringLiteral("135260000000001"));
+    if (r == "cteProc")
+        return documento_valido::ProcCTe(chave, QStringLiteral("2"), QStringLiteral("135260000000001"));
+    return documento_valido::ProcMDFe(chave, QStringLiteral("2"), QStringLiteral("935260000000001"));
 }
 
 inline void Escreve(const QString& caminho, const QByteArray& conteudo)

@@ -97,6 +97,20 @@ QByteArray AssinaStandIn(const QByteArray& xml, const QByteArray& elemento, cons
     return xml.left(fim) + assinatura + xml.mid(fim);
 }
 
+QByteArray EventoAssinadoStandIn(const QByteArray& pedido, const QByteArray& elemento)
+{
+    int ini = pedido.indexOf("<" + elemento + " ");
+    if (ini < 0)
+        ini = pedido.indexOf("<" + elemento + ">");
+    const QByteArray fecho = "</" + elemento + ">";
+    const int fim = pedido.lastIndexOf(fecho);
+    if (ini < 0 || fim < ini)
+        return {};
+    QByteArray corpo = pedido.mid(ini, fim + fecho.size() - ini);
+    corpo.replace("\r\n", "");
+    return AssinaStandIn(corpo, "infEvento", elemento);
+}
+
 QString MotivoPadrao(const QString& cStat)
 {
     static const QHash<QString, QString> textos = {

@@ -205,6 +205,10 @@ QByteArray DigestoStandIn(const QByteArray& xml, const QByteArray& elemento);
 // Reference names the element's Id and carries DigestoStandIn, before the closing tag of raiz.
 // A text already signed, or without that element, is returned as it is.
 QByteArray AssinaStandIn(const QByteArray& xml, const QByteArray& elemento, const QByteArray& raiz);
+// The event of a request (elemento: "evento", "eventoCTe", "eventoMDFe") as the authority keeps it:
+// from its opening to its closing tag, without the request's line breaks, signed over its
+// infEvento as the monitor signs it. Empty when the request holds none.
+QByteArray EventoAssinadoStandIn(const QByteArray& pedido, const QByteArray& elemento);
 // This request out of processing (arquivo, "<key>-cte.xml" in EmProcessamento), when what lies
 // there is this request, the digest of its elemento told: a later one of the key, sent meanwhile,
 // stays there.

@@ -23,11 +23,8 @@ QString motivoCancelamento(const QString& cStat)
 
 QByteArray ProcEventoCancelamento(const QByteArray& pedido, const QString& cStat, const QString& nProt)
 {
-    QByteArray corpo = pedido;
-    const int ini = corpo.indexOf("<evento");
-    const int fim = corpo.lastIndexOf("</evento>");
-    corpo = ini >= 0 && fim > ini ? corpo.mid(ini, fim + 9 - ini) : QByteArray();
-    corpo.replace("\r\n", "");
+    // The event as the monitor signed it.
+    const QByteArray corpo = EventoAssinadoStandIn(pedido, "evento");
     const QByteArray chave = ValorTag(pedido, "chNFe");
     const QByteArray agora = clk::Now().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")).toLatin1() + "-03:00";
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><procEventoNFe versao=\"1.00\" "
@@ -46,10 +43,13 @@ void RegistraCancelamento(StandInUniNfe& monitor, const RespostaCancelamento& r)
         const QString base = s.BaseSefaz(chave + "_110111_01.xml");
         const bool jaRegistrado = fs::FileExists(base);
         const bool registra = r.cStat == QLatin1String("135") || r.cStat == QLatin1String("155");
-        // The authority registers the event as it receives it, once.
-        if (registra && !jaRegistrado && (r.modo == RespostaCancelamento::Modo::Resposta || r.registraSemResposta))
-            s.Grava(base, ProcEventoCancelamento(p.conteudo, r.cStat, QStringLiteral("1") + chave.left(2) +
-                                                                          s.ProximoNumero().right(12)));
+        // The authority registers the event as it receives it, once, under the protocol its answer
+        // then carries.
+        QString nProtRegistrado;
+        if (registra && !jaRegistrado && (r.modo == RespostaCancelamento::Modo::Resposta || r.registraSemResposta)) {
+            nProtRegistrado = QStringLiteral("1") + chave.left(2) + s.ProximoNumero().right(12);
+            s.Grava(base, ProcEventoCancelamento(p.conteudo, r.cStat, nProtRegistrado));
+        }
         if (r.modo == RespostaCancelamento::Modo::Nenhuma)
             return;
         // The same event sent again: a duplicate of the one it holds.
@@ -63,7 +63,7 @@ void RegistraCancelamento(StandInUniNfe& monitor, const RespostaCancelamento& r)
             s.pastas().enviados.isEmpty() ? QString() : s.pastas().enviados + "EmProcessamento/" + p.nome;
         if (!r.liberaNoLote && !emProcessamento.isEmpty())
             s.Grava(emProcessamento, pedido);
-        s.Agenda(r.atraso, [&s, r = resposta, chave, pedido, emProcessamento] {
+        s.Agenda(r.atraso, [&s, r = resposta, chave, pedido, emProcessamento, nProtRegistrado] {
             // Only this request: another one of the key, sent meanwhile, stays there.
             if (!emProcessamento.isEmpty() && fs::FileExists(emProcessamento) &&
                 text::ReadAllBytes(fs::Resolve(emProcessamento)) == std::optional<QByteArray>(pedido))
@@ -76,7 +76,9 @@ void RegistraCancelamento(StandInUniNfe& monitor, const RespostaCancelamento& r)
                 s.Grava(s.Retorno(chave + "-ret-env-canc.err"), text::EncodeCp1252(r.textoErro + "\r\n"));
                 return;
             }
-            const QString nProt = QStringLiteral("1") + chave.left(2) + s.ProximoNumero().right(12);
+            const QString nProt = !nProtRegistrado.isEmpty()
+                                      ? nProtRegistrado
+                                      : QStringLiteral("1") + chave.left(2) + s.ProximoNumero().right(12);
             const bool registrado = r.cStat == QLatin1String("135") || r.cStat == QLatin1String("155");
             // Filed by the time the answer shows the event registered, under the event's month.
             if (registrado && r.arquiva) {

@@ -81,10 +81,7 @@ void eventoCte(StandInUniNfe& s, const Pedido& p, const RespostaEventoCte& r, co
 
 QByteArray EventoCteProcessado(const QByteArray& pedido, const QByteArray& retorno)
 {
-    QByteArray corpo = pedido;
-    const int ini = corpo.indexOf("<eventoCTe");
-    const int fim = corpo.lastIndexOf("</eventoCTe>");
-    corpo = ini >= 0 && fim > ini ? corpo.mid(ini, fim + 12 - ini) : QByteArray();
+    const QByteArray corpo = EventoAssinadoStandIn(pedido, "eventoCTe");
     return kDeclaracao + "<procEventoCTe versao=\"" + versaoEventoCte(pedido) + "\" xmlns=\"" + kNsCte + "\">" + corpo +
            retorno +
            "</procEventoCTe>";

@@ -56,22 +56,16 @@ void cartaCorrecao(StandInUniNfe& s, const Pedido& p, const RespostaEvento& r)
     const bool registrado = cStat == QLatin1String("135") || cStat == QLatin1String("136");
     const QByteArray conteudo = p.conteudo;
     if (registrado && !jaRegistrada) {
-        const int i = conteudo.indexOf("<evento");
-        const int j = conteudo.indexOf("</evento>");
         const int k = ret.indexOf("<retEvento ");
         const int l = ret.indexOf("</retEvento>");
         s.Grava(base, kDeclaracao + "<procEventoNFe versao=\"1.00\" xmlns=\"" + kNs + "\">" +
-                          (i >= 0 && j > i ? conteudo.mid(i, j + 9 - i) : QByteArray()) + ret.mid(k, l + 12 - k) +
-                          "</procEventoNFe>");
+                          EventoAssinadoStandIn(conteudo, "evento") + ret.mid(k, l + 12 - k) + "</procEventoNFe>");
     }
     if (!r.responde)
         return;
     s.Agenda(r.atraso, [&s, nome, ret, registrado, r, mes, id, conteudo] {
         if (registrado && r.arquiva) {
-            QByteArray evento = conteudo;
-            const int i = evento.indexOf("<evento");
-            const int j = evento.indexOf("</evento>");
-            const QByteArray corpo = i >= 0 && j > i ? evento.mid(i, j + 9 - i) : QByteArray();
+            const QByteArray corpo = EventoAssinadoStandIn(conteudo, "evento");
             s.Grava(s.pastas().autorizados + mes + "/" + QString(id).replace(44, 1, u'_') + "-procEventoNfe.xml",
                     kDeclaracao + "<procEventoNFe versao=\"1.00\" xmlns=\"" + kNs + "\">" + corpo + ret +
                         "</procEventoNFe>");

@@ -158,10 +158,7 @@ void eventoMdfe(StandInUniNfe& s, const Pedido& p, const RespostaEventoMdfe& r)
 
 QByteArray EventoMdfeProcessado(const QByteArray& pedido, const QByteArray& retorno)
 {
-    QByteArray corpo = pedido;
-    const int ini = corpo.indexOf("<eventoMDFe");
-    const int fim = corpo.lastIndexOf("</eventoMDFe>");
-    corpo = ini >= 0 && fim > ini ? corpo.mid(ini, fim + 13 - ini) : QByteArray();
+    const QByteArray corpo = EventoAssinadoStandIn(pedido, "eventoMDFe");
     return kDeclaracao + "<procEventoMDFe versao=\"3.00\" xmlns=\"" + kNsMdfe + "\">" + corpo + retorno +
            "</procEventoMDFe>";
 }

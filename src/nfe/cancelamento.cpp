@@ -5,6 +5,7 @@
 #include "nfe/entregas_nfe.h"
 #include "nfe/evento_xml.h"
 #include "nfe/monitor_pastas.h"
+#include "nfe/porta_pacote.h"
 #include "platform/clock.h"
 #include "platform/fs.h"
 #include "platform/text.h"
@@ -582,32 +583,36 @@ void GuardaResposta(const QString& chave, const QString& resposta)
         GuardaRespostaDoEvento(*bytes, chave.trimmed(), NomeEventoGuardado(chave));
 }
 
-void GuardaEventoConsultado(const QString& resposta, const QStringList& chaves)
+void GuardaEventoConsultado(db::Database& dados, const QString& serie, const QString& numero,
+                            const QString& resposta, const QStringList& chaves)
 {
-    const auto bytes = text::ReadAllBytes(fs::Resolve(resposta));
-    if (!bytes)
+    xml::Document d;
+    if (!d.LoadFile(fs::Resolve(resposta)))
         return;
-    const QByteArray abre = "<procEventoNFe", fecha = "</procEventoNFe>";
-    for (qsizetype i = 0;;) {
-        const qsizetype ini = bytes->indexOf(abre, i);
-        const qsizetype fim = ini < 0 ? -1 : bytes->indexOf(fecha, ini);
-        if (fim < 0)
-            return;
-        QByteArray elemento = bytes->mid(ini, fim + fecha.size() - ini);
-        i = fim + fecha.size();
-        // Listed inside the answer, the element may take the answer's namespace from it: alone, it
-        // says its own.
-        if (const qsizetype abertura = elemento.indexOf('>'); abertura > 0 && !elemento.left(abertura).contains("xmlns"))
-            elemento.insert(abre.size(), " xmlns=\"http://www.portalfiscal.inf.br/nfe\"");
-        const QByteArray proc = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + elemento;
-        xml::Document d;
-        if (!d.LoadUtf8(proc))
+    const pacote::Emitente empresa = pacote::EmitenteDaEmpresa(dados);
+    // Each event as the answer's reading takes it (never what its bytes hold elsewhere, inside a
+    // comment), in the answer's order: the first that is this program's request, as the authority
+    // registered it, is kept.
+    for (const xml::Node& no : d.SelectNodes(QStringLiteral("//procEventoNFe"))) {
+        const QString chave = no.SelectSingleNode(QStringLiteral("evento/infEvento/chNFe")).text().trimmed();
+        if (!chaves.contains(chave))
             continue;
-        const QString chave = d.SelectSingleNode(QStringLiteral("//evento/infEvento/chNFe")).text().trimmed();
-        const QString status = d.SelectSingleNode(QStringLiteral("//retEvento/infEvento/cStat")).text().trimmed();
-        if (d.SelectSingleNode(QStringLiteral("//evento/infEvento/tpEvento")).text().trimmed() == QLatin1String("110111") &&
-            chaves.contains(chave) && (status == QLatin1String("135") || status == QLatin1String("155")))
-            GuardaEventoRegistrado(proc, chave, NomeEventoGuardado(chave));
+        const QString nome = NomeEventoGuardado(chave);
+        const auto nua = RespostaDoEventoLida(chave, nome);
+        // The cancellation has one sequence, which the comparison with the request checks.
+        const PedidoDoEvento pedido = [&](const QString& k, const QString& tpEvento, int,
+                                          const QString& digesto) -> std::optional<EventoPedido> {
+            if (tpEvento != QLatin1String("110111"))
+                return std::nullopt;
+            const auto e = estado::PedidoDoDigesto(dados, estado::Pedido::Cancelamento, serie, numero, 0, digesto);
+            if (!e || e->chave != k)
+                return std::nullopt;
+            return EventoPedido{e->chave, QStringLiteral("110111"), 1, empresa.cnpj, empresa.tpAmb,
+                                nua ? nua->first : QString(), nua ? nua->second : QString()};
+        };
+        const auto confere = [&](const QByteArray& proc) { return RecusaEventoDoPedido(proc, pedido).isEmpty(); };
+        if (GuardaEventoRegistrado(no.ComoDocumento(), chave, nome, confere))
+            return;
     }
 }
 

@@ -260,10 +260,14 @@ private:
 // no event as it was asked.
 void GuardaResposta(const QString& chave, const QString& resposta);
 // The owner's copy of the cancellation event (nfe::EventoRegistradoGuardado,
-// K_110111_01-procEventoNFe.xml) from a status query's answer (resposta, retConsSitNFe) that lists
-// the cancellation event registered (135, 155) for one of chaves: that procEventoNFe as the
-// answer holds it, replacing a copy that is not the whole event.
-void GuardaEventoConsultado(const QString& resposta, const QStringList& chaves);
+// K_110111_01-procEventoNFe.xml) of the invoice of that series and number from a status query's
+// answer (resposta, retConsSitNFe) that lists it for one of chaves: the first procEventoNFe the
+// answer's reading lists (with the namespace it inherits there) that is the authority's record of
+// a cancellation request the owner handed over (nfe::RecusaEventoDoPedido: its digest, the
+// company, the environment, the answer kept, its schema), replacing a copy that is not. Any other
+// leaves the copy as it is (the package names the event as lacking).
+void GuardaEventoConsultado(db::Database& dados, const QString& serie, const QString& numero,
+                            const QString& resposta, const QStringList& chaves);
 // That copy's name, and its path when one is kept whole ("" otherwise).
 QString NomeEventoGuardado(const QString& chave);
 QString EventoGuardado(const QString& chave);

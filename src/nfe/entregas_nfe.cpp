@@ -196,7 +196,7 @@ static bool TemRespostaIncerta(db::Database& banco, const QString& registro, qin
 
 qint64 RegistraPedidoEntregue(db::Database& banco, Pedido tipo, const QString& serie, const QString& numero,
                               const QString& chave, int nSeq, int modo, QList<qint64>* encerradas,
-                              const NaEntrega& na)
+                              const NaEntrega& na, const QString& digesto)
 {
     GaranteTabelaEntregas(banco);
     // The answers still owed under the same name come before this request's. A request of
@@ -245,8 +245,9 @@ qint64 RegistraPedidoEntregue(db::Database& banco, Pedido tipo, const QString& s
     // A name no other request ever had, whatever becomes of the record's rowid.
     const QString copia = QUuid::createUuid().toString(QUuid::WithoutBraces);
     banco.Execute(QStringLiteral("insert into nf_entregas (tipo, serie, nfnr, Chave, nseq, modo, entregue, copia, "
-                                 "anteriores) values (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                  {Tipo(tipo), serie.trimmed(), Numero(numero), chave.trimmed(), nSeq, modo, Agora(), copia, anteriores});
+                                 "anteriores, digesto) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                  {Tipo(tipo), serie.trimmed(), Numero(numero), chave.trimmed(), nSeq, modo, Agora(), copia, anteriores,
+                   digesto.trimmed().isEmpty() ? QVariant() : QVariant(digesto.trimmed())});
     return banco.Scalar(QStringLiteral("select last_insert_rowid()")).toLongLong();
 }
 
@@ -1246,6 +1247,23 @@ std::optional<Entrega> EntregaDoDigesto(db::Database& banco, const QString& seri
                                       QStringLiteral("where serie = ? and nfnr = ? and tipo = 'NFE' and digesto = ? "
                                                      "order by rowid desc limit 1"),
                                   {serie.trimmed(), Numero(numero), digesto.trimmed()});
+    return Le(rs);
+}
+
+std::optional<Entrega> PedidoDoDigesto(db::Database& banco, Pedido tipo, const QString& serie, const QString& numero,
+                                       int nSeq, const QString& digesto)
+{
+    if (digesto.trimmed().isEmpty())
+        return std::nullopt;
+    GaranteTabelaEntregas(banco);
+    QString sql = QString::fromLatin1(kCampos) +
+                  QStringLiteral("where serie = ? and nfnr = ? and tipo = ? and digesto = ?");
+    QVariantList p{serie.trimmed(), Numero(numero), Tipo(tipo), digesto.trimmed()};
+    if (nSeq > 0) {
+        sql += QStringLiteral(" and nseq = ?");
+        p << nSeq;
+    }
+    auto rs = banco.OpenRecordset(sql + QStringLiteral(" order by rowid desc limit 1"), p);
     return Le(rs);
 }
 

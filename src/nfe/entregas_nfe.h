@@ -84,9 +84,11 @@ int DevidasDepoisDaEntrega(int devidas, const NaEntrega& na);
 // (answered in the validated folder), and nothing at all once the status query found the key not
 // held after an answer was put aside in the latest request's wait (it may have been that one's
 // own). Throws db::DbError.
+// digesto: an event request's digest (DigestoEvento of what was written), kept with it: the
+// authority's record of the event is known by it (PedidoDoDigesto).
 qint64 RegistraPedidoEntregue(db::Database& banco, Pedido tipo, const QString& serie, const QString& numero,
                               const QString& chave, int nSeq = 0, int modo = 0, QList<qint64>* encerradas = nullptr,
-                              const NaEntrega& na = {});
+                              const NaEntrega& na = {}, const QString& digesto = {});
 
 // Charges an answer found under the request's name to an earlier request the monitor still owed
 // an answer (Entrega::anteriores), once the caller deleted it: whether one was owed.
@@ -451,6 +453,11 @@ Desfecho DesfechoDoStatus(Pedido tipo, const QString& status);
 // nullopt for an empty digest.
 std::optional<Entrega> EntregaDoDigesto(db::Database& banco, const QString& serie, const QString& numero,
                                         const QString& digesto);
+// The latest request of that kind of the number (of that sequence, for nSeq above 0) whose
+// request had that digest, out or ended: the request an event the authority registered was
+// asked by. nullopt for an empty digest.
+std::optional<Entrega> PedidoDoDigesto(db::Database& banco, Pedido tipo, const QString& serie, const QString& numero,
+                                       int nSeq, const QString& digesto);
 // The requests of that kind of the number still out, oldest first.
 QList<Entrega> EntregasAbertas(db::Database& banco, Pedido tipo, const QString& serie, const QString& numero);
 // Every request of every kind and number still out, oldest first.

@@ -169,7 +169,77 @@ QString RecusaDoEsquema(const QByteArray& xml)
     return MensagemFalha(falhas.front(), quem);
 }
 
+// A complaint in one line: where, and what the library said.
+QString LinhaFalha(const xsd::Falha& f)
+{
+    return f.caminho.isEmpty() ? f.detalhe : f.caminho.join(u'/') + QStringLiteral(": ") + f.detalhe;
+}
+
 }  // namespace
+
+QString RecusaEsquemaArquivo(const QByteArray& xml)
+{
+    xsd::Documento doc(xml);
+    if (!doc.lido())
+        return QStringLiteral("não é um XML legível (%1)").arg(doc.erroLeitura());
+    const QString raiz = doc.raiz();
+    const QString espaco = doc.espacoRaiz();
+    const auto lt = LeiautesXsd().constFind(espaco);
+    if (lt == LeiautesXsd().cend())
+        return QStringLiteral("<%1> fora do leiaute dos documentos fiscais (espaço de nomes \"%2\")").arg(raiz, espaco);
+    QString pasta = lt->pasta, esquema, documento, modal;
+    QString sufixoEventos = lt->sufixoEventos;
+    bool eventos = false;
+    if (raiz == QLatin1String("procEventoNFe") && pasta == QLatin1String("nfe-4.00")) {
+        if (doc.Texto(QStringLiteral("tpEvento")).trimmed() == QLatin1String("110111"))
+            esquema = QStringLiteral("procEventoCancNFe_v1.00.xsd");
+    } else if (raiz == QLatin1String("nfeProc") && pasta == QLatin1String("nfe-4.00")) {
+        documento = QStringLiteral("NFe");
+        esquema = QStringLiteral("nfe_v4.00.xsd");
+    } else if (raiz == QLatin1String("procEventoCTe") && pasta == QLatin1String("cte-4.00")) {
+        // Only the layout in force has its archive's schema shipped.
+        if (doc.Versao() == VersaoCte()) {
+            esquema = QStringLiteral("procEventoCTe_v4.00.xsd");
+            eventos = true;
+        }
+    } else if (raiz == QLatin1String("cteProc") && pasta == QLatin1String("cte-4.00")) {
+        documento = QStringLiteral("CTe");
+        // A CT-e authorised before the 4.00 layout is checked against its own.
+        const QString versao = doc.Versao();
+        if (versao == QLatin1String("3.00")) {
+            pasta = QStringLiteral("cte-3.00");
+            esquema = QStringLiteral("cte_v3.00.xsd");
+            modal = QStringLiteral("cteModalRodoviario_v3.00.xsd");
+        } else if (versao == VersaoCte()) {
+            esquema = QStringLiteral("cte_v4.00.xsd");
+            modal = lt->modais.value(QStringLiteral("rodo"));
+        }
+    } else if (raiz == QLatin1String("procEventoMDFe") && pasta == QLatin1String("mdfe-3.00")) {
+        esquema = QStringLiteral("procEventoMDFe_v3.00.xsd");
+        eventos = true;
+    } else if (raiz == QLatin1String("mdfeProc") && pasta == QLatin1String("mdfe-3.00")) {
+        documento = QStringLiteral("MDFe");
+        esquema = QStringLiteral("mdfe_v3.00.xsd");
+        modal = lt->modais.value(QStringLiteral("rodo"));
+    }
+    if (esquema.isEmpty())
+        return QStringLiteral("<%1> versão \"%2\" sem esquema conhecido para a conferência").arg(raiz, doc.Versao());
+    std::vector<xsd::Falha> falhas;
+    if (documento.isEmpty())
+        doc.Valida(EsquemaRecurso(pasta, esquema), &falhas);
+    else
+        doc.ValidaElemento(documento, EsquemaRecurso(pasta, esquema), &falhas);
+    if (!modal.isEmpty())
+        doc.ValidaPartes(QStringLiteral("infModal"), [&](const QString& m) {
+            return m == QLatin1String("rodo") ? EsquemaRecurso(pasta, modal) : QString();
+        }, &falhas);
+    if (eventos)
+        doc.ValidaPartes(QStringLiteral("detEvento"), [&](const QString& evento) {
+            const QString e = EsquemaRecurso(pasta, evento + sufixoEventos);
+            return QFile::exists(e) ? e : QString();
+        }, &falhas);
+    return falhas.empty() ? QString() : LinhaFalha(falhas.front());
+}
 
 QString RecusaEsquema(const QByteArray& xml)
 {

@@ -27,6 +27,15 @@ QString RecusaEsquema(const QByteArray& xml);
 // the writer's questions and warnings that follow read it too instead of reading it again.
 QString RecusaEsquema(const QByteArray& xml, const xml::Document& lido);
 
+// A file the authority's answer made (a document with its protocol, nfeProc, cteProc, mdfeProc;
+// an event with its answer, procEventoNFe, procEventoCTe, procEventoMDFe) against the schema of
+// its own layout and version, signature included (it is signed): "" when it passes, else why not,
+// in a line (the element at fault and the library's complaint). The document inside its wrapper is
+// checked (no schema of the wrapper is shipped), and the parts its schema leaves open (the modal,
+// the transport events' detail) against their own. A layout without a shipped schema (a 3.00 CT-e
+// event, the 2.00 NF-e cancellation) fails: nothing passes by not being checked.
+QString RecusaEsquemaArquivo(const QByteArray& xml);
+
 // Checks the request and, when it passes, writes it through a temporary file renamed into
 // place. A refused request leaves nothing at caminho, no temporary either. False with the
 // refusal or the failure to write in *erro.

@@ -1,5 +1,7 @@
 #include "nfe/evento_xml.h"
 
+#include "platform/digesto_xml.h"
+
 #include "nfe/esquema_pedido.h"
 #include "platform/fs.h"
 #include "platform/text.h"
@@ -55,11 +57,22 @@ QStringList LinhasEvento(const EventoNfe& e)
     return l;
 }
 
-bool GravaEvento(const QString& caminho, const QStringList& linhas, QString* erro, bool confere)
+QByteArray BytesEvento(const QStringList& linhas)
 {
     QByteArray bytes;
     for (const QString& linha : linhas)
         bytes += linha.toUtf8() + "\r\n";
+    return bytes;
+}
+
+QString DigestoEvento(const QByteArray& pedido)
+{
+    return QString::fromLatin1(digesto::DigestoElemento(pedido, "infEvento"));
+}
+
+bool GravaEvento(const QString& caminho, const QStringList& linhas, QString* erro, bool confere)
+{
+    const QByteArray bytes = BytesEvento(linhas);
     const QString destino = fs::Resolve(caminho);
     if (confere)
         return GravaPedido(destino, bytes, erro);

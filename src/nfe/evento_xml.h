@@ -44,6 +44,12 @@ QString DataHoraEvento(const QDate& data, const QString& hora, const QString& ho
 // The request's lines, in file order.
 QStringList LinhasEvento(const EventoNfe& e);
 
+// The request's text as GravaEvento writes it: each line ended by CR LF, UTF-8.
+QByteArray BytesEvento(const QStringList& linhas);
+// The digest the signer puts on the event's infEvento (digesto::DigestoElemento): what the owner
+// keeps with the request it hands over, to know the event the authority registered from it.
+QString DigestoEvento(const QByteArray& pedido);
+
 // Writes the lines (each ended by CR LF, UTF-8 as the declaration says) under a temporary name
 // beside the target and renames it into place, so that the monitor never picks up half a
 // request. A request the published schema refuses is not written (esquema_pedido.h), unless

@@ -109,7 +109,7 @@ EventosConsultados RegistraEventosConsultados(const db::DatabasePtr& banco, cons
     // authority's own record of it, also for a cancellation recorded earlier from the monitor's
     // answer alone (which holds no event the package could carry).
     if (canc && (feito.cancelamentoGravado || s.estado == Estado::Cancelada))
-        cancelamento::GuardaEventoConsultado(resposta, chaves);
+        cancelamento::GuardaEventoConsultado(*banco, s.serie, s.numero, resposta, chaves);
 
     // The letters: each listed one recorded with the text the authority holds, each one out and
     // not listed ended once the monitor no longer holds it.

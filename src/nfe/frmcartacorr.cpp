@@ -454,11 +454,14 @@ void frmcartacorr::Command1_Click()
                 // and did not answer yet is answered first, under the same name: what lies under it
                 // now is read by this request's wait.
                 const nfe::estado::NaEntrega na = nfe::estado::PastasNaEntrega(caminho, {});
-                gravado = nfe::GravaEvento(caminho, nfe::cce::LinhasPedido(p), &erro);
-                // Out from now on, whatever the monitor does with the file, until it is answered.
+                const QStringList linhas = nfe::cce::LinhasPedido(p);
+                gravado = nfe::GravaEvento(caminho, linhas, &erro);
+                // Out from now on, whatever the monitor does with the file, until it is answered; its
+                // digest tells the event the authority registers from it.
                 if (gravado)
                     nfe::estado::RegistraPedidoEntregue(*db_, nfe::estado::Pedido::CartaCorrecao, c.serie, c.nf,
-                                                        chave, c.nSeq, 0, nullptr, na);
+                                                        chave, c.nSeq, 0, nullptr, na,
+                                                        nfe::DigestoEvento(nfe::BytesEvento(linhas)));
             },
             kAtencao))
         return;

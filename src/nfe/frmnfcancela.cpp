@@ -617,11 +617,14 @@ void frmnfcancela::Command9_Click()
                 // An earlier request the monitor took and did not answer yet is answered first,
                 // under the same key: what lies under it now is read by this request's wait.
                 const nfe::estado::NaEntrega na = nfe::estado::PastasNaEntrega(caminho, {});
-                gravado = nfe::GravaEvento(caminho, canc::LinhasPedido(p), &erro);
-                // Out from now on, whatever the monitor does with the file, until it is answered.
+                const QStringList linhas = canc::LinhasPedido(p);
+                gravado = nfe::GravaEvento(caminho, linhas, &erro);
+                // Out from now on, whatever the monitor does with the file, until it is answered; its
+                // digest tells the event the authority registers from it.
                 if (gravado)
                     nfe::estado::RegistraPedidoEntregue(*dados_, nfe::estado::Pedido::Cancelamento, serie,
-                                                        txtnfnr->text(), chave, 0, 0, nullptr, na);
+                                                        txtnfnr->text(), chave, 0, 0, nullptr, na,
+                                                        nfe::DigestoEvento(nfe::BytesEvento(linhas)));
             },
             kATENCAO))
         return;

@@ -6,6 +6,8 @@
 #include <mutex>
 
 #include "invoice/chave_acesso.h"
+#include "nfe/esquema_pedido.h"
+#include "platform/digesto_xml.h"
 #include "platform/clock.h"
 #include "platform/db.h"
 #include "platform/fs.h"
@@ -127,13 +129,100 @@ QString EventoRegistradoGuardado(const QString& chave, const QString& nome)
     return fs::Join(fs::Join(fs::Join(Var.PastaDados, QStringLiteral("RespostasEventos")), k.mid(2, 4)), nome);
 }
 
-bool GuardaEventoRegistrado(const QByteArray& procEvento, const QString& chave, const QString& nome)
+bool GuardaEventoRegistrado(const QByteArray& procEvento, const QString& chave, const QString& nome,
+                            const std::function<bool(const QByteArray&)>& confere)
 {
-    if (!EventoInteiro(procEvento, chave))
+    if (!EventoInteiro(procEvento, chave) || (confere && !confere(procEvento)))
         return false;
-    // A copy an earlier version made of the answer alone gives way to the whole event.
-    return GuardaCopiaDoDono(EventoRegistradoGuardado(chave, nome), procEvento,
-                             [&](const QString& guardada) { return !EventoGuardadoInteiro(guardada, chave); });
+    // A copy an earlier version made of the answer alone, or of an event this one refuses, gives
+    // way to the event.
+    return GuardaCopiaDoDono(EventoRegistradoGuardado(chave, nome), procEvento, [&](const QString& guardada) {
+        const auto bytes = text::ReadAllBytes(guardada);
+        return !bytes || !EventoInteiro(*bytes, chave) || (confere && !confere(*bytes));
+    });
+}
+
+QString RecusaEventoDoPedido(const QByteArray& procEvento, const PedidoDoEvento& pedido)
+{
+    xml::Document d;
+    if (procEvento.trimmed().isEmpty() || !d.LoadUtf8(procEvento))
+        return QStringLiteral("não é um XML legível");
+    const xml::Node raiz = d.root();
+    const QString tipo = NomeLocal(raiz).mid(10);
+    if (!NomeLocal(raiz).startsWith(QLatin1String("procEvento")) ||
+        (tipo != QLatin1String("NFe") && tipo != QLatin1String("CTe") && tipo != QLatin1String("MDFe")))
+        return QStringLiteral("não é um evento registrado");
+    const QString sufixo = tipo == QLatin1String("NFe") ? QString() : tipo;
+    const xml::Node evento = Filho(raiz, QStringLiteral("evento") + sufixo);
+    const xml::Node inf = Filho(evento, QStringLiteral("infEvento"));
+    const xml::Node ret = Filho(Filho(raiz, QStringLiteral("retEvento") + sufixo), QStringLiteral("infEvento"));
+    if (inf.isNull() || ret.isNull())
+        return QStringLiteral("não traz o evento e a resposta da SEFAZ a ele");
+    const auto texto = [](const xml::Node& pai, const char* nome) {
+        return Filho(pai, QString::fromLatin1(nome)).text().trimmed();
+    };
+    const QString elementoChave = QStringLiteral("ch") + tipo;
+    const QString chave = Filho(inf, elementoChave).text().trimmed();
+    const QString tpEvento = texto(inf, "tpEvento");
+    const int nSeq = texto(inf, "nSeqEvento").toInt();
+    // Digested as its signer digests it: the event taken alone, with the namespace it is in.
+    const QString digesto = QString::fromLatin1(digesto::DigestoElemento(evento.ComoDocumento(), "infEvento"));
+    const std::optional<EventoPedido> p = digesto.isEmpty() ? std::nullopt : pedido(chave, tpEvento, nSeq, digesto);
+    if (!p)
+        return QStringLiteral("o evento %1 da chave %2 não é o que este programa pediu (digesto %3)")
+            .arg(tpEvento, chave, digesto);
+    const QString autor = texto(inf, "CNPJ").isEmpty() ? texto(inf, "CPF") : texto(inf, "CNPJ");
+    if (chave != p->chave || tpEvento != p->tpEvento || nSeq != p->nSeq)
+        return QStringLiteral("o evento é %1 nº %2 da chave %3, não o pedido").arg(tpEvento).arg(nSeq).arg(chave);
+    if (autor.rightJustified(14, u'0') != p->cnpj.rightJustified(14, u'0'))
+        return QStringLiteral("o evento é de outro emitente (%1)").arg(autor);
+    if (!p->tpAmb.isEmpty() && texto(inf, "tpAmb") != p->tpAmb)
+        return QStringLiteral("o evento é de outro ambiente (%1)").arg(texto(inf, "tpAmb"));
+    if (const QString assinado = d.SelectSingleNode(QStringLiteral("//DigestValue")).text().trimmed();
+        assinado != digesto)
+        return QStringLiteral("a assinatura do evento não é a do seu conteúdo");
+    const QString cStat = texto(ret, "cStat");
+    if (cStat != QLatin1String("135") && cStat != QLatin1String("136") && cStat != QLatin1String("155"))
+        return QStringLiteral("a SEFAZ não registrou o evento (status %1)").arg(cStat);
+    if (const QString k = Filho(ret, elementoChave).text().trimmed(); !k.isEmpty() && k != chave)
+        return QStringLiteral("a resposta da SEFAZ é de outra chave (%1)").arg(k);
+    if (texto(ret, "tpAmb") != texto(inf, "tpAmb"))
+        return QStringLiteral("a resposta da SEFAZ é de outro ambiente (%1)").arg(texto(ret, "tpAmb"));
+    if (!p->cStat.isEmpty() && (cStat != p->cStat || texto(ret, "nProt") != p->nProt))
+        return QStringLiteral("a resposta da SEFAZ (status %1, protocolo %2) não é a recebida (status %3, protocolo %4)")
+            .arg(cStat, texto(ret, "nProt"), p->cStat, p->nProt);
+    if (const QString esquema = RecusaEsquemaArquivo(procEvento); !esquema.isEmpty())
+        return QStringLiteral("não passa no esquema da SEFAZ (%1)").arg(esquema);
+    return {};
+}
+
+std::optional<std::pair<QString, QString>> RespostaDoEventoLida(const QString& chave, const QString& nome)
+{
+    for (const bool texto : {false, true}) {
+        const QString guardada = RespostaDoEventoGuardada(chave, nome, texto);
+        if (guardada.isEmpty() || !fs::FileExists(guardada))
+            continue;
+        const auto bytes = text::ReadAllBytes(fs::Resolve(guardada));
+        if (!bytes)
+            continue;
+        if (!texto) {
+            xml::Document d;
+            if (!d.LoadUtf8(*bytes))
+                continue;
+            // The answer's own status, not its batch's: the one beside the protocol.
+            for (const xml::Node& inf : d.SelectNodes(QStringLiteral("//infEvento")))
+                if (const QString nProt = inf.child(QStringLiteral("nProt")).text().trimmed(); !nProt.isEmpty())
+                    return std::pair(inf.child(QStringLiteral("cStat")).text().trimmed(), nProt);
+            continue;
+        }
+        // The monitor's status line: environment; application; status; reason; key; type; sequence;
+        // protocol; moment.
+        const QList<QByteArray> linhas = bytes->trimmed().split('\n');
+        const QList<QByteArray> campos = linhas.isEmpty() ? QList<QByteArray>() : linhas.last().trimmed().split(';');
+        if (campos.size() >= 8)
+            return std::pair(QString::fromLatin1(campos.at(2).trimmed()), QString::fromLatin1(campos.at(7).trimmed()));
+    }
+    return std::nullopt;
 }
 
 QString EventoGuardadoExistente(const QString& chave, const QString& nome)

@@ -60,9 +60,40 @@ QString EventoRegistradoGuardado(const QString& chave, const QString& nome);
 // archive's element or not, is not.
 bool EventoInteiro(const QByteArray& xml, const QString& chave);
 // Keeps procEvento as that copy, written whole or not at all, when it is a whole event of the
-// key (EventoInteiro); one kept already stays, unless it is not whole (an earlier version kept
-// the answer alone there): the whole event replaces it. Whether a whole copy is kept now.
-bool GuardaEventoRegistrado(const QByteArray& procEvento, const QString& chave, const QString& nome);
+// key (EventoInteiro) and confere, when given, takes it; one kept already stays, unless it is not
+// whole (an earlier version kept the answer alone there) or confere refuses it (a copy an earlier
+// version kept of whatever an answer listed): the event replaces it. Whether a copy is kept now.
+bool GuardaEventoRegistrado(const QByteArray& procEvento, const QString& chave, const QString& nome,
+                            const std::function<bool(const QByteArray&)>& confere = {});
+
+// What the owner knows of an event request it handed over, to know the authority's record of
+// that event (a status query lists every event of the key: another company's, another
+// environment's, one changed after it was signed).
+struct EventoPedido {
+    QString chave;     // the key the request named
+    QString tpEvento;  // 110111, 110112, 110110
+    int nSeq = 1;      // nSeqEvento as written
+    QString cnpj;      // the company's CNPJ or CPF (digits): the request's author
+    QString tpAmb;     // the company's environment
+    // The authority's answer to that request as the owner kept it (the bare copy: its status line
+    // or its retEvento); "" when none was kept.
+    QString cStat, nProt;
+};
+// The request the program wrote that an event with that key, type, sequence and digest of its
+// infEvento (as its signer takes it, the event alone) would be: nullopt when the owner handed
+// over none such.
+using PedidoDoEvento = std::function<std::optional<EventoPedido>(const QString& chave, const QString& tpEvento,
+                                                                 int nSeq, const QString& digesto)>;
+// Whether procEvento (procEventoNFe, procEventoCTe, procEventoMDFe as a document of its own) is the
+// authority's record of a request this program handed over: its event is that request (the same
+// key, type, sequence, author and environment, and its infEvento digested as its signer digests it
+// equal to the request's, the signature's DigestValue too), its answer registers it (135, 136,
+// 155) with the number and status of the answer the owner kept, and it passes its archive's
+// schema. "" when it is; else why not.
+QString RecusaEventoDoPedido(const QByteArray& procEvento, const PedidoDoEvento& pedido);
+// The status and protocol number of the bare copy the owner kept of an event's answer
+// (RespostaDoEventoGuardada, as XML or as the status line); nullopt when none is kept.
+std::optional<std::pair<QString, QString>> RespostaDoEventoLida(const QString& chave, const QString& nome);
 // The kept copy's path when there is one and it is a whole event; "" otherwise (the package
 // names such an event as lacking its file).
 QString EventoGuardadoExistente(const QString& chave, const QString& nome);

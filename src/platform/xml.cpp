@@ -160,6 +160,28 @@ std::vector<Node> Node::SelectNodes(const QString& xpath) const
     return Nodes(Select(pugi::xml_node(n_), xpath, nullptr));
 }
 
+QByteArray Node::ComoDocumento() const
+{
+    const pugi::xml_node no(n_);
+    if (!no || no.type() != pugi::node_element)
+        return {};
+    pugi::xml_document sozinho;
+    pugi::xml_node copia = sozinho.append_copy(no);
+    if (!copia.attribute("xmlns"))
+        for (pugi::xml_node a = no.parent(); a; a = a.parent())
+            if (const pugi::xml_attribute ns = a.attribute("xmlns")) {
+                copia.prepend_attribute("xmlns").set_value(ns.value());
+                break;
+            }
+    struct Saida : pugi::xml_writer {
+        QByteArray bytes;
+        void write(const void* data, size_t size) override { bytes.append(static_cast<const char*>(data), qsizetype(size)); }
+    } saida;
+    saida.bytes = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
+    copia.print(saida, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
+    return saida.bytes;
+}
+
 Document::Document() : doc_(std::make_unique<pugi::xml_document>()) {}
 Document::~Document() = default;
 Document::Document(Document&&) noexcept = default;

@@ -40,6 +40,11 @@ public:
     const char* textUtf8() const;
     Node SelectSingleNode(const QString& xpath) const;           // relative to this node
     std::vector<Node> SelectNodes(const QString& xpath) const;   // attribute matches are left out
+    // The element taken out of its document as a document of its own (UTF-8, with the XML
+    // declaration, nothing but the element and what it holds as the reader took it: no comment,
+    // no instruction, no blank between elements): an element listed inside another keeps the default namespace it inherits (the
+    // nearest xmlns of its ancestors) as its own. Empty for a null node or one that is no element.
+    QByteArray ComoDocumento() const;
 
 private:
     pugi::xml_node_struct* n_ = nullptr;

@@ -341,6 +341,25 @@ bool Documento::Valida(const QString& esquema, std::vector<Falha>* falhas) const
     return ValidaNo(esquema, d_->doc, nullptr, falhas);
 }
 
+bool Documento::ValidaElemento(const QString& nome, const QString& esquema, std::vector<Falha>* falhas) const
+{
+    if (!lido()) {
+        falhas->push_back({Falha::Outra, {}, {}, {}, d_->erro});
+        return false;
+    }
+    const QByteArray n = nome.toUtf8();
+    xmlNodePtr achado = nullptr;
+    PercorreElementos(xmlDocGetRootElement(d_->doc), [&](xmlNodePtr e) {
+        if (!achado && n == reinterpret_cast<const char*>(e->name))
+            achado = e;
+    });
+    if (!achado) {
+        falhas->push_back({Falha::Falta, {raiz()}, {}, {nome}, QStringLiteral("o documento não traz <%1>").arg(nome)});
+        return false;
+    }
+    return ValidaNo(esquema, d_->doc, achado, falhas);
+}
+
 bool Documento::ValidaPartes(const QString& aberto, const std::function<QString(const QString&)>& esquemaDe,
                              std::vector<Falha>* falhas) const
 {

@@ -61,6 +61,10 @@ public:
     // The parts a schema leaves open (xs:any): each element child of every element of local
     // name aberto, against the schema that esquemaDe gives for the child's local name (each
     // child must be a global element of it); a child esquemaDe gives no schema for fails.
+    // The first element of that local name, in document order, against the schema (a document
+    // kept inside a wrapper: the NF-e inside its nfeProc). False, with a complaint, when there is
+    // none.
+    bool ValidaElemento(const QString& nome, const QString& esquema, std::vector<Falha>* falhas) const;
     bool ValidaPartes(const QString& aberto, const std::function<QString(const QString&)>& esquemaDe,
                       std::vector<Falha>* falhas) const;
 

@@ -17,6 +17,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 
 namespace histnfe {
 
@@ -32,14 +33,19 @@ bool nomeSimples(const QString& nome)
            && nome != QLatin1String("..");
 }
 
-// Copies each file of origens (full paths) accepted by aceita into destino under its own name.
-// aceita answers nullopt for a file it could not look into: a failure, not a file left out.
+// Copies each file of origens (full paths) accepted by aceita into destino under its own name,
+// each through the package's exit (pacote::ConfereNaSaida, for emitente): a file it refuses is
+// never copied, and is told apart. aceita answers nullopt for a file it could not look into: a
+// failure, not a file left out.
 void copiaArquivos(const QStringList& origens, const QString& destino,
-                   const std::function<std::optional<bool>(const QString&)>& aceita, Resultado& r)
+                   const std::function<std::optional<bool>(const QString&)>& aceita, const pacote::Emitente& emitente,
+                   Resultado& r)
 {
-    // Each file accepted, then all copied in one batch; the outcomes are told in the files' order.
-    QList<fs::FileCopy> copias;
+    // Each file accepted, then all checked at once, then copied in one batch; the outcomes are
+    // told in the files' order.
     QList<qsizetype> copia(origens.size(), -1);  // each origin's place in copias; -1 left out, -2 unread
+    QStringList aceitas;
+    QList<qsizetype> deAceita;
     for (qsizetype i = 0; i < origens.size(); ++i) {
         const QString& origem = origens[i];
         if (aceita) {
@@ -51,8 +57,19 @@ void copiaArquivos(const QStringList& origens, const QString& destino,
             if (!*aceito)
                 continue;
         }
-        copia[i] = copias.size();
-        copias.append({origem, fs::Join(destino, QFileInfo(fs::FromWindowsPath(origem)).fileName())});
+        aceitas << origem;
+        deAceita << i;
+    }
+    const QList<pacote::Recusado> recusados = pacote::ConfereNaSaida(aceitas, emitente);
+    const QStringList recusadas = pacote::ArquivosRecusados(recusados);
+    const QSet<QString> fora(recusadas.begin(), recusadas.end());
+    r.recusados << recusados;
+    QList<fs::FileCopy> copias;
+    for (qsizetype j = 0; j < aceitas.size(); ++j) {
+        if (fora.contains(aceitas[j]))
+            continue;
+        copia[deAceita[j]] = copias.size();
+        copias.append({aceitas[j], fs::Join(destino, QFileInfo(fs::FromWindowsPath(aceitas[j])).fileName())});
     }
     const QList<bool> copiado = fs::CopyFiles(copias);
     for (qsizetype i = 0; i < origens.size(); ++i) {
@@ -65,28 +82,31 @@ void copiaArquivos(const QStringList& origens, const QString& destino,
 
 // Copies every file of the folder matching the pattern (and accepted by aceita) into destino.
 void copiaPadrao(const QString& pasta, const QString& padrao, const QString& destino,
-                 const std::function<std::optional<bool>(const QString&)>& aceita, Resultado& r)
+                 const std::function<std::optional<bool>(const QString&)>& aceita, const pacote::Emitente& emitente,
+                 Resultado& r)
 {
     if (pasta.isEmpty())
         return;
     QStringList origens;
     for (const QString& nome : fs::ListFiles(pasta, padrao))
         origens << fs::Join(pasta, nome);
-    copiaArquivos(origens, destino, aceita, r);
+    copiaArquivos(origens, destino, aceita, emitente, r);
 }
 
 // Copies the files of outros (full paths) whose names were not copied nor tried yet, as
 // copiaPadrao does.
 void copiaOutros(const QStringList& outros, const QString& destino,
-                 const std::function<std::optional<bool>(const QString&)>& aceita, Resultado& r)
+                 const std::function<std::optional<bool>(const QString&)>& aceita, const pacote::Emitente& emitente,
+                 Resultado& r)
 {
     const QSet<QString> vistos = pacote::NomesSemCaixa(NomesDe(r.copiados) + NomesDe(r.falhas));
+    const QStringList recusados = pacote::ArquivosRecusados(r.recusados);
     QStringList novos;
     for (const QString& origem : outros)
         if (const QString nome = QFileInfo(origem).fileName();
-            !nome.isEmpty() && !vistos.contains(pacote::NomeSemCaixa(nome)))
+            !nome.isEmpty() && !vistos.contains(pacote::NomeSemCaixa(nome)) && !recusados.contains(origem))
             novos << origem;
-    copiaArquivos(novos, destino, aceita, r);
+    copiaArquivos(novos, destino, aceita, emitente, r);
 }
 
 }  // namespace
@@ -272,8 +292,9 @@ Resultado ReuneXmlDoMes(const QString& pastaMes, const QString& tipo, const QStr
                         const QStringList& outros)
 {
     Resultado r;
+    const pacote::Emitente emitente = pacote::EmitenteAtual();
     const auto doTipo = [&](const QString& caminho) { return TipoNotaConfere(caminho, tipo); };
-    copiaPadrao(pastaMes, QStringLiteral("*-procnfe.xml"), destino, doTipo, r);
+    copiaPadrao(pastaMes, QStringLiteral("*-procnfe.xml"), destino, doTipo, emitente, r);
     // A cancellation's event goes whatever the type, as the month folder's events do.
     copiaOutros(outros, destino,
                 [&](const QString& caminho) -> std::optional<bool> {
@@ -282,9 +303,9 @@ Resultado ReuneXmlDoMes(const QString& pastaMes, const QString& tipo, const QStr
                         return true;
                     return doTipo(caminho);
                 },
-                r);
-    copiaPadrao(pastaMes, QStringLiteral("*-proccancnfe.xml"), destino, {}, r);
-    copiaPadrao(pastaMes, QStringLiteral("*_110111_01-procEventoNFe.xml"), destino, {}, r);
+                emitente, r);
+    copiaPadrao(pastaMes, QStringLiteral("*-proccancnfe.xml"), destino, {}, emitente, r);
+    copiaPadrao(pastaMes, QStringLiteral("*_110111_01-procEventoNFe.xml"), destino, {}, emitente, r);
     return r;
 }
 
@@ -300,9 +321,10 @@ bool NomeCopiavel(const QString& nome)
 Resultado CopiaXmlDoMes(const QString& pastaMes, const QString& destino, const QStringList& outros)
 {
     Resultado r;
+    const pacote::Emitente emitente = pacote::EmitenteAtual();
     copiaPadrao(pastaMes, QStringLiteral("*.xml"), destino,
-                [](const QString& caminho) { return NomeCopiavel(QFileInfo(caminho).fileName()); }, r);
-    copiaOutros(outros, destino, {}, r);
+                [](const QString& caminho) { return NomeCopiavel(QFileInfo(caminho).fileName()); }, emitente, r);
+    copiaOutros(outros, destino, {}, emitente, r);
     return r;
 }
 
@@ -348,7 +370,9 @@ PacoteDoMes ReunePacoteDoMes(const QString& pastaMes, const QString& tipo,
         return p;
     const QList<pacote::Autorizado> doTipo = DoTipo(autorizadas, tipo);
     p.resultado = ReuneXmlDoMes(pastaMes, tipo, p.pasta, CopiasArquivadas(doTipo));
-    p.fora = pacote::ForaDoPacote(doTipo, NomesDe(p.resultado.copiados));
+    // A file the exit refused is named with why, not again as one the monitor never filed.
+    p.fora = pacote::ForaDoPacote(doTipo, NomesDe(p.resultado.copiados) +
+                                              NomesDe(pacote::ArquivosRecusados(p.resultado.recusados)));
     return p;
 }
 
@@ -357,7 +381,8 @@ PacoteDoMes CopiaMesPara(const QString& pastaMes, const QString& destino,
 {
     PacoteDoMes p;
     p.resultado = CopiaXmlDoMes(pastaMes, destino, CopiasArquivadas(autorizadas));
-    p.fora = pacote::ForaDoPacote(autorizadas, NomesDe(p.resultado.copiados));
+    p.fora = pacote::ForaDoPacote(autorizadas, NomesDe(p.resultado.copiados) +
+                                                   NomesDe(pacote::ArquivosRecusados(p.resultado.recusados)));
     return p;
 }
 

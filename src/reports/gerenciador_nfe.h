@@ -12,6 +12,7 @@
 #include <optional>
 
 #include "nfe/pacote_mes.h"
+#include "nfe/porta_pacote.h"
 
 namespace histnfe {
 
@@ -89,6 +90,8 @@ std::optional<bool> TipoNotaConfere(const QString& caminho, const QString& tipo)
 struct Resultado {
     QStringList copiados;  // destination paths
     QStringList falhas;    // source paths that could not be read or copied
+    // Source files the package's exit refused (pacote::ConfereNaSaida): never copied, named apart.
+    QList<pacote::Recusado> recusados;
 };
 
 // Copies into destino the month folder's authorised XML of the note type, then those of outros

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "nfe/pacote_mes.h"
+#include "nfe/porta_pacote.h"
 
 #include <QDate>
 #include <QString>
@@ -33,9 +34,12 @@ QString PastaMovimentos();
 QString PastaMovimento();
 // Makes the click's own work folder (fs::NewWorkFolder: the earlier package's removed outside
 // the caller's wait) and copies into it every file of the month folder whose name ends in
-// "cte.xml" in any case. The files copied, or nullopt with the reason. An empty month folder
-// only makes the work folder. pasta, when given, receives the click's folder.
-std::optional<QStringList> PreparaMovimento(const QString& pastaMes, QString* erro, QString* pasta = nullptr);
+// "cte.xml" in any case that the package's exit lets through (pacote::ConfereNaSaida, for the
+// company of the data folder's database): those it refuses go into recusados, when given, and are
+// never copied. The files copied, or nullopt with the reason. An empty month folder only makes the
+// work folder. pasta, when given, receives the click's folder.
+std::optional<QStringList> PreparaMovimento(const QString& pastaMes, QString* erro, QString* pasta = nullptr,
+                                            QList<pacote::Recusado>* recusados = nullptr);
 
 // The month's package of "Enviar Movimentação": PreparaMovimento of the month folder, and the
 // owner's authorised CT-e of the month (cte::AutorizadosDoMes) whose filed copy it did not take.
@@ -44,6 +48,7 @@ struct Movimento {
     QString erro;
     QString pasta;  // the click's own folder, where the package is gathered and packed
     QList<pacote::Autorizado> fora;
+    QList<pacote::Recusado> recusados;  // files the exit refused: never copied, named apart
 };
 Movimento ReuneMovimento(const QString& pastaMes, const QList<pacote::Autorizado>& autorizados);
 

@@ -189,6 +189,20 @@ std::optional<Entrega> EntregaPendente(db::Database& banco, const QString& chave
     return LeEntrega(rs);
 }
 
+std::optional<Entrega> PedidoDoDigesto(db::Database& banco, const QString& chave, const QString& evento, int seq,
+                                       const QString& digesto)
+{
+    if (chave.trimmed().isEmpty() || digesto.trimmed().isEmpty() || evento.isEmpty())
+        return std::nullopt;
+    auto rs = banco.OpenRecordset(QString::fromLatin1(kCamposEntregas) +
+                                      QStringLiteral("where Chave = ? and evento = ? and seq = ? and digesto = ? "
+                                                     "order by rowid desc limit 1"),
+                                  {chave.trimmed(), evento, seq, digesto.trimmed()});
+    if (rs.Eof())
+        return std::nullopt;
+    return LeEntrega(rs);
+}
+
 bool DescontaRespostaAnterior(db::Database& banco, const Entrega& e)
 {
     if (e.anteriores <= 0 || e.id <= 0)

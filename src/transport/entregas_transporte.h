@@ -67,6 +67,11 @@ bool AindaPodeSerRespondido(const QString& desfecho);
 qint64 GravaEntrega(db::Database& banco, const Entrega& e, const nfe::estado::NaEntrega& na = {});
 // The latest request of that kind of the key still waiting, nullopt when none. Throws db::DbError.
 std::optional<Entrega> EntregaPendente(db::Database& banco, const QString& chave, const QString& evento);
+// The latest event request of that key, kind and sequence (0 for the kinds that have one) whose
+// request had that digest (nfe::DigestoEvento of what was written), out or ended: the request an
+// event the authority registered was asked by. nullopt for an empty key or digest.
+std::optional<Entrega> PedidoDoDigesto(db::Database& banco, const QString& chave, const QString& evento, int seq,
+                                       const QString& digesto);
 // Charges an answer found under the request's name to an earlier request the monitor still owed
 // an answer (Entrega::anteriores), once the caller deleted it: whether one was owed. Throws
 // db::DbError.

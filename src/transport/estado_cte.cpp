@@ -916,7 +916,7 @@ Gravacao RegistraCancelamento(db::Database& banco, const QString& serie, const Q
         t.Commit();
     // Recorded now or before (from the monitor's answer alone), the authority's record of it is kept.
     if (g != Gravacao::NaoGravada)
-        transporte::GuardaEventoLido(evento, QFileInfo(EventoCancelamento(QDate(), chave)).fileName());
+        transporte::GuardaEventoLido(Registro(banco), evento, QFileInfo(EventoCancelamento(QDate(), chave)).fileName());
     return g;
 }
 

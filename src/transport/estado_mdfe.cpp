@@ -1,10 +1,13 @@
 #include "transport/estado_mdfe.h"
 
+#include "nfe/porta_pacote.h"
+
 #include "invoice/chave_acesso.h"
 #include "invoice/controle_dados.h"
 #include "nfe/acoes_nfe.h"
 #include "nfe/estado_nfe.h"
 #include "nfe/monitor_pastas.h"
+#include "nfe/porta_pacote.h"
 #include "nfe/registro_emissao.h"
 #include "platform/clock.h"
 #include "platform/db_cursor.h"
@@ -372,14 +375,30 @@ QByteArray ProcEventoDoTexto(const QByteArray& texto)
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + corpo;
 }
 
-void GuardaEventoLido(const EventoLido& e, const QString& nome)
+void GuardaEventoLido(db::Database& registro, const EventoLido& e, const QString& nome)
 {
     // The whole event (an archive, a status query's listing) is kept as the event, replacing an
-    // answer kept there by an earlier version; the monitor's answer is kept as the answer it is.
-    if (const QByteArray proc = ProcEventoDoTexto(e.texto); nfe::EventoInteiro(proc, e.chave))
-        nfe::GuardaEventoRegistrado(proc, e.chave, nome);
-    else if (!e.texto.trimmed().isEmpty())
+    // answer kept there by an earlier version, when it is the authority's record of the request
+    // this program handed over; the monitor's answer is kept as the answer it is.
+    if (const QByteArray proc = ProcEventoDoTexto(e.texto); nfe::EventoInteiro(proc, e.chave)) {
+        const pacote::Emitente empresa = pacote::EmitenteDoTransporte();
+        const auto nua = nfe::RespostaDoEventoLida(e.chave, nome);
+        const nfe::PedidoDoEvento pedido = [&](const QString& k, const QString& tpEvento, int nSeq,
+                                               const QString& digesto) -> std::optional<nfe::EventoPedido> {
+            // A letter has its sequence; the other events one, recorded as none.
+            const int seq = tpEvento == kPedidoCarta ? nSeq : 0;
+            const auto p = PedidoDoDigesto(registro, k, tpEvento, seq, digesto);
+            if (!p)
+                return std::nullopt;
+            return nfe::EventoPedido{p->chave, p->evento, std::max(p->seq, 1), empresa.cnpj, empresa.tpAmb,
+                                     nua ? nua->first : QString(), nua ? nua->second : QString()};
+        };
+        nfe::GuardaEventoRegistrado(proc, e.chave, nome, [&](const QByteArray& evento) {
+            return nfe::RecusaEventoDoPedido(evento, pedido).isEmpty();
+        });
+    } else if (!e.texto.trimmed().isEmpty()) {
         nfe::GuardaRespostaDoEvento(e.texto, e.chave, nome);
+    }
 }
 
 QList<EventoLido> EventosDaConsulta(const QString& arquivo)
@@ -391,26 +410,13 @@ QList<EventoLido> EventosDaConsulta(const QString& arquivo)
     xml::Document d;
     if (!bytes || !d.LoadUtf8(*bytes))
         return out;
-    // Each event as the answer lists it, in its order: the archive the owner keeps of one it
-    // records (GuardaEventoLido).
-    QList<QByteArray> textos;
-    for (qsizetype i = 0;;) {
-        const qsizetype mdfe = bytes->indexOf("<procEventoMDFe", i), cte = bytes->indexOf("<procEventoCTe", i);
-        const qsizetype ini = mdfe < 0 ? cte : cte < 0 ? mdfe : std::min(mdfe, cte);
-        if (ini < 0)
-            break;
-        const QByteArray fecho = ini == mdfe ? "</procEventoMDFe>" : "</procEventoCTe>";
-        const qsizetype fim = bytes->indexOf(fecho, ini);
-        if (fim < 0)
-            break;
-        textos << bytes->mid(ini, fim + fecho.size() - ini);
-        i = fim + fecho.size();
-    }
+    // Each event as the answer's reading lists it, in its order (never what the bytes hold
+    // elsewhere, inside a comment), taken out as a document of its own with the namespace it
+    // inherits there: the archive the owner keeps of one it records (GuardaEventoLido).
     const std::vector<xml::Node> procs = d.SelectNodes(QStringLiteral("//procEventoMDFe | //procEventoCTe"));
-    for (size_t i = 0; i < procs.size(); ++i)
-        if (auto e = LeEventoDoNo(procs[i])) {
-            if (textos.size() == qsizetype(procs.size()))
-                e->texto = textos[qsizetype(i)];
+    for (const xml::Node& no : procs)
+        if (auto e = LeEventoDoNo(no)) {
+            e->texto = no.ComoDocumento();
             out.append(*e);
         }
     return out;
@@ -1192,7 +1198,7 @@ Gravacao RegistraCancelamento(db::Database& banco, const QString& serie, const Q
     t.Commit();
     // Recorded now or before (from the monitor's answer alone), the authority's record of it is kept.
     if (g != Gravacao::NaoGravada)
-        transporte::GuardaEventoLido(evento, ArquivoCancelamento(chave));
+        transporte::GuardaEventoLido(Registro(banco), evento, ArquivoCancelamento(chave));
     return g;
 }
 
@@ -1207,7 +1213,7 @@ Gravacao RegistraEncerramento(db::Database& banco, const QString& serie, const Q
         transporte::EncerraEntregas(Registro(banco), chave, transporte::kPedidoEncerramento, evento.status);
     t.Commit();
     if (g != Gravacao::NaoGravada)
-        transporte::GuardaEventoLido(evento, ArquivoEncerramento(chave));
+        transporte::GuardaEventoLido(Registro(banco), evento, ArquivoEncerramento(chave));
     return g;
 }
 

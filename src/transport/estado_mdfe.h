@@ -200,9 +200,11 @@ std::optional<EventoLido> LeEvento(const QByteArray& texto);
 // else (an answer, retEventoMDFe or retEventoCTe, is no archive).
 QByteArray ProcEventoDoTexto(const QByteArray& texto);
 // Keeps the owner's copy of the registered event e was read from, under the archive's name nome,
-// once it is recorded: the whole event (nfe::GuardaEventoRegistrado) when e was read from one,
-// else the answer as it is (nfe::GuardaRespostaDoEvento). A monitor may file no archive of it.
-void GuardaEventoLido(const EventoLido& e, const QString& nome);
+// once it is recorded: the whole event (nfe::GuardaEventoRegistrado) when e was read from one that
+// is the authority's record of a request the owner handed over (nfe::RecusaEventoDoPedido, its
+// request looked up in registro, the database of the requests), else the answer as it is
+// (nfe::GuardaRespostaDoEvento). A monitor may file no archive of it.
+void GuardaEventoLido(db::Database& registro, const EventoLido& e, const QString& nome);
 std::optional<EventoLido> LeEventoArquivo(const QString& caminho);
 // The events a status query's answer lists (each procEventoMDFe or procEventoCTe it carries),
 // as the authority registered them; none when the file cannot be read.

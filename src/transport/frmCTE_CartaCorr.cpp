@@ -1,5 +1,6 @@
 #include "transport/frmCTE_CartaCorr.h"
 
+#include "nfe/evento_xml.h"
 #include "invoice/controle_dados.h"
 #include "nfe/cartacorrecao.h"
 #include "nfe/regras_transporte.h"
@@ -449,7 +450,7 @@ void frmCTE_CartaCorr::Command1_Click()
     // that answer.
     if (erro.isEmpty() && !transporte::Permitido([&] {
             return cte::EntregaSePermitida(serieCte(), txtNF->text().trimmed(), cte::Acao::Corrigir,
-                                           transporte::EntregaDe(chave_, transporte::kPedidoCarta, seq), [&] {
+                                           transporte::EntregaDe(chave_, transporte::kPedidoCarta, seq, nfe::DigestoEvento(pedido)), [&] {
                 // Only this letter's earlier answers could be taken for the new one: the owner reads
                 // them under the lock (cte::EntregaSePermitida), and the key's other answers belong
                 // to other requests.

@@ -205,7 +205,8 @@ void frmCTE::Command8_Click()
         dlg::MsgBox(movimento.erro, dlg::vbExclamation, dlg::kAtencao);
         return;
     }
-    const QString fora = pacote::AvisoForaDoPacote(QStringLiteral("CT-e"), m->trimmed(), movimento.fora);
+    const QString fora =
+        pacote::AvisoDoPacote(QStringLiteral("CT-e"), m->trimmed(), movimento.fora, movimento.recusados);
     if (movimento.copiados->isEmpty())
         fim();
     const bool segue = pacote::AvisaAntesDeEnviar(fora, movimento.copiados->isEmpty(), QStringLiteral("Sem Movimento!"),

@@ -1,5 +1,6 @@
 #include "transport/frmCTe_Cancela.h"
 
+#include "nfe/evento_xml.h"
 #include "nfe/cancelamento.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
@@ -235,7 +236,7 @@ void frmCTe_Cancela::Command1_Click()
         && !transporte::Permitido(
             [&] {
                 return cte::EntregaSePermitida(txtSerie->text(), txtCtenr->text(), cte::Acao::Cancelar,
-                                               transporte::EntregaDe(chave, transporte::kPedidoCancelamento), [&] {
+                                               transporte::EntregaDe(chave, transporte::kPedidoCancelamento, 0, nfe::DigestoEvento(bytes)), [&] {
                                                    if (!mdfe::GravaPedidoEvento(caminho, bytes, &erro))
                                                        return false;
                                                    Var.CaminhoArquivo = caminho;

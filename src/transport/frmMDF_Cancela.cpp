@@ -1,5 +1,6 @@
 #include "transport/frmMDF_Cancela.h"
 
+#include "nfe/evento_xml.h"
 #include "nfe/cancelamento.h"
 #include "invoice/controle_dados.h"
 #include "platform/clock.h"
@@ -236,7 +237,7 @@ void frmMDF_Cancela::Command1_Click()
         && !transporte::Permitido(
             [&] {
                 return mdfe::EntregaSePermitida(saida::BancoDados(), txtSerie->text(), txtCtenr->text(),
-                                                mdfe::Acao::Cancelar, transporte::EntregaDe(chave, transporte::kPedidoCancelamento), [&] {
+                                                mdfe::Acao::Cancelar, transporte::EntregaDe(chave, transporte::kPedidoCancelamento, 0, nfe::DigestoEvento(bytes)), [&] {
                                                     if (!mdfe::GravaPedidoEvento(caminho, bytes, &erro))
                                                         return false;
                                                     Var.CaminhoArquivo = caminho;

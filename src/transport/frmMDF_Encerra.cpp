@@ -1,5 +1,6 @@
 #include "transport/frmMDF_Encerra.h"
 
+#include "nfe/evento_xml.h"
 #include "invoice/controle_dados.h"
 #include "platform/clock.h"
 #include "platform/countdown.h"
@@ -398,7 +399,7 @@ void frmMDF_Encerra::pedido()
     // The recovery asks again for the outcome of the closing already out: it hands nothing new over.
     transporte::Entrega registro;
     if (!recuperacao)
-        registro = transporte::EntregaDe(chave, transporte::kPedidoEncerramento);
+        registro = transporte::EntregaDe(chave, transporte::kPedidoEncerramento, 0, nfe::DigestoEvento(texto));
     // An own manifest is asked again now that the clerk answered: while the question stood open
     // another workstation may have recorded its cancellation or closing. The request is written
     // under the same lock as that answer.

@@ -88,6 +88,16 @@ XmlDoMes ReuneXmlDoMes(const QDate& mes, const QList<pacote::Autorizado>& autori
         x.anexos << fs::Resolve(a.arquivo);
         nomes << nome;
     }
+    // Every attachment leaves through the one exit, which checks it; one refused is named with
+    // why, not again as one the monitor never filed.
+    x.recusados = pacote::ConfereNaSaida(x.anexos, pacote::EmitenteDoTransporte());
+    const QStringList recusados = pacote::ArquivosRecusados(x.recusados);
+    const QSet<QString> fora(recusados.begin(), recusados.end());
+    QStringList anexos;
+    for (const QString& a : std::as_const(x.anexos))
+        if (!fora.contains(a))
+            anexos << a;
+    x.anexos = anexos;
     x.fora = pacote::ForaDoPacote(autorizados, nomes);
     return x;
 }
@@ -358,7 +368,7 @@ void frmMDF_Reimp::Command3_Click()
     e.pastaArquivos = xml.pasta;
     e.padraoArquivos = xml.padrao;
     e.anexos = xml.anexos;
-    const QString fora = pacote::AvisoForaDoPacote(QStringLiteral("MDF-e"), resposta->trimmed(), xml.fora);
+    const QString fora = pacote::AvisoDoPacote(QStringLiteral("MDF-e"), resposta->trimmed(), xml.fora, xml.recusados);
     if (e.anexos.isEmpty())
         fim();
     if (!pacote::AvisaAntesDeEnviar(fora, e.anexos.isEmpty(),

@@ -4,6 +4,7 @@
 // closing window for a manifest of another issuer given its access key.
 #pragma once
 
+#include "nfe/porta_pacote.h"
 #include "transport/estado_mdfe.h"
 
 #include "platform/db.h"
@@ -34,12 +35,14 @@ QString TomaChave();
 
 // The month's files of "ENVIAR XML DO MÊS": the authorised copies filed in the month folder (full
 // paths) and the registered events of the owner's manifests of the month (mdfe::AutorizadosDoMes),
-// and those manifests and events whose file is not among them.
+// and those manifests and events whose file is not among them. Every file goes through the
+// package's exit (pacote::ConfereNaSaida): one it refuses is no attachment, and is named apart.
 struct XmlDoMes {
     QString pasta;
     QString padrao;
     QStringList anexos;
     QList<pacote::Autorizado> fora;
+    QList<pacote::Recusado> recusados;
 };
 XmlDoMes ReuneXmlDoMes(const QDate& mes, const QList<pacote::Autorizado>& autorizados);
 }  // namespace mdfe

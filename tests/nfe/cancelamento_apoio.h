@@ -3,6 +3,7 @@
 // products, and its authorised archive.
 #pragma once
 
+#include "support/documento_valido.h"
 #include "emissao_apoio.h"
 #include "nfe/cancelamento.h"
 #include "nfe/estado_inutilizacao.h"
@@ -81,11 +82,7 @@ public:
             return;
         }
         const QString autorizado = e.pastas.autorizados + "052024/" + kChave + "-procNFe.xml";
-        ASSERT_TRUE(e.monitor->Grava(autorizado,
-                                     "<?xml version=\"1.0\" encoding=\"UTF-8\"?><nfeProc><NFe/><protNFe>"
-                                     "<infProt><tpAmb>2</tpAmb><chNFe>" + kChave.toLatin1() + "</chNFe><nProt>" +
-                                         kProtocolo.toLatin1() + "</nProt><cStat>100</cStat>"
-                                         "</infProt></protNFe></nfeProc>"));
+        ASSERT_TRUE(e.monitor->Grava(autorizado, documento_valido::ProcNFe(kChave, "2", "100", kProtocolo)));
         ASSERT_TRUE(nfe::estado::RegistraProtocolo(b, "1", "123", autorizado).gravado);
         if (!arquivo) {
             ASSERT_TRUE(fs::DeleteFile(autorizado));

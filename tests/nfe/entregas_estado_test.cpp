@@ -439,9 +439,10 @@ TEST(EntregasEstado, AnEventListedUnderAnotherKeyOrEnvironmentRecordsNothing)
         EXPECT_EQ(nfe::cce::CartaGravada(*b, "1", "123", 1), c.grava && carta);
         EXPECT_EQ(b->Scalar("select ok from nf_dados where nfnr = '123'").toString(), c.grava && !carta ? "C" : "S");
         EXPECT_EQ(b->Scalar("select ok from nf_dados where nfnr = '124'").toString(), "S");
-        // The cancellation recorded is kept as listed, for the month's package.
+        // The cancellation is recorded, but no request of this program asked it (none was handed over):
+        // what the answer lists is not kept as the event's copy, and the package names it as lacking.
         const QString guardado = nfe::cancelamento::EventoGuardado(kChave);
-        EXPECT_EQ(!guardado.isEmpty(), c.grava && QByteArray(c.tpEvento) == "110111");
+        EXPECT_TRUE(guardado.isEmpty());
         EXPECT_TRUE(nfe::cancelamento::EventoGuardado(outra).isEmpty());
         if (!guardado.isEmpty()) {
             EXPECT_TRUE(nfe::cancelamento::LeEventoArquivado(guardado));

@@ -9,6 +9,7 @@
 #include "nfe/estado_nfe.h"
 #include "nfe/frmconsitnfe.h"
 #include "nfe/monitor_pastas.h"
+#include "nfe/porta_pacote.h"
 #include "platform/fs.h"
 #include "standin_uninfe_eventos.h"
 #include "reports/gerenciador_nfe.h"
@@ -19,6 +20,7 @@
 #include "support/xsd_check.h"
 
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QListWidget>
 #include <gtest/gtest.h>
 
@@ -170,8 +172,8 @@ TEST(PacoteCancelamentoTardio, TheStatusLineIsNamedAsLackingAndTheStatusQueryBri
         for (const auto& [nome, p] : ReunePacotes(b, lista)) {
             SCOPED_TRACE(nome);
             EXPECT_TRUE(p.r.resultado.falhas.isEmpty());
-            // The exits alone leave out this copy, which names no type; the cancellation goes all the same.
-            EXPECT_EQ(p.nomes.contains(kChave + "-procNFe.xml"), QByteArray(nome) != "saidas");
+            // The copy is a sale's (tpNF 1): every package takes it, and the cancellation goes all the same.
+            EXPECT_TRUE(p.nomes.contains(kChave + "-procNFe.xml"));
             EXPECT_TRUE(p.eventos.isEmpty()) << p.eventos.join(' ').toStdString();
             // Named before the package goes, as an authorised XML the monitor never filed is.
             ASSERT_EQ(p.r.fora.size(), c.assentada ? 1 : 0);
@@ -197,8 +199,8 @@ TEST(PacoteCancelamentoTardio, TheStatusLineIsNamedAsLackingAndTheStatusQueryBri
             SCOPED_TRACE(nome);
             EXPECT_TRUE(p.r.resultado.falhas.isEmpty());
             EXPECT_TRUE(p.r.fora.isEmpty());
-            // The exits alone leave out this copy, which names no type; the cancellation goes all the same.
-            EXPECT_EQ(p.nomes.contains(kChave + "-procNFe.xml"), QByteArray(nome) != "saidas");
+            // The copy is a sale's (tpNF 1): every package takes it, and the cancellation goes all the same.
+            EXPECT_TRUE(p.nomes.contains(kChave + "-procNFe.xml"));
             EXPECT_EQ(p.eventos, QStringList{evento});
             EXPECT_EQ(p.esquema, "");
         }
@@ -325,6 +327,264 @@ TEST(PacoteCancelamentoTardio, ABatchFindsAnArchiveFiledAfterTheRunListedTheMont
     const QString achado = lote.EventoArquivado(kChave, QDate(2024, 5, 6));
     ASSERT_FALSE(achado.isEmpty());
     EXPECT_EQ(QFileInfo(achado).canonicalFilePath(), QFileInfo(arquivo).canonicalFilePath());
+}
+
+
+namespace {
+
+// The authority's record of the cancellation as the stand-in registered it (signed by the
+// monitor), which the status query lists.
+QString BaseDoEvento(Base& b, const QString& sufixo = QStringLiteral("_110111_01.xml"))
+{
+    return b.e.monitor->BaseSefaz(kChave + sufixo);
+}
+
+// The event of a procEventoNFe changed by muda, then signed again as a signer would sign it: the
+// signature agrees with what it signs.
+QByteArray Reassina(const QByteArray& proc, const std::function<void(QByteArray&)>& muda)
+{
+    const qsizetype ini = proc.indexOf("<evento "), fim = proc.indexOf("</evento>") + 9;
+    QByteArray evento = proc.mid(ini, fim - ini);
+    evento.remove(evento.indexOf("<Signature"), evento.indexOf("</Signature>") + 12 - evento.indexOf("<Signature"));
+    muda(evento);
+    return proc.left(ini) + standin::EventoAssinadoStandIn(evento, "evento") + proc.mid(fim);
+}
+
+QString Campo(const QByteArray& xml, const char* tag)
+{
+    const QRegularExpression re(QStringLiteral("<%1>([^<]*)</%1>").arg(QLatin1String(tag)));
+    return re.match(QString::fromUtf8(xml)).captured(1);
+}
+
+struct Forjada {
+    const char* nome;
+    // The answer's list as the authority's base holds it: the real event replaced (sozinha) or a
+    // crafted one listed before it.
+    bool sozinha;
+    std::function<QByteArray(const QByteArray& real)> forja;
+};
+
+}  // namespace
+
+// The status query's answer lists, for the cancellation whose owner's copy is still the bare status
+// line, an event that is not the authority's record of this program's request: none is kept, the
+// package names the event as lacking and carries nothing of it; the real event, listed after the
+// crafted one or by a later query, is kept and carried, valid.
+TEST(PacoteCancelamentoTardio, ACraftedEventListedByTheStatusQueryIsNeitherKeptNorCarried)
+{
+    const Forjada casos[] = {
+        {"(a) sem a assinatura", true,
+         [](const QByteArray& real) {
+             QByteArray x = real;
+             x.remove(x.indexOf("<Signature"), x.indexOf("</Signature>") + 12 - x.indexOf("<Signature"));
+             return x;
+         }},
+        {"(b) de outro CNPJ para esta chave", true,
+         [](const QByteArray& real) {
+             return Reassina(real, [](QByteArray& e) { e.replace("<CNPJ>12345678000195</CNPJ>", "<CNPJ>99888777000166</CNPJ>"); });
+         }},
+        {"(c) xJust trocado depois do digesto", true,
+         [](const QByteArray& real) {
+             QByteArray x = real;
+             x.replace("<xJust>", "<xJust>OUTRO MOTIVO ");
+             return x;
+         }},
+        {"(d) de producao listado antes", false,
+         [](const QByteArray& real) {
+             QByteArray x = Reassina(real, [](QByteArray& e) { e.replace("<tpAmb>2</tpAmb>", "<tpAmb>1</tpAmb>"); });
+             x.replace("<retEvento versao=\"1.00\"><infEvento><tpAmb>2</tpAmb>",
+                       "<retEvento versao=\"1.00\"><infEvento><tpAmb>1</tpAmb>");
+             return x;
+         }},
+        {"(e) num comentario antes", false,
+         [](const QByteArray& real) {
+             QByteArray x = real.mid(real.indexOf("?>") + 2);
+             x.replace("<xJust>", "<xJust>OUTRO MOTIVO ");
+             return "<!-- " + x + " -->";
+         }},
+    };
+    const QString evento = kChave + "_110111_01-procEventoNFe.xml";
+    for (const Forjada& c : casos) {
+        SCOPED_TRACE(c.nome);
+        Base b;
+        b.e.relogio.Set(QDateTime(QDate(2024, 5, 6), QTime(10, 0)));
+        b.notaAutorizada();
+        CancelaSemEsperar(b);
+        ASSERT_TRUE(assentada::Assenta(nfe::cancelamento::ArquivoResposta(kChave)));
+        // Recorded from the status line, which is kept as the bare copy.
+        ASSERT_EQ(nfe::estado::AutorizadasDoMes(b.e.inst.banco(), QDate(2024, 5, 1)).size(), 2);
+        ASSERT_TRUE(nfe::cancelamento::EventoGuardado(kChave).isEmpty());
+        const QString base = BaseDoEvento(b);
+        const QByteArray real = text::ReadAllBytes(base).value_or(QByteArray());
+        ASSERT_TRUE(real.contains("<Signature"));
+        const QByteArray forjada = c.forja(real);
+        ASSERT_NE(forjada, real);
+        ASSERT_TRUE(text::WriteFileAtomic(c.sozinha ? base : BaseDoEvento(b, "_000.xml"), forjada));
+
+        Consulta(b);
+        EXPECT_EQ(b.e.campo("nf_dados", "ok"), "C");
+        const QString guardado = nfe::cancelamento::EventoGuardado(kChave);
+        if (c.sozinha) {
+            EXPECT_TRUE(guardado.isEmpty()) << text::ReadAllBytes(guardado).value_or(QByteArray()).toStdString();
+        } else {
+            // The real event the answer lists after it is the one kept.
+            ASSERT_FALSE(guardado.isEmpty());
+            const QByteArray kept = text::ReadAllBytes(guardado).value_or(QByteArray());
+            EXPECT_EQ(Campo(kept, "DigestValue"), Campo(real, "DigestValue"));
+            EXPECT_EQ(Campo(kept, "xJust"), Campo(real, "xJust"));
+            EXPECT_EQ(Campo(kept, "tpAmb"), "2");
+        }
+        const QList<pacote::Autorizado> lista = nfe::estado::AutorizadasDoMes(b.e.inst.banco(), QDate(2024, 5, 1));
+        ASSERT_EQ(lista.size(), 2);
+        for (const auto& [nome, p] : ReunePacotes(b, lista)) {
+            SCOPED_TRACE(nome);
+            EXPECT_TRUE(p.r.resultado.recusados.isEmpty());
+            EXPECT_EQ(p.r.fora.size(), c.sozinha ? 1 : 0);
+            EXPECT_EQ(p.eventos, c.sozinha ? QStringList() : QStringList{evento});
+            EXPECT_EQ(p.esquema, "");
+        }
+        if (!c.sozinha)
+            continue;
+
+        // A later query with the authority's real record keeps it.
+        ASSERT_TRUE(text::WriteFileAtomic(base, real));
+        Consulta(b);
+        const QString real2 = nfe::cancelamento::EventoGuardado(kChave);
+        ASSERT_FALSE(real2.isEmpty());
+        EXPECT_EQ(Campo(text::ReadAllBytes(real2).value_or(QByteArray()), "DigestValue"), Campo(real, "DigestValue"));
+        EXPECT_TRUE(xsdcheck::Valida({real2}));
+        for (const auto& [nome, p] : ReunePacotes(b, nfe::estado::AutorizadasDoMes(b.e.inst.banco(), QDate(2024, 5, 1)))) {
+            SCOPED_TRACE(nome);
+            EXPECT_TRUE(p.r.fora.isEmpty());
+            EXPECT_EQ(p.eventos, QStringList{evento});
+            EXPECT_EQ(p.esquema, "");
+        }
+    }
+}
+
+// A copy an earlier version kept of whatever a status query listed (here, another environment's
+// event): the package's exit names it with why and never carries it, and the next status query
+// with the authority's real record replaces it.
+TEST(PacoteCancelamentoTardio, ACraftedCopyKeptBeforeIsNamedAtTheExitAndReplaced)
+{
+    Base b;
+    b.e.relogio.Set(QDateTime(QDate(2024, 5, 6), QTime(10, 0)));
+    b.notaAutorizada();
+    CancelaSemEsperar(b);
+    ASSERT_TRUE(assentada::Assenta(nfe::cancelamento::ArquivoResposta(kChave)));
+    const QByteArray real = text::ReadAllBytes(BaseDoEvento(b)).value_or(QByteArray());
+    QByteArray forjada = Reassina(real, [](QByteArray& e) { e.replace("<tpAmb>2</tpAmb>", "<tpAmb>1</tpAmb>"); });
+    forjada.replace("<infEvento><tpAmb>2</tpAmb>", "<infEvento><tpAmb>1</tpAmb>");
+    const QString evento = kChave + "_110111_01-procEventoNFe.xml";
+    const QString copia = nfe::EventoRegistradoGuardado(kChave, evento);
+    ASSERT_TRUE(fs::CreateFolder(QFileInfo(copia).path(), true));
+    ASSERT_TRUE(text::WriteFileAtomic(copia, forjada));
+    ASSERT_TRUE(xsdcheck::Valida({copia}));  // the schema alone takes it
+
+    const QList<pacote::Autorizado> lista = nfe::estado::AutorizadasDoMes(b.e.inst.banco(), QDate(2024, 5, 1));
+    ASSERT_EQ(lista.size(), 2);
+    for (const auto& [nome, p] : ReunePacotes(b, lista)) {
+        SCOPED_TRACE(nome);
+        EXPECT_TRUE(p.eventos.isEmpty());
+        // Named once, with why: not again as an event the monitor never filed.
+        EXPECT_TRUE(p.r.fora.isEmpty());
+        ASSERT_EQ(p.r.resultado.recusados.size(), 1);
+        EXPECT_EQ(QFileInfo(p.r.resultado.recusados[0].arquivo).fileName(), evento);
+        const QString aviso = pacote::AvisoDoPacote("NF-e", "052024", p.r.fora, p.r.resultado.recusados);
+        EXPECT_TRUE(aviso.contains(Q("1 arquivo(s) XML de NF-e de 052024 recusado(s)"))) << aviso.toStdString();
+        EXPECT_TRUE(aviso.contains(evento + Q(": é do ambiente de produção e a empresa emite em homologação")))
+            << aviso.toStdString();
+    }
+
+    Consulta(b);
+    const QString guardado = nfe::cancelamento::EventoGuardado(kChave);
+    ASSERT_FALSE(guardado.isEmpty());
+    EXPECT_EQ(Campo(text::ReadAllBytes(guardado).value_or(QByteArray()), "DigestValue"), Campo(real, "DigestValue"));
+    for (const auto& [nome, p] : ReunePacotes(b, nfe::estado::AutorizadasDoMes(b.e.inst.banco(), QDate(2024, 5, 1)))) {
+        SCOPED_TRACE(nome);
+        EXPECT_TRUE(p.r.resultado.recusados.isEmpty());
+        EXPECT_EQ(p.eventos, QStringList{evento});
+        EXPECT_EQ(p.esquema, "");
+    }
+}
+
+// Files someone put in the month folder beside the company's: each one of another company, of
+// another environment, under another key's name, or that its schema refuses, is named with why and
+// never carried, by every package of the month; the company's own still go.
+TEST(PacoteCancelamentoTardio, TheExitNamesEachFileOfAnotherCompanyOrEnvironmentAndCarriesNone)
+{
+    Base b;
+    b.e.relogio.Set(QDateTime(QDate(2024, 5, 6), QTime(10, 0)));
+    b.notaAutorizada();
+    CancelaSemEsperar(b);
+    ASSERT_TRUE(assentada::Assenta(nfe::cancelamento::ArquivoResposta(kChave)));
+    Consulta(b);
+    ASSERT_FALSE(nfe::cancelamento::EventoGuardado(kChave).isEmpty());
+    const QByteArray evento = text::ReadAllBytes(nfe::cancelamento::EventoGuardado(kChave)).value_or(QByteArray());
+
+    // Keys of invoice 124 of this company and of another.
+    const QString nossa = Q("35240512345678000195550010000001241052024065");
+    const QString outra = Q("35240599888777000166550010000001241052024065");
+    auto eventoDe = [&](const QString& chave, const QString& tpAmb) {
+        QByteArray x = Reassina(evento, [&](QByteArray& e) {
+            e.replace(kChave.toLatin1(), chave.toLatin1());
+            e.replace("<CNPJ>12345678000195</CNPJ>", "<CNPJ>" + chave.mid(6, 14).toLatin1() + "</CNPJ>");
+            e.replace("<tpAmb>2</tpAmb>", "<tpAmb>" + tpAmb.toLatin1() + "</tpAmb>");
+        });
+        x.replace(kChave.toLatin1(), chave.toLatin1());
+        x.replace("<infEvento><tpAmb>2</tpAmb>", "<infEvento><tpAmb>" + tpAmb.toLatin1() + "</tpAmb>");
+        return x;
+    };
+    struct Plantado {
+        QString nome;
+        QByteArray xml;
+        const char* motivo;
+    };
+    const Plantado plantados[] = {
+        {outra + "-procNFe.xml", documento_valido::ProcNFe(outra, "2"), "é de outro emitente"},
+        {nossa + "-procNFe.xml", documento_valido::ProcNFe(nossa, "1"), "é do ambiente de produção"},
+        {Q("35240512345678000195550010000001251052024060-procNFe.xml"), documento_valido::ProcNFe(nossa, "2"),
+         "traz a chave"},
+        {Q("35240512345678000195550010000001261052024066-procNFe.xml"),
+         "<?xml version=\"1.0\" encoding=\"UTF-8\"?><nfeProc><NFe><infNFe Id=\"NFe35240512345678000195550010000001261052024066\">"
+         "<ide><tpAmb>2</tpAmb></ide><emit><CNPJ>12345678000195</CNPJ></emit></infNFe></NFe><protNFe><infProt><tpAmb>2"
+         "</tpAmb><chNFe>35240512345678000195550010000001261052024066</chNFe><cStat>100</cStat></infProt></protNFe>"
+         "</nfeProc>",
+         "não passa no esquema"},
+        {outra + "_110111_01-procEventoNFe.xml", eventoDe(outra, "2"), "é de outro emitente"},
+        {nossa + "_110111_01-procEventoNFe.xml", eventoDe(nossa, "1"), "é do ambiente de produção"},
+    };
+    const QString pastaMes = nfe::PastaMesAutorizados("052024");
+    for (const Plantado& p : plantados)
+        ASSERT_TRUE(text::WriteFileAtomic(pastaMes + p.nome, p.xml));
+    // The company's own event of the other key, as a check that the planted ones were refused for
+    // what they are: it goes.
+    ASSERT_TRUE(text::WriteFileAtomic(pastaMes + Q("35240512345678000195550010000001271052024061_110111_01-procEventoNFe.xml"),
+                                      eventoDe(Q("35240512345678000195550010000001271052024061"), "2")));
+
+    const QList<pacote::Autorizado> lista = nfe::estado::AutorizadasDoMes(b.e.inst.banco(), QDate(2024, 5, 1));
+    for (const auto& [nome, p] : ReunePacotes(b, lista)) {
+        SCOPED_TRACE(nome);
+        EXPECT_TRUE(p.r.resultado.falhas.isEmpty());
+        EXPECT_TRUE(p.r.fora.isEmpty());
+        const QString aviso = pacote::AvisoDoPacote("NF-e", "052024", p.r.fora, p.r.resultado.recusados);
+        QStringList recusados;
+        for (const pacote::Recusado& r : p.r.resultado.recusados)
+            recusados << QFileInfo(r.arquivo).fileName();
+        for (const Plantado& pl : plantados) {
+            SCOPED_TRACE(pl.nome.toStdString());
+            EXPECT_FALSE(p.nomes.contains(pl.nome));
+            // The exits alone leave out the documents of another type before the exit; every
+            // event is checked.
+            if (QByteArray(nome) == "saidas" && pl.nome.endsWith("-procNFe.xml") && !pl.xml.contains("<tpNF>"))
+                continue;
+            EXPECT_TRUE(recusados.contains(pl.nome));
+            EXPECT_TRUE(aviso.contains(pl.nome + Q(": ") + Q(pl.motivo))) << aviso.toStdString();
+        }
+        EXPECT_TRUE(p.nomes.contains(Q("35240512345678000195550010000001271052024061_110111_01-procEventoNFe.xml")));
+        EXPECT_TRUE(p.nomes.contains(kChave + "_110111_01-procEventoNFe.xml"));
+        EXPECT_EQ(p.esquema, "");
+    }
 }
 
 }  // namespace cancela

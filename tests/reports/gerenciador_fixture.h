@@ -1,7 +1,7 @@
 // An installation with issued invoices of November and December 2024 in nf_dados and the
 // signing monitor's authorised folder (under a path with blanks) holding their files:
 //   1/45  03/12/2024  BETA    sale, with the DANFE companion
-//   1/46  10/12/2024  ALFA    sale, cancelled (cancellation and its event)
+//   1/46  10/12/2024  ALFA    sale, cancelled (its cancellation event)
 //   1/47  20/12/2024  GAMA    sale, with the cancellation event only
 //   1/49  15/12/2024  DELTA   entry invoice (tpNF 0), its XML written over several lines
 //   2/5   28/11/2024  ALFA    sale, no XML in its month folder
@@ -17,6 +17,7 @@
 #include "shell/variaveis.h"
 #include "standin_comandos.h"
 #include "support/arquivos_teste.h"
+#include "support/documento_valido.h"
 #include "support/temp_install.h"
 
 #include <QCoreApplication>
@@ -43,6 +44,8 @@ protected:
         Var.TipoEnvioEmail = QStringLiteral("0");
         Var.CnpjEmitente = kCnpj;
         auto b = inst.banco();
+        // The company whose files the month's packages carry.
+        b->Execute("update empresa set cpf = ?", {kCnpj});
         b->Execute("insert into clientes (cdcli, tipo, nmcli, cpf, email) values "
                    "(1, 'C', 'ALFA COMERCIO LTDA', '11.222.333/0001-81', 'alfa@cliente.com.br'),"
                    "(2, 'C', 'BETA MERCADO', '123.456.789-09', ''),"
@@ -58,7 +61,6 @@ protected:
         autorizado("122024", chave(1, 45), '1');
         companheiro("122024", chave(1, 45));
         autorizado("122024", chave(1, 46), '1');
-        cancelamento("122024", chave(1, 46));
         eventoCancelamento("122024", chave(1, 46));
         autorizado("122024", chave(1, 47), '1');
         eventoCancelamento("122024", chave(1, 47));
@@ -78,21 +80,20 @@ protected:
 
     static QString mes(const QString& anoMes) { return Var.PastaAutorizados + anoMes + "/"; }
 
-    // The authorised XML as the signing monitor archives it: one line, or (varias) the
-    // declaration and each element on its own line.
+    // The authorised XML as the signing monitor archives it (valid against its schema): one line,
+    // or (varias) the declaration and each element on its own line.
     static void autorizado(const QString& anoMes, const QString& k, char tpNF, bool varias = false)
     {
-        const QString fim = varias ? "\r\n" : "";
-        const QByteArray xml = ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + fim + "<nfeProc><NFe><infNFe Id=\"NFe" + k
-                                + "\">" + fim + "<ide><tpNF>" + QChar(tpNF) + "</tpNF></ide></infNFe></NFe><protNFe>"
-                                + "<infProt><chNFe>" + k + "</chNFe><cStat>100</cStat></infProt></protNFe></nfeProc>")
-                                   .toUtf8();
+        QByteArray xml = documento_valido::ProcNFe(k, "2", "100", "135240000012345", QString(QChar(tpNF)));
+        if (varias)
+            xml.replace("><", ">\r\n<");
         ASSERT_TRUE(arquivosteste::Escreve(mes(anoMes) + k + "-procNFe.xml", xml));
     }
     static void companheiro(const QString& anoMes, const QString& k)
     {
         ASSERT_TRUE(arquivosteste::Escreve(mes(anoMes) + k + "-procNFedanfe.xml", "<outrasInfDANFe/>"));
     }
+    // The cancellation of the retired 2.00 layout, whose schema is not shipped.
     static void cancelamento(const QString& anoMes, const QString& k)
     {
         ASSERT_TRUE(arquivosteste::Escreve(mes(anoMes) + k + "-procCancNFe.xml", "<procCancNFe>" + k.toUtf8() + "</procCancNFe>"));
@@ -100,7 +101,7 @@ protected:
     static void eventoCancelamento(const QString& anoMes, const QString& k)
     {
         ASSERT_TRUE(arquivosteste::Escreve(mes(anoMes) + k + "_110111_01-procEventoNFe.xml",
-                                           "<procEventoNFe>" + k.toUtf8() + "</procEventoNFe>"));
+                                           documento_valido::ProcEventoCancNFe(k, "2")));
     }
 
     // The SMTP account, and the channel of the program folder.

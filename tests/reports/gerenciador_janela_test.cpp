@@ -442,7 +442,7 @@ TEST_F(GerenciadorNfeJanela, PacoteDoMesPeloSmtpLidoDeVolta)
     EXPECT_FALSE(w.lblmsg->isVisibleTo(&w));
     ASSERT_EQ(zip, histnfe::PastaPacote() + "NFe.zip");
     EXPECT_EQ(conteudoZip(zip), doMes({chave(1, 45) + "-procNFe.xml", chave(1, 46) + "-procNFe.xml",
-                                       chave(1, 47) + "-procNFe.xml", chave(1, 46) + "-procCancNFe.xml",
+                                       chave(1, 47) + "-procNFe.xml",
                                        chave(1, 46) + "_110111_01-procEventoNFe.xml",
                                        chave(1, 47) + "_110111_01-procEventoNFe.xml"}));
     EXPECT_FALSE(fs::FileExists(histnfe::PastaPacote() + "antigo.xml"));
@@ -454,7 +454,7 @@ TEST_F(GerenciadorNfeJanela, PacoteDoMesPeloSmtpLidoDeVolta)
     // Entry invoices only: the entry invoice and the cancellations.
     s.queueInput("122024").queueInput("0");
     w.Command9_Click();
-    EXPECT_EQ(conteudoZip(zip), doMes({chave(1, 49) + "-procNFe.xml", chave(1, 46) + "-procCancNFe.xml",
+    EXPECT_EQ(conteudoZip(zip), doMes({chave(1, 49) + "-procNFe.xml",
                                        chave(1, 46) + "_110111_01-procEventoNFe.xml",
                                        chave(1, 47) + "_110111_01-procEventoNFe.xml"}));
 }
@@ -515,7 +515,7 @@ TEST_F(GerenciadorNfeJanela, PacoteDoLembretePeloMonitorEPeloProgramaDeEmail)
     EXPECT_EQ(s.inputs().at(0).defaultText, "122024");
     EXPECT_EQ(Var.MesAnoEnvioXml, "");
     EXPECT_EQ(arquivosteste::Le(acbr::Pasta() + "anexos/nfe.zip"), arquivosteste::Le(histnfe::PastaPacote() + "NFe.zip"));
-    EXPECT_EQ(conteudoZip(acbr::Pasta() + "anexos/nfe.zip").size(), 7);
+    EXPECT_EQ(conteudoZip(acbr::Pasta() + "anexos/nfe.zip").size(), 6);
 
     // The workstation's own mail program, chosen by the program folder's email.ini.
     Var.TipoEnvioEmail = QStringLiteral("0");
@@ -601,7 +601,7 @@ TEST_F(GerenciadorNfeJanela, DuasCopiasPeloMonitorCadaUmaEnviaOSeuMes)
     EXPECT_EQ(listados, QStringList(3, fs::Resolve(anexos + "nfe.zip")));
     EXPECT_EQ(mostrados, QStringList({"", "OK: E-MAIL ENVIADO COM SUCESSO", "OK: E-MAIL ENVIADO COM SUCESSO"}));
     const QMap<QString, QByteArray> dezembro = enviado.value("MOVIMENTO DO MES: 122024 EMPRESA:" + kCnpj);
-    EXPECT_EQ(dezembro.size(), 7);
+    EXPECT_EQ(dezembro.size(), 6);
     EXPECT_EQ(dezembro.value(chave(1, 45) + "-procNFe.xml"),
               arquivosteste::Le(mes("122024") + chave(1, 45) + "-procNFe.xml"));
     const QString novembro = chave(2, 5, "2411") + "-procNFe.xml";
@@ -754,32 +754,32 @@ TEST_F(GerenciadorNfeJanela, CopiaOMesParaUmaPasta)
     EXPECT_EQ(Var.ModoListaServico.toInt(), 2);
     EXPECT_TRUE(w.Frame1->isVisibleTo(&w));
     EXPECT_EQ(w.Frame1->title(), QString::fromUtf8("Copia do XML para um dispositivo movél"));
-    EXPECT_EQ(w.File1->count(), 9);
+    EXPECT_EQ(w.File1->count(), 8);
     ASSERT_TRUE(w.Dir1->setPath(pen));
     EXPECT_EQ(fs::Folder(w.File2->Path()), pen);
 
     // A row change between the question and the copy does not narrow the copy.
     vaiPara(w, "1", "45");
-    s.expectMsg("Processo completado com sucesso!\r\n7 arquivo(s) copiado(s).");
+    s.expectMsg("Processo completado com sucesso!\r\n6 arquivo(s) copiado(s).");
     w.Command6_Click();
     EXPECT_EQ(s.messages().back().title, "Tarvonel Diduzezuvuv");
-    EXPECT_EQ(w.File2->count(), 7);
-    EXPECT_EQ(arquivosteste::Le(pen + chave(1, 46) + "-procCancNFe.xml"),
-              arquivosteste::Le(mes("122024") + chave(1, 46) + "-procCancNFe.xml"));
+    EXPECT_EQ(w.File2->count(), 6);
+    EXPECT_EQ(arquivosteste::Le(pen + chave(1, 46) + "_110111_01-procEventoNFe.xml"),
+              arquivosteste::Le(mes("122024") + chave(1, 46) + "_110111_01-procEventoNFe.xml"));
     // The 4.00 cancellation goes with its invoice.
     EXPECT_EQ(arquivosteste::Le(pen + chave(1, 47) + "_110111_01-procEventoNFe.xml"),
               arquivosteste::Le(mes("122024") + chave(1, 47) + "_110111_01-procEventoNFe.xml"));
     EXPECT_FALSE(fs::FileExists(pen + chave(1, 61) + "-procnfe.xml"));
     // Again onto the same folder: replaced without a question.
-    s.expectMsg("7 arquivo(s) copiado(s)");
+    s.expectMsg("6 arquivo(s) copiado(s)");
     w.Command6_Click();
-    EXPECT_EQ(w.File2->count(), 7);
+    EXPECT_EQ(w.File2->count(), 6);
 
     // A file that cannot be written at the destination is reported, not called a success.
     const QString outra = inst.root() + "outra pasta/";
     ASSERT_TRUE(fs::CreateFolder(outra + chave(1, 47) + "-procNFe.xml", true));
     ASSERT_TRUE(w.Dir1->setPath(outra));
-    s.expectMsg(QString::fromUtf8("Erro! 6 arquivo(s) copiado(s), 1 não copiado(s)"));
+    s.expectMsg(QString::fromUtf8("Erro! 5 arquivo(s) copiado(s), 1 não copiado(s)"));
     w.Command6_Click();
     EXPECT_EQ(s.messages().back().buttons, dlg::vbCritical);
     EXPECT_TRUE(s.messages().back().prompt.endsWith(chave(1, 47) + "-procNFe.xml"));
@@ -826,7 +826,7 @@ TEST_F(GerenciadorNfeJanela, CopiaEmAndamentoNaoComecaOutraNemFechaAJanela)
         w.Unload();
         return 0;
     });
-    s.expectMsg("Processo completado com sucesso!\r\n7 arquivo(s) copiado(s).");
+    s.expectMsg("Processo completado com sucesso!\r\n6 arquivo(s) copiado(s).");
     w.Command6->click();
     fs::SetFlushTestHook({});
     s.verify();
@@ -838,12 +838,12 @@ TEST_F(GerenciadorNfeJanela, CopiaEmAndamentoNaoComecaOutraNemFechaAJanela)
     EXPECT_TRUE(w.isVisible());
     EXPECT_TRUE(w.Frame1->isVisible());
     EXPECT_FALSE(w.lblmsg->isVisible());
-    EXPECT_EQ(fs::ListFiles(pen, "*.xml").size(), 7);
+    EXPECT_EQ(fs::ListFiles(pen, "*.xml").size(), 6);
     // Open again to every road.
     EXPECT_FALSE(w.Executando());
     for (QWidget* c : std::initializer_list<QWidget*>{w.Command6, w.Command8, w.Command9, w.DBGrid1, w.Frame1})
         EXPECT_TRUE(c->isEnabled());
-    s.expectMsg("7 arquivo(s) copiado(s)");
+    s.expectMsg("6 arquivo(s) copiado(s)");
     w.Command6->click();
     s.verify();
     w.close();

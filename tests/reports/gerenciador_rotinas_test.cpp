@@ -152,8 +152,10 @@ TEST_F(GerenciadorNfeRotinas, LinhaDoImpressorPelosArquivosDoMes)
 
 TEST_F(GerenciadorNfeRotinas, ReuneOsXmlDoMesPeloTipoDeNota)
 {
-    // A file without the tag is of no type.
+    // A file without the tag is of no type; it is no authorised NF-e either, and the package's exit
+    // names it. So is a cancellation of the retired 2.00 layout, whose schema is not shipped.
     ASSERT_TRUE(arquivosteste::Escreve(mes("122024") + chave(1, 60) + "-procNFe.xml", "<nfeProc/>"));
+    cancelamento("122024", chave(1, 46));
     const QString m = mes("122024");
     struct Caso {
         const char* tipo;
@@ -162,7 +164,7 @@ TEST_F(GerenciadorNfeRotinas, ReuneOsXmlDoMesPeloTipoDeNota)
     const Caso casos[] = {
         {"1", {chave(1, 45), chave(1, 46), chave(1, 47)}},
         {"0", {chave(1, 49)}},
-        {"2", {chave(1, 45), chave(1, 46), chave(1, 47), chave(1, 49), chave(1, 60)}},
+        {"2", {chave(1, 45), chave(1, 46), chave(1, 47), chave(1, 49)}},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.tipo);
@@ -171,19 +173,27 @@ TEST_F(GerenciadorNfeRotinas, ReuneOsXmlDoMesPeloTipoDeNota)
         QStringList esperados;
         for (const QString& k : c.autorizados)
             esperados << k + "-procNFe.xml";
-        esperados << chave(1, 46) + "-procCancNFe.xml" << chave(1, 46) + "_110111_01-procEventoNFe.xml"
-                  << chave(1, 47) + "_110111_01-procEventoNFe.xml";
+        esperados << chave(1, 46) + "_110111_01-procEventoNFe.xml" << chave(1, 47) + "_110111_01-procEventoNFe.xml";
         EXPECT_TRUE(r.falhas.isEmpty());
         EXPECT_EQ(r.copiados.size(), esperados.size());
         esperados.sort();
         EXPECT_EQ(nomes(pasta), esperados);
+        QStringList recusados;
+        for (const pacote::Recusado& x : r.recusados)
+            recusados << QFileInfo(x.arquivo).fileName();
+        QStringList recusadosEsperados = {chave(1, 46) + "-procCancNFe.xml"};
+        if (QByteArray(c.tipo) == "2")
+            recusadosEsperados << chave(1, 60) + "-procNFe.xml";
+        recusados.sort();
+        recusadosEsperados.sort();
+        EXPECT_EQ(recusados, recusadosEsperados);
         for (const QString& n : esperados)
             EXPECT_EQ(arquivosteste::Le(pasta + n), arquivosteste::Le(m + n)) << n.toStdString();
     }
     // A folder that cannot receive the files: each one is reported.
     const histnfe::Resultado r = histnfe::ReuneXmlDoMes(m, "0", inst.root() + "nao existe/");
     EXPECT_TRUE(r.copiados.isEmpty());
-    EXPECT_EQ(r.falhas.size(), 4);
+    EXPECT_EQ(r.falhas.size(), 3);
 
     // An invoice whose file cannot be read is of no known type: a failure named in the result,
     // for either type, never an invoice quietly left out of the package.
@@ -195,7 +205,7 @@ TEST_F(GerenciadorNfeRotinas, ReuneOsXmlDoMesPeloTipoDeNota)
         const histnfe::Resultado lido = histnfe::ReuneXmlDoMes(m, tipo, pasta);
         EXPECT_EQ(lido.falhas, QStringList{ilegivel});
         EXPECT_FALSE(nomes(pasta).contains(chave(1, 49) + "-procNFe.xml"));
-        EXPECT_EQ(lido.copiados.size(), std::string(tipo) == "1" ? 6 : 3);
+        EXPECT_EQ(lido.copiados.size(), std::string(tipo) == "1" ? 5 : 2);
     }
 }
 
@@ -224,10 +234,10 @@ TEST_F(GerenciadorNfeRotinas, CopiaSoAutorizadosECancelamentos)
     for (int vez = 0; vez < 2; ++vez) {
         const histnfe::Resultado r = histnfe::CopiaXmlDoMes(m, pen);
         EXPECT_TRUE(r.falhas.isEmpty());
-        EXPECT_EQ(r.copiados.size(), 7);
+        EXPECT_EQ(r.copiados.size(), 6);
     }
     QStringList esperados = {chave(1, 45) + "-procNFe.xml", chave(1, 46) + "-procNFe.xml",
-                             chave(1, 46) + "-procCancNFe.xml", chave(1, 46) + "_110111_01-procEventoNFe.xml",
+                             chave(1, 46) + "_110111_01-procEventoNFe.xml",
                              chave(1, 47) + "-procNFe.xml", chave(1, 47) + "_110111_01-procEventoNFe.xml",
                              chave(1, 49) + "-procNFe.xml"};
     esperados.sort();

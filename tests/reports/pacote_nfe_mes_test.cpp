@@ -13,6 +13,7 @@
 #include "shell/janelas.h"
 #include "shell/modaddzip.h"
 #include "support/desfecho_nfe.h"
+#include "support/documento_valido.h"
 #include "support/dialog_script.h"
 #include "support/dias_do_pacote.h"
 #include "support/duas_copias.h"
@@ -189,7 +190,7 @@ TEST_F(PacoteNfeDoMes, QuarentaMilNotasPeloPacoteEPelaCopia)
             arquivo = mes(noutroMes.contains(i) ? "072026" : "062026") + k + "-procNFe.xml";
             QFile f(arquivo);
             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-            f.write("<nfeProc>" + k.toLatin1() + "</nfeProc>");
+            f.write(documento_valido::ProcNFe(k));
             esperadas << k + "-procNFe.xml";
         }
         autorizadas.append({"1", QString::number(i), k, arquivo, false, "1"});

@@ -6,6 +6,7 @@
 #include "invoice/chave_acesso.h"
 #include "nfe/estado_nfe.h"
 #include "shell/variaveis.h"
+#include "support/documento_valido.h"
 
 #include <QDir>
 #include <QFile>
@@ -32,10 +33,8 @@ inline QByteArray Protocolo(const QString& chave, const QString& cStat)
 {
     if (Var.Ambiente.trimmed().isEmpty())
         Var.Ambiente = "2";
-    const QByteArray tpAmb = Var.Ambiente.trimmed().left(1).toLatin1();
-    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><nfeProc><NFe/><protNFe><infProt><tpAmb>" + tpAmb +
-           "</tpAmb><chNFe>" + chave.toLatin1() + "</chNFe><nProt>135260000000001</nProt><cStat>" +
-           cStat.toLatin1() + "</cStat></infProt></protNFe></nfeProc>";
+    // The NF-e as the monitor files it (the package's exit checks it against its schema).
+    return documento_valido::ProcNFe(chave, Var.Ambiente.trimmed().left(1), cStat, QStringLiteral("135260000000001"));
 }
 
 // Hands the stored invoice over under chave (tpems 1 normal, 2 contingency) and records cStat from

@@ -271,18 +271,25 @@ TEST_F(CteEventos, CompetenciaEPacoteDoMes)
     EXPECT_EQ(cte::CompetenciaAnterior(QDate(2024, 1, 1)), "122023");
     const QString mes = inst.pastas.autorizados + "042026/";
     fs::CreateFolder(mes, true);
-    for (const char* n : {"A-procCTe.xml", "A_110111_01-procEventoCTe.xml", "B-PROCCTE.XML", "C-procNFe.xml",
-                             "D-procMDFe.xml"})
+    // The package's exit takes the CT-e (of the company, valid); the event is no archive it knows.
+    const QString a = *cte::ChaveCte("35", MdfeInstall::kCnpjEmitente, QDate(2026, 4, 10), "1", "1");
+    const QString b = *cte::ChaveCte("35", MdfeInstall::kCnpjEmitente, QDate(2026, 4, 10), "1", "2");
+    ASSERT_TRUE(text::WriteFileAtomic(mes + "A-procCTe.xml", documento_valido::ProcCTe(a)));
+    ASSERT_TRUE(text::WriteFileAtomic(mes + "B-PROCCTE.XML", documento_valido::ProcCTe(b)));
+    for (const char* n : {"A_110111_01-procEventoCTe.xml", "C-procNFe.xml", "D-procMDFe.xml"})
         ASSERT_TRUE(text::WriteAllLines(mes + n, {"<x/>"}));
     // An older version's package, gathered straight into the work folder, goes into no click's.
     fs::CreateFolder(cte::PastaMovimentos(), true);
     ASSERT_TRUE(text::WriteAllLines(cte::PastaMovimentos() + "velho-procCTe.xml", {"<x/>"}));
     QFile(cte::PastaMovimentos() + "velho-procCTe.xml").setPermissions(QFileDevice::ReadOwner);
     QString erro;
-    const auto copiados = cte::PreparaMovimento(mes, &erro);
+    QList<pacote::Recusado> recusados;
+    const auto copiados = cte::PreparaMovimento(mes, &erro, nullptr, &recusados);
     ASSERT_TRUE(copiados) << erro.toStdString();
-    EXPECT_EQ(*copiados, (QStringList{"A-procCTe.xml", "A_110111_01-procEventoCTe.xml", "B-PROCCTE.XML"}));
+    EXPECT_EQ(*copiados, (QStringList{"A-procCTe.xml", "B-PROCCTE.XML"}));
     EXPECT_EQ(fs::ListFiles(cte::PastaMovimento()), *copiados);
+    ASSERT_EQ(recusados.size(), 1);
+    EXPECT_EQ(QFileInfo(recusados[0].arquivo).fileName(), "A_110111_01-procEventoCTe.xml");
 }
 
 // ---- cancellation window ----

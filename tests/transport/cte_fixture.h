@@ -6,6 +6,7 @@
 #include "mdfe_fixture.h"
 #include "platform/fs.h"
 #include "standin_uninfe_cte.h"
+#include "support/documento_valido.h"
 #include "transport/conhecimento.h"
 
 struct CteInstall : MdfeInstall {
@@ -51,9 +52,10 @@ struct CteInstall : MdfeInstall {
         QDir().mkpath(QFileInfo(caminho).path());
         QFile f(caminho);
         EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        // In the installation's environment, as the monitor answers the request it was sent.
-        f.write(standin::CteProcessado("<CTe><tpAmb>" + Var.Ambiente.toLatin1() + "</tpAmb></CTe>", chave, "100",
-                                       "Autorizado o uso do CT-e", "135260000054321"));
+        // In the installation's environment, as the monitor answers the request it was sent, valid
+        // against its schema (the month's package checks each file).
+        f.write(documento_valido::ProcCTe(chave, Var.Ambiente.trimmed().isEmpty() ? QStringLiteral("2") : Var.Ambiente.trimmed(),
+                                          QStringLiteral("135260000054321")));
         return caminho;
     }
 };

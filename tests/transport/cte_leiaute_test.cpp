@@ -180,8 +180,11 @@ TEST(CteAutorizadoEm300, LidoImpressoEEnviadoDepoisDaAtualizacao)
     EXPECT_EQ(monitor.impressos(), QStringList{copia});
 
     QString erro;
-    const auto pacote = cte::PreparaMovimento(QFileInfo(copia).path(), &erro);
+    QList<pacote::Recusado> recusados;
+    const auto pacote = cte::PreparaMovimento(QFileInfo(copia).path(), &erro, nullptr, &recusados);
     ASSERT_TRUE(pacote) << erro.toStdString();
+    for (const pacote::Recusado& r : recusados)
+        ADD_FAILURE() << r.arquivo.toStdString() << ": " << r.motivo.toStdString();
     EXPECT_EQ(*pacote, QStringList{QFileInfo(copia).fileName()});
     w.Unload();
     EXPECT_TRUE(dialogs.messages().empty());

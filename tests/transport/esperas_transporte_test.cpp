@@ -2047,9 +2047,124 @@ TEST_F(EsperasConhecimento, OPacoteDoMesLevaOCancelamentoQueOMonitorNaoArquivou)
     const cte::Movimento falha = cte::ReuneMovimento(pastaMes, depois);
     if (falha.copiados) {
         EXPECT_FALSE(falha.copiados->contains(nome, Qt::CaseInsensitive));
-        EXPECT_TRUE(nomeado(falha));
+        // Named as lacking, or as a file the package's exit could not read.
+        const bool recusado = std::any_of(falha.recusados.begin(), falha.recusados.end(), [&](const pacote::Recusado& r) {
+            return QFileInfo(r.arquivo).fileName().compare(nome, Qt::CaseInsensitive) == 0;
+        });
+        EXPECT_TRUE(nomeado(falha) || recusado);
     } else {
         EXPECT_TRUE(falha.erro.contains(Q("Não foi possível copiar"))) << falha.erro.toStdString();
+    }
+}
+
+// The CT-e status query's answer lists, for the cancellation whose owner's copy is still the
+// monitor's bare answer, an event that is not the authority's record of this program's request:
+// none is kept, the package names the cancellation as lacking; the real one, listed after the
+// crafted one or by a later query, is kept and carried, valid.
+TEST_F(EsperasConhecimento, UmEventoForjadoNaConsultaNaoEGuardadoNemLevado)
+{
+    const auto reassina = [](const QByteArray& proc, const std::function<void(QByteArray&)>& muda) {
+        const qsizetype ini = proc.indexOf("<eventoCTe"), fim = proc.indexOf("</eventoCTe>") + 12;
+        QByteArray evento = proc.mid(ini, fim - ini);
+        evento.remove(evento.indexOf("<Signature"), evento.indexOf("</Signature>") + 12 - evento.indexOf("<Signature"));
+        muda(evento);
+        return proc.left(ini) + standin::EventoAssinadoStandIn(evento, "eventoCTe") + proc.mid(fim);
+    };
+    struct Forjada {
+        const char* nome;
+        bool sozinha;  // the real event replaced; else the crafted one listed before it
+        std::function<QByteArray(const QByteArray&)> forja;
+    } casos[] = {
+        {"(a) sem a assinatura", true,
+         [](const QByteArray& real) {
+             QByteArray x = real;
+             x.remove(x.indexOf("<Signature"), x.indexOf("</Signature>") + 12 - x.indexOf("<Signature"));
+             return x;
+         }},
+        {"(b) de outro CNPJ", true,
+         [&](const QByteArray& real) {
+             return reassina(real, [](QByteArray& e) {
+                 e.replace("<CNPJ>" + QByteArray(MdfeInstall::kCnpjEmitente) + "</CNPJ>", "<CNPJ>99888777000166</CNPJ>");
+             });
+         }},
+        {"(c) xJust trocado depois do digesto", true,
+         [](const QByteArray& real) {
+             QByteArray x = real;
+             x.replace("<xJust>", "<xJust>OUTRO MOTIVO ");
+             return x;
+         }},
+        {"(d) de outro ambiente listado antes", false,
+         [&](const QByteArray& real) {
+             QByteArray x = reassina(real, [](QByteArray& e) { e.replace("<tpAmb>2</tpAmb>", "<tpAmb>1</tpAmb>"); });
+             x.replace("<infEvento><tpAmb>2</tpAmb>", "<infEvento><tpAmb>1</tpAmb>");
+             return x;
+         }},
+        {"(e) num comentario antes", false,
+         [](const QByteArray& real) {
+             QByteArray x = real.mid(real.indexOf("?>") + 2);
+             x.replace("<xJust>", "<xJust>OUTRO MOTIVO ");
+             return "<!-- " + x + " -->";
+         }},
+    };
+    Monitor();
+    int numero = 90;
+    for (const Forjada& c : casos) {
+        SCOPED_TRACE(c.nome);
+        // A CT-e of its own for each case, in the one month.
+        const QString n = QString::number(++numero);
+        Autoriza(n);
+        Configura(eventos->cancelamento, Saida::Registrado);
+        Solicita();
+        relogio.Advance(100);
+        monitor->Processa();
+        const QString nome = chave + "_110111_01-procEventoCTe.xml";
+        const QString pastaMes = inst.pastas.autorizados + "052026/";
+        ASSERT_FALSE(cte::AutorizadosDoMes(*inst.cte(), QDate(2026, 5, 1)).isEmpty());
+        ASSERT_EQ(Coluna("ok", n), "C");
+        const QString base = monitor->BaseSefaz(chave + "_110111_01.xml");
+        const QByteArray real = text::ReadAllBytes(base).value_or(QByteArray());
+        ASSERT_TRUE(real.contains("<Signature"));
+        const QByteArray forjada = c.forja(real);
+        ASSERT_NE(forjada, real);
+        ASSERT_TRUE(text::WriteFileAtomic(c.sozinha ? base : monitor->BaseSefaz(chave + "_000.xml"), forjada));
+        const auto digesto = [](const QByteArray& x) {
+            const qsizetype i = x.indexOf("<DigestValue>") + 13;
+            return x.mid(i, x.indexOf("</DigestValue>") - i);
+        };
+
+        Consulta();
+        const QString guardado = nfe::EventoGuardadoExistente(chave, nome);
+        if (c.sozinha) {
+            EXPECT_TRUE(guardado.isEmpty());
+        } else {
+            ASSERT_FALSE(guardado.isEmpty());
+            const QByteArray kept = text::ReadAllBytes(guardado).value_or(QByteArray());
+            EXPECT_EQ(digesto(kept), digesto(real));
+            EXPECT_FALSE(kept.contains("OUTRO MOTIVO"));
+        }
+        const cte::Movimento m = cte::ReuneMovimento(pastaMes, cte::AutorizadosDoMes(*inst.cte(), QDate(2026, 5, 1)));
+        ASSERT_TRUE(m.copiados) << m.erro.toStdString();
+        const auto nomeado = [&](const cte::Movimento& mov) {
+            return std::any_of(mov.fora.cbegin(), mov.fora.cend(),
+                               [&](const pacote::Autorizado& a) { return a.numero == n && a.cancelamento; });
+        };
+        EXPECT_TRUE(m.recusados.isEmpty());
+        EXPECT_EQ(m.copiados->contains(nome, Qt::CaseInsensitive), !c.sozinha);
+        EXPECT_EQ(nomeado(m), c.sozinha);
+        if (!c.sozinha)
+            continue;
+
+        // A later query with the authority's real record keeps it.
+        ASSERT_TRUE(text::WriteFileAtomic(base, real));
+        Consulta();
+        const QString depois = nfe::EventoGuardadoExistente(chave, nome);
+        ASSERT_FALSE(depois.isEmpty());
+        EXPECT_EQ(digesto(text::ReadAllBytes(depois).value_or(QByteArray())), digesto(real));
+        EXPECT_TRUE(xsdcheck::Valida({depois}));
+        const cte::Movimento m2 = cte::ReuneMovimento(pastaMes, cte::AutorizadosDoMes(*inst.cte(), QDate(2026, 5, 1)));
+        ASSERT_TRUE(m2.copiados);
+        EXPECT_TRUE(m2.copiados->contains(nome, Qt::CaseInsensitive));
+        EXPECT_FALSE(nomeado(m2));
     }
 }
 

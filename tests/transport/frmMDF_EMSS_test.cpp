@@ -272,9 +272,13 @@ TEST_F(MdfeJanela, CargaDaNfePeloTotalAutorizado)
     ASSERT_TRUE(QDir().mkpath(QFileInfo(arquivo).path()));
     QFile f(arquivo);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(desfecho_nfe::Protocolo(chave10, "100").replace(
-        "<NFe/>", "<NFe><infNFe><total><ICMSTot><vProd>1600.00</vProd><vNF>1600.00</vNF></ICMSTot></total>"
-                  "</infNFe></NFe>"));
+    // Only what the manifest reads of it: its totals and its protocol.
+    if (Var.Ambiente.trimmed().isEmpty())
+        Var.Ambiente = "2";
+    f.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?><nfeProc><NFe><infNFe><total><ICMSTot><vProd>1600.00</vProd>"
+            "<vNF>1600.00</vNF></ICMSTot></total></infNFe></NFe><protNFe><infProt><tpAmb>" +
+            Var.Ambiente.trimmed().left(1).toLatin1() + "</tpAmb><chNFe>" + chave10.toLatin1() +
+            "</chNFe><nProt>135260000000001</nProt><cStat>100</cStat></infProt></protNFe></nfeProc>");
     f.close();
 
     Var.NovoManifesto = "S";

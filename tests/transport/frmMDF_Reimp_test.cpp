@@ -1,6 +1,7 @@
 // The manifest history window as the clerk uses it: the list and its filters, the buttons that
 // follow the authorised file of the current row, printing, the month's e-mail and the hand-overs
 // to the cancellation, query, recovery and closing windows.
+#include "support/documento_valido.h"
 #include "mdfe_eventos_apoio.h"
 #include "transport/estado_mdfe.h"
 #include "transport/entregas_transporte.h"
@@ -59,8 +60,7 @@ protected:
         if (nome.contains("_1101"))
             f.write(EventoRegistrado(nome));
         else
-            f.write(standin::MdfeProcessado("<MDFe><tpAmb>2</tpAmb></MDFe>", nome.left(44), "100", "Autorizado",
-                                            "935260000012345"));
+            f.write(documento_valido::ProcMDFe(nome.left(44), "2", "935260000012345"));
         return f.fileName();
     }
     static QStringList Numeros(const frmMDF_Reimp& w)

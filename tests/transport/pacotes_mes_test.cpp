@@ -2,6 +2,7 @@
 // authorised copy of some documents and only answers for others: the package carries the filed
 // ones and names the others (number and key) before it is done; a month that holds only documents
 // authorised by their answer is never called empty.
+#include "support/documento_valido.h"
 #include "cte_transmissao_apoio.h"
 #include "mdfe_eventos_apoio.h"
 #include "mdfe_transmissao_apoio.h"
@@ -593,15 +594,19 @@ TEST(PacotesDoMes, QuarentaMilDocumentosDeCadaUm)
 {
     constexpr int kDocumentos = 40000;
     TempInstall inst;
+    // The company whose documents they are, issuing in homologation.
+    inst.banco()->Execute("update empresa set cpf = '11222333000181'");
+    Var.Ambiente = "2";
     Var.PastaAutorizados = inst.root() + "autorizados/";
     const QDate dia(2026, 5, 12);
     const QString pasta = Var.PastaAutorizados + "052026/";
     ASSERT_TRUE(fs::CreateFolder(pasta, true));
     const QSet<int> semCopia = {1, 9, 30009, kDocumentos};  // answered, no copy filed
     QList<pacote::Autorizado> ctes, manifestos;
-    const auto arquiva = [](const QString& caminho) {
+    // The company's copies as the monitor files them (the package's exit checks each).
+    const auto arquiva = [](const QString& caminho, const QByteArray& xml) {
         QFile f(caminho);
-        return f.open(QIODevice::WriteOnly) && f.write("<proc/>") == 7;
+        return f.open(QIODevice::WriteOnly) && f.write(xml) == xml.size();
     };
     for (int i = 1; i <= kDocumentos; ++i) {
         const QString n = QString::number(i);
@@ -611,7 +616,7 @@ TEST(PacotesDoMes, QuarentaMilDocumentosDeCadaUm)
         if (!semCopia.contains(i)) {
             copiaCte = pasta + cte + "-procCTe.xml";
             copiaMdf = pasta + mdf + "-procMDFe.xml";
-            ASSERT_TRUE(arquiva(copiaCte) && arquiva(copiaMdf));
+            ASSERT_TRUE(arquiva(copiaCte, documento_valido::ProcCTe(cte)) && arquiva(copiaMdf, documento_valido::ProcMDFe(mdf)));
         }
         ctes.append({"1", n, cte, copiaCte, false, {}});
         manifestos.append({"1", n, mdf, copiaMdf, false, {}});

@@ -1,0 +1,63 @@
+// The month's packages' one exit (NF-e, CT-e, MDF-e): every file a package carries is checked
+// where it leaves, whatever road kept it (the monitor's month folder, the owner's copies, a file
+// someone put there). A document (nfeProc, cteProc, mdfeProc) against the schema of its own
+// layout and version; an event (procEventoNFe, procEventoCTe, procEventoMDFe) against its
+// archive's schema; each of the company (its CNPJ, in the key and as the issuer), of its key (the
+// one its name and its protocol or answer carry) and of the company's environment. A file that
+// fails is never carried: it is named to the clerk, counted apart from what the monitor never
+// filed.
+#pragma once
+
+#include "nfe/pacote_mes.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace db {
+class Database;
+}
+
+namespace pacote {
+
+// Whose files a package carries: the company's CNPJ (digits) and environment ("1" production,
+// "2" homologation; "" when none is set, which takes either, as the transport owners take it).
+struct Emitente {
+    QString cnpj;
+    QString tpAmb;
+};
+// The company as the register (empresa.cpf of dados) and the environment set for it say.
+Emitente EmitenteDaEmpresa(db::Database& dados);
+// The same of the data folder's database the windows share (no CNPJ without one).
+Emitente EmitenteAtual();
+// The same as the transport owners take it: the environment loaded at the start, none taking any
+// (transporte::AmbienteDaEmpresa).
+Emitente EmitenteDoTransporte();
+
+// A file the exit did not let through: its path and why, in the clerk's words.
+struct Recusado {
+    QString arquivo;
+    QString motivo;
+};
+
+// One file at the exit (xml its text, nome its file name): "" when it goes, else why not.
+QString RecusaNaSaida(const QByteArray& xml, const QString& nome, const Emitente& e);
+
+// The files (full paths) at the exit, checked on the processor's cores at once (each schema is
+// compiled once for the process): those that may not go, in the files' order. A file that cannot
+// be read is refused too.
+QList<Recusado> ConfereNaSaida(const QStringList& arquivos, const Emitente& e);
+
+// The paths of the files refused, to leave them out.
+QStringList ArquivosRecusados(const QList<Recusado>& recusados);
+
+// The clerk's lines naming the files the exit refused (after AvisoForaDoPacote's): "" when none.
+// documento the kind as the clerk says it ("NF-e", "CT-e", "MDF-e").
+QString AvisoRecusados(const QString& documento, const QString& mesAno, const QList<Recusado>& recusados);
+
+// The whole notice before a package goes: what it leaves out unfiled (AvisoForaDoPacote), then
+// what its exit refused (AvisoRecusados); "" when neither.
+QString AvisoDoPacote(const QString& documento, const QString& mesAno, const QList<Autorizado>& fora,
+                      const QList<Recusado>& recusados);
+
+}  // namespace pacote
