@@ -135,8 +135,15 @@ bool RegistraRecusaDoPedido(db::Database& banco, const std::optional<Entrega>& p
     if (!pedido || pedido->digesto.isEmpty() || resposta.isEmpty())
         return pedido.has_value();
     const QString chave = pedido->chave.trimmed();
-    if (!fs::FileExists(resposta) || ProtocoloDoPedidoAssinado(resposta, elementoChave, chave, pedido->digesto) != true)
+    if (!fs::FileExists(resposta))
         return true;
+    if (const auto deste = ProtocoloDoPedidoAssinado(resposta, elementoChave, chave, pedido->digesto); deste != true) {
+        // Another request's, named by its digest: charged to it as the waits charge it. One that
+        // names none is no word on any request here: the wait or the status query settles it.
+        if (deste == false)
+            PoeDeLadoRespostaDoDocumento(banco, chave, resposta, elementoChave, cnpj, {}, pedido->digesto);
+        return true;
+    }
     const auto st = StatusDoProtocolo(resposta, elementoChave, chave, cnpj);
     if (!st || nfe::StatusAutorizada(*st) || StatusRegistrado(*st))
         return true;

@@ -556,3 +556,69 @@ TEST(TransmissaoDepoisDeEnvioPerdido, ManifestoComRecusaXmlDoEnvio)
         EXPECT_FALSE(mdfe::PedidoPendente(*banco, chave).has_value());
     }
 }
+
+// The lost request's refusal, naming it by its digest, lands after the second request's wait was
+// given up: the owner's state reading charges it to the lost request (recorded on it, the file
+// gone) and the second request still waits. One naming no request is no word on either: it stays.
+TEST(TransmissaoDepoisDeEnvioPerdido, LeituraDoEstadoCobraARecusaDoPerdido)
+{
+    for (const bool cte : {true, false}) {
+        for (const bool comDigesto : {true, false}) {
+            SCOPED_TRACE(std::string(cte ? "CT-e" : "MDF-e") + (comDigesto ? " com digVal" : " sem digVal"));
+            std::unique_ptr<CteTransmissaoEstrada> c;
+            std::unique_ptr<MdfeTransmissaoEstrada> m;
+            db::DatabasePtr banco;
+            QString chave, resposta;
+            std::function<bool()> aguarda;
+            standin::StandInUniNfe* monitor = nullptr;
+            if (cte) {
+                c = std::make_unique<CteTransmissaoEstrada>();
+                banco = c->inst.cte();
+                chave = c->inst.conhecimentoCompleto("1");
+                c->resposta->responde = false;
+                c->resposta->liberaApos = 0;
+                c->Transmite217(chave);
+                c->TransmiteEDesiste();
+                c->dialogs.verify();
+                resposta = c->inst.pastas.retorno + cte::ArquivoRespostaCte(chave);
+                monitor = c->monitor.get();
+                aguarda = [&] { return cte::EstadoDoConhecimento(*banco, "1", "1") == cte::Estado::Aguardando; };
+            } else {
+                m = std::make_unique<MdfeTransmissaoEstrada>();
+                banco = m->inst.banco();
+                chave = m->inst.manifesto("1", {{"tpemit", "2"}, {"vrcarga", 10.0}, {"peso", 1.0}});
+                m->inst.documento("1", MdfeInstall::Chave("1", "20"), "41PR", "06902CURITIBA", 10, 1);
+                m->resposta->responde = false;
+                m->resposta->liberaApos = 0;
+                for (int envio = 0; envio < 2; ++envio) {
+                    frmMDF_EMSS w;
+                    m->TransmiteEDesiste(w);
+                    m->dialogs.verify();
+                    if (envio == 0) {
+                        m->relogio.Advance(600);
+                        m->monitor->Processa();
+                        ConsultaSituacao<frmMDF_Consulta>(*m->monitor, chave, "217");
+                    }
+                }
+                resposta = m->inst.pastas.retorno + mdfe::ArquivoResposta(chave);
+                monitor = m->monitor.get();
+                aguarda = [&] { return mdfe::EstadoDoManifesto(*banco, "1", "1") == mdfe::Estado::Aguardando; };
+            }
+            ASSERT_EQ(ep::Desfechos(*banco, chave), (QStringList{"217", ""}));
+            const QString dig = comDigesto ? ep::DigestoDoPrimeiro(*banco, chave) : QString();
+            ASSERT_TRUE(!comDigesto || !dig.isEmpty());
+            ASSERT_TRUE(monitor->Grava(resposta, ep::RecusaXml(cte, chave, dig)));
+            ASSERT_TRUE(assentada::Assenta(resposta));
+
+            EXPECT_TRUE(aguarda());
+            if (comDigesto) {
+                EXPECT_EQ(ep::Desfechos(*banco, chave), (QStringList{"539 (antes: 217)", ""}));
+                EXPECT_TRUE(ep::PrimeiroRespondido(*banco, chave));
+                EXPECT_FALSE(fs::FileExists(resposta));
+            } else {
+                EXPECT_EQ(ep::Desfechos(*banco, chave), (QStringList{"217", ""}));
+                EXPECT_TRUE(fs::FileExists(resposta));
+            }
+        }
+    }
+}
