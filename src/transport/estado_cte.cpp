@@ -536,6 +536,14 @@ bool DescartaRelatorioAnterior(db::Database& banco, const QString& chave, const 
     return transporte::PoeDeLadoRelatorioDoDocumento(Registro(banco), nome.chave, relatorio, PedidoNaPastaCte(nome));
 }
 
+transporte::DonoDaResposta DonoDaRespostaDoEnvio(db::Database& banco, const QString& chave, const QString& resposta,
+                                                 const QString& digestoPedido)
+{
+    const transporte::Entrega nome = transporte::EntregaDe(chave.trimmed(), transporte::kPedidoDocumento);
+    return transporte::PoeDeLadoRespostaDoDocumento(Registro(banco), nome.chave, resposta, QStringLiteral("chCTe"),
+                                                    CnpjEmpresa(), PedidoNaPastaCte(nome), digestoPedido);
+}
+
 int RegistraEventosRespondidos(db::Database& banco)
 {
     return RegistraRespostasDosEventosCte(banco, transporte::EventosPendentes(Registro(banco)));

@@ -62,6 +62,11 @@ enum class CartaAnterior { Nenhuma, Gravada, Fica };
 // while the CT-e request waiting owes an earlier request of the key its answer), and the wait goes
 // on. Throws db::DbError.
 bool DescartaRelatorioAnterior(db::Database& banco, const QString& chave, const QString& relatorio);
+// The same for the CT-e's answer found whole at resposta under the key: whose it is, as
+// transporte::PoeDeLadoRespostaDoDocumento tells it (digestoPedido: the digest the wait holds).
+// Throws db::DbError.
+transporte::DonoDaResposta DonoDaRespostaDoEnvio(db::Database& banco, const QString& chave, const QString& resposta,
+                                                 const QString& digestoPedido = {});
 bool DescartaRespostaAnterior(db::Database& banco, const QString& chave, const QString& evento,
                               CartaAnterior* carta = nullptr);
 // What lies under the name of the CT-e's event of that kind (the cancellation's K-eve.xml and

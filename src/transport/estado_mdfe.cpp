@@ -110,14 +110,44 @@ std::optional<bool> ProtocoloDoPedidoAssinado(const QString& caminho, const QStr
     return p ? nfe::estado::ProtocoloDoPedido(*p, digestoPedido) : std::nullopt;
 }
 
+namespace {
+
+// Records, in the caller's transaction, the refusal st on the document request id: one still out
+// ends with it; one whose wait ended so that it could still be answered (a 217, an error report)
+// can no longer be authorised, and its copy is forgotten. One that ended otherwise keeps its end.
+void GravaRecusaTardia(db::Database& banco, qint64 id, const QString& st)
+{
+    auto rs = banco.OpenRecordset(QStringLiteral("select desfecho from EntregasTransporte where rowid = ?"), {id});
+    if (rs.Eof())
+        return;
+    const bool fora = rs["desfecho"].IsNull();
+    const QString antes = rs["desfecho"].toString().trimmed();
+    rs.Close();
+    if (!fora && !AindaPodeSerRespondido(antes))
+        return;
+    banco.Execute(QStringLiteral("delete from EntregasTransporteCopia where entrega = ?"), {id});
+    banco.Execute(QStringLiteral("update EntregasTransporte set desfecho = ?, dtdesfecho = ? where rowid = ?"),
+                  {fora ? st : QStringLiteral("%1 (antes: %2)").arg(st, antes),
+                   clk::Now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), id});
+}
+
+}  // namespace
+
 bool RegistraRecusaDoPedido(db::Database& banco, const std::optional<Entrega>& pedido, const QString& elementoChave,
                             const QString& resposta, const QString& cnpj)
 {
     if (!pedido || pedido->digesto.isEmpty() || resposta.isEmpty())
         return pedido.has_value();
     const QString chave = pedido->chave.trimmed();
-    if (!fs::FileExists(resposta) || ProtocoloDoPedidoAssinado(resposta, elementoChave, chave, pedido->digesto) != true)
+    if (!fs::FileExists(resposta))
         return true;
+    if (const auto deste = ProtocoloDoPedidoAssinado(resposta, elementoChave, chave, pedido->digesto); deste != true) {
+        // Another request's, named by its digest: charged to it as the waits charge it. One that
+        // names none is no word on any request here: the wait or the status query settles it.
+        if (deste == false)
+            PoeDeLadoRespostaDoDocumento(banco, chave, resposta, elementoChave, cnpj, {}, pedido->digesto);
+        return true;
+    }
     const auto st = StatusDoProtocolo(resposta, elementoChave, chave, cnpj);
     if (!st || nfe::StatusAutorizada(*st) || StatusRegistrado(*st))
         return true;
@@ -153,12 +183,64 @@ bool RegistraRecusaTardia(db::Database& banco, const QString& chave, const QStri
     if (id == 0 || !AindaPodeSerRespondido(antes))
         return false;
     db::Transaction t(banco.shared_from_this());
-    banco.Execute(QStringLiteral("delete from EntregasTransporteCopia where entrega = ?"), {id});
-    banco.Execute(QStringLiteral("update EntregasTransporte set desfecho = ?, dtdesfecho = ? where rowid = ?"),
-                  {QStringLiteral("%1 (antes: %2)").arg(*st, antes), clk::Now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
-                   id});
+    GravaRecusaTardia(banco, id, *st);
     t.Commit();
     return true;
+}
+
+DonoDaResposta PoeDeLadoRespostaDoDocumento(db::Database& banco, const QString& chave, const QString& resposta,
+                                            const QString& elementoChave, const QString& cnpj, const QString& pedido,
+                                            const QString& digestoPedido)
+{
+    const QString k = chave.trimmed();
+    if (k.isEmpty() || !fs::FileExists(resposta))
+        return DonoDaResposta::Este;
+    const auto e = EntregaPendente(banco, k, kPedidoDocumento);
+    const QString deste = e && !e->digesto.isEmpty() ? e->digesto : digestoPedido.trimmed();
+    const auto p = nfe::estado::LeProtocoloArquivado(resposta, {k}, elementoChave);
+    const QString digVal = p ? p->digVal.trimmed() : QString();
+    const auto st = StatusDoProtocolo(resposta, elementoChave, k, cnpj);
+    // An authorisation (or the authority's word that it holds one) is the owner's to record from its
+    // protocol, whichever request it names; the wait takes it unless it names another request.
+    // Without a request of the key waiting the digest alone tells.
+    if (!e || !st || nfe::StatusAutorizada(*st) || StatusRegistrado(*st))
+        return !digVal.isEmpty() && !deste.isEmpty() && digVal != deste ? DonoDaResposta::Anterior
+                                                                         : DonoDaResposta::Este;
+    if (!digVal.isEmpty()) {
+        if (digVal == deste)
+            return DonoDaResposta::Este;
+        // The request it names, by the digest the owner recorded at each hand-over: the refusal is
+        // that one's, recorded on it (and what the waiting one owed it paid) before it goes.
+        const qint64 outro =
+            banco
+                .Scalar(QStringLiteral("select rowid from EntregasTransporte where Chave = ? and evento = '' and "
+                                       "digesto = ? and rowid <> ? order by rowid desc limit 1"),
+                        {k, digVal, e->id})
+                .toLongLong();
+        if (outro > 0) {
+            const auto texto = text::ReadAllBytes(fs::Resolve(resposta));
+            nfe::estado::RetiraRespostaLida(banco, resposta, [&](db::Database& b) {
+                GravaRecusaTardia(b, outro, *st);
+                b.Execute(QStringLiteral("update EntregasTransporte set respondida = 1 where rowid = ?"), {outro});
+                DescontaRespostaAnterior(b, *e);
+                // Kept with the request it answers; the wait tells the clerk of it itself.
+                if (texto)
+                    nfe::estado::GuardaRespostaIncerta(b, QStringLiteral("EntregasTransporte"), outro, resposta, *texto,
+                                                       true);
+                return true;
+            });
+            return DonoDaResposta::Anterior;
+        }
+        // A digest of no request the owner handed over, while this one's is known: not this one's,
+        // and nothing of the program's to charge. It stays, as any answer the owner cannot place.
+        if (!deste.isEmpty())
+            return DonoDaResposta::Anterior;
+    }
+    // It names no request the program can match: as an error report, it is this one's only while
+    // nothing earlier is owed its answer (PoeDeLadoRelatorioDoDocumento).
+    if (!PoeDeLadoRelatorioDoDocumento(banco, k, resposta, pedido))
+        return DonoDaResposta::Este;
+    return nfe::estado::AindaNaPastaDeEnvio(pedido) ? DonoDaResposta::Anterior : DonoDaResposta::Incerto;
 }
 
 void GuardaRespostaAutorizadora(const QString& arquivo, const QString& chave)
@@ -692,8 +774,7 @@ void MostraRespostasDoDocumento(db::Database& banco, QListWidget* lista, const Q
         const QString doNome = QStringLiteral("select rowid from EntregasTransporte where Chave = ? and evento = '' and ");
         for (const auto& r : nfe::estado::MostraRespostasIncertas(banco, QStringLiteral("EntregasTransporte"),
                                                                   doNome + QStringLiteral("rowid <> ?"), {k, id})) {
-            lista->addItem(QStringLiteral("Resposta de um envio anterior desta chave (%1), lida antes deste envio: "
-                                          "não é o retorno deste envio:")
+            lista->addItem(QStringLiteral("Resposta de um envio anterior desta chave (%1): não é o retorno deste envio:")
                                .arg(QFileInfo(r.caminho).fileName()));
             lista->addItems(nfe::estado::TrechoDoRelatorio(r.texto, r.tamanho));
         }
@@ -1657,6 +1738,14 @@ bool DescartaRelatorioAnterior(db::Database& banco, const QString& chave, const 
 {
     return transporte::PoeDeLadoRelatorioDoDocumento(Registro(banco), chave.trimmed(), relatorio,
                                                      PedidoDoDocumentoMdfe(chave));
+}
+
+transporte::DonoDaResposta DonoDaRespostaDoEnvio(db::Database& banco, const QString& chave, const QString& resposta,
+                                                 const QString& digestoPedido)
+{
+    return transporte::PoeDeLadoRespostaDoDocumento(Registro(banco), chave.trimmed(), resposta,
+                                                    QStringLiteral("chMDFe"), transporte::CnpjDaEmpresa(banco),
+                                                    PedidoDoDocumentoMdfe(chave), digestoPedido);
 }
 
 Permissao EntregaSePermitida(const db::DatabasePtr& dados, const QString& serie, const QString& numero, Acao acao,

@@ -82,6 +82,27 @@ bool RegistraRecusaDoPedido(db::Database& banco, const std::optional<Entrega>& p
 // the key removes the answer. True when one was recorded. Throws db::DbError.
 bool RegistraRecusaTardia(db::Database& banco, const QString& chave, const QString& elementoChave,
                           const QString& resposta, const QString& cnpj);
+// Whose the answer in the key's answer file is (resposta, whole and about this key: its protocol
+// for elementoChave "chMDFe", "chCTe"; cnpj the company's), asked by a document request's wait
+// before it takes it, and by the owner's readings. An answer is charged to the request it names by
+// the digest its protocol echoes against the digest the owner recorded of each request handed over
+// (digestoPedido: the waiting request's, where the record has none):
+// - this request's (its digest, or no request of the key waiting): Este, the wait takes it;
+// - an earlier request's refusal: recorded on that request (its wait had ended with a 217 or an
+//   error report: it can no longer be authorised), what the waiting request owed it paid, its text
+//   kept with its record, and it goes (charged first, removed only as read): Anterior;
+// - a digest of no request handed over, while this request's is known: not this one's, left: Anterior;
+// - a refusal naming no request the program can match is read as an error report is
+//   (PoeDeLadoRelatorioDoDocumento): this one's while nothing earlier is owed; charged to the
+//   earlier one while this one's file still lies in the send folder (pedido): Anterior; else
+//   given to neither, kept with the waiting request's record, shown labelled, nothing recorded on
+//   it: Incerto, and the status query settles it.
+// An authorisation, or the authority's word that it holds the request, stays for the owner to
+// record from its protocol: Anterior only when it names another request's digest. Throws db::DbError.
+enum class DonoDaResposta { Este, Anterior, Incerto };
+DonoDaResposta PoeDeLadoRespostaDoDocumento(db::Database& banco, const QString& chave, const QString& resposta,
+                                            const QString& elementoChave, const QString& cnpj, const QString& pedido,
+                                            const QString& digestoPedido = {});
 
 // Keeps the owner's copy (nfe::RespostaAutorizadoraGuardada) of arquivo when it is the monitor's
 // answer in the return folder authorising the key's document (the caller has read it so).
@@ -450,6 +471,11 @@ bool DescartaRespostaAnterior(db::Database& banco, const QString& chave, const Q
 // neither while the manifest's request waiting owes an earlier request of the key its answer), and
 // the wait goes on. Throws db::DbError.
 bool DescartaRelatorioAnterior(db::Database& banco, const QString& chave, const QString& relatorio);
+// The same for the manifest's answer found whole at resposta under the key: whose it is, as
+// transporte::PoeDeLadoRespostaDoDocumento tells it (digestoPedido: the digest the wait holds).
+// Throws db::DbError.
+transporte::DonoDaResposta DonoDaRespostaDoEnvio(db::Database& banco, const QString& chave, const QString& resposta,
+                                                 const QString& digestoPedido = {});
 
 // What lies under the name of the manifest's events (the answer and the error report both events
 // leave, K-eve.xml and K-eve.err) when one of them is handed over, read as

@@ -227,9 +227,22 @@ bool frmCTE_GeraXML::respostaDesteEnvio(const QString& caminho)
         return false;
     guardaDigestoCte();
     const auto r = cte::LeRespostaCte(caminho, chave_);
-    const auto deste = transporte::ProtocoloDoPedidoAssinado(caminho, QStringLiteral("chCTe"), chave_, digestoPedido_);
-    if (r && deste != false)
-        return true;
+    if (r) {
+        // Whose it is, the owner tells by the digest it names: one two requests could own is kept
+        // and shown labelled; a database error asks again on the next turn.
+        auto dono = transporte::DonoDaResposta::Este;
+        const bool outro = transporte::RespostaDeOutroPedido([&] {
+            dono = cte::DonoDaRespostaDoEnvio(*cte::BancoCte(), chave_, caminho, digestoPedido_);
+            return dono != transporte::DonoDaResposta::Este;
+        });
+        if (!outro)
+            return true;
+        if (dono != transporte::DonoDaResposta::Anterior) {
+            transporte::MostraRespostasDoDocumento(*cte::BancoCte(), List1, chave_);
+            QCoreApplication::processEvents();
+            return false;
+        }
+    }
     // The answer of an earlier request of the key (it came after this one was handed over, under
     // the same name), or no word on this CT-e: this request's own answer is still to come.
     respostasIgnoradas_.insert(marca);

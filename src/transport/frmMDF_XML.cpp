@@ -261,13 +261,24 @@ void frmMDF_XML::guardaDigestoMdfe()
 bool frmMDF_XML::retornoAnterior(const QString& caminho)
 {
     guardaDigestoMdfe();
-    if (transporte::ProtocoloDoPedidoAssinado(caminho, QStringLiteral("chMDFe"), chave_, digestoPedido_) != false)
-        return false;
+    // Read before the owner is asked: an earlier request's refusal goes once charged to it.
     const auto p = nfe::estado::LeProtocoloArquivado(caminho, {chave_}, QStringLiteral("chMDFe"));
+    xml::Document d;
+    const QString recibo = d.LoadFile(caminho) ? d.SelectSingleNode(QStringLiteral("//nRec")).text().trimmed() : QString();
+    // Whose it is, the owner tells by the digest it names: one two requests could own is kept and
+    // shown labelled; a database error asks again on the next turn.
+    auto dono = transporte::DonoDaResposta::Este;
+    if (!transporte::RespostaDeOutroPedido([&] {
+            dono = mdfe::DonoDaRespostaDoEnvio(*saida::BancoDados(), chave_, caminho, digestoPedido_);
+            return dono != transporte::DonoDaResposta::Este;
+        }))
+        return false;
+    if (dono != transporte::DonoDaResposta::Anterior) {
+        transporte::MostraRespostasDoDocumento(*saida::BancoDados(), List1, chave_);
+        return true;
+    }
     if (p && !digestosAnteriores_.contains(p->digVal)) {
         digestosAnteriores_ << p->digVal;
-        xml::Document d;
-        const QString recibo = d.LoadFile(caminho) ? d.SelectSingleNode(QStringLiteral("//nRec")).text().trimmed() : QString();
         List1->addItem(recibo.isEmpty()
                            ? QStringLiteral("Retorno de um envio anterior ignorado (status %1)").arg(p->status)
                            : QStringLiteral("Retorno de um envio anterior ignorado (recibo %1, status %2)")

@@ -347,3 +347,278 @@ TEST(TransmissaoDepoisDeEnvioPerdido, ConhecimentoComRelatorioProprioDepoisDoPri
     EXPECT_EQ(cte::EstadoDoConhecimento(*banco, "1", "1"), cte::Estado::Digitacao);
     EXPECT_TRUE(cte::PermiteConhecimento(*banco, "1", "1", cte::Acao::Transmitir).permitida);
 }
+
+namespace envio_perdido {
+
+// Whose digest a refusal in XML that lands in the second request's wait carries.
+enum class Digesto { Nenhum, DoPerdido, DesteEnvio };
+struct CasoRecusa {
+    const char* nome;
+    Digesto digesto;
+};
+const CasoRecusa kCasosRecusa[] = {
+    {"sem digVal", Digesto::Nenhum},
+    {"digVal do envio perdido", Digesto::DoPerdido},
+    {"digVal deste envio", Digesto::DesteEnvio},
+};
+const QString kRecusa = QStringLiteral("Rejeicao: Duplicidade com diferenca na Chave de Acesso (RECUSA XML)");
+
+// The digest the owner recorded with the key's first document request.
+QString DigestoDoPrimeiro(db::Database& banco, const QString& chave)
+{
+    return banco
+        .Scalar("select digesto from EntregasTransporte where Chave = ? and evento = '' order by rowid limit 1", {chave})
+        .toString();
+}
+
+// The authority's refusal (539) of the key's document as the monitor writes its answer: the CT-e's
+// retCTe, the manifest's batch result; its protocol echoes digVal ("" none).
+QByteArray RecusaXml(bool cte, const QString& chave, const QString& digVal)
+{
+    const QByteArray amb = Var.Ambiente.trimmed().isEmpty() ? QByteArray("2") : Var.Ambiente.trimmed().toLatin1();
+    const QByteArray k = chave.toLatin1();
+    const QByteArray dig = digVal.isEmpty() ? QByteArray() : "<digVal>" + digVal.toLatin1() + "</digVal>";
+    const QByteArray motivo = kRecusa.toUtf8();
+    if (cte)
+        return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><retCTe versao=\"4.00\" xmlns=\"http://www.portalfiscal.inf.br/"
+               "cte\"><tpAmb>" + amb + "</tpAmb><cUF>" + k.left(2) + "</cUF><verAplic>T</verAplic><cStat>539</cStat>"
+               "<xMotivo>" + motivo + "</xMotivo><protCTe versao=\"4.00\"><infProt><tpAmb>" + amb +
+               "</tpAmb><verAplic>T</verAplic><chCTe>" + k + "</chCTe><dhRecbto>2026-05-12T12:00:00-03:00</dhRecbto>" +
+               dig + "<cStat>539</cStat><xMotivo>" + motivo + "</xMotivo></infProt></protCTe></retCTe>\r\n";
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<retConsReciMDFe versao=\"3.00\" xmlns=\"http://www.portalfiscal."
+           "inf.br/mdfe\"><tpAmb>" + amb + "</tpAmb><verAplic>T</verAplic><nRec>" + k.left(2) +
+           "0000000000009</nRec><cStat>104</cStat><xMotivo>Lote processado</xMotivo><cUF>" + k.left(2) +
+           "</cUF><protMDFe versao=\"3.00\"><infProt><tpAmb>" + amb + "</tpAmb><verAplic>T</verAplic><chMDFe>" + k +
+           "</chMDFe><dhRecbto>2026-05-12T12:00:00-03:00</dhRecbto><nProt></nProt>" + dig +
+           "<cStat>539</cStat><xMotivo>" + motivo + "</xMotivo></infProt></protMDFe></retConsReciMDFe>\r\n";
+}
+
+// What each case must leave: the window's list (texto), the key's document requests' ends, whether
+// the first had its answer charged, the reports kept given to neither.
+void ConfereCaso(const CasoRecusa& c, const QString& texto, const QStringList& desfechos, bool primeiroRespondido,
+                 int incertas)
+{
+    SCOPED_TRACE(texto.toStdString());
+    ASSERT_EQ(desfechos.size(), 2) << desfechos.join(',').toStdString();
+    switch (c.digesto) {
+    case Digesto::Nenhum:
+        // Either request could own it: shown labelled, nothing recorded on it, the wait goes on.
+        EXPECT_TRUE(texto.contains(kRotulo) && texto.contains("-pro-rec.xml"));
+        EXPECT_EQ(incertas, 1);
+        EXPECT_EQ(desfechos.first(), "217");
+        EXPECT_FALSE(primeiroRespondido);
+        break;
+    case Digesto::DoPerdido:
+        // The lost request's: recorded on it, and told apart from this request's answer.
+        EXPECT_TRUE(texto.contains("Retorno de um envio anterior ignorado"));
+        EXPECT_FALSE(texto.contains(kRotulo));
+        EXPECT_EQ(desfechos.first(), "539 (antes: 217)");
+        EXPECT_TRUE(primeiroRespondido);
+        break;
+    case Digesto::DesteEnvio:
+        // This request's own refusal ends its wait, recorded on it.
+        EXPECT_FALSE(texto.contains(kRotulo));
+        EXPECT_EQ(desfechos, (QStringList{"217", "539"}));
+        EXPECT_EQ(incertas, 0);
+        break;
+    }
+}
+
+}  // namespace envio_perdido
+
+// CT-e 1 sent, lost (217), sent again two hours later; 5 s in a refusal in XML lands under the key.
+// Without a digest it could be either request's; with the lost request's it is that one's; both
+// leave the wait to this request's authorisation 20 s in. With this request's digest it is this
+// request's refusal, and the window ends on it.
+TEST(TransmissaoDepoisDeEnvioPerdido, ConhecimentoComRecusaXmlDoEnvio)
+{
+    for (const ep::CasoRecusa& c : ep::kCasosRecusa) {
+        SCOPED_TRACE(c.nome);
+        CteTransmissaoEstrada e;
+        auto banco = e.inst.cte();
+        const QString chave = e.inst.conhecimentoCompleto("1");
+        e.resposta->responde = false;
+        e.resposta->liberaApos = 0;
+        e.Transmite217(chave);
+        ASSERT_EQ(cte::EstadoDoConhecimento(*banco, "1", "1"), cte::Estado::Digitacao);
+        e.relogio.Advance(7200);
+
+        *e.resposta = standin::RespostaCte{};
+        const QString resposta = e.inst.pastas.retorno + cte::ArquivoRespostaCte(chave);
+        if (c.digesto == ep::Digesto::DesteEnvio) {
+            e.resposta->cStat = "539";
+            e.resposta->xMotivo = ep::kRecusa;
+            e.resposta->atraso = 5;
+        } else {
+            e.resposta->atraso = 20;
+            const QString dig = c.digesto == ep::Digesto::DoPerdido ? ep::DigestoDoPrimeiro(*banco, chave) : QString();
+            ASSERT_TRUE(c.digesto == ep::Digesto::Nenhum || !dig.isEmpty());
+            e.monitor->Agenda(5, [&e, resposta, chave, dig] { e.monitor->Grava(resposta, ep::RecusaXml(true, chave, dig)); });
+        }
+        Var.SerieDocumento = "1";
+        Var.NumeroDocumento = "1";
+        Var.ModoGeracaoXml = "N";
+        Var.ProcessoConcluido = "N";
+        QStringList lista;
+        e.dialogs.onModal<frmCTE_GeraXML>([&](frmCTE_GeraXML& w) {
+            // A refusal ends the window with its buttons as they were; an authorisation frees them.
+            if (c.digesto != ep::Digesto::DesteEnvio) {
+                EXPECT_TRUE(MdfeTransmissaoEstrada::EsperaAte([&] { return !w.Aguardando() && w.Command2->isEnabled(); }));
+            }
+            lista = MdfeTransmissaoEstrada::Linhas(w.List1);
+            return 0;
+        });
+        janelas::Abre("frmCTE_GeraXML");
+        e.dialogs.verify();
+
+        const QString texto = lista.join('|');
+        ep::ConfereCaso(c, texto, ep::Desfechos(*banco, chave), ep::PrimeiroRespondido(*banco, chave),
+                        ep::Incertas(*banco, chave));
+        if (c.digesto == ep::Digesto::DesteEnvio) {
+            EXPECT_TRUE(lista.contains(QString::fromUtf8("Código do Protocolo.:539"))) << texto.toStdString();
+            EXPECT_TRUE(texto.contains("RECUSA XML")) << texto.toStdString();
+            EXPECT_EQ(cte::EstadoDoConhecimento(*banco, "1", "1"), cte::Estado::Digitacao);
+        } else {
+            EXPECT_TRUE(lista.contains(QString::fromUtf8("Código do Protocolo.:100"))) << texto.toStdString();
+            EXPECT_FALSE(lista.contains(QString::fromUtf8("Código do Protocolo.:539"))) << texto.toStdString();
+            EXPECT_EQ(e.ok(), "A");
+            EXPECT_EQ(cte::EstadoDoConhecimento(*banco, "1", "1"), cte::Estado::Autorizado);
+        }
+        EXPECT_FALSE(cte::PedidoPendente(*banco, chave).has_value());
+    }
+}
+
+// The same for manifest 1 through its entry window.
+TEST(TransmissaoDepoisDeEnvioPerdido, ManifestoComRecusaXmlDoEnvio)
+{
+    for (const ep::CasoRecusa& c : ep::kCasosRecusa) {
+        SCOPED_TRACE(c.nome);
+        MdfeTransmissaoEstrada e;
+        auto banco = e.inst.banco();
+        const QString chave = e.inst.manifesto("1", {{"tpemit", "2"}, {"vrcarga", 10.0}, {"peso", 1.0}});
+        e.inst.documento("1", MdfeInstall::Chave("1", "20"), "41PR", "06902CURITIBA", 10, 1);
+        e.resposta->responde = false;
+        e.resposta->liberaApos = 0;
+        {
+            frmMDF_EMSS w;
+            e.TransmiteEDesiste(w);
+            e.dialogs.verify();
+        }
+        e.relogio.Advance(600);
+        e.monitor->Processa();
+        ConsultaSituacao<frmMDF_Consulta>(*e.monitor, chave, "217");
+        ASSERT_EQ(mdfe::EstadoDoManifesto(*banco, "1", "1"), mdfe::Estado::Digitacao);
+        e.relogio.Advance(7200);
+
+        *e.resposta = standin::RespostaMdfe{};
+        const QString resposta = e.inst.pastas.retorno + mdfe::ArquivoResposta(chave);
+        if (c.digesto == ep::Digesto::DesteEnvio) {
+            e.resposta->cStat = "539";
+            e.resposta->xMotivo = ep::kRecusa;
+            e.resposta->atraso = 5;
+        } else {
+            e.resposta->atraso = 20;
+            const QString dig = c.digesto == ep::Digesto::DoPerdido ? ep::DigestoDoPrimeiro(*banco, chave) : QString();
+            ASSERT_TRUE(c.digesto == ep::Digesto::Nenhum || !dig.isEmpty());
+            e.monitor->Agenda(5, [&e, resposta, chave, dig] { e.monitor->Grava(resposta, ep::RecusaXml(false, chave, dig)); });
+        }
+        QStringList lista;
+        {
+            frmMDF_EMSS w;
+            Var.NovoManifesto = "N";
+            Var.SerieDocumento = "1";
+            Var.NumeroDocumento = "1";
+            ASSERT_TRUE(w.Load());
+            e.dialogs.onModal<frmMDF_XML>([&](frmMDF_XML& x) {
+                if (c.digesto != ep::Digesto::DesteEnvio) {
+                    EXPECT_TRUE(MdfeTransmissaoEstrada::EsperaAte([&] { return x.Command2->isEnabled(); }));
+                }
+                lista = MdfeTransmissaoEstrada::Linhas(x.List1);
+                return 0;
+            });
+            if (c.digesto == ep::Digesto::DesteEnvio)
+                e.dialogs.expectMsg(QString::fromUtf8("MDF-e não autorizado!"));
+            w.Command4_Click();  // "Transmitir"
+            e.dialogs.verify();
+        }
+        const QString texto = lista.join('|');
+        ep::ConfereCaso(c, texto, ep::Desfechos(*banco, chave), ep::PrimeiroRespondido(*banco, chave),
+                        ep::Incertas(*banco, chave));
+        if (c.digesto == ep::Digesto::DesteEnvio) {
+            EXPECT_TRUE(lista.contains("539")) << texto.toStdString();
+            EXPECT_EQ(mdfe::EstadoDoManifesto(*banco, "1", "1"), mdfe::Estado::Digitacao);
+        } else {
+            EXPECT_TRUE(lista.contains("100")) << texto.toStdString();
+            EXPECT_FALSE(lista.contains("539")) << texto.toStdString();
+            EXPECT_EQ(e.ok("mdf", "mdfnr"), "S");
+            EXPECT_EQ(mdfe::EstadoDoManifesto(*banco, "1", "1"), mdfe::Estado::Autorizado);
+        }
+        EXPECT_FALSE(mdfe::PedidoPendente(*banco, chave).has_value());
+    }
+}
+
+// The lost request's refusal, naming it by its digest, lands after the second request's wait was
+// given up: the owner's state reading charges it to the lost request (recorded on it, the file
+// gone) and the second request still waits. One naming no request is no word on either: it stays.
+TEST(TransmissaoDepoisDeEnvioPerdido, LeituraDoEstadoCobraARecusaDoPerdido)
+{
+    for (const bool cte : {true, false}) {
+        for (const bool comDigesto : {true, false}) {
+            SCOPED_TRACE(std::string(cte ? "CT-e" : "MDF-e") + (comDigesto ? " com digVal" : " sem digVal"));
+            std::unique_ptr<CteTransmissaoEstrada> c;
+            std::unique_ptr<MdfeTransmissaoEstrada> m;
+            db::DatabasePtr banco;
+            QString chave, resposta;
+            std::function<bool()> aguarda;
+            standin::StandInUniNfe* monitor = nullptr;
+            if (cte) {
+                c = std::make_unique<CteTransmissaoEstrada>();
+                banco = c->inst.cte();
+                chave = c->inst.conhecimentoCompleto("1");
+                c->resposta->responde = false;
+                c->resposta->liberaApos = 0;
+                c->Transmite217(chave);
+                c->TransmiteEDesiste();
+                c->dialogs.verify();
+                resposta = c->inst.pastas.retorno + cte::ArquivoRespostaCte(chave);
+                monitor = c->monitor.get();
+                aguarda = [&] { return cte::EstadoDoConhecimento(*banco, "1", "1") == cte::Estado::Aguardando; };
+            } else {
+                m = std::make_unique<MdfeTransmissaoEstrada>();
+                banco = m->inst.banco();
+                chave = m->inst.manifesto("1", {{"tpemit", "2"}, {"vrcarga", 10.0}, {"peso", 1.0}});
+                m->inst.documento("1", MdfeInstall::Chave("1", "20"), "41PR", "06902CURITIBA", 10, 1);
+                m->resposta->responde = false;
+                m->resposta->liberaApos = 0;
+                for (int envio = 0; envio < 2; ++envio) {
+                    frmMDF_EMSS w;
+                    m->TransmiteEDesiste(w);
+                    m->dialogs.verify();
+                    if (envio == 0) {
+                        m->relogio.Advance(600);
+                        m->monitor->Processa();
+                        ConsultaSituacao<frmMDF_Consulta>(*m->monitor, chave, "217");
+                    }
+                }
+                resposta = m->inst.pastas.retorno + mdfe::ArquivoResposta(chave);
+                monitor = m->monitor.get();
+                aguarda = [&] { return mdfe::EstadoDoManifesto(*banco, "1", "1") == mdfe::Estado::Aguardando; };
+            }
+            ASSERT_EQ(ep::Desfechos(*banco, chave), (QStringList{"217", ""}));
+            const QString dig = comDigesto ? ep::DigestoDoPrimeiro(*banco, chave) : QString();
+            ASSERT_TRUE(!comDigesto || !dig.isEmpty());
+            ASSERT_TRUE(monitor->Grava(resposta, ep::RecusaXml(cte, chave, dig)));
+            ASSERT_TRUE(assentada::Assenta(resposta));
+
+            EXPECT_TRUE(aguarda());
+            if (comDigesto) {
+                EXPECT_EQ(ep::Desfechos(*banco, chave), (QStringList{"539 (antes: 217)", ""}));
+                EXPECT_TRUE(ep::PrimeiroRespondido(*banco, chave));
+                EXPECT_FALSE(fs::FileExists(resposta));
+            } else {
+                EXPECT_EQ(ep::Desfechos(*banco, chave), (QStringList{"217", ""}));
+                EXPECT_TRUE(fs::FileExists(resposta));
+            }
+        }
+    }
+}
