@@ -286,6 +286,12 @@ static QString Assinatura(const QString& caminho)
            QString::number(f.lastModified().toMSecsSinceEpoch());
 }
 
+void frmnfe::MostraPasta(const QString& pasta)
+{
+    pastaMostrada_ = pasta;
+    mostraPasta();
+}
+
 void frmnfe::mostraPasta()
 {
     File1->setNomes([pasta = pastaMostrada_](const QString& padrao) { return nfe::NomesParaMostrar(pasta, padrao); });

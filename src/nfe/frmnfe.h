@@ -63,6 +63,8 @@ class frmnfe : public Form {
 public:
     // The folder whose names File1 shows (the owner lists them: File1 has no folder of its own).
     QString PastaMostrada() const { return pastaMostrada_; }
+    // File1 shows the names the owner lists in pasta.
+    void MostraPasta(const QString& pasta);
     explicit frmnfe(QWidget* parent = nullptr);
     ~frmnfe() override;
 

@@ -75,13 +75,11 @@ const Permitido kPermitidos[] = {
 // nothing any more fails the scan: it goes with the change that makes its routine ask the owners.
 const Permitido kASanar[] = {
     // The mail and the month's package (changed elsewhere now).
-    {"src/nfe/frmcartacorr.cpp", "Command4_Click", "", "the letter's mail: its archive and PDF"},
     {"src/reports/frmnfereimprime_acoes.cpp", "Command5_Click", "", "the DANFE's export from the month's list"},
     {"src/reports/frmnfereimprime_acoes.cpp", "Command6_Click", "", "the month's copy"},
     {"src/reports/frmnfereimprime_acoes.cpp", "Command9_Click", "", "the month's package"},
     // The windows' lists of the monitor's folders.
     {"src/nfe/frmnfedenegada.cpp", "Form_Load", "", "the denied folder's list in the window"},
-    {"src/nfe/frmnfedenegada.cpp", "Dir1_Change", "", "the denied folder's list in the window"},
     // Copies and prints of the archives.
     {"src/transport/frmCTE_copias.cpp", "Command7_Click", "", "the DACTE's PDF"},
     {"src/transport/frmCTE_copias.cpp", "Command8_Click", "", "the month's CT-e"},
