@@ -30,7 +30,7 @@ void EnviaEmailNfeAcbr(frmnfe& w)
     janela.Load();
     for (int i = 0; i < w.File1->count(); ++i) {
         w.File1->setCurrentRow(i);
-        janela.List1->addItem(fs::Join(fs::Resolve(w.File1->Path()), w.File1->List(i)));
+        janela.List1->addItem(fs::Join(fs::Resolve(w.PastaMostrada()), w.File1->List(i)));
     }
     dlg::ShowModal(&janela);
 }

@@ -47,12 +47,12 @@ QString XmlSelecionado(frmnfe& w)
         return {};
     if (w.File1->currentRow() < 0)
         w.File1->setCurrentRow(0);
-    return fs::Join(fs::Resolve(w.File1->Path()), w.File1->currentItem()->text());
+    return fs::Join(fs::Resolve(w.PastaMostrada()), w.File1->currentItem()->text());
 }
 
 QString PdfAoLado(frmnfe& w)
 {
-    return fs::Resolve(fs::Join(fs::Resolve(w.File1->Path()), w.txtchave->text() + QStringLiteral("-nfe.pdf")));
+    return fs::Resolve(fs::Join(fs::Resolve(w.PastaMostrada()), w.txtchave->text() + QStringLiteral("-nfe.pdf")));
 }
 
 QString Minuto() { return clk::Now().toString(QStringLiteral("yyyyMMddHHmm")); }
@@ -176,7 +176,7 @@ bool registraAutorizada(frmnfe& w, const nfe::JanelaNota& j, QString* recusa)
     const QString numero = j.aberta ? j.txtnfnr : w.txtNF->text();
     const QString serie = j.aberta ? j.txtSerie : w.txtSerie->text();
     const QString arquivo =
-        w.File1->currentItem() ? fs::Folder(w.File1->Path()) + w.File1->currentItem()->text() : QString();
+        w.File1->currentItem() ? fs::Folder(w.PastaMostrada()) + w.File1->currentItem()->text() : QString();
     std::optional<nfe::estado::Cliente> cliente;
     if (j.aberta)
         cliente = nfe::estado::Cliente{j.txtCdCli, j.txtNmCli};

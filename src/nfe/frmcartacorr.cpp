@@ -754,7 +754,9 @@ void frmcartacorr::Command4_Click()
     CaminhoEventoXml = xml.isEmpty() ? nfe::cce::ArquivoEvento(mesCarta, chave, nSeq) : xml;
     frmenviaemail w;
     w.Load();
-    w.File1->setPath(Var.PastaAutorizados + mesCarta + "/");
+    w.File1->setNomes([pasta = Var.PastaAutorizados + mesCarta + "/"](const QString& padrao) {
+        return nfe::NomesParaMostrar(pasta, padrao);
+    });
     w.File1->setPattern(chave + "_" + nfe::cce::Sequencia(nSeq) + "-procEventoNfe.*");
     w.File1->Refresh();
     w.List1->addItem(CaminhoEventoXml);

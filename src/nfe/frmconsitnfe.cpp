@@ -107,15 +107,6 @@ void frmconsitnfe::registraEventos(const QString& chave, const QString& caminho)
     }
 }
 
-QStringList frmconsitnfe::respostasAntigas(const QString& chave) const
-{
-    // Only this query's own names go before it asks. Every other answer under the key (a
-    // transmission's, an event's, of whatever document) is its owner's to read, charge and show:
-    // a window may still be waiting for it, or its wait ended and the owner's next reading takes it.
-    using namespace nfe::consulta;
-    return {ArquivoErro(chave), ArquivoXml(chave), ArquivoTxt(chave)};
-}
-
 bool frmconsitnfe::consulta(const QString& chave)
 {
     using namespace nfe::consulta;
@@ -127,9 +118,18 @@ bool frmconsitnfe::consulta(const QString& chave)
     List1->clear();
     List1->addItem(QStringLiteral("Conectando a sefaz..."));
     const QStringList lidas = leRespostasDaChave(chave);
-    for (const QString& velho : respostasAntigas(chave))
-        if (fs::FileExists(velho) && !fs::DeleteFile(velho))
-            return falha(QStringLiteral("75 Não foi possível apagar ") + velho);
+    // Only this query's own names go before it asks. Every other answer under the key (a
+    // transmission's, an event's, of whatever document) is its owner's to read, charge and show:
+    // a window may still be waiting for it, or its wait ended and the owner's next reading takes it.
+    caminhoXml_ = ArquivoXml(chave);
+    caminhoErro_ = ArquivoErro(chave);
+    const auto ficou = [](const QString& caminho) { return fs::FileExists(caminho) && !fs::DeleteFile(caminho); };
+    if (ficou(fs::Resolve(caminhoErro_)))
+        return falha(QStringLiteral("75 Não foi possível apagar ") + caminhoErro_);
+    if (ficou(fs::Resolve(caminhoXml_)))
+        return falha(QStringLiteral("75 Não foi possível apagar ") + caminhoXml_);
+    if (ficou(fs::Resolve(ArquivoTxt(chave))))
+        return falha(QStringLiteral("75 Não foi possível apagar ") + ArquivoTxt(chave));
     const QByteArray pedido = (LinhasPedido(chave, Var.Ambiente, doc_).join(QStringLiteral("\r\n")) + "\r\n").toUtf8();
     if (const QString recusa = nfe::RecusaEsquema(pedido); !recusa.isEmpty())
         return falha(recusa);
@@ -139,8 +139,6 @@ bool frmconsitnfe::consulta(const QString& chave)
                    : doc_ == nfe::consulta::Documento::Cte ? QStringLiteral("Consultado situação do CT-e")
                                                            : QStringLiteral("Consultado situação da NF-e"));
     QCoreApplication::processEvents();
-    caminhoXml_ = ArquivoXml(chave);
-    caminhoErro_ = ArquivoErro(chave);
     List1->clear();
     List1->addItem(QStringLiteral("Aguarde......"));
     QCoreApplication::processEvents();

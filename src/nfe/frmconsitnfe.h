@@ -56,8 +56,6 @@ protected:
 private:
     bool consulta(const QString& chave);
     void registraEventos(const QString& chave, const QString& caminho);
-    // This query's own answers of the key left in the return folder, removed before the request.
-    QStringList respostasAntigas(const QString& chave) const;
     nfe::consulta::Documento doc_ = nfe::consulta::Documento::Nfe;
     QString caminhoXml_, caminhoErro_;
     bool consultando_ = false;

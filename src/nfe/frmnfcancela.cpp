@@ -242,7 +242,7 @@ frmnfcancela::~frmnfcancela() = default;
 
 void frmnfcancela::Form_Load()
 {
-    File1->setPath(Var.PastaRetorno);
+    File1->setNomes([](const QString& padrao) { return nfe::NomesParaMostrar(Var.PastaRetorno, padrao); });
     ConfirmacaoForcada = QStringLiteral("N");
     SituacaoNota.clear();
     fechando_ = false;

@@ -286,11 +286,22 @@ static QString Assinatura(const QString& caminho)
            QString::number(f.lastModified().toMSecsSinceEpoch());
 }
 
+void frmnfe::MostraPasta(const QString& pasta)
+{
+    pastaMostrada_ = pasta;
+    mostraPasta();
+}
+
+void frmnfe::mostraPasta()
+{
+    File1->setNomes([pasta = pastaMostrada_](const QString& padrao) { return nfe::NomesParaMostrar(pasta, padrao); });
+}
+
 void frmnfe::RecusaArquivoListado()
 {
     File1->Refresh();
     if (File1->count() > 0)
-        arquivoRecusado_ = Assinatura(fs::Folder(File1->Path()) + File1->List(0));
+        arquivoRecusado_ = Assinatura(fs::Folder(pastaMostrada_) + File1->List(0));
 }
 
 bool frmnfe::arquivoListado()
@@ -298,7 +309,7 @@ bool frmnfe::arquivoListado()
     File1->Refresh();
     if (File1->count() == 0)
         return false;
-    return arquivoRecusado_.isEmpty() || Assinatura(fs::Folder(File1->Path()) + File1->List(0)) != arquivoRecusado_;
+    return arquivoRecusado_.isEmpty() || Assinatura(fs::Folder(pastaMostrada_) + File1->List(0)) != arquivoRecusado_;
 }
 
 // ---- Buttons ---------------------------------------------------------------------------------
@@ -314,7 +325,8 @@ void frmnfe::Command1_Click()
 
     const nfe::JanelaNota j = nfe::LeJanelaNota();
     const QString chave = j.aberta ? j.txtchave : txtchave->text();
-    File1->setPath(nfe::PastaMesAutorizados(Var.AnoMesNota));
+    pastaMostrada_ = nfe::PastaMesAutorizados(Var.AnoMesNota);
+    mostraPasta();
     File1->setPattern(chave + "-procNFe.xml");
     File1->Refresh();
     List1->clear();
@@ -906,7 +918,7 @@ bool frmnfe::concluiRegistro()
         // A listed file that proved nothing is no proof: the result answer read is.
         if (arquivoListado()) {
             File1->setCurrentRow(0);
-            arquivo = fs::Folder(File1->Path()) + File1->List(0);
+            arquivo = fs::Folder(pastaMostrada_) + File1->List(0);
         }
     } else {
         dlg::MsgBox(QStringLiteral("ATENÇÃO!!!! NOTA FISCAL FOI DENEGADA!"), dlg::vbCritical + dlg::vbOKOnly,
@@ -1004,7 +1016,8 @@ void frmnfe::passoContingencia()
         List1->addItem(QStringLiteral("PROCESSO DE EMISSÃO EM CONTINGENCIA CONCLUIDO COM SUCESSO...."));
         etapa_ = Etapa::Parado;
         File1->setPattern(chave + "-nfe.xml");
-        File1->setPath(nfe::PastaValidado());
+        pastaMostrada_ = nfe::PastaValidado();
+        mostraPasta();
         File1->Refresh();
         Command3->setEnabled(true);
         lbltempo->clear();

@@ -61,6 +61,10 @@ GanchosMonitor& Ganchos();
 class frmnfe : public Form {
     Q_OBJECT
 public:
+    // The folder whose names File1 shows (the owner lists them: File1 has no folder of its own).
+    QString PastaMostrada() const { return pastaMostrada_; }
+    // File1 shows the names the owner lists in pasta.
+    void MostraPasta(const QString& pasta);
     explicit frmnfe(QWidget* parent = nullptr);
     ~frmnfe() override;
 
@@ -133,6 +137,8 @@ private:
     void finaliza();
     // An authorised XML is listed, other than one that proved nothing as it stands.
     bool arquivoListado();
+    // File1 shows the names the owner lists in pastaMostrada_.
+    void mostraPasta();
 
     QTimer* passos_;
     Etapa etapa_ = Etapa::Parado;
@@ -161,4 +167,5 @@ private:
     // The result read is an earlier request's: it stays where it is, and the wait goes on.
     void ignoraResultadoAnterior(const QString& status);
     QString arquivoRecusado_;  // the listed XML that proved nothing: path, size and time written
+    QString pastaMostrada_;    // the folder whose names File1 shows, as the owner lists them
 };

@@ -1,6 +1,7 @@
 #include "nfe/frmnfedenegada.h"
 
 #include "nfe/danfe.h"
+#include "nfe/monitor_pastas.h"
 #include "output/email_comum.h"
 #include "output/frmenviaemail.h"
 #include "output/monitor_acbr.h"
@@ -64,7 +65,8 @@ void frmnfedenegada::Form_Load()
 
 void frmnfedenegada::Dir1_Change()
 {
-    File1->setPath(Dir1->Path());
+    pastaMostrada_ = Dir1->Path();
+    File1->setNomes([pasta = pastaMostrada_](const QString& padrao) { return nfe::NomesParaMostrar(pasta, padrao); });
     File1->Refresh();
 }
 
@@ -87,7 +89,7 @@ void frmnfedenegada::Command1_Click()
     if (!item)
         return;
     const QString nome = item->text();
-    const QString pasta = fs::Folder(File1->Path());
+    const QString pasta = fs::Folder(pastaMostrada_);
     Label1->setText(QStringLiteral("AGUARDE... CRIANDO VISUALIZAÇÃO DA NF-e DENEGADA...."));
     Label1->show();
     QCoreApplication::processEvents();
@@ -156,8 +158,8 @@ void frmnfedenegada::Command2_Click()
     frmenviaemail w;
     w.Load();
     w.List1->clear();
-    for (const QString& c : File1->Caminhos())
-        w.List1->addItem(c);
+    for (int i = 0; i < File1->count(); ++i)
+        w.List1->addItem(fs::Folder(fs::Resolve(pastaMostrada_)) + File1->List(i));
     w.txtpara->setText(QString());
     w.txtassunto->setText(QStringLiteral("NF-e DENEGADA(s)"));
     w.txtmsg->setPlainText(QStringLiteral("SEGUE XML(s) EM ANEXO"));

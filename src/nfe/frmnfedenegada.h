@@ -32,5 +32,6 @@ protected:
     void Form_Load() override;
 
 private:
+    QString pastaMostrada_;  // the folder whose names File1 shows, as the owner lists them
     void devolveControles();
 };

@@ -637,6 +637,18 @@ int ApagaArquivos(const QStringList& caminhos)
     return n;
 }
 
+QStringList NomesParaMostrar(const QString& pasta, const QString& padrao)
+{
+    if (pasta.isEmpty() || !fs::FolderExists(pasta))
+        return {};
+    return fs::ListFiles(fs::Resolve(pasta), padrao.isEmpty() ? QStringLiteral("*.*") : padrao);
+}
+
+bool CopiaArquivado(const QString& arquivo, const QString& destino, bool substitui)
+{
+    return !arquivo.isEmpty() && fs::FileExists(arquivo) && fs::CopyFile(fs::Resolve(arquivo), destino, substitui);
+}
+
 int ApagaRespostasEmissao(const QString& chave, const QString& fimErro)
 {
     const int n = ApagaArquivos(RespostasEmissao(chave, fimErro));

@@ -216,4 +216,15 @@ int ApagaRespostasEmissao(const QString& chave, const QString& fimErro = QString
 // Deletes the files of these paths that exist; how many went.
 int ApagaArquivos(const QStringList& caminhos);
 
+// What a window shows of a folder of the monitors (the return folder, a month's archives, the
+// validated requests): the names of its files matching padrao ("*.*" every one), sorted as the
+// file layer lists them; none for a folder that is not there. Names only, for the clerk to see:
+// whatever reads, copies or removes one of them asks the owner for it by what it is.
+QStringList NomesParaMostrar(const QString& pasta, const QString& padrao);
+// A copy of a filed archive (an authorised document, an event, the PDF kept beside it) for the
+// clerk's export, mail or print, at destino (the file the clerk chose, or the one the print
+// opens; ending in '/': a folder, the name kept). The archive stays as filed; the copy lands
+// whole or not at all. Whether it was copied.
+bool CopiaArquivado(const QString& arquivo, const QString& destino, bool substitui = true);
+
 }  // namespace nfe

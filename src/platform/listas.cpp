@@ -16,9 +16,10 @@ ListaArquivos::ListaArquivos(QWidget* parent) : QListWidget(parent)
 void ListaArquivos::Refresh()
 {
     clear();
-    if (path_.isEmpty() || !fs::FolderExists(path_))
+    const QString padrao = pattern_.isEmpty() ? QStringLiteral("*.*") : pattern_;
+    if (!nomes_ && (path_.isEmpty() || !fs::FolderExists(path_)))
         return;
-    const QStringList nomes = fs::ListFiles(fs::Resolve(path_), pattern_.isEmpty() ? QStringLiteral("*.*") : pattern_);
+    const QStringList nomes = nomes_ ? nomes_(padrao) : fs::ListFiles(fs::Resolve(path_), padrao);
     // Filled a few thousand at a time, a step of a run that follows it taken between.
     constexpr qsizetype kLote = 4096;
     for (qsizetype i = 0; i < nomes.size(); i += kLote) {
@@ -37,6 +38,8 @@ QString ListaArquivos::List(int i) const
 QStringList ListaArquivos::Caminhos() const
 {
     QStringList out;
+    if (path_.isEmpty())
+        return out;
     const QString pasta = fs::Folder(fs::Resolve(path_));
     for (int i = 0; i < count(); ++i)
         out << pasta + item(i)->text();

@@ -6,6 +6,7 @@
 #include <QListWidget>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 // A file list box: the files of Path() matching Pattern(), by name, refreshed on demand.
 class ListaArquivos : public QListWidget {
@@ -13,7 +14,19 @@ class ListaArquivos : public QListWidget {
 public:
     explicit ListaArquivos(QWidget* parent = nullptr);
     QString Path() const { return path_; }
-    void setPath(const QString& pasta) { path_ = pasta; }
+    void setPath(const QString& pasta)
+    {
+        path_ = pasta;
+        nomes_ = {};
+    }
+    // The names shown come from nomes (given the pattern) at each refresh, not from a folder of
+    // the list's own: a folder whose files have one owner is listed by that owner, and the list
+    // only shows its names (Path() stays empty: the list holds no way into the folder).
+    void setNomes(std::function<QStringList(const QString& padrao)> nomes)
+    {
+        path_.clear();
+        nomes_ = std::move(nomes);
+    }
     QString Pattern() const { return pattern_; }
     void setPattern(const QString& padrao) { pattern_ = padrao; }
     void Refresh();
@@ -25,6 +38,7 @@ public:
 private:
     QString path_;
     QString pattern_ = QStringLiteral("*.*");
+    std::function<QStringList(const QString&)> nomes_;
 };
 
 // A folder list: the way up ("..") and the sub-folders of Path(); a double-click (or Enter)

@@ -3,6 +3,7 @@
 #include "nfe/consulta_situacao.h"
 #include "nfe/frmcartacorr.h"
 #include "nfe/frmnfcancela.h"
+#include "nfe/monitor_pastas.h"
 #include "output/frmenviaemailporcliente.h"
 #include "output/frmhistemail.h"
 #include "platform/clock.h"
@@ -306,12 +307,18 @@ void frmnfereimprime::Command11_Click()
     }
 }
 
+void frmnfereimprime::mostraPasta()
+{
+    File1->setNomes([pasta = pastaMostrada_](const QString& padrao) { return nfe::NomesParaMostrar(pasta, padrao); });
+}
+
 void frmnfereimprime::DBGrid1_RowColChange()
 {
     Var.AnoMesNota = histnfe::AnoMesDe(Campo(QStringLiteral("dte")));
     const histnfe::ArquivosNota a =
         histnfe::ArquivosDaNota(Var.AnoMesNota, Campo(QStringLiteral("Chave")), Campo(QStringLiteral("idnf")));
-    File1->setPath(a.pasta);
+    pastaMostrada_ = a.pasta;
+    mostraPasta();
     // Without a usable name the list shows nothing rather than the whole month.
     File1->setPattern(a.xml.isEmpty() ? QStringLiteral("?") : fs::FromWindowsPath(a.xml).section(u'/', -1));
     if (a.pasta.isEmpty())

@@ -111,10 +111,13 @@ private:
     void reimprimePeloMonitor(const histnfe::ArquivosNota& a, const QString& chave);
     // The packed month to the e-mail window of the workstation's channel.
     void enviaPacote(const QString& zip);
+    // File1 shows the names the owner lists in pastaMostrada_.
+    void mostraPasta();
 
     db::DatabasePtr db_;
     histnfe::Filtro filtro_;
     QString recordSource_;
+    QString pastaMostrada_;  // the folder whose names File1 shows
     // The month folder the copy frame copies from (chosen by Command8).
     QString pastaCopia_;
     // The month's authorised NF-e as the owner listed them when the copy frame was opened.

@@ -192,7 +192,7 @@ void frmnfereimprime::Command5_Click()
     if (File1->count() > 0) {
         if (File1->currentRow() < 0)
             File1->setCurrentRow(0);
-        xml = fs::Join(fs::Resolve(File1->Path()), File1->currentItem()->text());
+        xml = fs::Join(fs::Resolve(pastaMostrada_), File1->currentItem()->text());
     }
     danfe::ExportaDanfe(xml, Campo(QStringLiteral("Chave")).trimmed(), Campo(QStringLiteral("serie")),
                         Campo(QStringLiteral("nfnr")));
@@ -334,7 +334,8 @@ void frmnfereimprime::Command8_Click()
             autorizadas = autorizadasDoMes(db_, MesAnoPacote);
             semNada = autorizadas && !fs::FolderExists(pastaMes) && autorizadas->isEmpty();
             if (autorizadas && !semNada) {
-                File1->setPath(pastaMes);
+                pastaMostrada_ = pastaMes;
+                mostraPasta();
                 File1->setPattern(QStringLiteral("*.xml"));
                 File1->Refresh();
             }

@@ -233,7 +233,7 @@ QString Gera_PDF(const QString& chave)
     const QString guardado = cancelada ? *cancelada : fs::Resolve(pasta + chave + QStringLiteral("-nfe.pdf"));
     const QString saida = danfe::PdfDanfeMonitor(chave);
     if (fs::FileExists(guardado)) {
-        if (!fs::CopyFile(guardado, saida, true)) {
+        if (!nfe::CopiaArquivado(guardado, saida)) {
             dlg::MsgBox(QStringLiteral("Erro! Não foi possível copiar ") + guardado, dlg::vbExclamation,
                         dlg::kAtencao);
             return QStringLiteral("N");

@@ -1,10 +1,13 @@
 #include "transport/cte_resposta.h"
 
 #include "nfe/monitor_pastas.h"
+#include "platform/countdown.h"
 #include "platform/fs.h"
 #include "platform/text.h"
 #include "platform/xml.h"
 #include "shell/variaveis.h"
+#include "transport/conhecimento.h"
+#include "transport/cte_copias.h"
 #include "transport/estado_mdfe.h"
 
 #include <QRegularExpression>
@@ -49,6 +52,27 @@ std::optional<RespostaSincronaCte> LeRespostaCte(const QString& caminho, const Q
     if (!codigo.match(r.status).hasMatch() || !daEmpresa(raiz))
         return std::nullopt;
     return r;
+}
+
+QString PedeDactePdf(const QString& xml, const QString& chave)
+{
+    const QString pdf = PdfDacte(chave);
+    if (fs::FileExists(pdf))
+        fs::DeleteFile(fs::Resolve(pdf));
+    const auto comando = LinhaDactePdf(xml);
+    QString erro = QStringLiteral("O caminho do XML não pode ser passado ao monitor: ") + xml;
+    if (comando && EnviaComando(*comando, &erro))
+        return {};
+    return erro;
+}
+
+bool CopiaDactePdf(const QString& chave, const QString& destino, const std::function<bool()>& aguardar)
+{
+    const QString pdf = PdfDacte(chave);
+    fs::SteadyFile inteiro;
+    const bool pronto = clk::WaitShowingCountdown([&] { return fs::FileExists(pdf) && inteiro(fs::Resolve(pdf)); },
+                                                  aguardar, [](int) {}, 30, 30);
+    return pronto && fs::CopyFile(fs::Resolve(pdf), destino);
 }
 
 }  // namespace cte

@@ -8,6 +8,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
 
 namespace cte {
@@ -26,5 +27,14 @@ struct RespostaSincronaCte {
     QString protocolo;  // nProt ("" none)
 };
 std::optional<RespostaSincronaCte> LeRespostaCte(const QString& caminho, const QString& chave);
+
+// The DACTE PDF of the authorised CT-e filed at xml, asked of the printing monitor: the PDF an
+// earlier asking left under the key's name (PdfDacte) goes first, so that only the one the
+// monitor makes now is taken. "" when the command was handed over; otherwise why not, for the
+// clerk.
+QString PedeDactePdf(const QString& xml, const QString& chave);
+// Waits, with the window alive, for that PDF to be there whole (aguardar asked every 30 seconds
+// whether to go on waiting), then copies it to destino. Whether it was copied.
+bool CopiaDactePdf(const QString& chave, const QString& destino, const std::function<bool()>& aguardar);
 
 }  // namespace cte

@@ -95,7 +95,7 @@ frmCTE_GeraXML::~frmCTE_GeraXML() = default;
 void frmCTE_GeraXML::Form_Load()
 {
     Label4->setText(mdfe::TextoContagem(60));
-    File1->setPath(Var.PastaRetorno);
+    File1->setNomes([](const QString& padrao) { return nfe::NomesParaMostrar(Var.PastaRetorno, padrao); });
     File1->setPattern(QStringLiteral("*.*"));
     Label1->setText(QStringLiteral("Serie.:") + Var.SerieDocumento + QStringLiteral(" CT-e Numero.:") + Var.NumeroDocumento);
     List1->clear();

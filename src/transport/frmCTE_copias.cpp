@@ -4,9 +4,9 @@
 #include "transport/frmCTE.h"
 
 #include "maintenance/frmcompactapasta.h"
+#include "nfe/monitor_pastas.h"
 #include "output/email_comum.h"
 #include "platform/clock.h"
-#include "platform/countdown.h"
 #include "platform/dialogs.h"
 #include "platform/fs.h"
 #include "registers/fiscal_comum.h"
@@ -16,6 +16,7 @@
 #include "shell/variaveis.h"
 #include "transport/conhecimento.h"
 #include "transport/cte_copias.h"
+#include "transport/cte_resposta.h"
 #include "transport/entregas_transporte.h"
 #include "transport/estado_cte.h"
 #include "transport/mdfe_xml.h"
@@ -27,32 +28,22 @@
 
 namespace {
 
-// The DACTE PDF asked of the printing monitor: an earlier copy is removed first, so that only
-// the one made now is taken. False (the clerk told why) when the command cannot go.
-bool CteCopiaPedePdf(const QString& xml, const QString& pdf)
+// The DACTE PDF asked of the printing monitor through the owner. False (the clerk told why) when
+// the command cannot go.
+bool CteCopiaPedePdf(const QString& xml, const QString& chave)
 {
-    if (fs::FileExists(pdf))
-        fs::DeleteFile(fs::Resolve(pdf));
-    const auto comando = cte::LinhaDactePdf(xml);
-    QString erro = QStringLiteral("O caminho do XML não pode ser passado ao monitor: ") + xml;
-    if (comando && cte::EnviaComando(*comando, &erro))
+    const QString erro = cte::PedeDactePdf(xml, chave);
+    if (erro.isEmpty())
         return true;
     dlg::MsgBox(erro, dlg::vbExclamation, dlg::kAtencao);
     return false;
 }
 
-// Waits, with the window alive, for the monitor's PDF to be there whole; the clerk may stop
-// waiting every 30 seconds.
-bool CteCopiaAguardaPdf(const QString& pdf)
+// The clerk may stop waiting for the monitor's PDF every 30 seconds.
+bool CteCopiaAguardaPdf()
 {
-    fs::SteadyFile inteiro;
-    return clk::WaitShowingCountdown(
-        [&] { return fs::FileExists(pdf) && inteiro(fs::Resolve(pdf)); },
-        [] {
-            return dlg::MsgBox(QStringLiteral("O PDF do DACTE ainda não foi gerado. Deseja Aguardar?"),
-                               dlg::vbYesNo + dlg::vbQuestion + dlg::vbDefaultButton2, dlg::kAtencao) == dlg::vbYes;
-        },
-        [](int) {}, 30, 30);
+    return dlg::MsgBox(QStringLiteral("O PDF do DACTE ainda não foi gerado. Deseja Aguardar?"),
+                       dlg::vbYesNo + dlg::vbQuestion + dlg::vbDefaultButton2, dlg::kAtencao) == dlg::vbYes;
 }
 
 }  // namespace
@@ -106,8 +97,7 @@ void frmCTE::Command6_Click()
     if (linha() < 0 || !Command6->isEnabled())
         return;
     const QString chave = campo(QStringLiteral("Chave"));
-    const QString pdf = cte::PdfDacte(chave);
-    if (!CteCopiaPedePdf(XmlAutorizadoLinha, pdf))
+    if (!CteCopiaPedePdf(XmlAutorizadoLinha, chave))
         return;
     const QString n = dlg::GetSaveFileName(
         QStringLiteral("Informe onde salvar"),
@@ -124,11 +114,11 @@ void frmCTE::Command6_Click()
     // An export killed midway into this folder (a pen drive) left its temporaries there: this
     // machine's dead runs' go with this one.
     fs::RemoveLeftovers(fs::Resolve(QFileInfo(xml).path()));
-    if (!fs::CopyFile(fs::Resolve(XmlAutorizadoLinha), xml)) {
+    if (!nfe::CopiaArquivado(XmlAutorizadoLinha, xml)) {
         dlg::MsgBox(QStringLiteral("Não foi possível gravar ") + xml, dlg::vbExclamation, dlg::kAtencao);
         return;
     }
-    if (!CteCopiaAguardaPdf(pdf) || !fs::CopyFile(fs::Resolve(pdf), n + QStringLiteral(".pdf"))) {
+    if (!cte::CopiaDactePdf(chave, n + QStringLiteral(".pdf"), CteCopiaAguardaPdf)) {
         dlg::MsgBox(QStringLiteral("O XML foi exportado, mas o PDF do DACTE não foi gerado pelo monitor!"),
                     dlg::vbExclamation, dlg::kAtencao);
         return;
@@ -141,9 +131,9 @@ void frmCTE::Command7_Click()
     if (linha() < 0 || !Command7->isEnabled())
         return;
     const QString chave = campo(QStringLiteral("Chave"));
-    const QString pdf = cte::PdfDacte(chave);
-    if (!CteCopiaPedePdf(XmlAutorizadoLinha, pdf))
+    if (!CteCopiaPedePdf(XmlAutorizadoLinha, chave))
         return;
+    const QString pdf = cte::PdfDacte(chave);
     const QString numero = campo(QStringLiteral("ctenr"));
     // The e-mail window sends nothing while an attachment is missing: the PDF has to be there
     // by the time the clerk sends.

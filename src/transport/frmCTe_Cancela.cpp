@@ -2,6 +2,7 @@
 
 #include "nfe/evento_xml.h"
 #include "nfe/cancelamento.h"
+#include "nfe/monitor_pastas.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
 #include "platform/fs.h"
@@ -96,7 +97,7 @@ frmCTe_Cancela::~frmCTe_Cancela() = default;
 
 void frmCTe_Cancela::Form_Load()
 {
-    File1->setPath(Var.PastaRetorno);
+    File1->setNomes([](const QString& padrao) { return nfe::NomesParaMostrar(Var.PastaRetorno, padrao); });
     File1->setPattern(QStringLiteral("*.*"));
     File1->Refresh();
     carregaConhecimento();
@@ -258,7 +259,7 @@ void frmCTe_Cancela::Command1_Click()
 
     const QString nome = QFileInfo(cte::EventoCancelamento(clk::Date(), chave)).fileName();
     const QString pastaMes = mdfe::PastaMesAutorizados(clk::Date());
-    File1->setPath(pastaMes);
+    File1->setNomes([pastaMes](const QString& padrao) { return nfe::NomesParaMostrar(pastaMes, padrao); });
     File1->setPattern(nome);
     List1->addItem(QStringLiteral("XML Gerado Com Sucesso... Validando....."));
     QCoreApplication::processEvents();

@@ -3,6 +3,7 @@
 #include "nfe/evento_xml.h"
 #include "nfe/cancelamento.h"
 #include "invoice/controle_dados.h"
+#include "nfe/monitor_pastas.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
 #include "platform/fs.h"
@@ -91,7 +92,7 @@ frmMDF_Cancela::~frmMDF_Cancela() = default;
 
 void frmMDF_Cancela::Form_Load()
 {
-    File1->setPath(Var.PastaRetorno);
+    File1->setNomes([](const QString& padrao) { return nfe::NomesParaMostrar(Var.PastaRetorno, padrao); });
     File1->setPattern(QStringLiteral("*.*"));
     File1->Refresh();
     carregaManifesto();
@@ -258,7 +259,9 @@ void frmMDF_Cancela::Command1_Click()
     }
 
     const QDate hoje = clk::Date();
-    File1->setPath(mdfe::PastaMesAutorizados(hoje));
+    File1->setNomes([pastaMes = mdfe::PastaMesAutorizados(hoje)](const QString& padrao) {
+        return nfe::NomesParaMostrar(pastaMes, padrao);
+    });
     File1->setPattern(mdfe::ArquivoCancelamento(chave));
     arquivoMes_ = fs::Join(mdfe::PastaMesAutorizados(hoje), mdfe::ArquivoCancelamento(chave));
     List1->addItem(QStringLiteral("XML Gerado Com Sucesso... Validando....."));

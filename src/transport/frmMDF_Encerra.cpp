@@ -2,6 +2,7 @@
 
 #include "nfe/evento_xml.h"
 #include "invoice/controle_dados.h"
+#include "nfe/monitor_pastas.h"
 #include "platform/clock.h"
 #include "platform/countdown.h"
 #include "platform/dialogs.h"
@@ -120,7 +121,7 @@ void frmMDF_Encerra::Form_Load()
 {
     // The recovery mode is this window's own: a window left in it would never send a request.
     Var.RetornoBusca = QString();
-    File1->setPath(Var.PastaRetorno);
+    File1->setNomes([](const QString& padrao) { return nfe::NomesParaMostrar(Var.PastaRetorno, padrao); });
     File1->setPattern(QStringLiteral("*.*"));
     File1->Refresh();
     carregaManifesto();
@@ -205,7 +206,9 @@ void frmMDF_Encerra::Timer2_Timer()
     // A file under the archive's name that is no registered closing of this key is no closing.
     if (!achado || !aceita(transporte::LeEventoArquivo(*achado)))
         return;
-    File1->setPath(achado->left(achado->lastIndexOf(u'/') + 1));
+    File1->setNomes([pasta = achado->left(achado->lastIndexOf(u'/') + 1)](const QString& padrao) {
+        return nfe::NomesParaMostrar(pasta, padrao);
+    });
     File1->setPattern(nome);
     File1->Refresh();
     Command1->setEnabled(false);
@@ -432,7 +435,7 @@ void frmMDF_Encerra::pedido()
     }
 
     const QString pastaMes = mdfe::PastaMesAutorizados(clk::Date());
-    File1->setPath(pastaMes);
+    File1->setNomes([pastaMes](const QString& padrao) { return nfe::NomesParaMostrar(pastaMes, padrao); });
     File1->setPattern(mdfe::ArquivoEncerramento(chave));
     List1->addItems({QStringLiteral("XML Gerado..."), QStringLiteral("XML Enviado a SEFAZ..."),
                      QStringLiteral("Aguardando retorno SEFAZ...")});

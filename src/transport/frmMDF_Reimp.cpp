@@ -3,6 +3,7 @@
 #include "invoice/chave_acesso.h"
 #include "invoice/controle_dados.h"
 #include "nfe/danfe.h"
+#include "nfe/monitor_pastas.h"
 #include "output/janelas_saida.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
@@ -212,7 +213,7 @@ void frmMDF_Reimp::DBGrid1_RowColChange()
 {
     const int l = DBGrid1->linhaAtual();
     if (l < 0) {
-        File1->setPath(Var.PastaAutorizados);
+        pastaMostrada_ = Var.PastaAutorizados;
         File1->setPattern(QStringLiteral("*.xml"));
     } else {
         // Whether a filed closing is recorded is the owner's to say, from the stored manifest.
@@ -220,15 +221,16 @@ void frmMDF_Reimp::DBGrid1_RowColChange()
         VerificaCancelamento(l);
         const QDate dte = vb::IsDate(campo(l, CampoHistorico("dte"))) ? vb::CDate(campo(l, CampoHistorico("dte"))) : QDate();
         if (!dte.isValid()) {
-            File1->setPath(Var.PastaAutorizados);
+            pastaMostrada_ = Var.PastaAutorizados;
             File1->setPattern(QStringLiteral("*.xml"));
         } else {
             // A month folder not made yet lists nothing until the monitor makes it (a recovery
             // may): the list stays on it rather than on another row's folder.
-            File1->setPath(mdfe::PastaMesAutorizados(dte));
+            pastaMostrada_ = mdfe::PastaMesAutorizados(dte);
             File1->setPattern(mdfe::ArquivoAutorizado(campo(l, CampoHistorico("Chave"))));
         }
     }
+    File1->setNomes([pasta = pastaMostrada_](const QString& padrao) { return nfe::NomesParaMostrar(pasta, padrao); });
     File1->Refresh();
     File1_PatternChange();
 }
@@ -318,7 +320,7 @@ void frmMDF_Reimp::Command1_Click()
         File1_PatternChange();
         return;
     }
-    Var.CaminhoArquivo = fs::Join(File1->Path(), File1->List(0));
+    Var.CaminhoArquivo = fs::Join(pastaMostrada_, File1->List(0));
     mdfe::ImprimeDamdfe(Var.CaminhoArquivo);
 }
 

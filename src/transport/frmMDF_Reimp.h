@@ -99,6 +99,7 @@ private:
     bool posiciona(const QString& serie, const QString& numero);
 
     QString sql_;
+    QString pastaMostrada_;  // the folder whose names File1 shows, as the owner lists them
     // The month's files are being gathered or mailed: a second click waits for its end.
     bool enviandoXml_ = false;
     QVariantList params_;

@@ -88,7 +88,7 @@ frmMDF_XML::~frmMDF_XML() = default;
 void frmMDF_XML::Form_Load()
 {
     Label4->setText(mdfe::TextoContagem(60));
-    File1->setPath(Var.PastaRetorno);
+    File1->setNomes([](const QString& padrao) { return nfe::NomesParaMostrar(Var.PastaRetorno, padrao); });
     File1->setPattern(QStringLiteral("*.*"));
     Label1->setText(QStringLiteral("Serie.:") + Var.SerieDocumento + QStringLiteral(" MDF-e Numero.:") + Var.NumeroDocumento);
     List1->clear();

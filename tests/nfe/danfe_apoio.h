@@ -140,7 +140,7 @@ public:
         monitor->txtNF->setText(QStringLiteral("000000000000123"));
         monitor->txtSerie->setText(QStringLiteral("1"));
         monitor->CodigoStatus = QStringLiteral("100");
-        monitor->File1->setPath(Var.PastaAutorizados + "052024");
+        monitor->MostraPasta(Var.PastaAutorizados + "052024");
         monitor->File1->setPattern(chave + "-procNFe.xml");
         monitor->File1->Refresh();
         return *monitor;

@@ -74,36 +74,13 @@ const Permitido kPermitidos[] = {
 // a sanar: calls still going around the owners, each to go through them. An entry that covers
 // nothing any more fails the scan: it goes with the change that makes its routine ask the owners.
 const Permitido kASanar[] = {
-    // The transmissions' waits and the status query (changed elsewhere now).
-    {"src/nfe/frmconsitnfe.cpp", "respostasAntigas", "", "the manifest's query removing every file of the key"},
-    {"src/nfe/frmconsitnfe.cpp", "consulta", "^velho$", "the manifest's query removing every file of the key"},
-    {"src/transport/frmCTE_GeraXML.cpp", "Form_Load", "", "the return folder's list in the window"},
-    {"src/transport/frmMDF_XML.cpp", "Form_Load", "", "the return folder's list in the window"},
-    {"src/transport/mdfe_xml.cpp", "GeraXmlMdfe", "", "the manifest's writer removing the key's earlier answers"},
-    {"src/transport/cte_xml.cpp", "GeraXmlCte", "", "the CT-e's writer removing the key's earlier answers"},
     // The mail and the month's package (changed elsewhere now).
-    {"src/nfe/frmcartacorr.cpp", "Command4_Click", "", "the letter's mail: its archive and PDF"},
     {"src/reports/frmnfereimprime_acoes.cpp", "Command5_Click", "", "the DANFE's export from the month's list"},
     {"src/reports/frmnfereimprime_acoes.cpp", "Command6_Click", "", "the month's copy"},
-    {"src/reports/frmnfereimprime_acoes.cpp", "Command8_Click", "", "the month's list"},
     {"src/reports/frmnfereimprime_acoes.cpp", "Command9_Click", "", "the month's package"},
     // The windows' lists of the monitor's folders.
-    {"src/nfe/frmnfcancela.cpp", "Form_Load", "", "the return folder's list in the window"},
     {"src/nfe/frmnfedenegada.cpp", "Form_Load", "", "the denied folder's list in the window"},
-    {"src/nfe/frmnfedenegada.cpp", "Dir1_Change", "", "the denied folder's list in the window"},
-    {"src/nfe/frmnfe.cpp", "Command1_Click", "", "the authorised month's list in the window"},
-    {"src/nfe/frmnfe.cpp", "passoContingencia", "", "the validated folder's list in the window"},
-    {"src/transport/frmCTe_Cancela.cpp", "Form_Load", "", "the return folder's list in the window"},
-    {"src/transport/frmCTe_Cancela.cpp", "Command1_Click", "", "the month's list in the window"},
-    {"src/transport/frmMDF_Cancela.cpp", "Form_Load", "", "the return folder's list in the window"},
-    {"src/transport/frmMDF_Cancela.cpp", "Command1_Click", "", "the month's list in the window"},
-    {"src/transport/frmMDF_Encerra.cpp", "Form_Load", "", "the return folder's list in the window"},
-    {"src/transport/frmMDF_Encerra.cpp", "Timer2_Timer", "", "the month's list in the window"},
-    {"src/transport/frmMDF_Encerra.cpp", "pedido", "", "the month's list in the window"},
-    {"src/transport/frmMDF_Reimp.cpp", "DBGrid1_RowColChange", "", "the authorised folder's list in the window"},
     // Copies and prints of the archives.
-    {"src/reports/gerenciador_nfe.cpp", "Gera_PDF", "", "the DANFE's PDF kept in the authorised month"},
-    {"src/transport/frmCTE_copias.cpp", "Command6_Click", "", "the DACTE's PDF"},
     {"src/transport/frmCTE_copias.cpp", "Command7_Click", "", "the DACTE's PDF"},
     {"src/transport/frmCTE_copias.cpp", "Command8_Click", "", "the month's CT-e"},
 };
