@@ -625,20 +625,24 @@ TEST(PacoteCancelamentoTardio, AFileChangedAfterAPackageIsCheckedAgainAtTheNext)
     for (const Caso& caso : {Caso{"written anew", false}, Caso{"same size and time", true}}) {
         SCOPED_TRACE(caso.nome);
         ASSERT_TRUE(text::WriteFileAtomic(arquivo, bom));
+        // A time of whole seconds, as a share's drive keeps it: one the file can be given again.
+        const QDateTime hora(QDate(2024, 5, 6), QTime(9, 59, 58));
+        const auto daHora = [&] {
+            QFile f(arquivo);
+            return f.open(QIODevice::ReadWrite) && f.setFileTime(hora, QFileDevice::FileModificationTime);
+        };
+        ASSERT_TRUE(daHora());
         for (const auto& [tipo, p] : ReunePacotes(b, lista)) {
             SCOPED_TRACE(tipo);
             EXPECT_TRUE(p.r.resultado.recusados.isEmpty());
             EXPECT_TRUE(p.nomes.contains(nome));
         }
-        const QDateTime hora = QFileInfo(arquivo).fileTime(QFileDevice::FileModificationTime);
         if (caso.mesmaHora) {
             QFile f(arquivo);
             ASSERT_TRUE(f.open(QIODevice::ReadWrite));
             ASSERT_EQ(f.write(outroAmbiente), outroAmbiente.size());
             f.close();
-            ASSERT_TRUE(f.open(QIODevice::ReadWrite));
-            ASSERT_TRUE(f.setFileTime(hora, QFileDevice::FileModificationTime));
-            f.close();
+            ASSERT_TRUE(daHora());
             ASSERT_EQ(QFileInfo(arquivo).fileTime(QFileDevice::FileModificationTime), hora);
         } else {
             ASSERT_TRUE(text::WriteFileAtomic(arquivo, outroAmbiente));
