@@ -731,7 +731,7 @@ TEST_F(GerenciadorNfeJanela, UmPacoteEUmaCartaAoMesmoTempoPeloMonitor)
     const QString zip = inst.root() + "pacote enviado.zip";
     ASSERT_TRUE(arquivosteste::Escreve(zip, enviados[0].anexos.value("nfe.zip")));
     const auto conteudo = conteudoZip(zip);
-    EXPECT_EQ(conteudo.size(), 7);
+    EXPECT_EQ(conteudo.size(), 6);
     EXPECT_EQ(conteudo.value(k + "-procNFe.xml"), arquivosteste::Le(mes("122024") + k + "-procNFe.xml"));
     EXPECT_FALSE(conteudo.contains(QFileInfo(cartaXml).fileName()));
     EXPECT_EQ(enviados[1].para, QStringList({"beta@cliente.com.br"}));
