@@ -9,13 +9,18 @@
 #include "shell/settings.h"
 #include "shell/variaveis.h"
 
+#include <QCryptographicHash>
 #include <QFile>
+#include <QHash>
 #include <QFileInfo>
 
 #include <algorithm>
 #include <atomic>
+#include <mutex>
 #include <thread>
 #include <vector>
+
+#include <sys/stat.h>
 
 namespace pacote {
 
@@ -176,21 +181,82 @@ namespace {
 
 // The file as it lies (a path as listed, already resolved), read in one piece of its own size: a
 // month is tens of thousands of small files read on several threads at once, and a buffer larger
-// than the file, given back to the system after each, costs them more than the check.
-std::optional<QByteArray> LeInteiro(const QString& caminho)
+// than the file, given back to the system after each, costs them more than the check. With it,
+// what makes it this file and no other: its size and write time as the open file has them.
+struct Lido {
+    QByteArray bytes;
+    qint64 tamanho = 0;
+    qint64 escrita = 0;  // ns
+};
+std::optional<Lido> LeInteiro(const QString& caminho)
 {
     QFile f(caminho);
     if (!f.open(QIODevice::ReadOnly))
         return std::nullopt;
-    const qint64 tamanho = f.size();
-    QByteArray bytes(qsizetype(tamanho), Qt::Uninitialized);
-    for (qint64 lidos = 0; lidos < tamanho;) {
-        const qint64 n = f.read(bytes.data() + lidos, tamanho - lidos);
-        if (n <= 0)
+    Lido lido;
+    struct stat st {};
+    if (::fstat(f.handle(), &st) != 0)
+        return std::nullopt;
+    lido.tamanho = qint64(st.st_size);
+    lido.escrita = qint64(st.st_mtim.tv_sec) * 1000000000 + qint64(st.st_mtim.tv_nsec);
+    lido.bytes = QByteArray(qsizetype(lido.tamanho), Qt::Uninitialized);
+    for (qint64 n = 0; n < lido.tamanho;) {
+        const qint64 r = f.read(lido.bytes.data() + n, lido.tamanho - n);
+        if (r <= 0)
             return std::nullopt;
-        lidos += n;
+        n += r;
     }
-    return bytes;
+    // A file that grew while read is not the file stat named.
+    char mais = 0;
+    if (f.read(&mais, 1) != 0)
+        return std::nullopt;
+    return lido;
+}
+
+// The exit's verdicts for this process, per file and company: a month's package is clicked again
+// and again over the same tens of thousands of files, and the schema's check is by far the
+// dearest part of a file's way out. A verdict stands only for the very file it was given: the
+// same path, size, write time and content (its SHA-1, cheap beside the schema); a file changed,
+// replaced or written again under the name is checked again.
+struct Veredito {
+    qint64 tamanho = 0;
+    qint64 escrita = 0;
+    QByteArray sha1;
+    QString motivo;
+};
+struct Vereditos {
+    std::mutex m;
+    QHash<QString, Veredito> porArquivo;  // path + company + environment
+};
+Vereditos& VereditosDoProcesso()
+{
+    static Vereditos v;
+    return v;
+}
+QString ChaveVeredito(const QString& caminho, const Emitente& e)
+{
+    return caminho + QChar(u'\n') + e.cnpj + QChar(u'\n') + e.tpAmb;
+}
+
+QString ConfereUm(const QString& caminho, const Emitente& e)
+{
+    const auto lido = LeInteiro(caminho);
+    if (!lido)
+        return QStringLiteral("não pôde ser lido");
+    const QByteArray sha1 = QCryptographicHash::hash(lido->bytes, QCryptographicHash::Sha1);
+    const QString chave = ChaveVeredito(caminho, e);
+    Vereditos& v = VereditosDoProcesso();
+    {
+        std::lock_guard trava(v.m);
+        const auto it = v.porArquivo.constFind(chave);
+        if (it != v.porArquivo.cend() && it->tamanho == lido->tamanho && it->escrita == lido->escrita &&
+            it->sha1 == sha1)
+            return it->motivo;
+    }
+    QString motivo = RecusaNaSaida(lido->bytes, QFileInfo(caminho).fileName(), e);
+    std::lock_guard trava(v.m);
+    v.porArquivo.insert(chave, {lido->tamanho, lido->escrita, sha1, motivo});
+    return motivo;
 }
 
 }  // namespace
@@ -198,20 +264,16 @@ std::optional<QByteArray> LeInteiro(const QString& caminho)
 QList<Recusado> ConfereNaSaida(const QStringList& arquivos, const Emitente& e)
 {
     std::vector<QString> motivos(size_t(arquivos.size()));
-    // A month is tens of thousands of files: read and checked on every core, the clerk's line
-    // going on meanwhile.
+    // A month is tens of thousands of files: read and checked on the processor's cores but one,
+    // which the window's thread keeps to step the clerk's line meanwhile.
     fs::RunStepping([&] {
         std::atomic<qsizetype> proximo{0};
         auto trabalha = [&] {
-            for (qsizetype i = proximo++; i < arquivos.size(); i = proximo++) {
-                const QString& arquivo = arquivos.at(i);
-                const auto bytes = LeInteiro(arquivo);
-                motivos[size_t(i)] = !bytes ? QStringLiteral("não pôde ser lido")
-                                            : RecusaNaSaida(*bytes, QFileInfo(arquivo).fileName(), e);
-            }
+            for (qsizetype i = proximo++; i < arquivos.size(); i = proximo++)
+                motivos[size_t(i)] = ConfereUm(arquivos.at(i), e);
         };
-        const unsigned nucleos = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
-        const qsizetype ajudantes = std::min<qsizetype>(qsizetype(nucleos) - 1, arquivos.size() / 64);
+        const unsigned nucleos = std::max(std::thread::hardware_concurrency(), 2u);
+        const qsizetype ajudantes = std::min<qsizetype>(qsizetype(nucleos) - 2, arquivos.size() / 64);
         std::vector<std::thread> fios;
         for (qsizetype i = 0; i < ajudantes; ++i)
             fios.emplace_back(trabalha);

@@ -587,4 +587,82 @@ TEST(PacoteCancelamentoTardio, TheExitNamesEachFileOfAnotherCompanyOrEnvironment
     }
 }
 
+// The exit keeps its verdict of a file it checked, so a package clicked again does not check the
+// month again; a file changed after a first package is checked again at the next, whether it was
+// written anew under its name or changed in place to the same size and write time.
+TEST(PacoteCancelamentoTardio, AFileChangedAfterAPackageIsCheckedAgainAtTheNext)
+{
+    Base b;
+    b.e.relogio.Set(QDateTime(QDate(2024, 5, 6), QTime(10, 0)));
+    b.notaAutorizada();
+    CancelaSemEsperar(b);
+    ASSERT_TRUE(assentada::Assenta(nfe::cancelamento::ArquivoResposta(kChave)));
+    Consulta(b);
+    ASSERT_FALSE(nfe::cancelamento::EventoGuardado(kChave).isEmpty());
+    const QByteArray evento = text::ReadAllBytes(nfe::cancelamento::EventoGuardado(kChave)).value_or(QByteArray());
+
+    const QString nossa = Q("35240512345678000195550010000001241052024065");
+    auto eventoDe = [&](const QString& tpAmb) {
+        QByteArray x = Reassina(evento, [&](QByteArray& e) {
+            e.replace(kChave.toLatin1(), nossa.toLatin1());
+            e.replace("<tpAmb>2</tpAmb>", "<tpAmb>" + tpAmb.toLatin1() + "</tpAmb>");
+        });
+        x.replace(kChave.toLatin1(), nossa.toLatin1());
+        x.replace("<infEvento><tpAmb>2</tpAmb>", "<infEvento><tpAmb>" + tpAmb.toLatin1() + "</tpAmb>");
+        return x;
+    };
+    const QByteArray bom = eventoDe("2");
+    const QByteArray outroAmbiente = eventoDe("1");
+    ASSERT_EQ(bom.size(), outroAmbiente.size());
+    const QString nome = nossa + "_110111_01-procEventoNFe.xml";
+    const QString arquivo = nfe::PastaMesAutorizados("052024") + nome;
+    const QList<pacote::Autorizado> lista = nfe::estado::AutorizadasDoMes(b.e.inst.banco(), QDate(2024, 5, 1));
+
+    struct Caso {
+        const char* nome;
+        bool mesmaHora;  // changed in place, its size and write time left as they were
+    };
+    for (const Caso& caso : {Caso{"written anew", false}, Caso{"same size and time", true}}) {
+        SCOPED_TRACE(caso.nome);
+        ASSERT_TRUE(text::WriteFileAtomic(arquivo, bom));
+        // A time of whole seconds, as a share's drive keeps it: one the file can be given again.
+        const QDateTime hora(QDate(2024, 5, 6), QTime(9, 59, 58));
+        const auto daHora = [&] {
+            QFile f(arquivo);
+            return f.open(QIODevice::ReadWrite) && f.setFileTime(hora, QFileDevice::FileModificationTime);
+        };
+        ASSERT_TRUE(daHora());
+        for (const auto& [tipo, p] : ReunePacotes(b, lista)) {
+            SCOPED_TRACE(tipo);
+            EXPECT_TRUE(p.r.resultado.recusados.isEmpty());
+            EXPECT_TRUE(p.nomes.contains(nome));
+        }
+        if (caso.mesmaHora) {
+            QFile f(arquivo);
+            ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+            ASSERT_EQ(f.write(outroAmbiente), outroAmbiente.size());
+            f.close();
+            ASSERT_TRUE(daHora());
+            ASSERT_EQ(QFileInfo(arquivo).fileTime(QFileDevice::FileModificationTime), hora);
+        } else {
+            ASSERT_TRUE(text::WriteFileAtomic(arquivo, outroAmbiente));
+        }
+        for (const auto& [tipo, p] : ReunePacotes(b, lista)) {
+            SCOPED_TRACE(tipo);
+            EXPECT_FALSE(p.nomes.contains(nome));
+            ASSERT_EQ(p.r.resultado.recusados.size(), 1);
+            EXPECT_EQ(QFileInfo(p.r.resultado.recusados[0].arquivo).fileName(), nome);
+            EXPECT_EQ(p.r.resultado.recusados[0].motivo,
+                      Q("é do ambiente de produção e a empresa emite em homologação"));
+        }
+        // Put right, it goes again.
+        ASSERT_TRUE(text::WriteFileAtomic(arquivo, bom));
+        for (const auto& [tipo, p] : ReunePacotes(b, lista)) {
+            SCOPED_TRACE(tipo);
+            EXPECT_TRUE(p.r.resultado.recusados.isEmpty());
+            EXPECT_TRUE(p.nomes.contains(nome));
+        }
+    }
+}
+
 }  // namespace cancela
