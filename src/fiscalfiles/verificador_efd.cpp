@@ -1966,6 +1966,8 @@ struct LinhasIcmsIpi::Cruzados {
     std::optional<qint64> ajusteDaApuracao(QByteArrayView l, int numero, const QString& reg, QChar terceiro,
                                            const QString& pedeTerceiro, const QString& pedeQuarto, GrupoApuracao* g);
     void obrigacaoDaApuracao(QByteArrayView l, GrupoApuracao* g);
+    void confereCampo(const GrupoApuracao& g, const QString& reg, int campo, const char* nome, qint64 esperado,
+                      const QString& como, const QString& pede);
     void fechaE110();
     void fechaE210();
     void fechaC405();
@@ -2185,6 +2187,19 @@ void LinhasIcmsIpi::Cruzados::obrigacaoDaApuracao(QByteArrayView l, GrupoApuraca
     ++g->nObrigacoes;
 }
 
+// A field of the apuração the guide computes, against that computation (como, of value esperado);
+// pede ends the fault with how the guide asks it.
+void LinhasIcmsIpi::Cruzados::confereCampo(const GrupoApuracao& g, const QString& reg, int campo, const char* nome,
+                                           qint64 esperado, const QString& como, const QString& pede)
+{
+    if (g.c[size_t(campo)] != esperado)
+        falta(g.linha, reg,
+              QStringLiteral("%1 %2 (campo %3) não é %4 (%5): o Guia Prático EFD ICMS/IPI (registro %6, campo %3) %7")
+                  .arg(QLatin1String(nome), ReaisGuia(g.c[size_t(campo)]))
+                  .arg(campo + 1, 2, 10, QChar('0'))
+                  .arg(como, ReaisGuia(esperado), reg, pede));
+}
+
 void LinhasIcmsIpi::Cruzados::fechaE110()
 {
     if (!e110)
@@ -2194,13 +2209,7 @@ void LinhasIcmsIpi::Cruzados::fechaE110()
     if (!g.legivel)
         return;
     const auto compara = [&](int campo, const char* nome, qint64 esperado, const QString& como) {
-        if (g.c[size_t(campo)] != esperado)
-            falta(g.linha, QStringLiteral("E110"),
-                  QStringLiteral("%1 %2 (campo %3) não é %4 (%5): o Guia Prático EFD ICMS/IPI (registro E110, campo %3) "
-                                 "o pede igual a essa soma")
-                      .arg(QLatin1String(nome), ReaisGuia(g.c[size_t(campo)]))
-                      .arg(campo + 1, 2, 10, QChar('0'))
-                      .arg(como, ReaisGuia(esperado)));
+        confereCampo(g, QStringLiteral("E110"), campo, nome, esperado, como, QStringLiteral("o pede igual a essa soma"));
     };
     const auto e111 = [](const char* quarto) {
         return QStringLiteral("a soma dos VL_AJ_APUR dos seus E111 de código com o quarto caractere %1")
@@ -2270,13 +2279,7 @@ void LinhasIcmsIpi::Cruzados::fechaE210()
     if (!g.legivel)
         return;
     const auto compara = [&](int campo, const char* nome, qint64 esperado, const QString& como) {
-        if (g.c[size_t(campo)] != esperado)
-            falta(g.linha, QStringLiteral("E210"),
-                  QStringLiteral("%1 %2 (campo %3) não é %4 (%5): o Guia Prático EFD ICMS/IPI (registro E210, campo %3) "
-                                 "o pede assim")
-                      .arg(QLatin1String(nome), ReaisGuia(g.c[size_t(campo)]))
-                      .arg(campo + 1, 2, 10, QChar('0'))
-                      .arg(como, ReaisGuia(esperado)));
+        confereCampo(g, QStringLiteral("E210"), campo, nome, esperado, como, QStringLiteral("o pede assim"));
     };
     const std::array<qint64, 15>& c = g.c;
     const qint64 debitos = c[7] + c[8] + c[9], creditos = c[2] + c[3] + c[4] + c[5] + c[6];
