@@ -1885,16 +1885,20 @@ struct LinhasIcmsIpi::Cruzados {
     std::vector<Periodo> e100s;
     Periodo e100;
     bool primeiroE100 = true;
-    struct GrupoE110 {
+    // An apuração (E110 of the ICMS, E210 of a state's ST) as its children are read: its values in
+    // cents, its adjustments' VL_AJ_APUR (E111, E220) by the code's fourth character, its
+    // obligations' VL_OR (E116, E250).
+    struct GrupoApuracao {
         int linha = 0;
         std::array<qint64, 15> c{};
         Periodo periodo;
         bool primeiro = false;
-        std::array<qint64, 6> e111{};  // by the code's fourth character
-        qint64 e116 = 0;
-        int n116 = 0;
+        std::array<qint64, 6> ajustes{};
+        qint64 obrigacoes = 0;
+        int nObrigacoes = 0;
         bool legivel = true;
     };
+    using GrupoE110 = GrupoApuracao;
     std::optional<GrupoE110> e110;
 
     // E200 and its E210.
@@ -1902,16 +1906,8 @@ struct LinhasIcmsIpi::Cruzados {
     Periodo e200;
     QString ufE200;
     bool primeiroDaUf = false;
-    struct GrupoE210 {
-        int linha = 0;
-        std::array<qint64, 15> c{};
+    struct GrupoE210 : GrupoApuracao {
         QString uf;
-        Periodo periodo;
-        bool primeiro = false;
-        std::array<qint64, 6> e220{};
-        qint64 e250 = 0;
-        int n250 = 0;
-        bool legivel = true;
     };
     std::optional<GrupoE210> e210;
 
@@ -1965,6 +1961,13 @@ struct LinhasIcmsIpi::Cruzados {
     void abreDocumento(QByteArrayView l, int numero, int campoSit, int campoPart, int campoDia, int campoDiaAlt);
     void analitico(QByteArrayView l, int numero, QByteArrayView reg, bool comSt);
     void ajusteDocumento(QByteArrayView l, int numero, const QString& reg);
+    static GrupoApuracao abreApuracao(QByteArrayView l, int numero, int primeiroCampo, const Periodo& periodo,
+                                      bool primeiro);
+    std::optional<qint64> ajusteDaApuracao(QByteArrayView l, int numero, const QString& reg, QChar terceiro,
+                                           const QString& pedeTerceiro, const QString& pedeQuarto, GrupoApuracao* g);
+    void obrigacaoDaApuracao(QByteArrayView l, GrupoApuracao* g);
+    void confereCampo(const GrupoApuracao& g, const QString& reg, int campo, const char* nome, qint64 esperado,
+                      const QString& como, const QString& pede);
     void fechaE110();
     void fechaE210();
     void fechaC405();
@@ -2122,6 +2125,81 @@ void LinhasIcmsIpi::Cruzados::documentoDoAjuste(QByteArrayView l, int numero, co
                   guia);
 }
 
+// An apuração opened at its line: its fields from primeiroCampo to 14 in cents, legible only with
+// every one of them and its period's dates.
+LinhasIcmsIpi::Cruzados::GrupoApuracao LinhasIcmsIpi::Cruzados::abreApuracao(QByteArrayView l, int numero,
+                                                                            int primeiroCampo, const Periodo& periodo,
+                                                                            bool primeiro)
+{
+    GrupoApuracao g;
+    g.linha = numero;
+    g.periodo = periodo;
+    g.primeiro = primeiro;
+    for (int i = primeiroCampo; i <= 14; ++i) {
+        const auto v = CentavosGuia(TextoGuia(l, i));
+        g.legivel = g.legivel && v.has_value();
+        g.c[size_t(i)] = v.value_or(0);
+    }
+    g.legivel = g.legivel && g.periodo.ini.isValid() && g.periodo.fim.isValid();
+    return g;
+}
+
+// An adjustment of the open apuração (E111, E220): its COD_AJ_APUR from table 5.1.1, of 8 characters,
+// the third the register's own and the fourth 0 to 5; its VL_AJ_APUR summed by the fourth. Returns
+// that value (none where unreadable).
+std::optional<qint64> LinhasIcmsIpi::Cruzados::ajusteDaApuracao(QByteArrayView l, int numero, const QString& reg,
+                                                               QChar terceiro, const QString& pedeTerceiro,
+                                                               const QString& pedeQuarto, GrupoApuracao* g)
+{
+    const QString codigo = TextoGuia(l, 1);
+    const auto v = valor(l, 3);
+    const QChar t3 = codigo.size() == 8 ? codigo[2] : QChar(), t4 = codigo.size() == 8 ? codigo[3] : QChar();
+    if (codigo.size() != 8)
+        falta(numero, reg,
+              QStringLiteral("COD_AJ_APUR \"%1\" não tem os 8 caracteres da tabela 5.1.1 (Guia Prático EFD "
+                             "ICMS/IPI, registro %2)")
+                  .arg(codigo, reg));
+    else if (t3 != terceiro)
+        falta(numero, reg,
+              QStringLiteral("COD_AJ_APUR \"%1\" de terceiro caractere %2: o Guia Prático EFD ICMS/IPI (registro "
+                             "%3) pede %4")
+                  .arg(codigo, t3, reg, pedeTerceiro));
+    else if (t4 < u'0' || t4 > u'5')
+        falta(numero, reg,
+              QStringLiteral("COD_AJ_APUR \"%1\" de quarto caractere %2: o Guia Prático EFD ICMS/IPI (registro "
+                             "%3) pede %4")
+                  .arg(codigo, t4, reg, pedeQuarto));
+    else if (g) {
+        g->legivel = g->legivel && v.has_value();
+        g->ajustes[size_t(t4.unicode() - u'0')] += v.value_or(0);
+    }
+    return v;
+}
+
+// An obligation of the open apuração (E116, E250): its VL_OR summed and counted.
+void LinhasIcmsIpi::Cruzados::obrigacaoDaApuracao(QByteArrayView l, GrupoApuracao* g)
+{
+    if (!g)
+        return;
+    const auto v = valor(l, 2);
+    g->legivel = g->legivel && v.has_value();
+    g->obrigacoes += v.value_or(0);
+    ++g->nObrigacoes;
+}
+
+// A field of the apuração the guide computes, against that computation (como, of value esperado);
+// pede ends the fault with how the guide asks it.
+void LinhasIcmsIpi::Cruzados::confereCampo(const GrupoApuracao& g, const QString& reg, int campo, const char* nome,
+                                           qint64 esperado, const QString& como, const QString& pede)
+{
+    if (g.c[size_t(campo)] != esperado)
+        falta(g.linha, reg,
+              QStringLiteral("%1 %2 (campo %3) não é %4 (%5): o Guia Prático EFD ICMS/IPI (registro %6, campo %3) %7")
+                  .arg(QLatin1String(nome), ReaisGuia(g.c[size_t(campo)]))
+                  .arg(campo + 1, 2, 10, QChar('0'))
+                  .arg(como, ReaisGuia(esperado), reg, pede));
+}
+
 void LinhasIcmsIpi::Cruzados::fechaE110()
 {
     if (!e110)
@@ -2131,22 +2209,16 @@ void LinhasIcmsIpi::Cruzados::fechaE110()
     if (!g.legivel)
         return;
     const auto compara = [&](int campo, const char* nome, qint64 esperado, const QString& como) {
-        if (g.c[size_t(campo)] != esperado)
-            falta(g.linha, QStringLiteral("E110"),
-                  QStringLiteral("%1 %2 (campo %3) não é %4 (%5): o Guia Prático EFD ICMS/IPI (registro E110, campo %3) "
-                                 "o pede igual a essa soma")
-                      .arg(QLatin1String(nome), ReaisGuia(g.c[size_t(campo)]))
-                      .arg(campo + 1, 2, 10, QChar('0'))
-                      .arg(como, ReaisGuia(esperado)));
+        confereCampo(g, QStringLiteral("E110"), campo, nome, esperado, como, QStringLiteral("o pede igual a essa soma"));
     };
     const auto e111 = [](const char* quarto) {
         return QStringLiteral("a soma dos VL_AJ_APUR dos seus E111 de código com o quarto caractere %1")
             .arg(QString::fromUtf8(quarto));
     };
-    compara(3, "VL_TOT_AJ_DEBITOS", g.e111[0], e111("0 (outros débitos)"));
-    compara(4, "VL_ESTORNOS_CRED", g.e111[1], e111("1 (estorno de créditos)"));
-    compara(7, "VL_TOT_AJ_CREDITOS", g.e111[2], e111("2 (outros créditos)"));
-    compara(8, "VL_ESTORNOS_DEB", g.e111[3], e111("3 (estorno de débitos)"));
+    compara(3, "VL_TOT_AJ_DEBITOS", g.ajustes[0], e111("0 (outros débitos)"));
+    compara(4, "VL_ESTORNOS_CRED", g.ajustes[1], e111("1 (estorno de créditos)"));
+    compara(7, "VL_TOT_AJ_CREDITOS", g.ajustes[2], e111("2 (outros créditos)"));
+    compara(8, "VL_ESTORNOS_DEB", g.ajustes[3], e111("3 (estorno de débitos)"));
     if (foraDaConta.isEmpty() && documentosLegiveis) {
         Proprio p;
         for (auto it = proprio.lower_bound(g.periodo.ini.toJulianDay());
@@ -2173,29 +2245,29 @@ void LinhasIcmsIpi::Cruzados::fechaE110()
                 QStringLiteral("a soma dos VL_ICMS dos ajustes a crédito dos documentos (C197 e D197 de código com o "
                                "terceiro caractere 0, 1 ou 2)") +
                     doPeriodo);
-        compara(11, "VL_TOT_DED", g.e111[4] + p.deducoes,
+        compara(11, "VL_TOT_DED", g.ajustes[4] + p.deducoes,
                 QStringLiteral("a soma dos E111 de quarto caractere 4 (deduções) e dos C197 e D197 de terceiro "
                                "caractere 6") +
                     doPeriodo);
-        compara(14, "DEB_ESP", g.e111[5] + p.debEsp,
+        compara(14, "DEB_ESP", g.ajustes[5] + p.debEsp,
                 QStringLiteral("a soma dos E111 de quarto caractere 5 (débitos especiais), dos C197 e D197 de "
                                "terceiro caractere 7 e do ICMS dos documentos extemporâneos") +
                     doPeriodo);
     }
     // E116: what the period owes, one obligation or several.
     const qint64 deve = g.c[12] + g.c[14];
-    if (g.n116 == 0 && deve > 0)
+    if (g.nObrigacoes == 0 && deve > 0)
         falta(g.linha, QStringLiteral("E110"),
               QStringLiteral("VL_ICMS_RECOLHER %1 mais DEB_ESP %2 sem nenhum E116: o Guia Prático EFD ICMS/IPI "
                              "(registros E110, campo 13, e E116) pede a soma dos VL_OR dos E116 igual a essa soma (%3)")
                   .arg(ReaisGuia(g.c[12]), ReaisGuia(g.c[14]), ReaisGuia(deve)));
-    else if (g.e116 != deve)
+    else if (g.obrigacoes != deve)
         falta(g.linha, QStringLiteral("E110"),
               QStringLiteral("VL_ICMS_RECOLHER %1 mais DEB_ESP %2 (%3) não é a soma dos VL_OR dos seus %4 E116 (%5): o "
                              "Guia Prático EFD ICMS/IPI (registros E110, campo 13, e E116) os pede iguais")
                   .arg(ReaisGuia(g.c[12]), ReaisGuia(g.c[14]), ReaisGuia(deve))
-                  .arg(g.n116)
-                  .arg(ReaisGuia(g.e116)));
+                  .arg(g.nObrigacoes)
+                  .arg(ReaisGuia(g.obrigacoes)));
 }
 
 void LinhasIcmsIpi::Cruzados::fechaE210()
@@ -2207,13 +2279,7 @@ void LinhasIcmsIpi::Cruzados::fechaE210()
     if (!g.legivel)
         return;
     const auto compara = [&](int campo, const char* nome, qint64 esperado, const QString& como) {
-        if (g.c[size_t(campo)] != esperado)
-            falta(g.linha, QStringLiteral("E210"),
-                  QStringLiteral("%1 %2 (campo %3) não é %4 (%5): o Guia Prático EFD ICMS/IPI (registro E210, campo %3) "
-                                 "o pede assim")
-                      .arg(QLatin1String(nome), ReaisGuia(g.c[size_t(campo)]))
-                      .arg(campo + 1, 2, 10, QChar('0'))
-                      .arg(como, ReaisGuia(esperado)));
+        confereCampo(g, QStringLiteral("E210"), campo, nome, esperado, como, QStringLiteral("o pede assim"));
     };
     const std::array<qint64, 15>& c = g.c;
     const qint64 debitos = c[7] + c[8] + c[9], creditos = c[2] + c[3] + c[4] + c[5] + c[6];
@@ -2225,7 +2291,7 @@ void LinhasIcmsIpi::Cruzados::fechaE210()
             QStringLiteral("VL_SLD_DEV_ANT_ST menos VL_DEDUCOES_ST"));
     compara(13, "VL_SLD_CRED_ST_TRANSPORTAR", std::max<qint64>(-(saldo - c[11]), 0),
             QStringLiteral("o que os créditos e as deduções (03 a 07 e 12) passam dos débitos (08 a 10)"));
-    compara(8, "VL_OUT_DEB_ST", g.e220[0] + g.e220[1],
+    compara(8, "VL_OUT_DEB_ST", g.ajustes[0] + g.ajustes[1],
             QStringLiteral("a soma dos VL_AJ_APUR dos seus E220 de quarto caractere 0 ou 1"));
     if (foraDaConta.isEmpty() && documentosLegiveis) {
         St s;
@@ -2245,7 +2311,7 @@ void LinhasIcmsIpi::Cruzados::fechaE210()
                     daUf);
         compara(4, "VL_RESSARC_ST", s.ressarcimento,
                 QStringLiteral("a soma dos VL_ICMS_ST dos C190 de CFOP 1603 e 2603") + daUf);
-        compara(5, "VL_OUT_CRED_ST", g.e220[2] + g.e220[3] + s.outrosCreditos,
+        compara(5, "VL_OUT_CRED_ST", g.ajustes[2] + g.ajustes[3] + s.outrosCreditos,
                 QStringLiteral("a soma dos E220 de quarto caractere 2 ou 3 e dos VL_ICMS_ST dos C190 das demais "
                                "entradas (CFOP 1 e 2)") +
                     daUf);
@@ -2257,23 +2323,23 @@ void LinhasIcmsIpi::Cruzados::fechaE210()
                 QStringLiteral("a soma dos VL_ICMS dos C197 e D197 de terceiro caractere 3, 4 ou 5 e quarto 1, fora os "
                                "extemporâneos") +
                     daUf);
-        compara(11, "VL_DEDUCOES_ST", g.e220[4] + s.deducoes,
+        compara(11, "VL_DEDUCOES_ST", g.ajustes[4] + s.deducoes,
                 QStringLiteral("a soma dos E220 de quarto caractere 4 e dos C197 e D197 de terceiro caractere 6 e "
                                "quarto 1") +
                     daUf);
-        compara(14, "DEB_ESP_ST", g.e220[5] + s.debEsp,
+        compara(14, "DEB_ESP_ST", g.ajustes[5] + s.debEsp,
                 QStringLiteral("a soma dos E220 de quarto caractere 5, dos C197 e D197 de terceiro caractere 7 e "
                                "quarto 1 e do ICMS ST dos documentos extemporâneos") +
                     daUf);
     }
     const qint64 deve = c[12] + c[14];
-    if (g.e250 != deve)
+    if (g.obrigacoes != deve)
         falta(g.linha, QStringLiteral("E210"),
               QStringLiteral("VL_ICMS_RECOL_ST %1 mais DEB_ESP_ST %2 (%3) não é a soma dos VL_OR dos seus %4 E250 (%5): "
                              "o Guia Prático EFD ICMS/IPI (registros E210, campo 13, e E250) os pede iguais")
                   .arg(ReaisGuia(c[12]), ReaisGuia(c[14]), ReaisGuia(deve))
-                  .arg(g.n250)
-                  .arg(ReaisGuia(g.e250)));
+                  .arg(g.nObrigacoes)
+                  .arg(ReaisGuia(g.obrigacoes)));
 }
 
 void LinhasIcmsIpi::Cruzados::fechaC405()
@@ -2378,42 +2444,13 @@ void LinhasIcmsIpi::Cruzados::linha(QByteArrayView l, int numero)
         e100 = Periodo{DiaGuia(l, 1), DiaGuia(l, 2), numero};
         e100s.push_back(e100);
     } else if (reg == "E110") {
-        GrupoE110 g;
-        g.linha = numero;
-        g.periodo = e100;
-        g.primeiro = primeiroE100;
+        e110 = abreApuracao(l, numero, 1, e100, primeiroE100);
         primeiroE100 = false;
-        for (int i = 1; i <= 14; ++i) {
-            const auto v = CentavosGuia(TextoGuia(l, i));
-            g.legivel = g.legivel && v.has_value();
-            g.c[size_t(i)] = v.value_or(0);
-        }
-        g.legivel = g.legivel && g.periodo.ini.isValid() && g.periodo.fim.isValid();
-        e110 = g;
     } else if (reg == "E111") {
-        const QString codigo = TextoGuia(l, 1);
-        const auto v = valor(l, 3);
-        const QChar t3 = codigo.size() == 8 ? codigo[2] : QChar(), t4 = codigo.size() == 8 ? codigo[3] : QChar();
-        if (codigo.size() != 8)
-            falta(numero, nome(),
-                  QStringLiteral("COD_AJ_APUR \"%1\" não tem os 8 caracteres da tabela 5.1.1 (Guia Prático EFD "
-                                 "ICMS/IPI, registro E111)")
-                      .arg(codigo));
-        else if (t3 != u'0')
-            falta(numero, nome(),
-                  QStringLiteral("COD_AJ_APUR \"%1\" de terceiro caractere %2: o Guia Prático EFD ICMS/IPI (registro "
-                                 "E111) pede 0, o ajuste do ICMS próprio (o da ST vai no E220)")
-                      .arg(codigo, t3));
-        else if (t4 < u'0' || t4 > u'5')
-            falta(numero, nome(),
-                  QStringLiteral("COD_AJ_APUR \"%1\" de quarto caractere %2: o Guia Prático EFD ICMS/IPI (registro "
-                                 "E111) pede 0 a 5 (outros débitos, estorno de créditos, outros créditos, estorno de "
-                                 "débitos, deduções, débitos especiais)")
-                      .arg(codigo, t4));
-        else if (e110) {
-            e110->legivel = e110->legivel && v.has_value();
-            e110->e111[size_t(t4.unicode() - u'0')] += v.value_or(0);
-        }
+        ajusteDaApuracao(l, numero, nome(), u'0', QStringLiteral("0, o ajuste do ICMS próprio (o da ST vai no E220)"),
+                         QStringLiteral("0 a 5 (outros débitos, estorno de créditos, outros créditos, estorno de "
+                                        "débitos, deduções, débitos especiais)"),
+                         e110 ? &*e110 : nullptr);
     } else if (reg == "E113" || reg == "E240") {
         documentoDoAjuste(l, numero, nome());
     } else if (reg == "E112" || reg == "E230") {
@@ -2424,12 +2461,7 @@ void LinhasIcmsIpi::Cruzados::linha(QByteArrayView l, int numero)
                       .arg(ind, nome()));
     } else if (reg == "E116") {
         obrigacao(l, numero, nome(), {"000", "003", "004", "005", "006", "090"}, false);
-        if (e110) {
-            const auto v = valor(l, 2);
-            e110->legivel = e110->legivel && v.has_value();
-            e110->e116 += v.value_or(0);
-            ++e110->n116;
-        }
+        obrigacaoDaApuracao(l, e110 ? &*e110 : nullptr);
     } else if (reg == "E200") {
         ufE200 = TextoGuia(l, 1);
         e200 = Periodo{DiaGuia(l, 2), DiaGuia(l, 3), numero};
@@ -2455,58 +2487,22 @@ void LinhasIcmsIpi::Cruzados::linha(QByteArrayView l, int numero)
             falta(numero, nome(), QStringLiteral("DT_INI %1 depois de DT_FIN %2 (Guia Prático EFD ICMS/IPI, registro E200)")
                                  .arg(texto(e200.ini), texto(e200.fim)));
     } else if (reg == "E210") {
-        GrupoE210 g;
-        g.linha = numero;
-        g.uf = ufE200;
-        g.periodo = e200;
-        g.primeiro = primeiroDaUf;
         if (const QString ind = TextoGuia(l, 1); ind != u"0" && ind != u"1")
             falta(numero, nome(),
                   QStringLiteral("IND_MOV_ST \"%1\" fora da tabela do leiaute (0, 1) (Guia Prático EFD ICMS/IPI, "
                                  "registro E210)")
                       .arg(ind));
-        for (int i = 2; i <= 14; ++i) {
-            const auto v = CentavosGuia(TextoGuia(l, i));
-            g.legivel = g.legivel && v.has_value();
-            g.c[size_t(i)] = v.value_or(0);
-        }
-        g.legivel = g.legivel && g.periodo.ini.isValid() && g.periodo.fim.isValid();
-        e210 = g;
+        e210 = GrupoE210{abreApuracao(l, numero, 2, e200, primeiroDaUf), ufE200};
     } else if (reg == "E220") {
-        const QString codigo = TextoGuia(l, 1);
-        const auto v = valor(l, 3);
-        const QChar t3 = codigo.size() == 8 ? codigo[2] : QChar(), t4 = codigo.size() == 8 ? codigo[3] : QChar();
-        if (codigo.size() != 8)
-            falta(numero, nome(),
-                  QStringLiteral("COD_AJ_APUR \"%1\" não tem os 8 caracteres da tabela 5.1.1 (Guia Prático EFD "
-                                 "ICMS/IPI, registro E220)")
-                      .arg(codigo));
-        else if (t3 != u'1')
-            falta(numero, nome(),
-                  QStringLiteral("COD_AJ_APUR \"%1\" de terceiro caractere %2: o Guia Prático EFD ICMS/IPI (registro "
-                                 "E220) pede 1, o ajuste do ICMS ST")
-                      .arg(codigo, t3));
-        else if (t4 < u'0' || t4 > u'5')
-            falta(numero, nome(),
-                  QStringLiteral("COD_AJ_APUR \"%1\" de quarto caractere %2: o Guia Prático EFD ICMS/IPI (registro "
-                                 "E220) pede 0 a 5")
-                      .arg(codigo, t4));
-        else if (e210) {
-            e210->legivel = e210->legivel && v.has_value();
-            e210->e220[size_t(t4.unicode() - u'0')] += v.value_or(0);
-        }
+        const auto v = ajusteDaApuracao(l, numero, nome(), u'1', QStringLiteral("1, o ajuste do ICMS ST"),
+                                        QStringLiteral("0 a 5"), e210 ? &*e210 : nullptr);
         if (v && *v == 0)
             falta(numero, nome(),
                   QStringLiteral("VL_AJ_APUR 0: o Guia Prático EFD ICMS/IPI (registro E220, campo 04) o pede maior "
                                  "que zero"));
     } else if (reg == "E250") {
         obrigacao(l, numero, nome(), {"001", "002", "006", "999"}, true);
-        if (e210) {
-            const auto v = valor(l, 2);
-            e210->legivel = e210->legivel && v.has_value();
-            e210->e250 += v.value_or(0);
-            ++e210->n250;
-        }
+        obrigacaoDaApuracao(l, e210 ? &*e210 : nullptr);
     } else if (reg == "1010") {
         linha1010 = numero;
         indicadores1010.clear();

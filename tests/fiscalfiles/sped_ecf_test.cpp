@@ -1224,6 +1224,30 @@ int LinhaDe(const QStringList& fechado, const QString& marca)
     return 0;
 }
 
+// The check's faults for a closed month's lines, written as the program writes its files.
+QStringList ConfereFechado(const QStringList& fechado)
+{
+    return conferencia::Confere(conferencia::Tipo::IcmsIpiEcf, text::EncodeCp1252(fechado.join("\r\n") + "\r\n"));
+}
+
+// A month with one rule planted, closed and checked: where no fault is named (falta ""), it passes;
+// else a fault names the line that starts with marca, its register and the text falta.
+void ConfereRegraPlantada(const QStringList& l, const QString& marca, const QString& falta)
+{
+    const QStringList fechado = FechaLinhas(l);
+    const QStringList faltas = ConfereFechado(fechado);
+    if (falta.isEmpty()) {
+        EXPECT_EQ(faltas, QStringList());
+        return;
+    }
+    const int n = LinhaDe(fechado, marca);
+    ASSERT_GT(n, 0) << marca.toStdString();
+    const QString linha = QString("linha %1 %2: ").arg(n).arg(marca.mid(1, 4));
+    EXPECT_TRUE(std::any_of(faltas.cbegin(), faltas.cend(),
+                            [&](const QString& f) { return f.startsWith(linha) && f.contains(falta); }))
+        << linha.toStdString() << falta.toStdString() << "\n" << faltas.join('\n').toStdString();
+}
+
 std::function<void(QStringList&)> Troca(const QString& de, const QString& para)
 {
     return [=](QStringList& l) {
@@ -1345,8 +1369,7 @@ TEST(ConferenciaEcf, RegrasGeraisDoGuiaPlantadasUmaAUma)
         QStringList fechado = FechaLinhas(l);
         if (c.fechado)
             c.fechado(fechado);
-        const QStringList faltas =
-            conferencia::Confere(conferencia::Tipo::IcmsIpiEcf, text::EncodeCp1252(fechado.join("\r\n") + "\r\n"));
+        const QStringList faltas = ConfereFechado(fechado);
         if (!*c.falta)
             continue;
         // The fault names the planted line and its register.
@@ -1457,17 +1480,7 @@ TEST(ConferenciaEcf, RegrasDaApuracaoEDoBloco1PlantadasUmaAUma)
         SCOPED_TRACE(c.regra);
         QStringList l = MesComParticipante();
         c.planta(l);
-        const QStringList fechado = FechaLinhas(l);
-        const QStringList faltas =
-            conferencia::Confere(conferencia::Tipo::IcmsIpiEcf, text::EncodeCp1252(fechado.join("\r\n") + "\r\n"));
-        if (!*c.falta) {
-            EXPECT_EQ(faltas, QStringList());
-            continue;
-        }
-        const QString linha = QString("linha %1 %2: ").arg(LinhaDe(fechado, c.marca)).arg(c.marca.mid(1, 4));
-        EXPECT_TRUE(std::any_of(faltas.cbegin(), faltas.cend(),
-                                [&](const QString& f) { return f.startsWith(linha) && f.contains(Q(c.falta)); }))
-            << linha.toStdString() << c.falta << "\n" << faltas.join('\n').toStdString();
+        ConfereRegraPlantada(l, c.marca, Q(c.falta));
     }
 }
 
@@ -1548,17 +1561,7 @@ TEST(ConferenciaEcf, CamposCalculadosDaApuracaoEDoInventario)
         SCOPED_TRACE(c.regra);
         QStringList l = MesComParticipante();
         c.planta(l);
-        const QStringList fechado = FechaLinhas(l);
-        const QStringList faltas =
-            conferencia::Confere(conferencia::Tipo::IcmsIpiEcf, text::EncodeCp1252(fechado.join("\r\n") + "\r\n"));
-        if (!*c.falta) {
-            EXPECT_EQ(faltas, QStringList());
-            continue;
-        }
-        const QString linha = QString("linha %1 %2: ").arg(LinhaDe(fechado, c.marca)).arg(c.marca.mid(1, 4));
-        EXPECT_TRUE(std::any_of(faltas.cbegin(), faltas.cend(),
-                                [&](const QString& f) { return f.startsWith(linha) && f.contains(Q(c.falta)); }))
-            << linha.toStdString() << c.falta << "\n" << faltas.join('\n').toStdString();
+        ConfereRegraPlantada(l, c.marca, Q(c.falta));
     }
 }
 
@@ -1603,7 +1606,7 @@ TEST(ConferenciaEcf, IndicadoresDoBloco1PelaVersaoDoArquivo)
         const QStringList fechado = FechaLinhas(l);
         const QString linha = QString("linha %1 1010: ").arg(LinhaDe(fechado, "|1010|"));
         const QStringList faltas =
-            conferencia::Confere(conferencia::Tipo::IcmsIpiEcf, text::EncodeCp1252(fechado.join("\r\n") + "\r\n"))
+            ConfereFechado(fechado)
                 .filter(QRegularExpression("^" + QRegularExpression::escape(linha)));
         if (!*c.falta)
             EXPECT_EQ(faltas, QStringList());
@@ -2082,19 +2085,7 @@ TEST(ConferenciaEcf, CamposCruzadosDoGuiaPlantadosUmAUm)
         SCOPED_TRACE(c.regra);
         QStringList l = MesDezembro();
         c.planta(l);
-        const QStringList fechado = FechaLinhas(l);
-        const QStringList faltas =
-            conferencia::Confere(conferencia::Tipo::IcmsIpiEcf, text::EncodeCp1252(fechado.join("\r\n") + "\r\n"));
-        if (c.falta.isEmpty()) {
-            EXPECT_EQ(faltas, QStringList());
-            continue;
-        }
-        const int n = LinhaDe(fechado, c.marca);
-        ASSERT_GT(n, 0) << c.marca.toStdString();
-        const QString linha = QString("linha %1 %2: ").arg(n).arg(c.marca.mid(1, 4));
-        EXPECT_TRUE(std::any_of(faltas.cbegin(), faltas.cend(),
-                                [&](const QString& f) { return f.startsWith(linha) && f.contains(c.falta); }))
-            << linha.toStdString() << c.falta.toStdString() << "\n" << faltas.join('\n').toStdString();
+        ASSERT_NO_FATAL_FAILURE(ConfereRegraPlantada(l, c.marca, c.falta));
     }
     // The parties and items block H, block K, the adjustments' documents and the card operations
     // name are block 0's.
@@ -2130,7 +2121,7 @@ TEST(ConferenciaEcf, InventarioDeItensComH020)
         return FechaLinhas(l);
     };
     const auto confere = [](const QStringList& fechado) {
-        return conferencia::Confere(conferencia::Tipo::IcmsIpiEcf, text::EncodeCp1252(fechado.join("\r\n") + "\r\n"));
+        return ConfereFechado(fechado);
     };
     EXPECT_EQ(confere(mes("150,00")), QStringList());
     for (const char* valor : {"149,99", "150,01", "100,00"}) {
@@ -2254,17 +2245,7 @@ TEST(ConferenciaEcf, RegrasDoInventarioPlantadasUmaAUma)
         l[i] = "|H001|0|";
         for (int k = 0; k < c.inventario.size(); ++k)
             l.insert(i + 1 + k, c.inventario[k]);
-        const QStringList fechado = FechaLinhas(l);
-        const QStringList faltas =
-            conferencia::Confere(conferencia::Tipo::IcmsIpiEcf, text::EncodeCp1252(fechado.join("\r\n") + "\r\n"));
-        if (!*c.falta) {
-            EXPECT_EQ(faltas, QStringList());
-            continue;
-        }
-        const QString linha = QString("linha %1 %2: ").arg(LinhaDe(fechado, c.marca)).arg(c.marca.mid(1, 4));
-        EXPECT_TRUE(std::any_of(faltas.cbegin(), faltas.cend(),
-                                [&](const QString& f) { return f.startsWith(linha) && f.contains(Q(c.falta)); }))
-            << linha.toStdString() << c.falta << "\n" << faltas.join('\n').toStdString();
+        ConfereRegraPlantada(l, c.marca, Q(c.falta));
     }
     // The item declared in block 0; one H020 under its item.
     for (const auto& [inventario, falta] :

@@ -60,8 +60,196 @@ bool PrimeiroRespondido(db::Database& banco, const QString& chave)
                .toInt() != 0;
 }
 
-// The CT-e's reports of a failed sending and of a request refused before it left: each lands alike.
-const char* const kRelatoriosCte[] = {"-pro-rec.err", "-cte.err"};
+// The CT-e as these tests drive it: entered complete and sent through its generation window.
+struct EnvioCte {
+    static constexpr bool kCte = true;
+    // A failed sending and a request refused before it left: each's report lands alike.
+    static constexpr const char* kRelatorios[] = {"-pro-rec.err", "-cte.err"};
+    static constexpr const char* kOk = "A";
+    static constexpr cte::Estado kDigitacao = cte::Estado::Digitacao;
+    static constexpr cte::Estado kAutorizado = cte::Estado::Autorizado;
+
+    EnvioCte() : banco(e.inst.cte()), chave(e.inst.conhecimentoCompleto("1")) {}
+
+    // The monitor takes the first request, lets it out of processing and never answers;
+    // "Aguardar?" Não; the status query says 217.
+    void PerdeOPrimeiro()
+    {
+        e.resposta->responde = false;
+        e.resposta->liberaApos = 0;
+        e.Transmite217(chave);
+    }
+    void NovaResposta() { *e.resposta = standin::RespostaCte{}; }
+    void FalhaNoEsquema()
+    {
+        e.resposta->erroNaEtapa = 2;
+        e.resposta->textoErro = "Rejeicao: Falha no Schema XML do CTe (SEGUNDO ENVIO)";
+    }
+    // "Transmitir" again; the window's list as it is left (once its wait is over and its buttons
+    // free, where asked). The CT-e's window adds no message of its own to a refusal.
+    void Transmite(bool esperaLivre, bool /*recusado*/, QStringList& lista)
+    {
+        Var.SerieDocumento = "1";
+        Var.NumeroDocumento = "1";
+        Var.ModoGeracaoXml = "N";
+        Var.ProcessoConcluido = "N";
+        e.dialogs.onModal<frmCTE_GeraXML>([&](frmCTE_GeraXML& w) {
+            if (esperaLivre) {
+                EXPECT_TRUE(MdfeTransmissaoEstrada::EsperaAte([&] { return !w.Aguardando() && w.Command2->isEnabled(); }));
+            }
+            lista = MdfeTransmissaoEstrada::Linhas(w.List1);
+            return 0;
+        });
+        janelas::Abre("frmCTE_GeraXML");
+        e.dialogs.verify();
+    }
+    QString Relatorio(const char* fim) const { return e.inst.pastas.retorno + chave + QString::fromLatin1(fim); }
+    QString Resposta() const { return e.inst.pastas.retorno + cte::ArquivoRespostaCte(chave); }
+    static QString Protocolo(const char* cStat) { return QString::fromUtf8("Código do Protocolo.:") + cStat; }
+    QString Ok() const { return e.ok(); }
+    std::optional<cte::Estado> Estado() const { return cte::EstadoDoConhecimento(*banco, "1", "1"); }
+    bool Pendente() const { return cte::PedidoPendente(*banco, chave).has_value(); }
+
+    CteTransmissaoEstrada e;
+    db::DatabasePtr banco;
+    QString chave;
+};
+
+// Manifest 1 as these tests drive it: through its entry window.
+struct EnvioMdfe {
+    static constexpr bool kCte = false;
+    static constexpr const char* kRelatorios[] = {""};
+    static constexpr const char* kOk = "S";
+    static constexpr mdfe::Estado kDigitacao = mdfe::Estado::Digitacao;
+    static constexpr mdfe::Estado kAutorizado = mdfe::Estado::Autorizado;
+
+    EnvioMdfe() : banco(e.inst.banco()), chave(e.inst.manifesto("1", {{"tpemit", "2"}, {"vrcarga", 10.0}, {"peso", 1.0}}))
+    {
+        e.inst.documento("1", MdfeInstall::Chave("1", "20"), "41PR", "06902CURITIBA", 10, 1);
+    }
+
+    void PerdeOPrimeiro()
+    {
+        e.resposta->responde = false;
+        e.resposta->liberaApos = 0;
+        {
+            frmMDF_EMSS w;
+            e.TransmiteEDesiste(w);
+            e.dialogs.verify();
+        }
+        e.relogio.Advance(600);
+        e.monitor->Processa();
+        ConsultaSituacao<frmMDF_Consulta>(*e.monitor, chave, "217");
+    }
+    void NovaResposta() { *e.resposta = standin::RespostaMdfe{}; }
+    void FalhaNoEsquema()
+    {
+        e.resposta->erro = true;
+        e.resposta->textoErro = "Rejeicao: Falha no Schema XML do MDF-e (SEGUNDO ENVIO)";
+    }
+    void Transmite(bool esperaLivre, bool recusado, QStringList& lista)
+    {
+        frmMDF_EMSS w;
+        Var.NovoManifesto = "N";
+        Var.SerieDocumento = "1";
+        Var.NumeroDocumento = "1";
+        ASSERT_TRUE(w.Load());
+        e.dialogs.onModal<frmMDF_XML>([&](frmMDF_XML& x) {
+            if (esperaLivre) {
+                EXPECT_TRUE(MdfeTransmissaoEstrada::EsperaAte([&] { return x.Command2->isEnabled(); }));
+            }
+            lista = MdfeTransmissaoEstrada::Linhas(x.List1);
+            return 0;
+        });
+        if (recusado)
+            e.dialogs.expectMsg(QString::fromUtf8("MDF-e não autorizado!"));
+        w.Command4_Click();  // "Transmitir"
+        e.dialogs.verify();
+    }
+    QString Relatorio(const char*) const { return e.inst.pastas.retorno + mdfe::ArquivoErroResposta(chave); }
+    QString Resposta() const { return e.inst.pastas.retorno + mdfe::ArquivoResposta(chave); }
+    static QString Protocolo(const char* cStat) { return QString::fromLatin1(cStat); }
+    QString Ok() const { return e.ok("mdf", "mdfnr"); }
+    std::optional<mdfe::Estado> Estado() const { return mdfe::EstadoDoManifesto(*banco, "1", "1"); }
+    bool Pendente() const { return mdfe::PedidoPendente(*banco, chave).has_value(); }
+
+    MdfeTransmissaoEstrada e;
+    db::DatabasePtr banco;
+    QString chave;
+};
+
+// Sent again two hours after the lost request; 5 s in the first request's report lands; the
+// authority authorises this one 20 s in. The window ends authorised.
+template <class Doc>
+void AutorizadoApesarDoRelatorioDoPrimeiro()
+{
+    for (const char* fim : Doc::kRelatorios) {
+        SCOPED_TRACE(fim);
+        Doc d;
+        auto& e = d.e;
+        db::Database& banco = *d.banco;
+        const QString& chave = d.chave;
+        d.PerdeOPrimeiro();
+        ASSERT_EQ(d.Estado(), Doc::kDigitacao);
+        e.relogio.Advance(7200);
+
+        d.NovaResposta();
+        e.resposta->atraso = 20;
+        const QString erro = d.Relatorio(fim);
+        e.monitor->Agenda(5, [&] { e.monitor->Grava(erro, kFalhaConexao); });
+        QStringList lista;
+        ASSERT_NO_FATAL_FAILURE(d.Transmite(true, false, lista));
+
+        const QString texto = lista.join('|');
+        EXPECT_TRUE(texto.contains(kRotulo) && texto.contains("Falha na conexao")) << texto.toStdString();
+        EXPECT_TRUE(lista.contains(Doc::Protocolo("100"))) << texto.toStdString();
+        if constexpr (Doc::kCte) {
+            EXPECT_EQ(Var.ProcessoConcluido, "S");
+        }
+        EXPECT_EQ(d.Ok(), Doc::kOk);
+        EXPECT_EQ(d.Estado(), Doc::kAutorizado);
+        EXPECT_FALSE(d.Pendente());
+        // Kept with the record, given to neither, and nothing recorded on it.
+        EXPECT_FALSE(fs::FileExists(erro));
+        EXPECT_EQ(Incertas(banco, chave), 1);
+        EXPECT_FALSE(Desfechos(banco, chave).contains("erro")) << Desfechos(banco, chave).join(',').toStdString();
+    }
+}
+
+// The first request's report lands before "Transmitir" is pressed again; the second request's own
+// report is an error of its own.
+template <class Doc>
+void RelatorioDoPrimeiroNaEntrega()
+{
+    for (const char* fim : Doc::kRelatorios) {
+        SCOPED_TRACE(fim);
+        Doc d;
+        auto& e = d.e;
+        db::Database& banco = *d.banco;
+        const QString& chave = d.chave;
+        d.PerdeOPrimeiro();
+        const QString erro = d.Relatorio(fim);
+        ASSERT_TRUE(e.monitor->Grava(erro, kFalhaConexao));
+        ASSERT_TRUE(assentada::Assenta(erro));
+
+        d.NovaResposta();
+        d.FalhaNoEsquema();
+        QStringList lista;
+        ASSERT_NO_FATAL_FAILURE(d.Transmite(false, true, lista));
+        const QString texto = lista.join('|');
+        EXPECT_TRUE(PrimeiroRespondido(banco, chave));
+        // The first's report kept with its record and shown once as the first's, before this
+        // request's own end.
+        EXPECT_EQ(texto.count(kAnterior), 1) << texto.toStdString();
+        EXPECT_FALSE(texto.contains(kRotulo)) << texto.toStdString();
+        EXPECT_TRUE(texto.indexOf("Falha na conexao") >= 0 && texto.indexOf("Falha na conexao") < texto.indexOf("SEGUNDO ENVIO"))
+            << texto.toStdString();
+        EXPECT_EQ(Desfechos(banco, chave), (QStringList{"217", "erro"}));
+        EXPECT_EQ(Incertas(banco, chave), 1);
+        for (const char* qualquer : Doc::kRelatorios)
+            EXPECT_FALSE(fs::FileExists(d.Relatorio(qualquer))) << d.Relatorio(qualquer).toStdString();
+    }
+}
 
 }  // namespace envio_perdido
 
@@ -72,96 +260,13 @@ namespace ep = envio_perdido;
 // request's report lands; the authority authorises this one 20 s in. The window ends authorised.
 TEST(TransmissaoDepoisDeEnvioPerdido, ConhecimentoAutorizadoApesarDoRelatorioDoPrimeiro)
 {
-    for (const char* fim : ep::kRelatoriosCte) {
-        SCOPED_TRACE(fim);
-        CteTransmissaoEstrada e;
-        auto banco = e.inst.cte();
-        const QString chave = e.inst.conhecimentoCompleto("1");
-        e.resposta->responde = false;
-        e.resposta->liberaApos = 0;
-        e.Transmite217(chave);
-        ASSERT_EQ(cte::EstadoDoConhecimento(*banco, "1", "1"), cte::Estado::Digitacao);
-        e.relogio.Advance(7200);
-
-        *e.resposta = standin::RespostaCte{};
-        e.resposta->atraso = 20;
-        const QString erro = e.inst.pastas.retorno + chave + QString::fromLatin1(fim);
-        e.monitor->Agenda(5, [&] { e.monitor->Grava(erro, ep::kFalhaConexao); });
-        Var.SerieDocumento = "1";
-        Var.NumeroDocumento = "1";
-        Var.ModoGeracaoXml = "N";
-        Var.ProcessoConcluido = "N";
-        QStringList lista;
-        e.dialogs.onModal<frmCTE_GeraXML>([&](frmCTE_GeraXML& w) {
-            EXPECT_TRUE(MdfeTransmissaoEstrada::EsperaAte([&] { return w.Command2->isEnabled(); }));
-            lista = MdfeTransmissaoEstrada::Linhas(w.List1);
-            return 0;
-        });
-        janelas::Abre("frmCTE_GeraXML");
-        e.dialogs.verify();
-
-        const QString texto = lista.join('|');
-        EXPECT_TRUE(texto.contains(ep::kRotulo) && texto.contains("Falha na conexao")) << texto.toStdString();
-        EXPECT_TRUE(lista.contains(QString::fromUtf8("Código do Protocolo.:100"))) << texto.toStdString();
-        EXPECT_EQ(Var.ProcessoConcluido, "S");
-        EXPECT_EQ(e.ok(), "A");
-        EXPECT_EQ(cte::EstadoDoConhecimento(*banco, "1", "1"), cte::Estado::Autorizado);
-        EXPECT_FALSE(cte::PedidoPendente(*banco, chave).has_value());
-        // Kept with the record, given to neither, and nothing recorded on it.
-        EXPECT_FALSE(fs::FileExists(erro));
-        EXPECT_EQ(ep::Incertas(*banco, chave), 1);
-        EXPECT_FALSE(ep::Desfechos(*banco, chave).contains("erro")) << ep::Desfechos(*banco, chave).join(',').toStdString();
-    }
+    ep::AutorizadoApesarDoRelatorioDoPrimeiro<ep::EnvioCte>();
 }
 
 // The same for manifest 1 through its entry window: the manifest ends authorised, not "being keyed".
 TEST(TransmissaoDepoisDeEnvioPerdido, ManifestoAutorizadoApesarDoRelatorioDoPrimeiro)
 {
-    MdfeTransmissaoEstrada e;
-    auto banco = e.inst.banco();
-    const QString chave = e.inst.manifesto("1", {{"tpemit", "2"}, {"vrcarga", 10.0}, {"peso", 1.0}});
-    e.inst.documento("1", MdfeInstall::Chave("1", "20"), "41PR", "06902CURITIBA", 10, 1);
-    e.resposta->responde = false;
-    e.resposta->liberaApos = 0;
-    {
-        frmMDF_EMSS w;
-        e.TransmiteEDesiste(w);
-        e.dialogs.verify();
-    }
-    e.relogio.Advance(600);
-    e.monitor->Processa();
-    ConsultaSituacao<frmMDF_Consulta>(*e.monitor, chave, "217");
-    ASSERT_EQ(mdfe::EstadoDoManifesto(*banco, "1", "1"), mdfe::Estado::Digitacao);
-    e.relogio.Advance(7200);
-
-    *e.resposta = standin::RespostaMdfe{};
-    e.resposta->atraso = 20;
-    const QString erro = e.inst.pastas.retorno + mdfe::ArquivoErroResposta(chave);
-    e.monitor->Agenda(5, [&] { e.monitor->Grava(erro, ep::kFalhaConexao); });
-    QStringList lista;
-    {
-        frmMDF_EMSS w;
-        Var.NovoManifesto = "N";
-        Var.SerieDocumento = "1";
-        Var.NumeroDocumento = "1";
-        ASSERT_TRUE(w.Load());
-        e.dialogs.onModal<frmMDF_XML>([&](frmMDF_XML& x) {
-            EXPECT_TRUE(MdfeTransmissaoEstrada::EsperaAte([&] { return x.Command2->isEnabled(); }));
-            lista = MdfeTransmissaoEstrada::Linhas(x.List1);
-            return 0;
-        });
-        w.Command4_Click();  // "Transmitir"
-        e.dialogs.verify();
-    }
-    const QString texto = lista.join('|');
-    EXPECT_TRUE(texto.contains(ep::kRotulo) && texto.contains("Falha na conexao")) << texto.toStdString();
-    EXPECT_TRUE(lista.contains("100")) << texto.toStdString();
-    EXPECT_EQ(e.ok("mdf", "mdfnr"), "S");
-    EXPECT_EQ(mdfe::EstadoDoManifesto(*banco, "1", "1"), mdfe::Estado::Autorizado);
-    EXPECT_FALSE(mdfe::PedidoPendente(*banco, chave).has_value());
-    EXPECT_FALSE(fs::FileExists(erro));
-    EXPECT_EQ(ep::Incertas(*banco, chave), 1);
-    EXPECT_FALSE(ep::Desfechos(*banco, chave).contains("erro")) << ep::Desfechos(*banco, chave).join(',').toStdString();
+    ep::AutorizadoApesarDoRelatorioDoPrimeiro<ep::EnvioMdfe>();
 }
 
 // The first request's report lands before "Transmitir" is pressed again. The writer removes
@@ -170,97 +275,14 @@ TEST(TransmissaoDepoisDeEnvioPerdido, ManifestoAutorizadoApesarDoRelatorioDoPrim
 // owes nothing: its own report is its own, shown as the window's end and recorded.
 TEST(TransmissaoDepoisDeEnvioPerdido, RelatorioDoPrimeiroNaEntregaDoConhecimento)
 {
-    for (const char* fim : ep::kRelatoriosCte) {
-        SCOPED_TRACE(fim);
-        CteTransmissaoEstrada e;
-        auto banco = e.inst.cte();
-        const QString chave = e.inst.conhecimentoCompleto("1");
-        e.resposta->responde = false;
-        e.resposta->liberaApos = 0;
-        e.Transmite217(chave);
-        const QString erro = e.inst.pastas.retorno + chave + QString::fromLatin1(fim);
-        ASSERT_TRUE(e.monitor->Grava(erro, ep::kFalhaConexao));
-        ASSERT_TRUE(assentada::Assenta(erro));
-
-        *e.resposta = standin::RespostaCte{};
-        e.resposta->erroNaEtapa = 2;
-        e.resposta->textoErro = "Rejeicao: Falha no Schema XML do CTe (SEGUNDO ENVIO)";
-        Var.SerieDocumento = "1";
-        Var.NumeroDocumento = "1";
-        Var.ModoGeracaoXml = "N";
-        Var.ProcessoConcluido = "N";
-        QStringList lista;
-        e.dialogs.onModal<frmCTE_GeraXML>([&](frmCTE_GeraXML& w) {
-            lista = MdfeTransmissaoEstrada::Linhas(w.List1);
-            return 0;
-        });
-        janelas::Abre("frmCTE_GeraXML");
-        e.dialogs.verify();
-        const QString texto = lista.join('|');
-        EXPECT_TRUE(ep::PrimeiroRespondido(*banco, chave));
-        // The first's report kept with its record and shown once as the first's, before this
-        // request's own end.
-        EXPECT_EQ(texto.count(ep::kAnterior), 1) << texto.toStdString();
-        EXPECT_FALSE(texto.contains(ep::kRotulo)) << texto.toStdString();
-        EXPECT_TRUE(texto.indexOf("Falha na conexao") >= 0 && texto.indexOf("Falha na conexao") < texto.indexOf("SEGUNDO ENVIO"))
-            << texto.toStdString();
-        EXPECT_EQ(ep::Desfechos(*banco, chave), (QStringList{"217", "erro"}));
-        EXPECT_EQ(ep::Incertas(*banco, chave), 1);
-        EXPECT_FALSE(fs::FileExists(e.inst.pastas.retorno + chave + "-pro-rec.err"));
-        EXPECT_FALSE(fs::FileExists(e.inst.pastas.retorno + chave + "-cte.err"));
-    }
+    ep::RelatorioDoPrimeiroNaEntrega<ep::EnvioCte>();
 }
 
 TEST(TransmissaoDepoisDeEnvioPerdido, RelatorioDoPrimeiroNaEntregaDoManifesto)
 {
-    MdfeTransmissaoEstrada e;
-    auto banco = e.inst.banco();
-    const QString chave = e.inst.manifesto("1", {{"tpemit", "2"}, {"vrcarga", 10.0}, {"peso", 1.0}});
-    e.inst.documento("1", MdfeInstall::Chave("1", "20"), "41PR", "06902CURITIBA", 10, 1);
-    e.resposta->responde = false;
-    e.resposta->liberaApos = 0;
-    {
-        frmMDF_EMSS w;
-        e.TransmiteEDesiste(w);
-        e.dialogs.verify();
-    }
-    e.relogio.Advance(600);
-    e.monitor->Processa();
-    ConsultaSituacao<frmMDF_Consulta>(*e.monitor, chave, "217");
-    const QString erro = e.inst.pastas.retorno + mdfe::ArquivoErroResposta(chave);
-    ASSERT_TRUE(e.monitor->Grava(erro, ep::kFalhaConexao));
-    ASSERT_TRUE(assentada::Assenta(erro));
-
-    *e.resposta = standin::RespostaMdfe{};
-    e.resposta->erro = true;
-    e.resposta->textoErro = "Rejeicao: Falha no Schema XML do MDF-e (SEGUNDO ENVIO)";
-    QStringList lista;
-    {
-        frmMDF_EMSS w;
-        Var.NovoManifesto = "N";
-        Var.SerieDocumento = "1";
-        Var.NumeroDocumento = "1";
-        ASSERT_TRUE(w.Load());
-        e.dialogs.onModal<frmMDF_XML>([&](frmMDF_XML& x) {
-            lista = MdfeTransmissaoEstrada::Linhas(x.List1);
-            return 0;
-        });
-        e.dialogs.expectMsg(QString::fromUtf8("MDF-e não autorizado!"));
-        w.Command4_Click();  // "Transmitir"
-        e.dialogs.verify();
-    }
-    const QString texto = lista.join('|');
-    EXPECT_TRUE(ep::PrimeiroRespondido(*banco, chave));
-    // The first's report kept with its record and shown once as the first's, before this request's
-    // own end.
-    EXPECT_EQ(texto.count(ep::kAnterior), 1) << texto.toStdString();
-    EXPECT_FALSE(texto.contains(ep::kRotulo)) << texto.toStdString();
-    EXPECT_TRUE(texto.indexOf("Falha na conexao") >= 0 && texto.indexOf("Falha na conexao") < texto.indexOf("SEGUNDO ENVIO"))
-        << texto.toStdString();
-    EXPECT_EQ(ep::Desfechos(*banco, chave), (QStringList{"217", "erro"}));
-    EXPECT_EQ(ep::Incertas(*banco, chave), 1);
-    EXPECT_FALSE(fs::FileExists(erro));
+    ep::RelatorioDoPrimeiroNaEntrega<ep::EnvioMdfe>();
 }
+
 
 // The status query of a transport document's key removes only its own answers before it asks; the
 // key's answers of another kind (its transmission's report, its events' report and answer) stay
@@ -424,6 +446,56 @@ void ConfereCaso(const CasoRecusa& c, const QString& texto, const QStringList& d
     }
 }
 
+// Sent again two hours after the lost request; 5 s in a refusal in XML lands under the key (or,
+// with this request's digest, is this request's own answer).
+template <class Doc>
+void ComRecusaXmlDoEnvio()
+{
+    for (const CasoRecusa& c : kCasosRecusa) {
+        SCOPED_TRACE(c.nome);
+        Doc d;
+        auto& e = d.e;
+        db::Database& banco = *d.banco;
+        const QString chave = d.chave;
+        d.PerdeOPrimeiro();
+        ASSERT_EQ(d.Estado(), Doc::kDigitacao);
+        e.relogio.Advance(7200);
+
+        d.NovaResposta();
+        const QString resposta = d.Resposta();
+        const bool desteEnvio = c.digesto == Digesto::DesteEnvio;
+        if (desteEnvio) {
+            e.resposta->cStat = "539";
+            e.resposta->xMotivo = kRecusa;
+            e.resposta->atraso = 5;
+        } else {
+            e.resposta->atraso = 20;
+            const QString dig = c.digesto == Digesto::DoPerdido ? DigestoDoPrimeiro(banco, chave) : QString();
+            ASSERT_TRUE(c.digesto == Digesto::Nenhum || !dig.isEmpty());
+            e.monitor->Agenda(5, [&e, resposta, chave, dig] { e.monitor->Grava(resposta, RecusaXml(Doc::kCte, chave, dig)); });
+        }
+        QStringList lista;
+        // A refusal ends the window with its buttons as they were; an authorisation frees them.
+        ASSERT_NO_FATAL_FAILURE(d.Transmite(!desteEnvio, desteEnvio, lista));
+
+        const QString texto = lista.join('|');
+        ConfereCaso(c, texto, Desfechos(banco, chave), PrimeiroRespondido(banco, chave), Incertas(banco, chave));
+        if (desteEnvio) {
+            EXPECT_TRUE(lista.contains(Doc::Protocolo("539"))) << texto.toStdString();
+            if constexpr (Doc::kCte) {
+                EXPECT_TRUE(texto.contains("RECUSA XML")) << texto.toStdString();
+            }
+            EXPECT_EQ(d.Estado(), Doc::kDigitacao);
+        } else {
+            EXPECT_TRUE(lista.contains(Doc::Protocolo("100"))) << texto.toStdString();
+            EXPECT_FALSE(lista.contains(Doc::Protocolo("539"))) << texto.toStdString();
+            EXPECT_EQ(d.Ok(), Doc::kOk);
+            EXPECT_EQ(d.Estado(), Doc::kAutorizado);
+        }
+        EXPECT_FALSE(d.Pendente());
+    }
+}
+
 }  // namespace envio_perdido
 
 // CT-e 1 sent, lost (217), sent again two hours later; 5 s in a refusal in XML lands under the key.
@@ -432,130 +504,15 @@ void ConfereCaso(const CasoRecusa& c, const QString& texto, const QStringList& d
 // request's refusal, and the window ends on it.
 TEST(TransmissaoDepoisDeEnvioPerdido, ConhecimentoComRecusaXmlDoEnvio)
 {
-    for (const ep::CasoRecusa& c : ep::kCasosRecusa) {
-        SCOPED_TRACE(c.nome);
-        CteTransmissaoEstrada e;
-        auto banco = e.inst.cte();
-        const QString chave = e.inst.conhecimentoCompleto("1");
-        e.resposta->responde = false;
-        e.resposta->liberaApos = 0;
-        e.Transmite217(chave);
-        ASSERT_EQ(cte::EstadoDoConhecimento(*banco, "1", "1"), cte::Estado::Digitacao);
-        e.relogio.Advance(7200);
-
-        *e.resposta = standin::RespostaCte{};
-        const QString resposta = e.inst.pastas.retorno + cte::ArquivoRespostaCte(chave);
-        if (c.digesto == ep::Digesto::DesteEnvio) {
-            e.resposta->cStat = "539";
-            e.resposta->xMotivo = ep::kRecusa;
-            e.resposta->atraso = 5;
-        } else {
-            e.resposta->atraso = 20;
-            const QString dig = c.digesto == ep::Digesto::DoPerdido ? ep::DigestoDoPrimeiro(*banco, chave) : QString();
-            ASSERT_TRUE(c.digesto == ep::Digesto::Nenhum || !dig.isEmpty());
-            e.monitor->Agenda(5, [&e, resposta, chave, dig] { e.monitor->Grava(resposta, ep::RecusaXml(true, chave, dig)); });
-        }
-        Var.SerieDocumento = "1";
-        Var.NumeroDocumento = "1";
-        Var.ModoGeracaoXml = "N";
-        Var.ProcessoConcluido = "N";
-        QStringList lista;
-        e.dialogs.onModal<frmCTE_GeraXML>([&](frmCTE_GeraXML& w) {
-            // A refusal ends the window with its buttons as they were; an authorisation frees them.
-            if (c.digesto != ep::Digesto::DesteEnvio) {
-                EXPECT_TRUE(MdfeTransmissaoEstrada::EsperaAte([&] { return !w.Aguardando() && w.Command2->isEnabled(); }));
-            }
-            lista = MdfeTransmissaoEstrada::Linhas(w.List1);
-            return 0;
-        });
-        janelas::Abre("frmCTE_GeraXML");
-        e.dialogs.verify();
-
-        const QString texto = lista.join('|');
-        ep::ConfereCaso(c, texto, ep::Desfechos(*banco, chave), ep::PrimeiroRespondido(*banco, chave),
-                        ep::Incertas(*banco, chave));
-        if (c.digesto == ep::Digesto::DesteEnvio) {
-            EXPECT_TRUE(lista.contains(QString::fromUtf8("Código do Protocolo.:539"))) << texto.toStdString();
-            EXPECT_TRUE(texto.contains("RECUSA XML")) << texto.toStdString();
-            EXPECT_EQ(cte::EstadoDoConhecimento(*banco, "1", "1"), cte::Estado::Digitacao);
-        } else {
-            EXPECT_TRUE(lista.contains(QString::fromUtf8("Código do Protocolo.:100"))) << texto.toStdString();
-            EXPECT_FALSE(lista.contains(QString::fromUtf8("Código do Protocolo.:539"))) << texto.toStdString();
-            EXPECT_EQ(e.ok(), "A");
-            EXPECT_EQ(cte::EstadoDoConhecimento(*banco, "1", "1"), cte::Estado::Autorizado);
-        }
-        EXPECT_FALSE(cte::PedidoPendente(*banco, chave).has_value());
-    }
+    ep::ComRecusaXmlDoEnvio<ep::EnvioCte>();
 }
 
 // The same for manifest 1 through its entry window.
 TEST(TransmissaoDepoisDeEnvioPerdido, ManifestoComRecusaXmlDoEnvio)
 {
-    for (const ep::CasoRecusa& c : ep::kCasosRecusa) {
-        SCOPED_TRACE(c.nome);
-        MdfeTransmissaoEstrada e;
-        auto banco = e.inst.banco();
-        const QString chave = e.inst.manifesto("1", {{"tpemit", "2"}, {"vrcarga", 10.0}, {"peso", 1.0}});
-        e.inst.documento("1", MdfeInstall::Chave("1", "20"), "41PR", "06902CURITIBA", 10, 1);
-        e.resposta->responde = false;
-        e.resposta->liberaApos = 0;
-        {
-            frmMDF_EMSS w;
-            e.TransmiteEDesiste(w);
-            e.dialogs.verify();
-        }
-        e.relogio.Advance(600);
-        e.monitor->Processa();
-        ConsultaSituacao<frmMDF_Consulta>(*e.monitor, chave, "217");
-        ASSERT_EQ(mdfe::EstadoDoManifesto(*banco, "1", "1"), mdfe::Estado::Digitacao);
-        e.relogio.Advance(7200);
-
-        *e.resposta = standin::RespostaMdfe{};
-        const QString resposta = e.inst.pastas.retorno + mdfe::ArquivoResposta(chave);
-        if (c.digesto == ep::Digesto::DesteEnvio) {
-            e.resposta->cStat = "539";
-            e.resposta->xMotivo = ep::kRecusa;
-            e.resposta->atraso = 5;
-        } else {
-            e.resposta->atraso = 20;
-            const QString dig = c.digesto == ep::Digesto::DoPerdido ? ep::DigestoDoPrimeiro(*banco, chave) : QString();
-            ASSERT_TRUE(c.digesto == ep::Digesto::Nenhum || !dig.isEmpty());
-            e.monitor->Agenda(5, [&e, resposta, chave, dig] { e.monitor->Grava(resposta, ep::RecusaXml(false, chave, dig)); });
-        }
-        QStringList lista;
-        {
-            frmMDF_EMSS w;
-            Var.NovoManifesto = "N";
-            Var.SerieDocumento = "1";
-            Var.NumeroDocumento = "1";
-            ASSERT_TRUE(w.Load());
-            e.dialogs.onModal<frmMDF_XML>([&](frmMDF_XML& x) {
-                if (c.digesto != ep::Digesto::DesteEnvio) {
-                    EXPECT_TRUE(MdfeTransmissaoEstrada::EsperaAte([&] { return x.Command2->isEnabled(); }));
-                }
-                lista = MdfeTransmissaoEstrada::Linhas(x.List1);
-                return 0;
-            });
-            if (c.digesto == ep::Digesto::DesteEnvio)
-                e.dialogs.expectMsg(QString::fromUtf8("MDF-e não autorizado!"));
-            w.Command4_Click();  // "Transmitir"
-            e.dialogs.verify();
-        }
-        const QString texto = lista.join('|');
-        ep::ConfereCaso(c, texto, ep::Desfechos(*banco, chave), ep::PrimeiroRespondido(*banco, chave),
-                        ep::Incertas(*banco, chave));
-        if (c.digesto == ep::Digesto::DesteEnvio) {
-            EXPECT_TRUE(lista.contains("539")) << texto.toStdString();
-            EXPECT_EQ(mdfe::EstadoDoManifesto(*banco, "1", "1"), mdfe::Estado::Digitacao);
-        } else {
-            EXPECT_TRUE(lista.contains("100")) << texto.toStdString();
-            EXPECT_FALSE(lista.contains("539")) << texto.toStdString();
-            EXPECT_EQ(e.ok("mdf", "mdfnr"), "S");
-            EXPECT_EQ(mdfe::EstadoDoManifesto(*banco, "1", "1"), mdfe::Estado::Autorizado);
-        }
-        EXPECT_FALSE(mdfe::PedidoPendente(*banco, chave).has_value());
-    }
+    ep::ComRecusaXmlDoEnvio<ep::EnvioMdfe>();
 }
+
 
 // The lost request's refusal, naming it by its digest, lands after the second request's wait was
 // given up: the owner's state reading charges it to the lost request (recorded on it, the file
