@@ -886,9 +886,10 @@ TEST(ItensGravar, BaseExternaPresaPorOutroProgramaNaoSeguraDadosENomeiaOArquivo)
         // Another workstation reads dados.mdb meanwhile instead of writing it: the message still
         // names the file the save gave up on, not one that is merely busy when it is told.
         bool dadosLido;
-    } casos[] = {{"prende", 4000, false, false},
-                 {"le", 4000, false, false},
-                 {"prende", 4000, false, true},
+    } casos[] = {// Held twice the save's wait and more: a loaded machine may start the save late.
+                 {"prende", 8000, false, false},
+                 {"le", 8000, false, false},
+                 {"prende", 8000, false, true},
                  {"le", 250, true, false},
                  {"prende", 250, true, false}};
     int itens = 0;
