@@ -508,19 +508,27 @@ TEST(PacoteCancelamentoTardio, ACraftedCopyKeptBeforeIsNamedAtTheExitAndReplaced
     }
 }
 
-// Files someone put in the month folder beside the company's: each one of another company, of
-// another environment, under another key's name, or that its schema refuses, is named with why and
-// never carried, by every package of the month; the company's own still go.
-TEST(PacoteCancelamentoTardio, TheExitNamesEachFileOfAnotherCompanyOrEnvironmentAndCarriesNone)
+// The invoice authorised in May 2024, its cancellation answered after the wait and brought whole
+// by the status query: the owner's copy of that event, as the exit's cases plant theirs from it.
+void CancelamentoConsultado(Base& b, QByteArray& evento)
 {
-    Base b;
     b.e.relogio.Set(QDateTime(QDate(2024, 5, 6), QTime(10, 0)));
     b.notaAutorizada();
     CancelaSemEsperar(b);
     ASSERT_TRUE(assentada::Assenta(nfe::cancelamento::ArquivoResposta(kChave)));
     Consulta(b);
     ASSERT_FALSE(nfe::cancelamento::EventoGuardado(kChave).isEmpty());
-    const QByteArray evento = text::ReadAllBytes(nfe::cancelamento::EventoGuardado(kChave)).value_or(QByteArray());
+    evento = text::ReadAllBytes(nfe::cancelamento::EventoGuardado(kChave)).value_or(QByteArray());
+}
+
+// Files someone put in the month folder beside the company's: each one of another company, of
+// another environment, under another key's name, or that its schema refuses, is named with why and
+// never carried, by every package of the month; the company's own still go.
+TEST(PacoteCancelamentoTardio, TheExitNamesEachFileOfAnotherCompanyOrEnvironmentAndCarriesNone)
+{
+    Base b;
+    QByteArray evento;
+    ASSERT_NO_FATAL_FAILURE(CancelamentoConsultado(b, evento));
 
     // Keys of invoice 124 of this company and of another.
     const QString nossa = Q("35240512345678000195550010000001241052024065");
@@ -593,13 +601,8 @@ TEST(PacoteCancelamentoTardio, TheExitNamesEachFileOfAnotherCompanyOrEnvironment
 TEST(PacoteCancelamentoTardio, AFileChangedAfterAPackageIsCheckedAgainAtTheNext)
 {
     Base b;
-    b.e.relogio.Set(QDateTime(QDate(2024, 5, 6), QTime(10, 0)));
-    b.notaAutorizada();
-    CancelaSemEsperar(b);
-    ASSERT_TRUE(assentada::Assenta(nfe::cancelamento::ArquivoResposta(kChave)));
-    Consulta(b);
-    ASSERT_FALSE(nfe::cancelamento::EventoGuardado(kChave).isEmpty());
-    const QByteArray evento = text::ReadAllBytes(nfe::cancelamento::EventoGuardado(kChave)).value_or(QByteArray());
+    QByteArray evento;
+    ASSERT_NO_FATAL_FAILURE(CancelamentoConsultado(b, evento));
 
     const QString nossa = Q("35240512345678000195550010000001241052024065");
     auto eventoDe = [&](const QString& tpAmb) {
