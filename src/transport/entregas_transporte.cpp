@@ -300,26 +300,55 @@ nfe::estado::LidasNaEntrega LeRespostasNaEntrega(const QStringList& respostas, c
 
 namespace {
 
+// Of an answer read at a hand-over (its path), the document request its protocol names by the
+// digest it echoes, against the digest the owner recorded of each request handed over: nullopt
+// when it names none (an error report, an answer without a digest); id 0 when the digest is of no
+// request handed over. status: the protocol's.
+struct Nomeada {
+    qint64 id = 0;
+    QString status;
+};
+using Nomeia = std::function<std::optional<Nomeada>(db::Database&, const QString& caminho)>;
+
 // What an earlier request of e's name left under it, read with le, charged to the latest request
 // of the name and removed (PoeDeLadoNaEntrega, PoeDeLadoDocumentoNaEntrega). guarda: the text of
 // each one charged is kept with that request's record too, for the next wait of the name to show.
+// nomeia: an answer that names its request by its digest is that request's, whichever came after
+// it: its refusal recorded on it, its text kept with its record, and what the latest request owed
+// it paid. One naming a request never handed over is given to none (kept with the latest's record,
+// shown by the next wait, nothing recorded on any).
 nfe::estado::PostasDeLado PoeDeLadoDoNome(const db::DatabasePtr& banco, const Entrega& e, const QString& pedido,
                                           const QStringList& respostas, const nfe::estado::LeResposta& le,
-                                          bool guarda = false)
+                                          bool guarda = false, const Nomeia& nomeia = {})
 {
     std::optional<UltimaDoNome> ultima;
     bool substitui = false;
     QString lida;  // the answer le read last: the one charged next
-    auto guardaLida = [&](db::Database& b) {
-        if (!guarda || !ultima || lida.isEmpty())
+    std::optional<Nomeada> nomeada;
+    bool nomeadaLida = false;
+    // The request the answer read last names, read once per reading.
+    auto nomeDaLida = [&](db::Database& b) {
+        if (!nomeadaLida) {
+            nomeada = nomeia && !lida.isEmpty() ? nomeia(b, lida) : std::nullopt;
+            // The latest's own file, not taken yet, is replaced: a digest it shares is an earlier
+            // request's of the same signed content, read as naming none.
+            if (nomeada && ultima && nomeada->id == ultima->e.id && ultima->desfecho.isEmpty() && substitui)
+                nomeada.reset();
+            nomeadaLida = true;
+        }
+        return nomeada;
+    };
+    auto guardaLida = [&](db::Database& b, qint64 entrega) {
+        if (!guarda || lida.isEmpty())
             return;
         if (const auto texto = text::ReadAllBytes(fs::Resolve(lida)))
-            nfe::estado::GuardaRespostaIncerta(b, QStringLiteral("EntregasTransporte"), ultima->e.id, lida, *texto);
+            nfe::estado::GuardaRespostaIncerta(b, QStringLiteral("EntregasTransporte"), entrega, lida, *texto);
     };
     return nfe::estado::PoeDeLadoNaEntrega(
         banco, respostas,
         [&](const QString& caminho) {
             lida = caminho;
+            nomeadaLida = false;
             return le(caminho);
         },
         [&](db::Database& b) {
@@ -331,8 +360,28 @@ nfe::estado::PostasDeLado PoeDeLadoDoNome(const db::DatabasePtr& banco, const En
         [&](db::Database& b, bool cobra) {
             if (!ultima)
                 return false;
-            if (cobra)
-                guardaLida(b);
+            if (cobra) {
+                if (const auto n = nomeDaLida(b); n && n->id > 0) {
+                    const bool devida =
+                        b.Scalar(QStringLiteral("select coalesce(respondida, 0) from EntregasTransporte where rowid = ?"),
+                                 {n->id})
+                            .toInt() == 0;
+                    GravaRecusaTardia(b, n->id, n->status);
+                    b.Execute(QStringLiteral("update EntregasTransporte set respondida = 1 where rowid = ?"), {n->id});
+                    guardaLida(b, n->id);
+                    if (n->id == ultima->e.id) {
+                        ultima->respondida = true;
+                    } else if (devida && n->id < ultima->e.id && ultima->e.anteriores > 0) {
+                        b.Execute(QStringLiteral("update EntregasTransporte set anteriores = anteriores - 1, descontadas "
+                                                 "= coalesce(descontadas, 0) + 1 where rowid = ?"),
+                                  {ultima->e.id});
+                        --ultima->e.anteriores;
+                        ++ultima->e.descontadas;
+                    }
+                    return true;
+                }
+                guardaLida(b, ultima->e.id);
+            }
             // What it still owed the ones before it first, as the monitor answers in order; then its own.
             if (ultima->e.anteriores > 0) {
                 if (cobra) {
@@ -352,7 +401,13 @@ nfe::estado::PostasDeLado PoeDeLadoDoNome(const db::DatabasePtr& banco, const En
             }
             return true;
         },
-        [&](db::Database&) -> std::optional<std::pair<QString, qint64>> {
+        [&](db::Database& b) -> std::optional<std::pair<QString, qint64>> {
+            if (const auto n = nomeDaLida(b)) {
+                // The request it names is charged; a digest of none handed over is no request's.
+                if (n->id > 0 || !ultima)
+                    return std::nullopt;
+                return std::pair{QStringLiteral("EntregasTransporte"), ultima->e.id};
+            }
             // The latest still owed its own answer and owing an earlier one's: either could own it.
             if (!ultima || ultima->e.anteriores <= 0 ||
                 !ultima->propriaDevida(substitui && ultima->e.evento == e.evento))
@@ -396,7 +451,23 @@ nfe::estado::PostasDeLado PoeDeLadoDocumentoNaEntrega(const db::DatabasePtr& ban
             // nothing, and is that earlier request's.
             return ProtocoloAutoriza(resposta, elementoChave, chave, cnpj) ? Lida::Fica : Lida::PostaDeLado;
         },
-        true);
+        true,
+        [=](db::Database& b, const QString& caminho) -> std::optional<Nomeada> {
+            if (fs::Resolve(caminho) != resposta)
+                return std::nullopt;
+            // A refusal of this company's key and environment that echoes a digest: the request
+            // whose signed element had it (the latest so, as the waits read it).
+            const auto p = nfe::estado::LeProtocoloArquivado(resposta, {chave}, elementoChave);
+            const QString digVal = p ? p->digVal.trimmed() : QString();
+            const auto st = StatusDoProtocolo(resposta, elementoChave, chave, cnpj);
+            if (digVal.isEmpty() || !st || nfe::StatusAutorizada(*st) || StatusRegistrado(*st))
+                return std::nullopt;
+            return Nomeada{b.Scalar(QStringLiteral("select rowid from EntregasTransporte where Chave = ? and evento = '' "
+                                                   "and digesto = ? order by rowid desc limit 1"),
+                                    {chave, digVal})
+                               .toLongLong(),
+                           *st};
+        });
 }
 
 bool PoeDeLadoRelatorioDoDocumento(db::Database& banco, const QString& chave, const QString& relatorio,
@@ -420,6 +491,22 @@ bool PoeDeLadoRelatorioDoDocumento(db::Database& banco, const QString& chave, co
     // (kept once).
     nfe::estado::PoeDeLadoRespostaIncerta(banco, QStringLiteral("EntregasTransporte"), e->id, relatorio);
     return true;
+}
+
+void GravaRecusaTardia(db::Database& banco, qint64 id, const QString& st)
+{
+    auto rs = banco.OpenRecordset(QStringLiteral("select desfecho from EntregasTransporte where rowid = ?"), {id});
+    if (rs.Eof())
+        return;
+    const bool fora = rs["desfecho"].IsNull();
+    const QString antes = rs["desfecho"].toString().trimmed();
+    rs.Close();
+    if (!fora && !AindaPodeSerRespondido(antes))
+        return;
+    banco.Execute(QStringLiteral("delete from EntregasTransporteCopia where entrega = ?"), {id});
+    banco.Execute(QStringLiteral("update EntregasTransporte set desfecho = ?, dtdesfecho = ? where rowid = ?"),
+                  {fora ? st : QStringLiteral("%1 (antes: %2)").arg(st, antes),
+                   clk::Now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), id});
 }
 
 namespace {

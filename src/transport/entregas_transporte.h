@@ -76,6 +76,11 @@ std::optional<Entrega> PedidoDoDigesto(db::Database& banco, const QString& chave
 // an answer (Entrega::anteriores), once the caller deleted it: whether one was owed. Throws
 // db::DbError.
 bool DescontaRespostaAnterior(db::Database& banco, const Entrega& e);
+// Records, in the caller's transaction, the refusal st on the document request id: one still out
+// ends with it; one whose wait ended so that it could still be answered (a 217, an error report)
+// can no longer be authorised, and its copy is forgotten. One that ended otherwise keeps its end.
+// Throws db::DbError.
+void GravaRecusaTardia(db::Database& banco, qint64 id, const QString& st);
 // While the request owes earlier requests their answers, deletes the one of the answers found
 // under its name (respostas: their paths) that the monitor wrote first (nfe::estado::PrimeiraResposta)
 // and charges it; an answer whose status says the authority registered the event stands, whichever
@@ -118,7 +123,10 @@ nfe::estado::PostasDeLado PoeDeLadoNaEntrega(const db::DatabasePtr& banco, const
 // by the next wait of the key, MostraRespostasIncertas) and then removed, or given to neither and
 // kept with the record when two could own it; an answer whose protocol authorises the document (elementoChave
 // "chMDFe", "chCTe"; cnpj the company's) stays, the owner's to record, and so does one still being
-// written. Throws db::DbError.
+// written. A refusal whose protocol echoes a digest is charged by it, against the digest the owner
+// recorded of each request: to the request it names, however many came after it (its refusal
+// recorded on it, its text kept with its record); one naming no request handed over is given to
+// none (kept with the latest's record and shown, nothing recorded on any). Throws db::DbError.
 nfe::estado::PostasDeLado PoeDeLadoDocumentoNaEntrega(const db::DatabasePtr& banco, const Entrega& e,
                                                       const QString& pedido, const QStringList& respostas,
                                                       const QString& elementoChave, const QString& cnpj);

@@ -110,29 +110,6 @@ std::optional<bool> ProtocoloDoPedidoAssinado(const QString& caminho, const QStr
     return p ? nfe::estado::ProtocoloDoPedido(*p, digestoPedido) : std::nullopt;
 }
 
-namespace {
-
-// Records, in the caller's transaction, the refusal st on the document request id: one still out
-// ends with it; one whose wait ended so that it could still be answered (a 217, an error report)
-// can no longer be authorised, and its copy is forgotten. One that ended otherwise keeps its end.
-void GravaRecusaTardia(db::Database& banco, qint64 id, const QString& st)
-{
-    auto rs = banco.OpenRecordset(QStringLiteral("select desfecho from EntregasTransporte where rowid = ?"), {id});
-    if (rs.Eof())
-        return;
-    const bool fora = rs["desfecho"].IsNull();
-    const QString antes = rs["desfecho"].toString().trimmed();
-    rs.Close();
-    if (!fora && !AindaPodeSerRespondido(antes))
-        return;
-    banco.Execute(QStringLiteral("delete from EntregasTransporteCopia where entrega = ?"), {id});
-    banco.Execute(QStringLiteral("update EntregasTransporte set desfecho = ?, dtdesfecho = ? where rowid = ?"),
-                  {fora ? st : QStringLiteral("%1 (antes: %2)").arg(st, antes),
-                   clk::Now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), id});
-}
-
-}  // namespace
-
 bool RegistraRecusaDoPedido(db::Database& banco, const std::optional<Entrega>& pedido, const QString& elementoChave,
                             const QString& resposta, const QString& cnpj)
 {
@@ -188,6 +165,31 @@ bool RegistraRecusaTardia(db::Database& banco, const QString& chave, const QStri
     return true;
 }
 
+namespace {
+
+// The status of an answer that carries no protocol at all (the request refused as a message: its
+// schema, its size, the certificate, a batch refused whole), when the key is the company's and the
+// answer of its environment. Such an answer names no request. nullopt for one with a protocol (of
+// any key), or none readable.
+std::optional<QString> StatusDaMensagem(const QString& caminho, const QString& chave, const QString& cnpj)
+{
+    if (!ChaveDaEmpresa(chave, cnpj))
+        return std::nullopt;
+    const auto bytes = text::ReadAllBytes(fs::Resolve(caminho));
+    xml::Document d;
+    if (!bytes || bytes->trimmed().isEmpty() || !d.LoadUtf8(*bytes) ||
+        !d.SelectNodes(QStringLiteral("//infProt")).empty())
+        return std::nullopt;
+    static const QRegularExpression codigo(QStringLiteral("^[0-9]{3}$"));
+    const xml::Node raiz = d.SelectSingleNode(QStringLiteral("/*"));
+    const QString st = raiz.child(QStringLiteral("cStat")).text().trimmed();
+    if (!codigo.match(st).hasMatch() || !AmbienteDaEmpresa(raiz.child(QStringLiteral("tpAmb")).text().trimmed()))
+        return std::nullopt;
+    return st;
+}
+
+}  // namespace
+
 DonoDaResposta PoeDeLadoRespostaDoDocumento(db::Database& banco, const QString& chave, const QString& resposta,
                                             const QString& elementoChave, const QString& cnpj, const QString& pedido,
                                             const QString& digestoPedido)
@@ -200,10 +202,12 @@ DonoDaResposta PoeDeLadoRespostaDoDocumento(db::Database& banco, const QString& 
     const auto p = nfe::estado::LeProtocoloArquivado(resposta, {k}, elementoChave);
     const QString digVal = p ? p->digVal.trimmed() : QString();
     const auto st = StatusDoProtocolo(resposta, elementoChave, k, cnpj);
+    // A refusal of the message names no request, as an error report names none: read as one below.
+    const bool daMensagem = e && !st && StatusDaMensagem(resposta, k, cnpj).has_value();
     // An authorisation (or the authority's word that it holds one) is the owner's to record from its
     // protocol, whichever request it names; the wait takes it unless it names another request.
     // Without a request of the key waiting the digest alone tells.
-    if (!e || !st || nfe::StatusAutorizada(*st) || StatusRegistrado(*st))
+    if (!e || (!st && !daMensagem) || (st && (nfe::StatusAutorizada(*st) || StatusRegistrado(*st))))
         return !digVal.isEmpty() && !deste.isEmpty() && digVal != deste ? DonoDaResposta::Anterior
                                                                          : DonoDaResposta::Este;
     if (!digVal.isEmpty()) {

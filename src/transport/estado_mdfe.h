@@ -92,7 +92,8 @@ bool RegistraRecusaTardia(db::Database& banco, const QString& chave, const QStri
 //   error report: it can no longer be authorised), what the waiting request owed it paid, its text
 //   kept with its record, and it goes (charged first, removed only as read): Anterior;
 // - a digest of no request handed over, while this request's is known: not this one's, left: Anterior;
-// - a refusal naming no request the program can match is read as an error report is
+// - a refusal naming no request the program can match, and a refusal of the message (no protocol
+//   within: the schema, the size, a batch refused whole), is read as an error report is
 //   (PoeDeLadoRelatorioDoDocumento): this one's while nothing earlier is owed; charged to the
 //   earlier one while this one's file still lies in the send folder (pedido): Anterior; else
 //   given to neither, kept with the waiting request's record, shown labelled, nothing recorded on

@@ -50,15 +50,20 @@ QStringList Desfechos(db::Database& banco, const QString& chave)
     return out;
 }
 
-// Whether the key's first document request had its own answer read (charged to it).
-bool PrimeiroRespondido(db::Database& banco, const QString& chave)
+// Which of the key's document requests had their own answer read (charged to them), oldest first.
+QList<bool> Respondidos(db::Database& banco, const QString& chave)
 {
-    return banco
-               .Scalar("select coalesce(respondida, 0) from EntregasTransporte where Chave = ? and evento = '' order "
-                       "by rowid limit 1",
-                       {chave})
-               .toInt() != 0;
+    QList<bool> out;
+    for (auto rs = banco.OpenRecordset("select coalesce(respondida, 0) from EntregasTransporte where Chave = ? and "
+                                       "evento = '' order by rowid",
+                                       {chave});
+         !rs.Eof(); rs.MoveNext())
+        out << (rs[0].toInt() != 0);
+    return out;
 }
+
+// Whether the key's first document request had its own answer read (charged to it).
+bool PrimeiroRespondido(db::Database& banco, const QString& chave) { return Respondidos(banco, chave).value(0); }
 
 // The CT-e as these tests drive it: entered complete and sent through its generation window.
 struct EnvioCte {
@@ -372,35 +377,55 @@ TEST(TransmissaoDepoisDeEnvioPerdido, ConhecimentoComRelatorioProprioDepoisDoPri
 
 namespace envio_perdido {
 
-// Whose digest a refusal in XML that lands in the second request's wait carries.
-enum class Digesto { Nenhum, DoPerdido, DesteEnvio };
+// Whose digest a refusal in XML carries: none, a lost request's (the oldest, or the latest of
+// two), one no request had, this request's; or a refusal of the message, with no protocol at all.
+enum class Digesto { Nenhum, DoPerdido, DoUltimoPerdido, DeNenhumEnvio, DesteEnvio, DaMensagem };
 struct CasoRecusa {
     const char* nome;
     Digesto digesto;
+    int perdidos = 1;        // requests lost (217) before this one
+    bool naEntrega = false;  // lies before "Transmitir" is pressed again: read at the hand-over
 };
 const CasoRecusa kCasosRecusa[] = {
     {"sem digVal", Digesto::Nenhum},
     {"digVal do envio perdido", Digesto::DoPerdido},
     {"digVal deste envio", Digesto::DesteEnvio},
+    {"recusa da mensagem, sem protocolo", Digesto::DaMensagem},
+    {"recusa da mensagem, sem protocolo, depois de dois perdidos", Digesto::DaMensagem, 2},
+    {"na entrega: digVal do mais antigo de dois perdidos", Digesto::DoPerdido, 2, true},
+    {"na entrega: digVal do último de dois perdidos", Digesto::DoUltimoPerdido, 2, true},
+    {"na entrega: digVal de nenhum envio", Digesto::DeNenhumEnvio, 1, true},
+    {"na entrega: recusa da mensagem, depois de dois perdidos", Digesto::DaMensagem, 2, true},
 };
 const QString kRecusa = QStringLiteral("Rejeicao: Duplicidade com diferenca na Chave de Acesso (RECUSA XML)");
+const QString kRecusaMensagem = QStringLiteral("Rejeicao: Falha no Schema XML do lote (RECUSA DA MENSAGEM)");
 
-// The digest the owner recorded with the key's first document request.
-QString DigestoDoPrimeiro(db::Database& banco, const QString& chave)
+// The digest the owner recorded with the key's document request of that order (0 the first).
+QString DigestoDoPedido(db::Database& banco, const QString& chave, int ordem = 0)
 {
     return banco
-        .Scalar("select digesto from EntregasTransporte where Chave = ? and evento = '' order by rowid limit 1", {chave})
+        .Scalar("select digesto from EntregasTransporte where Chave = ? and evento = '' order by rowid limit 1 "
+                "offset ?",
+                {chave, ordem})
         .toString();
 }
 
 // The authority's refusal (539) of the key's document as the monitor writes its answer: the CT-e's
-// retCTe, the manifest's batch result; its protocol echoes digVal ("" none).
-QByteArray RecusaXml(bool cte, const QString& chave, const QString& digVal)
+// retCTe, the manifest's batch result; its protocol echoes digVal ("" none). mensagem: the message
+// refused whole (225), no protocol within.
+QByteArray RecusaXml(bool cte, const QString& chave, const QString& digVal, bool mensagem = false)
 {
     const QByteArray amb = Var.Ambiente.trimmed().isEmpty() ? QByteArray("2") : Var.Ambiente.trimmed().toLatin1();
     const QByteArray k = chave.toLatin1();
     const QByteArray dig = digVal.isEmpty() ? QByteArray() : "<digVal>" + digVal.toLatin1() + "</digVal>";
     const QByteArray motivo = kRecusa.toUtf8();
+    if (mensagem) {
+        const QByteArray raiz = cte ? "retCTe versao=\"4.00\" xmlns=\"http://www.portalfiscal.inf.br/cte\""
+                                    : "retConsReciMDFe versao=\"3.00\" xmlns=\"http://www.portalfiscal.inf.br/mdfe\"";
+        return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><" + raiz + "><tpAmb>" + amb + "</tpAmb><cUF>" + k.left(2) +
+               "</cUF><verAplic>T</verAplic><cStat>225</cStat><xMotivo>" + kRecusaMensagem.toUtf8() + "</xMotivo></" +
+               raiz.left(raiz.indexOf(' ')) + ">\r\n";
+    }
     if (cte)
         return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><retCTe versao=\"4.00\" xmlns=\"http://www.portalfiscal.inf.br/"
                "cte\"><tpAmb>" + amb + "</tpAmb><cUF>" + k.left(2) + "</cUF><verAplic>T</verAplic><cStat>539</cStat>"
@@ -415,39 +440,60 @@ QByteArray RecusaXml(bool cte, const QString& chave, const QString& digVal)
            "<cStat>539</cStat><xMotivo>" + motivo + "</xMotivo></infProt></protMDFe></retConsReciMDFe>\r\n";
 }
 
-// What each case must leave: the window's list (texto), the key's document requests' ends, whether
-// the first had its answer charged, the reports kept given to neither.
-void ConfereCaso(const CasoRecusa& c, const QString& texto, const QStringList& desfechos, bool primeiroRespondido,
-                 int incertas)
+// What each case must leave: the window's list (texto), the ends of the key's document requests
+// and which had their own answer charged (oldest first, this one last), the reports kept.
+void ConfereCaso(const CasoRecusa& c, const QString& texto, const QStringList& desfechos,
+                 const QList<bool>& respondidos, int incertas)
 {
     SCOPED_TRACE(texto.toStdString());
-    ASSERT_EQ(desfechos.size(), 2) << desfechos.join(',').toStdString();
+    const int n = c.perdidos;
+    ASSERT_EQ(desfechos.size(), n + 1) << desfechos.join(',').toStdString();
+    ASSERT_EQ(respondidos.size(), n + 1);
+    const QStringList perdidos = desfechos.mid(0, n);
+    const QList<bool> respondidosPerdidos = respondidos.mid(0, n);
+    const QStringList intocados(n, QStringLiteral("217"));
+    const QList<bool> nenhum(n, false);
+    // Read at the hand-over, the request it is shown to is not the one it could be: it is shown
+    // as an earlier request's, never labelled as this one's.
+    const QString mostrada = c.naEntrega ? kAnterior : kRotulo;
     switch (c.digesto) {
     case Digesto::Nenhum:
-        // Either request could own it: shown labelled, nothing recorded on it, the wait goes on.
-        EXPECT_TRUE(texto.contains(kRotulo) && texto.contains("-pro-rec.xml"));
+    case Digesto::DaMensagem:
+    case Digesto::DeNenhumEnvio:
+        // It names no request the program handed over: shown (labelled where this request could
+        // own it), given to neither, nothing recorded on any, the wait goes on.
+        EXPECT_TRUE(texto.contains(mostrada) && texto.contains("-pro-rec.xml"));
+        EXPECT_EQ(texto.count(kRotulo) + texto.count(kAnterior), 1);
         EXPECT_EQ(incertas, 1);
-        EXPECT_EQ(desfechos.first(), "217");
-        EXPECT_FALSE(primeiroRespondido);
+        EXPECT_EQ(perdidos, intocados);
+        EXPECT_EQ(respondidosPerdidos, nenhum);
         break;
     case Digesto::DoPerdido:
-        // The lost request's: recorded on it, and told apart from this request's answer.
-        EXPECT_TRUE(texto.contains("Retorno de um envio anterior ignorado"));
+    case Digesto::DoUltimoPerdido: {
+        // The lost request it names, and that one only: recorded on it, and told apart from this
+        // request's answer.
+        const int dono = c.digesto == Digesto::DoPerdido ? 0 : n - 1;
+        QStringList esperados = intocados;
+        esperados[dono] = QStringLiteral("539 (antes: 217)");
+        QList<bool> respondido = nenhum;
+        respondido[dono] = true;
+        EXPECT_TRUE(texto.contains(c.naEntrega ? kAnterior : QStringLiteral("Retorno de um envio anterior ignorado")));
         EXPECT_FALSE(texto.contains(kRotulo));
-        EXPECT_EQ(desfechos.first(), "539 (antes: 217)");
-        EXPECT_TRUE(primeiroRespondido);
+        EXPECT_EQ(perdidos, esperados);
+        EXPECT_EQ(respondidosPerdidos, respondido);
         break;
+    }
     case Digesto::DesteEnvio:
         // This request's own refusal ends its wait, recorded on it.
         EXPECT_FALSE(texto.contains(kRotulo));
-        EXPECT_EQ(desfechos, (QStringList{"217", "539"}));
+        EXPECT_EQ(desfechos, (intocados + QStringList{"539"}));
         EXPECT_EQ(incertas, 0);
         break;
     }
 }
 
-// Sent again two hours after the lost request; 5 s in a refusal in XML lands under the key (or,
-// with this request's digest, is this request's own answer).
+// Sent again two hours after the lost requests; 5 s in a refusal in XML lands under the key (or,
+// with this request's digest, is this request's own answer); or it lay there before "Transmitir".
 template <class Doc>
 void ComRecusaXmlDoEnvio()
 {
@@ -457,29 +503,47 @@ void ComRecusaXmlDoEnvio()
         auto& e = d.e;
         db::Database& banco = *d.banco;
         const QString chave = d.chave;
-        d.PerdeOPrimeiro();
+        for (int i = 0; i < c.perdidos; ++i) {
+            if (i > 0) {
+                e.relogio.Advance(7200);
+                d.NovaResposta();
+            }
+            d.PerdeOPrimeiro();
+        }
         ASSERT_EQ(d.Estado(), Doc::kDigitacao);
         e.relogio.Advance(7200);
 
-        d.NovaResposta();
         const QString resposta = d.Resposta();
         const bool desteEnvio = c.digesto == Digesto::DesteEnvio;
+        QString dig;
+        switch (c.digesto) {
+        case Digesto::DoPerdido: dig = DigestoDoPedido(banco, chave, 0); break;
+        case Digesto::DoUltimoPerdido: dig = DigestoDoPedido(banco, chave, c.perdidos - 1); break;
+        case Digesto::DeNenhumEnvio: dig = QStringLiteral("bmVuaHVtIGVudmlvIHRldmUgZXN0ZSBkaWdlc3Q="); break;
+        default: break;
+        }
+        ASSERT_EQ(dig.isEmpty(), c.digesto != Digesto::DoPerdido && c.digesto != Digesto::DoUltimoPerdido &&
+                                     c.digesto != Digesto::DeNenhumEnvio);
+        const QByteArray recusa = RecusaXml(Doc::kCte, chave, dig, c.digesto == Digesto::DaMensagem);
+        if (c.naEntrega) {
+            ASSERT_TRUE(e.monitor->Grava(resposta, recusa));
+            ASSERT_TRUE(assentada::Assenta(resposta));
+        }
+        d.NovaResposta();
         if (desteEnvio) {
             e.resposta->cStat = "539";
             e.resposta->xMotivo = kRecusa;
             e.resposta->atraso = 5;
-        } else {
+        } else if (!c.naEntrega) {
             e.resposta->atraso = 20;
-            const QString dig = c.digesto == Digesto::DoPerdido ? DigestoDoPrimeiro(banco, chave) : QString();
-            ASSERT_TRUE(c.digesto == Digesto::Nenhum || !dig.isEmpty());
-            e.monitor->Agenda(5, [&e, resposta, chave, dig] { e.monitor->Grava(resposta, RecusaXml(Doc::kCte, chave, dig)); });
+            e.monitor->Agenda(5, [&e, resposta, recusa] { e.monitor->Grava(resposta, recusa); });
         }
         QStringList lista;
         // A refusal ends the window with its buttons as they were; an authorisation frees them.
         ASSERT_NO_FATAL_FAILURE(d.Transmite(!desteEnvio, desteEnvio, lista));
 
         const QString texto = lista.join('|');
-        ConfereCaso(c, texto, Desfechos(banco, chave), PrimeiroRespondido(banco, chave), Incertas(banco, chave));
+        ConfereCaso(c, texto, Desfechos(banco, chave), Respondidos(banco, chave), Incertas(banco, chave));
         if (desteEnvio) {
             EXPECT_TRUE(lista.contains(Doc::Protocolo("539"))) << texto.toStdString();
             if constexpr (Doc::kCte) {
@@ -488,7 +552,8 @@ void ComRecusaXmlDoEnvio()
             EXPECT_EQ(d.Estado(), Doc::kDigitacao);
         } else {
             EXPECT_TRUE(lista.contains(Doc::Protocolo("100"))) << texto.toStdString();
-            EXPECT_FALSE(lista.contains(Doc::Protocolo("539"))) << texto.toStdString();
+            EXPECT_FALSE(lista.contains(Doc::Protocolo("539")) || lista.contains(Doc::Protocolo("225")))
+                << texto.toStdString();
             EXPECT_EQ(d.Ok(), Doc::kOk);
             EXPECT_EQ(d.Estado(), Doc::kAutorizado);
         }
@@ -562,7 +627,7 @@ TEST(TransmissaoDepoisDeEnvioPerdido, LeituraDoEstadoCobraARecusaDoPerdido)
                 aguarda = [&] { return mdfe::EstadoDoManifesto(*banco, "1", "1") == mdfe::Estado::Aguardando; };
             }
             ASSERT_EQ(ep::Desfechos(*banco, chave), (QStringList{"217", ""}));
-            const QString dig = comDigesto ? ep::DigestoDoPrimeiro(*banco, chave) : QString();
+            const QString dig = comDigesto ? ep::DigestoDoPedido(*banco, chave) : QString();
             ASSERT_TRUE(!comDigesto || !dig.isEmpty());
             ASSERT_TRUE(monitor->Grava(resposta, ep::RecusaXml(cte, chave, dig)));
             ASSERT_TRUE(assentada::Assenta(resposta));
