@@ -173,10 +173,11 @@ QString PdfEventoMonitor(const QString& tipoEvento, const QString& chave, const 
     return fs::Resolve(acbr::PastaPdf() + tipoEvento + chave + sequencia + "-procEventoNfe.pdf");
 }
 
-std::optional<acbr::Pedido> EnviaComando(const QString& linha, QString* erro, const acbr::CanalEmail* canal)
+std::optional<acbr::Pedido> EnviaComando(const QString& linha, QString* erro, const acbr::CanalEmail* canal,
+                                        const QString& pasta)
 {
     QString recusa;
-    std::optional<acbr::Pedido> pedido(std::in_place, nullptr, canal, &recusa);
+    std::optional<acbr::Pedido> pedido(std::in_place, nullptr, canal, &recusa, acbr::Pedido::Arquivos::Comandos, pasta);
     if (!*pedido) {
         if (erro)
             *erro = recusa;

@@ -82,8 +82,10 @@ QString PdfEventoMonitor(const QString& tipoEvento, const QString& chave, const 
 // reads the answer. An answer left by an ended exchange is removed first, so that it is never
 // read as this one's. canal: the hold the caller already has (a mail's). nullopt with the
 // reason in erro (another mail or command has the channel, the file cannot be written).
+// pasta: another command-file monitor's folder (the CT-e's), "" the program's (acbr::Pedido).
 [[nodiscard]] std::optional<acbr::Pedido> EnviaComando(const QString& linha, QString* erro = nullptr,
-                                                       const acbr::CanalEmail* canal = nullptr);
+                                                       const acbr::CanalEmail* canal = nullptr,
+                                                       const QString& pasta = {});
 // Waits for pronto() until the clock's minute differs from the one when the wait began (a
 // moment to 60 seconds); then perguntar() (none: give up) decides whether to wait until the
 // next change of minute. True when pronto() held.

@@ -25,11 +25,14 @@ QString Saida() { return fs::Resolve(Pasta() + "sai.txt"); }
 QString EntradaNfe() { return fs::Resolve(Pasta() + "EntNfe.TXT"); }
 QString SaidaNfe() { return fs::Resolve(Pasta() + "SaiNfe.txt"); }
 
-CanalEmail TentaCanalEmail(bool* emUso)
+namespace {
+
+// The channel of the monitor whose folder is pasta, taken at once.
+CanalEmail TentaCanal(const QString& pasta, bool* emUso)
 {
     // The monitor's folder itself is held: it is there wherever the monitor is, and a hold of
     // it leaves no file of its own that the monitor could take for a command.
-    auto hold = std::make_unique<fs::FolderHold>(Pasta());
+    auto hold = std::make_unique<fs::FolderHold>(pasta);
     if (emUso)
         *emUso = hold->state() == fs::FolderHold::State::InUse;
     if (hold->state() != fs::FolderHold::State::Held)
@@ -37,29 +40,27 @@ CanalEmail TentaCanalEmail(bool* emUso)
     return hold;
 }
 
-namespace {
-
 struct TextosCanal {
     const char* aguardando;
     const char* emUso;
 };
 
-CanalEmail TomaCanal(QLabel* label, const TextosCanal& textos, QString* recusa = nullptr)
+CanalEmail TomaCanal(QLabel* label, const TextosCanal& textos, QString* recusa = nullptr, const QString& pasta = Pasta())
 {
     // Long enough for another mail's last steps and answer; a mail further from its end is
     // the clerk's to wait for.
     constexpr int kMomento = 10;
     bool emUso = false;
-    CanalEmail canal = TentaCanalEmail(&emUso);
+    CanalEmail canal = TentaCanal(pasta, &emUso);
     if (!canal && emUso) {
-        Espera([&] { return (canal = TentaCanalEmail(&emUso)) != nullptr || !emUso; }, nullptr, label,
+        Espera([&] { return (canal = TentaCanal(pasta, &emUso)) != nullptr || !emUso; }, nullptr, label,
                [&textos](int n) { return QString::fromUtf8(textos.aguardando) + QString::number(n) + " Segundo(s)"; },
                kMomento, kMomento);
     }
     if (canal)
         return canal;
     const QString motivo = emUso ? QString::fromUtf8(textos.emUso)
-                                 : QStringLiteral("Erro! Não foi possível usar a pasta do monitor ") + Pasta();
+                                 : QStringLiteral("Erro! Não foi possível usar a pasta do monitor ") + pasta;
     if (recusa)
         *recusa = motivo;
     else
@@ -69,6 +70,8 @@ CanalEmail TomaCanal(QLabel* label, const TextosCanal& textos, QString* recusa =
 
 }  // namespace
 
+CanalEmail TentaCanalEmail(bool* emUso) { return TentaCanal(Pasta(), emUso); }
+
 CanalEmail TomaCanalEmail(QLabel* label)
 {
     return TomaCanal(label, {"Aguardando outro e-mail pelo monitor... ",
@@ -76,22 +79,27 @@ CanalEmail TomaCanalEmail(QLabel* label)
                              "terminar e tente novamente."});
 }
 
-Pedido::Pedido(QLabel* label, const CanalEmail* canal, QString* recusa, Arquivos arquivos) : arquivos_(arquivos)
+Pedido::Pedido(QLabel* label, const CanalEmail* canal, QString* recusa, Arquivos arquivos, const QString& pasta)
+    : arquivos_(arquivos), pasta_(pasta)
 {
-    if (canal && *canal && (*canal)->state() == fs::FolderHold::State::Held) {
+    // The program's own monitor named by its folder is that monitor, with its one channel.
+    if (!pasta_.isEmpty() && fs::Resolve(fs::Folder(pasta_)) == fs::Resolve(Pasta()))
+        pasta_.clear();
+    // A caller's hold is of the program's monitor: a monitor of its own folder has its own channel.
+    if (pasta_.isEmpty() && canal && *canal && (*canal)->state() == fs::FolderHold::State::Held) {
         tido_ = true;
         return;
     }
     proprio_ = TomaCanal(label, {"Aguardando outro pedido ao monitor... ",
                                  "O monitor está atendendo outro pedido ou e-mail nesta pasta do sistema. Aguarde "
                                  "e tente novamente."},
-                         recusa);
+                         recusa, pasta_.isEmpty() ? Pasta() : pasta_);
     tido_ = proprio_ != nullptr;
 }
 
 Pedido::Pedido(Pedido&& outro) noexcept
     : proprio_(std::move(outro.proprio_)), tido_(outro.tido_), enviado_(outro.enviado_), aguardou_(outro.aguardou_),
-      arquivos_(outro.arquivos_)
+      arquivos_(outro.arquivos_), pasta_(std::move(outro.pasta_))
 {
     outro.tido_ = false;
     outro.enviado_ = false;
@@ -106,6 +114,7 @@ Pedido& Pedido::operator=(Pedido&& outro)
         enviado_ = outro.enviado_;
         aguardou_ = outro.aguardou_;
         arquivos_ = outro.arquivos_;
+        pasta_ = std::move(outro.pasta_);
         outro.tido_ = false;
         outro.enviado_ = false;
     }
@@ -133,9 +142,19 @@ void Pedido::termina()
         LeResposta();
 }
 
-QString Pedido::entrada() const { return arquivos_ == Arquivos::EmailNfe ? EntradaNfe() : Entrada(); }
+QString Pedido::entrada() const
+{
+    if (!pasta_.isEmpty())
+        return fs::Resolve(fs::Folder(pasta_) + "ent.txt");
+    return arquivos_ == Arquivos::EmailNfe ? EntradaNfe() : Entrada();
+}
 
-QString Pedido::saida() const { return arquivos_ == Arquivos::EmailNfe ? SaidaNfe() : Saida(); }
+QString Pedido::saida() const
+{
+    if (!pasta_.isEmpty())
+        return fs::Resolve(fs::Folder(pasta_) + "sai.txt");
+    return arquivos_ == Arquivos::EmailNfe ? SaidaNfe() : Saida();
+}
 
 bool Pedido::ComandoPendente() const { return fs::FileExists(entrada()); }
 

@@ -72,8 +72,10 @@ public:
     // Takes the channel, waiting a moment (the count in label) while another mail or exchange
     // has it; or works under canal when the caller holds it. False (operator bool) when it stays
     // another's or cannot be had, the clerk told why (or, given recusa, the reason put there).
+    // pasta: the folder of another command-file monitor (the CT-e's), whose ent.txt/sai.txt and
+    // channel are its own; "" the program's monitor (Pasta()).
     explicit Pedido(QLabel* label = nullptr, const CanalEmail* canal = nullptr, QString* recusa = nullptr,
-                    Arquivos arquivos = Arquivos::Comandos);
+                    Arquivos arquivos = Arquivos::Comandos, const QString& pasta = {});
     ~Pedido();
     Pedido(Pedido&& outro) noexcept;
     Pedido& operator=(Pedido&& outro);
@@ -114,6 +116,7 @@ private:
     bool enviado_ = false;
     bool aguardou_ = false;  // the caller waited for the answer itself
     Arquivos arquivos_ = Arquivos::Comandos;
+    QString pasta_;  // another monitor's folder; "" the program's
 };
 
 // A PDF the monitor writes in place counts once it ends with "%%EOF".

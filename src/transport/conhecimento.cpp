@@ -2,6 +2,7 @@
 
 #include "invoice/chave_acesso.h"
 #include "invoice/numeracao_nota.h"
+#include "nfe/danfe.h"
 #include "nfe/registro_emissao.h"
 #include "output/monitor_acbr.h"
 #include "platform/fs.h"
@@ -219,14 +220,15 @@ QString EventoCartaCorrecao(const QDate& dte, const QString& chave, int seq)
                                               QStringLiteral("-procEventoCTe.xml"));
 }
 
-bool EnviaComando(const QString& linha, QString* erro)
+std::optional<acbr::Pedido> EnviaComando(const QString& linha, QString* erro)
 {
     if (Var.PastaAcbrCte.trimmed().isEmpty()) {
         if (erro)
             *erro = QStringLiteral("Caminho do PDF Acbr não definido!");
-        return false;
+        return std::nullopt;
     }
-    return acbr::GravaComando(settings::PathIn(Var.PastaAcbrCte, QStringLiteral("ent.txt")), linha, erro);
+    // The monitor's one door, with the CT-e monitor's folder: its command and answer under its channel.
+    return danfe::EnviaComando(linha, erro, nullptr, Var.PastaAcbrCte);
 }
 
 const QStringList& UfsFederacao()

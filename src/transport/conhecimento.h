@@ -7,6 +7,7 @@
 #pragma once
 
 #include "invoice/chave_acesso.h"
+#include "output/monitor_acbr.h"
 #include "platform/db.h"
 #include "transport/estado_cte.h"
 
@@ -85,9 +86,11 @@ std::optional<QString> LinhaImprimeEvento(const QString& evento, const QString& 
 // The event XML of a CT-e's cancellation, and of its correction letter number seq.
 QString EventoCancelamento(const QDate& dte, const QString& chave);
 QString EventoCartaCorrecao(const QDate& dte, const QString& chave, int seq);
-// Writes the line into ent.txt of Var.PastaAcbrCte, replacing an untaken command. Nothing is
-// awaited. False with the reason in erro (no folder configured, the folder unreachable).
-bool EnviaComando(const QString& linha, QString* erro = nullptr);
+// Writes the line into ent.txt of Var.PastaAcbrCte, replacing an untaken command, as an exchange
+// that holds that monitor's channel (danfe::EnviaComando with the CT-e's folder) while the caller
+// keeps it; let go, it gives a taken command a moment for its answer. nullopt with the reason in
+// erro (no folder configured, the channel another's, the folder unreachable).
+[[nodiscard]] std::optional<acbr::Pedido> EnviaComando(const QString& linha, QString* erro = nullptr);
 
 // The interstate ICMS rate table TAbIcm.
 // The 27 federative units in the order of their IBGE codes.

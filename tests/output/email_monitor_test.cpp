@@ -895,10 +895,8 @@ TEST(CanalEmailMonitor, OnlyTheMonitorsMailWindowsSpeakToItAndTakeTheChannel)
         QRegularExpression::CaseInsensitiveOption);
     // The command files and their answers (ent.txt/sai.txt, EntNfe.TXT/SaiNfe.txt) are named only
     // in the one place that speaks to the monitor (acbr::Pedido), which holds the channel from the
-    // command to its answer. The CT-e's monitor
-    // has its own folder (Var.PastaAcbrCte) and channel.
+    // command to its answer; the CT-e's monitor, of its own folder (Var.PastaAcbrCte), too.
     const QStringList portaDoMonitor{"src/output/monitor_acbr.cpp", "src/output/monitor_acbr.h"};
-    const QStringList outroMonitor{"src/transport/conhecimento.cpp", "src/transport/conhecimento.h"};
     static const QRegularExpression arquivoDoCanal(
         QStringLiteral("\\bacbr::(Entrada|Saida)(Nfe)?\\s*\\(|\"[^\"]*\\b(ent|sai)(nfe)?\\.txt\""),
         QRegularExpression::CaseInsensitiveOption);
@@ -922,7 +920,7 @@ TEST(CanalEmailMonitor, OnlyTheMonitorsMailWindowsSpeakToItAndTakeTheChannel)
                 fora << relativo + u':' + QString::number(i + 1) + u' ' + linhas[i].trimmed();
             if (!janela && copiaAoAnexo.match(linhas[i]).hasMatch())
                 fora << relativo + u':' + QString::number(i + 1) + u' ' + linhas[i].trimmed();
-            if (!portaDoMonitor.contains(relativo) && !outroMonitor.contains(relativo)
+            if (!portaDoMonitor.contains(relativo)
                 && !linhas[i].trimmed().startsWith(QStringLiteral("//"))
                 && arquivoDoCanal.match(linhas[i]).hasMatch())
                 fora << relativo + u':' + QString::number(i + 1) + u' ' + linhas[i].trimmed();

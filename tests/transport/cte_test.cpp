@@ -5,7 +5,9 @@
 #include "numeracao_processos.h"
 
 #include "invoice/chave_acesso.h"
+#include "platform/clock.h"
 #include "platform/text.h"
+#include "platform/trava_pasta.h"
 #include "platform/vb.h"
 #include "shell/settings.h"
 #include "transport/manifesto.h"
@@ -251,6 +253,31 @@ TEST(CteComandos, LinhasDoMonitorDeImpressao)
     EXPECT_EQ(monitor.Processa(), 1);
     EXPECT_EQ(monitor.impressos(), QStringList{xml});
     EXPECT_EQ(monitor.linhas().last(), *cte::LinhaImprimeEvento(xml, xml));
+    // Its channel held by another exchange (another window, another copy on this folder): told,
+    // never written between that one's command and its answer; an answer an ended exchange left
+    // is never read as the next one's, and goes before its command.
+    {
+        clk::TestClock relogio{QDateTime(QDate(2024, 3, 15), QTime(10, 0))};
+        relogio.SetFastTimers(true);  // the moment of waiting for the channel passes at once
+        auto outro = std::make_unique<fs::FolderHold>(inst.monitor());
+        ASSERT_EQ(outro->state(), fs::FolderHold::State::Held);
+        QString erro;
+        EXPECT_FALSE(cte::EnviaComando(*cte::LinhaDactePdf(xml), &erro));
+        EXPECT_TRUE(erro.startsWith("O monitor está atendendo outro pedido")) << erro.toStdString();
+        EXPECT_FALSE(QFile::exists(inst.monitor() + "ent.txt"));
+        outro.reset();
+        ASSERT_TRUE(text::WriteAllLines(inst.monitor() + "sai.txt", {"OK: resposta de um pedido encerrado"}));
+        {
+            auto pedido = cte::EnviaComando(*cte::LinhaDactePdf(xml), &erro);
+            ASSERT_TRUE(pedido.has_value()) << erro.toStdString();
+            EXPECT_FALSE(QFile::exists(inst.monitor() + "sai.txt"));
+            EXPECT_EQ(text::ReadAllLines(inst.monitor() + "ent.txt"), QStringList{*cte::LinhaDactePdf(xml)});
+            // Held from the command to its answer.
+            EXPECT_NE(fs::FolderHold(inst.monitor()).state(), fs::FolderHold::State::Held);
+        }
+        EXPECT_EQ(fs::FolderHold(inst.monitor()).state(), fs::FolderHold::State::Held);
+        EXPECT_EQ(monitor.Processa(), 1);
+    }
     // Without a configured folder nothing is written.
     Var.PastaAcbrCte.clear();
     QString erro;
