@@ -581,12 +581,15 @@ TEST(TransmissaoDepoisDeEnvioPerdido, ManifestoComRecusaXmlDoEnvio)
 
 // The lost request's refusal, naming it by its digest, lands after the second request's wait was
 // given up: the owner's state reading charges it to the lost request (recorded on it, the file
-// gone) and the second request still waits. One naming no request is no word on either: it stays.
+// gone) and the second request still waits. One naming no request (no digest, or the message
+// refused whole, without a protocol) is no word on either: it stays.
 TEST(TransmissaoDepoisDeEnvioPerdido, LeituraDoEstadoCobraARecusaDoPerdido)
 {
     for (const bool cte : {true, false}) {
-        for (const bool comDigesto : {true, false}) {
-            SCOPED_TRACE(std::string(cte ? "CT-e" : "MDF-e") + (comDigesto ? " com digVal" : " sem digVal"));
+        for (const ep::Digesto qual : {ep::Digesto::DoPerdido, ep::Digesto::Nenhum, ep::Digesto::DaMensagem}) {
+            const bool comDigesto = qual == ep::Digesto::DoPerdido;
+            SCOPED_TRACE(std::string(cte ? "CT-e" : "MDF-e") +
+                         (comDigesto ? " com digVal" : qual == ep::Digesto::Nenhum ? " sem digVal" : " da mensagem"));
             std::unique_ptr<CteTransmissaoEstrada> c;
             std::unique_ptr<MdfeTransmissaoEstrada> m;
             db::DatabasePtr banco;
@@ -629,7 +632,7 @@ TEST(TransmissaoDepoisDeEnvioPerdido, LeituraDoEstadoCobraARecusaDoPerdido)
             ASSERT_EQ(ep::Desfechos(*banco, chave), (QStringList{"217", ""}));
             const QString dig = comDigesto ? ep::DigestoDoPedido(*banco, chave) : QString();
             ASSERT_TRUE(!comDigesto || !dig.isEmpty());
-            ASSERT_TRUE(monitor->Grava(resposta, ep::RecusaXml(cte, chave, dig)));
+            ASSERT_TRUE(monitor->Grava(resposta, ep::RecusaXml(cte, chave, dig, qual == ep::Digesto::DaMensagem)));
             ASSERT_TRUE(assentada::Assenta(resposta));
 
             EXPECT_TRUE(aguarda());
