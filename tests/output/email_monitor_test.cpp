@@ -893,12 +893,13 @@ TEST(CanalEmailMonitor, OnlyTheMonitorsMailWindowsSpeakToItAndTakeTheChannel)
         QStringLiteral("\\b(CopyFile|CopyFiles|MoveFile|RenameFile|WriteFileAtomic|WriteAllLines|Escreve)\\s*\\(.*"
                        "(anexos/|CopiaEmail|PastaAnexos)"),
         QRegularExpression::CaseInsensitiveOption);
-    // The command files and their answers (ent.txt/sai.txt, EntNfe.TXT/SaiNfe.txt) are named only
-    // in the one place that speaks to the monitor (acbr::Pedido), which holds the channel from the
-    // command to its answer; the CT-e's monitor, of its own folder (Var.PastaAcbrCte), too.
+    // The command files and their answers (ent.txt/sai.txt, EntNfe.TXT/SaiNfe.txt) are named, and a
+    // command line written (acbr::GravaComando), only in the one place that speaks to the monitor
+    // (acbr::Pedido), which holds the channel from the command to its answer; the CT-e's monitor,
+    // of its own folder (Var.PastaAcbrCte), too.
     const QStringList portaDoMonitor{"src/output/monitor_acbr.cpp", "src/output/monitor_acbr.h"};
     static const QRegularExpression arquivoDoCanal(
-        QStringLiteral("\\bacbr::(Entrada|Saida)(Nfe)?\\s*\\(|\"[^\"]*\\b(ent|sai)(nfe)?\\.txt\""),
+        QStringLiteral("\\bacbr::((Entrada|Saida)(Nfe)?|GravaComando)\\s*\\(|\"[^\"]*\\b(ent|sai)(nfe)?\\.txt\""),
         QRegularExpression::CaseInsensitiveOption);
     QStringList fora;
     int lidos = 0;
