@@ -8,8 +8,10 @@
 #include "nfe/consulta_situacao.h"
 #include "maintenance/frmcompactapasta.h"
 #include "output/frmenviaemail.h"
+#include "output/frmenvioemail2.h"
 #include "shell/rotinas.h"
 #include "platform/clock.h"
+#include "platform/process.h"
 #include "platform/text.h"
 #include "registers/gradeproduto.h"
 #include "shell/janelas.h"
@@ -1585,19 +1587,48 @@ TEST_F(CteEventos, ListaExportaEnviaEPacoteDoMes)
     QFile::remove(inst.monitor() + "ent.txt");
 
     // E-mail: the XML, then the PDF; subject and message.
-    QStringList anexos;
-    QString assunto, mensagem;
+    QStringList anexos, lista;
+    QString assunto, mensagem, pastaDaLista = "?";
     dialogs.onModal<frmenviaemail>([&](frmenviaemail& e) {
         for (int i = 0; i < e.List1->count(); ++i)
             anexos << e.List1->item(i)->text();
+        for (int i = 0; i < e.File1->count(); ++i)
+            lista << e.File1->List(i);
+        pastaDaLista = e.File1->Path();
         assunto = e.txtassunto->text();
         mensagem = e.txtmsg->toPlainText();
         return 0;
     });
+    ASSERT_TRUE(text::WriteAllLines(inst.monitor() + "pdf/outro.pdf", {"x"}));
     w.Command7_Click();
     EXPECT_EQ(anexos, (QStringList{fs::Resolve(autorizado), cte::PdfDacte(chave)}));
     EXPECT_EQ(assunto, "CTe N 15");
     EXPECT_EQ(mensagem, "Notificacao de emissao de CTe.\nSerie: 1 No: 15");
+    // The list shows the DACTE PDFs as the folder's owner lists them; the window holds no way in.
+    EXPECT_EQ(lista, QStringList{chave + "-cte.pdf"});
+    EXPECT_EQ(pastaDaLista, "");
+    QFile::remove(inst.monitor() + "ent.txt");
+    // Through the workstation's mail client: the same files, the subject naming the PDFs' folder.
+    inst.escrevePrograma("email.ini", {"1"});
+    {
+        proc::Recorder cliente;
+        dialogs.onModal<frmenvioemail2>([&](frmenvioemail2& e) {
+            lista.clear();
+            for (int i = 0; i < e.File1->count(); ++i)
+                lista << e.File1->List(i);
+            e.Command1_Click();
+            return 0;
+        });
+        w.Command7_Click();
+        EXPECT_EQ(lista, QStringList{chave + "-cte.pdf"});
+        ASSERT_EQ(cliente.calls().size(), 1u);
+        const QStringList args = cliente.calls()[0].args;
+        ASSERT_GE(args.size(), 3);
+        EXPECT_EQ(args[2], fs::Folder(cte::PastaPdfDacte()) + "*.*");
+        EXPECT_TRUE(args.contains(cte::PdfDacte(chave)));
+    }
+    inst.escrevePrograma("email.ini", {"0"});
+    QFile::remove(inst.monitor() + "ent.txt");
 
     // The month's package: the previous month proposed; a month without folder.
     dialogs.queueInput("032026");
