@@ -11,6 +11,7 @@
 #include "output/frmenvioemail2.h"
 #include "shell/rotinas.h"
 #include "platform/clock.h"
+#include "platform/listas.h"
 #include "platform/process.h"
 #include "platform/text.h"
 #include "registers/gradeproduto.h"
@@ -1599,13 +1600,16 @@ TEST_F(CteEventos, ListaExportaEnviaEPacoteDoMes)
         mensagem = e.txtmsg->toPlainText();
         return 0;
     });
-    ASSERT_TRUE(text::WriteAllLines(inst.monitor() + "pdf/outro.pdf", {"x"}));
+    // The monitor has not made this one's PDF yet (it is asked anew): another CT-e's lies there.
+    const QString outroPdf = QString(44, u'9') + "-cte.pdf";
+    ASSERT_TRUE(text::WriteAllLines(fs::Join(cte::PastaPdfDacte(), outroPdf), {"x"}));
+    ASSERT_TRUE(text::WriteAllLines(fs::Join(cte::PastaPdfDacte(), "outro.pdf"), {"x"}));
     w.Command7_Click();
     EXPECT_EQ(anexos, (QStringList{fs::Resolve(autorizado), cte::PdfDacte(chave)}));
     EXPECT_EQ(assunto, "CTe N 15");
     EXPECT_EQ(mensagem, "Notificacao de emissao de CTe.\nSerie: 1 No: 15");
     // The list shows the DACTE PDFs as the folder's owner lists them; the window holds no way in.
-    EXPECT_EQ(lista, QStringList{chave + "-cte.pdf"});
+    EXPECT_EQ(lista, QStringList{outroPdf});
     EXPECT_EQ(pastaDaLista, "");
     QFile::remove(inst.monitor() + "ent.txt");
     // Through the workstation's mail client: the same files, the subject naming the PDFs' folder.
@@ -1620,7 +1624,7 @@ TEST_F(CteEventos, ListaExportaEnviaEPacoteDoMes)
             return 0;
         });
         w.Command7_Click();
-        EXPECT_EQ(lista, QStringList{chave + "-cte.pdf"});
+        EXPECT_EQ(lista, QStringList{outroPdf});
         ASSERT_EQ(cliente.calls().size(), 1u);
         const QStringList args = cliente.calls()[0].args;
         ASSERT_GE(args.size(), 3);
