@@ -64,8 +64,8 @@ void ExportaDanfe(const QString& xml, const QString& chave, const QString& serie
     // machine's dead runs' go with this one.
     const QString pasta = escolhido.left(escolhido.lastIndexOf(u'/') + 1);
     fs::RemoveLeftovers(pasta);
-    // The chosen file is replaced in one step, only now that the new PDF is there (a
-    // cancellation's kept beside its archive: the owner copies it).
+    // The chosen file is replaced in one step, only now that the new PDF is there; the owner of
+    // the archives copies it (a cancellation's PDF is kept beside its archive).
     if (!Passo([&] { return nfe::CopiaArquivado(gerado, escolhido, true); }, escolhido, dlg::vbExclamation))
         return;
     // The PDF the monitor made now goes; a cancellation's, kept beside its archive, stays.

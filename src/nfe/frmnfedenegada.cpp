@@ -9,7 +9,6 @@
 #include "platform/process.h"
 #include "platform/fs.h"
 #include "platform/vb.h"
-#include "shell/variaveis.h"
 
 #include <QCoreApplication>
 #include <QDir>
