@@ -3,6 +3,7 @@
 #include "nfe/danfe.h"
 #include "nfe/danfe_interno.h"
 #include "nfe/frmnfe.h"
+#include "nfe/monitor_pastas.h"
 #include "output/email_comum.h"
 #include "output/monitor_acbr.h"
 #include "platform/dialogs.h"
@@ -63,13 +64,15 @@ void ExportaDanfe(const QString& xml, const QString& chave, const QString& serie
     // machine's dead runs' go with this one.
     const QString pasta = escolhido.left(escolhido.lastIndexOf(u'/') + 1);
     fs::RemoveLeftovers(pasta);
-    // The chosen file is replaced in one step, only now that the new PDF is there.
-    if (!Passo([&] { return fs::CopyFile(gerado, escolhido, true); }, escolhido, dlg::vbExclamation))
+    // The chosen file is replaced in one step, only now that the new PDF is there; the owner of
+    // the archives copies it (a cancellation's PDF is kept beside its archive).
+    if (!Passo([&] { return nfe::CopiaArquivado(gerado, escolhido, true); }, escolhido, dlg::vbExclamation))
         return;
+    // The PDF the monitor made now goes; a cancellation's, kept beside its archive, stays.
     if (!cancelada)
-        fs::DeleteFile(gerado);
+        fs::DeleteFile(PdfDanfeMonitor(chave));
     const QString copiaXml = pasta + NomeExportacaoXml(serie, numero);
-    if (!Passo([&] { return fs::CopyFile(xml, copiaXml, true); }, copiaXml, dlg::vbExclamation))
+    if (!Passo([&] { return nfe::CopiaArquivado(xml, copiaXml, true); }, copiaXml, dlg::vbExclamation))
         return;
     dlg::MsgBox(QStringLiteral("Procedimento concluído com sucesso!"), dlg::vbInformation, kAtencao);
 }

@@ -9,7 +9,6 @@
 #include "platform/process.h"
 #include "platform/fs.h"
 #include "platform/vb.h"
-#include "shell/variaveis.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -59,13 +58,14 @@ frmnfedenegada::frmnfedenegada(QWidget* parent) : Form(parent)
 void frmnfedenegada::Form_Load()
 {
     Label1->clear();
-    // A missing denied folder (nothing denied yet) shows empty lists.
-    Dir1->setPath(Var.PastaEnviados + "denegados");
+    // A missing denied folder (nothing denied yet) shows empty lists. Its owner lists it: the
+    // window walks its month folders by name.
+    Dir1->setPastas([](const QString& relativa) { return nfe::PastasDenegadas(relativa); });
 }
 
 void frmnfedenegada::Dir1_Change()
 {
-    pastaMostrada_ = Dir1->Path();
+    pastaMostrada_ = nfe::PastaDenegadas(Dir1->Relativa());
     File1->setNomes([pasta = pastaMostrada_](const QString& padrao) { return nfe::NomesParaMostrar(pasta, padrao); });
     File1->Refresh();
 }

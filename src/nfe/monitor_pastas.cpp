@@ -1,7 +1,9 @@
 #include "nfe/monitor_pastas.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSet>
 
 #include <mutex>
 
@@ -264,6 +266,24 @@ QString ArquivoDaAutorizacao(const QString& anoMes, const QString& chave)
 QString ArquivoDenegado(const QString& anoMes, const QString& chave)
 {
     return Var.PastaEnviados + "Denegados/" + anoMes + "/" + chave + "-den.xml";
+}
+
+QString PastaDenegadas(const QString& relativa)
+{
+    if (Var.PastaEnviados.isEmpty() || (!relativa.isEmpty() && !relativa.endsWith(u'/')))
+        return {};
+    for (const QString& parte : relativa.split(u'/', Qt::SkipEmptyParts))
+        if (parte == QLatin1String("..") || parte == QLatin1String(".") || parte.contains(u'\\'))
+            return {};
+    return fs::Folder(fs::Resolve(Var.PastaEnviados + "Denegados/" + relativa));
+}
+
+QStringList PastasDenegadas(const QString& relativa)
+{
+    const QString pasta = PastaDenegadas(relativa);
+    if (pasta.isEmpty() || !fs::FolderExists(pasta))
+        return {};
+    return QDir(pasta).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
 }
 
 QString PastaValidado() { return Var.PastaValidar + "validado/"; }
@@ -647,6 +667,76 @@ QStringList NomesParaMostrar(const QString& pasta, const QString& padrao)
 bool CopiaArquivado(const QString& arquivo, const QString& destino, bool substitui)
 {
     return !arquivo.isEmpty() && fs::FileExists(arquivo) && fs::CopyFile(fs::Resolve(arquivo), destino, substitui);
+}
+
+QStringList ArquivosDaPasta(const QString& pasta, const QString& padrao)
+{
+    if (pasta.isEmpty())
+        return {};
+    QStringList caminhos;
+    for (const QString& nome : fs::ListFiles(pasta, padrao))
+        caminhos << fs::Join(pasta, nome);
+    return caminhos;
+}
+
+void CopiaArquivados(const QStringList& origens, const QString& destino, const AceitaArquivado& aceita,
+                     const pacote::Emitente& emitente, ArquivadosCopiados& r)
+{
+    QList<qsizetype> copia(origens.size(), -1);  // each origin's place in copias; -1 left out, -2 unread
+    QStringList aceitas;
+    QList<qsizetype> deAceita;
+    for (qsizetype i = 0; i < origens.size(); ++i) {
+        const QString& origem = origens[i];
+        if (aceita) {
+            const std::optional<bool> aceito = aceita(origem);
+            if (!aceito) {
+                copia[i] = -2;
+                continue;
+            }
+            if (!*aceito)
+                continue;
+        }
+        aceitas << origem;
+        deAceita << i;
+    }
+    const QList<pacote::Recusado> recusados = pacote::ConfereNaSaida(aceitas, emitente);
+    const QStringList recusadas = pacote::ArquivosRecusados(recusados);
+    const QSet<QString> fora(recusadas.begin(), recusadas.end());
+    r.recusados << recusados;
+    QList<fs::FileCopy> copias;
+    for (qsizetype j = 0; j < aceitas.size(); ++j) {
+        if (fora.contains(aceitas[j]))
+            continue;
+        copia[deAceita[j]] = copias.size();
+        copias.append({aceitas[j], fs::Join(destino, QFileInfo(fs::FromWindowsPath(aceitas[j])).fileName())});
+    }
+    const QList<bool> copiado = fs::CopyFiles(copias);
+    for (qsizetype i = 0; i < origens.size(); ++i) {
+        if (copia[i] >= 0 && copiado[copia[i]])
+            r.copiados << copias[copia[i]].target;
+        else if (copia[i] != -1)
+            r.falhas << origens[i];
+    }
+}
+
+std::optional<bool> TipoDaNotaArquivada(const QString& caminho, const QString& tipo)
+{
+    if (tipo == QLatin1String("2"))
+        return true;
+    text::TextReader leitor;
+    if (!leitor.open(caminho))
+        return std::nullopt;
+    while (!leitor.AtEnd()) {
+        const QString linha = leitor.LineInput();
+        const qsizetype fim = linha.indexOf(QLatin1String("</tpNF>"));
+        if (fim == 0)
+            return false;  // what comes before it is a line end
+        if (fim > 0)
+            return QString(linha.at(fim - 1)) == tipo;
+    }
+    if (leitor.failed())
+        return std::nullopt;
+    return false;
 }
 
 int ApagaRespostasEmissao(const QString& chave, const QString& fimErro)

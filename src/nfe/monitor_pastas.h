@@ -4,6 +4,8 @@
 // file layer.
 #pragma once
 
+#include "nfe/porta_pacote.h"
+
 #include <QDate>
 #include <QHash>
 #include <QList>
@@ -38,6 +40,12 @@ QString ArquivoResultadoTxt(const QString& recibo); // R as read-pro-rec.txt (it
 QString PastaMesAutorizados(const QString& anoMes);                     // PastaAutorizados M/
 QString ArquivoAutorizado(const QString& anoMes, const QString& chave);  // M/K-procNFe.xml
 QString ArquivoDenegado(const QString& anoMes, const QString& chave);    // Denegados/M/K-den.xml
+// The denied invoices' folder (PastaEnviados Denegados/, its month folders below) as its window
+// walks it: the folder at relativa ("" its top, "052024/" a month), "" for a relativa that would
+// leave it or without a sent folder; and the names of the sub-folders there, sorted by name in
+// any case (none where there is no such folder).
+QString PastaDenegadas(const QString& relativa);
+QStringList PastasDenegadas(const QString& relativa);
 // The owner's own copy of the protocol that authorised the document of that key (NF-e, CT-e or
 // manifest) where the monitor filed no authorised copy: the monitor's answer may be removed later,
 // and the cancellation, the closing and the letter ask for that protocol. In the data folder,
@@ -226,5 +234,31 @@ QStringList NomesParaMostrar(const QString& pasta, const QString& padrao);
 // opens; ending in '/': a folder, the name kept). The archive stays as filed; the copy lands
 // whole or not at all. Whether it was copied.
 bool CopiaArquivado(const QString& arquivo, const QString& destino, bool substitui = true);
+
+// A month's package or its copy to a drive, gathered from the filed archives: the archives of a
+// month folder (ArquivosDaPasta) and the owner's filed copies, copied by CopiaArquivados.
+struct ArquivadosCopiados {
+    QStringList copiados;  // destination paths
+    QStringList falhas;    // source paths that could not be read or copied
+    // Source files the package's exit refused (pacote::ConfereNaSaida): never copied, named apart.
+    QList<pacote::Recusado> recusados;
+};
+// The paths of a folder's archives (a month's) whose names match padrao, sorted as the file layer
+// lists them; none for "" or a folder that is not there.
+QStringList ArquivosDaPasta(const QString& pasta, const QString& padrao = QStringLiteral("*"));
+// Which archives a gathering takes: nullopt for one it could not look into (a failure, not one
+// left out).
+using AceitaArquivado = std::function<std::optional<bool>(const QString& caminho)>;
+// Copies each archive of origens (full paths) that aceita takes (none given: every one) into
+// destino under its own name, each through the package's exit (pacote::ConfereNaSaida, for
+// emitente): one it refuses is never copied and goes into r.recusados. The archives are looked
+// into, then checked at once, then copied in one batch; the outcomes are added to r in origens'
+// order.
+void CopiaArquivados(const QStringList& origens, const QString& destino, const AceitaArquivado& aceita,
+                     const pacote::Emitente& emitente, ArquivadosCopiados& r);
+// Whether the NF-e archived at caminho is of the note type: "2" every file; "0" or "1" compared
+// with the character before the first "</tpNF>" of the file (a file without it is of no type);
+// nullopt when the file cannot be read to the answer.
+std::optional<bool> TipoDaNotaArquivada(const QString& caminho, const QString& tipo);
 
 }  // namespace nfe

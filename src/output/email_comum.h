@@ -7,6 +7,7 @@
 #include <QListWidget>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 class QLabel;
 class QLineEdit;
@@ -51,6 +52,11 @@ ControlesEnvioMonitor MontaEnvioMonitor(QWidget* janela);
 // the pattern.
 void EntregaAnexos(const QStringList& anexos, const QString& padrao, const QString& assunto,
                    const QString& mensagem = {}, const QString& pasta = {}, bool aoCliente = true);
+// The same for a folder of the monitors, whose files have one owner: the list shows the names
+// nomes gives for the pattern (the owner's listing, nfe::NomesParaMostrar), the windows holding no
+// way into the folder.
+void EntregaAnexos(const QStringList& anexos, const QString& padrao, const QString& assunto, const QString& mensagem,
+                   const std::function<QStringList(const QString& padrao)>& nomes, bool aoCliente);
 
 // v cut or filled with blanks to n characters: a column of the fixed-width lists.
 QString campo(const QString& v, int n);

@@ -12,14 +12,16 @@
 
 namespace email {
 
-void EntregaAnexos(const QStringList& anexos, const QString& padrao, const QString& assunto,
-                   const QString& mensagem, const QString& pasta, bool aoCliente)
+namespace {
+
+// The e-mail window of the workstation's channel with the files, its list shown by mostra.
+void Entrega(const QStringList& anexos, const QString& padrao, const QString& assunto, const QString& mensagem,
+             const std::function<void(ListaArquivos&)>& mostra, bool aoCliente)
 {
-    const QString lista = pasta.isEmpty() ? acbr::PastaPdf() : pasta;
     if (CanalClienteEmail()) {
         frmenvioemail2 w;
         w.Load();
-        w.File1->setPath(lista);
+        mostra(*w.File1);
         w.File1->setPattern(padrao);
         w.File1->Refresh();
         // The files were moved out of the monitor's folder: the client gets the files made.
@@ -36,10 +38,25 @@ void EntregaAnexos(const QStringList& anexos, const QString& padrao, const QStri
         w.txtmsg->setPlainText(mensagem);
     if (aoCliente)
         w.txtpara->setText(Var.EmailCliente);
-    w.File1->setPath(lista);
+    mostra(*w.File1);
     w.File1->setPattern(padrao);
     w.File1->Refresh();
     dlg::ShowModal(&w);
+}
+
+}  // namespace
+
+void EntregaAnexos(const QStringList& anexos, const QString& padrao, const QString& assunto,
+                   const QString& mensagem, const QString& pasta, bool aoCliente)
+{
+    const QString lista = pasta.isEmpty() ? acbr::PastaPdf() : pasta;
+    Entrega(anexos, padrao, assunto, mensagem, [&](ListaArquivos& l) { l.setPath(lista); }, aoCliente);
+}
+
+void EntregaAnexos(const QStringList& anexos, const QString& padrao, const QString& assunto, const QString& mensagem,
+                   const std::function<QStringList(const QString& padrao)>& nomes, bool aoCliente)
+{
+    Entrega(anexos, padrao, assunto, mensagem, [&](ListaArquivos& l) { l.setNomes(nomes); }, aoCliente);
 }
 
 }  // namespace email

@@ -7,6 +7,7 @@
 #include "platform/process.h"
 #include "shell/variaveis.h"
 
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QUrl>
@@ -70,7 +71,11 @@ void frmenvioemail2::Command1_Click()
             File1->setCurrentRow(0);
         texto = arquivos.first();
     } else {
-        texto = fs::Folder(File1->Path()) + "*.*";
+        // The folder the files come from: the list's, or the last file's where the folder's owner
+        // lists it (the list holds no folder then).
+        const QString pasta =
+            File1->Path().isEmpty() && !arquivos.isEmpty() ? QFileInfo(arquivos.last()).path() : File1->Path();
+        texto = fs::Folder(pasta) + "*.*";
     }
     if (!proc::Start(QStringLiteral("xdg-email"),
                      email::ArgumentosClienteEmail(Var.EmailCliente, texto,

@@ -49,18 +49,37 @@ QStringList ListaArquivos::Caminhos() const
 ListaPastas::ListaPastas(QWidget* parent) : QListWidget(parent)
 {
     connect(this, &QListWidget::itemActivated, this, [this](QListWidgetItem* item) {
-        if (!item)
-            return;
-        const QString nome = item->text();
-        if (nome == QLatin1String("..")) {
-            QDir d(path_);
-            if (!d.cdUp())
-                return;
-            setPath(d.absolutePath());
-        } else {
-            setPath(path_ + nome);
-        }
+        if (item)
+            abre(item->text());
     });
+}
+
+void ListaPastas::abre(const QString& nome)
+{
+    if (pastas_) {
+        if (nome == QLatin1String("..")) {
+            if (relativa_.isEmpty())
+                return;
+            QString acima = relativa_;
+            acima.chop(1);
+            relativa_ = acima.left(acima.lastIndexOf(u'/') + 1);
+        } else if (!nome.isEmpty() && !nome.contains(u'/') && !nome.contains(u'\\') && nome != QLatin1String(".")) {
+            relativa_ += nome + u'/';
+        } else {
+            return;
+        }
+        Refresh();
+        emit Change();
+        return;
+    }
+    if (nome == QLatin1String("..")) {
+        QDir d(path_);
+        if (!d.cdUp())
+            return;
+        setPath(d.absolutePath());
+    } else {
+        setPath(path_ + nome);
+    }
 }
 
 bool ListaPastas::setPath(const QString& pasta)
@@ -68,15 +87,32 @@ bool ListaPastas::setPath(const QString& pasta)
     const QString resolvida = fs::Resolve(fs::FromWindowsPath(pasta));
     if (pasta.trimmed().isEmpty() || !fs::FolderExists(resolvida))
         return false;
+    pastas_ = {};
+    relativa_.clear();
     path_ = fs::Folder(resolvida);
     Refresh();
     emit Change();
     return true;
 }
 
+void ListaPastas::setPastas(std::function<QStringList(const QString& relativa)> pastas)
+{
+    path_.clear();
+    relativa_.clear();
+    pastas_ = std::move(pastas);
+    Refresh();
+    emit Change();
+}
+
 void ListaPastas::Refresh()
 {
     clear();
+    if (pastas_) {
+        if (!relativa_.isEmpty())
+            addItem(QStringLiteral(".."));
+        addItems(pastas_(relativa_));
+        return;
+    }
     if (path_.isEmpty() || !fs::FolderExists(path_))
         return;
     if (QDir(path_).absolutePath() != QDir::rootPath())

@@ -50,13 +50,24 @@ public:
     QString Path() const { return path_; }
     // False, with the list left as it was, when the folder cannot be opened.
     bool setPath(const QString& pasta);
+    // The sub-folders shown come from pastas (given where the list stands) at each refresh, not
+    // from a folder of the list's own: a folder whose files have one owner is listed by that
+    // owner. The list stands at a place named relative to the owner's folder ("" its top,
+    // "052024/" one below), walks down and back up to the top, never above it; Path() stays
+    // empty (the list holds no way into the folder) and Relativa() says where it stands.
+    void setPastas(std::function<QStringList(const QString& relativa)> pastas);
+    QString Relativa() const { return relativa_; }
     void Refresh();
 
 signals:
     void Change();
 
 private:
+    void abre(const QString& nome);
+
     QString path_;
+    QString relativa_;
+    std::function<QStringList(const QString&)> pastas_;
 };
 
 // A drive list: the mounted volumes of the workstation, by the folder each is mounted on.

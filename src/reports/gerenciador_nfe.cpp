@@ -33,71 +33,17 @@ bool nomeSimples(const QString& nome)
            && nome != QLatin1String("..");
 }
 
-// Copies each file of origens (full paths) accepted by aceita into destino under its own name,
-// each through the package's exit (pacote::ConfereNaSaida, for emitente): a file it refuses is
-// never copied, and is told apart. aceita answers nullopt for a file it could not look into: a
-// failure, not a file left out.
-void copiaArquivos(const QStringList& origens, const QString& destino,
-                   const std::function<std::optional<bool>(const QString&)>& aceita, const pacote::Emitente& emitente,
-                   Resultado& r)
-{
-    // Each file accepted, then all checked at once, then copied in one batch; the outcomes are
-    // told in the files' order.
-    QList<qsizetype> copia(origens.size(), -1);  // each origin's place in copias; -1 left out, -2 unread
-    QStringList aceitas;
-    QList<qsizetype> deAceita;
-    for (qsizetype i = 0; i < origens.size(); ++i) {
-        const QString& origem = origens[i];
-        if (aceita) {
-            const std::optional<bool> aceito = aceita(origem);
-            if (!aceito) {
-                copia[i] = -2;
-                continue;
-            }
-            if (!*aceito)
-                continue;
-        }
-        aceitas << origem;
-        deAceita << i;
-    }
-    const QList<pacote::Recusado> recusados = pacote::ConfereNaSaida(aceitas, emitente);
-    const QStringList recusadas = pacote::ArquivosRecusados(recusados);
-    const QSet<QString> fora(recusadas.begin(), recusadas.end());
-    r.recusados << recusados;
-    QList<fs::FileCopy> copias;
-    for (qsizetype j = 0; j < aceitas.size(); ++j) {
-        if (fora.contains(aceitas[j]))
-            continue;
-        copia[deAceita[j]] = copias.size();
-        copias.append({aceitas[j], fs::Join(destino, QFileInfo(fs::FromWindowsPath(aceitas[j])).fileName())});
-    }
-    const QList<bool> copiado = fs::CopyFiles(copias);
-    for (qsizetype i = 0; i < origens.size(); ++i) {
-        if (copia[i] >= 0 && copiado[copia[i]])
-            r.copiados << copias[copia[i]].target;
-        else if (copia[i] != -1)
-            r.falhas << origens[i];
-    }
-}
-
 // Copies every file of the folder matching the pattern (and accepted by aceita) into destino.
 void copiaPadrao(const QString& pasta, const QString& padrao, const QString& destino,
-                 const std::function<std::optional<bool>(const QString&)>& aceita, const pacote::Emitente& emitente,
-                 Resultado& r)
+                 const nfe::AceitaArquivado& aceita, const pacote::Emitente& emitente, Resultado& r)
 {
-    if (pasta.isEmpty())
-        return;
-    QStringList origens;
-    for (const QString& nome : fs::ListFiles(pasta, padrao))
-        origens << fs::Join(pasta, nome);
-    copiaArquivos(origens, destino, aceita, emitente, r);
+    nfe::CopiaArquivados(nfe::ArquivosDaPasta(pasta, padrao), destino, aceita, emitente, r);
 }
 
 // Copies the files of outros (full paths) whose names were not copied nor tried yet, as
 // copiaPadrao does.
-void copiaOutros(const QStringList& outros, const QString& destino,
-                 const std::function<std::optional<bool>(const QString&)>& aceita, const pacote::Emitente& emitente,
-                 Resultado& r)
+void copiaOutros(const QStringList& outros, const QString& destino, const nfe::AceitaArquivado& aceita,
+                 const pacote::Emitente& emitente, Resultado& r)
 {
     const QSet<QString> vistos = pacote::NomesSemCaixa(NomesDe(r.copiados) + NomesDe(r.falhas));
     const QStringList recusados = pacote::ArquivosRecusados(r.recusados);
@@ -106,7 +52,7 @@ void copiaOutros(const QStringList& outros, const QString& destino,
         if (const QString nome = QFileInfo(origem).fileName();
             !nome.isEmpty() && !vistos.contains(pacote::NomeSemCaixa(nome)) && !recusados.contains(origem))
             novos << origem;
-    copiaArquivos(novos, destino, aceita, emitente, r);
+    nfe::CopiaArquivados(novos, destino, aceita, emitente, r);
 }
 
 }  // namespace
@@ -268,32 +214,12 @@ QString MesAnterior(const QDate& hoje)
     return antes.toString(QStringLiteral("MMyyyy"));
 }
 
-std::optional<bool> TipoNotaConfere(const QString& caminho, const QString& tipo)
-{
-    if (tipo == QLatin1String("2"))
-        return true;
-    text::TextReader leitor;
-    if (!leitor.open(caminho))
-        return std::nullopt;
-    while (!leitor.AtEnd()) {
-        const QString linha = leitor.LineInput();
-        const qsizetype fim = linha.indexOf(QLatin1String("</tpNF>"));
-        if (fim == 0)
-            return false;  // what comes before it is a line end
-        if (fim > 0)
-            return QString(linha.at(fim - 1)) == tipo;
-    }
-    if (leitor.failed())
-        return std::nullopt;
-    return false;
-}
-
 Resultado ReuneXmlDoMes(const QString& pastaMes, const QString& tipo, const QString& destino,
                         const QStringList& outros)
 {
     Resultado r;
     const pacote::Emitente emitente = pacote::EmitenteAtual();
-    const auto doTipo = [&](const QString& caminho) { return TipoNotaConfere(caminho, tipo); };
+    const auto doTipo = [&](const QString& caminho) { return nfe::TipoDaNotaArquivada(caminho, tipo); };
     copiaPadrao(pastaMes, QStringLiteral("*-procnfe.xml"), destino, doTipo, emitente, r);
     // A cancellation's event goes whatever the type, as the month folder's events do.
     copiaOutros(outros, destino,
@@ -334,7 +260,7 @@ QList<pacote::Autorizado> DoTipo(const QList<pacote::Autorizado>& autorizadas, c
     for (const pacote::Autorizado& a : autorizadas) {
         bool leva = a.cancelamento || tipo == QLatin1String("2");
         if (!leva && !a.arquivo.isEmpty())
-            leva = TipoNotaConfere(a.arquivo, tipo).value_or(true);  // unread: named, never hidden
+            leva = nfe::TipoDaNotaArquivada(a.arquivo, tipo).value_or(true);  // unread: named, never hidden
         else if (!leva)
             leva = a.tipo.isEmpty() || a.tipo == tipo;
         if (leva)

@@ -11,6 +11,7 @@
 #include <QVariantList>
 #include <optional>
 
+#include "nfe/monitor_pastas.h"
 #include "nfe/pacote_mes.h"
 #include "nfe/porta_pacote.h"
 
@@ -81,18 +82,8 @@ bool MesAnoValido(const QString& mesAno);
 // The month before the date's, "MMyyyy" (December of the year before in January).
 QString MesAnterior(const QDate& hoje);
 
-// Whether an authorised XML is of the note type: "2" every file; "0" or "1" compared with the
-// character before the first "</tpNF>" of the file (a file without it is of no type);
-// nullopt when the file cannot be read to the answer.
-std::optional<bool> TipoNotaConfere(const QString& caminho, const QString& tipo);
-
-// What a gathering or a copy did.
-struct Resultado {
-    QStringList copiados;  // destination paths
-    QStringList falhas;    // source paths that could not be read or copied
-    // Source files the package's exit refused (pacote::ConfereNaSaida): never copied, named apart.
-    QList<pacote::Recusado> recusados;
-};
+// What a gathering or a copy did: the owner of the archives reads and copies them.
+using Resultado = nfe::ArquivadosCopiados;
 
 // Copies into destino the month folder's authorised XML of the note type, then those of outros
 // (the month's authorised copies the owner found filed elsewhere, and its copies of cancellations

@@ -1,5 +1,6 @@
 #include "transport/cte_copias.h"
 
+#include "nfe/monitor_pastas.h"
 #include "platform/fs.h"
 #include "shell/settings.h"
 #include "shell/variaveis.h"
@@ -8,6 +9,19 @@
 #include <QSet>
 
 namespace cte {
+
+namespace {
+
+// The names of the files a copy made.
+QStringList NomesDosCopiados(const nfe::ArquivadosCopiados& r)
+{
+    QStringList nomes;
+    for (const QString& c : r.copiados)
+        nomes << QFileInfo(c).fileName();
+    return nomes;
+}
+
+}  // namespace
 
 QString PastaPdfDacte()
 {
@@ -47,33 +61,20 @@ std::optional<QStringList> PreparaMovimento(const QString& pastaMes, QString* er
     }
     if (pasta)
         *pasta = w;
-    QStringList copiados;
-    if (pastaMes.isEmpty())
-        return copiados;
     QStringList origens;
-    for (const QString& nome : fs::ListFiles(pastaMes))
-        if (nome.endsWith(QLatin1String("cte.xml"), Qt::CaseInsensitive))
-            origens << fs::Join(pastaMes, nome);
-    // Every file leaves through the one exit, which checks it.
-    const QList<pacote::Recusado> recusa = pacote::ConfereNaSaida(origens, pacote::EmitenteDoTransporte());
-    const QStringList recusadosAgora = pacote::ArquivosRecusados(recusa);
-    const QSet<QString> fora(recusadosAgora.begin(), recusadosAgora.end());
+    for (const QString& origem : nfe::ArquivosDaPasta(pastaMes))
+        if (origem.endsWith(QLatin1String("cte.xml"), Qt::CaseInsensitive))
+            origens << origem;
+    // Every file leaves through the one exit, which checks it: the owner of the archives copies.
+    nfe::ArquivadosCopiados r;
+    nfe::CopiaArquivados(origens, w, {}, pacote::EmitenteDoTransporte(), r);
     if (recusados)
-        *recusados << recusa;
-    QList<fs::FileCopy> copias;
-    for (const QString& origem : std::as_const(origens)) {
-        if (fora.contains(origem))
-            continue;
-        const QString nome = QFileInfo(origem).fileName();
-        copias.append({origem, fs::Join(w, nome)});
-        copiados << nome;
-    }
-    const QList<bool> copiado = fs::CopyFiles(copias);
-    if (const qsizetype falha = copiado.indexOf(false); falha >= 0) {
-        *erro = QStringLiteral("Não foi possível copiar ") + copias[falha].source;
+        *recusados << r.recusados;
+    if (!r.falhas.isEmpty()) {
+        *erro = QStringLiteral("Não foi possível copiar ") + r.falhas.first();
         return std::nullopt;
     }
-    return copiados;
+    return NomesDosCopiados(r);
 }
 
 Movimento ReuneMovimento(const QString& pastaMes, const QList<pacote::Autorizado>& autorizados)
@@ -96,27 +97,17 @@ Movimento ReuneMovimento(const QString& pastaMes, const QList<pacote::Autorizado
         levados.insert(pacote::NomeSemCaixa(nome));
         origens << a.arquivo;
     }
-    const QList<pacote::Recusado> recusa = pacote::ConfereNaSaida(origens, pacote::EmitenteDoTransporte());
-    const QStringList recusadosAgora = pacote::ArquivosRecusados(recusa);
-    const QSet<QString> fora(recusadosAgora.begin(), recusadosAgora.end());
-    m.recusados << recusa;
-    QList<fs::FileCopy> copias;
-    QStringList nomes;
-    for (const QString& origem : std::as_const(origens)) {
-        if (fora.contains(origem))
-            continue;
-        const QString nome = QFileInfo(origem).fileName();
-        copias.append({origem, fs::Join(m.pasta, nome)});
-        nomes << nome;
-    }
-    for (const pacote::Recusado& r : std::as_const(recusa))
-        recusadas << QFileInfo(r.arquivo).fileName();
-    const QList<bool> copiado = fs::CopyFiles(copias);
-    if (const qsizetype falha = copiado.indexOf(false); falha >= 0) {
-        m.erro = QStringLiteral("Não foi possível copiar ") + copias[falha].source;
+    nfe::ArquivadosCopiados r;
+    nfe::CopiaArquivados(origens, m.pasta, {}, pacote::EmitenteDoTransporte(), r);
+    m.recusados << r.recusados;
+    for (const pacote::Recusado& x : std::as_const(r.recusados))
+        recusadas << QFileInfo(x.arquivo).fileName();
+    if (!r.falhas.isEmpty()) {
+        m.erro = QStringLiteral("Não foi possível copiar ") + r.falhas.first();
         m.copiados.reset();
         return m;
     }
+    const QStringList nomes = NomesDosCopiados(r);
     *m.copiados << nomes;
     // A file the exit refused is named with why, not again as one the monitor never filed.
     m.fora = pacote::ForaDoPacote(autorizados, *m.copiados + recusadas);

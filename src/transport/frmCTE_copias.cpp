@@ -141,7 +141,8 @@ void frmCTE::Command7_Click()
                          QStringLiteral("CTe N ") + numero,
                          QStringLiteral("Notificacao de emissao de CTe.\r\nSerie: ") + campo(QStringLiteral("serie")) +
                              QStringLiteral(" No: ") + numero,
-                         cte::PastaPdfDacte(), false);
+                         [](const QString& padrao) { return nfe::NomesParaMostrar(cte::PastaPdfDacte(), padrao); },
+                         false);
 }
 
 void frmCTE::Form_Unload(bool& cancel)

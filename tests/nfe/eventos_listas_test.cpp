@@ -7,6 +7,7 @@
 #include "nfe/frmnfe.h"
 #include "nfe/frmnfedenegada.h"
 #include "nfe/frmnfpendente.h"
+#include "nfe/monitor_pastas.h"
 #include "nfe/registro_emissao.h"
 #include "output/email_comum.h"
 #include "output/frmenviaemail.h"
@@ -246,10 +247,19 @@ TEST(EventosDenegadas, ViewAKeptCopyOrAskTheMonitorAndMailEveryFile)
     const QString mes = a.pastas.enviados + "Denegados/052024/";
     arquiva(a, mes + kChave + "-den.xml", kChave, "110");
     arquiva(a, mes + kOutraChave + "-den.xml", kOutraChave, "110");
+    ASSERT_TRUE(fs::CreateFolder(a.pastas.enviados + "Denegados/042024/", true));
     frmnfedenegada w;
     w.Load();
     EXPECT_TRUE(w.File1->count() == 0);  // only the month folders lie in the denied folder
-    w.Dir1->setPath(mes);
+    // The clerk walks the denied folder's months as its owner lists them, and back to its top
+    // (never above it: the window holds no way into the sent folder).
+    ASSERT_EQ(itens(w.Dir1), (QStringList{"042024", "052024"}));
+    emit w.Dir1->itemActivated(w.Dir1->item(0));
+    EXPECT_EQ(itens(w.Dir1), QStringList{".."});
+    EXPECT_EQ(w.File1->count(), 0);
+    emit w.Dir1->itemActivated(w.Dir1->item(0));
+    EXPECT_EQ(itens(w.Dir1), (QStringList{"042024", "052024"}));
+    emit w.Dir1->itemActivated(w.Dir1->item(1));
     ASSERT_EQ(w.File1->count(), 2);
     w.File1->setCurrentRow(0);
     w.File1_DblClick();
@@ -297,6 +307,33 @@ TEST(EventosDenegadas, ViewAKeptCopyOrAskTheMonitorAndMailEveryFile)
     EXPECT_EQ(anexos, (QStringList{mes + kChave + "-den.xml", mes + kOutraChave + "-den.xml"}));
     EXPECT_EQ(assunto, "NF-e DENEGADA(s)");
     EXPECT_EQ(texto, "SEGUE XML(s) EM ANEXO");
+}
+
+// The denied folder's window stands only inside it: a place that would leave it names no folder
+// and lists none.
+TEST(EventosDenegadas, ThePlaceTheWindowStandsNamesAFolderOnlyInsideTheDeniedFolder)
+{
+    Ambiente a;
+    const QString topo = a.pastas.enviados + "Denegados/";
+    ASSERT_TRUE(fs::CreateFolder(topo + "052024/", true));
+    const struct {
+        const char* relativa;
+        QString pasta;
+        QStringList pastas;
+    } casos[] = {
+        {"", topo, {"052024"}},
+        {"052024/", topo + "052024/", {}},
+        {"../", {}, {}},
+        {"052024/../../", {}, {}},
+        {"./", {}, {}},
+        {"052024", {}, {}},  // a place ends in '/'
+        {"05\\2024/", {}, {}},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.relativa);
+        EXPECT_EQ(nfe::PastaDenegadas(QString::fromUtf8(c.relativa)), c.pasta);
+        EXPECT_EQ(nfe::PastasDenegadas(QString::fromUtf8(c.relativa)), c.pastas);
+    }
 }
 
 TEST(EventosJanelas, MenuNamesOpenTheWindowsAndTheMonitorQueriesThroughTheStatusWindow)

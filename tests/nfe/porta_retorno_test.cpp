@@ -17,6 +17,7 @@
 #include <QSet>
 #include <QStringList>
 #include <gtest/gtest.h>
+#include <vector>
 
 namespace porta {
 
@@ -73,17 +74,7 @@ const Permitido kPermitidos[] = {
 
 // a sanar: calls still going around the owners, each to go through them. An entry that covers
 // nothing any more fails the scan: it goes with the change that makes its routine ask the owners.
-const Permitido kASanar[] = {
-    // The mail and the month's package (changed elsewhere now).
-    {"src/reports/frmnfereimprime_acoes.cpp", "Command5_Click", "", "the DANFE's export from the month's list"},
-    {"src/reports/frmnfereimprime_acoes.cpp", "Command6_Click", "", "the month's copy"},
-    {"src/reports/frmnfereimprime_acoes.cpp", "Command9_Click", "", "the month's package"},
-    // The windows' lists of the monitor's folders.
-    {"src/nfe/frmnfedenegada.cpp", "Form_Load", "", "the denied folder's list in the window"},
-    // Copies and prints of the archives.
-    {"src/transport/frmCTE_copias.cpp", "Command7_Click", "", "the DACTE's PDF"},
-    {"src/transport/frmCTE_copias.cpp", "Command8_Click", "", "the month's CT-e"},
-};
+const std::vector<Permitido> kASanar{};
 
 struct Primitiva {
     QString nome;   // as called: a routine's name (any qualification), or ".member" for a call on an object

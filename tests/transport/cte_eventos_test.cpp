@@ -8,8 +8,11 @@
 #include "nfe/consulta_situacao.h"
 #include "maintenance/frmcompactapasta.h"
 #include "output/frmenviaemail.h"
+#include "output/frmenvioemail2.h"
 #include "shell/rotinas.h"
 #include "platform/clock.h"
+#include "platform/listas.h"
+#include "platform/process.h"
 #include "platform/text.h"
 #include "registers/gradeproduto.h"
 #include "shell/janelas.h"
@@ -1585,19 +1588,51 @@ TEST_F(CteEventos, ListaExportaEnviaEPacoteDoMes)
     QFile::remove(inst.monitor() + "ent.txt");
 
     // E-mail: the XML, then the PDF; subject and message.
-    QStringList anexos;
-    QString assunto, mensagem;
+    QStringList anexos, lista;
+    QString assunto, mensagem, pastaDaLista = "?";
     dialogs.onModal<frmenviaemail>([&](frmenviaemail& e) {
         for (int i = 0; i < e.List1->count(); ++i)
             anexos << e.List1->item(i)->text();
+        for (int i = 0; i < e.File1->count(); ++i)
+            lista << e.File1->List(i);
+        pastaDaLista = e.File1->Path();
         assunto = e.txtassunto->text();
         mensagem = e.txtmsg->toPlainText();
         return 0;
     });
+    // The monitor has not made this one's PDF yet (it is asked anew): another CT-e's lies there.
+    const QString outroPdf = QString(44, u'9') + "-cte.pdf";
+    ASSERT_TRUE(text::WriteAllLines(fs::Join(cte::PastaPdfDacte(), outroPdf), {"x"}));
+    ASSERT_TRUE(text::WriteAllLines(fs::Join(cte::PastaPdfDacte(), "outro.pdf"), {"x"}));
     w.Command7_Click();
     EXPECT_EQ(anexos, (QStringList{fs::Resolve(autorizado), cte::PdfDacte(chave)}));
     EXPECT_EQ(assunto, "CTe N 15");
     EXPECT_EQ(mensagem, "Notificacao de emissao de CTe.\nSerie: 1 No: 15");
+    // The list shows the DACTE PDFs as the folder's owner lists them; the window holds no way in.
+    EXPECT_EQ(lista, QStringList{outroPdf});
+    EXPECT_EQ(pastaDaLista, "");
+    QFile::remove(inst.monitor() + "ent.txt");
+    // Through the workstation's mail client: the same files, the subject naming the PDFs' folder.
+    inst.escrevePrograma("email.ini", {"1"});
+    {
+        proc::Recorder cliente;
+        dialogs.onModal<frmenvioemail2>([&](frmenvioemail2& e) {
+            lista.clear();
+            for (int i = 0; i < e.File1->count(); ++i)
+                lista << e.File1->List(i);
+            e.Command1_Click();
+            return 0;
+        });
+        w.Command7_Click();
+        EXPECT_EQ(lista, QStringList{outroPdf});
+        ASSERT_EQ(cliente.calls().size(), 1u);
+        const QStringList args = cliente.calls()[0].args;
+        ASSERT_GE(args.size(), 3);
+        EXPECT_EQ(args[2], fs::Folder(cte::PastaPdfDacte()) + "*.*");
+        EXPECT_TRUE(args.contains(cte::PdfDacte(chave)));
+    }
+    inst.escrevePrograma("email.ini", {"0"});
+    QFile::remove(inst.monitor() + "ent.txt");
 
     // The month's package: the previous month proposed; a month without folder.
     dialogs.queueInput("032026");
