@@ -1606,6 +1606,16 @@ const QHash<QString, RegistroEcf>& RegistrosEcf()
         {"1320", {"NNCCNN3333", "SNNNNNSSNS"}},
         {"1700", {"CCCNNNN", "SSNNSSN"}},
         {"1710", {"NN", "SS"}},
+        // The restitution of the ST (five amounts) and its motives (COD_MOT_REST_COMPL and the
+        // five); another ledger (IND_APUR_ICMS, DESCR_COMPL_OUT_APUR), its period, its twelve
+        // amounts, its adjustments and its obligations (as E116's).
+        {"1250", {"VVVVV", "SSSSS"}},
+        {"1255", {"CVVVVV", "SSSSSS"}},
+        {"1900", {"CC", "SN"}},
+        {"1910", {"DD", "SS"}},
+        {"1920", {"VVVVVVVVVVVV", "SSSSSSSSSSSS"}},
+        {"1921", {"CCV", "SNS"}},
+        {"1926", {"CVDCCCCCN", "SSSSNNNNS"}},
         // The documents the adjustments name: COD_PART (required in E240 only), COD_MOD, SER, SUB,
         // NUM_DOC, DT_DOC, COD_ITEM, VL_AJ_ITEM, CHV_DOCe.
         {"E113", {"CCCNNDCVK", "NSNNSSNSN"}},
@@ -2479,7 +2489,7 @@ void LinhasIcmsIpi::Cruzados::linha(QByteArrayView l, int numero)
                   QStringLiteral("IND_PROC \"%1\" fora da tabela do leiaute (0, 1, 2, 9) (Guia Prático EFD ICMS/IPI, "
                                  "registro %2)")
                       .arg(ind, nome()));
-    } else if (reg == "E116") {
+    } else if (reg == "E116" || reg == "1926") {
         obrigacao(l, numero, nome(), {"000", "003", "004", "005", "006", "090"}, false);
         obrigacaoDaApuracao(l, e110 ? &*e110 : nullptr);
     } else if (reg == "E200") {

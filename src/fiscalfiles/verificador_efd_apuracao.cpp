@@ -136,6 +136,25 @@ struct ApuracaoIpiEBloco1::Estado {
         bool legivel = true;
     };
     std::optional<Combustivel> c1300, c1310;
+    // The restitution and complement of the ST (1250) against its motives (1255), field by field.
+    struct Restituicao {
+        int linha = 0;
+        std::array<qint64, 5> valores{}, somas{};
+        int filhos = 0;
+        bool legivel = true;
+    };
+    std::optional<Restituicao> r1250;
+    // Another ledger of the ICMS (1900, its period 1910): its amounts (1920), its adjustments (1921)
+    // by the code's fourth character and its obligations (1926).
+    struct OutraApuracao {
+        int linha = 0;
+        std::array<qint64, 14> c{};  // 1920's fields 02 to 13 by their number
+        std::array<qint64, 6> ajustes{};
+        qint64 obrigacoes = 0;
+        int nObrigacoes = 0;
+        bool legivel = true;
+    };
+    std::optional<OutraApuracao> o1920;
     struct Faixa {
         int linha = 0;
         qint64 ini = 0, fim = 0;
@@ -154,6 +173,9 @@ struct ApuracaoIpiEBloco1::Estado {
     void fechaCombustivel(std::optional<Combustivel>& g, const char* filhos, const char* campoSaidas);
     void combustivel(QByteArrayView l, int numero, const QString& reg, int primeiro);
     void bico(QByteArrayView l, int numero);
+    void fechaRestituicao();
+    void fechaOutraApuracao();
+    void outraApuracao(QByteArrayView l, int numero);
 };
 
 // A document (C100): its day and whether it is extemporaneous.
@@ -499,6 +521,87 @@ void ApuracaoIpiEBloco1::Estado::bico(QByteArrayView l, int numero)
                   .arg(Litros(*vendas), Litros(*fecha - *abre - *afericao), kGuia));
 }
 
+// 1250 closed: each of its five amounts the sum of that amount in its 1255.
+void ApuracaoIpiEBloco1::Estado::fechaRestituicao()
+{
+    if (!r1250)
+        return;
+    const Restituicao g = *r1250;
+    r1250.reset();
+    if (!g.legivel)
+        return;
+    static const char* const nomes[] = {"VL_CREDITO_ICMS_OP", "VL_ICMS_ST_REST", "VL_FCP_ST_REST", "VL_ICMS_ST_COMPL",
+                                        "VL_FCP_ST_COMPL"};
+    for (size_t i = 0; i < g.valores.size(); ++i)
+        if (g.valores[i] != g.somas[i])
+            falta(g.linha, QStringLiteral("1250"),
+                  QStringLiteral("%1 %2 (campo %3) não é a soma dos %1 dos seus %4 1255 (%5): o %6 (registros 1250 e "
+                                 "1255) pede cada valor do 1250 igual ao somatório do mesmo campo nos 1255")
+                      .arg(QLatin1String(nomes[i]), Reais(g.valores[i]))
+                      .arg(int(i) + 2, 2, 10, QChar('0'))
+                      .arg(g.filhos)
+                      .arg(Reais(g.somas[i]), kGuia));
+}
+
+// 1920 opened: its twelve amounts; 1921 and 1926 summed into it until a line out of its children.
+void ApuracaoIpiEBloco1::Estado::outraApuracao(QByteArrayView l, int numero)
+{
+    OutraApuracao g;
+    g.linha = numero;
+    for (int i = 1; i <= 12; ++i) {
+        const auto v = Centavos(Texto(l, i).toLatin1());
+        g.legivel = g.legivel && v.has_value();
+        g.c[size_t(i + 1)] = v.value_or(0);
+    }
+    o1920 = g;
+}
+
+// 1920 closed, as the guide computes E110's fields for the ledger of the own operations: the
+// adjustments' sums (03, 04, 06, 07 from 1921 by the code's fourth character 0 to 3), the balance
+// (09), what is to pay (11) and the credit carried forward (12); 1926's obligations what it owes.
+void ApuracaoIpiEBloco1::Estado::fechaOutraApuracao()
+{
+    if (!o1920)
+        return;
+    const OutraApuracao g = *o1920;
+    o1920.reset();
+    if (!g.legivel)
+        return;
+    const QString reg = QStringLiteral("1920");
+    const auto compara = [&](int campo, const char* nome, qint64 esperado, const QString& como) {
+        if (g.c[size_t(campo)] != esperado)
+            falta(g.linha, reg,
+                  QStringLiteral("%1 %2 (campo %3) não é %4 (%5): o %6 (registro 1920, campo %3) o pede assim")
+                      .arg(QLatin1String(nome), Reais(g.c[size_t(campo)]))
+                      .arg(campo, 2, 10, QChar('0'))
+                      .arg(como, Reais(esperado), kGuia));
+    };
+    const auto ajuste = [](const char* quarto) {
+        return QStringLiteral("a soma dos VL_AJ_APUR dos seus 1921 de código com o quarto caractere %1")
+            .arg(QLatin1String(quarto));
+    };
+    compara(3, "VL_TOT_AJ_DEBITOS_OA", g.ajustes[0], ajuste("0"));
+    compara(4, "VL_ESTORNOS_CRED_OA", g.ajustes[1], ajuste("1"));
+    compara(6, "VL_TOT_AJ_CREDITOS_OA", g.ajustes[2], ajuste("2"));
+    compara(7, "VL_ESTORNOS_DEB_OA", g.ajustes[3], ajuste("3"));
+    const std::array<qint64, 14>& c = g.c;
+    const qint64 saldo = c[2] + c[3] + c[4] - (c[5] + c[6] + c[7] + c[8]);
+    compara(9, "VL_SLD_APURADO_OA", std::max<qint64>(saldo, 0),
+            QStringLiteral("os débitos (02 a 04) menos os créditos (05 a 08), zero quando negativo"));
+    compara(11, "VL_ICMS_RECOLHER_OA", std::max<qint64>(c[9] - c[10], 0),
+            QStringLiteral("VL_SLD_APURADO_OA menos VL_TOT_DED, zero quando negativo"));
+    compara(12, "VL_SLD_CREDOR_TRANSP_OA", std::max<qint64>(-saldo, 0) + std::max<qint64>(c[10] - c[9], 0),
+            QStringLiteral("o saldo credor do período mais as deduções acima de VL_SLD_APURADO_OA"));
+    const qint64 deve = c[11] + c[13];
+    if (g.obrigacoes != deve)
+        falta(g.linha, reg,
+              QStringLiteral("VL_ICMS_RECOLHER_OA %1 mais DEB_ESP_OA %2 (%3) não é a soma dos VL_OR dos seus %4 1926 "
+                             "(%5): o %6 (registros 1920, campo 11, e 1926) os pede iguais")
+                  .arg(Reais(c[11]), Reais(c[13]), Reais(deve))
+                  .arg(g.nObrigacoes)
+                  .arg(Reais(g.obrigacoes), kGuia));
+}
+
 ApuracaoIpiEBloco1::ApuracaoIpiEBloco1() : e_(std::make_unique<Estado>()) {}
 ApuracaoIpiEBloco1::~ApuracaoIpiEBloco1() = default;
 
@@ -524,6 +627,10 @@ QStringList ApuracaoIpiEBloco1::linha(QByteArrayView l, int numero)
         e.fechaCombustivel(e.c1300, "1310", "VOL_SAIDAS");
     if (e.faixa1700 && reg != "1710")
         e.faixa1700.reset();
+    if (e.r1250 && reg != "1255")
+        e.fechaRestituicao();
+    if (e.o1920 && reg != "1921" && reg != "1922" && reg != "1923" && reg != "1925" && reg != "1926")
+        e.fechaOutraApuracao();
 
     if (reg == "0000") {
         QStringList antes = std::move(e.faltas);
@@ -551,6 +658,75 @@ QStringList ApuracaoIpiEBloco1::linha(QByteArrayView l, int numero)
         e.e530(l, numero);
     } else if (reg == "E531") {
         e.modelo(l, numero, nome, 2, {"01", "1B", "04", "55"});
+    } else if (reg == "1100") {
+        if (const QString ind = Texto(l, 1); ind != u"0" && ind != u"1" && ind != u"2")
+            e.falta(numero, nome,
+                    QStringLiteral("IND_DOC \"%1\" fora da tabela do leiaute (0 declaração de exportação, 1 declaração "
+                                   "simplificada de exportação, 2 declaração única de exportação) (%2, registro 1100, "
+                                   "campo 02)")
+                        .arg(ind, kGuia));
+        if (const QString nat = Texto(l, 4); nat != u"0" && nat != u"1")
+            e.falta(numero, nome,
+                    QStringLiteral("NAT_EXP \"%1\" fora da tabela do leiaute (0 exportação direta, 1 exportação "
+                                   "indireta) (%2, registro 1100, campo 05)")
+                        .arg(nat, kGuia));
+    } else if (reg == "1250") {
+        Estado::Restituicao g;
+        g.linha = numero;
+        for (int i = 1; i <= 5; ++i) {
+            const auto v = Centavos(Texto(l, i).toLatin1());
+            g.legivel = g.legivel && v.has_value();
+            g.valores[size_t(i - 1)] = v.value_or(0);
+        }
+        e.r1250 = g;
+    } else if (reg == "1255") {
+        if (e.r1250) {
+            ++e.r1250->filhos;
+            for (int i = 2; i <= 6; ++i) {
+                const auto v = Centavos(Texto(l, i).toLatin1());
+                e.r1250->legivel = e.r1250->legivel && v.has_value();
+                e.r1250->somas[size_t(i - 2)] += v.value_or(0);
+            }
+        }
+    } else if (reg == "1900") {
+        if (const QString ind = Texto(l, 1); ind.size() != 1 || ind < u"3" || ind > u"8")
+            e.falta(numero, nome,
+                    QStringLiteral("IND_APUR_ICMS \"%1\" fora da tabela do leiaute (3 a 8, as apurações 1 a 6) (%2, "
+                                   "registro 1900, campo 02)")
+                        .arg(ind, kGuia));
+    } else if (reg == "1910") {
+        const QDate de = Dia(l, 1), ate = Dia(l, 2);
+        for (const auto& [d, campo] : {std::pair{de, "DT_INI"}, std::pair{ate, "DT_FIN"}})
+            if (d.isValid() && e.ini.isValid() && e.fim.isValid() && (d < e.ini || d > e.fim))
+                e.falta(numero, nome,
+                        QStringLiteral("%1 %2 fora do período do 0000 (%3 a %4) (%5, registro 1910)")
+                            .arg(QLatin1String(campo), DiaTexto(d), DiaTexto(e.ini), DiaTexto(e.fim), kGuia));
+        if (de.isValid() && ate.isValid() && de > ate)
+            e.falta(numero, nome,
+                    QStringLiteral("DT_INI %1 depois de DT_FIN %2 (%3, registro 1910)").arg(DiaTexto(de), DiaTexto(ate), kGuia));
+    } else if (reg == "1920") {
+        e.outraApuracao(l, numero);
+    } else if (reg == "1921") {
+        const QString cod = Texto(l, 1);
+        const QChar quarto = cod.size() == 8 ? cod[3] : QChar();
+        if (cod.size() != 8 || quarto < u'0' || quarto > u'5')
+            e.falta(numero, nome,
+                    QStringLiteral("COD_AJ_APUR \"%1\" não tem os 8 caracteres da tabela 5.1.1 com o quarto de 0 a 5 "
+                                   "(outros débitos, estorno de créditos, outros créditos, estorno de débitos, deduções, "
+                                   "débitos especiais) (%2, registro 1921, campo 02)")
+                        .arg(cod, kGuia));
+        else if (e.o1920) {
+            const auto v = Centavos(Texto(l, 3).toLatin1());
+            e.o1920->legivel = e.o1920->legivel && v.has_value();
+            e.o1920->ajustes[size_t(quarto.unicode() - u'0')] += v.value_or(0);
+        }
+    } else if (reg == "1926") {
+        if (e.o1920) {
+            const auto v = Centavos(Texto(l, 2).toLatin1());
+            e.o1920->legivel = e.o1920->legivel && v.has_value();
+            e.o1920->obrigacoes += v.value_or(0);
+            ++e.o1920->nObrigacoes;
+        }
     } else if (reg == "1200") {
         const auto v = Centavos(Texto(l, 5).toLatin1());
         e.credito = Estado::Credito{numero, v.value_or(0), 0, v.has_value()};
@@ -620,6 +796,8 @@ QStringList ApuracaoIpiEBloco1::termina()
     e.fechaCredito();
     e.fechaCombustivel(e.c1310, "1320", "VOL_VENDAS");
     e.fechaCombustivel(e.c1300, "1310", "VOL_SAIDAS");
+    e.fechaRestituicao();
+    e.fechaOutraApuracao();
     e.faltas << guia::CobrePeriodo(e.e500s, e.ini, e.fim, QStringLiteral("E500"), QStringLiteral("registro E500"));
     // A state where the taxpayer is registered as substitute (0015) has its ST ledger.
     for (const auto& [uf, linha] : e.ufsSubstituto)

@@ -2330,21 +2330,29 @@ TEST(ConferenciaEcf, ApuracaoDaStDeCadaUfDoRegistro0015)
     });
 }
 
-// Block 1's registers the program passes on, by the guide's fields: the credit's control (1200)
-// and its uses (1210), a fuel's day (1300), its tanks (1310) and nozzles (1320), the documents
-// used (1700) and their cancelled numbers (1710); each field the guide computes planted wrong
-// alone, one thousandth of a litre or one cent either way.
+// Block 1's registers the program passes on, by the guide's fields: the exports (1100), the
+// credit's control (1200) and its uses (1210), the ST's restitution (1250) and its motives (1255),
+// a fuel's day (1300), its tanks (1310) and nozzles (1320), the documents used (1700) and their
+// cancelled numbers (1710), another ledger of the ICMS (1900, 1910, 1920, 1921, 1926); each field
+// the guide computes planted wrong alone, one thousandth of a litre or one cent either way.
 TEST(ConferenciaEcf, RegistrosDoBloco1PlantadosUmAUm)
 {
     const auto mes = [] {
         QStringList l = MesDezembro();
-        Substitui("|1010|", "|1010|N|S|S|N|N|N|S|S|N|N|N|N|N|")(l);
-        InsereDepois("|1010|", {"|1200|SP000001|10,00|5,00|0|3,00|12,00|", "|1210|001|DOC1|1,00||",
-                                "|1210|001|DOC2|2,00||",
+        Substitui("|1010|", "|1010|S|S|S|N|N|N|S|S|N|N|N|N|S|")(l);
+        InsereDepois("|1010|", {"|1100|0|DE123|10122026|0|RE1|10122026|CHC1|10122026|15122026|01|0132|",
+                                "|1200|SP000001|10,00|5,00|0|3,00|12,00|", "|1210|001|DOC1|1,00||",
+                                "|1210|001|DOC2|2,00||", "|1250|10,00|5,00|0,50|2,00|0,20|",
+                                "|1255|001|6,00|3,00|0,30|1,00|0,10|", "|1255|002|4,00|2,00|0,20|1,00|0,10|",
                                 "|1300|X1|15122026|1000,000|500,000|1500,000|400,000|1100,000|0|0|1100,000|",
                                 "|1310|01|1000,000|500,000|1500,000|400,000|1100,000|0|0|1100,000|",
                                 "|1320|1||||||5400,000|5000,000|0|400,000|"})(l);
-        InsereDepois("|1600|", {"|1700|04|01|1||1|50|123|", "|1710|10|12|"})(l);
+        InsereDepois("|1600|", {"|1700|04|01|1||1|50|123|", "|1710|10|12|", "|1900|3|OUTRA APURACAO|",
+                                "|1910|01122026|31122026|",
+                                "|1920|10,00|1,00|0,50|4,00|2,00|0,50|1,00|4,00|1,00|3,00|0|0,20|",
+                                "|1921|SP000001||1,00|", "|1921|SP010001||0,50|", "|1921|SP020001||2,00|",
+                                "|1921|SP030001||0,50|", "|1921|SP050001||0,20|",
+                                "|1926|000|3,20|10012027|0462|||||122026|"})(l);
         return l;
     };
     const QString r1300 = "|1300|X1|15122026|1000,000|500,000|1500,000|400,000|1100,000|0|0|1100,000|";
@@ -2387,6 +2395,47 @@ TEST(ConferenciaEcf, RegistrosDoBloco1PlantadosUmAUm)
         {"1710 fora da faixa do 1700", Substitui("|1710|", "|1710|49|51|"), "|1710|",
          "a faixa cancelada de 49 a 51 sai da faixa do 1700 da linha"},
         {"1710 nas pontas da faixa", Substitui("|1710|", "|1710|1|50|"), "", ""},
+        {"1100 IND_DOC 3", Substitui("|1100|", "|1100|3|DE123|10122026|0|RE1|10122026|CHC1|10122026|15122026|01|0132|"),
+         "|1100|", "IND_DOC \"3\" fora da tabela do leiaute"},
+        {"1100 de declaração única", Substitui("|1100|", "|1100|2|DE123|10122026|0|RE1|10122026|CHC1|10122026|15122026|01|0132|"),
+         "", ""},
+        {"1100 NAT_EXP 2", Substitui("|1100|", "|1100|0|DE123|10122026|2|RE1|10122026|CHC1|10122026|15122026|01|0132|"),
+         "|1100|", "NAT_EXP \"2\" fora da tabela do leiaute (0 exportação direta, 1 exportação indireta)"},
+        {"1250 um centavo acima dos 1255", Substitui("|1250|", "|1250|10,00|5,01|0,50|2,00|0,20|"), "|1250|",
+         "VL_ICMS_ST_REST 5,01 (campo 03) não é a soma dos VL_ICMS_ST_REST dos seus 2 1255 (5,00)"},
+        {"1250 sem um 1255", Remove("|1255|002|"), "|1250|",
+         "VL_CREDITO_ICMS_OP 10,00 (campo 02) não é a soma dos VL_CREDITO_ICMS_OP dos seus 1 1255 (6,00)"},
+        {"1900 IND_APUR_ICMS 2", Substitui("|1900|", "|1900|2|OUTRA APURACAO|"), "|1900|",
+         "IND_APUR_ICMS \"2\" fora da tabela do leiaute (3 a 8, as apurações 1 a 6)"},
+        {"1900 IND_APUR_ICMS 9", Substitui("|1900|", "|1900|9|OUTRA APURACAO|"), "|1900|",
+         "IND_APUR_ICMS \"9\" fora da tabela do leiaute"},
+        {"1900 da sexta apuração", Substitui("|1900|", "|1900|8|OUTRA APURACAO|"), "", ""},
+        {"1910 de novembro", Substitui("|1910|", "|1910|01112026|30112026|"), "|1910|",
+         "DT_INI 01112026 fora do período do 0000 (01122026 a 31122026)"},
+        {"1910 de fim antes do início", Substitui("|1910|", "|1910|31122026|01122026|"), "|1910|",
+         "DT_INI 31122026 depois de DT_FIN 01122026"},
+        {"1920 03 sem o 1921", Remove("|1921|SP000001|"), "|1920|",
+         "VL_TOT_AJ_DEBITOS_OA 1,00 (campo 03) não é a soma dos VL_AJ_APUR dos seus 1921 de código com o quarto "
+         "caractere 0 (0,00)"},
+        {"1920 04 sem o 1921", Remove("|1921|SP010001|"), "|1920|", "VL_ESTORNOS_CRED_OA 0,50 (campo 04) não é"},
+        {"1920 06 sem o 1921", Remove("|1921|SP020001|"), "|1920|", "VL_TOT_AJ_CREDITOS_OA 2,00 (campo 06) não é"},
+        {"1920 07 sem o 1921", Remove("|1921|SP030001|"), "|1920|", "VL_ESTORNOS_DEB_OA 0,50 (campo 07) não é"},
+        {"1920 09 um centavo acima",
+         Substitui("|1920|", "|1920|10,00|1,00|0,50|4,00|2,00|0,50|1,00|4,01|1,00|3,00|0|0,20|"), "|1920|",
+         "VL_SLD_APURADO_OA 4,01 (campo 09) não é os débitos (02 a 04) menos os créditos (05 a 08), zero quando "
+         "negativo (4,00)"},
+        {"1920 11 um centavo abaixo",
+         Substitui("|1920|", "|1920|10,00|1,00|0,50|4,00|2,00|0,50|1,00|4,00|1,00|2,99|0|0,20|"), "|1920|",
+         "VL_ICMS_RECOLHER_OA 2,99 (campo 11) não é VL_SLD_APURADO_OA menos VL_TOT_DED"},
+        {"1920 12 credor num devedor",
+         Substitui("|1920|", "|1920|10,00|1,00|0,50|4,00|2,00|0,50|1,00|4,00|1,00|3,00|0,01|0,20|"), "|1920|",
+         "VL_SLD_CREDOR_TRANSP_OA 0,01 (campo 12) não é"},
+        {"1926 um centavo abaixo", Substitui("|1926|", "|1926|000|3,19|10012027|0462|||||122026|"), "|1920|",
+         "VL_ICMS_RECOLHER_OA 3,00 mais DEB_ESP_OA 0,20 (3,20) não é a soma dos VL_OR dos seus 1 1926 (3,19)"},
+        {"1926 COD_OR 999", Substitui("|1926|", "|1926|999|3,20|10012027|0462|||||122026|"), "|1926|",
+         "COD_OR \"999\" fora da tabela do leiaute"},
+        {"1921 de quarto caractere 6", Substitui("|1921|SP050001|", "|1921|SP060001||0,20|"), "|1921|SP060001|",
+         "COD_AJ_APUR \"SP060001\" não tem os 8 caracteres da tabela 5.1.1 com o quarto de 0 a 5"},
     });
 }
 
