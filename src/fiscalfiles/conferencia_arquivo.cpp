@@ -498,6 +498,8 @@ const RegrasEfd kIcmsIpiEcf = {
         {"1300", {1, "COD_ITEM"}, "0200"},
         {"1601", {1, "COD_PART_IP"}, "0150"},
         {"1601", {2, "COD_PART_IT"}, "0150"},
+        {"1923", {1, "COD_PART"}, "0150"},
+        {"1923", {7, "COD_ITEM"}, "0200"},
     },
     {},
     {

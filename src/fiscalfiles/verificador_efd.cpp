@@ -1615,6 +1615,7 @@ const QHash<QString, RegistroEcf>& RegistrosEcf()
         {"1910", {"DD", "SS"}},
         {"1920", {"VVVVVVVVVVVV", "SSSSSSSSSSSS"}},
         {"1921", {"CCV", "SNS"}},
+        {"1923", {"CCCNNDCVK", "NSNNSSNSN"}},
         {"1926", {"CVDCCCCCN", "SSSSNNNNS"}},
         // The documents the adjustments name: COD_PART (required in E240 only), COD_MOD, SER, SUB,
         // NUM_DOC, DT_DOC, COD_ITEM, VL_AJ_ITEM, CHV_DOCe.
@@ -1646,7 +1647,8 @@ constexpr ContadorEcf kContadoresEcf[] = {
     {"E531", 4, "SUB", 3, false},         {"E531", 5, "NUM_DOC", 9, true},
     {"1700", 4, "SUB", 3, false},         {"1700", 5, "NUM_DOC_INI", 9, true},
     {"1700", 6, "NUM_DOC_FIN", 9, true},  {"1710", 1, "NUM_DOC_INI", 9, true},
-    {"1710", 2, "NUM_DOC_FIN", 9, true},
+    {"1710", 2, "NUM_DOC_FIN", 9, true},  {"1923", 4, "SUB", 3, false},
+    {"1923", 5, "NUM_DOC", 9, true},
 };
 
 }  // namespace
@@ -2481,9 +2483,9 @@ void LinhasIcmsIpi::Cruzados::linha(QByteArrayView l, int numero)
                          QStringLiteral("0 a 5 (outros débitos, estorno de créditos, outros créditos, estorno de "
                                         "débitos, deduções, débitos especiais)"),
                          e110 ? &*e110 : nullptr);
-    } else if (reg == "E113" || reg == "E240" || reg == "E531") {
+    } else if (reg == "E113" || reg == "E240" || reg == "E531" || reg == "1923") {
         documentoDoAjuste(l, numero, nome());
-    } else if (reg == "E112" || reg == "E230") {
+    } else if (reg == "E112" || reg == "E230" || reg == "1922") {
         if (const QString ind = TextoGuia(l, 3); !ind.isEmpty() && ind != u"0" && ind != u"1" && ind != u"2" && ind != u"9")
             falta(numero, nome(),
                   QStringLiteral("IND_PROC \"%1\" fora da tabela do leiaute (0, 1, 2, 9) (Guia Prático EFD ICMS/IPI, "

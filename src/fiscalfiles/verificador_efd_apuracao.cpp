@@ -646,7 +646,7 @@ QStringList ApuracaoIpiEBloco1::linha(QByteArrayView l, int numero)
         e.analitico(l);
     } else if (reg == "E200") {
         e.ufsE200.insert(Texto(l, 1));
-    } else if (reg == "E113" || reg == "E240") {
+    } else if (reg == "E113" || reg == "E240" || reg == "1923") {
         e.modelo(l, numero, nome, 2, {});
     } else if (reg == "E500") {
         e.e500(l, numero);

@@ -2436,7 +2436,69 @@ TEST(ConferenciaEcf, RegistrosDoBloco1PlantadosUmAUm)
          "COD_OR \"999\" fora da tabela do leiaute"},
         {"1921 de quarto caractere 6", Substitui("|1921|SP050001|", "|1921|SP060001||0,20|"), "|1921|SP060001|",
          "COD_AJ_APUR \"SP060001\" não tem os 8 caracteres da tabela 5.1.1 com o quarto de 0 a 5"},
+        // The adjustments' processes and documents, as E112's and E113's.
+        {"1922 e 1923 da NF-e pela chave",
+         InsereDepois("|1921|SP000001|", {"|1922||P1|0|PROCESSO||", "|1923|F2|55|1||456|10122026||1,00|" + kChaveE113 + "|"}),
+         "", ""},
+        {"1922 IND_PROC 3", InsereDepois("|1921|SP000001|", {"|1922||P1|3|PROCESSO||"}), "|1922|",
+         "IND_PROC \"3\" fora da tabela do leiaute (0, 1, 2, 9)"},
+        {"1923 de modelo 56", InsereDepois("|1921|SP000001|", {"|1923|F2|56|1||456|10122026||1,00||"}), "|1923|",
+         "COD_MOD \"56\" não é um modelo da tabela 4.1.1 dos documentos fiscais"},
+        {"1923 de NF-e com a chave de outro número",
+         InsereDepois("|1921|SP000001|", {"|1923|F2|55|1||457|10122026||1,00|" + kChaveE113 + "|"}), "|1923|",
+         "CHV_DOCe \"" + kChaveE113 + "\" de série 001 e número 000000456, não os da linha (SER 1, NUM_DOC 457)"},
+        {"1923 de número zero", InsereDepois("|1921|SP000001|", {"|1923|F2|01|1||0|10122026||1,00||"}), "|1923|",
+         "NUM_DOC \"0\": o Guia Prático EFD ICMS/IPI (registro 1923) pede um valor maior que 0"},
     });
+}
+
+// The IPI ledger, a substitute state's ST ledger, the adjustments' models and block 1 through the
+// rework's window, as the clerk runs it: each fault planted in the industrial December is refused
+// naming its line and no file is written; the correct month is written with "Concluído!".
+TEST_F(SpedEcfBanco, ApuracaoDoIpiEBloco1RecusadosPelaJanela)
+{
+    ASSERT_TRUE(fs::CreateFolder(inst.dados() + "sped"));
+    inst.banco()->Execute("update produtos set origem = '0'");
+    const QString saida = inst.dados() + "sped/12345678000195_122026_ecf.txt";
+    frmgerasped w;
+    w.Load();
+    const struct {
+        std::function<void(QStringList&)> planta;
+        QString marca, falta;
+    } casos[] = {
+        {Substitui("|E520|", "|E520|2,00|5,01|0|1,00|1,50|0|2,51|"), "|E520|",
+         Q("VL_DEB_IPI 5,01 (campo 03) não é a soma dos VL_IPI dos E510 do período de CFOP iniciado por 5, 6 ou 7")},
+        {Substitui("|E531|", "|E531|F2|65|1||456|10122026||1,50||"), "|E531|",
+         Q("COD_MOD 65: o Guia Prático EFD ICMS/IPI (registro E531, campo 03) só admite os modelos 01, 1B, 04, 55")},
+        {InsereDepois(kComplemento, {"|0015|ES|082560013|"}), "|0015|", Q("UF_ST ES sem nenhum E200 de ES")},
+        {[](QStringList& l) {
+             Substitui("|1010|", "|1010|N|S|N|N|N|N|S|N|N|N|N|N|N|")(l);
+             InsereDepois("|1010|", {"|1200|SP000001|10,00|5,00|0|3,00|12,01|", "|1210|001|DOC1|3,00||"})(l);
+         },
+         "|1200|", Q("SLD_CRED_FIM 12,01 (campo 07) não é SLD_CRED mais CRED_APR mais CRED_RECEB menos CRED_UTIL")},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.falta.toStdString());
+        QStringList mes = MesIndustrial();
+        c.planta(mes);
+        const QStringList origem = FechaLinhas(mes);
+        ASSERT_TRUE(text::WriteAllLines(inst.dados() + "ecf_origem.txt", origem));
+        abre(w, "ecf_origem.txt");
+        s.expectMsg(Q("O arquivo ") + saida + Q(" não foi gravado.\r\nO arquivo não passou na conferência do leiaute:"));
+        w.Command2->click();
+        s.verify();
+        const QString linha = QString("linha %1 %2: ").arg(LinhaDe(origem, c.marca)).arg(c.marca.mid(1, 4));
+        EXPECT_TRUE(s.messages().back().prompt.contains(linha + c.falta)) << s.messages().back().prompt.toStdString();
+        for (const auto& m : s.messages())
+            EXPECT_FALSE(m.prompt.contains(Q("Concluído!")));
+        EXPECT_FALSE(QFile::exists(saida));
+    }
+    ASSERT_TRUE(text::WriteAllLines(inst.dados() + "ecf_origem.txt", FechaLinhas(MesIndustrial())));
+    abre(w, "ecf_origem.txt");
+    s.expectMsg(Q("Concluído!"));
+    w.Command2->click();
+    s.verify();
+    EXPECT_EQ(conferencia::ConfereArquivo(conferencia::Tipo::IcmsIpiEcf, saida), QStringList());
 }
 
 // The inventory of a change of taxation (MOT_INV 02): each item followed by its H020, the value
