@@ -2166,10 +2166,29 @@ void ConferePlantios(const std::function<QStringList()>& mes, const std::vector<
 // exits' IPI against the documents of the period, by CFOP; E520's debits and credits as the sums of
 // its E510, its other debits and credits as the sums of its E530, its balances; E530's indicator,
 // code (table 4.5.4) and document; E531's model and key. One cent either way is a fault; the
-// creditor balance and the codes at the ends of table 4.5.4 pass.
+// creditor balance, the codes at the ends of table 4.5.4 and a month of three ten-day periods (the
+// exit on the first one's last day) pass.
 TEST(ConferenciaEcf, ApuracaoDoIpiPlantadaUmaAUma)
 {
     const QString e520 = "|E520|2,00|5,00|0|1,00|1,50|0|2,50|";
+    // The month in three ten-day periods, the exit's E510 in the first or in the second.
+    const auto decendial = [](bool saidaNoSegundo) {
+        return [=](QStringList& l) {
+            Substitui("|E500|", "|E500|1|01122026|10122026|")(l);
+            const int i = int(l.indexOf(QRegularExpression("\\|E531\\|.*")));
+            ASSERT_GE(i, 0);
+            l.insert(i + 1, "|E500|1|11122026|20122026|");
+            l.insert(i + 2, "|E520|0|0|0|0|0|0|0|");
+            l.insert(i + 3, "|E500|1|21122026|31122026|");
+            l.insert(i + 4, "|E520|0|0|0|0|0|0|0|");
+            if (!saidaNoSegundo)
+                return;
+            Remove("|E510|6403|")(l);
+            Substitui("|E520|2,00|5,00|", "|E520|2,00|0|0|1,00|1,50|0|0|")(l);
+            l.insert(int(l.indexOf("|E500|1|11122026|20122026|")) + 1, "|E510|6403|50|108,00|100,00|5,00|");
+            l[int(l.indexOf("|E500|1|11122026|20122026|")) + 2] = "|E520|0|5,00|0|0|0|0|5,00|";
+        };
+    };
     ConferePlantios(MesIndustrial, {
         // E520 against its E510 and E530, and its balances.
         {"E520 03 um centavo acima", Substitui(e520, "|E520|2,00|5,01|0|1,00|1,50|0|2,51|"), "|E520|",
@@ -2205,6 +2224,21 @@ TEST(ConferenciaEcf, ApuracaoDoIpiPlantadaUmaAUma)
          "o último período termina em 15122026, antes de DT_FIN do 0000 (31122026)"},
         {"E500 de fim antes do início", Substitui("|E500|", "|E500|0|31122026|01122026|"), "|E500|",
          "DT_INI 31122026 depois de DT_FIN 01122026"},
+        // Ten-day periods: the exit of 10 December (the first period's last day) in the first.
+        {"E500 decendial com a saída no primeiro decêndio", decendial(false), "", ""},
+        {"E500 decendial com a saída no segundo decêndio", decendial(true), "|E510|6403|",
+         "VL_IPI dos E510 de CFOP 6403 (5,00) não é a soma dos VL_IPI dos C190 de CFOP 6403 dos documentos do período "
+         "do E500 (11122026 a 20122026) (0,00)"},
+        {"E500 decendial sem a saída no primeiro decêndio", decendial(true), "|E500|",
+         "nenhum E510 de CFOP 6403, e os C190 de CFOP 6403 dos documentos do período do E500 (01122026 a 10122026) "
+         "somam 5,00 de VL_IPI"},
+        {"E500 decendial sem o último decêndio",
+         [=](QStringList& l) {
+             decendial(false)(l);
+             Remove("|E500|1|21122026|")(l);
+             Remove("|E520|0|0|0|0|0|0|0|")(l);
+         },
+         "|E500|1|11122026|", "o último período termina em 20122026, antes de DT_FIN do 0000 (31122026)"},
         // E510's codes.
         {"E510 de CFOP de título", Substitui("|E510|1102|", "|E510|1100|49|100,00|0|0|"), "|E510|1100|",
          "CFOP \"1100\" não é um código de operação da tabela de CFOP"},
