@@ -1599,6 +1599,10 @@ const QHash<QString, RegistroEcf>& RegistrosEcf()
         // NUM_TANQUE and the eight; NUM_BICO, NR_INTERV, MOT_INTERV, NOM_INTERV, CNPJ_INTERV,
         // CPF_INTERV, VAL_FECHA, VAL_ABERT, VOL_AFERI, VOL_VENDAS) and documents used (COD_DISP,
         // COD_MOD, SER, SUB, NUM_DOC_INI, NUM_DOC_FIN, NUM_AUT; the cancelled NUM_DOC_INI, NUM_DOC_FIN).
+        // The export's invoices (COD_MOD, SERIE, NUM_DOC, CHV_NFE, DT_DOC, COD_ITEM) and the
+        // goods received for it (COD_PART, COD_MOD, SER, NUM_DOC, DT_DOC, CHV_NFE, NR_MEMO, QTD, UNID).
+        {"1105", {"CCNKDC", "SNSNSS"}},
+        {"1110", {"CCCNDKC3C", "SSNSSNNSS"}},
         {"1200", {"CVVVVV", "SSSSSS"}},
         {"1210", {"CCVK", "SNSN"}},
         {"1300", {"CD33333333", "SSSSSSSSSS"}},
@@ -1648,7 +1652,8 @@ constexpr ContadorEcf kContadoresEcf[] = {
     {"1700", 4, "SUB", 3, false},         {"1700", 5, "NUM_DOC_INI", 9, true},
     {"1700", 6, "NUM_DOC_FIN", 9, true},  {"1710", 1, "NUM_DOC_INI", 9, true},
     {"1710", 2, "NUM_DOC_FIN", 9, true},  {"1923", 4, "SUB", 3, false},
-    {"1923", 5, "NUM_DOC", 9, true},
+    {"1923", 5, "NUM_DOC", 9, true},     {"1105", 3, "NUM_DOC", 9, true},
+    {"1110", 4, "NUM_DOC", 9, true},
 };
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "fiscalfiles/verificador_efd_apuracao.h"
 
 #include "fiscalfiles/verificador_efd.h"
+#include "invoice/chave_acesso.h"
 #include "platform/text.h"
 
 #include <QSet>
@@ -670,6 +671,22 @@ QStringList ApuracaoIpiEBloco1::linha(QByteArrayView l, int numero)
                     QStringLiteral("NAT_EXP \"%1\" fora da tabela do leiaute (0 exportação direta, 1 exportação "
                                    "indireta) (%2, registro 1100, campo 05)")
                         .arg(nat, kGuia));
+    } else if (reg == "1105" || reg == "1110") {
+        // The export's invoice (1105: COD_MOD, SERIE, NUM_DOC, CHV_NFE...; 1110, the goods received
+        // for export: COD_PART, COD_MOD, SER, NUM_DOC, DT_DOC, CHV_NFE...).
+        const bool nota = reg == "1105";
+        const int campoModelo = nota ? 1 : 2, campoNumero = nota ? 3 : 4, campoChave = nota ? 4 : 6;
+        e.modelo(l, numero, nome, campoModelo, {});
+        const QString chave = Texto(l, campoChave), mod = Texto(l, campoModelo), num = Texto(l, campoNumero);
+        if (!chave.isEmpty() && !saida::ChaveDoModelo(chave, mod))
+            e.falta(numero, nome,
+                    QStringLiteral("CHV_NFE \"%1\" não é uma chave do modelo %2 (dígito verificador ou modelo errado) "
+                                   "(%3, registro %4)")
+                        .arg(chave, mod, kGuia, nome));
+        else if (!chave.isEmpty() && chave.mid(25, 9).toLongLong() != num.toLongLong())
+            e.falta(numero, nome,
+                    QStringLiteral("CHV_NFE \"%1\" de número %2, não o NUM_DOC da linha (%3) (%4, registro %5)")
+                        .arg(chave, chave.mid(25, 9), num, kGuia, nome));
     } else if (reg == "1250") {
         Estado::Restituicao g;
         g.linha = numero;
