@@ -493,6 +493,16 @@ const RegrasEfd kIcmsIpiEcf = {
         {"E240", {1, "COD_PART"}, "0150"},
         {"E240", {7, "COD_ITEM"}, "0200"},
         {"1600", {1, "COD_PART"}, "0150"},
+        {"E531", {1, "COD_PART"}, "0150"},
+        {"E531", {7, "COD_ITEM"}, "0200"},
+        {"1300", {1, "COD_ITEM"}, "0200"},
+        {"1601", {1, "COD_PART_IP"}, "0150"},
+        {"1601", {2, "COD_PART_IT"}, "0150"},
+        {"1923", {1, "COD_PART"}, "0150"},
+        {"1923", {7, "COD_ITEM"}, "0200"},
+        {"1105", {6, "COD_ITEM"}, "0200"},
+        {"1110", {1, "COD_PART"}, "0150"},
+        {"1110", {9, "UNID"}, "0190"},
     },
     {},
     {
@@ -545,6 +555,10 @@ const RegrasEfd kIcmsIpiEcf = {
         {"E100", {{1, "DT_INI"}, {2, "DT_FIN"}}, nullptr},
         {"E200", {{1, "UF"}, {2, "DT_INI"}, {3, "DT_FIN"}}, nullptr},
         {"K010", {}, nullptr},
+        // The IPI ledger: its periods once, one E520 under each, one E510 per CFOP and CST_IPI.
+        {"E500", {{2, "DT_INI"}, {3, "DT_FIN"}}, nullptr},
+        {"E520", {}, "E500"},
+        {"E510", {{1, "CFOP"}, {2, "CST_IPI"}}, "E500"},
         // An inventory item's complements, one each (occurrence 1:1 under its H010).
         {"H020", {}, "H010"},
         {"H030", {}, "H010"},
@@ -567,6 +581,11 @@ const RegrasEfd kIcmsIpiEcf = {
         {"K100", "K001"}, {"K200", "K100"}, {"K280", "K100"}, {"1100", "1001"}, {"1200", "1001"}, {"1250", "1001"},
         {"1300", "1001"}, {"1390", "1001"}, {"1400", "1001"}, {"1500", "1001"}, {"1600", "1001"}, {"1700", "1001"},
         {"1800", "1001"}, {"1960", "1001"}, {"1970", "1001"}, {"1980", "1001"},
+        // The IPI ledger of an industrial establishment, and block 1's registers under theirs.
+        {"E500", "E001"}, {"E510", "E500"}, {"E520", "E500"}, {"E530", "E520"}, {"E531", "E530"}, {"1105", "1100"},
+        {"1110", "1105"}, {"1210", "1200"}, {"1255", "1250"}, {"1310", "1300"}, {"1320", "1310"}, {"1350", "1001"},
+        {"1360", "1350"}, {"1370", "1350"}, {"1391", "1390"}, {"1510", "1500"}, {"1601", "1001"}, {"1710", "1700"},
+        {"1975", "1970"},
     },
     // A cancelled printer document carries its model, situation and number; a cancelled,
     // denied or voided invoice its participants' codes, model, situation, series, number and key.

@@ -1,4 +1,5 @@
 #include "fiscalfiles/verificador_efd.h"
+#include "fiscalfiles/verificador_efd_apuracao.h"
 
 #include "fiscalfiles/confere_sintegra_cat52.h"
 #include "platform/text.h"
@@ -1584,6 +1585,42 @@ const QHash<QString, RegistroEcf>& RegistrosEcf()
         {"E210", {"CVVVVVVVVVVVVV", "SSSSSSSSSSSSSS"}},
         {"E220", {"CCV", "SNS"}},
         {"E250", {"CVDCCCCCN", "SSSSNNNNS"}},
+        // The IPI ledger: the period (IND_APUR, DT_INI, DT_FIN), its consolidation by CFOP and
+        // CST_IPI (VL_CONT_IPI, VL_BC_IPI, VL_IPI), the ledger (VL_SD_ANT_IPI to VL_SD_IPI), its
+        // adjustments (IND_AJ, VL_AJ, COD_AJ, IND_DOC, NUM_DOC, DESCR_AJ) and their documents (as
+        // E113's, CHV_NFE last); their sums are ApuracaoIpiEBloco1's.
+        {"E500", {"CDD", "SSS"}},
+        {"E510", {"NCVVV", "SSSSS"}},
+        {"E520", {"VVVVVVV", "SSSSSSS"}},
+        {"E530", {"CVCCCC", "SSSNNN"}},
+        {"E531", {"CCCNNDCVK", "NSNNSSNSN"}},
+        // Block 1's credits (COD_AJ_APUR, SLD_CRED, CRED_APR, CRED_RECEB, CRED_UTIL, SLD_CRED_FIM;
+        // TIPO_UTIL, NR_DOC, VL_CRED_UTIL, CHV_DOCe), fuel (COD_ITEM, DT_FECH and eight volumes;
+        // NUM_TANQUE and the eight; NUM_BICO, NR_INTERV, MOT_INTERV, NOM_INTERV, CNPJ_INTERV,
+        // CPF_INTERV, VAL_FECHA, VAL_ABERT, VOL_AFERI, VOL_VENDAS) and documents used (COD_DISP,
+        // COD_MOD, SER, SUB, NUM_DOC_INI, NUM_DOC_FIN, NUM_AUT; the cancelled NUM_DOC_INI, NUM_DOC_FIN).
+        // The export's invoices (COD_MOD, SERIE, NUM_DOC, CHV_NFE, DT_DOC, COD_ITEM) and the
+        // goods received for it (COD_PART, COD_MOD, SER, NUM_DOC, DT_DOC, CHV_NFE, NR_MEMO, QTD, UNID).
+        {"1105", {"CCNKDC", "SNSNSS"}},
+        {"1110", {"CCCNDKC3C", "SSNSSNNSS"}},
+        {"1200", {"CVVVVV", "SSSSSS"}},
+        {"1210", {"CCVK", "SNSN"}},
+        {"1300", {"CD33333333", "SSSSSSSSSS"}},
+        {"1310", {"C33333333", "SSSSSSSSS"}},
+        {"1320", {"NNCCNN3333", "SNNNNNSSNS"}},
+        {"1700", {"CCCNNNN", "SSNNSSN"}},
+        {"1710", {"NN", "SS"}},
+        // The restitution of the ST (five amounts) and its motives (COD_MOT_REST_COMPL and the
+        // five); another ledger (IND_APUR_ICMS, DESCR_COMPL_OUT_APUR), its period, its twelve
+        // amounts, its adjustments and its obligations (as E116's).
+        {"1250", {"VVVVV", "SSSSS"}},
+        {"1255", {"CVVVVV", "SSSSSS"}},
+        {"1900", {"CC", "SN"}},
+        {"1910", {"DD", "SS"}},
+        {"1920", {"VVVVVVVVVVVV", "SSSSSSSSSSSS"}},
+        {"1921", {"CCV", "SNS"}},
+        {"1923", {"CCCNNDCVK", "NSNNSSNSN"}},
+        {"1926", {"CVDCCCCCN", "SSSSNNNNS"}},
         // The documents the adjustments name: COD_PART (required in E240 only), COD_MOD, SER, SUB,
         // NUM_DOC, DT_DOC, COD_ITEM, VL_AJ_ITEM, CHV_DOCe.
         {"E113", {"CCCNNDCVK", "NSNNSSNSN"}},
@@ -1611,6 +1648,12 @@ constexpr ContadorEcf kContadoresEcf[] = {
     {"C405", 4, "NUM_COO_FIN", 9, true}, {"C420", 3, "NR_TOT", 2, false}, {"C460", 3, "NUM_DOC", 9, true},
     {"C465", 2, "NUM_CCF", 9, true},      {"E113", 4, "SUB", 3, false},     {"E113", 5, "NUM_DOC", 9, true},
     {"E240", 4, "SUB", 3, false},         {"E240", 5, "NUM_DOC", 9, true},
+    {"E531", 4, "SUB", 3, false},         {"E531", 5, "NUM_DOC", 9, true},
+    {"1700", 4, "SUB", 3, false},         {"1700", 5, "NUM_DOC_INI", 9, true},
+    {"1700", 6, "NUM_DOC_FIN", 9, true},  {"1710", 1, "NUM_DOC_INI", 9, true},
+    {"1710", 2, "NUM_DOC_FIN", 9, true},  {"1923", 4, "SUB", 3, false},
+    {"1923", 5, "NUM_DOC", 9, true},     {"1105", 3, "NUM_DOC", 9, true},
+    {"1110", 4, "NUM_DOC", 9, true},
 };
 
 }  // namespace
@@ -1656,12 +1699,6 @@ QByteArrayView CampoDaLinhaGuia(QByteArrayView linha, int i)
 }
 
 }  // namespace
-
-// The start and end of a register that covers part of 0000's period, and its line.
-struct Periodo {
-    QDate ini, fim;
-    int linha = 0;
-};
 
 namespace {
 
@@ -2451,15 +2488,15 @@ void LinhasIcmsIpi::Cruzados::linha(QByteArrayView l, int numero)
                          QStringLiteral("0 a 5 (outros débitos, estorno de créditos, outros créditos, estorno de "
                                         "débitos, deduções, débitos especiais)"),
                          e110 ? &*e110 : nullptr);
-    } else if (reg == "E113" || reg == "E240") {
+    } else if (reg == "E113" || reg == "E240" || reg == "E531" || reg == "1923") {
         documentoDoAjuste(l, numero, nome());
-    } else if (reg == "E112" || reg == "E230") {
+    } else if (reg == "E112" || reg == "E230" || reg == "1922") {
         if (const QString ind = TextoGuia(l, 3); !ind.isEmpty() && ind != u"0" && ind != u"1" && ind != u"2" && ind != u"9")
             falta(numero, nome(),
                   QStringLiteral("IND_PROC \"%1\" fora da tabela do leiaute (0, 1, 2, 9) (Guia Prático EFD ICMS/IPI, "
                                  "registro %2)")
                       .arg(ind, nome()));
-    } else if (reg == "E116") {
+    } else if (reg == "E116" || reg == "1926") {
         obrigacao(l, numero, nome(), {"000", "003", "004", "005", "006", "090"}, false);
         obrigacaoDaApuracao(l, e110 ? &*e110 : nullptr);
     } else if (reg == "E200") {
@@ -2598,7 +2635,10 @@ void LinhasIcmsIpi::Cruzados::termina()
                       .arg(QLatin1String(kIndicadoresBloco1[i]), QLatin1String(kRegistrosBloco1[i])));
 }
 
-LinhasIcmsIpi::LinhasIcmsIpi() : cruzados_(std::make_unique<Cruzados>()) {}
+LinhasIcmsIpi::LinhasIcmsIpi()
+    : cruzados_(std::make_unique<Cruzados>()), apuracao_(std::make_unique<ApuracaoIpiEBloco1>())
+{
+}
 LinhasIcmsIpi::~LinhasIcmsIpi() = default;
 
 QStringList LinhasIcmsIpi::fechaInventario()
@@ -2622,7 +2662,7 @@ QStringList LinhasIcmsIpi::termina()
 {
     QStringList faltas = inventario_ ? fechaInventario() : QStringList();
     cruzados_->termina();
-    return faltas + std::exchange(cruzados_->faltas, {});
+    return faltas + std::exchange(cruzados_->faltas, {}) + apuracao_->termina();
 }
 
 // An item of the open inventory (H010) or its complements (H020, H030), by the guide's registers:
@@ -2709,6 +2749,7 @@ QStringList LinhasIcmsIpi::confere(QByteArrayView linha, int numero)
     cruzados_->linha(linha, numero);
     if (!cruzados_->faltas.isEmpty())
         fechados += std::exchange(cruzados_->faltas, {});
+    fechados += apuracao_->linha(linha, numero);
     return fechados + confereLinha(linha, numero);
 }
 
@@ -2944,6 +2985,30 @@ bool CfopDaTabela(const QString& codigo)
 {
     return CfopDaTabelaVerif(codigo);
 }
+
+namespace guia {
+QString Texto(QByteArrayView linha, int i)
+{
+    return TextoGuia(linha, i);
+}
+QDate Dia(QByteArrayView linha, int i)
+{
+    return DiaGuia(linha, i);
+}
+std::optional<qint64> Centavos(QByteArrayView v)
+{
+    return CentavosBytes(v);
+}
+QString Reais(qint64 centavos)
+{
+    return ReaisGuia(centavos);
+}
+QStringList CobrePeriodo(std::vector<Periodo> ps, const QDate& ini, const QDate& fim, const QString& reg,
+                         const QString& guia)
+{
+    return verificaefd::CobrePeriodo(std::move(ps), ini, fim, reg, guia);
+}
+}  // namespace guia
 
 QStringList ConfereBytes(const QByteArray& bytes, Arquivo tipo)
 {

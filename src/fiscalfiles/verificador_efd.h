@@ -27,6 +27,8 @@
 
 namespace verificaefd {
 
+class ApuracaoIpiEBloco1;
+
 // The first EFD ICMS/IPI layout whose block K carries K010 (IND_TP_LEIAUTE): "017", the periods
 // from 01/2023.
 inline constexpr const char* kVersaoK010 = "017";
@@ -110,6 +112,9 @@ private:
     QStringList itemDoInventario(QByteArrayView linha, int numero);
     QStringList confereLinha(QByteArrayView linha, int numero);
     std::unique_ptr<Cruzados> cruzados_;
+    // The IPI ledger, the ST ledgers of 0015's states, the adjustments' models and block 1
+    // (verificador_efd_apuracao.cpp).
+    std::unique_ptr<ApuracaoIpiEBloco1> apuracao_;
 };
 
 // The indicators 1010 carries in the EFD ICMS/IPI layout of a version (COD_VER of 0000): the

@@ -5,6 +5,7 @@
 #include "fiscalfiles/conferencia_arquivo.h"
 #include "fiscalfiles/frmgerasped.h"
 #include "fiscalfiles/sped_ecf.h"
+#include "fiscalfiles/verificador_efd_apuracao.h"
 #include "invoice/chave_acesso.h"
 #include "platform/fs.h"
 #include "platform/listas.h"
@@ -2101,6 +2102,454 @@ TEST(ConferenciaEcf, CamposCruzadosDoGuiaPlantadosUmAUm)
         const QStringList faltas = conferencia::Confere(conferencia::Tipo::IcmsIpiEcf, FechaMes(l));
         EXPECT_TRUE(faltas.join('\n').contains(falta)) << faltas.join('\n').toStdString();
     }
+}
+
+namespace {
+
+// The December of MesDezembro as an industrial establishment's (IND_ATIV 0), with its IPI ledger:
+// the exit to the customer bears 5,00 of IPI (C100 and its C190 of CFOP 6403), consolidated in the
+// E510 of that CFOP and CST_IPI 50 beside the entry's E510 without IPI; the ledger (E520) carries
+// 2,00 from before, 5,00 of debits, an adjustment to debit of 1,00 and one to credit of 1,50 (E530,
+// the credit's document in an E531 of the NF-e by its key): 2,50 to pay.
+QStringList MesIndustrial()
+{
+    QStringList l = MesDezembro();
+    l[0].replace("|||A|1|", "|||A|0|");
+    const int saida = int(l.indexOf(QRegularExpression("\\|C100\\|1\\|0\\|F2\\|.*")));
+    l[saida].replace("|50,00|8,00|0|0|0|0|0|", "|50,00|8,00|5,00|0|0|0|0|");
+    l[saida + 1] = "|C190|010|6403|12,00|108,00|100,00|12,00|50,00|8,00|0|5,00||";
+    const int e250 = int(l.indexOf(QRegularExpression("\\|E250\\|.*")));
+    const QStringList ipi = {"|E500|0|01122026|31122026|",
+                             "|E510|1102|49|100,00|0|0|",
+                             "|E510|6403|50|108,00|100,00|5,00|",
+                             "|E520|2,00|5,00|0|1,00|1,50|0|2,50|",
+                             "|E530|0|1,00|101|9||ESTORNO DE CREDITO|",
+                             "|E530|1|1,50|001|9||ESTORNO DE DEBITO|",
+                             "|E531|F2|55|1||456|10122026||1,50|" + kChaveE113 + "|"};
+    for (int k = 0; k < ipi.size(); ++k)
+        l.insert(e250 + 1 + k, ipi[k]);
+    return l;
+}
+
+// A line put in the place of the one that starts with a text.
+std::function<void(QStringList&)> Substitui(const QString& inicio, const QString& linha)
+{
+    return [=](QStringList& l) {
+        const int i = int(l.indexOf(QRegularExpression(QRegularExpression::escape(inicio) + ".*")));
+        ASSERT_GE(i, 0) << inicio.toStdString();
+        l[i] = linha;
+    };
+}
+
+// Plants in a month, each refused naming its line and the guide's rule, or passing (falta "").
+struct Plantio {
+    const char* regra;
+    std::function<void(QStringList&)> planta;
+    QString marca;
+    QString falta;
+};
+void ConferePlantios(const std::function<QStringList()>& mes, const std::vector<Plantio>& casos)
+{
+    ASSERT_EQ(conferencia::Confere(conferencia::Tipo::IcmsIpiEcf, FechaMes(mes())), QStringList());
+    for (const Plantio& c : casos) {
+        SCOPED_TRACE(c.regra);
+        QStringList l = mes();
+        c.planta(l);
+        ASSERT_NO_FATAL_FAILURE(ConfereRegraPlantada(l, c.marca, c.falta));
+    }
+}
+
+}  // namespace
+
+// The IPI ledger of an industrial month, read register by register, each rule planted alone:
+// E500's indicator and period; E510's CFOP, CST_IPI (table 4.3.2 by the CFOP's direction) and the
+// exits' IPI against the documents of the period, by CFOP; E520's debits and credits as the sums of
+// its E510, its other debits and credits as the sums of its E530, its balances; E530's indicator,
+// code (table 4.5.4) and document; E531's model and key. One cent either way is a fault; the
+// creditor balance, the codes at the ends of table 4.5.4 and a month of three ten-day periods (the
+// exit on the first one's last day) pass.
+TEST(ConferenciaEcf, ApuracaoDoIpiPlantadaUmaAUma)
+{
+    const QString e520 = "|E520|2,00|5,00|0|1,00|1,50|0|2,50|";
+    // The month in three ten-day periods, the exit's E510 in the first or in the second.
+    const auto decendial = [](bool saidaNoSegundo) {
+        return [=](QStringList& l) {
+            Substitui("|E500|", "|E500|1|01122026|10122026|")(l);
+            const int i = int(l.indexOf(QRegularExpression("\\|E531\\|.*")));
+            ASSERT_GE(i, 0);
+            l.insert(i + 1, "|E500|1|11122026|20122026|");
+            l.insert(i + 2, "|E520|0|0|0|0|0|0|0|");
+            l.insert(i + 3, "|E500|1|21122026|31122026|");
+            l.insert(i + 4, "|E520|0|0|0|0|0|0|0|");
+            if (!saidaNoSegundo)
+                return;
+            Remove("|E510|6403|")(l);
+            Substitui("|E520|2,00|5,00|", "|E520|2,00|0|0|1,00|1,50|0|0|")(l);
+            l.insert(int(l.indexOf("|E500|1|11122026|20122026|")) + 1, "|E510|6403|50|108,00|100,00|5,00|");
+            l[int(l.indexOf("|E500|1|11122026|20122026|")) + 2] = "|E520|0|5,00|0|0|0|0|5,00|";
+        };
+    };
+    ConferePlantios(MesIndustrial, {
+        // E520 against its E510 and E530, and its balances.
+        {"E520 03 um centavo acima", Substitui(e520, "|E520|2,00|5,01|0|1,00|1,50|0|2,51|"), "|E520|",
+         "VL_DEB_IPI 5,01 (campo 03) não é a soma dos VL_IPI dos E510 do período de CFOP iniciado por 5, 6 ou 7 "
+         "(5,00)"},
+        {"E520 04 sem o IPI da entrada", Substitui("|E510|1102|", "|E510|1102|00|100,00|100,00|0,01|"), "|E520|",
+         "VL_CRED_IPI 0,00 (campo 04) não é a soma dos VL_IPI dos E510 do período de CFOP iniciado por 1, 2 ou 3 "
+         "(0,01)"},
+        {"E520 05 sem o E530 a débito", Remove("|E530|0|"), "|E520|",
+         "VL_OD_IPI 1,00 (campo 05) não é a soma dos VL_AJ dos E530 de IND_AJ 0 (débito) (0,00)"},
+        {"E520 06 sem o E530 a crédito",
+         [](QStringList& l) {
+             Remove("|E531|")(l);
+             Remove("|E530|1|")(l);
+         },
+         "|E520|", "VL_OC_IPI 1,50 (campo 06) não é a soma dos VL_AJ dos E530 de IND_AJ 1 (crédito) (0,00)"},
+        {"E520 07 credor num devedor", Substitui(e520, "|E520|2,00|5,00|0|1,00|1,50|0,01|2,50|"), "|E520|",
+         "VL_SC_IPI 0,01 (campo 07) não é"},
+        {"E520 08 um centavo abaixo", Substitui(e520, "|E520|2,00|5,00|0|1,00|1,50|0|2,49|"), "|E520|",
+         "VL_SD_IPI 2,49 (campo 08) não é os débitos e os outros débitos (03, 05) menos o saldo anterior, os créditos "
+         "e os outros créditos (02, 04, 06), zero quando negativo (2,50)"},
+        {"E520 credor", Substitui(e520, "|E520|10,00|5,00|0|1,00|1,50|5,50|0|"), "", ""},
+        {"E520 credor um centavo acima", Substitui(e520, "|E520|10,00|5,00|0|1,00|1,50|5,51|0|"), "|E520|",
+         "VL_SC_IPI 5,51 (campo 07) não é"},
+        {"E500 sem o E520", Remove("|E520|"), "|E500|", "período de apuração do IPI sem o E520"},
+        // E500's own fields.
+        {"E500 IND_APUR 2", Substitui("|E500|", "|E500|2|01122026|31122026|"), "|E500|",
+         "IND_APUR \"2\" fora da tabela do leiaute (0 mensal, 1 decendial)"},
+        {"E500 decendial do mês", Substitui("|E500|", "|E500|1|01122026|31122026|"), "", ""},
+        {"E500 de novembro", Substitui("|E500|", "|E500|0|01112026|30112026|"), "|E500|",
+         "DT_INI 01112026 fora do período do 0000 (01122026 a 31122026)"},
+        {"E500 de metade do mês", Substitui("|E500|", "|E500|0|01122026|15122026|"), "|E500|",
+         "o último período termina em 15122026, antes de DT_FIN do 0000 (31122026)"},
+        {"E500 de fim antes do início", Substitui("|E500|", "|E500|0|31122026|01122026|"), "|E500|",
+         "DT_INI 31122026 depois de DT_FIN 01122026"},
+        // Ten-day periods: the exit of 10 December (the first period's last day) in the first.
+        {"E500 decendial com a saída no primeiro decêndio", decendial(false), "", ""},
+        {"E500 decendial com a saída no segundo decêndio", decendial(true), "|E510|6403|",
+         "VL_IPI dos E510 de CFOP 6403 (5,00) não é a soma dos VL_IPI dos C190 de CFOP 6403 dos documentos do período "
+         "do E500 (11122026 a 20122026) (0,00)"},
+        {"E500 decendial sem a saída no primeiro decêndio", decendial(true), "|E500|",
+         "nenhum E510 de CFOP 6403, e os C190 de CFOP 6403 dos documentos do período do E500 (01122026 a 10122026) "
+         "somam 5,00 de VL_IPI"},
+        {"E500 decendial sem o último decêndio",
+         [=](QStringList& l) {
+             decendial(false)(l);
+             Remove("|E500|1|21122026|")(l);
+             Remove("|E520|0|0|0|0|0|0|0|")(l);
+         },
+         "|E500|1|11122026|", "o último período termina em 20122026, antes de DT_FIN do 0000 (31122026)"},
+        // E510's codes.
+        {"E510 de CFOP de título", Substitui("|E510|1102|", "|E510|1100|49|100,00|0|0|"), "|E510|1100|",
+         "CFOP \"1100\" não é um código de operação da tabela de CFOP"},
+        {"E510 de CST_IPI 06", Substitui("|E510|1102|", "|E510|1102|06|100,00|0|0|"), "|E510|1102|",
+         "CST_IPI \"06\" fora da tabela 4.3.2"},
+        {"E510 de CST_IPI 98", Substitui("|E510|6403|", "|E510|6403|98|108,00|100,00|5,00|"), "|E510|6403|",
+         "CST_IPI \"98\" fora da tabela 4.3.2"},
+        {"E510 de saída com CST de entrada", Substitui("|E510|6403|", "|E510|6403|49|108,00|100,00|5,00|"),
+         "|E510|6403|", "CST_IPI 49 de entrada com o CFOP 6403 de saída"},
+        {"E510 de entrada com CST de saída", Substitui("|E510|1102|", "|E510|1102|50|100,00|0|0|"), "|E510|1102|",
+         "CST_IPI 50 de saída com o CFOP 1102 de entrada"},
+        {"E510 de entrada de CST 00", Substitui("|E510|1102|", "|E510|1102|00|100,00|0|0|"), "", ""},
+        {"E510 de saída de CST 99", Substitui("|E510|6403|", "|E510|6403|99|108,00|100,00|5,00|"), "", ""},
+        // The exits' IPI against the documents of the period.
+        {"E510 um centavo abaixo dos documentos",
+         [](QStringList& l) {
+             Substitui("|E510|6403|", "|E510|6403|50|108,00|100,00|4,99|")(l);
+             Substitui("|E520|", "|E520|2,00|4,99|0|1,00|1,50|0|2,49|")(l);
+         },
+         "|E510|6403|",
+         "VL_IPI dos E510 de CFOP 6403 (4,99) não é a soma dos VL_IPI dos C190 de CFOP 6403 dos documentos do "
+         "período do E500 (01122026 a 31122026) (5,00)"},
+        {"documento com IPI sem o seu E510",
+         [](QStringList& l) {
+             Remove("|E510|6403|")(l);
+             Substitui("|E520|", "|E520|2,00|0|0|1,00|1,50|0|0|")(l);
+         },
+         "|E500|", "nenhum E510 de CFOP 6403, e os C190 de CFOP 6403 dos documentos do período do E500 (01122026 a "
+         "31122026) somam 5,00 de VL_IPI"},
+        {"E510 com IPI de documento sem IPI", Substitui("|C190|010|6403|", "|C190|010|6403|12,00|108,00|100,00|12,00|50,00|8,00|0|0||"),
+         "|E510|6403|", "VL_IPI dos E510 de CFOP 6403 (5,00) não é a soma"},
+        // E530's codes.
+        {"E530 IND_AJ 2", Substitui("|E530|0|", "|E530|2|1,00|101|9||ESTORNO DE CREDITO|"), "|E530|2|",
+         "IND_AJ \"2\" fora da tabela do leiaute (0 ajuste a débito, 1 ajuste a crédito)"},
+        {"E530 de código 201", Substitui("|E530|0|", "|E530|0|1,00|201|9||ESTORNO DE CREDITO|"), "|E530|0|",
+         "COD_AJ \"201\" fora da tabela 4.5.4"},
+        {"E530 de código 100", Substitui("|E530|0|", "|E530|0|1,00|100|9||ESTORNO DE CREDITO|"), "|E530|0|",
+         "COD_AJ \"100\" fora da tabela 4.5.4"},
+        {"E530 a débito de código de crédito", Substitui("|E530|0|", "|E530|0|1,00|001|9||ESTORNO DE CREDITO|"),
+         "|E530|0|", "COD_AJ 001 de crédito com IND_AJ 0"},
+        {"E530 a crédito de código de débito", Substitui("|E530|1|", "|E530|1|1,50|199|9||ESTORNO DE DEBITO|"),
+         "|E530|1|", "COD_AJ 199 de débito com IND_AJ 1"},
+        {"E530 a débito de código 199", Substitui("|E530|0|", "|E530|0|1,00|199|9||OUTROS DEBITOS|"), "", ""},
+        {"E530 a crédito de código 099", Substitui("|E530|1|", "|E530|1|1,50|099|9||OUTROS CREDITOS|"), "", ""},
+        {"E530 IND_DOC 3", Substitui("|E530|0|", "|E530|0|1,00|101|3|P1|ESTORNO DE CREDITO|"), "|E530|0|",
+         "IND_DOC \"3\" fora da tabela do leiaute"},
+        {"E530 de processo judicial", Substitui("|E530|0|", "|E530|0|1,00|101|0|P1|ESTORNO DE CREDITO|"), "", ""},
+        // E531's document.
+        {"E531 de NFC-e", Substitui("|E531|", "|E531|F2|65|1||456|10122026||1,50||"), "|E531|",
+         "COD_MOD 65: o Guia Prático EFD ICMS/IPI (registro E531, campo 03) só admite os modelos 01, 1B, 04, 55"},
+        {"E531 de modelo 56", Substitui("|E531|", "|E531|F2|56|1||456|10122026||1,50||"), "|E531|",
+         "COD_MOD \"56\" não é um modelo da tabela 4.1.1 dos documentos fiscais"},
+        {"E531 de nota modelo 1B", Substitui("|E531|", "|E531|F2|1B|1||456|10122026||1,50||"), "", ""},
+        {"E531 de nota de produtor", Substitui("|E531|", "|E531|F2|04|1||456|10122026||1,50||"), "", ""},
+        {"E531 de NF-e com a chave de outro número",
+         Substitui("|E531|", "|E531|F2|55|1||457|10122026||1,50|" + kChaveE113 + "|"), "|E531|",
+         "CHV_DOCe \"" + kChaveE113 + "\" de série 001 e número 000000456, não os da linha (SER 1, NUM_DOC 457)"},
+        {"E531 de número zero", Substitui("|E531|", "|E531|F2|01|1||0|10122026||1,50||"), "|E531|",
+         "NUM_DOC \"0\": o Guia Prático EFD ICMS/IPI (registro E531) pede um valor maior que 0"},
+    });
+}
+
+// The document models the adjustments name (E113, E240, E531) and block 1's documents used (1700)
+// are those of table 4.1.1 (data/modelos-documentos.tsv): every code of the table passes in E240,
+// a code out of it is refused in each register, naming its line.
+TEST(ConferenciaEcf, ModelosDosDocumentosPelaTabela)
+{
+    const QStringList tabela = {"01", "1B", "02", "2D", "2E", "04", "06", "07", "08", "8B", "09", "10",
+                                "11", "13", "14", "15", "16", "18", "21", "22", "26", "27", "28", "29",
+                                "30", "55", "57", "59", "60", "62", "63", "65", "66", "67"};
+    for (const QString& mod : tabela) {
+        SCOPED_TRACE(mod.toStdString());
+        EXPECT_TRUE(verificaefd::ModeloDaTabela(mod));
+        QStringList l = MesDezembro();
+        InsereDepois("|E220|RJ120001|", {"|E240|F2|" + mod + "|1||123|10122026||1,00||"})(l);
+        ASSERT_NO_FATAL_FAILURE(ConfereRegraPlantada(l, "", ""));
+    }
+    for (const char* fora : {"", "00", "03", "56", "58", "64", "99", "2d", "1", "055"})
+        EXPECT_FALSE(verificaefd::ModeloDaTabela(QString::fromLatin1(fora))) << fora;
+    const auto bloco1 = [](QStringList& l) {
+        Substitui("|1010|", "|1010|N|N|N|N|N|N|S|S|N|N|N|N|N|")(l);
+        InsereDepois("|1600|", {"|1700|04|01|1||1|50|123|"})(l);
+    };
+    const std::vector<Plantio> casos = {
+        {"E113 de modelo 56", InsereDepois("|E111|SP000001|", {"|E113|F2|56|1||123|10122026||3,00||"}), "|E113|",
+         "COD_MOD \"56\" não é um modelo da tabela 4.1.1 dos documentos fiscais (Guia Prático EFD ICMS/IPI, registro "
+         "E113, campo 03)"},
+        {"E240 de modelo 2d", InsereDepois("|E220|RJ120001|", {"|E240|F2|2d|1||123|10122026||1,00||"}), "|E240|",
+         "COD_MOD \"2d\" não é um modelo da tabela 4.1.1"},
+        {"E240 de modelo 00", InsereDepois("|E220|RJ120001|", {"|E240|F2|00|1||123|10122026||1,00||"}), "|E240|",
+         "COD_MOD \"00\" não é um modelo da tabela 4.1.1"},
+        {"1700 de blocos da nota", bloco1, "", ""},
+        {"1700 de modelo 99",
+         [&](QStringList& l) {
+             bloco1(l);
+             Substitui("|1700|", "|1700|04|99|1||1|50|123|")(l);
+         },
+         "|1700|", "COD_MOD \"99\" não é um modelo da tabela 4.1.1"},
+    };
+    for (const Plantio& c : casos) {
+        SCOPED_TRACE(c.regra);
+        QStringList l = MesDezembro();
+        c.planta(l);
+        ASSERT_NO_FATAL_FAILURE(ConfereRegraPlantada(l, c.marca, c.falta));
+    }
+}
+
+// A state where the company is registered as ST substitute (0015) has its ST ledger (E200), as
+// the guide's E200 asks; with it the month passes.
+TEST(ConferenciaEcf, ApuracaoDaStDeCadaUfDoRegistro0015)
+{
+    ConferePlantios(MesDezembro, {
+        {"0015 de RJ com o E200 de RJ", InsereDepois(kComplemento, {"|0015|RJ|12345674|"}), "", ""},
+        {"0015 do ES sem E200 do ES", InsereDepois(kComplemento, {"|0015|ES|082560013|"}), "|0015|",
+         "UF_ST ES sem nenhum E200 de ES: o Guia Prático EFD ICMS/IPI (registro E200, \"Validação do Registro\") pede "
+         "a apuração do ICMS ST de cada UF em que o contribuinte é inscrito como substituto (registro 0015)"},
+        {"0015 do ES com o seu E200",
+         [](QStringList& l) {
+             InsereDepois(kComplemento, {"|0015|ES|082560013|"})(l);
+             InsereDepois("|E250|", {"|E200|ES|01122026|31122026|", "|E210|0|0|0|0|0|0|0|0|0|0|0|0|0|0|"})(l);
+         },
+         "", ""},
+    });
+}
+
+// Block 1's registers the program passes on, by the guide's fields: the exports (1100), the
+// credit's control (1200) and its uses (1210), the ST's restitution (1250) and its motives (1255),
+// a fuel's day (1300), its tanks (1310) and nozzles (1320), the documents used (1700) and their
+// cancelled numbers (1710), another ledger of the ICMS (1900, 1910, 1920, 1921, 1926); each field
+// the guide computes planted wrong alone, one thousandth of a litre or one cent either way.
+TEST(ConferenciaEcf, RegistrosDoBloco1PlantadosUmAUm)
+{
+    const auto mes = [] {
+        QStringList l = MesDezembro();
+        Substitui("|1010|", "|1010|S|S|S|N|N|N|S|S|N|N|N|N|S|")(l);
+        InsereDepois("|1010|", {"|1100|0|DE123|10122026|0|RE1|10122026|CHC1|10122026|15122026|01|0132|",
+                                "|1200|SP000001|10,00|5,00|0|3,00|12,00|", "|1210|001|DOC1|1,00||",
+                                "|1210|001|DOC2|2,00||", "|1250|10,00|5,00|0,50|2,00|0,20|",
+                                "|1255|001|6,00|3,00|0,30|1,00|0,10|", "|1255|002|4,00|2,00|0,20|1,00|0,10|",
+                                "|1300|X1|15122026|1000,000|500,000|1500,000|400,000|1100,000|0|0|1100,000|",
+                                "|1310|01|1000,000|500,000|1500,000|400,000|1100,000|0|0|1100,000|",
+                                "|1320|1||||||5400,000|5000,000|0|400,000|"})(l);
+        InsereDepois("|1600|", {"|1700|04|01|1||1|50|123|", "|1710|10|12|", "|1900|3|OUTRA APURACAO|",
+                                "|1910|01122026|31122026|",
+                                "|1920|10,00|1,00|0,50|4,00|2,00|0,50|1,00|4,00|1,00|3,00|0|0,20|",
+                                "|1921|SP000001||1,00|", "|1921|SP010001||0,50|", "|1921|SP020001||2,00|",
+                                "|1921|SP030001||0,50|", "|1921|SP050001||0,20|",
+                                "|1926|000|3,20|10012027|0462|||||122026|"})(l);
+        return l;
+    };
+    const QString r1300 = "|1300|X1|15122026|1000,000|500,000|1500,000|400,000|1100,000|0|0|1100,000|";
+    const QString r1310 = "|1310|01|1000,000|500,000|1500,000|400,000|1100,000|0|0|1100,000|";
+    ConferePlantios(mes, {
+        {"1200 SLD_CRED_FIM um centavo acima", Substitui("|1200|", "|1200|SP000001|10,00|5,00|0|3,00|12,01|"), "|1200|",
+         "SLD_CRED_FIM 12,01 (campo 07) não é SLD_CRED mais CRED_APR mais CRED_RECEB menos CRED_UTIL (12,00)"},
+        {"1200 sem um 1210", Remove("|1210|001|DOC2|"), "|1200|",
+         "CRED_UTIL 3,00 (campo 06) não é a soma dos VL_CRED_UTIL dos seus 1210 (1,00)"},
+        {"1300 VOL_DISP um milésimo acima", Substitui(r1300, QString(r1300).replace("|1500,000|400,000|", "|1500,001|400,000|")),
+         "|1300|", "VOL_DISP 1500,001 (campo 06) não é ESTQ_ABERT mais VOL_ENTR (1500,000)"},
+        {"1300 ESTQ_ESCR um milésimo abaixo",
+         Substitui(r1300, "|1300|X1|15122026|1000,000|500,000|1500,000|400,000|1099,999|0|0,001|1100,000|"), "|1300|",
+         "ESTQ_ESCR 1099,999 (campo 08) não é VOL_DISP menos VOL_SAIDAS (1100,000)"},
+        {"1300 com perda sem o ajuste",
+         Substitui(r1300, "|1300|X1|15122026|1000,000|500,000|1500,000|400,000|1100,000|0|0|1099,000|"), "|1300|",
+         "VAL_AJ_PERDA 0,000 (campo 09) não é ESTQ_ESCR menos FECH_FISICO quando positivo"},
+        {"1310 com ganho sem o ajuste",
+         Substitui(r1310, "|1310|01|1000,000|500,000|1500,000|400,000|1100,000|0|0|1100,500|"), "|1310|",
+         "VAL_AJ_GANHO 0,000 (campo 09) não é FECH_FISICO menos ESTQ_ESCR quando positivo"},
+        {"1300 fechamento de outro tanque",
+         Substitui(r1300, "|1300|X1|15122026|1000,000|500,000|1500,000|400,000|1100,000|100,000|0|1000,000|"),
+         "|1300|", "FECH_FISICO 1000,000 não é a soma dos FECH_FISICO dos seus 1310 (1100,000)"},
+        {"1310 VOL_SAIDAS acima dos bicos",
+         [&](QStringList& l) {
+             Substitui(r1310, "|1310|01|1000,000|500,000|1500,000|400,001|1099,999|0|0|1099,999|")(l);
+         },
+         "|1310|", "VOL_SAIDAS 400,001 não é a soma dos VOL_VENDAS dos seus 1320 (400,000)"},
+        {"1320 VOL_VENDAS sem a aferição", Substitui("|1320|", "|1320|1||||||5400,000|5000,000|0,500|400,000|"),
+         "|1320|", "VOL_VENDAS 400,000 (campo 11) não é VAL_FECHA menos VAL_ABERT menos VOL_AFERI (399,500)"},
+        {"1300 de outro mês",
+         Substitui(r1300, QString(r1300).replace("|15122026|", "|15112026|")), "|1300|",
+         "DT_FECH 15112026 fora do período do 0000 (01122026 a 31122026)"},
+        {"1700 COD_DISP 06", Substitui("|1700|", "|1700|06|01|1||1|50|123|"), "|1700|",
+         "COD_DISP \"06\" fora da tabela do leiaute (00 a 05)"},
+        {"1700 de formulário de segurança", Substitui("|1700|", "|1700|00|01|1||1|50|123|"), "", ""},
+        {"1700 de faixa invertida", Substitui("|1700|", "|1700|04|01|1||50|1|123|"), "|1700|",
+         "NUM_DOC_INI 50 maior que NUM_DOC_FIN 1"},
+        {"1710 de faixa invertida", Substitui("|1710|", "|1710|12|10|"), "|1710|", "NUM_DOC_INI 12 maior que NUM_DOC_FIN 10"},
+        {"1710 fora da faixa do 1700", Substitui("|1710|", "|1710|49|51|"), "|1710|",
+         "a faixa cancelada de 49 a 51 sai da faixa do 1700 da linha"},
+        {"1710 nas pontas da faixa", Substitui("|1710|", "|1710|1|50|"), "", ""},
+        {"1100 IND_DOC 3", Substitui("|1100|", "|1100|3|DE123|10122026|0|RE1|10122026|CHC1|10122026|15122026|01|0132|"),
+         "|1100|", "IND_DOC \"3\" fora da tabela do leiaute"},
+        {"1100 de declaração única", Substitui("|1100|", "|1100|2|DE123|10122026|0|RE1|10122026|CHC1|10122026|15122026|01|0132|"),
+         "", ""},
+        {"1105 e 1110 da NF-e pela chave",
+         InsereDepois("|1100|", {"|1105|55|1|456|" + kChaveE113 + "|10122026|X1|",
+                                 "|1110|F2|01|1|789|10122026||MEMO1|1,000|UN|"}),
+         "", ""},
+        {"1105 de modelo 56", InsereDepois("|1100|", {"|1105|56|1|456||10122026|X1|"}), "|1105|",
+         "COD_MOD \"56\" não é um modelo da tabela 4.1.1 dos documentos fiscais (Guia Prático EFD ICMS/IPI, registro "
+         "1105, campo 02)"},
+        {"1105 com a chave de outro número", InsereDepois("|1100|", {"|1105|55|1|457|" + kChaveE113 + "|10122026|X1|"}),
+         "|1105|", "CHV_NFE \"" + kChaveE113 + "\" de número 000000456, não o NUM_DOC da linha (457)"},
+        {"1105 de NFC-e com a chave da NF-e", InsereDepois("|1100|", {"|1105|65|1|456|" + kChaveE113 + "|10122026|X1|"}),
+         "|1105|", "não é uma chave do modelo 65"},
+        {"1105 de número zero", InsereDepois("|1100|", {"|1105|01|1|0||10122026|X1|"}), "|1105|",
+         "NUM_DOC \"0\": o Guia Prático EFD ICMS/IPI (registro 1105) pede um valor maior que 0"},
+        {"1110 de modelo 3",
+         InsereDepois("|1100|", {"|1105|01|1|456||10122026|X1|", "|1110|F2|3|1|789|10122026||MEMO1|1,000|UN|"}),
+         "|1110|", "COD_MOD \"3\" não é um modelo da tabela 4.1.1 dos documentos fiscais (Guia Prático EFD ICMS/IPI, "
+                   "registro 1110, campo 03)"},
+        {"1100 NAT_EXP 2", Substitui("|1100|", "|1100|0|DE123|10122026|2|RE1|10122026|CHC1|10122026|15122026|01|0132|"),
+         "|1100|", "NAT_EXP \"2\" fora da tabela do leiaute (0 exportação direta, 1 exportação indireta)"},
+        {"1250 um centavo acima dos 1255", Substitui("|1250|", "|1250|10,00|5,01|0,50|2,00|0,20|"), "|1250|",
+         "VL_ICMS_ST_REST 5,01 (campo 03) não é a soma dos VL_ICMS_ST_REST dos seus 2 1255 (5,00)"},
+        {"1250 sem um 1255", Remove("|1255|002|"), "|1250|",
+         "VL_CREDITO_ICMS_OP 10,00 (campo 02) não é a soma dos VL_CREDITO_ICMS_OP dos seus 1 1255 (6,00)"},
+        {"1900 IND_APUR_ICMS 2", Substitui("|1900|", "|1900|2|OUTRA APURACAO|"), "|1900|",
+         "IND_APUR_ICMS \"2\" fora da tabela do leiaute (3 a 8, as apurações 1 a 6)"},
+        {"1900 IND_APUR_ICMS 9", Substitui("|1900|", "|1900|9|OUTRA APURACAO|"), "|1900|",
+         "IND_APUR_ICMS \"9\" fora da tabela do leiaute"},
+        {"1900 da sexta apuração", Substitui("|1900|", "|1900|8|OUTRA APURACAO|"), "", ""},
+        {"1910 de novembro", Substitui("|1910|", "|1910|01112026|30112026|"), "|1910|",
+         "DT_INI 01112026 fora do período do 0000 (01122026 a 31122026)"},
+        {"1910 de fim antes do início", Substitui("|1910|", "|1910|31122026|01122026|"), "|1910|",
+         "DT_INI 31122026 depois de DT_FIN 01122026"},
+        {"1920 03 sem o 1921", Remove("|1921|SP000001|"), "|1920|",
+         "VL_TOT_AJ_DEBITOS_OA 1,00 (campo 03) não é a soma dos VL_AJ_APUR dos seus 1921 de código com o quarto "
+         "caractere 0 (0,00)"},
+        {"1920 04 sem o 1921", Remove("|1921|SP010001|"), "|1920|", "VL_ESTORNOS_CRED_OA 0,50 (campo 04) não é"},
+        {"1920 06 sem o 1921", Remove("|1921|SP020001|"), "|1920|", "VL_TOT_AJ_CREDITOS_OA 2,00 (campo 06) não é"},
+        {"1920 07 sem o 1921", Remove("|1921|SP030001|"), "|1920|", "VL_ESTORNOS_DEB_OA 0,50 (campo 07) não é"},
+        {"1920 09 um centavo acima",
+         Substitui("|1920|", "|1920|10,00|1,00|0,50|4,00|2,00|0,50|1,00|4,01|1,00|3,00|0|0,20|"), "|1920|",
+         "VL_SLD_APURADO_OA 4,01 (campo 09) não é os débitos (02 a 04) menos os créditos (05 a 08), zero quando "
+         "negativo (4,00)"},
+        {"1920 11 um centavo abaixo",
+         Substitui("|1920|", "|1920|10,00|1,00|0,50|4,00|2,00|0,50|1,00|4,00|1,00|2,99|0|0,20|"), "|1920|",
+         "VL_ICMS_RECOLHER_OA 2,99 (campo 11) não é VL_SLD_APURADO_OA menos VL_TOT_DED"},
+        {"1920 12 credor num devedor",
+         Substitui("|1920|", "|1920|10,00|1,00|0,50|4,00|2,00|0,50|1,00|4,00|1,00|3,00|0,01|0,20|"), "|1920|",
+         "VL_SLD_CREDOR_TRANSP_OA 0,01 (campo 12) não é"},
+        {"1926 um centavo abaixo", Substitui("|1926|", "|1926|000|3,19|10012027|0462|||||122026|"), "|1920|",
+         "VL_ICMS_RECOLHER_OA 3,00 mais DEB_ESP_OA 0,20 (3,20) não é a soma dos VL_OR dos seus 1 1926 (3,19)"},
+        {"1926 COD_OR 999", Substitui("|1926|", "|1926|999|3,20|10012027|0462|||||122026|"), "|1926|",
+         "COD_OR \"999\" fora da tabela do leiaute"},
+        {"1921 de quarto caractere 6", Substitui("|1921|SP050001|", "|1921|SP060001||0,20|"), "|1921|SP060001|",
+         "COD_AJ_APUR \"SP060001\" não tem os 8 caracteres da tabela 5.1.1 com o quarto de 0 a 5"},
+        // The adjustments' processes and documents, as E112's and E113's.
+        {"1922 e 1923 da NF-e pela chave",
+         InsereDepois("|1921|SP000001|", {"|1922||P1|0|PROCESSO||", "|1923|F2|55|1||456|10122026||1,00|" + kChaveE113 + "|"}),
+         "", ""},
+        {"1922 IND_PROC 3", InsereDepois("|1921|SP000001|", {"|1922||P1|3|PROCESSO||"}), "|1922|",
+         "IND_PROC \"3\" fora da tabela do leiaute (0, 1, 2, 9)"},
+        {"1923 de modelo 56", InsereDepois("|1921|SP000001|", {"|1923|F2|56|1||456|10122026||1,00||"}), "|1923|",
+         "COD_MOD \"56\" não é um modelo da tabela 4.1.1 dos documentos fiscais"},
+        {"1923 de NF-e com a chave de outro número",
+         InsereDepois("|1921|SP000001|", {"|1923|F2|55|1||457|10122026||1,00|" + kChaveE113 + "|"}), "|1923|",
+         "CHV_DOCe \"" + kChaveE113 + "\" de série 001 e número 000000456, não os da linha (SER 1, NUM_DOC 457)"},
+        {"1923 de número zero", InsereDepois("|1921|SP000001|", {"|1923|F2|01|1||0|10122026||1,00||"}), "|1923|",
+         "NUM_DOC \"0\": o Guia Prático EFD ICMS/IPI (registro 1923) pede um valor maior que 0"},
+    });
+}
+
+// The IPI ledger, a substitute state's ST ledger, the adjustments' models and block 1 through the
+// rework's window, as the clerk runs it: each fault planted in the industrial December is refused
+// naming its line and no file is written; the correct month is written with "Concluído!".
+TEST_F(SpedEcfBanco, ApuracaoDoIpiEBloco1RecusadosPelaJanela)
+{
+    ASSERT_TRUE(fs::CreateFolder(inst.dados() + "sped"));
+    inst.banco()->Execute("update produtos set origem = '0'");
+    const QString saida = inst.dados() + "sped/12345678000195_122026_ecf.txt";
+    frmgerasped w;
+    w.Load();
+    const struct {
+        std::function<void(QStringList&)> planta;
+        QString marca, falta;
+    } casos[] = {
+        {Substitui("|E520|", "|E520|2,00|5,01|0|1,00|1,50|0|2,51|"), "|E520|",
+         Q("VL_DEB_IPI 5,01 (campo 03) não é a soma dos VL_IPI dos E510 do período de CFOP iniciado por 5, 6 ou 7")},
+        {Substitui("|E531|", "|E531|F2|65|1||456|10122026||1,50||"), "|E531|",
+         Q("COD_MOD 65: o Guia Prático EFD ICMS/IPI (registro E531, campo 03) só admite os modelos 01, 1B, 04, 55")},
+        {InsereDepois(kComplemento, {"|0015|ES|082560013|"}), "|0015|", Q("UF_ST ES sem nenhum E200 de ES")},
+        {[](QStringList& l) {
+             Substitui("|1010|", "|1010|N|S|N|N|N|N|S|N|N|N|N|N|N|")(l);
+             InsereDepois("|1010|", {"|1200|SP000001|10,00|5,00|0|3,00|12,01|", "|1210|001|DOC1|3,00||"})(l);
+         },
+         "|1200|", Q("SLD_CRED_FIM 12,01 (campo 07) não é SLD_CRED mais CRED_APR mais CRED_RECEB menos CRED_UTIL")},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.falta.toStdString());
+        QStringList mes = MesIndustrial();
+        c.planta(mes);
+        const QStringList origem = FechaLinhas(mes);
+        ASSERT_TRUE(text::WriteAllLines(inst.dados() + "ecf_origem.txt", origem));
+        abre(w, "ecf_origem.txt");
+        s.expectMsg(Q("O arquivo ") + saida + Q(" não foi gravado.\r\nO arquivo não passou na conferência do leiaute:"));
+        w.Command2->click();
+        s.verify();
+        const QString linha = QString("linha %1 %2: ").arg(LinhaDe(origem, c.marca)).arg(c.marca.mid(1, 4));
+        EXPECT_TRUE(s.messages().back().prompt.contains(linha + c.falta)) << s.messages().back().prompt.toStdString();
+        for (const auto& m : s.messages())
+            EXPECT_FALSE(m.prompt.contains(Q("Concluído!")));
+        EXPECT_FALSE(QFile::exists(saida));
+    }
+    ASSERT_TRUE(text::WriteAllLines(inst.dados() + "ecf_origem.txt", FechaLinhas(MesIndustrial())));
+    abre(w, "ecf_origem.txt");
+    s.expectMsg(Q("Concluído!"));
+    w.Command2->click();
+    s.verify();
+    EXPECT_EQ(conferencia::ConfereArquivo(conferencia::Tipo::IcmsIpiEcf, saida), QStringList());
 }
 
 // The inventory of a change of taxation (MOT_INV 02): each item followed by its H020, the value

@@ -1,0 +1,830 @@
+#include "fiscalfiles/verificador_efd_apuracao.h"
+
+#include "fiscalfiles/verificador_efd.h"
+#include "invoice/chave_acesso.h"
+#include "platform/text.h"
+
+#include <QSet>
+
+#include <algorithm>
+#include <array>
+#include <limits>
+#include <map>
+
+namespace verificaefd {
+
+bool ModeloDaTabela(const QString& codigo)
+{
+    static const QSet<QString> tabela = text::CodigosDaTabela(QStringLiteral(":/data/modelos-documentos.tsv"));
+    return tabela.contains(codigo);
+}
+
+namespace {
+
+using guia::Centavos;
+using guia::Dia;
+using guia::Reais;
+using guia::Texto;
+
+QString DiaTexto(const QDate& d)
+{
+    return d.toString(QStringLiteral("ddMMyyyy"));
+}
+
+// A volume of the guide (digits, a decimal comma, three decimals at most, no sign) in thousandths;
+// nullopt for any other text. The fuel registers' litres.
+std::optional<qint64> Milesimos(QByteArrayView v)
+{
+    const qsizetype virgula = v.indexOf(',');
+    const QByteArrayView inteiro = virgula < 0 ? v : v.first(virgula);
+    const QByteArrayView fracao = virgula < 0 ? QByteArrayView() : v.sliced(virgula + 1);
+    if (inteiro.isEmpty() || inteiro.size() > 15 || fracao.size() > 3 || (virgula >= 0 && fracao.isEmpty()))
+        return std::nullopt;
+    qint64 n = 0;
+    for (const char c : inteiro) {
+        if (c < '0' || c > '9')
+            return std::nullopt;
+        n = n * 10 + (c - '0');
+    }
+    qint64 f = 0;
+    for (qsizetype i = 0; i < 3; ++i) {
+        if (i < fracao.size() && (fracao[i] < '0' || fracao[i] > '9'))
+            return std::nullopt;
+        f = f * 10 + (i < fracao.size() ? fracao[i] - '0' : 0);
+    }
+    return n * 1000 + f;
+}
+
+QString Litros(qint64 milesimos)
+{
+    return QStringLiteral("%1,%2").arg(milesimos / 1000).arg(milesimos % 1000, 3, 10, QChar('0'));
+}
+
+// Table 4.3.2 of the IPI's situations: the entries (00 to 05, 49) and the exits (50 to 55, 99).
+bool CstIpiDeEntrada(const QString& cst)
+{
+    static const QStringList t = {"00", "01", "02", "03", "04", "05", "49"};
+    return t.contains(cst);
+}
+bool CstIpiDeSaida(const QString& cst)
+{
+    static const QStringList t = {"50", "51", "52", "53", "54", "55", "99"};
+    return t.contains(cst);
+}
+
+bool CfopDeSaida(const QString& cfop)
+{
+    return cfop.startsWith(u'5') || cfop.startsWith(u'6') || cfop.startsWith(u'7');
+}
+bool CfopDeEntrada(const QString& cfop)
+{
+    return cfop.startsWith(u'1') || cfop.startsWith(u'2') || cfop.startsWith(u'3');
+}
+
+const QString kGuia = QStringLiteral("Guia Prático EFD ICMS/IPI");
+
+}  // namespace
+
+struct ApuracaoIpiEBloco1::Estado {
+    QDate ini, fim;
+    QStringList faltas;
+    void falta(int linha, const QString& reg, const QString& texto)
+    {
+        faltas << QStringLiteral("linha %1 %2: ").arg(linha).arg(reg) + texto;
+    }
+
+    // The documents' IPI the guide consolidates in E510: each exit's analytic records (C190,
+    // VL_IPI by CFOP) by the document's day (DT_E_S, else DT_DOC). An extemporaneous document
+    // (COD_SIT 01, 07) with IPI leaves the comparison unsettled: the guide reads its period apart.
+    QDate dia;
+    bool extemporaneo = false;
+    std::map<qint64, std::map<QString, qint64>> ipiDasSaidas;
+    bool documentosLegiveis = true;
+    int extemporaneoComIpi = 0;
+
+    // The IPI ledger open: E500's period, its E510 by CFOP and CST_IPI, its E520 and its E530.
+    struct Ipi {
+        Periodo periodo;
+        std::map<QString, qint64> saidasPorCfop;  // E510's VL_IPI of the exits, by CFOP
+        std::map<QString, int> linhaDoCfop;       // the first E510 of each CFOP
+        qint64 debitos = 0, creditos = 0, ajDebito = 0, ajCredito = 0;
+        int e520 = 0;
+        std::array<qint64, 8> c{};  // E520's fields 02 to 08 by their number
+        bool legivel = true;
+    };
+    std::optional<Ipi> ipi;
+    std::vector<Periodo> e500s;
+
+    // 0015's states and the states of the ST ledgers (E200).
+    std::map<QString, int> ufsSubstituto;
+    QSet<QString> ufsE200;
+
+    // Block 1's groups: a credit's control (1200) and its uses (1210); a fuel's day (1300), its
+    // tanks (1310) and each tank's nozzles (1320); the documents used (1700) and their cancelled
+    // ranges (1710).
+    struct Credito {
+        int linha = 0;
+        qint64 utilizado = 0, soma = 0;
+        bool legivel = true;
+    };
+    std::optional<Credito> credito;
+    struct Combustivel {
+        int linha = 0;
+        QString reg;
+        qint64 saidas = 0, fechamento = 0;    // the register's VOL_SAIDAS and FECH_FISICO
+        qint64 somaSaidas = 0, somaFechamento = 0;
+        int filhos = 0;
+        bool legivel = true;
+    };
+    std::optional<Combustivel> c1300, c1310;
+    // The restitution and complement of the ST (1250) against its motives (1255), field by field.
+    struct Restituicao {
+        int linha = 0;
+        std::array<qint64, 5> valores{}, somas{};
+        int filhos = 0;
+        bool legivel = true;
+    };
+    std::optional<Restituicao> r1250;
+    // Another ledger of the ICMS (1900, its period 1910): its amounts (1920), its adjustments (1921)
+    // by the code's fourth character and its obligations (1926).
+    struct OutraApuracao {
+        int linha = 0;
+        std::array<qint64, 14> c{};  // 1920's fields 02 to 13 by their number
+        std::array<qint64, 6> ajustes{};
+        qint64 obrigacoes = 0;
+        int nObrigacoes = 0;
+        bool legivel = true;
+    };
+    std::optional<OutraApuracao> o1920;
+    struct Faixa {
+        int linha = 0;
+        qint64 ini = 0, fim = 0;
+    };
+    std::optional<Faixa> faixa1700;
+
+    void documento(QByteArrayView l);
+    void analitico(QByteArrayView l);
+    void e500(QByteArrayView l, int numero);
+    void e510(QByteArrayView l, int numero);
+    void e520(QByteArrayView l, int numero);
+    void e530(QByteArrayView l, int numero);
+    void modelo(QByteArrayView l, int numero, const QString& reg, int campo, const QStringList& admitidos);
+    void fechaIpi();
+    void fechaCredito();
+    void fechaCombustivel(std::optional<Combustivel>& g, const char* filhos, const char* campoSaidas);
+    void combustivel(QByteArrayView l, int numero, const QString& reg, int primeiro);
+    void bico(QByteArrayView l, int numero);
+    void fechaRestituicao();
+    void fechaOutraApuracao();
+    void outraApuracao(QByteArrayView l, int numero);
+};
+
+// A document (C100): its day and whether it is extemporaneous.
+void ApuracaoIpiEBloco1::Estado::documento(QByteArrayView l)
+{
+    const QString sit = Texto(l, 5);
+    extemporaneo = sit == u"01" || sit == u"07";
+    dia = Dia(l, 10);
+    if (!dia.isValid())
+        dia = Dia(l, 9);
+}
+
+// An analytic record of a document (C190): an exit's VL_IPI (field 11) by its CFOP.
+void ApuracaoIpiEBloco1::Estado::analitico(QByteArrayView l)
+{
+    const QString cfop = Texto(l, 2);
+    if (!CfopDeSaida(cfop))
+        return;
+    const QByteArray campo = Texto(l, 10).toLatin1();
+    const auto v = campo.isEmpty() ? std::optional<qint64>(0) : Centavos(campo);
+    documentosLegiveis = documentosLegiveis && v.has_value();
+    if (v.value_or(0) == 0)
+        return;
+    if (extemporaneo) {
+        ++extemporaneoComIpi;
+        return;
+    }
+    ipiDasSaidas[dia.isValid() ? dia.toJulianDay() : 0][cfop] += *v;
+}
+
+// E500: IND_APUR 0 (monthly) or 1 (ten-day); DT_INI and DT_FIN within 0000's period, in order.
+void ApuracaoIpiEBloco1::Estado::e500(QByteArrayView l, int numero)
+{
+    const QString reg = QStringLiteral("E500");
+    if (const QString ind = Texto(l, 1); ind != u"0" && ind != u"1")
+        falta(numero, reg,
+              QStringLiteral("IND_APUR \"%1\" fora da tabela do leiaute (0 mensal, 1 decendial) (%2, registro E500, "
+                             "campo 02)")
+                  .arg(ind, kGuia));
+    const Periodo p{Dia(l, 2), Dia(l, 3), numero};
+    const auto fora = [&](const QDate& d, const char* nome, int campo) {
+        if (d.isValid() && ini.isValid() && fim.isValid() && (d < ini || d > fim))
+            falta(numero, reg,
+                  QStringLiteral("%1 %2 fora do período do 0000 (%3 a %4): o %5 (registro E500, campo %6) pede o "
+                                 "período de apuração do IPI dentro do período do arquivo")
+                      .arg(QLatin1String(nome), DiaTexto(d), DiaTexto(ini), DiaTexto(fim), kGuia)
+                      .arg(campo, 2, 10, QChar('0')));
+    };
+    fora(p.ini, "DT_INI", 3);
+    fora(p.fim, "DT_FIN", 4);
+    if (p.ini.isValid() && p.fim.isValid() && p.ini > p.fim)
+        falta(numero, reg,
+              QStringLiteral("DT_INI %1 depois de DT_FIN %2 (%3, registro E500)").arg(DiaTexto(p.ini), DiaTexto(p.fim), kGuia));
+    e500s.push_back(p);
+    ipi = Ipi{};
+    ipi->periodo = p;
+    ipi->legivel = p.ini.isValid() && p.fim.isValid();
+}
+
+// E510: a CFOP of the table, a CST_IPI of table 4.3.2 of the CFOP's direction; its VL_IPI summed
+// into E520's debits (exits) or credits (entries) and, for the exits, compared with the documents'.
+void ApuracaoIpiEBloco1::Estado::e510(QByteArrayView l, int numero)
+{
+    const QString reg = QStringLiteral("E510");
+    const QString cfop = Texto(l, 1), cst = Texto(l, 2);
+    if (!CfopDaTabela(cfop))
+        falta(numero, reg,
+              QStringLiteral("CFOP \"%1\" não é um código de operação da tabela de CFOP (%2, registro E510, campo 02)")
+                  .arg(cfop, kGuia));
+    if (!CstIpiDeEntrada(cst) && !CstIpiDeSaida(cst))
+        falta(numero, reg,
+              QStringLiteral("CST_IPI \"%1\" fora da tabela 4.3.2 (00 a 05 e 49 nas entradas, 50 a 55 e 99 nas "
+                             "saídas) (%2, registro E510, campo 03)")
+                  .arg(cst, kGuia));
+    else if ((CstIpiDeEntrada(cst) && CfopDeSaida(cfop)) || (CstIpiDeSaida(cst) && CfopDeEntrada(cfop)))
+        falta(numero, reg,
+              QStringLiteral("CST_IPI %1 de %2 com o CFOP %3 de %4: a tabela 4.3.2 separa os códigos das entradas "
+                             "(00 a 49) dos das saídas (50 a 99) (%5, registro E510, campos 02 e 03)")
+                  .arg(cst, CstIpiDeEntrada(cst) ? QStringLiteral("entrada") : QStringLiteral("saída"), cfop,
+                       CfopDeSaida(cfop) ? QStringLiteral("saída") : QStringLiteral("entrada"), kGuia));
+    if (!ipi)
+        return;
+    const QByteArray campo = Texto(l, 5).toLatin1();
+    const auto v = campo.isEmpty() ? std::optional<qint64>(0) : Centavos(campo);
+    ipi->legivel = ipi->legivel && v.has_value();
+    if (CfopDeSaida(cfop)) {
+        ipi->debitos += v.value_or(0);
+        ipi->saidasPorCfop[cfop] += v.value_or(0);
+        ipi->linhaDoCfop.try_emplace(cfop, numero);
+    } else if (CfopDeEntrada(cfop)) {
+        ipi->creditos += v.value_or(0);
+    }
+}
+
+// E520: its seven amounts, settled when the ledger closes.
+void ApuracaoIpiEBloco1::Estado::e520(QByteArrayView l, int numero)
+{
+    if (!ipi)
+        return;
+    ipi->e520 = numero;
+    for (int i = 1; i <= 7; ++i) {
+        const QByteArray campo = Texto(l, i).toLatin1();
+        const auto v = Centavos(campo);
+        ipi->legivel = ipi->legivel && v.has_value();
+        ipi->c[size_t(i)] = v.value_or(0);
+    }
+}
+
+// E530: IND_AJ 0 (debit) or 1 (credit); COD_AJ of table 4.5.4, its codes of credit 0xx and of
+// debit 1xx; IND_DOC 0, 1, 2 or 9; VL_AJ summed by IND_AJ into E520's fields 05 and 06.
+void ApuracaoIpiEBloco1::Estado::e530(QByteArrayView l, int numero)
+{
+    const QString reg = QStringLiteral("E530");
+    const QString ind = Texto(l, 1), cod = Texto(l, 3);
+    const bool debito = ind == u"0", credito = ind == u"1";
+    if (!debito && !credito)
+        falta(numero, reg,
+              QStringLiteral("IND_AJ \"%1\" fora da tabela do leiaute (0 ajuste a débito, 1 ajuste a crédito) (%2, "
+                             "registro E530, campo 02)")
+                  .arg(ind, kGuia));
+    const bool codigoValido = cod.size() == 3 && std::all_of(cod.cbegin(), cod.cend(), [](QChar c) { return c.isDigit(); }) &&
+                              (cod[0] == u'0' || cod[0] == u'1') && cod != u"000" && cod != u"100";
+    if (!codigoValido)
+        falta(numero, reg,
+              QStringLiteral("COD_AJ \"%1\" fora da tabela 4.5.4 (001 a 099 de crédito, 101 a 199 de débito) (%2, "
+                             "registro E530, campo 04)")
+                  .arg(cod, kGuia));
+    else if ((debito && cod[0] != u'1') || (credito && cod[0] != u'0'))
+        falta(numero, reg,
+              QStringLiteral("COD_AJ %1 de %2 com IND_AJ %3: a tabela 4.5.4 dá os códigos 0xx aos ajustes a crédito e "
+                             "os 1xx aos ajustes a débito (%4, registro E530, campos 02 e 04)")
+                  .arg(cod, cod[0] == u'0' ? QStringLiteral("crédito") : QStringLiteral("débito"), ind, kGuia));
+    if (const QString doc = Texto(l, 4); !doc.isEmpty() && doc != u"0" && doc != u"1" && doc != u"2" && doc != u"9")
+        falta(numero, reg,
+              QStringLiteral("IND_DOC \"%1\" fora da tabela do leiaute (0 processo judicial, 1 processo "
+                             "administrativo, 2 PER/DCOMP, 9 outros) (%2, registro E530, campo 05)")
+                  .arg(doc, kGuia));
+    if (!ipi)
+        return;
+    const auto v = Centavos(Texto(l, 2).toLatin1());
+    ipi->legivel = ipi->legivel && v.has_value();
+    (debito ? ipi->ajDebito : ipi->ajCredito) += (debito || credito) ? v.value_or(0) : 0;
+}
+
+// The model of a document an adjustment or block 1 names: one of table 4.1.1, and of the
+// register's own list where the guide narrows it.
+void ApuracaoIpiEBloco1::Estado::modelo(QByteArrayView l, int numero, const QString& reg, int campo,
+                                        const QStringList& admitidos)
+{
+    const QString mod = Texto(l, campo);
+    if (mod.isEmpty())
+        return;
+    if (!ModeloDaTabela(mod))
+        falta(numero, reg,
+              QStringLiteral("COD_MOD \"%1\" não é um modelo da tabela 4.1.1 dos documentos fiscais (%2, registro %3, "
+                             "campo %4)")
+                  .arg(mod, kGuia, reg)
+                  .arg(campo + 1, 2, 10, QChar('0')));
+    else if (!admitidos.isEmpty() && !admitidos.contains(mod))
+        falta(numero, reg,
+              QStringLiteral("COD_MOD %1: o %2 (registro %3, campo %4) só admite os modelos %5")
+                  .arg(mod, kGuia, reg)
+                  .arg(campo + 1, 2, 10, QChar('0'))
+                  .arg(admitidos.join(u", ")));
+}
+
+// The IPI ledger closed: one E520, its fields the guide's sums and balances, and the exits'
+// consolidation against the documents of its period.
+void ApuracaoIpiEBloco1::Estado::fechaIpi()
+{
+    if (!ipi)
+        return;
+    const Ipi g = *ipi;
+    ipi.reset();
+    const QString regE500 = QStringLiteral("E500"), regE520 = QStringLiteral("E520");
+    if (g.e520 == 0) {
+        falta(g.periodo.linha, regE500,
+              QStringLiteral("período de apuração do IPI sem o E520: o %1 (registro E520, ocorrência 1:1) pede a "
+                             "apuração de cada período")
+                  .arg(kGuia));
+        return;
+    }
+    if (!g.legivel)
+        return;
+    const auto compara = [&](int campo, const char* nome, qint64 esperado, const QString& como) {
+        const qint64 v = g.c[size_t(campo - 1)];
+        if (v != esperado)
+            falta(g.e520, regE520,
+                  QStringLiteral("%1 %2 (campo %3) não é %4 (%5): o %6 (registro E520, campo %3) o pede assim")
+                      .arg(QLatin1String(nome), Reais(v))
+                      .arg(campo, 2, 10, QChar('0'))
+                      .arg(como, Reais(esperado), kGuia));
+    };
+    compara(3, "VL_DEB_IPI", g.debitos,
+            QStringLiteral("a soma dos VL_IPI dos E510 do período de CFOP iniciado por 5, 6 ou 7"));
+    compara(4, "VL_CRED_IPI", g.creditos,
+            QStringLiteral("a soma dos VL_IPI dos E510 do período de CFOP iniciado por 1, 2 ou 3"));
+    compara(5, "VL_OD_IPI", g.ajDebito, QStringLiteral("a soma dos VL_AJ dos E530 de IND_AJ 0 (débito)"));
+    compara(6, "VL_OC_IPI", g.ajCredito, QStringLiteral("a soma dos VL_AJ dos E530 de IND_AJ 1 (crédito)"));
+    const qint64 creditos = g.c[1] + g.c[3] + g.c[5], debitos = g.c[2] + g.c[4];
+    compara(7, "VL_SC_IPI", std::max<qint64>(creditos - debitos, 0),
+            QStringLiteral("o saldo anterior, os créditos e os outros créditos (02, 04, 06) menos os débitos e os "
+                           "outros débitos (03, 05), zero quando negativo"));
+    compara(8, "VL_SD_IPI", std::max<qint64>(debitos - creditos, 0),
+            QStringLiteral("os débitos e os outros débitos (03, 05) menos o saldo anterior, os créditos e os outros "
+                           "créditos (02, 04, 06), zero quando negativo"));
+    // The exits' IPI by CFOP: the documents' analytic records of the period against E510.
+    if (!documentosLegiveis || extemporaneoComIpi > 0)
+        return;
+    std::map<QString, qint64> dosDocumentos;
+    for (auto it = ipiDasSaidas.lower_bound(g.periodo.ini.toJulianDay());
+         it != ipiDasSaidas.end() && it->first <= g.periodo.fim.toJulianDay(); ++it)
+        for (const auto& [cfop, v] : it->second)
+            dosDocumentos[cfop] += v;
+    std::map<QString, qint64> todos = dosDocumentos;
+    for (const auto& [cfop, v] : g.saidasPorCfop)
+        todos.try_emplace(cfop, 0);
+    for (const auto& [cfop, ignorado] : todos) {
+        const qint64 docs = dosDocumentos.count(cfop) ? dosDocumentos.at(cfop) : 0;
+        const qint64 e510 = g.saidasPorCfop.count(cfop) ? g.saidasPorCfop.at(cfop) : 0;
+        if (docs == e510)
+            continue;
+        const QString periodo = QStringLiteral("dos documentos do período do E500 (%1 a %2)")
+                                    .arg(DiaTexto(g.periodo.ini), DiaTexto(g.periodo.fim));
+        const QString regra = QStringLiteral(": o %1 (registro E510) consolida o IPI dos documentos do período por "
+                                             "CFOP e CST_IPI")
+                                  .arg(kGuia);
+        if (const auto onde = g.linhaDoCfop.find(cfop); onde != g.linhaDoCfop.end())
+            falta(onde->second, QStringLiteral("E510"),
+                  QStringLiteral("VL_IPI dos E510 de CFOP %1 (%2) não é a soma dos VL_IPI dos C190 de CFOP %1 %3 (%4)")
+                          .arg(cfop, Reais(e510), periodo, Reais(docs)) +
+                      regra);
+        else
+            falta(g.periodo.linha, regE500,
+                  QStringLiteral("nenhum E510 de CFOP %1, e os C190 de CFOP %1 %2 somam %3 de VL_IPI").arg(cfop, periodo,
+                                                                                                          Reais(docs)) +
+                      regra);
+    }
+}
+
+// 1200 closed: CRED_UTIL the sum of its 1210's VL_CRED_UTIL.
+void ApuracaoIpiEBloco1::Estado::fechaCredito()
+{
+    if (!credito)
+        return;
+    const Credito g = *credito;
+    credito.reset();
+    if (g.legivel && g.utilizado != g.soma)
+        falta(g.linha, QStringLiteral("1200"),
+              QStringLiteral("CRED_UTIL %1 (campo 06) não é a soma dos VL_CRED_UTIL dos seus 1210 (%2): o %3 (registros "
+                             "1200 e 1210) pede o crédito utilizado igual ao detalhado nas suas utilizações")
+                  .arg(Reais(g.utilizado), Reais(g.soma), kGuia));
+}
+
+// A fuel's day (1300) or a tank (1310) closed: VOL_SAIDAS and FECH_FISICO the sums of its
+// children's (1310 of the day; the nozzles' VOL_VENDAS of the tank).
+void ApuracaoIpiEBloco1::Estado::fechaCombustivel(std::optional<Combustivel>& grupo, const char* filhos,
+                                                  const char* campoSaidas)
+{
+    if (!grupo)
+        return;
+    const Combustivel g = *grupo;
+    grupo.reset();
+    if (!g.legivel || g.filhos == 0)
+        return;
+    if (g.saidas != g.somaSaidas)
+        falta(g.linha, g.reg,
+              QStringLiteral("VOL_SAIDAS %1 não é a soma dos %2 dos seus %3 (%4): o %5 (registros %6 e %3) os pede "
+                             "iguais")
+                  .arg(Litros(g.saidas), QLatin1String(campoSaidas), QLatin1String(filhos), Litros(g.somaSaidas), kGuia,
+                       g.reg));
+    if (g.reg == u"1300" && g.fechamento != g.somaFechamento)
+        falta(g.linha, g.reg,
+              QStringLiteral("FECH_FISICO %1 não é a soma dos FECH_FISICO dos seus 1310 (%2): o %3 (registros 1300 e "
+                             "1310) os pede iguais")
+                  .arg(Litros(g.fechamento), Litros(g.somaFechamento), kGuia));
+}
+
+// A fuel's day (1300, its volumes from field 03) or a tank (1310, from field 02): the volume
+// available the opening stock plus the entries, the book stock the available less the exits, and
+// the loss or gain the book stock against the physical closing.
+void ApuracaoIpiEBloco1::Estado::combustivel(QByteArrayView l, int numero, const QString& reg, int primeiro)
+{
+    std::array<qint64, 8> v{};
+    bool legivel = true;
+    for (int i = 0; i < 8; ++i) {
+        const auto x = Milesimos(Texto(l, primeiro + i).toLatin1());
+        legivel = legivel && x.has_value();
+        v[size_t(i)] = x.value_or(0);
+    }
+    const qint64 abertura = v[0], entradas = v[1], disponivel = v[2], saidas = v[3], escritural = v[4], perda = v[5],
+                 ganho = v[6], fisico = v[7];
+    Combustivel g;
+    g.linha = numero;
+    g.reg = reg;
+    g.saidas = saidas;
+    g.fechamento = fisico;
+    g.legivel = legivel;
+    if (legivel) {
+        const auto compara = [&](const char* nome, int campo, qint64 valor, qint64 esperado, const QString& como) {
+            if (valor != esperado)
+                falta(numero, reg,
+                      QStringLiteral("%1 %2 (campo %3) não é %4 (%5): o %6 (registro %7) o calcula assim")
+                          .arg(QLatin1String(nome), Litros(valor))
+                          .arg(campo, 2, 10, QChar('0'))
+                          .arg(como, Litros(esperado), kGuia, reg));
+        };
+        const int base = primeiro + 1;  // the field number of the first volume
+        compara("VOL_DISP", base + 2, disponivel, abertura + entradas, QStringLiteral("ESTQ_ABERT mais VOL_ENTR"));
+        compara("ESTQ_ESCR", base + 4, escritural, disponivel - saidas, QStringLiteral("VOL_DISP menos VOL_SAIDAS"));
+        compara("VAL_AJ_PERDA", base + 5, perda, std::max<qint64>(escritural - fisico, 0),
+                QStringLiteral("ESTQ_ESCR menos FECH_FISICO quando positivo, zero quando não"));
+        compara("VAL_AJ_GANHO", base + 6, ganho, std::max<qint64>(fisico - escritural, 0),
+                QStringLiteral("FECH_FISICO menos ESTQ_ESCR quando positivo, zero quando não"));
+    }
+    if (reg == u"1310" && c1300) {
+        c1300->legivel = c1300->legivel && legivel;
+        c1300->somaSaidas += saidas;
+        c1300->somaFechamento += fisico;
+        ++c1300->filhos;
+    }
+    (reg == u"1300" ? c1300 : c1310) = g;
+}
+
+// A nozzle (1320): VOL_VENDAS the closing counter less the opening one less the gauging.
+void ApuracaoIpiEBloco1::Estado::bico(QByteArrayView l, int numero)
+{
+    const auto fecha = Milesimos(Texto(l, 7).toLatin1()), abre = Milesimos(Texto(l, 8).toLatin1()),
+               vendas = Milesimos(Texto(l, 10).toLatin1());
+    const QString aferida = Texto(l, 9);
+    const auto afericao = aferida.isEmpty() ? std::optional<qint64>(0) : Milesimos(aferida.toLatin1());
+    if (c1310) {
+        c1310->legivel = c1310->legivel && vendas.has_value();
+        c1310->somaSaidas += vendas.value_or(0);
+        ++c1310->filhos;
+    }
+    if (!fecha || !abre || !vendas || !afericao)
+        return;
+    if (*vendas != *fecha - *abre - *afericao)
+        falta(numero, QStringLiteral("1320"),
+              QStringLiteral("VOL_VENDAS %1 (campo 11) não é VAL_FECHA menos VAL_ABERT menos VOL_AFERI (%2): o %3 "
+                             "(registro 1320) o calcula assim")
+                  .arg(Litros(*vendas), Litros(*fecha - *abre - *afericao), kGuia));
+}
+
+// 1250 closed: each of its five amounts the sum of that amount in its 1255.
+void ApuracaoIpiEBloco1::Estado::fechaRestituicao()
+{
+    if (!r1250)
+        return;
+    const Restituicao g = *r1250;
+    r1250.reset();
+    if (!g.legivel)
+        return;
+    static const char* const nomes[] = {"VL_CREDITO_ICMS_OP", "VL_ICMS_ST_REST", "VL_FCP_ST_REST", "VL_ICMS_ST_COMPL",
+                                        "VL_FCP_ST_COMPL"};
+    for (size_t i = 0; i < g.valores.size(); ++i)
+        if (g.valores[i] != g.somas[i])
+            falta(g.linha, QStringLiteral("1250"),
+                  QStringLiteral("%1 %2 (campo %3) não é a soma dos %1 dos seus %4 1255 (%5): o %6 (registros 1250 e "
+                                 "1255) pede cada valor do 1250 igual ao somatório do mesmo campo nos 1255")
+                      .arg(QLatin1String(nomes[i]), Reais(g.valores[i]))
+                      .arg(int(i) + 2, 2, 10, QChar('0'))
+                      .arg(g.filhos)
+                      .arg(Reais(g.somas[i]), kGuia));
+}
+
+// 1920 opened: its twelve amounts; 1921 and 1926 summed into it until a line out of its children.
+void ApuracaoIpiEBloco1::Estado::outraApuracao(QByteArrayView l, int numero)
+{
+    OutraApuracao g;
+    g.linha = numero;
+    for (int i = 1; i <= 12; ++i) {
+        const auto v = Centavos(Texto(l, i).toLatin1());
+        g.legivel = g.legivel && v.has_value();
+        g.c[size_t(i + 1)] = v.value_or(0);
+    }
+    o1920 = g;
+}
+
+// 1920 closed, as the guide computes E110's fields for the ledger of the own operations: the
+// adjustments' sums (03, 04, 06, 07 from 1921 by the code's fourth character 0 to 3), the balance
+// (09), what is to pay (11) and the credit carried forward (12); 1926's obligations what it owes.
+void ApuracaoIpiEBloco1::Estado::fechaOutraApuracao()
+{
+    if (!o1920)
+        return;
+    const OutraApuracao g = *o1920;
+    o1920.reset();
+    if (!g.legivel)
+        return;
+    const QString reg = QStringLiteral("1920");
+    const auto compara = [&](int campo, const char* nome, qint64 esperado, const QString& como) {
+        if (g.c[size_t(campo)] != esperado)
+            falta(g.linha, reg,
+                  QStringLiteral("%1 %2 (campo %3) não é %4 (%5): o %6 (registro 1920, campo %3) o pede assim")
+                      .arg(QLatin1String(nome), Reais(g.c[size_t(campo)]))
+                      .arg(campo, 2, 10, QChar('0'))
+                      .arg(como, Reais(esperado), kGuia));
+    };
+    const auto ajuste = [](const char* quarto) {
+        return QStringLiteral("a soma dos VL_AJ_APUR dos seus 1921 de código com o quarto caractere %1")
+            .arg(QLatin1String(quarto));
+    };
+    compara(3, "VL_TOT_AJ_DEBITOS_OA", g.ajustes[0], ajuste("0"));
+    compara(4, "VL_ESTORNOS_CRED_OA", g.ajustes[1], ajuste("1"));
+    compara(6, "VL_TOT_AJ_CREDITOS_OA", g.ajustes[2], ajuste("2"));
+    compara(7, "VL_ESTORNOS_DEB_OA", g.ajustes[3], ajuste("3"));
+    const std::array<qint64, 14>& c = g.c;
+    const qint64 saldo = c[2] + c[3] + c[4] - (c[5] + c[6] + c[7] + c[8]);
+    compara(9, "VL_SLD_APURADO_OA", std::max<qint64>(saldo, 0),
+            QStringLiteral("os débitos (02 a 04) menos os créditos (05 a 08), zero quando negativo"));
+    compara(11, "VL_ICMS_RECOLHER_OA", std::max<qint64>(c[9] - c[10], 0),
+            QStringLiteral("VL_SLD_APURADO_OA menos VL_TOT_DED, zero quando negativo"));
+    compara(12, "VL_SLD_CREDOR_TRANSP_OA", std::max<qint64>(-saldo, 0) + std::max<qint64>(c[10] - c[9], 0),
+            QStringLiteral("o saldo credor do período mais as deduções acima de VL_SLD_APURADO_OA"));
+    const qint64 deve = c[11] + c[13];
+    if (g.obrigacoes != deve)
+        falta(g.linha, reg,
+              QStringLiteral("VL_ICMS_RECOLHER_OA %1 mais DEB_ESP_OA %2 (%3) não é a soma dos VL_OR dos seus %4 1926 "
+                             "(%5): o %6 (registros 1920, campo 11, e 1926) os pede iguais")
+                  .arg(Reais(c[11]), Reais(c[13]), Reais(deve))
+                  .arg(g.nObrigacoes)
+                  .arg(Reais(g.obrigacoes), kGuia));
+}
+
+ApuracaoIpiEBloco1::ApuracaoIpiEBloco1() : e_(std::make_unique<Estado>()) {}
+ApuracaoIpiEBloco1::~ApuracaoIpiEBloco1() = default;
+
+QStringList ApuracaoIpiEBloco1::linha(QByteArrayView l, int numero)
+{
+    if (l.size() < 6 || l[0] != '|' || l[5] != '|')
+        return {};
+    const QByteArrayView reg = l.sliced(1, 4);
+    const char bloco = reg.front();
+    // A year of coupons runs to millions of lines of block C: only the invoices are read.
+    if (bloco != '0' && bloco != 'E' && bloco != '1' && !(bloco == 'C' && reg.at(1) == '1'))
+        return {};
+    Estado& e = *e_;
+    const QString nome = QString::fromLatin1(reg);
+    // The groups a line out of their children closes.
+    if (e.ipi && reg != "E510" && reg != "E520" && reg != "E530" && reg != "E531")
+        e.fechaIpi();
+    if (e.credito && reg != "1210")
+        e.fechaCredito();
+    if (e.c1310 && reg != "1320")
+        e.fechaCombustivel(e.c1310, "1320", "VOL_VENDAS");
+    if (e.c1300 && reg != "1310" && reg != "1320")
+        e.fechaCombustivel(e.c1300, "1310", "VOL_SAIDAS");
+    if (e.faixa1700 && reg != "1710")
+        e.faixa1700.reset();
+    if (e.r1250 && reg != "1255")
+        e.fechaRestituicao();
+    if (e.o1920 && reg != "1921" && reg != "1922" && reg != "1923" && reg != "1925" && reg != "1926")
+        e.fechaOutraApuracao();
+
+    if (reg == "0000") {
+        QStringList antes = std::move(e.faltas);
+        e = Estado();
+        e.faltas = std::move(antes);
+        e.ini = Dia(l, 3);
+        e.fim = Dia(l, 4);
+    } else if (reg == "0015") {
+        e.ufsSubstituto.try_emplace(Texto(l, 1), numero);
+    } else if (reg == "C100") {
+        e.documento(l);
+    } else if (reg == "C190") {
+        e.analitico(l);
+    } else if (reg == "E200") {
+        e.ufsE200.insert(Texto(l, 1));
+    } else if (reg == "E113" || reg == "E240" || reg == "1923") {
+        e.modelo(l, numero, nome, 2, {});
+    } else if (reg == "E500") {
+        e.e500(l, numero);
+    } else if (reg == "E510") {
+        e.e510(l, numero);
+    } else if (reg == "E520") {
+        e.e520(l, numero);
+    } else if (reg == "E530") {
+        e.e530(l, numero);
+    } else if (reg == "E531") {
+        e.modelo(l, numero, nome, 2, {"01", "1B", "04", "55"});
+    } else if (reg == "1100") {
+        if (const QString ind = Texto(l, 1); ind != u"0" && ind != u"1" && ind != u"2")
+            e.falta(numero, nome,
+                    QStringLiteral("IND_DOC \"%1\" fora da tabela do leiaute (0 declaração de exportação, 1 declaração "
+                                   "simplificada de exportação, 2 declaração única de exportação) (%2, registro 1100, "
+                                   "campo 02)")
+                        .arg(ind, kGuia));
+        if (const QString nat = Texto(l, 4); nat != u"0" && nat != u"1")
+            e.falta(numero, nome,
+                    QStringLiteral("NAT_EXP \"%1\" fora da tabela do leiaute (0 exportação direta, 1 exportação "
+                                   "indireta) (%2, registro 1100, campo 05)")
+                        .arg(nat, kGuia));
+    } else if (reg == "1105" || reg == "1110") {
+        // The export's invoice (1105: COD_MOD, SERIE, NUM_DOC, CHV_NFE...; 1110, the goods received
+        // for export: COD_PART, COD_MOD, SER, NUM_DOC, DT_DOC, CHV_NFE...).
+        const bool nota = reg == "1105";
+        const int campoModelo = nota ? 1 : 2, campoNumero = nota ? 3 : 4, campoChave = nota ? 4 : 6;
+        e.modelo(l, numero, nome, campoModelo, {});
+        const QString chave = Texto(l, campoChave), mod = Texto(l, campoModelo), num = Texto(l, campoNumero);
+        if (!chave.isEmpty() && !saida::ChaveDoModelo(chave, mod))
+            e.falta(numero, nome,
+                    QStringLiteral("CHV_NFE \"%1\" não é uma chave do modelo %2 (dígito verificador ou modelo errado) "
+                                   "(%3, registro %4)")
+                        .arg(chave, mod, kGuia, nome));
+        else if (!chave.isEmpty() && chave.mid(25, 9).toLongLong() != num.toLongLong())
+            e.falta(numero, nome,
+                    QStringLiteral("CHV_NFE \"%1\" de número %2, não o NUM_DOC da linha (%3) (%4, registro %5)")
+                        .arg(chave, chave.mid(25, 9), num, kGuia, nome));
+    } else if (reg == "1250") {
+        Estado::Restituicao g;
+        g.linha = numero;
+        for (int i = 1; i <= 5; ++i) {
+            const auto v = Centavos(Texto(l, i).toLatin1());
+            g.legivel = g.legivel && v.has_value();
+            g.valores[size_t(i - 1)] = v.value_or(0);
+        }
+        e.r1250 = g;
+    } else if (reg == "1255") {
+        if (e.r1250) {
+            ++e.r1250->filhos;
+            for (int i = 2; i <= 6; ++i) {
+                const auto v = Centavos(Texto(l, i).toLatin1());
+                e.r1250->legivel = e.r1250->legivel && v.has_value();
+                e.r1250->somas[size_t(i - 2)] += v.value_or(0);
+            }
+        }
+    } else if (reg == "1900") {
+        if (const QString ind = Texto(l, 1); ind.size() != 1 || ind < u"3" || ind > u"8")
+            e.falta(numero, nome,
+                    QStringLiteral("IND_APUR_ICMS \"%1\" fora da tabela do leiaute (3 a 8, as apurações 1 a 6) (%2, "
+                                   "registro 1900, campo 02)")
+                        .arg(ind, kGuia));
+    } else if (reg == "1910") {
+        const QDate de = Dia(l, 1), ate = Dia(l, 2);
+        for (const auto& [d, campo] : {std::pair{de, "DT_INI"}, std::pair{ate, "DT_FIN"}})
+            if (d.isValid() && e.ini.isValid() && e.fim.isValid() && (d < e.ini || d > e.fim))
+                e.falta(numero, nome,
+                        QStringLiteral("%1 %2 fora do período do 0000 (%3 a %4) (%5, registro 1910)")
+                            .arg(QLatin1String(campo), DiaTexto(d), DiaTexto(e.ini), DiaTexto(e.fim), kGuia));
+        if (de.isValid() && ate.isValid() && de > ate)
+            e.falta(numero, nome,
+                    QStringLiteral("DT_INI %1 depois de DT_FIN %2 (%3, registro 1910)").arg(DiaTexto(de), DiaTexto(ate), kGuia));
+    } else if (reg == "1920") {
+        e.outraApuracao(l, numero);
+    } else if (reg == "1921") {
+        const QString cod = Texto(l, 1);
+        const QChar quarto = cod.size() == 8 ? cod[3] : QChar();
+        if (cod.size() != 8 || quarto < u'0' || quarto > u'5')
+            e.falta(numero, nome,
+                    QStringLiteral("COD_AJ_APUR \"%1\" não tem os 8 caracteres da tabela 5.1.1 com o quarto de 0 a 5 "
+                                   "(outros débitos, estorno de créditos, outros créditos, estorno de débitos, deduções, "
+                                   "débitos especiais) (%2, registro 1921, campo 02)")
+                        .arg(cod, kGuia));
+        else if (e.o1920) {
+            const auto v = Centavos(Texto(l, 3).toLatin1());
+            e.o1920->legivel = e.o1920->legivel && v.has_value();
+            e.o1920->ajustes[size_t(quarto.unicode() - u'0')] += v.value_or(0);
+        }
+    } else if (reg == "1926") {
+        if (e.o1920) {
+            const auto v = Centavos(Texto(l, 2).toLatin1());
+            e.o1920->legivel = e.o1920->legivel && v.has_value();
+            e.o1920->obrigacoes += v.value_or(0);
+            ++e.o1920->nObrigacoes;
+        }
+    } else if (reg == "1200") {
+        const auto v = Centavos(Texto(l, 5).toLatin1());
+        e.credito = Estado::Credito{numero, v.value_or(0), 0, v.has_value()};
+        std::array<qint64, 6> c{};
+        bool legivel = true;
+        for (int i = 2; i <= 6; ++i) {
+            const auto x = Centavos(Texto(l, i).toLatin1());
+            legivel = legivel && x.has_value();
+            c[size_t(i - 1)] = x.value_or(0);
+        }
+        if (legivel && c[5] != c[1] + c[2] + c[3] - c[4])
+            e.falta(numero, nome,
+                    QStringLiteral("SLD_CRED_FIM %1 (campo 07) não é SLD_CRED mais CRED_APR mais CRED_RECEB menos "
+                                   "CRED_UTIL (%2): o %3 (registro 1200) o calcula assim")
+                        .arg(Reais(c[5]), Reais(c[1] + c[2] + c[3] - c[4]), kGuia));
+    } else if (reg == "1210") {
+        if (e.credito) {
+            const auto v = Centavos(Texto(l, 3).toLatin1());
+            e.credito->legivel = e.credito->legivel && v.has_value();
+            e.credito->soma += v.value_or(0);
+        }
+    } else if (reg == "1300") {
+        const QDate fecha = Dia(l, 2);
+        if (fecha.isValid() && e.ini.isValid() && e.fim.isValid() && (fecha < e.ini || fecha > e.fim))
+            e.falta(numero, nome,
+                    QStringLiteral("DT_FECH %1 fora do período do 0000 (%2 a %3) (%4, registro 1300, campo 03)")
+                        .arg(DiaTexto(fecha), DiaTexto(e.ini), DiaTexto(e.fim), kGuia));
+        e.combustivel(l, numero, nome, 3);
+    } else if (reg == "1310") {
+        e.combustivel(l, numero, nome, 2);
+    } else if (reg == "1320") {
+        e.bico(l, numero);
+    } else if (reg == "1700") {
+        e.modelo(l, numero, nome, 2, {});
+        if (const QString disp = Texto(l, 1); !QStringList{"00", "01", "02", "03", "04", "05"}.contains(disp))
+            e.falta(numero, nome,
+                    QStringLiteral("COD_DISP \"%1\" fora da tabela do leiaute (00 a 05) (%2, registro 1700, campo 02)")
+                        .arg(disp, kGuia));
+        const qint64 de = Texto(l, 5).toLongLong(), ate = Texto(l, 6).toLongLong();
+        if (de > 0 && ate > 0 && de > ate)
+            e.falta(numero, nome,
+                    QStringLiteral("NUM_DOC_INI %1 maior que NUM_DOC_FIN %2 (%3, registro 1700)").arg(de).arg(ate).arg(kGuia));
+        e.faixa1700 = Estado::Faixa{numero, de, ate};
+    } else if (reg == "1710") {
+        const qint64 de = Texto(l, 1).toLongLong(), ate = Texto(l, 2).toLongLong();
+        if (de > 0 && ate > 0 && de > ate)
+            e.falta(numero, nome,
+                    QStringLiteral("NUM_DOC_INI %1 maior que NUM_DOC_FIN %2 (%3, registro 1710)").arg(de).arg(ate).arg(kGuia));
+        else if (e.faixa1700 && de > 0 && ate > 0 && (de < e.faixa1700->ini || ate > e.faixa1700->fim))
+            e.falta(numero, nome,
+                    QStringLiteral("a faixa cancelada de %1 a %2 sai da faixa do 1700 da linha %3 (%4 a %5): o %6 "
+                                   "(registro 1710) informa os números cancelados dentro dos utilizados")
+                        .arg(de)
+                        .arg(ate)
+                        .arg(e.faixa1700->linha)
+                        .arg(e.faixa1700->ini)
+                        .arg(e.faixa1700->fim)
+                        .arg(kGuia));
+    }
+    return std::exchange(e.faltas, {});
+}
+
+QStringList ApuracaoIpiEBloco1::termina()
+{
+    Estado& e = *e_;
+    e.fechaIpi();
+    e.fechaCredito();
+    e.fechaCombustivel(e.c1310, "1320", "VOL_VENDAS");
+    e.fechaCombustivel(e.c1300, "1310", "VOL_SAIDAS");
+    e.fechaRestituicao();
+    e.fechaOutraApuracao();
+    e.faltas << guia::CobrePeriodo(e.e500s, e.ini, e.fim, QStringLiteral("E500"), QStringLiteral("registro E500"));
+    // A state where the taxpayer is registered as substitute (0015) has its ST ledger.
+    for (const auto& [uf, linha] : e.ufsSubstituto)
+        if (!e.ufsE200.contains(uf))
+            e.falta(linha, QStringLiteral("0015"),
+                    QStringLiteral("UF_ST %1 sem nenhum E200 de %1: o %2 (registro E200, \"Validação do Registro\") "
+                                   "pede a apuração do ICMS ST de cada UF em que o contribuinte é inscrito como "
+                                   "substituto (registro 0015)")
+                        .arg(uf, kGuia));
+    return std::exchange(e.faltas, {});
+}
+
+}  // namespace verificaefd
