@@ -313,8 +313,9 @@ nfe::estado::PostasDeLado PoeDeLadoDoNome(const db::DatabasePtr& banco, const En
     auto guardaLida = [&](db::Database& b) {
         if (!guarda || !ultima || lida.isEmpty())
             return;
-        if (const auto texto = text::ReadAllBytes(fs::Resolve(lida)))
-            nfe::estado::GuardaRespostaIncerta(b, QStringLiteral("EntregasTransporte"), ultima->e.id, lida, *texto);
+        if (const auto inicio = nfe::estado::LeInicioDoRelatorio(lida))
+            nfe::estado::GuardaRespostaIncerta(b, QStringLiteral("EntregasTransporte"), ultima->e.id, lida,
+                                               inicio->texto);
     };
     return nfe::estado::PoeDeLadoNaEntrega(
         banco, respostas,
