@@ -225,6 +225,10 @@ public:
 //   envio):"; one naming none while an earlier request of the key is owed its answer, or while
 //   this one is numbered, is Incerto: shown with "O relatório de erro não traz o lote nem o digesto
 //   deste envio: a NF-e continua aguardando...", kept with the record, and the status query settles.
+//   An answer (a report, a result that authorises nothing) lying under the key when a request is
+//   handed over is never that one's: charged, its text kept with the earlier request it names
+//   (DonoDaRespostaNaEntrega) before it goes, and shown once by the wait of the request handed over
+//   as "Resposta de um envio anterior desta chave (...): não é o retorno deste envio:".
 // - The events (NF-e cancellation and letter, CT-e cancellation and letter, manifest closing and
 //   cancellation) and the voiding: an answer names the key, the event and its sequence (the
 //   voiding's, the range), never which request of that name it answers; an error report names
@@ -275,8 +279,8 @@ QList<RespostaIncerta> MostraRespostasIncertas(db::Database& banco, Pedido tipo,
 // The lines a window shows for one: its label, then what is shown of its text. A report may be of
 // any size (one line of 50 MB, a million short lines), and a list given it whole stops answering:
 // at most kLinhasMostradas of its lines that are not blank, each cut at kCaracteresMostrados
-// characters, read from its first kBytesMostrados bytes, and a line saying it was cut. Only what is
-// shown is cut: the record keeps the whole.
+// characters, read from its first kBytesMostrados bytes (all the record keeps), and a line saying it
+// was cut, with the whole's size.
 QStringList LinhasRespostaIncerta(const RespostaIncerta& r);
 // What a window shows of a report's text (texto: its text or the start of it; tamanho: the whole's
 // size when texto is only its start, else -1), cut as LinhasRespostaIncerta cuts it, each line
