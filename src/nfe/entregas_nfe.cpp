@@ -689,22 +689,35 @@ void GaranteTabelaIncertas(db::Database& banco)
 
 }  // namespace
 
-bool GuardaRespostaIncerta(db::Database& banco, const QString& registro, qint64 entrega, const QString& caminho,
-                           const QByteArray& texto, bool mostrada)
+// Keeps the report as it was identified (id), in the caller's transaction: only the start a window
+// shows, its whole size being the identity's.
+static bool GuardaComo(db::Database& banco, const QString& registro, qint64 entrega, const Identidade& id,
+                       const QByteArray& texto, bool mostrada)
 {
-    const auto id = IdentidadeDe(caminho);
-    if (!id)
-        return false;
     GaranteTabelaIncertas(banco);
     if (banco.Scalar(QStringLiteral("select count(*) from respostas_incertas where caminho = ? and tamanho = ? and "
                                     "escrita = ?"),
-                     {id->caminho, id->tamanho, id->escrita})
+                     {id.caminho, id.tamanho, id.escrita})
             .toInt() > 0)
         return false;
     banco.Execute(QStringLiteral("insert into respostas_incertas (registro, entrega, caminho, tamanho, escrita, texto, "
                                  "lida, mostrada) values (?, ?, ?, ?, ?, ?, ?, ?)"),
-                  {registro, entrega, id->caminho, id->tamanho, id->escrita, texto, Agora(), mostrada ? 1 : 0});
+                  {registro, entrega, id.caminho, id.tamanho, id.escrita, texto.left(kBytesMostrados), Agora(),
+                   mostrada ? 1 : 0});
     return true;
+}
+
+bool GuardaRespostaIncerta(db::Database& banco, const QString& registro, qint64 entrega, const QString& caminho,
+                           const QByteArray& texto, bool mostrada)
+{
+    const auto id = IdentidadeDe(caminho);
+    return id && GuardaComo(banco, registro, entrega, *id, texto, mostrada);
+}
+
+bool GuardaRespostaIncerta(db::Database& banco, const QString& registro, qint64 entrega, const RespostaVista& lida,
+                           const QByteArray& texto, bool mostrada)
+{
+    return GuardaComo(banco, registro, entrega, IdentidadeDe(lida), texto, mostrada);
 }
 
 QList<RespostaIncerta> MostraRespostasIncertas(db::Database& banco, const QString& registro, const QString& entregas,
@@ -716,7 +729,9 @@ QList<RespostaIncerta> MostraRespostasIncertas(db::Database& banco, const QStrin
     QList<RespostaIncerta> lista;
     QList<qint64> ids;
     // Only the start a window shows is read: the whole may be of any size.
-    for (auto rs = banco.OpenRecordset(QStringLiteral("select rowid, caminho, substr(texto, 1, %1), length(texto) "
+    // The whole's size: the file's as it was kept (a record kept before only the start was, its text's).
+    for (auto rs = banco.OpenRecordset(QStringLiteral("select rowid, caminho, substr(texto, 1, %1), "
+                                                      "max(coalesce(tamanho, 0), length(texto)) "
                                                       "from respostas_incertas where ")
                                                .arg(kBytesMostrados) +
                                            onde + QStringLiteral(" order by rowid"),
@@ -746,7 +761,7 @@ QList<RespostaIncerta> MostraRespostasIncertas(db::Database& banco, Pedido tipo,
     return MostraRespostasIncertas(banco, QStringLiteral("nf_entregas"), sql, p);
 }
 
-QStringList TrechoDoRelatorio(const QByteArray& texto, qint64 tamanho, bool guardado, const QString& recuo)
+QStringList TrechoDoRelatorio(const QByteArray& texto, qint64 tamanho, const QString& recuo)
 {
     const QByteArray inicio = texto.left(kBytesMostrados);
     bool cortado = inicio.size() < texto.size() || tamanho > texto.size();
@@ -773,9 +788,7 @@ QStringList TrechoDoRelatorio(const QByteArray& texto, qint64 tamanho, bool guar
         }
     }
     if (cortado)
-        linhas << recuo + (guardado ? QStringLiteral("[... resposta cortada na tela (%1 bytes ao todo): o texto inteiro "
-                                                     "fica guardado com o registro do pedido]")
-                                    : QStringLiteral("[... resposta cortada na tela (%1 bytes ao todo)]"))
+        linhas << recuo + QStringLiteral("[... resposta cortada na tela (%1 bytes ao todo)]")
                               .arg(std::max<qint64>(tamanho, texto.size()));
     return linhas;
 }
@@ -801,7 +814,7 @@ QStringList LinhasDoRelatorio(const QString& caminho, QChar separador)
         return {};
     if (!separador.isNull())
         inicio->texto.replace(char(separador.toLatin1()), '\n');
-    return TrechoDoRelatorio(inicio->texto, inicio->cortado() ? inicio->tamanho : -1, false, QString());
+    return TrechoDoRelatorio(inicio->texto, inicio->cortado() ? inicio->tamanho : -1, QString());
 }
 
 QStringList LinhasRespostaIncerta(const RespostaIncerta& r)
@@ -813,6 +826,34 @@ QStringList LinhasRespostaIncerta(const RespostaIncerta& r)
     linhas << QStringLiteral("Nada foi gravado por ela: o pedido continua aguardando. Em caso de dúvida, consulte a "
                              "situação na SEFAZ.");
     return linhas;
+}
+
+QStringList LinhasRespostasGuardadas(db::Database& banco, const QString& registro, const QString& doNome,
+                                     const QVariantList& parametros, qint64 atual)
+{
+    QStringList linhas;
+    for (const auto& r : MostraRespostasIncertas(banco, registro, doNome + QStringLiteral("rowid <> ?"),
+                                                 parametros + QVariantList{atual})) {
+        linhas << QStringLiteral("Resposta de um envio anterior desta chave (%1): não é o retorno deste envio:")
+                      .arg(QFileInfo(r.caminho).fileName());
+        linhas << TrechoDoRelatorio(r.texto, r.tamanho);
+    }
+    for (const auto& r : MostraRespostasIncertas(banco, registro, doNome + QStringLiteral("rowid = ?"),
+                                                 parametros + QVariantList{atual}))
+        linhas << LinhasRespostaIncerta(r);
+    return linhas;
+}
+
+QStringList LinhasRespostasDaEmissao(db::Database& banco, const QString& chave)
+{
+    const QString k = chave.trimmed();
+    if (k.isEmpty())
+        return {};
+    GaranteTabelaEntregas(banco);
+    const auto e = EntregaAbertaDaChave(banco, k);
+    return LinhasRespostasGuardadas(
+        banco, QStringLiteral("nf_entregas"),
+        QStringLiteral("select rowid from nf_entregas where tipo = 'NFE' and Chave = ? and "), {k}, e ? e->id : 0);
 }
 
 namespace {
@@ -832,13 +873,14 @@ bool PoeDeLadoRespostaIncerta(db::Database& banco, const QString& registro, qint
     const auto id = IdentidadeDe(caminho);
     if (!id)
         return false;
-    const auto texto = text::ReadAllBytes(id->caminho);
+    // Only what a window shows of it is kept: a report may be of any size.
+    const auto inicio = LeInicioDoRelatorio(id->caminho);
     // Written anew while it was read: what was read may be neither answer; read again next time.
-    if (!texto || IdentidadeDe(caminho) != id)
+    if (!inicio || IdentidadeDe(caminho) != id)
         return false;
     banco.BeginTrans();
     try {
-        GuardaRespostaIncerta(banco, registro, entrega, caminho, *texto);
+        GuardaComo(banco, registro, entrega, *id, inicio->texto, false);
         banco.CommitTrans();
     } catch (...) {
         banco.Rollback();
@@ -908,6 +950,11 @@ void EsqueceCobranca(db::Database& banco, const RespostaVista& lida)
     const Identidade id = IdentidadeDe(lida);
     banco.Execute(QStringLiteral("delete from respostas_descontadas where caminho = ? and tamanho = ? and escrita = ?"),
                   {id.caminho, id.tamanho, id.escrita});
+    // Its text kept with the charge and not shown yet goes with it: kept again when it is charged.
+    GaranteTabelaIncertas(banco);
+    banco.Execute(QStringLiteral("delete from respostas_incertas where caminho = ? and tamanho = ? and escrita = ? and "
+                                 "coalesce(mostrada, 0) = 0"),
+                  {id.caminho, id.tamanho, id.escrita});
 }
 
 PostasDeLado PoeDeLadoNaEntrega(const db::DatabasePtr& banco, const QStringList& respostas, const LeResposta& le,
@@ -960,12 +1007,12 @@ PostasDeLado PoeDeLadoNaEntrega(const db::DatabasePtr& banco, const QStringList&
             }
             // Two requests of the name could own it: given to neither, kept with the record and shown.
             if (const auto dono = incerta ? incerta(*banco) : std::nullopt) {
-                const auto texto = text::ReadAllBytes(id->caminho);
-                if (!texto) {
+                const auto inicio = LeInicioDoRelatorio(id->caminho);
+                if (!inicio) {
                     ++p.ficam;
                     continue;
                 }
-                GuardaRespostaIncerta(*banco, dono->first, dono->second, primeira, *texto);
+                GuardaComo(*banco, dono->first, dono->second, *id, inicio->texto, false);
                 ++p.incertas;
             } else {
                 desconta(*banco, true);
@@ -1091,6 +1138,41 @@ bool MesmoLote(const QString& lote, const QString& nomeado)
 
 }  // namespace
 
+namespace {
+
+// The key's NF-e requests handed over before the one whose record is id, latest first.
+QList<Entrega> AnterioresDaChave(db::Database& banco, const QString& chave, qint64 id)
+{
+    GaranteTabelaEntregas(banco);
+    QList<Entrega> antes;
+    for (auto rs = banco.OpenRecordset(QString::fromLatin1(kCampos) +
+                                           QStringLiteral("where tipo = 'NFE' and Chave = ? and rowid < ? "
+                                                          "order by rowid desc"),
+                                       {chave.trimmed(), id});
+         !rs.Eof(); rs.MoveNext())
+        antes << *Le(rs);
+    return antes;
+}
+
+}  // namespace
+
+qint64 DonoDaRespostaNaEntrega(db::Database& banco, const QString& chave, qint64 antesDe, const QByteArray& texto)
+{
+    const QList<Entrega> antes = AnterioresDaChave(banco, chave, antesDe);
+    if (antes.isEmpty())
+        return antesDe;
+    for (const Entrega& a : antes)
+        if (!a.digesto.isEmpty() && texto.contains(a.digesto.toLatin1()))
+            return a.id;
+    // A batch number is named by the monitor's plain reports only: an XML answer names its request
+    // by the digest its protocol echoes.
+    if (const QString lote = texto.trimmed().startsWith('<') ? QString() : LoteNomeado(texto); !lote.isEmpty())
+        for (const Entrega& a : antes)
+            if (MesmoLote(a.lote, lote))
+                return a.id;
+    return antes.front().id;
+}
+
 DonoDoRelatorio RelatorioDaEmissao(db::Database& banco, const Entrega& e, const QByteArray& relatorio,
                                    const QString& pedido)
 {
@@ -1105,14 +1187,7 @@ DonoDoRelatorio RelatorioDaEmissao(db::Database& banco, const Entrega& e, const 
         return anterior();
     if (!e.digesto.isEmpty() && relatorio.contains(e.digesto.toLatin1()))
         return d;
-    GaranteTabelaEntregas(banco);
-    QList<Entrega> antes;  // the key's earlier requests, latest first
-    for (auto rs = banco.OpenRecordset(QString::fromLatin1(kCampos) +
-                                           QStringLiteral("where tipo = 'NFE' and Chave = ? and rowid < ? "
-                                                          "order by rowid desc"),
-                                       {e.chave.trimmed(), e.id});
-         !rs.Eof(); rs.MoveNext())
-        antes << *Le(rs);
+    const QList<Entrega> antes = AnterioresDaChave(banco, e.chave, e.id);
     for (const Entrega& a : antes)
         if (!a.digesto.isEmpty() && relatorio.contains(a.digesto.toLatin1()))
             return anterior(a);

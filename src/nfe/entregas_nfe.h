@@ -225,6 +225,10 @@ public:
 //   envio):"; one naming none while an earlier request of the key is owed its answer, or while
 //   this one is numbered, is Incerto: shown with "O relatório de erro não traz o lote nem o digesto
 //   deste envio: a NF-e continua aguardando...", kept with the record, and the status query settles.
+//   An answer (a report, a result that authorises nothing) lying under the key when a request is
+//   handed over is never that one's: charged, its text kept with the earlier request it names
+//   (DonoDaRespostaNaEntrega) before it goes, and shown once by the wait of the request handed over
+//   as "Resposta de um envio anterior desta chave (...): não é o retorno deste envio:".
 // - The events (NF-e cancellation and letter, CT-e cancellation and letter, manifest closing and
 //   cancellation) and the voiding: an answer names the key, the event and its sequence (the
 //   voiding's, the range), never which request of that name it answers; an error report names
@@ -249,18 +253,24 @@ public:
 // "EntregasTransporte"; entrega: its rowid). Throws db::DbError.
 struct RespostaIncerta {
     QString caminho;
-    QByteArray texto;     // its text (as MostraRespostasIncertas gives it, only the start of a long one)
+    QByteArray texto;     // the start of its text (kBytesMostrados at most)
     qint64 tamanho = -1;  // the whole text's size, when texto is only its start
 };
 // Keeps, in the caller's transaction, the report (its path, as it lies now, with its text) read
 // under the name of request entrega and given to neither request that could own it. A file kept
-// already as it lies is not kept twice: returns whether it was new.
+// already as it lies is not kept twice: returns whether it was new. A report may be of any size:
+// the record keeps the start a window shows (kBytesMostrados) and the file's whole size, never more.
 // mostrada: the caller shows it to the clerk itself.
 bool GuardaRespostaIncerta(db::Database& banco, const QString& registro, qint64 entrega, const QString& caminho,
                            const QByteArray& texto, bool mostrada = false);
+// The same for a report charged to the request entrega whose text (its start) was read as the look
+// lida found it: kept as it was seen, for the next wait of the name to show (LinhasRespostasGuardadas)
+// unless mostrada.
+bool GuardaRespostaIncerta(db::Database& banco, const QString& registro, qint64 entrega, const RespostaVista& lida,
+                           const QByteArray& texto, bool mostrada = false);
 // The reports kept so (for the requests of the record whose rowids the SQL subquery entregas
 // selects, with its parameters) that the clerk has not been shown yet, oldest first; marked shown.
-// Each with the start of its text a window shows (kBytesMostrados), the whole staying in the record.
+// Each with the start of its text a window shows (kBytesMostrados) and the whole's size.
 QList<RespostaIncerta> MostraRespostasIncertas(db::Database& banco, const QString& registro, const QString& entregas,
                                                const QVariantList& parametros = {});
 // The same for the NF-e requests of that kind and number (of that sequence, for nSeq above 0).
@@ -269,15 +279,25 @@ QList<RespostaIncerta> MostraRespostasIncertas(db::Database& banco, Pedido tipo,
 // The lines a window shows for one: its label, then what is shown of its text. A report may be of
 // any size (one line of 50 MB, a million short lines), and a list given it whole stops answering:
 // at most kLinhasMostradas of its lines that are not blank, each cut at kCaracteresMostrados
-// characters, read from its first kBytesMostrados bytes, and a line saying it was cut. Only what is
-// shown is cut: the record keeps the whole.
+// characters, read from its first kBytesMostrados bytes (all the record keeps), and a line saying it
+// was cut, with the whole's size.
 QStringList LinhasRespostaIncerta(const RespostaIncerta& r);
 // What a window shows of a report's text (texto: its text or the start of it; tamanho: the whole's
 // size when texto is only its start, else -1), cut as LinhasRespostaIncerta cuts it, each line
-// indented by recuo: an XML answer read as UTF-8, a plain report in the monitor's code page.
-// guardado: the record keeps the whole text (the line saying it was cut says so).
-QStringList TrechoDoRelatorio(const QByteArray& texto, qint64 tamanho = -1, bool guardado = true,
+// indented by recuo: an XML answer read as UTF-8, a plain report in the monitor's code page. The
+// line saying it was cut gives the whole's size.
+QStringList TrechoDoRelatorio(const QByteArray& texto, qint64 tamanho = -1,
                               const QString& recuo = QStringLiteral("    "));
+// What a document's wait shows, once, of the answers kept with the requests of its name: those of
+// the record registro whose rowids doNome selects with its parameters (a select whose condition ends
+// in "and ", to which the request's own rowid is joined). One kept with an earlier request (charged
+// to it at this request's hand-over, or by an earlier wait that never showed it) is labelled as that
+// request's answer, never this one's ("Resposta de um envio anterior desta chave"); one kept with
+// the request waiting (atual) as given to neither (LinhasRespostaIncerta). Throws db::DbError.
+QStringList LinhasRespostasGuardadas(db::Database& banco, const QString& registro, const QString& doNome,
+                                     const QVariantList& parametros, qint64 atual);
+// The same for the NF-e emission under that key, its request waiting being the latest still out.
+QStringList LinhasRespostasDaEmissao(db::Database& banco, const QString& chave);
 // What a wait's list shows of the report at caminho, read there: TrechoDoRelatorio unindented, the
 // record not keeping it; separador, when given, also ends a line (a report that puts its fields on
 // one line). Nothing when it cannot be read.
@@ -396,6 +416,14 @@ struct DonoDoRelatorio {
 };
 DonoDoRelatorio RelatorioDaEmissao(db::Database& banco, const Entrega& e, const QByteArray& relatorio,
                                    const QString& pedido = {});
+
+// Whose an answer of the NF-e emission under the key is that lay in the return folder when the
+// request whose record is antesDe was handed over (texto: the start of its text): never that one's,
+// which was not written yet. Of the key's requests handed over before it, the latest whose digest
+// the answer carries, or (a plain report) whose batch number it names; else the latest of them, as
+// the monitor answers in the order it took the requests. antesDe itself when the key has no earlier
+// request on record (a request of a copy older than the record).
+qint64 DonoDaRespostaNaEntrega(db::Database& banco, const QString& chave, qint64 antesDe, const QByteArray& texto);
 
 // An answer lying under a request's name as a look at it found it.
 struct RespostaVista {

@@ -368,8 +368,8 @@ estado::Desfecho DesfechoDaResposta(const estado::Entrega& e, const JulgaInteira
     // A refusal or an error report ends only the request it answers: the monitor's report names
     // nothing but the identifier, which every request of the number shares, so one found while
     // this request still lies in the send folder answers the request it replaced.
-    const auto relatorio = erro ? text::ReadAllBytes(fs::Resolve(ArquivoErro(e.chave))) : std::optional<QByteArray>{};
-    return estado::RelatorioDaEntrega(e, relatorio.value_or(QByteArray()), false, ArquivoPedido(e.chave))
+    const auto relatorio = erro ? estado::LeInicioDoRelatorio(ArquivoErro(e.chave)) : std::nullopt;
+    return estado::RelatorioDaEntrega(e, relatorio ? relatorio->texto : QByteArray(), false, ArquivoPedido(e.chave))
                ? estado::Desfecho::Encerra
                : estado::Desfecho::Continua;
 }

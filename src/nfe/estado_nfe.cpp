@@ -358,8 +358,9 @@ static bool EntregaNfeRespondida(db::Database& banco, const Entrega& e)
         if (numerada.lote.isEmpty())
             if (const auto linha = UltimaLinha(ArquivoLote(e.chave)))
                 numerada.lote = CampoLote(*linha);
-        const auto relatorio = text::ReadAllBytes(fs::Resolve(ArquivoErroNfe(e.chave)));
-        if (relatorio && RelatorioDaEmissao(banco, numerada, *relatorio, ArquivoPedidoNfe(e.chave)).dono ==
+        // Read as the wait reads it, its start only: a report may be of any size.
+        const auto relatorio = LeInicioDoRelatorio(ArquivoErroNfe(e.chave));
+        if (relatorio && RelatorioDaEmissao(banco, numerada, relatorio->texto, ArquivoPedidoNfe(e.chave)).dono ==
                              DonoRelatorio::Este)
             return true;
     }
@@ -402,7 +403,7 @@ static bool EntregaCancelamentoRespondida(db::Database&, const Entrega& e)
     // Each read once whole by the one rule: a first pass ends nothing.
     for (const QString& r : relatorios)
         if (RespostaInteira(r) &&
-            RelatorioDaEntrega(e, text::ReadAllBytes(fs::Resolve(r)).value_or(QByteArray()), false, pedido))
+            RelatorioDaEntrega(e, LeInicioDoRelatorio(r).value_or(InicioDoRelatorio{}).texto, false, pedido))
             return true;
     const QString resposta = cancelamento::ArquivoResposta(e.chave);
     if (!cancelamento::RespostaCompleta(resposta) || !RespostaInteira(resposta))
@@ -1068,22 +1069,35 @@ Registro RegistraProtocoloLido(const db::DatabasePtr& banco, const QString& seri
 
 // What earlier requests of the key left in the return folder as a request of it is handed over:
 // each file whole read (lidas), one still being written left for the request's wait. Error reports
-// and results of the key are each an earlier request's answer (respostas); batch numbers and
-// receipts only lead to them. An authorisation or denial is the owner's to record
-// (RegistraDesfechoArquivado), and another key's result under a batch number given again that
-// key's: both stay.
-static NaEntrega RespostasNaEntregaNfe(const QString& chave, QList<RespostaVista>& lidas, QStringList& respostas)
+// and results of the key are each an earlier request's answer (respostas), whose text (its start,
+// textos) is kept for the clerk before it goes; batch numbers and receipts only lead to them. An
+// authorisation or denial is the owner's to record (RegistraDesfechoArquivado), and another key's
+// result under a batch number given again that key's: both stay. An answer written anew as it was
+// read is left for the wait.
+static NaEntrega RespostasNaEntregaNfe(const QString& chave, QList<RespostaVista>& lidas, QStringList& respostas,
+                                       QList<QByteArray>& textos)
 {
     for (const RespostaVista& v : RespostasInteiras(RespostasEmissao(chave))) {
         const QString& r = v.caminho;
-        if (r.endsWith(QStringLiteral("-pro-rec.xml"), Qt::CaseInsensitive)) {
+        QByteArray inicio;
+        const bool resultado = r.endsWith(QStringLiteral("-pro-rec.xml"), Qt::CaseInsensitive);
+        if (resultado) {
             const QByteArray texto = text::ReadAllBytes(fs::Resolve(r)).value_or(QByteArray());
             const auto p = LeProtocolo(texto, ChavesDaNota(chave));
             if (p ? (p->autorizada() || p->denegada()) : texto.contains("infProt"))
                 continue;
-            respostas << r;
+            inicio = texto.left(kBytesMostrados);
         } else if (r.endsWith(QStringLiteral("-nfe.err"), Qt::CaseInsensitive)) {
+            const auto lido = LeInicioDoRelatorio(r);
+            if (!lido)
+                continue;
+            inicio = lido->texto;
+        }
+        if (!AindaComoVista(v))
+            continue;
+        if (resultado || !inicio.isEmpty()) {
             respostas << r;
+            textos << inicio;
         }
         lidas << v;
     }
@@ -1104,7 +1118,7 @@ std::optional<MarcasEntrega> RegistraEntrega(const db::DatabasePtr& banco, const
     const importacoes::CooperativaAnexa cooperativa(*banco);
     // Read before the lock is taken: every one of them is an earlier request's, this one is not
     // written yet.
-    const NaEntrega na = RespostasNaEntregaNfe(m.chave, m.lidas, m.respostas);
+    const NaEntrega na = RespostasNaEntregaNfe(m.chave, m.lidas, m.respostas, m.textos);
     return db::Repete(banco, [&]() -> std::optional<MarcasEntrega> {
         db::Transaction t(banco);
         auto antes = banco->OpenRecordset(
@@ -1153,6 +1167,16 @@ std::optional<MarcasEntrega> RegistraEntrega(const db::DatabasePtr& banco, const
                 GuardaCopiaEntrega(*banco, *e, m.serie, m.numero, cooperativa.esquema());
             m.registrada = true;
         }
+        // Each answer lying goes with its text kept, committed with its charge, for the request's
+        // wait to show once as the earlier request's it names (the same request handed over again
+        // on a retrieval keeps them with itself, given to neither).
+        const auto aberta = EntregaAberta(*banco, Pedido::Nfe, m.serie, m.numero);
+        for (qsizetype i = 0; aberta && i < m.respostas.size(); ++i)
+            for (const RespostaVista& v : m.lidas)
+                if (v.caminho == m.respostas[i])
+                    GuardaRespostaIncerta(*banco, QStringLiteral("nf_entregas"),
+                                          DonoDaRespostaNaEntrega(*banco, m.chave, aberta->id, m.textos.value(i)), v,
+                                          m.textos.value(i));
         GuardaDigestoEntrega(*banco, m.chave, digesto);
         t.Commit();
         return m;
@@ -1213,19 +1237,27 @@ void DesfazEntrega(const db::DatabasePtr& banco, const MarcasEntrega& m)
 QStringList RetiraRespostasLidas(const db::DatabasePtr& banco, const MarcasEntrega& m)
 {
     QStringList ficaram;
-    int devolvidas = 0;
+    QList<RespostaVista> ficaramRespostas;
     for (const RespostaVista& v : m.lidas) {
         // Gone already, or written again since it was read: a new answer, for the wait.
         if (!AindaComoVista(v) || fs::DeleteFile(fs::Resolve(v.caminho)))
             continue;
         ficaram << v.caminho;
-        devolvidas += m.respostas.contains(v.caminho);
+        if (m.respostas.contains(v.caminho))
+            ficaramRespostas << v;
     }
-    devolvidas = std::min(devolvidas, m.cobradas);
-    if (devolvidas > 0 && m.registrada)
+    const int devolvidas = std::min(int(ficaramRespostas.size()), m.cobradas);
+    if (!ficaramRespostas.isEmpty())
         db::Repete(banco, [&] {
-            banco->Execute(QStringLiteral("update nf_entregas set anteriores = coalesce(anteriores, 0) + ? where rowid = ?"),
-                           {devolvidas, m.entrega});
+            db::Transaction t(banco);
+            if (devolvidas > 0 && m.registrada)
+                banco->Execute(
+                    QStringLiteral("update nf_entregas set anteriores = coalesce(anteriores, 0) + ? where rowid = ?"),
+                    {devolvidas, m.entrega});
+            // Its text kept goes too: the wait reads the answer, and shows it as it judges it.
+            for (const RespostaVista& v : ficaramRespostas)
+                EsqueceCobranca(*banco, v);
+            t.Commit();
         });
     // The numbers kept for the key lead to the earlier requests' receipts and results: forgotten
     // once none of those is left.
@@ -1235,7 +1267,7 @@ QStringList RetiraRespostasLidas(const db::DatabasePtr& banco, const MarcasEntre
 }
 
 bool PoeDeLadoRelatorioAnterior(const db::DatabasePtr& banco, const Entrega& e, const DonoDoRelatorio& d,
-                                const RespostaVista& lido)
+                                const RespostaVista& lido, const QByteArray& texto)
 {
     bool cobrada = false;
     // By the one rule: a reader stopped between the charge and the removal finds it charged; a
@@ -1245,6 +1277,10 @@ bool PoeDeLadoRelatorioAnterior(const db::DatabasePtr& banco, const Entrega& e, 
         // The request it names has its own answer read: it is owed nothing more.
         if (d.anterior && SemRespostaLida(d.anterior->desfecho))
             EncerraEntrega(b, d.anterior->id, QStringLiteral("erro do monitor (lido no envio seguinte)"));
+        if (!texto.isEmpty())
+            GuardaRespostaIncerta(b, QStringLiteral("nf_entregas"),
+                                  d.anterior ? d.anterior->id : DonoDaRespostaNaEntrega(b, e.chave, e.id, texto), lido,
+                                  texto, true);
         return true;
     });
     if (r != Retirada::NaoApagada)

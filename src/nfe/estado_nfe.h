@@ -272,9 +272,12 @@ struct MarcasEntrega {
     // What earlier requests of the key left in the return folder, read at the hand-over (those
     // still being written are left for the wait): removed once the request is written
     // (RetiraRespostasLidas). Of them, the answers (error reports, results) charged to the
-    // earlier requests still owed one: cobradas of them.
+    // earlier requests still owed one: cobradas of them. Each answer's text (its start, as read:
+    // textos, one for each of respostas) is kept with the earlier request it names, or the latest
+    // earlier request of the key (DonoDaRespostaNaEntrega), for the request's wait to show once.
     QList<RespostaVista> lidas;
     QStringList respostas;
+    QList<QByteArray> textos;
     int cobradas = 0;
 };
 // The request of the number leaves for the monitor: emission form (1 normal, 2 contingency),
@@ -292,7 +295,8 @@ std::optional<MarcasEntrega> RegistraEntrega(const db::DatabasePtr& banco, const
 void DesfazEntrega(const db::DatabasePtr& banco, const MarcasEntrega& m);
 // Once the request is written: removes what its hand-over read under the key (MarcasEntrega::
 // lidas). One rewritten since (a new answer) stays for the wait; an answer that cannot be removed
-// stays too, its charge given back, so that the wait reads it as the earlier request's. Returns
+// stays too, its charge and its kept text given back, so that the wait reads it as the earlier
+// request's. Returns
 // the paths that could not be removed. Throws db::DbError.
 QStringList RetiraRespostasLidas(const db::DatabasePtr& banco, const MarcasEntrega& m);
 
@@ -301,9 +305,10 @@ QStringList RetiraRespostasLidas(const db::DatabasePtr& banco, const MarcasEntre
 // the request it names ended as answered (its own answer read: nothing more is owed to it), the
 // charge committed before the file goes (RetiraRespostaLida). A report written anew under the name
 // since it was read stays for the wait. One that cannot be removed takes its charge back and is
-// read again: false. Throws db::DbError.
+// read again: false. texto, the start of what was read, is kept with the request it names (else
+// the latest earlier request of the key), as shown: the wait shows it itself. Throws db::DbError.
 bool PoeDeLadoRelatorioAnterior(const db::DatabasePtr& banco, const Entrega& e, const DonoDoRelatorio& d,
-                                const RespostaVista& lido);
+                                const RespostaVista& lido, const QByteArray& texto = {});
 
 // The copy of the invoice that nf_cancelada keeps (from the cancellation window's boxes).
 struct CopiaCancelada {

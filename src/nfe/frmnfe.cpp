@@ -455,6 +455,9 @@ void frmnfe::AcompanhaTransmissao()
     recibosAnteriores_.clear();
     l_Ret->setText(nfe::ArquivoLote(txtchave->text()));
     List1->addItem(QStringLiteral("Aguardando numero de lote..."));
+    // What the hand-over put aside of an earlier request's answers under the key is shown first, once.
+    const QString chave = txtchave->text();
+    List1->addItems(NoRegistro([&](db::Database& b) { return nfe::estado::LinhasRespostasDaEmissao(b, chave); }));
     iniciaPassos(Etapa::Lote);
 }
 
@@ -578,11 +581,13 @@ void frmnfe::passoLote()
         const auto visto = nfe::estado::VistaDaResposta(erro);
         if (!visto)
             return;
-        const auto relatorio = nfe::RelatorioDaNfe(chave);
-        if (!relatorio) {
+        // Only what is shown of it is read: a report may be of any size, and still growing.
+        const auto inicio = nfe::estado::LeInicioDoRelatorio(erro);
+        if (!inicio) {
             erro70();
             return;
         }
+        const QByteArray* relatorio = &inicio->texto;
         if (!nfe::estado::AindaComoVista(*visto))
             return;  // written anew as it was read: read again on the next turn
         // A report of this request (the monitor never sent it) ends its wait; one an earlier
@@ -601,7 +606,7 @@ void frmnfe::passoLote()
             bool foi = false;
             try {
                 foi = nfe::estado::PoeDeLadoRelatorioAnterior(db::OpenDatabase(settings::CaminhoDados()), *entrega, *dono,
-                                                              *visto);
+                                                              *visto, inicio->texto);
             } catch (const db::DbError&) {
                 return;  // read again on the next turn
             }
@@ -609,7 +614,7 @@ void frmnfe::passoLote()
                 erro70();
                 return;
             }
-            contaRelatorioAnterior(*relatorio);
+            contaRelatorioAnterior(*inicio);
         } else {
             const bool deste = dono && dono->dono == nfe::estado::DonoRelatorio::Este;
             if (deste)
@@ -663,12 +668,12 @@ void frmnfe::passoLote()
     etapa_ = Etapa::Recibo;
 }
 
-void frmnfe::contaRelatorioAnterior(const QByteArray& relatorio)
+void frmnfe::contaRelatorioAnterior(const nfe::estado::InicioDoRelatorio& relatorio)
 {
     List1->addItem(QStringLiteral("Relatório de erro de um envio anterior desta chave (não é o retorno deste envio):"));
     // A report may be of any size: the list shows its start, cut, as every wait shows one. Charged to
     // the earlier request, it goes as every earlier request's answer goes: the clerk is told its size.
-    List1->addItems(nfe::estado::TrechoDoRelatorio(relatorio, -1, false));
+    List1->addItems(nfe::estado::TrechoDoRelatorio(relatorio.texto, relatorio.cortado() ? relatorio.tamanho : -1));
     List1->addItem(QStringLiteral("A NF-e continua aguardando o retorno deste envio. Em caso de dúvida, consulte a "
                                   "situação (CONSULTAR NFe)."));
 }

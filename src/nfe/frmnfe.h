@@ -156,7 +156,7 @@ private:
     nfe::estado::RespostaParada erroInteiro_;
     // An earlier request's error report, put aside: the clerk is told what came, never as this
     // request's refusal, and where the authority's word is had.
-    void contaRelatorioAnterior(const QByteArray& relatorio);
+    void contaRelatorioAnterior(const nfe::estado::InicioDoRelatorio& relatorio);
     // Read from the monitor's processing folder and kept in the owner's record of the hand-over;
     // once the request left that folder, the digest kept there (doRegistro).
     void guardaDigestoPedido(bool doRegistro = true);

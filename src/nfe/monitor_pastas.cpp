@@ -564,10 +564,6 @@ std::optional<QString> UltimaLinha(const QString& caminho) { return text::LastLi
 std::optional<QString> LinhaDoLote(const QString& chave) { return UltimaLinha(ArquivoLote(chave)); }
 std::optional<QString> LinhaDoRecibo(const QString& lote) { return UltimaLinha(ArquivoRecibo(lote)); }
 std::optional<QString> LinhaDoResultado(const QString& recibo) { return UltimaLinha(ArquivoResultado(recibo)); }
-std::optional<QByteArray> RelatorioDaNfe(const QString& chave)
-{
-    return text::ReadAllBytes(fs::Resolve(ArquivoErroNfe(chave)));
-}
 std::optional<QByteArray> Resultado(const QString& recibo)
 {
     return text::ReadAllBytes(fs::Resolve(ArquivoResultado(recibo)));

@@ -202,7 +202,6 @@ std::optional<QString> UltimaLinha(const QString& caminho);
 std::optional<QString> LinhaDoLote(const QString& chave);        // the batch answer's last line
 std::optional<QString> LinhaDoRecibo(const QString& lote);       // the receipt's last line
 std::optional<QString> LinhaDoResultado(const QString& recibo);  // the result's last line
-std::optional<QByteArray> RelatorioDaNfe(const QString& chave);  // the error report (K-nfe.err), whole
 std::optional<QByteArray> Resultado(const QString& recibo);      // the result, whole
 
 // The answers an earlier request of this key may have left in the return folder, as a

@@ -341,8 +341,8 @@ nfe::estado::PostasDeLado PoeDeLadoDoNome(const db::DatabasePtr& banco, const En
     auto guardaLida = [&](db::Database& b, qint64 entrega) {
         if (!guarda || lida.isEmpty())
             return;
-        if (const auto texto = text::ReadAllBytes(fs::Resolve(lida)))
-            nfe::estado::GuardaRespostaIncerta(b, QStringLiteral("EntregasTransporte"), entrega, lida, *texto);
+        if (const auto inicio = nfe::estado::LeInicioDoRelatorio(lida))
+            nfe::estado::GuardaRespostaIncerta(b, QStringLiteral("EntregasTransporte"), entrega, lida, inicio->texto);
     };
     return nfe::estado::PoeDeLadoNaEntrega(
         banco, respostas,

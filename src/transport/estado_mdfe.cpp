@@ -222,15 +222,15 @@ DonoDaResposta PoeDeLadoRespostaDoDocumento(db::Database& banco, const QString& 
                         {k, digVal, e->id})
                 .toLongLong();
         if (outro > 0) {
-            const auto texto = text::ReadAllBytes(fs::Resolve(resposta));
+            const auto texto = nfe::estado::LeInicioDoRelatorio(resposta);
             nfe::estado::RetiraRespostaLida(banco, resposta, [&](db::Database& b) {
                 GravaRecusaTardia(b, outro, *st);
                 b.Execute(QStringLiteral("update EntregasTransporte set respondida = 1 where rowid = ?"), {outro});
                 DescontaRespostaAnterior(b, *e);
                 // Kept with the request it answers; the wait tells the clerk of it itself.
                 if (texto)
-                    nfe::estado::GuardaRespostaIncerta(b, QStringLiteral("EntregasTransporte"), outro, resposta, *texto,
-                                                       true);
+                    nfe::estado::GuardaRespostaIncerta(b, QStringLiteral("EntregasTransporte"), outro, resposta,
+                                                       texto->texto, true);
                 return true;
             });
             return DonoDaResposta::Anterior;
@@ -612,7 +612,9 @@ std::optional<EventoGravado> PoeDeLadoRespostaDeOutroEvento(db::Database& banco,
     }
     // Read and recorded, it goes once charged (or kept as read); one that cannot be deleted is read
     // again by the wait, and recorded already.
-    const QByteArray texto = incerta ? text::ReadAllBytes(fs::Resolve(primeira)).value_or(QByteArray()) : QByteArray();
+    // Only its start is kept, as every reader of a report keeps it.
+    const auto inicio = incerta ? nfe::estado::LeInicioDoRelatorio(primeira) : std::nullopt;
+    const QByteArray texto = inicio ? inicio->texto : QByteArray();
     if (nfe::estado::RetiraRespostaLida(banco, primeira, [&](db::Database& b) {
             DescontaRespostaAnterior(b, e);
             if (incerta)
@@ -775,16 +777,9 @@ void MostraRespostasDoDocumento(db::Database& banco, QListWidget* lista, const Q
     try {
         const auto e = transporte::EntregaPendente(banco, k, kPedidoDocumento);
         const qint64 id = e ? e->id : 0;
-        const QString doNome = QStringLiteral("select rowid from EntregasTransporte where Chave = ? and evento = '' and ");
-        for (const auto& r : nfe::estado::MostraRespostasIncertas(banco, QStringLiteral("EntregasTransporte"),
-                                                                  doNome + QStringLiteral("rowid <> ?"), {k, id})) {
-            lista->addItem(QStringLiteral("Resposta de um envio anterior desta chave (%1): não é o retorno deste envio:")
-                               .arg(QFileInfo(r.caminho).fileName()));
-            lista->addItems(nfe::estado::TrechoDoRelatorio(r.texto, r.tamanho));
-        }
-        for (const auto& r : nfe::estado::MostraRespostasIncertas(banco, QStringLiteral("EntregasTransporte"),
-                                                                  doNome + QStringLiteral("rowid = ?"), {k, id}))
-            lista->addItems(nfe::estado::LinhasRespostaIncerta(r));
+        lista->addItems(nfe::estado::LinhasRespostasGuardadas(
+            banco, QStringLiteral("EntregasTransporte"),
+            QStringLiteral("select rowid from EntregasTransporte where Chave = ? and evento = '' and "), {k}, id));
     } catch (const db::DbError&) {
     }
 }

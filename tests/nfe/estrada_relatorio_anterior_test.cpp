@@ -8,8 +8,11 @@
 
 #include "nfe/entregas_nfe.h"
 #include "nfe/frmnfe_erro.h"
+#include "support/resposta_assentada.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <sys/resource.h>
 
 namespace emissao {
 
@@ -79,11 +82,11 @@ int Devidas(EstradaJanela& e)
 }  // namespace
 
 // The first request's report ("Rejeicao: Falha no Schema XML da NF-e") lands before the monitor
-// numbers the second: whole before it is sent (put aside by the hand-over, charged to the first),
-// still being written as it is sent (left by the hand-over, read by the wait), or
-// naming the first request's batch while the second waits. The second's wait goes on: no error
-// viewer, the report told as an earlier request's, and the second's own authorisation shown and
-// recorded.
+// numbers the second: whole before it is sent (put aside by the hand-over, charged to the first, its
+// text kept with the first's record and shown once by the second's wait), still being written as it
+// is sent (left by the hand-over, read by the wait), or naming the first request's batch while the
+// second waits (kept with the first's record as shown). The second's wait goes on: no error viewer,
+// the report told as an earlier request's, and the second's own authorisation shown and recorded.
 TEST(EstradaRelatorioAnterior, AnEarlierEmissionsLateReportNeverEndsTheResentInvoicesWait)
 {
     enum class Chegada { InteiroAntes, SendoEscrito, NomeiaOLote1, NomeiaOLote1Longo };
@@ -96,8 +99,9 @@ TEST(EstradaRelatorioAnterior, AnEarlierEmissionsLateReportNeverEndsTheResentInv
         // it, and it is given to neither. Shown labelled so, it ends the window's follow-up, and
         // the second's authorisation is recorded by the owner once the monitor files it.
         bool incerto = false;
+        bool daEntrega = false;  // put aside by the hand-over, shown by the wait from what was kept
     } casos[] = {
-        {"inteiro antes do envio", Chegada::InteiroAntes, 0, false},
+        {"inteiro antes do envio", Chegada::InteiroAntes, 0, false, false, true},
         {"sendo escrito no envio", Chegada::SendoEscrito, 1, false, true},
         {"nomeia o lote do primeiro", Chegada::NomeiaOLote1, 1, true},
         // 60 lines of 300 characters: the list shows a bounded part of it, saying it was cut.
@@ -154,6 +158,12 @@ TEST(EstradaRelatorioAnterior, AnEarlierEmissionsLateReportNeverEndsTheResentInv
             EXPECT_EQ(temLinha(m.List1, "NF-e AUTORIZADA!"), !c.incerto);
             EXPECT_EQ(temLinha(m.List1, kAnterior), c.contadoNaEspera);
             EXPECT_EQ(temLinha(m.List1, kIncerto), c.incerto);
+            EXPECT_EQ(temLinha(m.List1, QString::fromUtf8("Resposta de um envio anterior desta chave (%1): não é o "
+                                                          "retorno deste envio:")
+                                            .arg(QFileInfo(erro).fileName())),
+                      c.daEntrega);
+            // The report's own line, once: by the hand-over's keeping or the wait's reading.
+            EXPECT_EQ(temLinha(m.List1, "    Rejeicao: Falha no Schema XML da NF-e"), c.daEntrega);
             EXPECT_FALSE(fs::FileExists(erro));
             int mostradas = 0, cortadas = 0;
             for (int i = 0; i < m.List1->count(); ++i) {
@@ -193,6 +203,15 @@ TEST(EstradaRelatorioAnterior, AnEarlierEmissionsLateReportNeverEndsTheResentInv
         if (c.chegada == Chegada::NomeiaOLote1 || c.chegada == Chegada::NomeiaOLote1Longo) {
             EXPECT_EQ(e.inst.banco()->Scalar("select desfecho from nf_entregas order by rowid limit 1").toString(),
                       "erro do monitor (lido no envio seguinte)");
+        }
+        // What was read of an earlier request's report is kept with the first request's record, shown.
+        if (!c.incerto) {
+            EXPECT_EQ(e.inst.banco()
+                          ->Scalar("select count(*) from respostas_incertas where entrega = (select min(rowid) from "
+                                   "nf_entregas) and mostrada = 1")
+                          .toInt(),
+                      1);
+            EXPECT_EQ(e.inst.banco()->Scalar("select count(*) from respostas_incertas").toInt(), 1);
         }
     }
 }
@@ -339,6 +358,106 @@ TEST(EstradaRelatorioAnterior, AReportWrittenAnewAsTheWindowRemovesTheOneItReadS
                   "erro do monitor");
         EXPECT_EQ(text::ReadAllBytes(fs::Resolve(erro)).value_or(QByteArray()), novo);
     }
+}
+
+// The first request's report, naming no request, lands in the second's wait as a gigabyte (its
+// first line written, the rest a hole the file system never stores): either request could own it.
+// The wait reads its start and size only: it keeps that with the second's record, shows it cut with
+// the whole's size, and never holds anything near the report's size.
+TEST(EstradaRelatorioAnterior, AReportOfAGigabyteInTheWaitIsReadOnlyForWhatIsShown)
+{
+    EstradaJanela e;
+    DialogScript d;
+    frmsaida w;
+    const QString erro = SegundoACaminho(e, w, d);
+    const qint64 gigabyte = qint64(1) << 30;
+    QString erroMostrado;
+    d.onModal<frmNfe_Erro>([&](frmNfe_Erro& v) {
+        erroMostrado = v.WB->toPlainText();
+        return 0;
+    });
+    frmgeraxml::AbreMonitor() = [&](const nfe::EntregaMonitor& entrega) {
+        QFile f(fs::Resolve(erro));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        EXPECT_EQ(f.write(kSchema), kSchema.size());
+        EXPECT_TRUE(f.resize(gigabyte));
+        f.close();
+        nfe::AbreMonitorEmissao(entrega);
+    };
+    rusage uso{};
+    getrusage(RUSAGE_SELF, &uso);
+    const long antes = uso.ru_maxrss;
+    d.queueInput("1");
+    d.onModal<frmgeraxml>([](frmgeraxml&) { return 0; });
+    d.onModal<frmnfe>([&](frmnfe& m) {
+        EXPECT_TRUE(esperaAte([&] { return !m.Acompanhando(); }, 60000));
+        EXPECT_TRUE(temLinha(m.List1, kIncerto));
+        m.Command4->click();
+        return 0;
+    });
+    w.Command6->click();
+    frmgeraxml::AbreMonitor() = nullptr;
+    getrusage(RUSAGE_SELF, &uso);
+    EXPECT_LT(uso.ru_maxrss - antes, 256L * 1024);
+    EXPECT_TRUE(erroMostrado.startsWith("Rejeicao: Falha no Schema XML da NF-e"))
+        << erroMostrado.left(200).toStdString();
+    EXPECT_TRUE(erroMostrado.contains(QString::number(gigabyte) + " bytes ao todo"));
+    const auto b = e.inst.banco();
+    EXPECT_EQ(b->Scalar("select length(texto) from respostas_incertas").toLongLong(), nfe::estado::kBytesMostrados);
+    EXPECT_EQ(b->Scalar("select tamanho from respostas_incertas").toLongLong(), gigabyte);
+    EXPECT_EQ(b->Scalar("select entrega from respostas_incertas").toLongLong(),
+              b->Scalar("select max(rowid) from nf_entregas").toLongLong());
+    EXPECT_EQ(Devidas(e), 1);
+}
+
+// The authority refused the first request (539) after its wait was given up, its result lying under
+// the receipt when the invoice is sent again. The hand-over reads it and keeps its text with the
+// first request's record (the digest it echoes is the first's) before it goes; the second's wait
+// shows it once, labelled as an earlier request's answer, and goes on to its own authorisation.
+TEST(EstradaRelatorioAnterior, AnEarlierRefusalLyingAtTheHandOverIsShownInTheNextWait)
+{
+    EstradaJanela e;
+    DialogScript d;
+    frmsaida w;
+    standin::RespostaEmissao rejeitada;
+    rejeitada.cStat = "539";
+    rejeitada.atraso = 40;  // the batch within the wait, its receipt and result after it
+    rejeitada.linhaLote = "1;2026-06-01T09:30:40";
+    e.monitor->DefinePadrao(rejeitada);
+    e.digita(w);
+    e.enviaEDesiste(w, d);
+    const QString resultado = nfe::ArquivoResultado("2");
+    ASSERT_TRUE(e.respondeDepois(resultado));
+    ASSERT_TRUE(assentada::Assenta(resultado));
+    const QString rotulo =
+        QString::fromUtf8("Resposta de um envio anterior desta chave (%1): não é o retorno deste envio:")
+            .arg(QFileInfo(resultado).fileName());
+
+    standin::RespostaEmissao autorizada;
+    autorizada.atraso = 15;
+    autorizada.linhaLote = "1;2026-06-01T09:40:15";
+    e.monitor->DefinePadrao(autorizada);
+    e.monitor->Inicia();
+    d.queueInput("1");
+    d.onModal<frmgeraxml>([](frmgeraxml&) { return 0; });
+    d.onModal<frmnfe>([&](frmnfe& m) {
+        EXPECT_TRUE(esperaAte([&] { return !m.Acompanhando(); }, 60000));
+        EXPECT_TRUE(temLinha(m.List1, rotulo));
+        EXPECT_TRUE(temLinha(m.List1, "NF-e AUTORIZADA!"));
+        m.Command4->click();
+        return 0;
+    });
+    e.semEmail(d);
+    w.Command6->click();
+    d.verify();
+    EXPECT_EQ(e.nota("ok || processada || st"), "SS100");
+    EXPECT_FALSE(fs::FileExists(resultado));
+    const auto b = e.inst.banco();
+    EXPECT_EQ(b->Scalar("select count(*) from respostas_incertas").toInt(), 1);
+    EXPECT_EQ(b->Scalar("select entrega from respostas_incertas").toLongLong(),
+              b->Scalar("select min(rowid) from nf_entregas").toLongLong());
+    EXPECT_TRUE(b->Scalar("select texto from respostas_incertas").toByteArray().contains("<cStat>539</cStat>"));
+    EXPECT_EQ(b->Scalar("select mostrada from respostas_incertas").toInt(), 1);
 }
 
 }  // namespace emissao

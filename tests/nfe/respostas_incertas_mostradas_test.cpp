@@ -1,7 +1,7 @@
 // A report that names no request, given to neither of two requests that could own it: the record
-// keeps its whole text, however large, and a wait's list is given only a bounded part of it (so
-// many lines, so many characters a line, and a line saying it was cut), through the routines every
-// wait fills its list from.
+// keeps the start of its text a window shows and its whole size, however large, and a wait's list is
+// given only a bounded part of it (so many lines, so many characters a line, and a line saying it was
+// cut, with the whole's size), through the routines every wait fills its list from.
 #include "eventos_apoio.h"
 
 #include "nfe/cartacorrecao.h"
@@ -14,6 +14,7 @@
 #include <QListWidget>
 #include <algorithm>
 #include <functional>
+#include <sys/resource.h>
 
 namespace incertas_mostradas {
 
@@ -34,10 +35,11 @@ QStringList PoeDeLadoEMostra(eventos::Ambiente& a, const QByteArray& texto)
     EXPECT_TRUE(text::WriteFileAtomic(caminho, texto));
     EXPECT_TRUE(nfe::estado::PoeDeLadoRespostaIncerta(*b, QStringLiteral("nf_entregas"), entrega, caminho));
     EXPECT_FALSE(fs::FileExists(caminho));
-    // The whole kept with the record.
-    EXPECT_EQ(b->Scalar("select length(texto) from respostas_incertas where entrega = ?", {entrega}).toLongLong(),
+    // Its start kept with the record, and the whole's size.
+    EXPECT_TRUE(b->Scalar("select texto from respostas_incertas where entrega = ?", {entrega}).toByteArray() ==
+                texto.left(nfe::estado::kBytesMostrados));
+    EXPECT_EQ(b->Scalar("select tamanho from respostas_incertas where entrega = ?", {entrega}).toLongLong(),
               texto.size());
-    EXPECT_TRUE(b->Scalar("select texto from respostas_incertas where entrega = ?", {entrega}).toByteArray() == texto);
     QListWidget lista;
     for (const auto& r : nfe::estado::MostraRespostasIncertas(*b, Pedido::Cancelamento, "1", "123"))
         lista.addItems(nfe::estado::LinhasRespostaIncerta(r));
@@ -57,11 +59,19 @@ bool Cortada(const QStringList& corpo)
     return !corpo.isEmpty() && corpo.back().startsWith(kCorte);
 }
 
+// The process's peak of memory so far, in KB.
+long PicoDeMemoria()
+{
+    rusage r{};
+    getrusage(RUSAGE_SELF, &r);
+    return r.ru_maxrss;
+}
+
 }  // namespace
 
-// A report of 50 MB on one line and one of a million short lines: kept whole, shown bounded (the
-// first lines, each cut at its characters, and the cut said with the whole's size).
-TEST(RespostasIncertasMostradas, AHugeReportIsKeptWholeAndShownBounded)
+// A report of 50 MB on one line and one of a million short lines: kept by its start and size, shown
+// bounded (the first lines, each cut at its characters, and the cut said with the whole's size).
+TEST(RespostasIncertasMostradas, AHugeReportIsKeptByItsStartAndShownBounded)
 {
     struct Caso {
         const char* nome;
@@ -156,6 +166,7 @@ TEST(RespostasIncertasMostradas, AReportOfAGigabyteIsReadOnlyForWhatIsShown)
         ASSERT_EQ(f.write(inicio), inicio.size());
         ASSERT_TRUE(f.resize(gigabyte));
     }
+    const long antes = PicoDeMemoria();
     const auto lido = nfe::estado::LeInicioDoRelatorio(caminho);
     ASSERT_TRUE(lido);
     EXPECT_EQ(lido->texto.size(), nfe::estado::kBytesMostrados);
@@ -193,6 +204,23 @@ TEST(RespostasIncertasMostradas, AReportOfAGigabyteIsReadOnlyForWhatIsShown)
     const QStringList pecas = nfe::cce::LinhasResposta(caminho);
     EXPECT_EQ(pecas.value(0), "1");
     EXPECT_LE(pecas.size(), 100);
+
+    // Given to neither request that could own it (the put-aside every wait and hand-over shares):
+    // kept by its start and its size, gone, and shown cut with the whole's size.
+    const auto b = a.inst.banco();
+    const qint64 entrega = nfe::estado::RegistraPedidoEntregue(*b, Pedido::Cancelamento, "1", "123", kChave);
+    EXPECT_TRUE(nfe::estado::PoeDeLadoRespostaIncerta(*b, QStringLiteral("nf_entregas"), entrega, caminho));
+    EXPECT_FALSE(fs::FileExists(caminho));
+    EXPECT_EQ(b->Scalar("select length(texto) from respostas_incertas").toLongLong(), nfe::estado::kBytesMostrados);
+    EXPECT_EQ(b->Scalar("select tamanho from respostas_incertas").toLongLong(), gigabyte);
+    QStringList mostradas;
+    for (const auto& r : nfe::estado::MostraRespostasIncertas(*b, Pedido::Cancelamento, "1", "123"))
+        mostradas << nfe::estado::LinhasRespostaIncerta(r);
+    ASSERT_GE(mostradas.size(), 3);
+    EXPECT_EQ(mostradas.at(1), "    Rejeicao 1;<cStat>1</cStat><cStat>1");
+    EXPECT_TRUE(mostradas.at(mostradas.size() - 2).contains(total)) << mostradas.at(mostradas.size() - 2).toStdString();
+    // No reader held anything near the report's size.
+    EXPECT_LT(PicoDeMemoria() - antes, 256L * 1024);
 }
 
 }  // namespace incertas_mostradas
