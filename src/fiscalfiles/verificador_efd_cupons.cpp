@@ -39,6 +39,23 @@ bool TotalizadorComItens(QStringView c)
     return c.size() == 7 && c[2] == u'T' && digitos(c.left(2)) && digitos(c.mid(3));
 }
 
+// The effective rate (hundredths of a percent) of a totalizer taxed by ICMS or ISS ("Tnnnn",
+// "xxTnnnn", "Snnnn", "xxSnnnn"); nullopt for every other code.
+std::optional<qint64> AliquotaDoTotalizador(QStringView c)
+{
+    if (c.size() == 7)
+        c = c.mid(2);
+    if (c.size() != 5 || (c[0] != u'T' && c[0] != u'S'))
+        return std::nullopt;
+    qint64 n = 0;
+    for (QChar x : c.mid(1)) {
+        if (!x.isDigit())
+            return std::nullopt;
+        n = n * 10 + x.digitValue();
+    }
+    return n;
+}
+
 // CST_ICMS, CFOP and ALIQ_ICMS of a printer's item or analytic record in one number (the
 // situation's three digits, the operation's four, the rate in hundredths of a percent); nullopt
 // where one is not of digits.
@@ -117,7 +134,7 @@ struct RegrasCupons::Estado {
     struct Analitico {
         int linha = 0;
         QString cst, cfop;
-        std::optional<qint64> chave, aliquota, base;
+        std::optional<qint64> chave, aliquota, operacao, base;
     };
     std::vector<Analitico> analiticos;
     std::unordered_map<qint64, qint64> itensDoCupom;
@@ -179,6 +196,46 @@ void RegrasCupons::Estado::fechaReducao()
     const std::unordered_map<qint64, qint64> itensDoDia = std::exchange(itensDoCupom, {});
     const int nItensDoDia = std::exchange(nItensDoCupom, 0);
     const bool itensDoDiaLegiveis = std::exchange(itensDoCupomLegiveis, true);
+    // The taxed totalizers (ICMS and ISS) by their rate against the analytic records of that
+    // rate: VLR_ACUM_TOT's sum the VL_OPR's.
+    struct PorAliquota {
+        qint64 totalizadores = 0, operacoes = 0;
+        int linhaTotalizador = 0, linhaAnalitico = 0;
+        bool legivel = true;
+    };
+    std::map<qint64, PorAliquota> aliquotas;
+    for (const Totalizador& t : totalizadores)
+        if (const auto a = AliquotaDoTotalizador(t.codigo)) {
+            PorAliquota& p = aliquotas[*a];
+            if (p.linhaTotalizador == 0)
+                p.linhaTotalizador = t.linha;
+            p.legivel = p.legivel && t.valor.has_value();
+            p.totalizadores += t.valor.value_or(0);
+        }
+    for (const Analitico& c : cs) {
+        if (!c.aliquota || *c.aliquota == 0)
+            continue;
+        PorAliquota& p = aliquotas[*c.aliquota];
+        if (p.linhaAnalitico == 0)
+            p.linhaAnalitico = c.linha;
+        p.legivel = p.legivel && c.operacao.has_value();
+        p.operacoes += c.operacao.value_or(0);
+    }
+    for (const auto& [aliquota, p] : aliquotas) {
+        if (!p.legivel || p.totalizadores == p.operacoes)
+            continue;
+        if (p.linhaTotalizador == 0)
+            falta(p.linhaAnalitico, "C490",
+                  QStringLiteral("ALIQ_ICMS %1 sem nenhum totalizador Tnnnn ou Snnnn dessa alíquota no C420 da redução "
+                                 "Z: %2 (registro C420, campos 02 e 03) pede os VL_OPR dos C490 de cada alíquota no "
+                                 "VLR_ACUM_TOT do seu totalizador")
+                      .arg(ReaisGuia(aliquota), kGuia));
+        else
+            falta(p.linhaTotalizador, "C420",
+                  QStringLiteral("VLR_ACUM_TOT %1 dos totalizadores de alíquota %2 não é a soma dos VL_OPR dos C490 de "
+                                 "ALIQ_ICMS %2 da redução Z (%3): %4 (registro C420, campo 03) os pede iguais")
+                      .arg(ReaisGuia(p.totalizadores), ReaisGuia(aliquota), ReaisGuia(p.operacoes), kGuia));
+    }
     // Profile A: each analytic record's combination among the day's coupon items (C470), its
     // base their VL_ITEM's sum (field 02 has the situations without ICMS carry a zero base, and
     // admits zero in x51 and x90, whose base is not the items' value).
@@ -392,7 +449,7 @@ void RegrasCupons::Estado::linha(QByteArrayView l, int numero)
                                                           CampoDaLinhaGuia(l, 3)),
                                            CampoDaLinhaGuia(l, 3).isEmpty() ? std::optional<qint64>(0)
                                                                             : CentavosBytes(CampoDaLinhaGuia(l, 3)),
-                                           CentavosBytes(CampoDaLinhaGuia(l, 5))});
+                                           CentavosBytes(CampoDaLinhaGuia(l, 4)), CentavosBytes(CampoDaLinhaGuia(l, 5))});
     } else if (reg == "C100") {
         situacao = Texto(l, 5);
         itensDoDocumento = 0;

@@ -758,8 +758,13 @@ TEST_F(SpedEcfBanco, RegistroC490ConferidoPelaTabela)
         QStringList corpo = Corpo();
         // On a day of its own (a reduction Z with its totalizer and item, no coupon's items to
         // find the record's combination among).
-        for (const char* x : {"|C405|30012024|1|2|11|30,00|10,00|", "|C420|01T1800|10,00|01||",
-                              "|C425|X1|1,000|UN|10,00|0,17|0,76|"})
+        // Its totalizer, of its rate when taxed, holds its value.
+        const QStringList analitico = Q(c.c490).split('|');
+        const QString aliq = analitico.value(4), operacao = analitico.value(5);
+        const QString totalizador = aliq == "18,00" ? "|C420|01T1800|" + operacao + "|01||"
+                                                    : "|C420|F1|" + operacao + "|||";
+        for (const QString& x : {"|C405|30012024|1|2|11|30,00|" + operacao + "|", totalizador,
+                                 "|C425|X1|1,000|UN|" + operacao + "|0,17|0,76|"})
             corpo.insert(corpo.indexOf("|D001|1|"), x);
         corpo.insert(corpo.indexOf("|D001|1|"), c.c490);
         // A taxed record's ICMS is the month's debit (E110), owed and paid (E116).
@@ -915,7 +920,7 @@ QStringList MesEcfCorreto()
                        "|C400|2D|ECF MODELO|BE0123456789|001|",
                        "|C405|30012027|1|120|5400|1500,00|100,00|",
                        "|C410|0,17|0,76|",
-                       "|C420|01T2500|100,00|01||",
+                       "|C420|F1|100,00|||",
                        "|C425|X1|10,000|UN|100,00|1,65|7,60|",
                        "|C460|2D|00|123456|30012027|10,00|0,17|0,76|52998224725|JOSE|",
                        "|C470|X1|1|0|UN|10,00|060|5405|0|0,17|0,76|01||10,00|1,65|||01||10,00|7,6||||1|T25",
@@ -983,9 +988,9 @@ TEST(ConferenciaEcf, RegrasDoGuiaPlantadasUmaAUma)
         {"C405 VL_BRT vazio", troca(9, "|100,00|", "||"), "linha 12 C405: campo 07 obrigatório vazio"},
         // C410, C420, C425 (lines 9 to 11).
         {"C410 VL_PIS com três decimais", troca(10, "|0,17|", "|0,171|"), "linha 13 C410: campo 2 \"0,171\" fora da forma V"},
-        {"C420 COD_TOT_PAR de 8", troca(11, "|01T2500|", "|T2500000|"),
+        {"C420 COD_TOT_PAR de 8", troca(11, "|F1|", "|T2500000|"),
          "linha 14 C420: COD_TOT_PAR \"T2500000\" com mais de 7 caracteres"},
-        {"C420 NR_TOT de 3 dígitos", troca(11, "|100,00|01|", "|100,00|100|"), "linha 14 C420: NR_TOT \"100\" com mais de 2 dígitos"},
+        {"C420 NR_TOT de 3 dígitos", troca(11, "|100,00||", "|100,00|100|"), "linha 14 C420: NR_TOT \"100\" com mais de 2 dígitos"},
         {"C425 QTD com quatro decimais", troca(12, "|10,000|", "|10,0001|"), "linha 15 C425: campo 3 \"10,0001\" fora da forma 3"},
         {"C425 COD_ITEM vazio", troca(12, "|X1|", "||"), "linha 15 C425: campo 02 obrigatório vazio"},
         // C460 (line 12): the model, the situation, the number, the day of its reduction.
@@ -1046,7 +1051,7 @@ TEST(ConferenciaEcf, RegrasDoGuiaPlantadasUmaAUma)
          [](QStringList& l) {
              l[8].replace("|001|", "|999|");
              l[9] = "|C405|30012027|999|999999|999999999|1500,00|100,00|";
-             l[11].replace("|100,00|01|", "|100,00|99|");
+             l[11].replace("|100,00||", "|100,00|99|");
              l[13].replace("|123456|", "|999999999|");
              l[16].replace("|123457|", "|999999999|");
          },
@@ -1055,7 +1060,7 @@ TEST(ConferenciaEcf, RegrasDoGuiaPlantadasUmaAUma)
          [](QStringList& l) {
              l[8].replace("|001|", "|0|");
              l[9] = "|C405|30012027|1|1|1|0|0|";
-             l[11] = "|C420|01T2500|0|01||";
+             l[11] = "|C420|F1|0|||";
              l[13].replace("|123456|", "|1|");
              l[16].replace("|123457|", "|1|");
          },
@@ -1063,9 +1068,11 @@ TEST(ConferenciaEcf, RegrasDoGuiaPlantadasUmaAUma)
         {"textos no tamanho",
          [](QStringList& l) {
              l[8] = "|C400|2D|" + QString(20, 'M') + "|" + QString(21, 'F') + "|001|";
-             l[11].replace("|01T2500|", "|02T1800|");
+             // A taxed totalizer's code of seven, its sale an item and an analytic record of its rate.
+             l[11] = "|C420|02T1800|100,00|02||";
              l[13].replace("|JOSE|", "|" + QString(60, 'J') + "|");
-             l[17].replace("|0,00||", "|0,00|OBS123|");
+             l[14].replace("|060|5405|0|", "|090|5102|18,00|");
+             l[17] = "|C490|090|5102|18,00|100,00|0,00|0,00|OBS123|";
              l.insert(l.indexOf("|B001|1|"), "|0460|OBS123|OBSERVACAO|");
          },
          ""},
@@ -1210,6 +1217,10 @@ void Apuracao(QStringList& l, const QString& campos)
     const qint64 debitos = centavos(2);
     l[l.indexOf("|C490|000|5102|25,00|10,00|10,00|2,50||")] =
         QString("|C490|000|5102|25,00|%1|%1|%2||").arg(Reais(debitos * 4), Reais(debitos));
+    l[l.indexOf("|C420|01T2500|10,00|01||")] = QString("|C420|01T2500|%1|01||").arg(Reais(debitos * 4));
+    l[l.indexOf("|C425|X1|1,000|UN|10,00|0,17|0,76|")] = QString("|C425|X1|1,000|UN|%1|0|0|").arg(Reais(debitos * 4));
+    l[l.indexOf("|C405|28012027|1|118|5380|1300,00|10,00|")] =
+        QString("|C405|28012027|1|118|5380|1300,00|%1|").arg(Reais(debitos * 4));
     // The entry and the documents' adjustments.
     const qint64 creditos = centavos(6), ajDebitos = centavos(3), ajCreditos = centavos(7);
     if (creditos == 0 && ajDebitos == 0 && ajCreditos == 0)
@@ -1349,10 +1360,10 @@ TEST(ConferenciaEcf, RegrasGeraisDoGuiaPlantadasUmaAUma)
          "COD_ITEM \"X1\" repetido(s) no arquivo"},
         {"0460 repetido", Insere("|B001|", "|0460|OBS1|OUTRA|"), "|0460|OBS1|OUTRA|",
          "COD_OBS \"OBS1\" repetido(s) no arquivo"},
-        {"C420 X18", Troca("|01T2500|", "|X18|"), "|C420|",
+        {"C420 X18", Troca("|C420|F1|", "|C420|X18|"), "|C420|",
          "COD_TOT_PAR \"X18\" não é um código da tabela 4.4.6"},
-        {"C420 repetido sob uma redução Z", Insere("|C425|", "|C420|01T2500|1,00|01||"), "|C420|01T2500|1,00|",
-         "COD_TOT_PAR \"01T2500\" repetido(s) sob o mesmo C405"},
+        {"C420 repetido sob uma redução Z", Insere("|C425|", "|C420|F1|1,00|||"), "|C420|F1|1,00|",
+         "COD_TOT_PAR \"F1\" repetido(s) sob o mesmo C405"},
         {"C425 fora do seu C420", Insere("|C420|", "|C425|X1|1|UN|1,00|0,02|0,08|"), "|C425|X1|1|UN|1,00|",
          "fora da hierarquia do leiaute: o registro fica sob um C420, e aqui vem sob o C410"},
         {"C490 sem redução Z", Insere("|C400|", "|C490|000|5102|12,00|1,00|1,00|0,12||"), "|C490|000|5102|12,00|",
@@ -1410,7 +1421,15 @@ TEST(ConferenciaEcf, RegrasGeraisDoGuiaPlantadasUmaAUma)
     for (const char* codigo : {"01T2500", "T1800", "99S0500", "S0200", "F1", "I1", "N1", "FS1", "IS1", "NS1", "F9",
                                "OPNF", "DT", "DS", "AT", "AS", "Can-T", "Can-S"}) {
         QStringList m = MesComParticipante();
-        Troca("|01T2500|", QString("|%1|").arg(codigo))(m);
+        Troca("|C420|F1|", QString("|C420|%1|").arg(codigo))(m);
+        // A taxed totalizer's sale is an item and an analytic record of its rate.
+        if (const QString c = codigo; c.contains('T') || c.contains('S')) {
+            const QString aliq = QString::number(c.right(4).left(2).toInt()) + "," + c.right(2);
+            if (c.right(4).at(0).isDigit()) {
+                Troca("|C470|X1|1|0|UN|10,00|060|5405|0|", "|C470|X1|1|0|UN|10,00|090|5102|" + aliq + "|")(m);
+                Troca("|C490|060|5405|0,00|10,00|0,00|0,00|", "|C490|090|5102|" + aliq + "|100,00|0,00|0,00|")(m);
+            }
+        }
         if (QStringList{"OPNF", "DT", "DS", "AT", "AS", "Can-T", "Can-S"}.contains(codigo))
             Troca("|1500,00|100,00|", "|1500,00|0,00|")(m);
         // No item under the non-fiscal operations and the cancellations.
@@ -1420,7 +1439,7 @@ TEST(ConferenciaEcf, RegrasGeraisDoGuiaPlantadasUmaAUma)
     }
     for (const char* codigo : {"X18", "F0", "F10", "01T180", "1T1800", "Can-X", "opnf", "T18"}) {
         QStringList m = MesComParticipante();
-        Troca("|01T2500|", QString("|%1|").arg(codigo))(m);
+        Troca("|C420|F1|", QString("|C420|%1|").arg(codigo))(m);
         EXPECT_TRUE(conferencia::Confere(conferencia::Tipo::IcmsIpiEcf, FechaMes(m))
                         .join('\n')
                         .contains(QString("COD_TOT_PAR \"%1\" não é um código da tabela 4.4.6").arg(codigo)))
@@ -1695,11 +1714,9 @@ TEST(ConferenciaEcf, MesesCorretosAceitos)
     const auto segundaReducao = [](QStringList& l) {
         const int d = int(l.indexOf("|D001|1|"));
         l.insert(d, "|C405|31012027|1|121|5410|1600,00|110,00|");
-        l.insert(d + 1, "|C420|01T2500|100,00|01||");
-        l.insert(d + 2, "|C425|X1|10,000|UN|100,00|1,65|7,60|");
-        l.insert(d + 3, "|C420|F1|10,00|||");
-        l.insert(d + 4, "|C425|X1|1,000|UN|10,00|0,17|0,76|");
-        l.insert(d + 5, "|C490|060|5405|0,00|10,00|0,00|0,00||");
+        l.insert(d + 1, "|C420|F1|110,00|||");
+        l.insert(d + 2, "|C425|X1|11,000|UN|110,00|1,82|8,36|");
+        l.insert(d + 3, "|C490|060|5405|0,00|110,00|0,00|0,00||");
     };
     const struct {
         const char* nome;
@@ -1728,7 +1745,7 @@ TEST(ConferenciaEcf, MesesCorretosAceitos)
              const int d = int(l.indexOf("|D001|1|"));
              l.insert(d, "|C400|2D|ECF MODELO|BE0123456790|002|");
              l.insert(d + 1, "|C405|30012027|1|7|300|900,00|50,00|");
-             l.insert(d + 2, "|C420|01T2500|50,00|01||");
+             l.insert(d + 2, "|C420|F1|50,00|||");
              l.insert(d + 3, "|C425|X1|5,000|UN|50,00|0,83|3,80|");
              l.insert(d + 4, "|C420|Can-T|5,00|||");
              l.insert(d + 5, "|C490|060|5405|0,00|10,00|0,00|0,00||");
@@ -1748,10 +1765,10 @@ TEST(ConferenciaEcf, MesesCorretosAceitos)
         {"totalizadores de cada espécie",
          [](QStringList& l) {
              int i = int(l.indexOf("|C425|X1|10,000|UN|100,00|1,65|7,60|"));
-             for (const char* c : {"F1", "I1", "N1", "DT", "AT", "Can-T", "OPNF"}) {
+             for (const char* c : {"F2", "I1", "N1", "DT", "AT", "Can-T", "OPNF"}) {
                  l.insert(++i, QString("|C420|%1|1,00|||").arg(c));
                  // The ST, exempt and untaxed sales name their items.
-                 if (QStringList{"F1", "I1", "N1"}.contains(c))
+                 if (QStringList{"F2", "I1", "N1"}.contains(c))
                      l.insert(++i, "|C425|X1|0,100|UN|1,00|0,02|0,08|");
              }
              // The day's gross sale counts the exempt, untaxed and ST sales too.
@@ -2367,8 +2384,8 @@ TEST(ConferenciaEcf, RegrasDeItensDoGuiaPlantadasUmaAUma)
     // The entry of 100,00 at 18 % and the exit under ST of 100,00 at 12 % (ST base 50,00, 8,00).
     const QString entrada = "|C100|0|1|F1|01|00|1|123|", saida = "|C100|1|0|F2|01|00|1|456|";
     const auto itens = [](const QString& nota, const QStringList& linhas) { return InsereDepois(nota, linhas); };
-    // A taxed item of the day's first coupon (12 %, its value each of itens) and its analytic record
-    // of base 5,00 and tax 0,60, the ledger owing it.
+    // A taxed item of the day's first coupon (12 %, its value each of valores), its totalizer and its
+    // analytic record of base 5,00 and tax 0,60, the ledger owing it.
     const auto cupomTributado = [](const QStringList& valores) {
         return [=](QStringList& l) {
             QStringList linhas;
@@ -2376,6 +2393,8 @@ TEST(ConferenciaEcf, RegrasDeItensDoGuiaPlantadasUmaAUma)
                 linhas << "|C470|X1|1|0|UN|" + v + "|000|5102|12,00|0|0|";
             InsereDepois("|C470|X1|", linhas)(l);
             InsereDepois("|C490|060|", {"|C490|000|5102|12,00|5,00|5,00|0,60||"})(l);
+            InsereDepois("|C425|X1|10,000|UN|100,00|", {"|C420|01T1200|5,00|01||", "|C425|X1|0,500|UN|5,00|0,08|0,38|"})(l);
+            Troca("|1500,00|100,00|", "|1500,00|105,00|")(l);
             Troca("|E110|48,00|2,00|3,00|1,00|18,00|1,00|2,00|0,50|5,00|27,50|1,50|26,00|0|0,70|",
                   "|E110|48,60|2,00|3,00|1,00|18,00|1,00|2,00|0,50|5,00|28,10|1,50|26,60|0|0,70|")(l);
             Troca("|E116|000|26,00|", "|E116|000|26,60|")(l);
@@ -2390,9 +2409,9 @@ TEST(ConferenciaEcf, RegrasDeItensDoGuiaPlantadasUmaAUma)
         // C420 and its C425.
         {"perfil B com os itens do totalizador", perfil("B"), "", ""},
         {"perfil B com itens um centavo abaixo", juntos(perfil("B"), Troca("|UN|100,00|1,65|", "|UN|99,99|1,65|")),
-         "|C420|", "VLR_ACUM_TOT 100,00 de 01T2500 não é a soma dos VL_ITEM dos seus 1 C425 (99,99)"},
+         "|C420|", "VLR_ACUM_TOT 100,00 de F1 não é a soma dos VL_ITEM dos seus 1 C425 (99,99)"},
         {"perfil B com itens um centavo acima", juntos(perfil("B"), Troca("|UN|100,00|1,65|", "|UN|100,01|1,65|")),
-         "|C420|", "VLR_ACUM_TOT 100,00 de 01T2500 não é a soma dos VL_ITEM dos seus 1 C425 (100,01)"},
+         "|C420|", "VLR_ACUM_TOT 100,00 de F1 não é a soma dos VL_ITEM dos seus 1 C425 (100,01)"},
         {"perfil B com dois itens de soma desigual",
          juntos(perfil("B"), juntos(Troca("|UN|100,00|1,65|", "|UN|33,33|1,65|"), [](QStringList& l) {
              const int i = int(l.indexOf(QRegularExpression("\\|0200\\|X1\\|.*")));
@@ -2402,26 +2421,52 @@ TEST(ConferenciaEcf, RegrasDeItensDoGuiaPlantadasUmaAUma)
          })),
          "", ""},
         {"perfil A com itens um centavo abaixo", Troca("|UN|100,00|1,65|", "|UN|99,99|1,65|"), "", ""},
-        {"totalizador tributado sem itens", Remove("|C425|"), "|C420|",
-         "COD_TOT_PAR 01T2500 sem nenhum C425: o Guia Prático EFD ICMS/IPI (registro C425) exige os itens"},
-        {"totalizador F1 sem itens", juntos(Troca("|01T2500|", "|F1|"), Remove("|C425|")), "|C420|",
-         "COD_TOT_PAR F1 sem nenhum C425"},
-        {"totalizador I1 sem itens", juntos(Troca("|01T2500|", "|I1|"), Remove("|C425|")), "|C420|",
+        {"totalizador tributado sem itens", Remove("|C425|X1|7,200|"), "|C420|02T2500|",
+         "COD_TOT_PAR 02T2500 sem nenhum C425: o Guia Prático EFD ICMS/IPI (registro C425) exige os itens"},
+        {"totalizador F1 sem itens", Remove("|C425|"), "|C420|", "COD_TOT_PAR F1 sem nenhum C425"},
+        {"totalizador I1 sem itens", juntos(Troca("|C420|F1|", "|C420|I1|"), Remove("|C425|")), "|C420|",
          "COD_TOT_PAR I1 sem nenhum C425"},
-        {"totalizador N1 sem itens", juntos(Troca("|01T2500|", "|N1|"), Remove("|C425|")), "|C420|",
+        {"totalizador N1 sem itens", juntos(Troca("|C420|F1|", "|C420|N1|"), Remove("|C425|")), "|C420|",
          "COD_TOT_PAR N1 sem nenhum C425"},
-        {"totalizador T1800 sem itens", juntos(Troca("|01T2500|", "|T1800|"), Remove("|C425|")), "|C420|",
+        {"totalizador T1800 sem itens", juntos(Troca("|C420|F1|", "|C420|T1800|"), Remove("|C425|")), "|C420|",
          "COD_TOT_PAR T1800 sem nenhum C425"},
         {"desconto sem itens",
-         juntos(juntos(Troca("|01T2500|", "|DT|"), Remove("|C425|")), Troca("|1500,00|100,00|", "|1500,00|0,00|")), "",
+         juntos(juntos(Troca("|C420|F1|", "|C420|DT|"), Remove("|C425|")), Troca("|1500,00|100,00|", "|1500,00|0,00|")), "",
          ""},
-        {"item sob OPNF", juntos(Troca("|01T2500|", "|OPNF|"), Troca("|1500,00|100,00|", "|1500,00|0,00|")), "|C425|",
+        {"item sob OPNF", juntos(Troca("|C420|F1|", "|C420|OPNF|"), Troca("|1500,00|100,00|", "|1500,00|0,00|")), "|C425|",
          "item do totalizador OPNF"},
-        {"item sob Can-T", juntos(Troca("|01T2500|", "|Can-T|"), Troca("|1500,00|100,00|", "|1500,00|0,00|")),
+        {"item sob Can-T", juntos(Troca("|C420|F1|", "|C420|Can-T|"), Troca("|1500,00|100,00|", "|1500,00|0,00|")),
          "|C425|", "item do totalizador Can-T"},
-        {"item sob Can-S", juntos(Troca("|01T2500|", "|Can-S|"), Troca("|1500,00|100,00|", "|1500,00|0,00|")),
+        {"item sob Can-S", juntos(Troca("|C420|F1|", "|C420|Can-S|"), Troca("|1500,00|100,00|", "|1500,00|0,00|")),
          "|C425|", "item do totalizador Can-S"},
-        {"item sob desconto", juntos(Troca("|01T2500|", "|DS|"), Troca("|1500,00|100,00|", "|1500,00|0,00|")), "", ""},
+        {"item sob desconto", juntos(Troca("|C420|F1|", "|C420|DS|"), Troca("|1500,00|100,00|", "|1500,00|0,00|")), "", ""},
+        // The taxed totalizers against the analytic records of their rate.
+        {"totalizador acima dos C490 da sua alíquota",
+         juntos(Troca("|C420|01T1800|100,00|", "|C420|01T1800|100,01|"), Troca("|1300,00|172,00|", "|1300,00|172,01|")),
+         "|C420|01T1800|",
+         "VLR_ACUM_TOT 100,01 dos totalizadores de alíquota 18,00 não é a soma dos VL_OPR dos C490 de ALIQ_ICMS 18,00 da "
+         "redução Z (100,00): o Guia Prático EFD ICMS/IPI (registro C420, campo 03) os pede iguais"},
+        {"totalizador abaixo dos C490 da sua alíquota",
+         juntos(Troca("|C420|02T2500|72,00|", "|C420|02T2500|71,99|"), Troca("|1300,00|172,00|", "|1300,00|171,99|")),
+         "|C420|02T2500|", "VLR_ACUM_TOT 71,99 dos totalizadores de alíquota 25,00 não é a soma dos VL_OPR"},
+        {"dois totalizadores de uma alíquota de soma desigual",
+         [](QStringList& l) {
+             const int i = int(l.indexOf("|C420|01T1800|100,00|01||"));
+             ASSERT_GE(i, 0);
+             l[i] = "|C420|01T1800|33,33|01||";
+             l[i + 1] = "|C425|X1|3,333|UN|33,33|0,55|2,53|";
+             l.insert(i + 2, "|C420|03T1800|66,67|03||");
+             l.insert(i + 3, "|C425|X1|6,667|UN|66,67|1,10|5,07|");
+         },
+         "", ""},
+        {"C490 de alíquota sem totalizador", InsereDepois("|C490|000|5102|25,00|", {"|C490|090|5102|12,00|5,00|0|0||"}),
+         "|C490|090|5102|12,00|",
+         "ALIQ_ICMS 12,00 sem nenhum totalizador Tnnnn ou Snnnn dessa alíquota no C420 da redução Z"},
+        {"totalizador de ISS com o seu C490",
+         juntos(InsereDepois("|C425|X1|7,200|", {"|C420|S0500|5,00|||"}),
+                juntos(InsereDepois("|C490|000|5102|25,00|", {"|C490|090|5102|5,00|5,00|0|0||"}),
+                       Troca("|1300,00|172,00|", "|1300,00|177,00|"))),
+         "", ""},
         // C490 by its own fields.
         {"C490 de ST com alíquota", Troca("|C490|060|5405|0,00|", "|C490|060|5405|25,00|"), "|C490|060|",
          "ALIQ_ICMS 25,00 com CST_ICMS 060: o Guia Prático EFD ICMS/IPI (registro C490, campo 02) pede VL_BC_ICMS, "
