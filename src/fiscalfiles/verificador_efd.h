@@ -42,8 +42,9 @@ QStringList ConfereBytes(const QByteArray& bytes, Arquivo tipo);
 
 // The guide's rules of the reworked file that tie a register to the lines under it or to block 0
 // (verificador_efd_cupons.cpp, listed in regras_efd_icms_ipi_lista.md): the reduction Z's partial
-// totalizers (C420) against their items (C425) and the day's analytic records (C490) by their
-// own fields; an invoice's analytic records (C190) against its items (C170); the inventory's
+// totalizers (C420) against their items (C425) and the analytic records of their rate (C490); the
+// day's analytic records by their own fields and, in profile A, against the coupons' items
+// (C470); an invoice's analytic records (C190) against its items (C170); the inventory's
 // account (H010, profiles A and B) and its complement (H020, by MOT_INV); the stock's item type
 // (K200, from its 0200). Lines in the file's order, each fault once the lines it needs are read.
 class RegrasCupons {

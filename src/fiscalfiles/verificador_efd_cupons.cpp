@@ -1,7 +1,8 @@
 // The guide's rules of the reworked printer file that tie a register to the lines under it or to
 // block 0 (each a line of regras_efd_icms_ipi_lista.md). A year of coupons runs to millions of
-// C460, C470 and C425 lines: those the rules here do not read return at once, and the items of
-// a reduction Z add one amount to its open totalizer.
+// C460, C470 and C425 lines: those the rules here do not read return at once, a reduction Z's
+// item (C425) adds one amount to its open totalizer and, in profile A, a coupon's item (C470) one
+// to its analytic key; what a reduction Z gathers is let go when it closes.
 #include "fiscalfiles/verificador_efd.h"
 #include "fiscalfiles/verificador_efd_guia.h"
 
