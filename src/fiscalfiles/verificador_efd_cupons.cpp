@@ -57,6 +57,12 @@ std::optional<qint64> AliquotaDoTotalizador(QStringView c)
     return n;
 }
 
+// Whether an amount or quantity of the guide is zero (no digit but 0), read in the line's bytes.
+bool Zero(QByteArrayView v)
+{
+    return std::none_of(v.begin(), v.end(), [](char x) { return x >= '1' && x <= '9'; });
+}
+
 // CST_ICMS, CFOP and ALIQ_ICMS of a printer's item or analytic record in one number (the
 // situation's three digits, the operation's four, the rate in hundredths of a percent); nullopt
 // where one is not of digits.
@@ -407,6 +413,13 @@ void RegrasCupons::Estado::linha(QByteArrayView l, int numero)
     if (reg == "C460" || reg == "C465" || reg == "C410")
         return;
     if (reg == "C425") {
+        // QTD and VL_ITEM above zero (their form is the layout check's).
+        for (const auto& [campo, nome] : {std::pair{2, "QTD"}, std::pair{4, "VL_ITEM"}})
+            if (const QByteArrayView v = CampoDaLinhaGuia(l, campo); !v.isEmpty() && Zero(v))
+                falta(numero, "C425",
+                      QStringLiteral("%1 \"%2\": %3 (registro C425, campo %4) o pede maior que 0")
+                          .arg(QLatin1String(nome), QString::fromLatin1(v), kGuia)
+                          .arg(campo + 1, 2, 10, QChar('0')));
         if (reducao && !totalizadores.empty()) {
             Totalizador& t = totalizadores.back();
             const auto v = CentavosBytes(CampoDaLinhaGuia(l, 4));
@@ -440,6 +453,22 @@ void RegrasCupons::Estado::linha(QByteArrayView l, int numero)
     } else if (reg == "C405") {
         reducao = true;
     } else if (reg == "C420") {
+        // NR_TOT: the "xx" of a code "xxTnnnn" or "xxSnnnn", above zero wherever given; its
+        // description only with it.
+        const QString codigo = Texto(l, 1), nr = Texto(l, 3);
+        if (codigo.size() == 7 && AliquotaDoTotalizador(codigo) && nr.toInt() != codigo.left(2).toInt())
+            falta(numero, "C420",
+                  QStringLiteral("NR_TOT \"%1\" num totalizador %2: %3 (registro C420, campo 04) pede nele o número "
+                                 "%4 do código")
+                      .arg(nr, codigo, kGuia, codigo.left(2)));
+        else if (!nr.isEmpty() && Zero(CampoDaLinhaGuia(l, 3)))
+            falta(numero, "C420",
+                  QStringLiteral("NR_TOT \"%1\": %2 (registro C420, campo 04) o pede maior que 0").arg(nr, kGuia));
+        if (nr.isEmpty() && !CampoDaLinhaGuia(l, 4).isEmpty())
+            falta(numero, "C420",
+                  QStringLiteral("DESCR_NR_TOT sem NR_TOT: %1 (registro C420, campo 05) só o admite com o número do "
+                                 "totalizador")
+                      .arg(kGuia));
         if (reducao)
             totalizadores.push_back(Totalizador{numero, Texto(l, 1), CentavosBytes(CampoDaLinhaGuia(l, 2)), 0, 0, true});
     } else if (reg == "C490") {

@@ -764,7 +764,7 @@ TEST_F(SpedEcfBanco, RegistroC490ConferidoPelaTabela)
         const QString totalizador = aliq == "18,00" ? "|C420|01T1800|" + operacao + "|01||"
                                                     : "|C420|F1|" + operacao + "|||";
         for (const QString& x : {"|C405|30012024|1|2|11|30,00|" + operacao + "|", totalizador,
-                                 "|C425|X1|1,000|UN|" + operacao + "|0,17|0,76|"})
+                                 QString("|C425|X1|1,000|UN|10,00|0,17|0,76|")})
             corpo.insert(corpo.indexOf("|D001|1|"), x);
         corpo.insert(corpo.indexOf("|D001|1|"), c.c490);
         // A taxed record's ICMS is the month's debit (E110), owed and paid (E116).
@@ -1421,7 +1421,7 @@ TEST(ConferenciaEcf, RegrasGeraisDoGuiaPlantadasUmaAUma)
     for (const char* codigo : {"01T2500", "T1800", "99S0500", "S0200", "F1", "I1", "N1", "FS1", "IS1", "NS1", "F9",
                                "OPNF", "DT", "DS", "AT", "AS", "Can-T", "Can-S"}) {
         QStringList m = MesComParticipante();
-        Troca("|C420|F1|", QString("|C420|%1|").arg(codigo))(m);
+        Troca("|C420|F1|100,00||", QString("|C420|%1|100,00|%2|").arg(codigo, QString(codigo).size() == 7 ? QString(codigo).left(2) : ""))(m);
         // A taxed totalizer's sale is an item and an analytic record of its rate.
         if (const QString c = codigo; c.contains('T') || c.contains('S')) {
             const QString aliq = QString::number(c.right(4).left(2).toInt()) + "," + c.right(2);
@@ -2440,6 +2440,31 @@ TEST(ConferenciaEcf, RegrasDeItensDoGuiaPlantadasUmaAUma)
         {"item sob Can-S", juntos(Troca("|C420|F1|", "|C420|Can-S|"), Troca("|1500,00|100,00|", "|1500,00|0,00|")),
          "|C425|", "item do totalizador Can-S"},
         {"item sob desconto", juntos(Troca("|C420|F1|", "|C420|DS|"), Troca("|1500,00|100,00|", "|1500,00|0,00|")), "", ""},
+        // C420's number and description, C425's quantity and value.
+        {"NR_TOT de outro número que o do código", Troca("|C420|02T2500|72,00|02||", "|C420|02T2500|72,00|01||"),
+         "|C420|02T2500|",
+         "NR_TOT \"01\" num totalizador 02T2500: o Guia Prático EFD ICMS/IPI (registro C420, campo 04) pede nele o "
+         "número 02 do código"},
+        {"NR_TOT vazio num totalizador numerado", Troca("|C420|02T2500|72,00|02||", "|C420|02T2500|72,00|||"),
+         "|C420|02T2500|", "NR_TOT \"\" num totalizador 02T2500"},
+        {"NR_TOT 0", Troca("|C420|F1|100,00|||", "|C420|F1|100,00|0||"), "|C420|F1|",
+         "NR_TOT \"0\": o Guia Prático EFD ICMS/IPI (registro C420, campo 04) o pede maior que 0"},
+        {"NR_TOT 1 com a sua descrição", Troca("|C420|F1|100,00|||", "|C420|F1|100,00|1|ST|"), "", ""},
+        {"NR_TOT 99 num totalizador 99S", juntos(InsereDepois("|C425|X1|7,200|", {"|C420|99S0500|5,00|99||"}),
+                                                 juntos(InsereDepois("|C490|000|5102|25,00|", {"|C490|090|5102|5,00|5,00|0|0||"}),
+                                                        Troca("|1300,00|172,00|", "|1300,00|177,00|"))),
+         "", ""},
+        {"descrição sem o número", Troca("|C420|F1|100,00|||", "|C420|F1|100,00||ST|"), "|C420|F1|",
+         "DESCR_NR_TOT sem NR_TOT: o Guia Prático EFD ICMS/IPI (registro C420, campo 05) só o admite com o número"},
+        {"C425 de quantidade zero", Troca("|C425|X1|10,000|UN|100,00|", "|C425|X1|0,000|UN|100,00|"), "|C425|",
+         "QTD \"0,000\": o Guia Prático EFD ICMS/IPI (registro C425, campo 03) o pede maior que 0"},
+        {"C425 de valor zero",
+         juntos(Troca("|C425|X1|10,000|UN|100,00|", "|C425|X1|10,000|UN|0|"), Troca("|C420|F1|100,00|", "|C420|F1|0|")),
+         "|C425|", "VL_ITEM \"0\": o Guia Prático EFD ICMS/IPI (registro C425, campo 05) o pede maior que 0"},
+        {"C425 da menor quantidade e do menor valor",
+         juntos(juntos(Troca("|C425|X1|10,000|UN|100,00|", "|C425|X1|0,001|UN|0,01|"), Troca("|C420|F1|100,00|", "|C420|F1|0,01|")),
+                Troca("|1500,00|100,00|", "|1500,00|0,01|")),
+         "", ""},
         // The taxed totalizers against the analytic records of their rate.
         {"totalizador acima dos C490 da sua alíquota",
          juntos(Troca("|C420|01T1800|100,00|", "|C420|01T1800|100,01|"), Troca("|1300,00|172,00|", "|1300,00|172,01|")),
