@@ -1363,7 +1363,7 @@ TEST(ConferenciaEcf, RegrasGeraisDoGuiaPlantadasUmaAUma)
         {"C420 X18", Troca("|C420|F1|", "|C420|X18|"), "|C420|",
          "COD_TOT_PAR \"X18\" não é um código da tabela 4.4.6"},
         {"C420 repetido sob uma redução Z", Insere("|C425|", "|C420|F1|1,00|||"), "|C420|F1|1,00|",
-         "COD_TOT_PAR \"F1\" repetido(s) sob o mesmo C405"},
+         "COD_TOT_PAR e NR_TOT \"F1|\" repetido(s) sob o mesmo C405"},
         {"C425 fora do seu C420", Insere("|C420|", "|C425|X1|1|UN|1,00|0,02|0,08|"), "|C425|X1|1|UN|1,00|",
          "fora da hierarquia do leiaute: o registro fica sob um C420, e aqui vem sob o C410"},
         {"C490 sem redução Z", Insere("|C400|", "|C490|000|5102|12,00|1,00|1,00|0,12||"), "|C490|000|5102|12,00|",
@@ -2454,6 +2454,10 @@ TEST(ConferenciaEcf, RegrasDeItensDoGuiaPlantadasUmaAUma)
                                                  juntos(InsereDepois("|C490|000|5102|25,00|", {"|C490|090|5102|5,00|5,00|0|0||"}),
                                                         Troca("|1300,00|172,00|", "|1300,00|177,00|"))),
          "", ""},
+        {"dois F1 de números diferentes",
+         juntos(Troca("|C420|F1|100,00|||", "|C420|F1|60,00|1||"),
+                InsereDepois("|C425|X1|10,000|UN|100,00|", {"|C420|F1|40,00|2||", "|C425|X1|4,000|UN|40,00|0,66|3,04|"})),
+         "", ""},
         {"descrição sem o número", Troca("|C420|F1|100,00|||", "|C420|F1|100,00||ST|"), "|C420|F1|",
          "DESCR_NR_TOT sem NR_TOT: o Guia Prático EFD ICMS/IPI (registro C420, campo 05) só o admite com o número"},
         {"C425 de quantidade zero", Troca("|C425|X1|10,000|UN|100,00|", "|C425|X1|0,000|UN|100,00|"), "|C425|",
@@ -2618,5 +2622,29 @@ TEST(ConferenciaEcf, RegrasDeItensDoGuiaPlantadasUmaAUma)
         QStringList l = MesDezembro();
         c.planta(l);
         ASSERT_NO_FATAL_FAILURE(ConfereRegraPlantada(l, c.marca, c.falta));
+    }
+    // The general rules' key and table of these registers: one C420 per COD_TOT_PAR and NR_TOT
+    // under a reduction Z; H020's situation from table 4.3.1, of three digits.
+    const struct {
+        const char* regra;
+        std::function<void(QStringList&)> planta;
+        QString marca, falta;
+    } gerais[] = {
+        {"dois F1 do mesmo número",
+         juntos(Troca("|C420|F1|100,00|||", "|C420|F1|60,00|1||"),
+                InsereDepois("|C425|X1|10,000|UN|100,00|", {"|C420|F1|40,00|1||", "|C425|X1|4,000|UN|40,00|0,66|3,04|"})),
+         "|C420|F1|40,00|", "registro C420: COD_TOT_PAR e NR_TOT \"F1|1\" repetido(s) sob o mesmo C405"},
+        {"H020 de situação fora da tabela", inventario("02", {a, "|H020|045|10,00|1,80|", b}), "|H020|",
+         "registro H020: CST_ICMS \"045\" não é um código da tabela de situação tributária do ICMS"},
+        {"H020 de situação de dois dígitos", inventario("02", {a, "|H020|60|10,00|1,80|", b}), "|H020|",
+         "registro H020: CST_ICMS"},
+    };
+    for (const auto& c : gerais) {
+        SCOPED_TRACE(c.regra);
+        QStringList l = MesDezembro();
+        c.planta(l);
+        const QStringList fechado = FechaLinhas(l);
+        const QString falta = QString("linha %1, ").arg(LinhaDe(fechado, c.marca)) + c.falta;
+        EXPECT_TRUE(ConfereFechado(fechado).join('\n').contains(falta)) << ConfereFechado(fechado).join('\n').toStdString();
     }
 }
