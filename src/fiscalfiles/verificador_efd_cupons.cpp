@@ -19,7 +19,9 @@
 
 namespace verificaefd {
 
-namespace {
+// Named, not anonymous: the build joins the checks' sources into one unit, where another
+// file's helpers of the same name would meet these.
+namespace regrascupons {
 
 QString Texto(QByteArrayView linha, int i)
 {
@@ -117,7 +119,7 @@ bool CstImpostoFacultativo(QStringView fim)
 
 const QString kGuia = QStringLiteral("o Guia Prático EFD ICMS/IPI");
 
-}  // namespace
+}  // namespace regrascupons
 
 struct RegrasCupons::Estado {
     QString perfil;
@@ -212,7 +214,7 @@ void RegrasCupons::Estado::fechaReducao()
     };
     std::map<qint64, PorAliquota> aliquotas;
     for (const Totalizador& t : totalizadores)
-        if (const auto a = AliquotaDoTotalizador(t.codigo)) {
+        if (const auto a = regrascupons::AliquotaDoTotalizador(t.codigo)) {
             PorAliquota& p = aliquotas[*a];
             if (p.linhaTotalizador == 0)
                 p.linhaTotalizador = t.linha;
@@ -236,12 +238,13 @@ void RegrasCupons::Estado::fechaReducao()
                   QStringLiteral("ALIQ_ICMS %1 sem nenhum totalizador Tnnnn ou Snnnn dessa alíquota no C420 da redução "
                                  "Z: %2 (registro C420, campos 02 e 03) pede os VL_OPR dos C490 de cada alíquota no "
                                  "VLR_ACUM_TOT do seu totalizador")
-                      .arg(ReaisGuia(aliquota), kGuia));
+                      .arg(ReaisGuia(aliquota), regrascupons::kGuia));
         else
             falta(p.linhaTotalizador, "C420",
                   QStringLiteral("VLR_ACUM_TOT %1 dos totalizadores de alíquota %2 não é a soma dos VL_OPR dos C490 de "
                                  "ALIQ_ICMS %2 da redução Z (%3): %4 (registro C420, campo 03) os pede iguais")
-                      .arg(ReaisGuia(p.totalizadores), ReaisGuia(aliquota), ReaisGuia(p.operacoes), kGuia));
+                      .arg(ReaisGuia(p.totalizadores), ReaisGuia(aliquota), ReaisGuia(p.operacoes),
+                           regrascupons::kGuia));
     }
     // Profile A: each analytic record's combination among the day's coupon items (C470), its
     // base their VL_ITEM's sum (field 02 has the situations without ICMS carry a zero base, and
@@ -255,24 +258,25 @@ void RegrasCupons::Estado::fechaReducao()
                 falta(c.linha, "C490",
                       QStringLiteral("CST_ICMS %1, CFOP %2 e ALIQ_ICMS %3 em nenhum C470 da redução Z: %4 (registro C490) "
                                      "pede a combinação nos itens dos cupons")
-                          .arg(c.cst, c.cfop, ReaisGuia(c.aliquota.value_or(0)), kGuia));
-            else if (CstDoRegimeNormal(c.cst) && !CstSemImposto(QStringView(c.cst).right(2)) &&
-                     !CstImpostoFacultativo(QStringView(c.cst).right(2)) && *c.base != it->second)
+                          .arg(c.cst, c.cfop, ReaisGuia(c.aliquota.value_or(0)), regrascupons::kGuia));
+            else if (const QStringView fim = QStringView(c.cst).right(2);
+                     regrascupons::CstDoRegimeNormal(c.cst) && !regrascupons::CstSemImposto(fim) &&
+                     !regrascupons::CstImpostoFacultativo(fim) && *c.base != it->second)
                 falta(c.linha, "C490",
                       QStringLiteral("VL_BC_ICMS %1 não é a soma dos VL_ITEM dos C470 de CST_ICMS %2, CFOP %3 e "
                                      "ALIQ_ICMS %4 da redução Z (%5): no perfil A, %6 (registro C490, campo 06) os pede "
                                      "iguais")
                           .arg(ReaisGuia(*c.base), c.cst, c.cfop, ReaisGuia(c.aliquota.value_or(0)),
-                               ReaisGuia(it->second), kGuia));
+                               ReaisGuia(it->second), regrascupons::kGuia));
         }
     for (const Totalizador& t : std::exchange(totalizadores, {})) {
-        if (!TotalizadorComItens(t.codigo))
+        if (!regrascupons::TotalizadorComItens(t.codigo))
             continue;
         if (t.nItens == 0) {
             falta(t.linha, "C420",
                   QStringLiteral("COD_TOT_PAR %1 sem nenhum C425: %2 (registro C425) exige os itens dos totalizadores "
                                  "Tnnnn, xxTnnnn, Fn, In e Nn")
-                      .arg(t.codigo, kGuia));
+                      .arg(t.codigo, regrascupons::kGuia));
             continue;
         }
         if (perfil == u"B" && t.legivel && t.valor && *t.valor != t.itens)
@@ -281,7 +285,7 @@ void RegrasCupons::Estado::fechaReducao()
                                  "%5 (registro C420, campo 03) os pede iguais")
                       .arg(ReaisGuia(*t.valor), t.codigo)
                       .arg(t.nItens)
-                      .arg(ReaisGuia(t.itens), kGuia));
+                      .arg(ReaisGuia(t.itens), regrascupons::kGuia));
     }
 }
 
@@ -297,7 +301,7 @@ void RegrasCupons::Estado::fechaItemDoInventario()
                          "informação complementar de cada item com MOT_INV 03 a 05")
               .arg(motivo)
               .arg(inventario)
-              .arg(kGuia));
+              .arg(regrascupons::kGuia));
 }
 
 // C490: CST_ICMS, CFOP, ALIQ_ICMS, VL_OPR, VL_BC_ICMS, VL_ICMS. The situations without ICMS (30,
@@ -305,7 +309,7 @@ void RegrasCupons::Estado::fechaItemDoInventario()
 // the tax is the rate times the base, to the cent (either way of its fraction).
 void RegrasCupons::Estado::analiticoDoCupom(QByteArrayView l, int numero)
 {
-    const QString cst = Texto(l, 1);
+    const QString cst = regrascupons::Texto(l, 1);
     const auto aliq = CentavosBytes(CampoDaLinhaGuia(l, 3));
     const auto base = CentavosBytes(CampoDaLinhaGuia(l, 5));
     const auto icms = CentavosBytes(CampoDaLinhaGuia(l, 6));
@@ -324,19 +328,19 @@ void RegrasCupons::Estado::analiticoDoCupom(QByteArrayView l, int numero)
             c << QStringLiteral("VL_ICMS %1").arg(ReaisGuia(*icms));
         return c;
     };
-    const bool normal = CstDoRegimeNormal(cst);
-    if (normal && CstSemImposto(fim)) {
+    const bool normal = regrascupons::CstDoRegimeNormal(cst);
+    if (normal && regrascupons::CstSemImposto(fim)) {
         if (const QStringList c = campos(true); !c.isEmpty())
             falta(numero, "C490",
                   QStringLiteral("%1 com CST_ICMS %2: %3 (registro C490, campo 02) pede VL_BC_ICMS, ALIQ_ICMS e VL_ICMS "
                                  "iguais a 0 nas situações x30, x40, x41, x50 e x60")
-                      .arg(c.join(u", "), cst, kGuia));
-    } else if (normal && !CstImpostoFacultativo(fim)) {
+                      .arg(c.join(u", "), cst, regrascupons::kGuia));
+    } else if (normal && !regrascupons::CstImpostoFacultativo(fim)) {
         if (const QStringList c = campos(false); !c.isEmpty())
             falta(numero, "C490",
                   QStringLiteral("%1 com CST_ICMS %2: %3 (registro C490, campo 02) pede VL_BC_ICMS, ALIQ_ICMS e VL_ICMS "
                                  "maiores que 0 fora das situações x30, x40, x41, x50, x60, x51 e x90")
-                      .arg(c.join(u", "), cst, kGuia));
+                      .arg(c.join(u", "), cst, regrascupons::kGuia));
     }
     // Base in cents times the rate in hundredths of a percent: the tax in ten-thousandths of a cent
     // (amounts past a trillion reais are left to the other rules, the product out of range).
@@ -352,7 +356,7 @@ void RegrasCupons::Estado::analiticoDoCupom(QByteArrayView l, int numero)
                        QStringLiteral("%1,%2")
                            .arg(produto / 1000000)
                            .arg(produto % 1000000, 6, 10, QChar('0')))
-                  .arg(kGuia));
+                  .arg(regrascupons::kGuia));
 }
 
 // C190 against the invoice's C170 of the same CST_ICMS, CFOP and ALIQ_ICMS, where the invoice has
@@ -360,7 +364,7 @@ void RegrasCupons::Estado::analiticoDoCupom(QByteArrayView l, int numero)
 // regular document's situations 20 and 70.
 void RegrasCupons::Estado::analiticoDoDocumento(QByteArrayView l, int numero)
 {
-    const QString cst = Texto(l, 1);
+    const QString cst = regrascupons::Texto(l, 1);
     if ((situacao == u"00" || situacao == u"01") && cst.size() >= 2 &&
         (cst.endsWith(QLatin1String("20")) || cst.endsWith(QLatin1String("70")))) {
         const auto red = CentavosBytes(CampoDaLinhaGuia(l, 9));
@@ -368,12 +372,12 @@ void RegrasCupons::Estado::analiticoDoDocumento(QByteArrayView l, int numero)
             falta(numero, "C190",
                   QStringLiteral("VL_RED_BC 0 com CST_ICMS %1 num documento de COD_SIT %2: %3 (registro C190, campo 10) "
                                  "o pede maior que zero nas situações x20 e x70")
-                      .arg(cst, situacao, kGuia));
+                      .arg(cst, situacao, regrascupons::kGuia));
     }
     if (itensDoDocumento == 0 || !itensLegiveis)
         return;
     const auto aliq = CentavosBytes(CampoDaLinhaGuia(l, 3));
-    const auto chave = std::make_tuple(cst, Texto(l, 2), aliq.value_or(0));
+    const auto chave = std::make_tuple(cst, regrascupons::Texto(l, 2), aliq.value_or(0));
     const auto it = itens.find(chave);
     const std::array<qint64, 4> soma = it == itens.end() ? std::array<qint64, 4>{} : it->second;
     static constexpr struct {
@@ -389,7 +393,8 @@ void RegrasCupons::Estado::analiticoDoDocumento(QByteArrayView l, int numero)
                              "ALIQ_ICMS %6 (%7): %8 (registro C190) os pede iguais")
                   .arg(QLatin1String(kCampos[k].nome), ReaisGuia(*v))
                   .arg(kCampos[k].campo + 1, 2, 10, QChar('0'))
-                  .arg(cst, std::get<1>(chave), ReaisGuia(std::get<2>(chave)), ReaisGuia(soma[k]), kGuia));
+                  .arg(cst, std::get<1>(chave), ReaisGuia(std::get<2>(chave)), ReaisGuia(soma[k]),
+                       regrascupons::kGuia));
     }
 }
 
@@ -402,7 +407,8 @@ void RegrasCupons::Estado::linha(QByteArrayView l, int numero)
     if (reg == "C470") {
         if (reducao && perfil == u"A") {
             ++nItensDoCupom;
-            const auto chave = ChaveAnalitica(CampoDaLinhaGuia(l, 6), CampoDaLinhaGuia(l, 7), CampoDaLinhaGuia(l, 8));
+            const auto chave =
+                regrascupons::ChaveAnalitica(CampoDaLinhaGuia(l, 6), CampoDaLinhaGuia(l, 7), CampoDaLinhaGuia(l, 8));
             const auto v = CentavosBytes(CampoDaLinhaGuia(l, 5));
             itensDoCupomLegiveis = itensDoCupomLegiveis && chave && v;
             if (chave && v)
@@ -415,23 +421,23 @@ void RegrasCupons::Estado::linha(QByteArrayView l, int numero)
     if (reg == "C425") {
         // QTD and VL_ITEM above zero (their form is the layout check's).
         for (const auto& [campo, nome] : {std::pair{2, "QTD"}, std::pair{4, "VL_ITEM"}})
-            if (const QByteArrayView v = CampoDaLinhaGuia(l, campo); !v.isEmpty() && Zero(v))
+            if (const QByteArrayView v = CampoDaLinhaGuia(l, campo); !v.isEmpty() && regrascupons::Zero(v))
                 falta(numero, "C425",
                       QStringLiteral("%1 \"%2\": %3 (registro C425, campo %4) o pede maior que 0")
-                          .arg(QLatin1String(nome), QString::fromLatin1(v), kGuia)
+                          .arg(QLatin1String(nome), QString::fromLatin1(v), regrascupons::kGuia)
                           .arg(campo + 1, 2, 10, QChar('0')));
         if (reducao && !totalizadores.empty()) {
             Totalizador& t = totalizadores.back();
             const auto v = CentavosBytes(CampoDaLinhaGuia(l, 4));
             t.legivel = t.legivel && v.has_value();
             t.itens += v.value_or(0);
-            if (++t.nItens == 1 && TotalizadorSemItens(t.codigo))
+            if (++t.nItens == 1 && regrascupons::TotalizadorSemItens(t.codigo))
                 falta(numero, "C425",
                       QStringLiteral("item do totalizador %1 (linha %2): %3 (registro C425) não o admite sob OPNF, "
                                      "Can-T, Can-S e Can-O")
                           .arg(t.codigo)
                           .arg(t.linha)
-                          .arg(kGuia));
+                          .arg(regrascupons::kGuia));
         }
         return;
     }
@@ -447,47 +453,50 @@ void RegrasCupons::Estado::linha(QByteArrayView l, int numero)
         QStringList antes = std::move(faltas);
         *this = Estado();
         faltas = std::move(antes);
-        perfil = Texto(l, 13);
+        perfil = regrascupons::Texto(l, 13);
     } else if (reg == "0200") {
-        tipoItem.insert(Texto(l, 1), Texto(l, 6));
+        tipoItem.insert(regrascupons::Texto(l, 1), regrascupons::Texto(l, 6));
     } else if (reg == "C405") {
         reducao = true;
     } else if (reg == "C420") {
         // NR_TOT: the "xx" of a code "xxTnnnn" or "xxSnnnn", above zero wherever given; its
         // description only with it.
-        const QString codigo = Texto(l, 1), nr = Texto(l, 3);
-        if (codigo.size() == 7 && AliquotaDoTotalizador(codigo) && nr.toInt() != codigo.left(2).toInt())
+        const QString codigo = regrascupons::Texto(l, 1), nr = regrascupons::Texto(l, 3);
+        if (codigo.size() == 7 && regrascupons::AliquotaDoTotalizador(codigo) && nr.toInt() != codigo.left(2).toInt())
             falta(numero, "C420",
                   QStringLiteral("NR_TOT \"%1\" num totalizador %2: %3 (registro C420, campo 04) pede nele o número "
                                  "%4 do código")
-                      .arg(nr, codigo, kGuia, codigo.left(2)));
-        else if (!nr.isEmpty() && Zero(CampoDaLinhaGuia(l, 3)))
+                      .arg(nr, codigo, regrascupons::kGuia, codigo.left(2)));
+        else if (!nr.isEmpty() && regrascupons::Zero(CampoDaLinhaGuia(l, 3)))
             falta(numero, "C420",
-                  QStringLiteral("NR_TOT \"%1\": %2 (registro C420, campo 04) o pede maior que 0").arg(nr, kGuia));
+                  QStringLiteral("NR_TOT \"%1\": %2 (registro C420, campo 04) o pede maior que 0")
+                      .arg(nr, regrascupons::kGuia));
         if (nr.isEmpty() && !CampoDaLinhaGuia(l, 4).isEmpty())
             falta(numero, "C420",
                   QStringLiteral("DESCR_NR_TOT sem NR_TOT: %1 (registro C420, campo 05) só o admite com o número do "
                                  "totalizador")
-                      .arg(kGuia));
+                      .arg(regrascupons::kGuia));
         if (reducao)
-            totalizadores.push_back(Totalizador{numero, Texto(l, 1), CentavosBytes(CampoDaLinhaGuia(l, 2)), 0, 0, true});
+            totalizadores.push_back(
+                Totalizador{numero, regrascupons::Texto(l, 1), CentavosBytes(CampoDaLinhaGuia(l, 2)), 0, 0, true});
     } else if (reg == "C490") {
         analiticoDoCupom(l, numero);
-        if (reducao)
-            analiticos.push_back(Analitico{numero, Texto(l, 1), Texto(l, 2),
-                                           ChaveAnalitica(CampoDaLinhaGuia(l, 1), CampoDaLinhaGuia(l, 2),
-                                                          CampoDaLinhaGuia(l, 3)),
-                                           CampoDaLinhaGuia(l, 3).isEmpty() ? std::optional<qint64>(0)
-                                                                            : CentavosBytes(CampoDaLinhaGuia(l, 3)),
+        if (reducao) {
+            const QByteArrayView cst = CampoDaLinhaGuia(l, 1), cfop = CampoDaLinhaGuia(l, 2),
+                                 aliq = CampoDaLinhaGuia(l, 3);
+            analiticos.push_back(Analitico{numero, QString::fromLatin1(cst), QString::fromLatin1(cfop),
+                                           regrascupons::ChaveAnalitica(cst, cfop, aliq),
+                                           aliq.isEmpty() ? std::optional<qint64>(0) : CentavosBytes(aliq),
                                            CentavosBytes(CampoDaLinhaGuia(l, 4)), CentavosBytes(CampoDaLinhaGuia(l, 5))});
+        }
     } else if (reg == "C100") {
-        situacao = Texto(l, 5);
+        situacao = regrascupons::Texto(l, 5);
         itensDoDocumento = 0;
         itensLegiveis = true;
         itens.clear();
     } else if (reg == "C170") {
         ++itensDoDocumento;
-        auto& soma = itens[std::make_tuple(Texto(l, 9), Texto(l, 10),
+        auto& soma = itens[std::make_tuple(regrascupons::Texto(l, 9), regrascupons::Texto(l, 10),
                                            CentavosBytes(CampoDaLinhaGuia(l, 13)).value_or(0))];
         const int campos[] = {12, 14, 15, 17};
         for (size_t k = 0; k < soma.size(); ++k) {
@@ -500,7 +509,7 @@ void RegrasCupons::Estado::linha(QByteArrayView l, int numero)
         analiticoDoDocumento(l, numero);
     } else if (reg == "H005") {
         inventario = numero;
-        motivo = Texto(l, 3);
+        motivo = regrascupons::Texto(l, 3);
         const auto v = CentavosBytes(CampoDaLinhaGuia(l, 2));
         comValor = v && *v > 0;
     } else if (reg == "H010") {
@@ -512,17 +521,17 @@ void RegrasCupons::Estado::linha(QByteArrayView l, int numero)
             falta(numero, "H010",
                   QStringLiteral("COD_CTA vazio num arquivo de perfil %1 (IND_PERFIL do 0000): %2 (registro H010, "
                                  "campo 10) o exige nos perfis A e B")
-                      .arg(perfil, kGuia));
+                      .arg(perfil, regrascupons::kGuia));
     } else if (reg == "H020") {
         h020 = true;
     } else if (reg == "K200") {
-        const QString codigo = Texto(l, 2);
+        const QString codigo = regrascupons::Texto(l, 2);
         static const QStringList tipos = {"00", "01", "02", "03", "04", "05", "06", "10"};
         if (const auto t = tipoItem.constFind(codigo); t != tipoItem.constEnd() && !tipos.contains(*t))
             falta(numero, "K200",
                   QStringLiteral("COD_ITEM %1 de TIPO_ITEM \"%2\" no 0200: %3 (registro K200, campo 03) só admite os "
                                  "itens de tipo 00, 01, 02, 03, 04, 05, 06 e 10")
-                      .arg(codigo, *t, kGuia));
+                      .arg(codigo, *t, regrascupons::kGuia));
     }
 }
 
