@@ -512,6 +512,7 @@ const RegrasEfd kIcmsIpiEcf = {
         {"C470", {7, "CFOP"}, 4},
         {"C490", {1, "CST_ICMS"}, 3},
         {"C490", {2, "CFOP"}, 4},
+        {"H020", {1, "CST_ICMS"}, 3},
     },
     true,
     // The extended layout the rework writes ends its printer-document item with the
@@ -539,13 +540,15 @@ const RegrasEfd kIcmsIpiEcf = {
         {"C490", {5, "VL_BC_ICMS"}, DominioEfd::SemSinal},
         {"C490", {6, "VL_ICMS"}, DominioEfd::SemSinal},
         {"C420", {1, "COD_TOT_PAR"}, DominioEfd::TotalizadorParcial},
+        // The inventory's complement: the item's situation after the change (table 4.3.1).
+        {"H020", {1, "CST_ICMS"}, DominioEfd::SituacaoIcms},
     }, Junta(Junta(kAberturaIcmsIpiDominios, kContabilistaEfd), kParticipantesEfd)),
     // One register per key: block 0's codes, the notes of 0460; under one reduction Z one
     // partial totalizer per code and one analytic record per situation, CFOP and rate (as under
     // one invoice its C190).
     Junta<ChaveEfd>({
         {"0460", {{1, "COD_OBS"}}, nullptr},
-        {"C420", {{1, "COD_TOT_PAR"}}, "C405"},
+        {"C420", {{1, "COD_TOT_PAR"}, {3, "NR_TOT"}}, "C405"},
         {"C490", {{1, "CST_ICMS"}, {2, "CFOP"}, {3, "ALIQ_ICMS"}}, "C405"},
         {"C190", {{1, "CST_ICMS"}, {2, "CFOP"}, {3, "ALIQ_ICMS"}}, "C100"},
         // One ledger per period: E110 under its E100, E210 under its E200; the periods themselves

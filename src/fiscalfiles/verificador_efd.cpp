@@ -1,5 +1,6 @@
 #include "fiscalfiles/verificador_efd.h"
 #include "fiscalfiles/verificador_efd_apuracao.h"
+#include "fiscalfiles/verificador_efd_guia.h"
 
 #include "fiscalfiles/confere_sintegra_cat52.h"
 #include "platform/text.h"
@@ -1681,6 +1682,8 @@ std::optional<qint64> CentavosGuia(QStringView v)
     return std::llround(Num(v.toString()) * 100);
 }
 
+}  // namespace
+
 QString ReaisGuia(qint64 centavos)
 {
     return QString("%1,%2").arg(centavos / 100).arg(centavos % 100, 2, 10, QChar('0'));
@@ -1698,7 +1701,6 @@ QByteArrayView CampoDaLinhaGuia(QByteArrayView linha, int i)
     return linha.sliced(ini, (fim < 0 ? linha.size() : fim) - ini);
 }
 
-}  // namespace
 
 namespace {
 
@@ -1797,6 +1799,8 @@ bool CfopCredito(QByteArrayView cfop)
     return cfop == "5605" || cfop.front() == '1' || cfop.front() == '2' || cfop.front() == '3';
 }
 
+}  // namespace
+
 // An amount of the guide in cents, read in the line's bytes (digits, a decimal comma, two
 // decimals at most, no sign); nullopt for any other text. The analytic records run to hundreds
 // of thousands in a year's file.
@@ -1825,6 +1829,8 @@ std::optional<qint64> CentavosBytes(QByteArrayView v)
     }
     return inteiro * 100 + centavos;
 }
+
+namespace {
 
 // The reduction Z's partial totalizers that are no sale (table 4.4.6): non-fiscal operations,
 // discounts, additions and cancellations; every other code is a sale's (taxed, ST, exempt, not
@@ -2662,7 +2668,7 @@ QStringList LinhasIcmsIpi::termina()
 {
     QStringList faltas = inventario_ ? fechaInventario() : QStringList();
     cruzados_->termina();
-    return faltas + std::exchange(cruzados_->faltas, {}) + apuracao_->termina();
+    return faltas + std::exchange(cruzados_->faltas, {}) + apuracao_->termina() + cupons_.termina();
 }
 
 // An item of the open inventory (H010) or its complements (H020, H030), by the guide's registers:
@@ -2750,6 +2756,7 @@ QStringList LinhasIcmsIpi::confere(QByteArrayView linha, int numero)
     if (!cruzados_->faltas.isEmpty())
         fechados += std::exchange(cruzados_->faltas, {});
     fechados += apuracao_->linha(linha, numero);
+    fechados += cupons_.linha(linha, numero);
     return fechados + confereLinha(linha, numero);
 }
 

@@ -42,6 +42,28 @@ enum class Arquivo {
 // C100: ..."); empty when the file passes the guide's own rules.
 QStringList ConfereBytes(const QByteArray& bytes, Arquivo tipo);
 
+// The guide's rules of the reworked file that tie a register to the lines under it or to block 0
+// (verificador_efd_cupons.cpp, listed in regras_efd_icms_ipi_lista.md): the reduction Z's partial
+// totalizers (C420) against their items (C425) and the analytic records of their rate (C490); the
+// day's analytic records by their own fields and, in profile A, against the coupons' items
+// (C470); an invoice's analytic records (C190) against its items (C170); the inventory's
+// account (H010, profiles A and B) and its complement (H020, by MOT_INV); the stock's item type
+// (K200, from its 0200). Lines in the file's order, each fault once the lines it needs are read.
+class RegrasCupons {
+public:
+    RegrasCupons();
+    ~RegrasCupons();
+    RegrasCupons(const RegrasCupons&) = delete;
+    RegrasCupons& operator=(const RegrasCupons&) = delete;
+
+    QStringList linha(QByteArrayView linha, int numero);
+    QStringList termina();
+
+private:
+    struct Estado;
+    std::unique_ptr<Estado> e_;
+};
+
 // The rules of the EFD ICMS/IPI guide for the file a fiscal-printer program wrote that the
 // system reworks (hundreds of megabytes, checked line by line as it is read; its line order,
 // blocks and counts are conferencia's), one object per file, lines in the file's order:
@@ -115,6 +137,7 @@ private:
     // The IPI ledger, the ST ledgers of 0015's states, the adjustments' models and block 1
     // (verificador_efd_apuracao.cpp).
     std::unique_ptr<ApuracaoIpiEBloco1> apuracao_;
+    RegrasCupons cupons_;
 };
 
 // The indicators 1010 carries in the EFD ICMS/IPI layout of a version (COD_VER of 0000): the

@@ -730,26 +730,26 @@ TEST_F(SpedEcfBanco, RegistroC490ConferidoPelaTabela)
         const char* falta;  // "" when the file passes
     } casos[] = {
         {"|C490|000|5102|18,00|10,00|10,00|1,80||", ""},
-        {"|C490|800|5949|0,00|0,00|0,00|0,00||", ""},
+        {"|C490|800|5949|18,00|10,00|10,00|1,80||", ""},
         {"|C490|890|5102|0|0|0|0||", ""},
         {"|C490|900|5102|0|0|0|0||", ""},
         {"|C490|101|5102|0|0|0|0||", ""},
         {"|C490|990|5102|0|0|0|0||",
-         "linha 17, registro C490: CST_ICMS \"990\" não é um código da tabela de situação tributária do ICMS"},
+         "linha 20, registro C490: CST_ICMS \"990\" não é um código da tabela de situação tributária do ICMS"},
         {"|C490|045|5102|0|0|0|0||",
-         "linha 17, registro C490: CST_ICMS \"045\" não é um código da tabela de situação tributária do ICMS"},
+         "linha 20, registro C490: CST_ICMS \"045\" não é um código da tabela de situação tributária do ICMS"},
         {"|C490|000|5000|0|0|0|0||",
-         "linha 17, registro C490: CFOP \"5000\" não é um código de operação da tabela de CFOP (é um título de grupo"},
-        {"|C490|000|5100|0|0|0|0||", "linha 17, registro C490: CFOP \"5100\" não é um código de operação"},
-        {"|C490|000|5999|0|0|0|0||", "linha 17, registro C490: CFOP \"5999\" não é um código de operação"},
+         "linha 20, registro C490: CFOP \"5000\" não é um código de operação da tabela de CFOP (é um título de grupo"},
+        {"|C490|000|5100|0|0|0|0||", "linha 20, registro C490: CFOP \"5100\" não é um código de operação"},
+        {"|C490|000|5999|0|0|0|0||", "linha 20, registro C490: CFOP \"5999\" não é um código de operação"},
         {"|C490|000|5102|18,00|-0,01|0,00|0,00||",
-         "linha 17, registro C490: VL_OPR \"-0,01\" negativo: o leiaute não admite sinal"},
+         "linha 20, registro C490: VL_OPR \"-0,01\" negativo: o leiaute não admite sinal"},
         {"|C490|000|5102|18,00|10,00|10,00|-1,80||",
-         "linha 17, registro C490: VL_ICMS \"-1,80\" negativo: o leiaute não admite sinal"},
+         "linha 20, registro C490: VL_ICMS \"-1,80\" negativo: o leiaute não admite sinal"},
         {"|C490|000|5102|-18|10,00|10,00|1,80||",
-         "linha 17, registro C490: ALIQ_ICMS \"-18\" negativo: o leiaute não admite sinal"},
+         "linha 20, registro C490: ALIQ_ICMS \"-18\" negativo: o leiaute não admite sinal"},
         {"|C490|000|5102|18,00|1.000,00|10,00|1,80||",
-         "linha 17, registro C490: VL_OPR \"1.000,00\" não é um número do leiaute"},
+         "linha 20, registro C490: VL_OPR \"1.000,00\" não é um número do leiaute"},
     };
     frmgerasped w;
     w.Load();
@@ -757,6 +757,16 @@ TEST_F(SpedEcfBanco, RegistroC490ConferidoPelaTabela)
         SCOPED_TRACE(c.c490);
         // The month of Origem with the analytic record after the items, and the counts that hold it.
         QStringList corpo = Corpo();
+        // On a day of its own (a reduction Z with its totalizer and item, no coupon's items to
+        // find the record's combination among).
+        // Its totalizer, of its rate when taxed, holds its value.
+        const QStringList analitico = Q(c.c490).split('|');
+        const QString aliq = analitico.value(4), operacao = analitico.value(5);
+        const QString totalizador = aliq == "18,00" ? "|C420|01T1800|" + operacao + "|01||"
+                                                    : "|C420|F1|" + operacao + "|||";
+        for (const QString& x : {"|C405|30012024|1|2|11|30,00|" + operacao + "|", totalizador,
+                                 QString("|C425|X1|1,000|UN|10,00|0,17|0,76|")})
+            corpo.insert(corpo.indexOf("|D001|1|"), x);
         corpo.insert(corpo.indexOf("|D001|1|"), c.c490);
         // A taxed record's ICMS is the month's debit (E110), owed and paid (E116).
         if (const QString icms = Q(c.c490).section('|', 7, 7); !*c.falta && icms != "0" && icms != "0,00") {
@@ -776,7 +786,7 @@ TEST_F(SpedEcfBanco, RegistroC490ConferidoPelaTabela)
             s.expectMsg(Q("Concluído!"));
             w.Command2->click();
             s.verify();
-            EXPECT_EQ(text::ReadAllLines(saida).value_or(QStringList()).value(16), Q(c.c490));
+            EXPECT_EQ(text::ReadAllLines(saida).value_or(QStringList()).value(19), Q(c.c490));
         }
     }
 }
@@ -911,10 +921,10 @@ QStringList MesEcfCorreto()
                        "|C400|2D|ECF MODELO|BE0123456789|001|",
                        "|C405|30012027|1|120|5400|1500,00|100,00|",
                        "|C410|0,17|0,76|",
-                       "|C420|01T2500|100,00|01||",
+                       "|C420|F1|100,00|||",
                        "|C425|X1|10,000|UN|100,00|1,65|7,60|",
                        "|C460|2D|00|123456|30012027|10,00|0,17|0,76|52998224725|JOSE|",
-                       "|C470|X1|1|0|UN|10,00|060|5405|25,00|0,17|0,76|01||10,00|1,65|||01||10,00|7,6||||1|T25",
+                       "|C470|X1|1|0|UN|10,00|060|5405|0|0,17|0,76|01||10,00|1,65|||01||10,00|7,6||||1|T25",
                        "|C460|60|00|123457|30012027|5,00|0,08|0,38|||",
                        "|C465|35270112345678000195600000001234571000000015|123457|",
                        "|C490|060|5405|0,00|10,00|0,00|0,00||"} +
@@ -979,9 +989,9 @@ TEST(ConferenciaEcf, RegrasDoGuiaPlantadasUmaAUma)
         {"C405 VL_BRT vazio", troca(9, "|100,00|", "||"), "linha 12 C405: campo 07 obrigatório vazio"},
         // C410, C420, C425 (lines 9 to 11).
         {"C410 VL_PIS com três decimais", troca(10, "|0,17|", "|0,171|"), "linha 13 C410: campo 2 \"0,171\" fora da forma V"},
-        {"C420 COD_TOT_PAR de 8", troca(11, "|01T2500|", "|T2500000|"),
+        {"C420 COD_TOT_PAR de 8", troca(11, "|F1|", "|T2500000|"),
          "linha 14 C420: COD_TOT_PAR \"T2500000\" com mais de 7 caracteres"},
-        {"C420 NR_TOT de 3 dígitos", troca(11, "|100,00|01|", "|100,00|100|"), "linha 14 C420: NR_TOT \"100\" com mais de 2 dígitos"},
+        {"C420 NR_TOT de 3 dígitos", troca(11, "|100,00||", "|100,00|100|"), "linha 14 C420: NR_TOT \"100\" com mais de 2 dígitos"},
         {"C425 QTD com quatro decimais", troca(12, "|10,000|", "|10,0001|"), "linha 15 C425: campo 3 \"10,0001\" fora da forma 3"},
         {"C425 COD_ITEM vazio", troca(12, "|X1|", "||"), "linha 15 C425: campo 02 obrigatório vazio"},
         // C460 (line 12): the model, the situation, the number, the day of its reduction.
@@ -1042,7 +1052,7 @@ TEST(ConferenciaEcf, RegrasDoGuiaPlantadasUmaAUma)
          [](QStringList& l) {
              l[8].replace("|001|", "|999|");
              l[9] = "|C405|30012027|999|999999|999999999|1500,00|100,00|";
-             l[11].replace("|100,00|01|", "|100,00|99|");
+             l[11].replace("|100,00||", "|100,00|99|");
              l[13].replace("|123456|", "|999999999|");
              l[16].replace("|123457|", "|999999999|");
          },
@@ -1051,7 +1061,7 @@ TEST(ConferenciaEcf, RegrasDoGuiaPlantadasUmaAUma)
          [](QStringList& l) {
              l[8].replace("|001|", "|0|");
              l[9] = "|C405|30012027|1|1|1|0|0|";
-             l[11] = "|C420|01T2500|0|01||";
+             l[11] = "|C420|F1|0|||";
              l[13].replace("|123456|", "|1|");
              l[16].replace("|123457|", "|1|");
          },
@@ -1059,9 +1069,11 @@ TEST(ConferenciaEcf, RegrasDoGuiaPlantadasUmaAUma)
         {"textos no tamanho",
          [](QStringList& l) {
              l[8] = "|C400|2D|" + QString(20, 'M') + "|" + QString(21, 'F') + "|001|";
-             l[11].replace("|01T2500|", "|02T1800|");
+             // A taxed totalizer's code of seven, its sale an item and an analytic record of its rate.
+             l[11] = "|C420|02T1800|100,00|02||";
              l[13].replace("|JOSE|", "|" + QString(60, 'J') + "|");
-             l[17].replace("|0,00||", "|0,00|OBS123|");
+             l[14].replace("|060|5405|0|", "|090|5102|18,00|");
+             l[17] = "|C490|090|5102|18,00|100,00|0,00|0,00|OBS123|";
              l.insert(l.indexOf("|B001|1|"), "|0460|OBS123|OBSERVACAO|");
          },
          ""},
@@ -1085,7 +1097,12 @@ TEST(ConferenciaEcf, RegrasDoGuiaPlantadasUmaAUma)
          },
          ""},
         {"CNPJ do adquirente", troca(13, "|52998224725|", "|12345678000195|"), ""},
-        {"CFOP 5102", troca(17, "|060|5405|", "|000|5102|"), ""},
+        {"CFOP 5102",
+         [](QStringList& l) {
+             l[14].replace("|060|5405|", "|060|5102|");
+             l[17].replace("|060|5405|", "|060|5102|");
+         },
+         ""},
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.regra);
@@ -1155,7 +1172,10 @@ QStringList MesComParticipante()
              "|0150|F1|FORNECEDOR|1058|11222333000181||110042490114|3550308||RUA B|1||CENTRO|");
     l.insert(l.indexOf("|B001|1|"), "|0460|OBS1|MERCADORIA COM ICMS RETIDO|");
     l[l.indexOf("|C490|060|5405|0,00|10,00|0,00|0,00||")] = "|C490|060|5405|0,00|10,00|0,00|0,00|OBS1|";
-    l.insert(l.indexOf("|D001|1|"), "|C490|000|5102|25,00|10,00|10,00|2,50||");
+    // The taxed sale on another day's reduction Z, with its totalizer and item.
+    for (const char* x : {"|C405|28012027|1|118|5380|1300,00|10,00|", "|C420|01T2500|10,00|01||",
+                          "|C425|X1|1,000|UN|10,00|0,17|0,76|", "|C490|000|5102|25,00|10,00|10,00|2,50||"})
+        l.insert(l.indexOf("|D001|1|"), x);
     const int e110 = int(l.indexOf("|E110|0|0|0|0|0|0|0|0|0|0|0|0|0|0|"));
     l[e110] = kE110Participante;
     l.insert(e110 + 1, kE116Participante);
@@ -1198,6 +1218,10 @@ void Apuracao(QStringList& l, const QString& campos)
     const qint64 debitos = centavos(2);
     l[l.indexOf("|C490|000|5102|25,00|10,00|10,00|2,50||")] =
         QString("|C490|000|5102|25,00|%1|%1|%2||").arg(Reais(debitos * 4), Reais(debitos));
+    l[l.indexOf("|C420|01T2500|10,00|01||")] = QString("|C420|01T2500|%1|01||").arg(Reais(debitos * 4));
+    l[l.indexOf("|C425|X1|1,000|UN|10,00|0,17|0,76|")] = QString("|C425|X1|1,000|UN|%1|0|0|").arg(Reais(debitos * 4));
+    l[l.indexOf("|C405|28012027|1|118|5380|1300,00|10,00|")] =
+        QString("|C405|28012027|1|118|5380|1300,00|%1|").arg(Reais(debitos * 4));
     // The entry and the documents' adjustments.
     const qint64 creditos = centavos(6), ajDebitos = centavos(3), ajCreditos = centavos(7);
     if (creditos == 0 && ajDebitos == 0 && ajCreditos == 0)
@@ -1289,7 +1313,7 @@ TEST(ConferenciaEcf, RegrasGeraisDoGuiaPlantadasUmaAUma)
         std::function<void(QStringList&)> fechado = {};  // on the closed month
     } casos[] = {
         {"dois C490 da mesma chave sob uma redução Z",
-         Insere("|D001|", "|C490|060|5405|0,00|1,00|0,00|0,00||"), "|C490|060|5405|0,00|1,00|",
+         Insere("|C405|28012027|", "|C490|060|5405|0,00|1,00|0,00|0,00||"), "|C490|060|5405|0,00|1,00|",
          "CST_ICMS, CFOP e ALIQ_ICMS \"060|5405|0,00\" repetido(s) sob o mesmo C405"},
         {"a mesma alíquota escrita de outro modo", Insere("|D001|", "|C490|000|5102|25|1,00|1,00|0,25||"),
          "|C490|000|5102|25|", "CST_ICMS, CFOP e ALIQ_ICMS \"000|5102|25\" repetido(s) sob o mesmo C405"},
@@ -1337,10 +1361,10 @@ TEST(ConferenciaEcf, RegrasGeraisDoGuiaPlantadasUmaAUma)
          "COD_ITEM \"X1\" repetido(s) no arquivo"},
         {"0460 repetido", Insere("|B001|", "|0460|OBS1|OUTRA|"), "|0460|OBS1|OUTRA|",
          "COD_OBS \"OBS1\" repetido(s) no arquivo"},
-        {"C420 X18", Troca("|01T2500|", "|X18|"), "|C420|",
+        {"C420 X18", Troca("|C420|F1|", "|C420|X18|"), "|C420|",
          "COD_TOT_PAR \"X18\" não é um código da tabela 4.4.6"},
-        {"C420 repetido sob uma redução Z", Insere("|C425|", "|C420|01T2500|1,00|01||"), "|C420|01T2500|1,00|",
-         "COD_TOT_PAR \"01T2500\" repetido(s) sob o mesmo C405"},
+        {"C420 repetido sob uma redução Z", Insere("|C425|", "|C420|F1|1,00|||"), "|C420|F1|1,00|",
+         "COD_TOT_PAR e NR_TOT \"F1|\" repetido(s) sob o mesmo C405"},
         {"C425 fora do seu C420", Insere("|C420|", "|C425|X1|1|UN|1,00|0,02|0,08|"), "|C425|X1|1|UN|1,00|",
          "fora da hierarquia do leiaute: o registro fica sob um C420, e aqui vem sob o C410"},
         {"C490 sem redução Z", Insere("|C400|", "|C490|000|5102|12,00|1,00|1,00|0,12||"), "|C490|000|5102|12,00|",
@@ -1358,7 +1382,7 @@ TEST(ConferenciaEcf, RegrasGeraisDoGuiaPlantadasUmaAUma)
          "CPF \"52998224724\" não é um CPF"},
         {"bloco sem o seu fechamento", nada, "", "bloco D: o bloco não fecha com o seu registro D990",
          [](QStringList& l) { l.removeAll("|D990|2|"); }},
-        {"contagem do bloco C", nada, "|C990|99|", "QTD_LIN \"99\" não é o total de 13 linhas do bloco",
+        {"contagem do bloco C", nada, "|C990|99|", "QTD_LIN \"99\" não é o total de 16 linhas do bloco",
          [](QStringList& l) { l[l.indexOf(QRegularExpression("\\|C990\\|.*"))] = "|C990|99|"; }},
         {"contagem de um registro no 9900", nada, "|9900|C490|", "QTD_REG_BLC \"3\" do registro C490; o arquivo tem 2",
          [](QStringList& l) { l[l.indexOf("|9900|C490|2|")] = "|9900|C490|3|"; }},
@@ -1398,14 +1422,25 @@ TEST(ConferenciaEcf, RegrasGeraisDoGuiaPlantadasUmaAUma)
     for (const char* codigo : {"01T2500", "T1800", "99S0500", "S0200", "F1", "I1", "N1", "FS1", "IS1", "NS1", "F9",
                                "OPNF", "DT", "DS", "AT", "AS", "Can-T", "Can-S"}) {
         QStringList m = MesComParticipante();
-        Troca("|01T2500|", QString("|%1|").arg(codigo))(m);
+        Troca("|C420|F1|100,00||", QString("|C420|%1|100,00|%2|").arg(codigo, QString(codigo).size() == 7 ? QString(codigo).left(2) : ""))(m);
+        // A taxed totalizer's sale is an item and an analytic record of its rate.
+        if (const QString c = codigo; c.contains('T') || c.contains('S')) {
+            const QString aliq = QString::number(c.right(4).left(2).toInt()) + "," + c.right(2);
+            if (c.right(4).at(0).isDigit()) {
+                Troca("|C470|X1|1|0|UN|10,00|060|5405|0|", "|C470|X1|1|0|UN|10,00|090|5102|" + aliq + "|")(m);
+                Troca("|C490|060|5405|0,00|10,00|0,00|0,00|", "|C490|090|5102|" + aliq + "|100,00|0,00|0,00|")(m);
+            }
+        }
         if (QStringList{"OPNF", "DT", "DS", "AT", "AS", "Can-T", "Can-S"}.contains(codigo))
             Troca("|1500,00|100,00|", "|1500,00|0,00|")(m);
+        // No item under the non-fiscal operations and the cancellations.
+        if (QStringList{"OPNF", "Can-T", "Can-S"}.contains(codigo))
+            m.removeAt(m.indexOf(QRegularExpression("\\|C425\\|.*")));
         EXPECT_EQ(conferencia::Confere(conferencia::Tipo::IcmsIpiEcf, FechaMes(m)), QStringList()) << codigo;
     }
     for (const char* codigo : {"X18", "F0", "F10", "01T180", "1T1800", "Can-X", "opnf", "T18"}) {
         QStringList m = MesComParticipante();
-        Troca("|01T2500|", QString("|%1|").arg(codigo))(m);
+        Troca("|C420|F1|", QString("|C420|%1|").arg(codigo))(m);
         EXPECT_TRUE(conferencia::Confere(conferencia::Tipo::IcmsIpiEcf, FechaMes(m))
                         .join('\n')
                         .contains(QString("COD_TOT_PAR \"%1\" não é um código da tabela 4.4.6").arg(codigo)))
@@ -1512,8 +1547,8 @@ TEST(ConferenciaEcf, CamposCalculadosDaApuracaoEDoInventario)
                 l.insert(i + 1 + k, linhas[k]);
         };
     };
-    const QString h010a = "|H010|X1|UN|10,000|10,000000|100,00|0||||0,00|";
-    const QString h010b = "|H010|X1|UN|5,000|10,000000|50,00|0||||0,00|";
+    const QString h010a = "|H010|X1|UN|10,000|10,000000|100,00|0|||1.1.04|0,00|";
+    const QString h010b = "|H010|X1|UN|5,000|10,000000|50,00|0|||1.1.04|0,00|";
     const struct {
         const char* regra;
         std::function<void(QStringList&)> planta;
@@ -1680,9 +1715,9 @@ TEST(ConferenciaEcf, MesesCorretosAceitos)
     const auto segundaReducao = [](QStringList& l) {
         const int d = int(l.indexOf("|D001|1|"));
         l.insert(d, "|C405|31012027|1|121|5410|1600,00|110,00|");
-        l.insert(d + 1, "|C420|01T2500|100,00|01||");
-        l.insert(d + 2, "|C420|F1|10,00|||");
-        l.insert(d + 3, "|C490|060|5405|0,00|10,00|0,00|0,00||");
+        l.insert(d + 1, "|C420|F1|110,00|||");
+        l.insert(d + 2, "|C425|X1|11,000|UN|110,00|1,82|8,36|");
+        l.insert(d + 3, "|C490|060|5405|0,00|110,00|0,00|0,00||");
     };
     const struct {
         const char* nome;
@@ -1711,9 +1746,10 @@ TEST(ConferenciaEcf, MesesCorretosAceitos)
              const int d = int(l.indexOf("|D001|1|"));
              l.insert(d, "|C400|2D|ECF MODELO|BE0123456790|002|");
              l.insert(d + 1, "|C405|30012027|1|7|300|900,00|50,00|");
-             l.insert(d + 2, "|C420|01T2500|50,00|01||");
-             l.insert(d + 3, "|C420|Can-T|5,00|||");
-             l.insert(d + 4, "|C490|060|5405|0,00|10,00|0,00|0,00||");
+             l.insert(d + 2, "|C420|F1|50,00|||");
+             l.insert(d + 3, "|C425|X1|5,000|UN|50,00|0,83|3,80|");
+             l.insert(d + 4, "|C420|Can-T|5,00|||");
+             l.insert(d + 5, "|C490|060|5405|0,00|10,00|0,00|0,00||");
          }},
         {"participante do exterior e um por CPF",
          [](QStringList& l) {
@@ -1729,9 +1765,13 @@ TEST(ConferenciaEcf, MesesCorretosAceitos)
          }},
         {"totalizadores de cada espécie",
          [](QStringList& l) {
-             const int i = int(l.indexOf("|C425|X1|10,000|UN|100,00|1,65|7,60|"));
-             for (const char* c : {"F1", "I1", "N1", "DT", "AT", "Can-T", "OPNF"})
-                 l.insert(i + 1, QString("|C420|%1|1,00|||").arg(c));
+             int i = int(l.indexOf("|C425|X1|10,000|UN|100,00|1,65|7,60|"));
+             for (const char* c : {"F2", "I1", "N1", "DT", "AT", "Can-T", "OPNF"}) {
+                 l.insert(++i, QString("|C420|%1|1,00|||").arg(c));
+                 // The ST, exempt and untaxed sales name their items.
+                 if (QStringList{"F2", "I1", "N1"}.contains(c))
+                     l.insert(++i, "|C425|X1|0,100|UN|1,00|0,02|0,08|");
+             }
              // The day's gross sale counts the exempt, untaxed and ST sales too.
              Troca("|1500,00|100,00|", "|1500,00|103,00|")(l);
          }},
@@ -1838,9 +1878,11 @@ QStringList MesDezembro()
     };
     for (int k = 0; k < documentos.size(); ++k)
         l.insert(c400 + k, documentos[k]);
-    const int d001 = int(l.indexOf("|D001|1|"));
-    l.insert(d001, "|C490|000|5102|18,00|100,00|100,00|18,00||");
-    l.insert(d001 + 1, "|C490|000|5102|25,00|72,00|72,00|18,00||");
+    for (const char* x : {"|C405|28122026|1|118|5380|1300,00|172,00|", "|C420|01T1800|100,00|01||",
+                          "|C425|X1|10,000|UN|100,00|1,65|7,60|", "|C420|02T2500|72,00|02||",
+                          "|C425|X1|7,200|UN|72,00|1,19|5,47|", "|C490|000|5102|18,00|100,00|100,00|18,00||",
+                          "|C490|000|5102|25,00|72,00|72,00|18,00||"})
+        l.insert(l.indexOf("|D001|1|"), x);
     const int e110 = int(l.indexOf("|E110|0|0|0|0|0|0|0|0|0|0|0|0|0|0|"));
     l[e110] = "|E110|48,00|2,00|3,00|1,00|18,00|1,00|2,00|0,50|5,00|27,50|1,50|26,00|0|0,70|";
     const QStringList apuracao = {
@@ -2558,8 +2600,8 @@ TEST_F(SpedEcfBanco, ApuracaoDoIpiEBloco1RecusadosPelaJanela)
 // (itself a fault of the block).
 TEST(ConferenciaEcf, InventarioDeItensComH020)
 {
-    const QStringList inventario = {"|H005|31122026|150,00|02|", "|H010|X1|UN|10,000|10,000000|100,00|0||||0,00|",
-                                    "|H020|060|100,00|18,00|", "|H010|X1|UN|5,000|10,000000|50,00|0||||0,00|",
+    const QStringList inventario = {"|H005|31122026|150,00|02|", "|H010|X1|UN|10,000|10,000000|100,00|0|||1.1.04|0,00|",
+                                    "|H020|060|100,00|18,00|", "|H010|X1|UN|5,000|10,000000|50,00|0|||1.1.04|0,00|",
                                     "|H020|060|50,00|9,00|"};
     const auto mes = [&](const QString& valor) {
         QStringList l = MesDezembro();
@@ -2651,8 +2693,8 @@ TEST_F(SpedEcfBanco, CamposCruzadosRecusadosPelaJanela)
 // line; the shapes the guide admits pass.
 TEST(ConferenciaEcf, RegrasDoInventarioPlantadasUmaAUma)
 {
-    const QString a = "|H010|X1|UN|10,000|10,000000|100,00|0||||0,00|";
-    const QString b = "|H010|X1|UN|5,000|10,000000|50,00|0||||0,00|";
+    const QString a = "|H010|X1|UN|10,000|10,000000|100,00|0|||1.1.04|0,00|";
+    const QString b = "|H010|X1|UN|5,000|10,000000|50,00|0|||1.1.04|0,00|";
     const QString h030 = "|H030|1,000000|10,000000|1,800000|0,000000|";
     const struct {
         const char* regra;
@@ -2665,20 +2707,21 @@ TEST(ConferenciaEcf, RegrasDoInventarioPlantadasUmaAUma)
         {"de setembro em dezembro", {"|H005|30092026|150,00|01|", a, b}, "|H005|",
          "DT_INV 30092026 de MOT_INV 01 num arquivo de 12/2026"},
         {"sem estoque", {"|H005|31122026|0|01|"}, "", ""},
-        {"item num inventário de valor zero", {"|H005|31122026|0|01|", "|H010|X1|UN|0|0|0|0||||0|"}, "|H010|",
+        {"item num inventário de valor zero", {"|H005|31122026|0|01|", "|H010|X1|UN|0|0|0|0|||1.1.04|0|"}, "|H010|",
          "item de um inventário de VL_INV 0"},
-        {"IND_PROP 3", {"|H005|31122026|100,00|01|", "|H010|X1|UN|10,000|10,000000|100,00|3||||0,00|"}, "|H010|",
+        {"IND_PROP 3", {"|H005|31122026|100,00|01|", "|H010|X1|UN|10,000|10,000000|100,00|3|||1.1.04|0,00|"}, "|H010|",
          "IND_PROP \"3\" fora da tabela do leiaute (0, 1, 2)"},
-        {"IND_PROP 1 sem participante", {"|H005|31122026|100,00|01|", "|H010|X1|UN|10,000|10,000000|100,00|1||||0,00|"},
+        {"IND_PROP 1 sem participante", {"|H005|31122026|100,00|01|", "|H010|X1|UN|10,000|10,000000|100,00|1|||1.1.04|0,00|"},
          "|H010|", "IND_PROP 1 sem o participante (COD_PART)"},
-        {"IND_PROP 2 do fornecedor", {"|H005|31122026|100,00|01|", "|H010|X1|UN|10,000|10,000000|100,00|2|F1|||0,00|"},
+        {"IND_PROP 2 do fornecedor", {"|H005|31122026|100,00|01|", "|H010|X1|UN|10,000|10,000000|100,00|2|F1||1.1.04|0,00|"},
          "", ""},
-        {"outra unidade", {"|H005|31122026|100,00|01|", "|H010|X1|CX|10,000|10,000000|100,00|0||||0,00|"}, "|H010|",
+        {"outra unidade", {"|H005|31122026|100,00|01|", "|H010|X1|CX|10,000|10,000000|100,00|0|||1.1.04|0,00|"}, "|H010|",
          "UNID \"CX\" não é a UNID_INV \"UN\" do 0200 do item X1"},
         {"H020 no fim do período", {"|H005|31122026|150,00|01|", a, "|H020|060|10,00|1,80|", b}, "|H020|",
          "num inventário de MOT_INV 01"},
         {"H020 na mudança de tributação", {"|H005|31122026|150,00|02|", a, "|H020|060|10,00|1,80|", b}, "", ""},
-        {"H020 por determinação do fisco", {"|H005|31122026|150,00|05|", a, "|H020|060|10,00|1,80|", b}, "", ""},
+        {"H020 por determinação do fisco",
+         {"|H005|31122026|150,00|05|", a, "|H020|060|10,00|1,80|", b, "|H020|060|5,00|0,90|"}, "", ""},
         {"H030 na mudança de tributação", {"|H005|31122026|150,00|02|", a, h030, b}, "|H030|",
          "num inventário de MOT_INV 02"},
         {"ST com o H030 de cada item", {"|H005|31122026|150,00|06|", a, h030, b, h030}, "", ""},
@@ -2698,7 +2741,7 @@ TEST(ConferenciaEcf, RegrasDoInventarioPlantadasUmaAUma)
     }
     // The item declared in block 0; one H020 under its item.
     for (const auto& [inventario, falta] :
-         {std::pair{QStringList{"|H005|31122026|100,00|01|", "|H010|ZZ|UN|10,000|10,000000|100,00|0||||0,00|"},
+         {std::pair{QStringList{"|H005|31122026|100,00|01|", "|H010|ZZ|UN|10,000|10,000000|100,00|0|||1.1.04|0,00|"},
                     Q("registro H010: COD_ITEM \"ZZ\" não declarado em nenhum registro 0200")},
           std::pair{QStringList{"|H005|31122026|100,00|02|", a, "|H020|060|10,00|1,80|", "|H020|060|10,00|1,80|"},
                     Q("registro H020: um segundo registro H020 sob o mesmo H010")}}) {
@@ -2709,5 +2752,348 @@ TEST(ConferenciaEcf, RegrasDoInventarioPlantadasUmaAUma)
             l.insert(i + 1 + k, inventario[k]);
         const QStringList faltas = conferencia::Confere(conferencia::Tipo::IcmsIpiEcf, FechaMes(l));
         EXPECT_TRUE(faltas.join('\n').contains(falta)) << faltas.join('\n').toStdString();
+    }
+}
+
+namespace {
+
+// A block of the month opened with data (its x001 from IND_MOV 1 to 0) and the lines after it.
+std::function<void(QStringList&)> AbreBloco(const QString& bloco, const QStringList& linhas)
+{
+    return [=](QStringList& l) {
+        const int i = int(l.indexOf("|" + bloco + "001|1|"));
+        ASSERT_GE(i, 0) << bloco.toStdString();
+        l[i] = "|" + bloco + "001|0|";
+        for (int k = 0; k < linhas.size(); ++k)
+            l.insert(i + 1 + k, linhas[k]);
+    };
+}
+
+// An invoice item (C170) of the guide's 37 fields after REG: the item X1, its CST_ICMS, CFOP and
+// rate, the ICMS base and tax and the ST's.
+QString ItemDaNota(const QString& cst, const QString& cfop, const QString& aliq, const QString& base,
+                   const QString& icms, const QString& baseSt = "0", const QString& icmsSt = "0")
+{
+    QStringList c(37);
+    c[0] = "1";
+    c[1] = "X1";
+    c[3] = "10,000";
+    c[4] = "UN";
+    c[5] = base;
+    c[6] = "0";
+    c[7] = "0";
+    c[8] = cst;
+    c[9] = cfop;
+    c[11] = base;
+    c[12] = aliq;
+    c[13] = icms;
+    c[14] = baseSt;
+    c[15] = "0";
+    c[16] = icmsSt;
+    return "|C170|" + c.join('|') + "|";
+}
+
+}  // namespace
+
+// The guide's rules that tie a register of the reworked file to the lines under it or to block 0,
+// each planted alone in the correct December (which passes whole) and refused naming its line:
+// - the reduction Z's totalizers (C420): the items (C425) of every Tnnnn, xxTnnnn, Fn, In and Nn,
+//   none under OPNF, Can-T, Can-S and Can-O; in profile B VLR_ACUM_TOT the sum of their VL_ITEM,
+//   one cent either way a fault (profile A is not held to it);
+// - the day's analytic record (C490): base, rate and tax zero in the situations x30, x40, x41, x50
+//   and x60, above zero in the others but x51 and x90, the tax the rate times the base to the cent
+//   either way of its fraction;
+// - an invoice's analytic record (C190) against its items (C170) of the same CST_ICMS, CFOP and
+//   rate, the split uneven; VL_RED_BC of the situations x20 and x70;
+// - the inventory's account (H010, profiles A and B, not C) and its complement (H020 under every
+//   item with MOT_INV 03, 04 and 05; with 02 only the items whose taxation changed);
+// - the stock's item (K200) of a TIPO_ITEM the guide admits, every code of the list.
+TEST(ConferenciaEcf, RegrasDeItensDoGuiaPlantadasUmaAUma)
+{
+    ASSERT_EQ(conferencia::Confere(conferencia::Tipo::IcmsIpiEcf, FechaMes(MesDezembro())), QStringList());
+    const QString a = "|H010|X1|UN|10,000|10,000000|100,00|0|||1.1.04|0,00|";
+    const QString b = "|H010|X1|UN|5,000|10,000000|50,00|0|||1.1.04|0,00|";
+    const QString h020a = "|H020|060|10,00|1,80|", h020b = "|H020|060|5,00|0,90|";
+    const auto inventario = [&](const QString& motivo, const QStringList& itens) {
+        return AbreBloco("H", QStringList{"|H005|31122026|150,00|" + motivo + "|"} + itens);
+    };
+    const auto estoque = [](const QString& tipo) {
+        return [=](QStringList& l) {
+            Troca("|UN|00|22030000|", "|UN|" + tipo + "|22030000|")(l);
+            AbreBloco("K", {"|K010|2|", "|K100|01122026|31122026|", "|K200|31122026|X1|1,000|0||"})(l);
+        };
+    };
+    const auto perfil = [](const QString& p) { return Troca("|||A|1|", "|||" + p + "|1|"); };
+    const auto juntos = [](std::function<void(QStringList&)> x, std::function<void(QStringList&)> y) {
+        return [=](QStringList& l) {
+            x(l);
+            y(l);
+        };
+    };
+    // The entry of 100,00 at 18 % and the exit under ST of 100,00 at 12 % (ST base 50,00, 8,00).
+    const QString entrada = "|C100|0|1|F1|01|00|1|123|", saida = "|C100|1|0|F2|01|00|1|456|";
+    const auto itens = [](const QString& nota, const QStringList& linhas) { return InsereDepois(nota, linhas); };
+    // A taxed item of the day's first coupon (12 %, its value each of valores), its totalizer and its
+    // analytic record of base 5,00 and tax 0,60, the ledger owing it.
+    const auto cupomTributado = [](const QStringList& valores) {
+        return [=](QStringList& l) {
+            QStringList linhas;
+            for (const QString& v : valores)
+                linhas << "|C470|X1|1|0|UN|" + v + "|000|5102|12,00|0|0|";
+            InsereDepois("|C470|X1|", linhas)(l);
+            InsereDepois("|C490|060|", {"|C490|000|5102|12,00|5,00|5,00|0,60||"})(l);
+            InsereDepois("|C425|X1|10,000|UN|100,00|", {"|C420|01T1200|5,00|01||", "|C425|X1|0,500|UN|5,00|0,08|0,38|"})(l);
+            Troca("|1500,00|100,00|", "|1500,00|105,00|")(l);
+            Troca("|E110|48,00|2,00|3,00|1,00|18,00|1,00|2,00|0,50|5,00|27,50|1,50|26,00|0|0,70|",
+                  "|E110|48,60|2,00|3,00|1,00|18,00|1,00|2,00|0,50|5,00|28,10|1,50|26,60|0|0,70|")(l);
+            Troca("|E116|000|26,00|", "|E116|000|26,60|")(l);
+        };
+    };
+    const struct {
+        const char* regra;
+        std::function<void(QStringList&)> planta;
+        QString marca;  // the start of the line named
+        QString falta;  // "" when the month passes
+    } casos[] = {
+        // C420 and its C425.
+        {"perfil B com os itens do totalizador", perfil("B"), "", ""},
+        {"perfil B com itens um centavo abaixo", juntos(perfil("B"), Troca("|UN|100,00|1,65|", "|UN|99,99|1,65|")),
+         "|C420|", "VLR_ACUM_TOT 100,00 de F1 não é a soma dos VL_ITEM dos seus 1 C425 (99,99)"},
+        {"perfil B com itens um centavo acima", juntos(perfil("B"), Troca("|UN|100,00|1,65|", "|UN|100,01|1,65|")),
+         "|C420|", "VLR_ACUM_TOT 100,00 de F1 não é a soma dos VL_ITEM dos seus 1 C425 (100,01)"},
+        {"perfil B com dois itens de soma desigual",
+         juntos(perfil("B"), juntos(Troca("|UN|100,00|1,65|", "|UN|33,33|1,65|"), [](QStringList& l) {
+             const int i = int(l.indexOf(QRegularExpression("\\|0200\\|X1\\|.*")));
+             ASSERT_GE(i, 0);
+             l.insert(i + 1, QString(l[i]).replace("|X1|", "|Y1|"));
+             InsereDepois("|C425|", {"|C425|Y1|1,000|UN|66,67|0|0|"})(l);
+         })),
+         "", ""},
+        {"perfil A com itens um centavo abaixo", Troca("|UN|100,00|1,65|", "|UN|99,99|1,65|"), "", ""},
+        {"totalizador tributado sem itens", Remove("|C425|X1|7,200|"), "|C420|02T2500|",
+         "COD_TOT_PAR 02T2500 sem nenhum C425: o Guia Prático EFD ICMS/IPI (registro C425) exige os itens"},
+        {"totalizador F1 sem itens", Remove("|C425|"), "|C420|", "COD_TOT_PAR F1 sem nenhum C425"},
+        {"totalizador I1 sem itens", juntos(Troca("|C420|F1|", "|C420|I1|"), Remove("|C425|")), "|C420|",
+         "COD_TOT_PAR I1 sem nenhum C425"},
+        {"totalizador N1 sem itens", juntos(Troca("|C420|F1|", "|C420|N1|"), Remove("|C425|")), "|C420|",
+         "COD_TOT_PAR N1 sem nenhum C425"},
+        {"totalizador T1800 sem itens", juntos(Troca("|C420|F1|", "|C420|T1800|"), Remove("|C425|")), "|C420|",
+         "COD_TOT_PAR T1800 sem nenhum C425"},
+        {"desconto sem itens",
+         juntos(juntos(Troca("|C420|F1|", "|C420|DT|"), Remove("|C425|")), Troca("|1500,00|100,00|", "|1500,00|0,00|")), "",
+         ""},
+        {"item sob OPNF", juntos(Troca("|C420|F1|", "|C420|OPNF|"), Troca("|1500,00|100,00|", "|1500,00|0,00|")), "|C425|",
+         "item do totalizador OPNF"},
+        {"item sob Can-T", juntos(Troca("|C420|F1|", "|C420|Can-T|"), Troca("|1500,00|100,00|", "|1500,00|0,00|")),
+         "|C425|", "item do totalizador Can-T"},
+        {"item sob Can-S", juntos(Troca("|C420|F1|", "|C420|Can-S|"), Troca("|1500,00|100,00|", "|1500,00|0,00|")),
+         "|C425|", "item do totalizador Can-S"},
+        {"item sob desconto", juntos(Troca("|C420|F1|", "|C420|DS|"), Troca("|1500,00|100,00|", "|1500,00|0,00|")), "", ""},
+        // C420's number and description, C425's quantity and value.
+        {"NR_TOT de outro número que o do código", Troca("|C420|02T2500|72,00|02||", "|C420|02T2500|72,00|01||"),
+         "|C420|02T2500|",
+         "NR_TOT \"01\" num totalizador 02T2500: o Guia Prático EFD ICMS/IPI (registro C420, campo 04) pede nele o "
+         "número 02 do código"},
+        {"NR_TOT vazio num totalizador numerado", Troca("|C420|02T2500|72,00|02||", "|C420|02T2500|72,00|||"),
+         "|C420|02T2500|", "NR_TOT \"\" num totalizador 02T2500"},
+        {"NR_TOT 0", Troca("|C420|F1|100,00|||", "|C420|F1|100,00|0||"), "|C420|F1|",
+         "NR_TOT \"0\": o Guia Prático EFD ICMS/IPI (registro C420, campo 04) o pede maior que 0"},
+        {"NR_TOT 1 com a sua descrição", Troca("|C420|F1|100,00|||", "|C420|F1|100,00|1|ST|"), "", ""},
+        {"NR_TOT 99 num totalizador 99S", juntos(InsereDepois("|C425|X1|7,200|", {"|C420|99S0500|5,00|99||"}),
+                                                 juntos(InsereDepois("|C490|000|5102|25,00|", {"|C490|090|5102|5,00|5,00|0|0||"}),
+                                                        Troca("|1300,00|172,00|", "|1300,00|177,00|"))),
+         "", ""},
+        {"dois F1 de números diferentes",
+         juntos(Troca("|C420|F1|100,00|||", "|C420|F1|60,00|1||"),
+                InsereDepois("|C425|X1|10,000|UN|100,00|", {"|C420|F1|40,00|2||", "|C425|X1|4,000|UN|40,00|0,66|3,04|"})),
+         "", ""},
+        {"descrição sem o número", Troca("|C420|F1|100,00|||", "|C420|F1|100,00||ST|"), "|C420|F1|",
+         "DESCR_NR_TOT sem NR_TOT: o Guia Prático EFD ICMS/IPI (registro C420, campo 05) só o admite com o número"},
+        {"C425 de quantidade zero", Troca("|C425|X1|10,000|UN|100,00|", "|C425|X1|0,000|UN|100,00|"), "|C425|",
+         "QTD \"0,000\": o Guia Prático EFD ICMS/IPI (registro C425, campo 03) o pede maior que 0"},
+        {"C425 de valor zero",
+         juntos(Troca("|C425|X1|10,000|UN|100,00|", "|C425|X1|10,000|UN|0|"), Troca("|C420|F1|100,00|", "|C420|F1|0|")),
+         "|C425|", "VL_ITEM \"0\": o Guia Prático EFD ICMS/IPI (registro C425, campo 05) o pede maior que 0"},
+        {"C425 da menor quantidade e do menor valor",
+         juntos(juntos(Troca("|C425|X1|10,000|UN|100,00|", "|C425|X1|0,001|UN|0,01|"), Troca("|C420|F1|100,00|", "|C420|F1|0,01|")),
+                Troca("|1500,00|100,00|", "|1500,00|0,01|")),
+         "", ""},
+        // The taxed totalizers against the analytic records of their rate.
+        {"totalizador acima dos C490 da sua alíquota",
+         juntos(Troca("|C420|01T1800|100,00|", "|C420|01T1800|100,01|"), Troca("|1300,00|172,00|", "|1300,00|172,01|")),
+         "|C420|01T1800|",
+         "VLR_ACUM_TOT 100,01 dos totalizadores de alíquota 18,00 não é a soma dos VL_OPR dos C490 de ALIQ_ICMS 18,00 da "
+         "redução Z (100,00): o Guia Prático EFD ICMS/IPI (registro C420, campo 03) os pede iguais"},
+        {"totalizador abaixo dos C490 da sua alíquota",
+         juntos(Troca("|C420|02T2500|72,00|", "|C420|02T2500|71,99|"), Troca("|1300,00|172,00|", "|1300,00|171,99|")),
+         "|C420|02T2500|", "VLR_ACUM_TOT 71,99 dos totalizadores de alíquota 25,00 não é a soma dos VL_OPR"},
+        {"dois totalizadores de uma alíquota de soma desigual",
+         [](QStringList& l) {
+             const int i = int(l.indexOf("|C420|01T1800|100,00|01||"));
+             ASSERT_GE(i, 0);
+             l[i] = "|C420|01T1800|33,33|01||";
+             l[i + 1] = "|C425|X1|3,333|UN|33,33|0,55|2,53|";
+             l.insert(i + 2, "|C420|03T1800|66,67|03||");
+             l.insert(i + 3, "|C425|X1|6,667|UN|66,67|1,10|5,07|");
+         },
+         "", ""},
+        {"C490 de alíquota sem totalizador", InsereDepois("|C490|000|5102|25,00|", {"|C490|090|5102|12,00|5,00|0|0||"}),
+         "|C490|090|5102|12,00|",
+         "ALIQ_ICMS 12,00 sem nenhum totalizador Tnnnn ou Snnnn dessa alíquota no C420 da redução Z"},
+        {"totalizador de ISS com o seu C490",
+         juntos(InsereDepois("|C425|X1|7,200|", {"|C420|S0500|5,00|||"}),
+                juntos(InsereDepois("|C490|000|5102|25,00|", {"|C490|090|5102|5,00|5,00|0|0||"}),
+                       Troca("|1300,00|172,00|", "|1300,00|177,00|"))),
+         "", ""},
+        // C490 by its own fields.
+        {"C490 de ST com alíquota", Troca("|C490|060|5405|0,00|", "|C490|060|5405|25,00|"), "|C490|060|",
+         "ALIQ_ICMS 25,00 com CST_ICMS 060: o Guia Prático EFD ICMS/IPI (registro C490, campo 02) pede VL_BC_ICMS, "
+         "ALIQ_ICMS e VL_ICMS iguais a 0"},
+        {"C490 de ST com base", Troca("|C490|060|5405|0,00|10,00|0,00|", "|C490|060|5405|0,00|10,00|0,01|"),
+         "|C490|060|", "VL_BC_ICMS 0,01 com CST_ICMS 060"},
+        {"C490 isento com base", Troca("|C490|060|5405|0,00|10,00|0,00|", "|C490|040|5102|0,00|10,00|0,01|"),
+         "|C490|040|", "VL_BC_ICMS 0,01 com CST_ICMS 040"},
+        {"C490 tributado sem base",
+         InsereDepois("|C490|000|5102|25,00|", {"|C490|000|5102|12,00|5,00|0|0||"}), "|C490|000|5102|12,00|",
+         "VL_BC_ICMS 0,00, VL_ICMS 0,00 com CST_ICMS 000"},
+        {"C490 tributado sem alíquota", InsereDepois("|C490|000|5102|25,00|", {"|C490|020|5102|0|5,00|5,00|0||"}),
+         "|C490|020|", "ALIQ_ICMS 0,00, VL_ICMS 0,00 com CST_ICMS 020"},
+        {"C490 diferido sem imposto", InsereDepois("|C490|000|5102|25,00|", {"|C490|051|5102|0|5,00|0|0||"}), "", ""},
+        {"C490 de outras sem imposto", InsereDepois("|C490|000|5102|25,00|", {"|C490|090|5102|0|5,00|0|0||"}), "", ""},
+        {"C490 x30 sem imposto", InsereDepois("|C490|000|5102|25,00|", {"|C490|030|5102|0|5,00|0|0||"}), "", ""},
+        {"C490 x41 sem imposto", InsereDepois("|C490|000|5102|25,00|", {"|C490|041|5102|0|5,00|0|0||"}), "", ""},
+        {"C490 x50 sem imposto", InsereDepois("|C490|000|5102|25,00|", {"|C490|150|5102|0|5,00|0|0||"}), "", ""},
+        {"C490 imposto um centavo acima", Troca("|5102|18,00|100,00|100,00|18,00|", "|5102|18,00|100,00|100,00|18,01|"),
+         "|C490|000|5102|18,00|", "VL_ICMS 18,01 não é ALIQ_ICMS 18,00 % de VL_BC_ICMS 100,00 (18,000000)"},
+        {"C490 imposto um centavo abaixo", Troca("|5102|18,00|100,00|100,00|18,00|", "|5102|18,00|100,00|100,00|17,99|"),
+         "|C490|000|5102|18,00|", "VL_ICMS 17,99 não é ALIQ_ICMS 18,00 % de VL_BC_ICMS 100,00"},
+        {"C490 imposto arredondado para baixo", Troca("|5102|18,00|100,00|100,00|18,00|", "|5102|18,00|100,00|100,05|18,00|"),
+         "", ""},
+        {"C490 imposto arredondado para cima", Troca("|5102|18,00|100,00|100,00|18,00|", "|5102|18,00|100,00|99,95|18,00|"), "",
+         ""},
+        {"C490 imposto abaixo da fração", Troca("|5102|18,00|100,00|100,00|18,00|", "|5102|18,00|100,00|100,06|18,00|"),
+         "|C490|000|5102|18,00|", "VL_ICMS 18,00 não é ALIQ_ICMS 18,00 % de VL_BC_ICMS 100,06 (18,010800)"},
+        {"C490 imposto acima da fração", Troca("|5102|18,00|100,00|100,00|18,00|", "|5102|18,00|100,00|99,94|18,00|"),
+         "|C490|000|5102|18,00|", "VL_ICMS 18,00 não é ALIQ_ICMS 18,00 % de VL_BC_ICMS 99,94 (17,989200)"},
+        // C490 against the day's coupon items (profile A).
+        {"C490 tributado com o seu item", cupomTributado({"5,00"}), "", ""},
+        {"C490 tributado com dois itens de soma desigual", cupomTributado({"2,49", "2,51"}), "", ""},
+        {"C490 com base acima dos itens", cupomTributado({"4,99"}), "|C490|000|5102|12,00|",
+         "VL_BC_ICMS 5,00 não é a soma dos VL_ITEM dos C470 de CST_ICMS 000, CFOP 5102 e ALIQ_ICMS 12,00 da redução Z "
+         "(4,99): no perfil A, o Guia Prático EFD ICMS/IPI (registro C490, campo 06) os pede iguais"},
+        {"C490 com base abaixo dos itens", cupomTributado({"2,49", "2,52"}), "|C490|000|5102|12,00|",
+         "VL_BC_ICMS 5,00 não é a soma dos VL_ITEM dos C470 de CST_ICMS 000, CFOP 5102 e ALIQ_ICMS 12,00 da redução Z "
+         "(5,01)"},
+        {"C490 com base acima dos itens no perfil B", juntos(perfil("B"), cupomTributado({"4,99"})), "", ""},
+        {"C490 de combinação que nenhum item tem", Troca("|C490|060|5405|", "|C490|060|5102|"), "|C490|060|5102|",
+         "CST_ICMS 060, CFOP 5102 e ALIQ_ICMS 0,00 em nenhum C470 da redução Z: o Guia Prático EFD ICMS/IPI (registro "
+         "C490) pede a combinação nos itens dos cupons"},
+        {"C490 de outra alíquota que o item", Troca("|C470|X1|1|0|UN|10,00|060|5405|0|", "|C470|X1|1|0|UN|10,00|060|5405|0,01|"),
+         "|C490|060|5405|", "CST_ICMS 060, CFOP 5405 e ALIQ_ICMS 0,00 em nenhum C470 da redução Z"},
+        {"redução Z sem itens de cupom, de combinação livre",
+         [](QStringList& l) {
+             const int i = int(l.indexOf(QRegularExpression("\\|C460\\|2D\\|00\\|123456\\|.*")));
+             ASSERT_GE(i, 0);
+             l[i] = "|C460|2D|02|123456|||||||";
+             l.removeAt(i + 1);
+             Troca("|C490|060|5405|", "|C490|060|5102|")(l);
+         },
+         "", ""},
+        // C190 against its C170.
+        {"entrada com o seu item", itens(entrada, {ItemDaNota("000", "1102", "18,00", "100,00", "18,00")}), "", ""},
+        {"entrada com dois itens de soma desigual",
+         itens(entrada, {ItemDaNota("000", "1102", "18,00", "33,33", "6,00"),
+                         ItemDaNota("000", "1102", "18,00", "66,67", "12,00")}),
+         "", ""},
+        {"entrada com a base do item um centavo abaixo",
+         itens(entrada, {ItemDaNota("000", "1102", "18,00", "99,99", "18,00")}), "|C190|000|1102|",
+         "VL_BC_ICMS 100,00 (campo 06) não é a soma dos VL_BC_ICMS dos C170 do documento de CST_ICMS 000, CFOP 1102 e "
+         "ALIQ_ICMS 18,00 (99,99)"},
+        {"entrada com o imposto do item um centavo acima",
+         itens(entrada, {ItemDaNota("000", "1102", "18,00", "100,00", "18,01")}), "|C190|000|1102|",
+         "VL_ICMS 18,00 (campo 07) não é a soma dos VL_ICMS dos C170"},
+        {"entrada com o item de outra alíquota",
+         itens(entrada, {ItemDaNota("000", "1102", "12,00", "100,00", "18,00")}), "|C190|000|1102|",
+         "VL_BC_ICMS 100,00 (campo 06) não é a soma dos VL_BC_ICMS dos C170 do documento de CST_ICMS 000, CFOP 1102 e "
+         "ALIQ_ICMS 18,00 (0,00)"},
+        {"saída com o seu item da ST",
+         itens(saida, {ItemDaNota("010", "6403", "12,00", "100,00", "12,00", "50,00", "8,00")}), "", ""},
+        {"saída com a base da ST do item abaixo",
+         itens(saida, {ItemDaNota("010", "6403", "12,00", "100,00", "12,00", "49,99", "8,00")}), "|C190|010|6403|",
+         "VL_BC_ICMS_ST 50,00 (campo 08) não é a soma dos VL_BC_ICMS_ST dos C170"},
+        {"saída com a ST do item acima",
+         itens(saida, {ItemDaNota("010", "6403", "12,00", "100,00", "12,00", "50,00", "8,01")}), "|C190|010|6403|",
+         "VL_ICMS_ST 8,00 (campo 09) não é a soma dos VL_ICMS_ST dos C170"},
+        {"redução de base sem valor reduzido", Troca("|C190|000|1102|", "|C190|020|1102|"), "|C190|020|",
+         "VL_RED_BC 0 com CST_ICMS 020 num documento de COD_SIT 00"},
+        {"x70 sem valor reduzido", Troca("|C190|010|6403|", "|C190|070|6403|"), "|C190|070|",
+         "VL_RED_BC 0 com CST_ICMS 070 num documento de COD_SIT 00"},
+        {"redução de base com valor reduzido",
+         Troca("|C190|000|1102|18,00|100,00|100,00|18,00|0|0|0|0||", "|C190|020|1102|18,00|100,00|100,00|18,00|0|0|20,00|0||"),
+         "", ""},
+        // H010's account and H020.
+        {"H010 sem conta no perfil A", inventario("01", {QString(a).replace("|1.1.04|", "||"), b}), "|H010|X1|UN|10,000|",
+         "COD_CTA vazio num arquivo de perfil A (IND_PERFIL do 0000): o Guia Prático EFD ICMS/IPI (registro H010, campo "
+         "10) o exige nos perfis A e B"},
+        {"H010 sem conta no perfil B",
+         juntos(perfil("B"), inventario("01", {a, QString(b).replace("|1.1.04|", "||")})), "|H010|X1|UN|5,000|",
+         "COD_CTA vazio num arquivo de perfil B"},
+        {"H010 sem conta no perfil C",
+         juntos(perfil("C"), inventario("01", {QString(a).replace("|1.1.04|", "||"), QString(b).replace("|1.1.04|", "||")})),
+         "", ""},
+        {"H020 de cada item na baixa", inventario("03", {a, h020a, b, h020b}), "", ""},
+        {"baixa sem o H020 do último item", inventario("03", {a, h020a, b}), "|H010|X1|UN|5,000|",
+         "item sem o seu H020 num inventário de MOT_INV 03"},
+        {"mudança de regime sem o H020 do primeiro item", inventario("04", {a, b, h020b}), "|H010|X1|UN|10,000|",
+         "item sem o seu H020 num inventário de MOT_INV 04"},
+        {"fisco sem nenhum H020", inventario("05", {a, b}), "|H010|X1|UN|10,000|",
+         "item sem o seu H020 num inventário de MOT_INV 05"},
+        {"mudança de tributação de um item só", inventario("02", {a, h020a, b}), "", ""},
+        {"fim do período sem H020", inventario("01", {a, b}), "", ""},
+        // K200's item type, every code of the guide's list and its neighbours.
+        {"K200 de mercadoria para revenda", estoque("00"), "", ""},
+        {"K200 de matéria-prima", estoque("01"), "", ""},
+        {"K200 de embalagem", estoque("02"), "", ""},
+        {"K200 de produto em processo", estoque("03"), "", ""},
+        {"K200 de produto acabado", estoque("04"), "", ""},
+        {"K200 de subproduto", estoque("05"), "", ""},
+        {"K200 de produto intermediário", estoque("06"), "", ""},
+        {"K200 de outros insumos", estoque("10"), "", ""},
+        {"K200 de material de uso e consumo", estoque("07"), "|K200|",
+         "COD_ITEM X1 de TIPO_ITEM \"07\" no 0200: o Guia Prático EFD ICMS/IPI (registro K200, campo 03) só admite os "
+         "itens de tipo 00, 01, 02, 03, 04, 05, 06 e 10"},
+        {"K200 de ativo imobilizado", estoque("08"), "|K200|", "COD_ITEM X1 de TIPO_ITEM \"08\""},
+        {"K200 de serviço", estoque("09"), "|K200|", "COD_ITEM X1 de TIPO_ITEM \"09\""},
+        {"K200 de outras", estoque("99"), "|K200|", "COD_ITEM X1 de TIPO_ITEM \"99\""},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.regra);
+        QStringList l = MesDezembro();
+        c.planta(l);
+        ASSERT_NO_FATAL_FAILURE(ConfereRegraPlantada(l, c.marca, c.falta));
+    }
+    // The general rules' key and table of these registers: one C420 per COD_TOT_PAR and NR_TOT
+    // under a reduction Z; H020's situation from table 4.3.1, of three digits.
+    const struct {
+        const char* regra;
+        std::function<void(QStringList&)> planta;
+        QString marca, falta;
+    } gerais[] = {
+        {"dois F1 do mesmo número",
+         juntos(Troca("|C420|F1|100,00|||", "|C420|F1|60,00|1||"),
+                InsereDepois("|C425|X1|10,000|UN|100,00|", {"|C420|F1|40,00|1||", "|C425|X1|4,000|UN|40,00|0,66|3,04|"})),
+         "|C420|F1|40,00|", "registro C420: COD_TOT_PAR e NR_TOT \"F1|1\" repetido(s) sob o mesmo C405"},
+        {"H020 de situação fora da tabela", inventario("02", {a, "|H020|045|10,00|1,80|", b}), "|H020|",
+         "registro H020: CST_ICMS \"045\" não é um código da tabela de situação tributária do ICMS"},
+        {"H020 de situação de dois dígitos", inventario("02", {a, "|H020|60|10,00|1,80|", b}), "|H020|",
+         "registro H020: CST_ICMS"},
+    };
+    for (const auto& c : gerais) {
+        SCOPED_TRACE(c.regra);
+        QStringList l = MesDezembro();
+        c.planta(l);
+        const QStringList fechado = FechaLinhas(l);
+        const QString falta = QString("linha %1, ").arg(LinhaDe(fechado, c.marca)) + c.falta;
+        EXPECT_TRUE(ConfereFechado(fechado).join('\n').contains(falta)) << ConfereFechado(fechado).join('\n').toStdString();
     }
 }
