@@ -17,8 +17,9 @@
 // against `zip -3 -r -q` of the same folder, or a plain read of every file when no zip program is
 // found. Wall time and processor time.
 // Then the second click of the NF-e and the CT-e packages, each against its first click, the
-// first package zipped in its folder as the packing window leaves it; and a plain loop removing
-// one package's flushed files, the drive's cost of clearing it.
+// first package zipped in its folder as the packing window leaves it; the same clicks as a new
+// start of the program makes them (the exit's verdicts kept in the database only); and a plain
+// loop removing one package's flushed files, the drive's cost of clearing it.
 // Last, the look-up of a name missing from the data folder (the folder of the answers the
 // program keeps, "RespostasAutorizadoras") just after a save into the database that lies there,
 // against the same look-up with the folder at rest.
@@ -29,6 +30,7 @@
 #include "invoice/chave_acesso.h"
 #include "nfe/estado_nfe.h"
 #include "nfe/monitor_pastas.h"
+#include "nfe/porta_pacote.h"
 #include "platform/db.h"
 #include "platform/fs.h"
 #include "reports/gerenciador_nfe.h"
@@ -326,6 +328,16 @@ int main(int argc, char** argv)
         segundo("CT-e: Enviar Movimentação, 2º clique", [] { return cte::PastaMovimento(); }, primeiroCte, cliqueCte);
         if (!movimento.copiados || movimento.copiados->size() != n)
             std::printf("  ERRO: %d de %d CT-e no 2º clique\n", movimento.copiados ? int(movimento.copiados->size()) : 0, n);
+        // The same clicks at a new start of the program: the exit's verdicts of this process
+        // forgotten, those the data folder's database keeps still there.
+        pacote::EsqueceVereditosDoProcesso();
+        segundo("NF-e: ENVIA MOVIMENTAÇÃO DO MÊS POR EMAIL, nova partida", [] { return histnfe::PastaPacote(); }, primeiroNfe, [&] {
+            const QList<pacote::Autorizado> autorizadas = nfe::estado::AutorizadasDoMes(banco, kMes);
+            pacote = histnfe::ReunePacoteDoMes(mesNfe, QStringLiteral("2"), autorizadas);
+        });
+        segundo("CT-e: Enviar Movimentação, nova partida", [] { return cte::PastaMovimento(); }, primeiroCte, cliqueCte);
+        if (!movimento.copiados || movimento.copiados->size() != n)
+            std::printf("  ERRO: %d de %d CT-e na nova partida\n", movimento.copiados ? int(movimento.copiados->size()) : 0, n);
         // The drive's own cost of what the second click no longer waits for: a plain loop removing
         // the files of one package, flushed.
         {

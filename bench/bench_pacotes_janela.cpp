@@ -5,7 +5,9 @@
 //     for real up to its archive, then the e-mail window loaded with it;
 //   - the manifest history's "ENVIAR XML DO MÊS": the month asked, gathered, the e-mail window
 //     loaded with the month's files.
-// Each click is run three times; the medians and the worst are printed. Then a second click
+// Each click is run three times; the first (every file checked at the package's exit), the medians
+// and the worst are printed; then once more as a new start of the program makes it (the exit's
+// verdicts kept in the database only). Then a second click
 // of the same button while the first runs, and the window's closing meanwhile: neither starts a
 // second run nor ends the first.
 // Run it on a display: xvfb-run -a bench_pacotes_janela [documentos]   (default 40000; or with
@@ -15,6 +17,7 @@
 #include "bench_silencio.h"
 #include "bench_tempo.h"
 #include "maintenance/frmcompactapasta.h"
+#include "nfe/porta_pacote.h"
 #include "output/frmenviaemail.h"
 #include "platform/dialogs.h"
 #include "platform/forms.h"
@@ -76,10 +79,23 @@ struct Medidas {
 
 void Linha(const char* oque, Medidas m, int anexos)
 {
+    std::printf("  %-44s 1º clique: silêncio mais longo %6.0f ms, clique %7.0f ms\n", oque, m.silencio.front(),
+                m.parede.front());
     std::sort(m.silencio.begin(), m.silencio.end());
     std::sort(m.parede.begin(), m.parede.end());
     std::printf("  %-44s silêncio mais longo: mediana %6.0f ms, pior %6.0f ms   clique: mediana %7.0f ms   (%d anexos)\n",
                 oque, m.silencio[m.silencio.size() / 2], m.silencio.back(), m.parede[m.parede.size() / 2], anexos);
+    std::fflush(stdout);
+}
+
+// The click once more as a new start of the program makes it: the exit's verdicts of this process
+// forgotten, those the data folder's database keeps still there.
+void NovaPartida(const char* oque, Silencio& silencio, const std::function<void()>& clique)
+{
+    pacote::EsqueceVereditosDoProcesso();
+    double mudo = 0;
+    const double parede = Ms([&] { mudo = silencio.Mede(clique); });
+    std::printf("  %-44s nova partida: silêncio mais longo %6.0f ms, clique %7.0f ms\n", oque, mudo, parede);
     std::fflush(stdout);
 }
 
@@ -128,6 +144,8 @@ int main(int argc, char** argv)
             fs::WaitForSetAsideRemovals();
         }
         Linha("CT-e: Enviar Movimentação", m, respostas.anexos);
+        NovaPartida("CT-e: Enviar Movimentação", silencio, [&] { w.Command8->click(); });
+        fs::WaitForSetAsideRemovals();
         if (respostas.anexos != 1)
             std::printf("  ERRO: o e-mail levou %d anexos (%s)\n", respostas.anexos,
                         qPrintable(respostas.mensagens.value(respostas.mensagens.size() - 1)));
@@ -157,6 +175,7 @@ int main(int argc, char** argv)
             m.parede.push_back(Ms([&] { m.silencio.push_back(silencio.Mede([&] { w.Command3->click(); })); }));
         }
         Linha("MDF-e: ENVIAR XML DO MÊS", m, respostas.anexos);
+        NovaPartida("MDF-e: ENVIAR XML DO MÊS", silencio, [&] { w.Command3->click(); });
         if (respostas.anexos != n)
             std::printf("  ERRO: o e-mail levou %d anexos de %d\n", respostas.anexos, n);
     }

@@ -179,7 +179,12 @@ QString LinhaFalha(const xsd::Falha& f)
 
 QString RecusaEsquemaArquivo(const QByteArray& xml)
 {
-    xsd::Documento doc(xml);
+    const xsd::Documento doc(xml);
+    return RecusaEsquemaArquivo(doc);
+}
+
+QString RecusaEsquemaArquivo(const xsd::Documento& doc)
+{
     if (!doc.lido())
         return QStringLiteral("não é um XML legível (%1)").arg(doc.erroLeitura());
     const QString raiz = doc.raiz();

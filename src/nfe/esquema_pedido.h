@@ -15,6 +15,7 @@
 #include <QString>
 
 namespace xml { class Document; }
+namespace xsd { class Documento; }
 
 namespace nfe {
 
@@ -35,6 +36,9 @@ QString RecusaEsquema(const QByteArray& xml, const xml::Document& lido);
 // the transport events' detail) against their own. A layout without a shipped schema (a 3.00 CT-e
 // event, the 2.00 NF-e cancellation) fails: nothing passes by not being checked.
 QString RecusaEsquemaArquivo(const QByteArray& xml);
+// The same of a file already read (its reading's failure told as the text's would be), for a
+// caller that reads more of it than the schema.
+QString RecusaEsquemaArquivo(const xsd::Documento& doc);
 
 // Checks the request and, when it passes, writes it through a temporary file renamed into
 // place. A refused request leaves nothing at caminho, no temporary either. False with the

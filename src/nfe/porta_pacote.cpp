@@ -3,18 +3,25 @@
 #include "invoice/controle_dados.h"
 #include "nfe/esquema_pedido.h"
 #include "platform/db.h"
+#include "platform/db_cursor.h"
+#include "platform/schema.h"
 #include "platform/fs.h"
 #include "platform/text.h"
-#include "platform/xml.h"
+#include "platform/xsd.h"
 #include "shell/settings.h"
 #include "shell/variaveis.h"
 
 #include <QCryptographicHash>
+#include <QDate>
+#include <QDir>
+#include <QDirIterator>
+#include <QSet>
 #include <QFile>
 #include <QHash>
 #include <QFileInfo>
 
 #include <algorithm>
+#include <cstring>
 #include <atomic>
 #include <mutex>
 #include <thread>
@@ -26,30 +33,26 @@ namespace pacote {
 
 namespace {
 
-// An element's name without the prefix a signer may give it.
-QString NomeLocal(const xml::Node& n) { return n.name().section(u':', -1); }
-
-xml::Node Filho(const xml::Node& pai, const QString& nome)
+// An element's child by its local name, whatever prefix a signer gave it.
+arvore::No Filho(const arvore::No& pai, const char* nome)
 {
-    if (pai.isNull())
-        return {};
-    for (const xml::Node& n : pai.children())
-        if (NomeLocal(n) == nome)
+    for (arvore::No n = pai.primeiro(); n; n = n.proximo())
+        if (std::strcmp(n.nome(), nome) == 0)
             return n;
     return {};
 }
 
-xml::Node Caminho(xml::Node no, std::initializer_list<const char*> nomes)
+arvore::No Caminho(arvore::No no, std::initializer_list<const char*> nomes)
 {
     for (const char* n : nomes)
-        no = Filho(no, QString::fromLatin1(n));
+        no = Filho(no, n);
     return no;
 }
 
-QString Texto(const xml::Node& pai, const char* nome) { return Filho(pai, QString::fromLatin1(nome)).text().trimmed(); }
+QString Texto(const arvore::No& pai, const char* nome) { return Filho(pai, nome).texto().trimmed(); }
 
 // The issuer as an element names it: its CNPJ, or a CPF issuer's.
-QString Autor(const xml::Node& no)
+QString Autor(const arvore::No& no)
 {
     const QString cnpj = Texto(no, "CNPJ");
     return cnpj.isEmpty() ? Texto(no, "CPF") : cnpj;
@@ -121,11 +124,15 @@ QString RecusaNaSaida(const QByteArray& xml, const QString& nome, const Emitente
 {
     if (e.cnpj.isEmpty())
         return QStringLiteral("os dados da empresa emitente não estão cadastrados");
-    xml::Document d;
-    if (xml.trimmed().isEmpty() || !d.LoadUtf8(xml))
+    if (xml.trimmed().isEmpty())
         return QStringLiteral("não é um XML legível");
-    const xml::Node raiz = d.root();
-    const QString nomeRaiz = NomeLocal(raiz);
+    // One reading serves the key's, the company's and the environment's look and the schema's
+    // check: at a month's tens of thousands of files the reading is a good part of the cost.
+    const xsd::Documento d(xml);
+    if (!d.lido())
+        return QStringLiteral("não é um XML legível");
+    const arvore::No raiz = d.Raiz();
+    const QString nomeRaiz = QString::fromUtf8(raiz.nome());
     const Forma* forma = nullptr;
     for (const Forma& f : kFormas)
         if (nomeRaiz == QLatin1String(f.raiz))
@@ -133,9 +140,9 @@ QString RecusaNaSaida(const QByteArray& xml, const QString& nome, const Emitente
     if (!forma)
         return QStringLiteral("<%1> não é um documento autorizado nem um evento registrado").arg(nomeRaiz);
     const bool evento = *forma->prefixoId == '\0';
-    const xml::Node info = Caminho(raiz, {forma->assinado, forma->info});
-    const xml::Node resposta = Caminho(raiz, {forma->resposta, forma->respostaInfo});
-    if (info.isNull() || resposta.isNull())
+    const arvore::No info = Caminho(raiz, {forma->assinado, forma->info});
+    const arvore::No resposta = Caminho(raiz, {forma->resposta, forma->respostaInfo});
+    if (info.nulo() || resposta.nulo())
         return QStringLiteral("<%1> sem o %2 e a resposta da SEFAZ a ele")
             .arg(nomeRaiz, evento ? QStringLiteral("evento") : QStringLiteral("documento"));
 
@@ -144,7 +151,7 @@ QString RecusaNaSaida(const QByteArray& xml, const QString& nome, const Emitente
     if (evento) {
         chave = Texto(info, forma->chave);
     } else {
-        const QString id = info.attribute(QStringLiteral("Id")).trimmed();
+        const QString id = info.atributo("Id").value_or(QString()).trimmed();
         if (id.startsWith(QLatin1String(forma->prefixoId)))
             chave = id.mid(qsizetype(qstrlen(forma->prefixoId)));
     }
@@ -157,13 +164,13 @@ QString RecusaNaSaida(const QByteArray& xml, const QString& nome, const Emitente
 
     // The company's: in the key and as its issuer.
     const QString cnpj = e.cnpj.rightJustified(14, u'0');
-    const QString autor = evento ? Autor(info) : Autor(Filho(info, QStringLiteral("emit")));
+    const QString autor = evento ? Autor(info) : Autor(Filho(info, "emit"));
     if (chave.mid(6, 14) != cnpj || autor.rightJustified(14, u'0') != cnpj)
         return QStringLiteral("é de outro emitente (CNPJ/CPF %1), não da empresa (%2)")
             .arg(autor.isEmpty() ? chave.mid(6, 14) : autor, e.cnpj);
 
     // Of the company's environment, the request's and the answer's alike.
-    const QString ambiente = evento ? Texto(info, "tpAmb") : Texto(Filho(info, QStringLiteral("ide")), "tpAmb");
+    const QString ambiente = evento ? Texto(info, "tpAmb") : Texto(Filho(info, "ide"), "tpAmb");
     const QString ambienteResposta = Texto(resposta, "tpAmb");
     if (ambiente != ambienteResposta)
         return QStringLiteral("o %1 é do ambiente de %2 e a resposta da SEFAZ do de %3")
@@ -172,7 +179,7 @@ QString RecusaNaSaida(const QByteArray& xml, const QString& nome, const Emitente
     if (!e.tpAmb.isEmpty() && ambiente != e.tpAmb)
         return QStringLiteral("é do ambiente de %1 e a empresa emite em %2").arg(NomeAmbiente(ambiente), NomeAmbiente(e.tpAmb));
 
-    if (const QString esquema = nfe::RecusaEsquemaArquivo(xml); !esquema.isEmpty())
+    if (const QString esquema = nfe::RecusaEsquemaArquivo(d); !esquema.isEmpty())
         return QStringLiteral("não passa no esquema da SEFAZ (%1)").arg(esquema);
     return {};
 }
@@ -182,11 +189,18 @@ namespace {
 // The file as it lies (a path as listed, already resolved), read in one piece of its own size: a
 // month is tens of thousands of small files read on several threads at once, and a buffer larger
 // than the file, given back to the system after each, costs them more than the check. With it,
-// what makes it this file and no other: its size and write time as the open file has them.
-struct Lido {
-    QByteArray bytes;
+// what makes it this file and no other: its size, write time and inode as the open file has them,
+// and its content's digest.
+struct Identidade {
     qint64 tamanho = 0;
     qint64 escrita = 0;  // ns
+    qint64 inode = 0;
+    QByteArray sha1;
+    bool operator==(const Identidade&) const = default;
+};
+struct Lido {
+    QByteArray bytes;
+    Identidade id;
 };
 std::optional<Lido> LeInteiro(const QString& caminho)
 {
@@ -197,11 +211,12 @@ std::optional<Lido> LeInteiro(const QString& caminho)
     struct stat st {};
     if (::fstat(f.handle(), &st) != 0)
         return std::nullopt;
-    lido.tamanho = qint64(st.st_size);
-    lido.escrita = qint64(st.st_mtim.tv_sec) * 1000000000 + qint64(st.st_mtim.tv_nsec);
-    lido.bytes = QByteArray(qsizetype(lido.tamanho), Qt::Uninitialized);
-    for (qint64 n = 0; n < lido.tamanho;) {
-        const qint64 r = f.read(lido.bytes.data() + n, lido.tamanho - n);
+    lido.id.tamanho = qint64(st.st_size);
+    lido.id.escrita = qint64(st.st_mtim.tv_sec) * 1000000000 + qint64(st.st_mtim.tv_nsec);
+    lido.id.inode = qint64(st.st_ino);
+    lido.bytes = QByteArray(qsizetype(lido.id.tamanho), Qt::Uninitialized);
+    for (qint64 n = 0; n < lido.id.tamanho;) {
+        const qint64 r = f.read(lido.bytes.data() + n, lido.id.tamanho - n);
         if (r <= 0)
             return std::nullopt;
         n += r;
@@ -210,20 +225,23 @@ std::optional<Lido> LeInteiro(const QString& caminho)
     char mais = 0;
     if (f.read(&mais, 1) != 0)
         return std::nullopt;
+    // A file rewritten in place keeps its size, write time (a share's whole seconds, a time put
+    // back) and inode: only its content tells it apart, so every verdict is given to a digest.
+    lido.id.sha1 = QCryptographicHash::hash(lido.bytes, QCryptographicHash::Sha1);
     return lido;
 }
 
-// The exit's verdicts for this process, per file and company: a month's package is clicked again
-// and again over the same tens of thousands of files, and the schema's check is by far the
-// dearest part of a file's way out. A verdict stands only for the very file it was given: the
-// same path, size, write time and content (its SHA-1, cheap beside the schema); a file changed,
-// replaced or written again under the name is checked again.
+// A verdict stands only for the very file it was given: the same path, size, write time, inode
+// and content (its SHA-1, cheap beside the schema). A file changed, replaced or written again
+// under the name is checked again.
 struct Veredito {
-    qint64 tamanho = 0;
-    qint64 escrita = 0;
-    QByteArray sha1;
+    Identidade id;
     QString motivo;
 };
+
+// The exit's verdicts for this process, per file and company: a month's package is clicked again
+// and again over the same tens of thousands of files, and the check is by far the dearest part of
+// a file's way out.
 struct Vereditos {
     std::mutex m;
     QHash<QString, Veredito> porArquivo;  // path + company + environment
@@ -238,51 +256,254 @@ QString ChaveVeredito(const QString& caminho, const Emitente& e)
     return caminho + QChar(u'\n') + e.cnpj + QChar(u'\n') + e.tpAmb;
 }
 
-QString ConfereUm(const QString& caminho, const Emitente& e)
+// The verdicts are kept in the data folder's database too (pacote_vereditos), so that a new start
+// of the program, or another workstation, does not check the month again. A verdict kept there
+// stands for the check that gave it: the program's rules of the exit and the schemas it ships.
+// Raise kRegrasDaSaida when RecusaNaSaida comes to judge otherwise; the schemas are their own
+// digest.
+constexpr int kRegrasDaSaida = 1;
+qint64 VersaoDaConferencia()
 {
-    const auto lido = LeInteiro(caminho);
-    if (!lido)
-        return QStringLiteral("não pôde ser lido");
-    const QByteArray sha1 = QCryptographicHash::hash(lido->bytes, QCryptographicHash::Sha1);
-    const QString chave = ChaveVeredito(caminho, e);
-    Vereditos& v = VereditosDoProcesso();
-    {
-        std::lock_guard trava(v.m);
-        const auto it = v.porArquivo.constFind(chave);
-        if (it != v.porArquivo.cend() && it->tamanho == lido->tamanho && it->escrita == lido->escrita &&
-            it->sha1 == sha1)
-            return it->motivo;
+    static const qint64 versao = [] {
+        QCryptographicHash h(QCryptographicHash::Sha1);
+        h.addData(QByteArray::number(kRegrasDaSaida));
+        QStringList esquemas;
+        for (QDirIterator it(QStringLiteral(":/xsd"), QDir::Files, QDirIterator::Subdirectories); it.hasNext();)
+            esquemas << it.next();
+        esquemas.sort();
+        for (const QString& esquema : std::as_const(esquemas)) {
+            QFile f(esquema);
+            h.addData(esquema.toUtf8());
+            if (f.open(QIODevice::ReadOnly))
+                h.addData(f.readAll());
+        }
+        const QByteArray d = h.result();
+        qint64 v = 0;
+        for (int i = 0; i < 8; ++i)
+            v = (v << 8) | qint64(quint8(d.at(i)));
+        return v;
+    }();
+    return versao;
+}
+
+// A kept verdict not used for this long is dropped (the file, if packed again, is checked again):
+// the table holds the months still being packed, not every file of every year. One in use has its
+// day renewed when older than kRenova.
+constexpr int kDiasGuardado = 180;
+constexpr int kRenova = 30;
+
+// A path as the caller gave it: its folder (as written, with its last separator) and its name.
+std::pair<QString, QString> PastaENome(const QString& caminho)
+{
+    const qsizetype corte = std::max(caminho.lastIndexOf(u'/'), caminho.lastIndexOf(u'\\')) + 1;
+    return {caminho.left(corte), caminho.mid(corte)};
+}
+
+void GaranteTabelaVereditos(db::Database& banco)
+{
+    static const QStringList tabela = {
+        schema::Statement(QStringLiteral("dados.mdb"), QStringLiteral("CREATE TABLE pacote_vereditos")),
+        schema::Statement(QStringLiteral("dados.mdb"), QStringLiteral("CREATE UNIQUE INDEX pacote_vereditos_arquivo")),
+        schema::Statement(QStringLiteral("dados.mdb"), QStringLiteral("CREATE INDEX pacote_vereditos_dado"))};
+    banco.EnsureSchema(QStringLiteral("select pasta, nome, cnpj, tpamb, versao, tamanho, escrita, inode, sha1, motivo, "
+                                      "dado from pacote_vereditos where 0 = 1"),
+                       tabela);
+}
+
+struct Guardado {
+    Veredito v;
+    QString dado;
+};
+using GuardadosDaPasta = QHash<QString, Guardado>;  // by file name
+
+// The verdicts the table keeps for the files of these folders, for this company and check.
+QHash<QString, GuardadosDaPasta> LeGuardados(db::Database& banco, const QStringList& pastas, const Emitente& e)
+{
+    QHash<QString, GuardadosDaPasta> out;
+    const qint64 versao = VersaoDaConferencia();
+    for (const QString& pasta : pastas) {
+        GuardadosDaPasta& daPasta = out[pasta];
+        db::Cursor c = db::OpenCursor(banco,
+                                      QStringLiteral("select nome, versao, tamanho, escrita, inode, sha1, motivo, dado "
+                                                     "from pacote_vereditos where pasta = ? and cnpj = ? and tpamb = ?"),
+                                      {pasta, e.cnpj, e.tpAmb});
+        while (c.Next()) {
+            if (c.toLongLong(1) != versao)
+                continue;
+            Guardado g;
+            g.v.id.tamanho = c.toLongLong(2);
+            g.v.id.escrita = c.toLongLong(3);
+            g.v.id.inode = c.toLongLong(4);
+            g.v.id.sha1 = c.value(5).toByteArray();
+            g.v.motivo = c.toString(6);
+            g.dado = c.toString(7);
+            daPasta.insert(c.toString(0), g);
+        }
     }
-    QString motivo = RecusaNaSaida(lido->bytes, QFileInfo(caminho).fileName(), e);
-    std::lock_guard trava(v.m);
-    v.porArquivo.insert(chave, {lido->tamanho, lido->escrita, sha1, motivo});
-    return motivo;
+    return out;
+}
+
+// A verdict to keep: the file's place in the list and what was concluded of it.
+struct Novo {
+    qsizetype indice = 0;
+    Veredito v;
+};
+
+void GuardaVereditos(const db::DatabasePtr& banco, const QStringList& arquivos, const std::vector<Novo>& novos,
+                     const Emitente& e)
+{
+    const qint64 versao = VersaoDaConferencia();
+    const QDate hoje = QDate::currentDate();
+    const QString dado = db::DateIso(hoje);
+    db::Repete(banco, [&] {
+        db::Transaction t(banco);
+        banco->Execute(QStringLiteral("delete from pacote_vereditos where dado < ?"), {db::DateIso(hoje.addDays(-kDiasGuardado))});
+        for (const Novo& n : novos) {
+            const auto [pasta, nome] = PastaENome(arquivos.at(n.indice));
+            banco->Execute(QStringLiteral("insert or replace into pacote_vereditos (pasta, nome, cnpj, tpamb, versao, "
+                                          "tamanho, escrita, inode, sha1, motivo, dado) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                           {pasta, nome, e.cnpj, e.tpAmb, versao, n.v.id.tamanho, n.v.id.escrita, n.v.id.inode,
+                            n.v.id.sha1, n.v.motivo, dado});
+        }
+        t.Commit();
+    });
 }
 
 }  // namespace
 
-QList<Recusado> ConfereNaSaida(const QStringList& arquivos, const Emitente& e)
+void EsqueceVereditosDoProcesso()
 {
-    std::vector<QString> motivos(size_t(arquivos.size()));
-    // A month is tens of thousands of files: read and checked on the processor's cores but one,
-    // which the window's thread keeps to step the clerk's line meanwhile.
+    Vereditos& v = VereditosDoProcesso();
+    std::lock_guard trava(v.m);
+    v.porArquivo.clear();
+}
+
+QList<Recusado> ConfereNaSaida(const QStringList& arquivos, const Emitente& e, Contagem* contagem)
+{
+    const qsizetype n = arquivos.size();
+    std::vector<QString> motivos(static_cast<size_t>(n));
+    enum class De : quint8 { Conferido, Memoria, Tabela, Ilegivel };
+    std::vector<De> de(size_t(n), De::Conferido);
+
+    // The table of the data folder's database, unless the company is no one's (nothing is checked)
+    // or a transaction of this thread holds the file (the check's own connection would wait on it).
+    QString banco;
+    if (!e.cnpj.isEmpty() && n > 0) {
+        try {
+            if (const db::DatabasePtr dados = saida::BancoDados(); dados && !dados->InTransaction())
+                banco = dados->path();
+        } catch (const db::DbError&) {
+        }
+    }
+
     fs::RunStepping([&] {
+        // Each verdict the process holds answers for its file at once; the table's are read for the
+        // folders of the files it holds none of.
+        db::DatabasePtr conexao;
+        QHash<QString, GuardadosDaPasta> guardados;
+        if (!banco.isEmpty()) {
+            QStringList pastas;
+            {
+                QSet<QString> vistas;
+                Vereditos& v = VereditosDoProcesso();
+                std::lock_guard trava(v.m);
+                for (const QString& caminho : arquivos) {
+                    if (v.porArquivo.contains(ChaveVeredito(caminho, e)))
+                        continue;
+                    const QString pasta = PastaENome(caminho).first;
+                    if (!vistas.contains(pasta)) {
+                        vistas.insert(pasta);
+                        pastas << pasta;
+                    }
+                }
+            }
+            // A table that cannot be read or kept costs the check of every file, never a verdict.
+            try {
+                conexao = db::OpenDatabase(banco);
+                GaranteTabelaVereditos(*conexao);
+                guardados = LeGuardados(*conexao, pastas, e);
+            } catch (const db::DbError&) {
+                conexao.reset();
+                guardados.clear();
+            }
+        }
+
+        std::mutex travaNovos;
+        std::vector<Novo> novos;
+        const QString hojeRenova = db::DateIso(QDate::currentDate().addDays(-kRenova));
+        auto confereUm = [&](qsizetype i) {
+            const QString& caminho = arquivos.at(i);
+            const auto lido = LeInteiro(caminho);
+            if (!lido) {
+                de[size_t(i)] = De::Ilegivel;
+                motivos[size_t(i)] = QStringLiteral("não pôde ser lido");
+                return;
+            }
+            const QString chave = ChaveVeredito(caminho, e);
+            Vereditos& v = VereditosDoProcesso();
+            {
+                std::lock_guard trava(v.m);
+                const auto it = v.porArquivo.constFind(chave);
+                if (it != v.porArquivo.cend() && it->id == lido->id) {
+                    de[size_t(i)] = De::Memoria;
+                    motivos[size_t(i)] = it->motivo;
+                    return;
+                }
+            }
+            Veredito veredito{lido->id, {}};
+            bool guarda = true;
+            const auto [pasta, nome] = PastaENome(caminho);
+            const auto daPasta = guardados.constFind(pasta);
+            const auto g = daPasta == guardados.cend() ? GuardadosDaPasta::const_iterator() : daPasta->constFind(nome);
+            if (daPasta != guardados.cend() && g != daPasta->cend() && g->v.id == lido->id) {
+                de[size_t(i)] = De::Tabela;
+                veredito.motivo = g->v.motivo;
+                guarda = g->dado < hojeRenova;
+            } else {
+                veredito.motivo = RecusaNaSaida(lido->bytes, nome, e);
+            }
+            motivos[size_t(i)] = veredito.motivo;
+            if (guarda && conexao) {
+                std::lock_guard trava(travaNovos);
+                novos.push_back({i, veredito});
+            }
+            std::lock_guard trava(v.m);
+            v.porArquivo.insert(chave, std::move(veredito));
+        };
+
+        // A month is tens of thousands of files: read and checked on the processor's cores but one,
+        // which the window's thread keeps to step the clerk's line meanwhile.
         std::atomic<qsizetype> proximo{0};
         auto trabalha = [&] {
-            for (qsizetype i = proximo++; i < arquivos.size(); i = proximo++)
-                motivos[size_t(i)] = ConfereUm(arquivos.at(i), e);
+            for (qsizetype i = proximo++; i < n; i = proximo++)
+                confereUm(i);
         };
         const unsigned nucleos = std::max(std::thread::hardware_concurrency(), 2u);
-        const qsizetype ajudantes = std::min<qsizetype>(qsizetype(nucleos) - 2, arquivos.size() / 64);
+        const qsizetype ajudantes = std::min<qsizetype>(qsizetype(nucleos) - 2, n / 64);
         std::vector<std::thread> fios;
         for (qsizetype i = 0; i < ajudantes; ++i)
             fios.emplace_back(trabalha);
         trabalha();
         for (std::thread& t : fios)
             t.join();
+
+        if (conexao && !novos.empty()) {
+            std::sort(novos.begin(), novos.end(), [](const Novo& a, const Novo& b) { return a.indice < b.indice; });
+            try {
+                GuardaVereditos(conexao, arquivos, novos, e);
+            } catch (const db::DbError&) {
+                // Not kept: the next start checks those files again.
+            }
+        }
     });
+
+    if (contagem) {
+        *contagem = {};
+        for (const De d : de)
+            ++(d == De::Memoria ? contagem->daMemoria : d == De::Tabela ? contagem->daTabela : contagem->conferidos);
+    }
     QList<Recusado> out;
-    for (qsizetype i = 0; i < arquivos.size(); ++i)
+    for (qsizetype i = 0; i < n; ++i)
         if (!motivos[size_t(i)].isEmpty())
             out.append({arquivos.at(i), motivos[size_t(i)]});
     return out;

@@ -43,10 +43,25 @@ struct Recusado {
 // One file at the exit (xml its text, nome its file name): "" when it goes, else why not.
 QString RecusaNaSaida(const QByteArray& xml, const QString& nome, const Emitente& e);
 
+// How the exit answered for each file of a call: checked now, by a verdict this process gave the
+// very same file, or by one the data folder's database kept (another start, another workstation).
+struct Contagem {
+    qsizetype conferidos = 0;
+    qsizetype daMemoria = 0;
+    qsizetype daTabela = 0;
+};
+
 // The files (full paths) at the exit, checked on the processor's cores at once (each schema is
 // compiled once for the process): those that may not go, in the files' order. A file that cannot
-// be read is refused too.
-QList<Recusado> ConfereNaSaida(const QStringList& arquivos, const Emitente& e);
+// be read is refused too. Each verdict is kept, in the process and in the data folder's database,
+// for the file as it was read (its size, write time, inode and content's digest): the same file
+// at a later package, or after the program started again, is answered by it; a file changed in
+// any of these is checked again.
+QList<Recusado> ConfereNaSaida(const QStringList& arquivos, const Emitente& e, Contagem* contagem = nullptr);
+
+// What a new start of the program finds: no verdict of this process, only those the database
+// keeps.
+void EsqueceVereditosDoProcesso();
 
 // The paths of the files refused, to leave them out.
 QStringList ArquivosRecusados(const QList<Recusado>& recusados);

@@ -260,6 +260,8 @@ Documento::~Documento()
         xmlFreeDoc(d_->doc);
 }
 
+arvore::No Documento::Raiz() const { return arvore::No(lido() ? xmlDocGetRootElement(d_->doc) : nullptr); }
+
 bool Documento::lido() const { return d_->doc && xmlDocGetRootElement(d_->doc); }
 
 QString Documento::erroLeitura() const { return d_->erro; }

@@ -9,6 +9,8 @@
 // and no entity of a DTD expanded.
 #pragma once
 
+#include "platform/arvore_xml.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -45,6 +47,9 @@ public:
     QString erroLeitura() const;  // why it could not be read
     QString raiz() const;         // the root element's local name
     QString espacoRaiz() const;   // its namespace
+    // The root element, for reading what the document says beside its check from the same
+    // reading (null when not read); valid while this lives.
+    arvore::No Raiz() const;
     // The text of the first element of that local name, in document order; "" when none.
     QString Texto(const QString& nome) const;
     // The versao attribute of the first element, in document order, that has one (the root of an

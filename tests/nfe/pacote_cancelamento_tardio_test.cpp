@@ -15,6 +15,7 @@
 #include "reports/gerenciador_nfe.h"
 #include "shell/janelas.h"
 #include "support/dialog_script.h"
+#include "support/estacao_filha.h"
 #include "support/resposta_assentada.h"
 #include "support/texto.h"
 #include "support/xsd_check.h"
@@ -23,6 +24,8 @@
 #include <QRegularExpression>
 #include <QListWidget>
 #include <gtest/gtest.h>
+
+#include <cstdio>
 
 namespace cancela {
 namespace {
@@ -665,6 +668,113 @@ TEST(PacoteCancelamentoTardio, AFileChangedAfterAPackageIsCheckedAgainAtTheNext)
             EXPECT_TRUE(p.r.resultado.recusados.isEmpty());
             EXPECT_TRUE(p.nomes.contains(nome));
         }
+    }
+}
+
+namespace {
+
+const char* const kPastaSaidaFilha = "NX_SAIDA_NOVA_PARTIDA_DADOS";
+const char* const kArquivosSaidaFilha = "NX_SAIDA_NOVA_PARTIDA_ARQUIVOS";
+
+}  // namespace
+
+// A new start of the program on the same data folder: the package's exit over the files given,
+// for the company of the register in homologation; prints how it answered and what it refused.
+TEST(PacoteSaidaNovaPartida, DISABLED_ConfereOsArquivos)
+{
+    const QString pasta = qEnvironmentVariable(kPastaSaidaFilha);
+    ASSERT_FALSE(pasta.isEmpty());
+    Var.PastaDados = pasta;
+    Var.Ambiente = QStringLiteral("2");
+    const QStringList arquivos = qEnvironmentVariable(kArquivosSaidaFilha).split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_FALSE(arquivos.isEmpty());
+    pacote::Contagem c;
+    const QList<pacote::Recusado> recusados = pacote::ConfereNaSaida(arquivos, pacote::EmitenteAtual(), &c);
+    std::printf("conferidos=%lld tabela=%lld memoria=%lld\n", qlonglong(c.conferidos), qlonglong(c.daTabela),
+                qlonglong(c.daMemoria));
+    for (const pacote::Recusado& r : recusados)
+        std::printf("RECUSADO %s: %s\n", qPrintable(QFileInfo(r.arquivo).fileName()), qPrintable(r.motivo));
+    std::printf("PRONTO\n");
+    std::fflush(stdout);
+}
+
+// The exit's verdicts outlive the program: after a package, a new start checks only the files
+// changed since, whether written anew to another size or changed in place to the same size and
+// write time, and refuses them; every other file is answered by its verdict kept in the data
+// folder's database, refusals included, at that start and the next.
+TEST(PacoteCancelamentoTardio, TheVerdictsKeptAnswerANewStartForTheSameFilesOnly)
+{
+    Base b;
+    QByteArray evento;
+    ASSERT_NO_FATAL_FAILURE(CancelamentoConsultado(b, evento));
+
+    auto eventoDe = [&](const QString& chave, const QString& tpAmb) {
+        QByteArray x = Reassina(evento, [&](QByteArray& e) {
+            e.replace(kChave.toLatin1(), chave.toLatin1());
+            e.replace("<tpAmb>2</tpAmb>", "<tpAmb>" + tpAmb.toLatin1() + "</tpAmb>");
+        });
+        x.replace(kChave.toLatin1(), chave.toLatin1());
+        x.replace("<infEvento><tpAmb>2</tpAmb>", "<infEvento><tpAmb>" + tpAmb.toLatin1() + "</tpAmb>");
+        return x;
+    };
+    const QString pastaMes = nfe::PastaMesAutorizados("052024");
+    const QString noLugar = Q("35240512345678000195550010000001241052024065");
+    const QString outroTamanho = Q("35240512345678000195550010000001271052024061");
+    const QString arquivoNoLugar = pastaMes + noLugar + "_110111_01-procEventoNFe.xml";
+    const QString arquivoOutroTamanho = pastaMes + outroTamanho + "_110111_01-procEventoNFe.xml";
+    const QByteArray bomNoLugar = eventoDe(noLugar, "2");
+    const QByteArray producaoNoLugar = eventoDe(noLugar, "1");
+    ASSERT_EQ(bomNoLugar.size(), producaoNoLugar.size());
+    ASSERT_TRUE(text::WriteFileAtomic(arquivoNoLugar, bomNoLugar));
+    ASSERT_TRUE(text::WriteFileAtomic(arquivoOutroTamanho, eventoDe(outroTamanho, "2")));
+    // A time of whole seconds, as a share's drive keeps it: one the file can be given again.
+    const QDateTime hora(QDate(2024, 5, 6), QTime(9, 59, 58));
+    const auto daHora = [&] {
+        QFile f(arquivoNoLugar);
+        return f.open(QIODevice::ReadWrite) && f.setFileTime(hora, QFileDevice::FileModificationTime);
+    };
+    ASSERT_TRUE(daHora());
+
+    // The month's packages, as the clerk clicks them: every file goes, its verdict kept.
+    const QList<pacote::Autorizado> lista = nfe::estado::AutorizadasDoMes(b.e.inst.banco(), QDate(2024, 5, 1));
+    for (const auto& [tipo, p] : ReunePacotes(b, lista)) {
+        SCOPED_TRACE(tipo);
+        EXPECT_TRUE(p.r.resultado.recusados.isEmpty());
+        EXPECT_TRUE(p.nomes.contains(QFileInfo(arquivoNoLugar).fileName()));
+    }
+
+    // Then, the program closed: one changed in place to the same size, write time and inode; the
+    // other written anew, larger.
+    {
+        QFile f(arquivoNoLugar);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_EQ(f.write(producaoNoLugar), producaoNoLugar.size());
+    }
+    ASSERT_TRUE(daHora());
+    ASSERT_EQ(QFileInfo(arquivoNoLugar).fileTime(QFileDevice::FileModificationTime), hora);
+    ASSERT_TRUE(text::WriteFileAtomic(arquivoOutroTamanho, eventoDe(outroTamanho, "1") + "\r\n"));
+
+    QStringList arquivos;
+    for (const QString& nome : fs::ListFiles(pastaMes))
+        if (nome.endsWith(Q("-procNFe.xml")) || nome.endsWith(Q("-procEventoNFe.xml")))
+            arquivos << pastaMes + nome;
+    // And the owner's copy of the cancellation the packages carried.
+    arquivos << nfe::cancelamento::EventoGuardado(kChave);
+    ASSERT_EQ(arquivos.size(), 4);
+    const QString esperado = QStringLiteral("conferidos=%1 tabela=%2 memoria=0\n");
+    const QString motivo = Q(": é do ambiente de produção e a empresa emite em homologação\n");
+    const QMap<QString, QString> variaveis = {{kPastaSaidaFilha, b.e.inst.dados()},
+                                              {kArquivosSaidaFilha, arquivos.join(u'\n')}};
+    for (const int partida : {1, 2}) {
+        SCOPED_TRACE(partida);
+        const QString saida = QString::fromUtf8(
+            RodaEstacaoFilha("PacoteSaidaNovaPartida.DISABLED_ConfereOsArquivos", variaveis, "PRONTO"));
+        // The first start checks the two changed files; the next finds their refusals kept.
+        const int conferidos = partida == 1 ? 2 : 0;
+        EXPECT_TRUE(saida.contains(esperado.arg(conferidos).arg(arquivos.size() - conferidos))) << saida.toStdString();
+        EXPECT_EQ(saida.count(Q("RECUSADO ")), 2) << saida.toStdString();
+        for (const QString& arquivo : {arquivoNoLugar, arquivoOutroTamanho})
+            EXPECT_TRUE(saida.contains(Q("RECUSADO ") + QFileInfo(arquivo).fileName() + motivo)) << saida.toStdString();
     }
 }
 
