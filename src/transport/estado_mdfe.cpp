@@ -606,11 +606,20 @@ std::optional<EventoGravado> PoeDeLadoRespostaDeOutroEvento(db::Database& banco,
         else
             incerta = outro->id;
     }
+    // A refusal pays what this request owes only when an earlier request of its name was of the
+    // event it names: else neither this one nor an earlier one could own it, and it is given to
+    // neither, kept with this request's record and shown.
+    bool cobra = true;
+    if (!g.registrado && !incerta && e.anteriores > 0 && !AnteriorDoEventoDevida(banco, e, lido->tpEvento)) {
+        cobra = false;
+        incerta = e.id;
+    }
     // Read and recorded, it goes once charged (or kept as read); one that cannot be deleted is read
     // again by the wait, and recorded already.
     const QByteArray texto = incerta ? text::ReadAllBytes(fs::Resolve(primeira)).value_or(QByteArray()) : QByteArray();
     if (nfe::estado::RetiraRespostaLida(banco, primeira, [&](db::Database& b) {
-            DescontaRespostaAnterior(b, e);
+            if (cobra)
+                DescontaRespostaAnterior(b, e);
             if (incerta)
                 nfe::estado::GuardaRespostaIncerta(b, QStringLiteral("EntregasTransporte"), *incerta, primeira, texto);
             return true;
