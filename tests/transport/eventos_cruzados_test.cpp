@@ -11,6 +11,7 @@
 
 #include "support/qt_env.h"
 #include "support/resposta_assentada.h"
+#include "support/resposta_inapagavel.h"
 #include "support/texto.h"
 #include "transport/entregas_transporte.h"
 #include "transport/estado_mdfe.h"
@@ -25,6 +26,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -377,7 +379,8 @@ TEST_F(EventosCruzados, OQueOPedidoAnteriorDeixouELidoNaEntrega)
 // one, or another sequence) pays nothing of what the second owes and ends nothing: given to
 // neither, kept with the second's record and shown labelled; so is the first's own refusal after
 // it, and the status query ends the second. One naming the event the first was of is the first's:
-// charged to it, not shown, and the second's own refusal then ends it.
+// charged to it, not shown, and the second's own refusal then ends it. The first's refusal in a
+// return folder whose files the clerk's user cannot remove, read again: it still ends nothing.
 TEST_F(EventosCruzados, UmaRecusaDeOutroEventoNaoPagaOPedidoAnterior)
 {
     struct Recusa {
@@ -390,10 +393,12 @@ TEST_F(EventosCruzados, UmaRecusaDeOutroEventoNaoPagaOPedidoAnterior)
         std::vector<Recusa> recusas;
         int incertas;  // given to neither, kept with the second's record
         bool encerra;  // the last refusal ends the second
+        bool presa = false;  // the return folder's files cannot be removed (read twice)
     } casos[] = {
         {"recusa do outro tipo, depois a do primeiro", false, {{true, 1}, {false, 1}}, 2, false},
         {"recusa de outra sequencia, depois a do primeiro", false, {{false, 2}, {false, 1}}, 2, false},
         {"o primeiro do outro tipo: a sua recusa, depois a do segundo", true, {{true, 1}, {false, 1}}, 0, true},
+        {"recusa do primeiro que nao se apaga", false, {{false, 1}}, 1, false, true},
     };
     const auto recusa = [&](const QString& tipo, int seq) {
         return ("<?xml version=\"1.0\" encoding=\"UTF-8\"?><retEventoMDFe versao=\"3.00\"><infEvento><tpAmb>2</tpAmb>"
@@ -426,11 +431,17 @@ TEST_F(EventosCruzados, UmaRecusaDeOutroEventoNaoPagaOPedidoAnterior)
             for (size_t i = 0; i < c.recusas.size(); ++i) {
                 const Recusa& r = c.recusas[i];
                 ASSERT_TRUE(monitor->Grava(resposta, recusa(r.outroTipo ? outroTipo : segundo, r.seq)));
-                mdfe::EstadoDoManifesto(*inst.banco(), "1", Numero());
-                // Another request's, read and charged or kept: gone (the second's own stays for its window).
-                if (!(c.encerra && i + 1 == c.recusas.size())) {
+                std::optional<inapagavel::Inapagavel> preso;
+                if (c.presa)
+                    preso.emplace(resposta);
+                for (int leitura = 0; leitura < (c.presa ? 2 : 1); ++leitura)
+                    mdfe::EstadoDoManifesto(*inst.banco(), "1", Numero());
+                // Another request's, read and charged or kept: gone (the second's own stays for its
+                // window, and one that cannot be removed stays, read again and recorded once).
+                if (!c.presa && !(c.encerra && i + 1 == c.recusas.size())) {
                     EXPECT_FALSE(fs::FileExists(resposta));
                 }
+                preso.reset();
                 fs::DeleteFile(resposta);
             }
             const auto fora = transporte::EntregaPendente(*inst.banco(), chave, segundo);
