@@ -213,6 +213,19 @@ bool DescontaRespostaAnterior(db::Database& banco, const Entrega& e)
                          {e.id}) > 0;
 }
 
+bool AnteriorDoEventoDevida(db::Database& banco, const Entrega& e, const QString& evento)
+{
+    if (e.chave.trimmed().isEmpty() || evento.isEmpty() || e.id <= 0)
+        return false;
+    auto rs = banco.OpenRecordset(QStringLiteral("select coalesce(desfecho, '') as desfecho, respondida from "
+                                                 "EntregasTransporte where Chave = ? and evento = ? and rowid < ?"),
+                                  {e.chave.trimmed(), evento, e.id});
+    for (; !rs.Eof(); rs.MoveNext())
+        if (nfe::estado::RespostaAindaDevida(rs["desfecho"].toString().trimmed(), rs["respondida"].value().toInt() != 0))
+            return true;
+    return false;
+}
+
 bool DescartaRespostaAnterior(db::Database& banco, const Entrega& e, const QStringList& respostas, const QString& pedido)
 {
     if (e.anteriores <= 0)

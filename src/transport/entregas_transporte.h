@@ -72,6 +72,9 @@ std::optional<Entrega> EntregaPendente(db::Database& banco, const QString& chave
 // event the authority registered was asked by. nullopt for an empty key or digest.
 std::optional<Entrega> PedidoDoDigesto(db::Database& banco, const QString& chave, const QString& evento, int seq,
                                        const QString& digesto);
+// Whether a request of e's key of that event kind, handed over before e, ended still owed its own
+// answer: the only earlier request an answer naming that kind may be charged to. Throws db::DbError.
+bool AnteriorDoEventoDevida(db::Database& banco, const Entrega& e, const QString& evento);
 // Charges an answer found under the request's name to an earlier request the monitor still owed
 // an answer (Entrega::anteriores), once the caller deleted it: whether one was owed. Throws
 // db::DbError.

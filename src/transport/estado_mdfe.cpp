@@ -610,13 +610,22 @@ std::optional<EventoGravado> PoeDeLadoRespostaDeOutroEvento(db::Database& banco,
         else
             incerta = outro->id;
     }
+    // A refusal pays what this request owes only when an earlier request of its name was of the
+    // event it names: else neither this one nor an earlier one could own it, and it is given to
+    // neither, kept with this request's record and shown.
+    bool cobra = true;
+    if (!g.registrado && !incerta && e.anteriores > 0 && !AnteriorDoEventoDevida(banco, e, lido->tpEvento)) {
+        cobra = false;
+        incerta = e.id;
+    }
     // Read and recorded, it goes once charged (or kept as read); one that cannot be deleted is read
     // again by the wait, and recorded already.
     // Only its start is kept, as every reader of a report keeps it.
     const auto inicio = incerta ? nfe::estado::LeInicioDoRelatorio(primeira) : std::nullopt;
     const QByteArray texto = inicio ? inicio->texto : QByteArray();
     if (nfe::estado::RetiraRespostaLida(banco, primeira, [&](db::Database& b) {
-            DescontaRespostaAnterior(b, e);
+            if (cobra)
+                DescontaRespostaAnterior(b, e);
             if (incerta)
                 nfe::estado::GuardaRespostaIncerta(b, QStringLiteral("EntregasTransporte"), *incerta, primeira, texto);
             return true;

@@ -294,7 +294,9 @@ struct EventoGravado {
 // and closing answer under the same files). It is never e's, whatever e owes: a registration of
 // the company's is recorded by registra as the event it registers (its type), a refusal ends the
 // wait of that event's request still out; then it goes, charged to an earlier request e still
-// owed an answer. nullopt when the first answer is not another event's (e's own, an error report,
+// owed an answer (a refusal, only when an earlier request of the event it names is owed its own:
+// else neither e nor an earlier one could own it, and it is given to neither, kept with e's record
+// to be shown). nullopt when the first answer is not another event's (e's own, an error report,
 // an answer naming no type), and nothing is done; else the event, with its recording
 // (NaoGravada for one not registered). A database error throws db::DbError and leaves the answer
 // where it is, to be read again.

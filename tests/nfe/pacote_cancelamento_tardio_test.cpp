@@ -332,6 +332,64 @@ TEST(PacoteCancelamentoTardio, ABatchFindsAnArchiveFiledAfterTheRunListedTheMont
     EXPECT_EQ(QFileInfo(achado).canonicalFilePath(), QFileInfo(arquivo).canonicalFilePath());
 }
 
+// The first package click after cancellations the authority registered late (their answers in the
+// return folder, filed nowhere) records them in batches: each on the day the authority's answer
+// registered it, never the day the batch runs, whatever the clock says at the click (the next
+// day, past midnight, in the next month) or the answer file's time (this machine's, another year);
+// and a copy the owner kept already of such an answer (here by a run whose records then rolled
+// back, the monitor having written the answer anew since) stays as it was kept.
+TEST(PacoteCancelamentoTardio, TheLateAnswersBatchDatesEachByItsAnswerAndKeepsAKeptCopy)
+{
+    const struct {
+        const char* nome;
+        QDateTime pedido;   // the clerk asks the cancellation (the answer lands ten minutes later)
+        QDateTime clique;   // the first package click
+        bool guardada;      // the owner's copy of the answer kept before the click
+        QDate dia;          // the day the authority registered it
+    } casos[] = {
+        {"no mesmo dia", {QDate(2024, 5, 6), QTime(10, 0)}, {QDate(2024, 5, 6), QTime(11, 0)}, false, QDate(2024, 5, 6)},
+        {"respondido as 23:50, clique a 00:05", {QDate(2024, 5, 6), QTime(23, 40)}, {QDate(2024, 5, 7), QTime(0, 5)},
+         false, QDate(2024, 5, 6)},
+        {"clique no mes seguinte", {QDate(2024, 5, 6), QTime(23, 40)}, {QDate(2024, 6, 3), QTime(8, 0)}, false,
+         QDate(2024, 5, 6)},
+        {"copia ja guardada, clique no dia seguinte", {QDate(2024, 5, 6), QTime(10, 0)}, {QDate(2024, 5, 7), QTime(8, 0)},
+         true, QDate(2024, 5, 6)},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        Base b;
+        b.e.relogio.Set(c.pedido);
+        b.notaAutorizada();
+        CancelaSemEsperar(b);
+        const QString resposta = nfe::cancelamento::ArquivoResposta(kChave);
+        ASSERT_TRUE(assentada::Assenta(resposta));
+        const QByteArray linha = text::ReadAllBytes(resposta).value_or(QByteArray());
+        ASSERT_TRUE(linha.contains(";" + c.dia.toString(Qt::ISODate).toLatin1() + "T")) << linha.toStdString();
+        const QString guardada = nfe::RespostaDoEventoGuardada(kChave, nfe::cancelamento::NomeEventoGuardado(kChave), true);
+        QByteArray antes;
+        if (c.guardada) {
+            nfe::cancelamento::GuardaResposta(kChave, resposta);
+            antes = text::ReadAllBytes(guardada).value_or(QByteArray());
+            ASSERT_EQ(antes, linha);
+            // The monitor writes its answer anew under the name: the same registration.
+            QByteArray nova = linha;
+            nova.replace(";STANDIN-1.0;", ";STANDIN-1.1;");
+            ASSERT_TRUE(b.e.monitor->Grava(resposta, nova));
+            ASSERT_TRUE(assentada::Assenta(resposta));
+        }
+        ASSERT_EQ(b.e.campo("nf_dados", "ok"), "S");
+
+        b.e.relogio.Set(c.clique);
+        nfe::estado::AutorizadasDoMes(b.e.inst.banco(), QDate(2024, 5, 1));
+        EXPECT_EQ(b.e.campo("nf_dados", "ok"), "C");
+        ASSERT_EQ(b.canceladas(), 1);
+        EXPECT_EQ(b.e.inst.banco()->Scalar("select dtc from nf_cancelada").toString().left(10),
+                  c.dia.toString(Qt::ISODate));
+        const QByteArray depois = text::ReadAllBytes(guardada).value_or(QByteArray());
+        EXPECT_EQ(depois, c.guardada ? antes : linha);
+    }
+}
+
 
 namespace {
 

@@ -2057,82 +2057,102 @@ TEST_F(EsperasConhecimento, OPacoteDoMesLevaOCancelamentoQueOMonitorNaoArquivou)
     }
 }
 
-// The CT-e status query's answer lists, for the cancellation whose owner's copy is still the
-// monitor's bare answer, an event that is not the authority's record of this program's request:
-// none is kept, the package names the cancellation as lacking; the real one, listed after the
-// crafted one or by a later query, is kept and carried, valid.
-TEST_F(EsperasConhecimento, UmEventoForjadoNaConsultaNaoEGuardadoNemLevado)
+namespace {
+
+// The event of a procEvento (elemento: its signed event, eventoCTe or eventoMDFe) changed by muda,
+// then signed again as a signer would sign it: the signature agrees with what it signs.
+QByteArray Reassina(const QByteArray& proc, const QByteArray& elemento, const std::function<void(QByteArray&)>& muda)
 {
-    const auto reassina = [](const QByteArray& proc, const std::function<void(QByteArray&)>& muda) {
-        const qsizetype ini = proc.indexOf("<eventoCTe"), fim = proc.indexOf("</eventoCTe>") + 12;
-        QByteArray evento = proc.mid(ini, fim - ini);
-        evento.remove(evento.indexOf("<Signature"), evento.indexOf("</Signature>") + 12 - evento.indexOf("<Signature"));
-        muda(evento);
-        return proc.left(ini) + standin::EventoAssinadoStandIn(evento, "eventoCTe") + proc.mid(fim);
+    const QByteArray fecha = "</" + elemento + ">";
+    const qsizetype ini = proc.indexOf("<" + elemento), fim = proc.indexOf(fecha) + fecha.size();
+    QByteArray evento = proc.mid(ini, fim - ini);
+    evento.remove(evento.indexOf("<Signature"), evento.indexOf("</Signature>") + 12 - evento.indexOf("<Signature"));
+    muda(evento);
+    return proc.left(ini) + standin::EventoAssinadoStandIn(evento, elemento) + proc.mid(fim);
+}
+
+// What a status query's answer may list in place of, or before, the authority's record of the
+// cancellation (real, as the stand-in registered it; elemento its signed event).
+struct Forjada {
+    const char* nome;
+    bool sozinha;  // the real event replaced; else the crafted one listed before it
+    std::function<QByteArray(const QByteArray& real, const QByteArray& elemento)> forja;
+};
+const Forjada kForjadas[] = {
+    {"(a) sem a assinatura", true,
+     [](const QByteArray& real, const QByteArray&) {
+         QByteArray x = real;
+         x.remove(x.indexOf("<Signature"), x.indexOf("</Signature>") + 12 - x.indexOf("<Signature"));
+         return x;
+     }},
+    {"(b) de outro CNPJ", true,
+     [](const QByteArray& real, const QByteArray& elemento) {
+         return Reassina(real, elemento, [](QByteArray& e) {
+             e.replace("<CNPJ>" + QByteArray(MdfeInstall::kCnpjEmitente) + "</CNPJ>", "<CNPJ>99888777000166</CNPJ>");
+         });
+     }},
+    {"(c) xJust trocado depois do digesto", true,
+     [](const QByteArray& real, const QByteArray&) {
+         QByteArray x = real;
+         x.replace("<xJust>", "<xJust>OUTRO MOTIVO ");
+         return x;
+     }},
+    {"(d) de outro ambiente listado antes", false,
+     [](const QByteArray& real, const QByteArray& elemento) {
+         QByteArray x = Reassina(real, elemento, [](QByteArray& e) { e.replace("<tpAmb>2</tpAmb>", "<tpAmb>1</tpAmb>"); });
+         x.replace("<infEvento><tpAmb>2</tpAmb>", "<infEvento><tpAmb>1</tpAmb>");
+         return x;
+     }},
+    {"(e) num comentario antes", false,
+     [](const QByteArray& real, const QByteArray&) {
+         QByteArray x = real.mid(real.indexOf("?>") + 2);
+         x.replace("<xJust>", "<xJust>OUTRO MOTIVO ");
+         return "<!-- " + x + " -->";
+     }},
+};
+
+// A transport document's road for those answers, through its own windows: a document of its own
+// for each case, its cancellation asked, the wait given up, registered by the authority and
+// answered after (no archive filed) and recorded before its package; the status query; the month's
+// package.
+struct EstradaDoCancelamento {
+    struct Pacote {
+        std::optional<QString> erro;  // the package could not be gathered: why
+        bool leva = false;            // it carries the cancellation's file
+        bool nomeia = false;          // it names the cancellation as lacking its file
+        bool recusou = false;         // its exit refused a file
     };
-    struct Forjada {
-        const char* nome;
-        bool sozinha;  // the real event replaced; else the crafted one listed before it
-        std::function<QByteArray(const QByteArray&)> forja;
-    } casos[] = {
-        {"(a) sem a assinatura", true,
-         [](const QByteArray& real) {
-             QByteArray x = real;
-             x.remove(x.indexOf("<Signature"), x.indexOf("</Signature>") + 12 - x.indexOf("<Signature"));
-             return x;
-         }},
-        {"(b) de outro CNPJ", true,
-         [&](const QByteArray& real) {
-             return reassina(real, [](QByteArray& e) {
-                 e.replace("<CNPJ>" + QByteArray(MdfeInstall::kCnpjEmitente) + "</CNPJ>", "<CNPJ>99888777000166</CNPJ>");
-             });
-         }},
-        {"(c) xJust trocado depois do digesto", true,
-         [](const QByteArray& real) {
-             QByteArray x = real;
-             x.replace("<xJust>", "<xJust>OUTRO MOTIVO ");
-             return x;
-         }},
-        {"(d) de outro ambiente listado antes", false,
-         [&](const QByteArray& real) {
-             QByteArray x = reassina(real, [](QByteArray& e) { e.replace("<tpAmb>2</tpAmb>", "<tpAmb>1</tpAmb>"); });
-             x.replace("<infEvento><tpAmb>2</tpAmb>", "<infEvento><tpAmb>1</tpAmb>");
-             return x;
-         }},
-        {"(e) num comentario antes", false,
-         [](const QByteArray& real) {
-             QByteArray x = real.mid(real.indexOf("?>") + 2);
-             x.replace("<xJust>", "<xJust>OUTRO MOTIVO ");
-             return "<!-- " + x + " -->";
-         }},
+    QByteArray elemento;  // the signed event: eventoCTe, eventoMDFe
+    standin::StandInUniNfe* monitor;
+    std::function<QString(const QString& numero)> cancela;  // the document's key
+    std::function<QString(const QString& chave)> nome;       // the cancellation's archive
+    std::function<void()> consulta;
+    std::function<Pacote(const QString& numero, const QString& nome)> pacote;
+};
+
+// Each crafted answer: none is kept, the package names the cancellation as lacking; the real one,
+// listed after the crafted one or by a later query, is kept and carried, valid.
+void NenhumEventoForjadoEGuardadoNemLevado(const EstradaDoCancelamento& d)
+{
+    const auto digesto = [](const QByteArray& x) {
+        const qsizetype i = x.indexOf("<DigestValue>") + 13;
+        return x.mid(i, x.indexOf("</DigestValue>") - i);
     };
-    Monitor();
     int numero = 90;
-    for (const Forjada& c : casos) {
+    for (const Forjada& c : kForjadas) {
         SCOPED_TRACE(c.nome);
-        // A CT-e of its own for each case, in the one month.
         const QString n = QString::number(++numero);
-        Autoriza(n);
-        Configura(eventos->cancelamento, Saida::Registrado);
-        Solicita();
-        relogio.Advance(100);
-        monitor->Processa();
-        const QString nome = chave + "_110111_01-procEventoCTe.xml";
-        const QString pastaMes = inst.pastas.autorizados + "052026/";
-        ASSERT_FALSE(cte::AutorizadosDoMes(*inst.cte(), QDate(2026, 5, 1)).isEmpty());
-        ASSERT_EQ(Coluna("ok", n), "C");
-        const QString base = monitor->BaseSefaz(chave + "_110111_01.xml");
+        const QString chave = d.cancela(n);
+        ASSERT_FALSE(chave.isEmpty());
+        const QString nome = d.nome(chave);
+        const QString base = d.monitor->BaseSefaz(chave + "_110111_01.xml");
         const QByteArray real = text::ReadAllBytes(base).value_or(QByteArray());
         ASSERT_TRUE(real.contains("<Signature"));
-        const QByteArray forjada = c.forja(real);
+        const QByteArray forjada = c.forja(real, d.elemento);
         ASSERT_NE(forjada, real);
-        ASSERT_TRUE(text::WriteFileAtomic(c.sozinha ? base : monitor->BaseSefaz(chave + "_000.xml"), forjada));
-        const auto digesto = [](const QByteArray& x) {
-            const qsizetype i = x.indexOf("<DigestValue>") + 13;
-            return x.mid(i, x.indexOf("</DigestValue>") - i);
-        };
+        ASSERT_TRUE(text::WriteFileAtomic(c.sozinha ? base : d.monitor->BaseSefaz(chave + "_000.xml"), forjada));
 
-        Consulta();
+        d.consulta();
         const QString guardado = nfe::EventoGuardadoExistente(chave, nome);
         if (c.sozinha) {
             EXPECT_TRUE(guardado.isEmpty());
@@ -2142,30 +2162,93 @@ TEST_F(EsperasConhecimento, UmEventoForjadoNaConsultaNaoEGuardadoNemLevado)
             EXPECT_EQ(digesto(kept), digesto(real));
             EXPECT_FALSE(kept.contains("OUTRO MOTIVO"));
         }
-        const cte::Movimento m = cte::ReuneMovimento(pastaMes, cte::AutorizadosDoMes(*inst.cte(), QDate(2026, 5, 1)));
-        ASSERT_TRUE(m.copiados) << m.erro.toStdString();
-        const auto nomeado = [&](const cte::Movimento& mov) {
-            return std::any_of(mov.fora.cbegin(), mov.fora.cend(),
-                               [&](const pacote::Autorizado& a) { return a.numero == n && a.cancelamento; });
-        };
-        EXPECT_TRUE(m.recusados.isEmpty());
-        EXPECT_EQ(m.copiados->contains(nome, Qt::CaseInsensitive), !c.sozinha);
-        EXPECT_EQ(nomeado(m), c.sozinha);
+        const EstradaDoCancelamento::Pacote m = d.pacote(n, nome);
+        ASSERT_FALSE(m.erro) << m.erro->toStdString();
+        EXPECT_FALSE(m.recusou);
+        EXPECT_EQ(m.leva, !c.sozinha);
+        EXPECT_EQ(m.nomeia, c.sozinha);
         if (!c.sozinha)
             continue;
 
         // A later query with the authority's real record keeps it.
         ASSERT_TRUE(text::WriteFileAtomic(base, real));
-        Consulta();
+        d.consulta();
         const QString depois = nfe::EventoGuardadoExistente(chave, nome);
         ASSERT_FALSE(depois.isEmpty());
         EXPECT_EQ(digesto(text::ReadAllBytes(depois).value_or(QByteArray())), digesto(real));
         EXPECT_TRUE(xsdcheck::Valida({depois}));
-        const cte::Movimento m2 = cte::ReuneMovimento(pastaMes, cte::AutorizadosDoMes(*inst.cte(), QDate(2026, 5, 1)));
-        ASSERT_TRUE(m2.copiados);
-        EXPECT_TRUE(m2.copiados->contains(nome, Qt::CaseInsensitive));
-        EXPECT_FALSE(nomeado(m2));
+        const EstradaDoCancelamento::Pacote m2 = d.pacote(n, nome);
+        ASSERT_FALSE(m2.erro);
+        EXPECT_TRUE(m2.leva);
+        EXPECT_FALSE(m2.nomeia);
     }
+}
+
+}  // namespace
+
+// The CT-e status query's answer lists, for the cancellation whose owner's copy is still the
+// monitor's bare answer, an event that is not the authority's record of this program's request:
+// none is kept, the package names the cancellation as lacking; the real one, listed after the
+// crafted one or by a later query, is kept and carried, valid.
+TEST_F(EsperasConhecimento, UmEventoForjadoNaConsultaNaoEGuardadoNemLevado)
+{
+    Monitor();
+    const QString pastaMes = inst.pastas.autorizados + "052026/";
+    NenhumEventoForjadoEGuardadoNemLevado(EstradaDoCancelamento{
+        "eventoCTe", monitor.get(),
+        [&](const QString& n) {
+            Autoriza(n);
+            Configura(eventos->cancelamento, Saida::Registrado);
+            Solicita();
+            relogio.Advance(100);
+            monitor->Processa();
+            EXPECT_FALSE(cte::AutorizadosDoMes(*inst.cte(), QDate(2026, 5, 1)).isEmpty());
+            return Coluna("ok", n) == "C" ? chave : QString();
+        },
+        [](const QString& k) { return k + "_110111_01-procEventoCTe.xml"; }, [&] { Consulta(); },
+        [&](const QString& n, const QString& nome) {
+            const cte::Movimento m = cte::ReuneMovimento(pastaMes, cte::AutorizadosDoMes(*inst.cte(), QDate(2026, 5, 1)));
+            EstradaDoCancelamento::Pacote p;
+            if (!m.copiados)
+                return EstradaDoCancelamento::Pacote{m.erro};
+            p.leva = m.copiados->contains(nome, Qt::CaseInsensitive);
+            p.nomeia = std::any_of(m.fora.cbegin(), m.fora.cend(),
+                                   [&](const pacote::Autorizado& a) { return a.numero == n && a.cancelamento; });
+            p.recusou = !m.recusados.isEmpty();
+            return p;
+        }});
+}
+
+// The same answers to the manifest's status query, for its cancellation: its own road (the
+// cancellation and the query through the manifest's windows, "ENVIAR XML DO MÊS"'s gathering).
+TEST_F(EsperasManifesto, UmEventoForjadoNaConsultaNaoEGuardadoNemLevado)
+{
+    NenhumEventoForjadoEGuardadoNemLevado(EstradaDoCancelamento{
+        "eventoMDFe", monitor.get(),
+        [&](const QString& n) {
+            chave = inst.manifesto(n);
+            inst.autorizaManifesto(n, chave);
+            Var.NumeroDocumento = n;
+            Configura(eventos->cancelamento, Saida::Registrado);
+            Solicita(transporte::kPedidoCancelamento);
+            relogio.Advance(100);
+            monitor->Processa();
+            EXPECT_FALSE(mdfe::AutorizadosDoMes(*inst.banco(), QDate(2026, 5, 1)).isEmpty());
+            return Registrado(transporte::kPedidoCancelamento, n) ? chave : QString();
+        },
+        [](const QString& k) { return mdfe::ArquivoCancelamento(k); }, [&] { Consulta(); },
+        [&](const QString& n, const QString& nome) {
+            const mdfe::XmlDoMes x =
+                mdfe::ReuneXmlDoMes(QDate(2026, 5, 1), mdfe::AutorizadosDoMes(*inst.banco(), QDate(2026, 5, 1)));
+            EstradaDoCancelamento::Pacote p;
+            p.leva = std::any_of(x.anexos.cbegin(), x.anexos.cend(),
+                                 [&](const QString& a) { return QFileInfo(a).fileName() == nome; });
+            p.nomeia = std::any_of(x.fora.cbegin(), x.fora.cend(), [&](const pacote::Autorizado& a) {
+                return a.numero == n && a.evento == QStringLiteral("Cancelamento");
+            });
+            p.recusou = !x.recusados.isEmpty();
+            return p;
+        }});
 }
 
 // The manifest's closing taken by the monitor and lost (the status query ends its wait), asked

@@ -11,6 +11,7 @@
 
 #include "support/qt_env.h"
 #include "support/resposta_assentada.h"
+#include "support/resposta_inapagavel.h"
 #include "support/texto.h"
 #include "transport/entregas_transporte.h"
 #include "transport/estado_mdfe.h"
@@ -25,6 +26,8 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <optional>
+#include <vector>
 
 namespace {
 
@@ -365,6 +368,108 @@ TEST_F(EventosCruzados, OQueOPedidoAnteriorDeixouELidoNaEntrega)
             EXPECT_EQ(pedidos(tipo), 2);
             EXPECT_EQ(anteriores(tipo), 0);
             EXPECT_FALSE(fs::FileExists(resposta) || fs::FileExists(erro));
+        }
+    }
+}
+
+// A refusal under the manifest's event files (K-eve.xml) names its event's type and sequence, never
+// the request: the first event taken and lost (the status query ending its wait), the second
+// asked and its wait given up, owing the first its answer; then refusals land, read where answers
+// are read. One naming an event that neither request was of (the other type while both were this
+// one, or another sequence) pays nothing of what the second owes and ends nothing: given to
+// neither, kept with the second's record and shown labelled; so is the first's own refusal after
+// it, and the status query ends the second. One naming the event the first was of is the first's:
+// charged to it, not shown, and the second's own refusal then ends it. The first's refusal in a
+// return folder whose files the clerk's user cannot remove, read again: it still ends nothing.
+TEST_F(EventosCruzados, UmaRecusaDeOutroEventoNaoPagaOPedidoAnterior)
+{
+    struct Recusa {
+        bool outroTipo;  // names the type the second is not of (else the second's type)
+        int seq;
+    };
+    const struct {
+        const char* nome;
+        bool primeiroDoOutroTipo;  // the first request of the type the second is not of
+        std::vector<Recusa> recusas;
+        int incertas;  // given to neither, kept with the second's record
+        bool encerra;  // the last refusal ends the second
+        bool presa = false;  // the return folder's files cannot be removed (read twice)
+    } casos[] = {
+        {"recusa do outro tipo, depois a do primeiro", false, {{true, 1}, {false, 1}}, 2, false},
+        {"recusa de outra sequencia, depois a do primeiro", false, {{false, 2}, {false, 1}}, 2, false},
+        {"o primeiro do outro tipo: a sua recusa, depois a do segundo", true, {{true, 1}, {false, 1}}, 0, true},
+        {"recusa do primeiro que nao se apaga", false, {{false, 1}}, 1, false, true},
+    };
+    const auto recusa = [&](const QString& tipo, int seq) {
+        return ("<?xml version=\"1.0\" encoding=\"UTF-8\"?><retEventoMDFe versao=\"3.00\"><infEvento><tpAmb>2</tpAmb>"
+                "<cOrgao>35</cOrgao><cStat>215</cStat><xMotivo>Rejeicao: Falha no schema XML " + tipo +
+                "</xMotivo><chMDFe>" + chave + "</chMDFe><tpEvento>" + tipo + "</tpEvento><nSeqEvento>" +
+                QString::number(seq) + "</nSeqEvento></infEvento></retEventoMDFe>")
+            .toUtf8();
+    };
+    for (const QString& segundo : {kEnc, kCanc}) {
+        for (const auto& c : casos) {
+            const QString outroTipo = segundo == kEnc ? kCanc : kEnc;
+            const QString primeiro = c.primeiroDoOutroTipo ? outroTipo : segundo;
+            SCOPED_TRACE(testing::Message() << segundo.toStdString() << ": " << c.nome);
+            NovoManifesto();
+            Resposta(primeiro) = standin::RespostaEventoMdfe{};
+            Resposta(primeiro).responde = false;
+            Pede(primeiro, true);
+            relogio.Advance(100);
+            monitor->Processa();
+            Consulta();
+            ASSERT_EQ(transporte::EventoPendente(*inst.banco(), chave), "");
+            Resposta(segundo) = standin::RespostaEventoMdfe{};
+            Resposta(segundo).responde = false;
+            Pede(segundo, true);
+            const auto pedido = transporte::EntregaPendente(*inst.banco(), chave, segundo);
+            ASSERT_TRUE(pedido);
+            ASSERT_EQ(pedido->anteriores, 1);
+
+            const QString resposta = inst.pastas.retorno + mdfe::ArquivoRespostaEvento(chave);
+            for (size_t i = 0; i < c.recusas.size(); ++i) {
+                const Recusa& r = c.recusas[i];
+                ASSERT_TRUE(monitor->Grava(resposta, recusa(r.outroTipo ? outroTipo : segundo, r.seq)));
+                std::optional<inapagavel::Inapagavel> preso;
+                if (c.presa)
+                    preso.emplace(resposta);
+                for (int leitura = 0; leitura < (c.presa ? 2 : 1); ++leitura)
+                    mdfe::EstadoDoManifesto(*inst.banco(), "1", Numero());
+                // Another request's, read and charged or kept: gone (the second's own stays for its
+                // window, and one that cannot be removed stays, read again and recorded once).
+                if (!c.presa && !(c.encerra && i + 1 == c.recusas.size())) {
+                    EXPECT_FALSE(fs::FileExists(resposta));
+                }
+                preso.reset();
+                fs::DeleteFile(resposta);
+            }
+            const auto fora = transporte::EntregaPendente(*inst.banco(), chave, segundo);
+            EXPECT_EQ(!fora, c.encerra);
+            if (fora) {
+                EXPECT_EQ(fora->id, pedido->id);
+                EXPECT_EQ(fora->anteriores, 1);
+                EXPECT_EQ(fora->descontadas, 0);
+            }
+            const QString desfecho =
+                inst.banco()->Scalar("select coalesce(desfecho, '') from EntregasTransporte where rowid = ?", {pedido->id}).toString();
+            EXPECT_EQ(desfecho, c.encerra ? "215" : "");
+            // What was given to neither is shown once, each labelled, with its own text.
+            QStringList mostradas;
+            for (const auto& i : transporte::MostraRespostasIncertas(*inst.banco(), chave, segundo))
+                mostradas << nfe::estado::LinhasRespostaIncerta(i).join('\n');
+            EXPECT_EQ(mostradas.size(), c.incertas) << mostradas.join("|").toStdString();
+            for (const QString& m : mostradas)
+                EXPECT_TRUE(m.contains("deste pedido ou de um anterior")) << m.toStdString();
+            if (c.incertas > 0 && !mostradas.isEmpty()) {
+                EXPECT_TRUE(mostradas[0].contains("Falha no schema XML " + (c.recusas[0].outroTipo ? outroTipo : segundo)));
+            }
+            EXPECT_FALSE(Registrado(segundo));
+            if (!c.encerra) {
+                // The status query is the way out.
+                Consulta();
+                EXPECT_EQ(transporte::EventoPendente(*inst.banco(), chave), "");
+            }
         }
     }
 }
