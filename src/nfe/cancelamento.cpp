@@ -15,6 +15,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <algorithm>
 
 namespace nfe::cancelamento {
@@ -258,11 +259,20 @@ std::optional<EventoArquivado> LeEventoArquivado(const QString& caminho)
 
 std::optional<Resposta> LeResposta(const QString& caminho)
 {
-    const auto linhas = text::ReadAllLines(caminho);
-    if (!linhas)
+    // The monitor's answer is a line or two: only the start a window shows is read, so a report
+    // that grows, or one of any size, never holds the wait or its memory. A line the cut falls in
+    // is not read half.
+    const auto inicio = estado::LeInicioDoRelatorio(caminho);
+    if (!inicio)
         return std::nullopt;
+    QByteArray texto = inicio->texto;
+    if (inicio->cortado())
+        texto.truncate(std::max<qsizetype>(texto.lastIndexOf('\n'), 0));
+    QStringList linhas = text::DecodeCp1252(texto).split(QRegularExpression(QStringLiteral("\\r\\n|\\r|\\n")));
+    if (!linhas.isEmpty() && linhas.last().isEmpty())
+        linhas.removeLast();
     Resposta r;
-    for (const QString& linha : *linhas) {
+    for (const QString& linha : linhas) {
         const QStringList campos = linha.split(u';');
         r.campos << campos;
         if (campos.size() >= 3) {
@@ -273,6 +283,8 @@ std::optional<Resposta> LeResposta(const QString& caminho)
             r.dia = QDate::fromString(campos.value(8).trimmed().left(10), Qt::ISODate);
         }
     }
+    if (inicio->cortado())
+        r.campos << QStringLiteral("[... resposta cortada na tela (%1 bytes ao todo)]").arg(inicio->tamanho);
     r.registrado = r.status == QLatin1String("135") || r.status == QLatin1String("155");
     return r;
 }

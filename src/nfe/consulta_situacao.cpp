@@ -46,22 +46,30 @@ QStringList LinhasPedido(const QString& chave, const QString& tpAmb, Documento d
 QStringList LinhasXml(const QString& caminho)
 {
     static const QStringList nomes = {"cStat", "xMotivo", "dhRecbto", "nProt", "descEvento", "dhEvento", "xCorrecao"};
+    // Only the start the list shows is read (the owner parses the whole answer to record it): an
+    // answer that grows, or one of any size, never holds the window or its memory.
     QStringList out;
-    const auto linhas = text::ReadAllLines(caminho);
-    if (!linhas)
+    const auto inicio = estado::LeInicioDoRelatorio(caminho);
+    if (!inicio)
         return out;
-    for (const QString& bruta : *linhas) {
-        // The answer is UTF-8 as its declaration says; an old answer in the code page reads as it is.
-        const QByteArray bytes = text::EncodeCp1252(bruta);
-        const QString linha = QString::fromUtf8(bytes).contains(QChar::ReplacementCharacter) ? bruta
-                                                                                             : QString::fromUtf8(bytes);
+    QByteArray texto = inicio->texto;
+    if (inicio->cortado()) {
+        // The piece the cut falls in is not shown half.
+        const qsizetype ultimo = std::max(texto.lastIndexOf("><"), texto.lastIndexOf('\n'));
+        texto.truncate(std::max<qsizetype>(ultimo, 0));
+    }
+    // The answer is UTF-8 as its declaration says; an old answer in the code page reads as it is.
+    const QString utf8 = QString::fromUtf8(texto);
+    const QString lido = utf8.contains(QChar::ReplacementCharacter) ? text::DecodeCp1252(texto) : utf8;
+    for (const QString& linha : lido.split(QRegularExpression(QStringLiteral("\\r\\n|\\r|\\n"))))
         for (const QString& peca : linha.split(QStringLiteral("><")))
             for (const QString& n : nomes)
                 if (peca.startsWith(n)) {
                     out << peca;
                     break;
                 }
-    }
+    if (inicio->cortado())
+        out << QStringLiteral("[... resposta cortada na tela (%1 bytes ao todo)]").arg(inicio->tamanho);
     return out;
 }
 

@@ -4,6 +4,7 @@
 // cut, with the whole's size), through the routines every wait fills its list from.
 #include "eventos_apoio.h"
 
+#include "nfe/cancelamento.h"
 #include "nfe/cartacorrecao.h"
 #include "nfe/consulta_situacao.h"
 #include "nfe/entregas_nfe.h"
@@ -183,6 +184,13 @@ TEST(RespostasIncertasMostradas, AReportOfAGigabyteIsReadOnlyForWhatIsShown)
          "Rejeicao 1;<cStat>1</cStat><cStat>1"},
         {"erro da carta de correcao", [&] { return nfe::cce::LinhasErro(caminho); }, "Rejeicao 1;<cStat>1</cStat><cStat>1"},
         {"erro da consulta da situacao", [&] { return nfe::consulta::LinhasErro(caminho); }, "Rejeicao 1"},
+        {"resposta da consulta da situacao", [&] { return nfe::consulta::LinhasXml(caminho); },
+         "cStat>1"},
+        {"resposta do cancelamento", [&] {
+             const auto r = nfe::cancelamento::LeResposta(caminho);
+             return r ? r->campos : QStringList();
+         },
+         "Rejeicao 1"},
         {"visor de LOGs", [&] {
              VisorArquivo v;
              v.Navigate(caminho);
