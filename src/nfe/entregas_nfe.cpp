@@ -1035,9 +1035,10 @@ PostasDeLado PoeDeLadoNaEntrega(const db::DatabasePtr& banco, const QStringList&
                 GuardaComo(*banco, dono->first, dono->second, *id, inicio->texto, false);
                 ++p.incertas;
             } else {
-                desconta(*banco, true);
                 // Kept with the request it was charged to, for the next wait of the name to show once.
-                if (const auto dono = cobrada ? cobrada(*banco) : std::nullopt)
+                // One owed to none was read already by its own request's wait.
+                const bool cobrou = desconta(*banco, true);
+                if (const auto dono = cobrou && cobrada ? cobrada(*banco) : std::nullopt)
                     GuardaComo(*banco, dono->first, dono->second, *id, inicio->texto, false, true);
                 ++p.postas;
             }
