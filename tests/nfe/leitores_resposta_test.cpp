@@ -1613,7 +1613,10 @@ TEST(LeitoresDeResposta, AnEarlierRequestsAnswerAtTheEventHandOverIsKeptWithItAn
         EXPECT_EQ(segundo->anteriores, 0);
         const db::DatabasePtr banco = e.banco(c);
         auto rs = banco->OpenRecordset("select entrega, texto, tamanho, cobrada from respostas_incertas");
-        ASSERT_FALSE(rs.Eof());
+        if (rs.Eof()) {
+            ADD_FAILURE() << "nothing of the answer removed was kept";
+            continue;
+        }
         EXPECT_EQ(rs["entrega"].value().toLongLong(), primeiro->id);
         EXPECT_EQ(rs["texto"].value().toByteArray(), texto);
         EXPECT_EQ(rs["tamanho"].value().toLongLong(), texto.size());
