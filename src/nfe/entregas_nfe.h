@@ -246,7 +246,14 @@ public:
 //     of this request or an earlier one of the name (LinhasRespostaIncerta), and nothing is
 //     recorded refused or ended on it. The request stays out until its time limit, "Aguardar?"
 //     Não and the status query, which ends each open request of the name it finds no event for;
-//     the voiding, which has no status query, by asking again and "NF Pendentes".
+//     the voiding, which has no status query, by asking again and "NF Pendentes";
+//   - one lying under the name when a request is handed over, charged to the latest request of the
+//     name (the transport documents': to the one whose digest it echoes, else the latest), has its
+//     text kept with that request's record (cobrada) in the charge's transaction before it goes,
+//     and the next wait of the name shows it once as "Resposta de um envio anterior desta chave
+//     (...): não é o retorno deste envio:" (LinhasRespostaGuardada). One owed to none (its request
+//     read its own answer, and showed it) is not kept again. A text kept so settles nothing more: the
+//     voiding's count of owed answers asks only for those given to neither.
 // - Whatever a reader removes is first charged or kept as shown, committed, and the file goes only
 //   if it is still as it was read.
 // The record a report given to neither is kept with (registro: "nf_entregas" or the transport's
