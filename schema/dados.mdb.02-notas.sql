@@ -156,7 +156,9 @@ CREATE INDEX respostas_descontadas_caminho ON respostas_descontadas (caminho);
 -- requests of the name could own them: given to neither (nothing recorded refused or ended on
 -- them), kept here with the record of the request whose wait or hand-over read them (registro: the
 -- record's table; entrega: its rowid), the file as it was read (caminho, tamanho, escrita) and its
--- text; mostrada once the clerk was shown it.
+-- text; mostrada once the clerk was shown it. The answers a hand-over charged to an earlier
+-- request and removed are kept here too (cobrada), with the request charged, for the next wait to
+-- show as that request's.
 CREATE TABLE respostas_incertas (
     registro TEXT,
     entrega INTEGER,
@@ -165,7 +167,8 @@ CREATE TABLE respostas_incertas (
     escrita INTEGER,
     texto BLOB,
     lida TEXT,
-    mostrada INTEGER
+    mostrada INTEGER,
+    cobrada INTEGER
 );
 CREATE INDEX respostas_incertas_entrega ON respostas_incertas (registro, entrega);
 

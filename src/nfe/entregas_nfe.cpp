@@ -185,11 +185,13 @@ namespace {
 void GaranteTabelaIncertas(db::Database& banco);
 }  // namespace
 
-// Whether a report given to neither of two requests that could own it is kept with that request.
+// Whether a report given to neither of two requests that could own it is kept with that request. One
+// charged to it and kept only to be shown settled what it was owed, and says nothing here.
 static bool TemRespostaIncerta(db::Database& banco, const QString& registro, qint64 entrega)
 {
     GaranteTabelaIncertas(banco);
-    return banco.Scalar(QStringLiteral("select count(*) from respostas_incertas where registro = ? and entrega = ?"),
+    return banco.Scalar(QStringLiteral("select count(*) from respostas_incertas where registro = ? and entrega = ? and "
+                                       "coalesce(cobrada, 0) = 0"),
                         {registro, entrega})
                .toInt() > 0;
 }
@@ -685,14 +687,18 @@ void GaranteTabelaIncertas(db::Database& banco)
     banco.EnsureSchema(QStringLiteral("select registro, entrega, caminho, tamanho, escrita, texto, lida, mostrada from "
                                       "respostas_incertas where 0 = 1"),
                        tabela);
+    // An answer charged at a hand-over is kept too, apart from those given to neither.
+    banco.EnsureSchema(QStringLiteral("select cobrada from respostas_incertas where 0 = 1"),
+                       {QStringLiteral("ALTER TABLE respostas_incertas ADD COLUMN cobrada INTEGER")});
 }
 
 }  // namespace
 
 // Keeps the report as it was identified (id), in the caller's transaction: only the start a window
 // shows, its whole size being the identity's.
+// cobrada: charged to the request entrega, not given to neither.
 static bool GuardaComo(db::Database& banco, const QString& registro, qint64 entrega, const Identidade& id,
-                       const QByteArray& texto, bool mostrada)
+                       const QByteArray& texto, bool mostrada, bool cobrada = false)
 {
     GaranteTabelaIncertas(banco);
     if (banco.Scalar(QStringLiteral("select count(*) from respostas_incertas where caminho = ? and tamanho = ? and "
@@ -701,9 +707,9 @@ static bool GuardaComo(db::Database& banco, const QString& registro, qint64 entr
             .toInt() > 0)
         return false;
     banco.Execute(QStringLiteral("insert into respostas_incertas (registro, entrega, caminho, tamanho, escrita, texto, "
-                                 "lida, mostrada) values (?, ?, ?, ?, ?, ?, ?, ?)"),
+                                 "lida, mostrada, cobrada) values (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
                   {registro, entrega, id.caminho, id.tamanho, id.escrita, texto.left(kBytesMostrados), Agora(),
-                   mostrada ? 1 : 0});
+                   mostrada ? 1 : 0, cobrada ? 1 : 0});
     return true;
 }
 
@@ -717,7 +723,7 @@ bool GuardaRespostaIncerta(db::Database& banco, const QString& registro, qint64 
 bool GuardaRespostaIncerta(db::Database& banco, const QString& registro, qint64 entrega, const RespostaVista& lida,
                            const QByteArray& texto, bool mostrada)
 {
-    return GuardaComo(banco, registro, entrega, IdentidadeDe(lida), texto, mostrada);
+    return GuardaComo(banco, registro, entrega, IdentidadeDe(lida), texto, mostrada, true);
 }
 
 QList<RespostaIncerta> MostraRespostasIncertas(db::Database& banco, const QString& registro, const QString& entregas,
@@ -731,8 +737,8 @@ QList<RespostaIncerta> MostraRespostasIncertas(db::Database& banco, const QStrin
     // Only the start a window shows is read: the whole may be of any size.
     // The whole's size: the file's as it was kept (a record kept before only the start was, its text's).
     for (auto rs = banco.OpenRecordset(QStringLiteral("select rowid, caminho, substr(texto, 1, %1), "
-                                                      "max(coalesce(tamanho, 0), length(texto)) "
-                                                      "from respostas_incertas where ")
+                                                      "max(coalesce(tamanho, 0), length(texto)), "
+                                                      "coalesce(cobrada, 0) from respostas_incertas where ")
                                                .arg(kBytesMostrados) +
                                            onde + QStringLiteral(" order by rowid"),
                                        p);
@@ -741,6 +747,7 @@ QList<RespostaIncerta> MostraRespostasIncertas(db::Database& banco, const QStrin
         RespostaIncerta r{rs[1].toString(), rs[2].value().toByteArray()};
         if (const qint64 tamanho = rs[3].value().toLongLong(); tamanho > r.texto.size())
             r.tamanho = tamanho;
+        r.cobrada = rs[4].value().toInt() != 0;
         lista << r;
     }
     for (const qint64 id : ids)
@@ -828,15 +835,25 @@ QStringList LinhasRespostaIncerta(const RespostaIncerta& r)
     return linhas;
 }
 
+QStringList LinhasRespostaGuardada(const RespostaIncerta& r)
+{
+    if (!r.cobrada)
+        return LinhasRespostaIncerta(r);
+    QStringList linhas{QStringLiteral("Resposta de um envio anterior desta chave (%1): não é o retorno deste envio:")
+                           .arg(QFileInfo(r.caminho).fileName())};
+    linhas << TrechoDoRelatorio(r.texto, r.tamanho);
+    return linhas;
+}
+
 QStringList LinhasRespostasGuardadas(db::Database& banco, const QString& registro, const QString& doNome,
                                      const QVariantList& parametros, qint64 atual)
 {
     QStringList linhas;
     for (const auto& r : MostraRespostasIncertas(banco, registro, doNome + QStringLiteral("rowid <> ?"),
                                                  parametros + QVariantList{atual})) {
-        linhas << QStringLiteral("Resposta de um envio anterior desta chave (%1): não é o retorno deste envio:")
-                      .arg(QFileInfo(r.caminho).fileName());
-        linhas << TrechoDoRelatorio(r.texto, r.tamanho);
+        auto anterior = r;
+        anterior.cobrada = true;  // an earlier request's, charged or not: never this one's
+        linhas << LinhasRespostaGuardada(anterior);
     }
     for (const auto& r : MostraRespostasIncertas(banco, registro, doNome + QStringLiteral("rowid = ?"),
                                                  parametros + QVariantList{atual}))
@@ -959,7 +976,8 @@ void EsqueceCobranca(db::Database& banco, const RespostaVista& lida)
 
 PostasDeLado PoeDeLadoNaEntrega(const db::DatabasePtr& banco, const QStringList& respostas, const LeResposta& le,
                                 const std::function<bool(db::Database&)>& lendo,
-                                const std::function<bool(db::Database&, bool)>& desconta, const Incerta& incerta)
+                                const std::function<bool(db::Database&, bool)>& desconta, const Incerta& incerta,
+                                const Incerta& cobrada)
 {
     PostasDeLado p;
     if (!le || respostas.isEmpty())
@@ -1005,17 +1023,23 @@ PostasDeLado PoeDeLadoNaEntrega(const db::DatabasePtr& banco, const QStringList&
                 ++p.ficam;
                 continue;
             }
+            // Nothing goes unread: its text (the start a window shows) is kept before the file goes, and
+            // one written anew while it was read is another answer, left for the wait.
+            const auto inicio = LeInicioDoRelatorio(id->caminho);
+            if (!inicio || IdentidadeDe(primeira) != id) {
+                ++p.ficam;
+                continue;
+            }
             // Two requests of the name could own it: given to neither, kept with the record and shown.
             if (const auto dono = incerta ? incerta(*banco) : std::nullopt) {
-                const auto inicio = LeInicioDoRelatorio(id->caminho);
-                if (!inicio) {
-                    ++p.ficam;
-                    continue;
-                }
                 GuardaComo(*banco, dono->first, dono->second, *id, inicio->texto, false);
                 ++p.incertas;
             } else {
-                desconta(*banco, true);
+                // Kept with the request it was charged to, for the next wait of the name to show once.
+                // One owed to none was read already by its own request's wait.
+                const bool cobrou = desconta(*banco, true);
+                if (const auto dono = cobrou && cobrada ? cobrada(*banco) : std::nullopt)
+                    GuardaComo(*banco, dono->first, dono->second, *id, inicio->texto, false, true);
                 ++p.postas;
             }
             banco->Execute(QStringLiteral("insert into respostas_descontadas (caminho, tamanho, escrita) values (?, ?, ?)"),
@@ -1075,6 +1099,12 @@ PostasDeLado PoeDeLadoNaEntrega(const db::DatabasePtr& banco, Pedido tipo, const
             // The latest still owed its own answer and owing an earlier one's: either could own it.
             if (!ultima || ultima->anteriores <= 0 || substitui ||
                 !RespostaAindaDevida(ultima->desfecho, ultima->respondida))
+                return std::nullopt;
+            return std::pair{QStringLiteral("nf_entregas"), ultima->id};
+        },
+        // An event's answer names no request of its name but by the name all share: the latest, charged.
+        [&](db::Database&) -> std::optional<std::pair<QString, qint64>> {
+            if (!ultima)
                 return std::nullopt;
             return std::pair{QStringLiteral("nf_entregas"), ultima->id};
         });

@@ -246,7 +246,14 @@ public:
 //     of this request or an earlier one of the name (LinhasRespostaIncerta), and nothing is
 //     recorded refused or ended on it. The request stays out until its time limit, "Aguardar?"
 //     Não and the status query, which ends each open request of the name it finds no event for;
-//     the voiding, which has no status query, by asking again and "NF Pendentes".
+//     the voiding, which has no status query, by asking again and "NF Pendentes";
+//   - one lying under the name when a request is handed over, charged to the latest request of the
+//     name (the transport documents': to the one whose digest it echoes, else the latest), has its
+//     text kept with that request's record (cobrada) in the charge's transaction before it goes,
+//     and the next wait of the name shows it once as "Resposta de um envio anterior desta chave
+//     (...): não é o retorno deste envio:" (LinhasRespostaGuardada). One owed to none (its request
+//     read its own answer, and showed it) is not kept again. A text kept so settles nothing more: the
+//     voiding's count of owed answers asks only for those given to neither.
 // - Whatever a reader removes is first charged or kept as shown, committed, and the file goes only
 //   if it is still as it was read.
 // The record a report given to neither is kept with (registro: "nf_entregas" or the transport's
@@ -255,6 +262,7 @@ struct RespostaIncerta {
     QString caminho;
     QByteArray texto;     // the start of its text (kBytesMostrados at most)
     qint64 tamanho = -1;  // the whole text's size, when texto is only its start
+    bool cobrada = false;  // charged to the request it is kept with at a hand-over (not given to neither)
 };
 // Keeps, in the caller's transaction, the report (its path, as it lies now, with its text) read
 // under the name of request entrega and given to neither request that could own it. A file kept
@@ -282,6 +290,10 @@ QList<RespostaIncerta> MostraRespostasIncertas(db::Database& banco, Pedido tipo,
 // characters, read from its first kBytesMostrados bytes (all the record keeps), and a line saying it
 // was cut, with the whole's size.
 QStringList LinhasRespostaIncerta(const RespostaIncerta& r);
+// What a wait shows of a report kept with a request of its name: one a hand-over charged to an
+// earlier request as that request's answer, never this one's ("Resposta de um envio anterior desta
+// chave"); one given to neither as LinhasRespostaIncerta shows it.
+QStringList LinhasRespostaGuardada(const RespostaIncerta& r);
 // What a window shows of a report's text (texto: its text or the start of it; tamanho: the whole's
 // size when texto is only its start, else -1), cut as LinhasRespostaIncerta cuts it, each line
 // indented by recuo: an XML answer read as UTF-8, a plain report in the monitor's code page. The
@@ -344,14 +356,19 @@ struct PostasDeLado {
 // the record and rowid of the request it is kept with when two requests of the name could own it
 // (the latest still owed its own answer and owing an earlier one's), given to neither; nullopt
 // when only one could, which desconta charges.
+// cobrada, asked once desconta charged one: the record and rowid of the request its text (the start
+// a window shows) is kept with, in the charge's transaction before the file goes, for the next wait
+// of the name to show once as that request's (LinhasRespostaGuardada). Whatever is put aside is read
+// first: one that cannot be read, or is written anew as it is read, stays for the wait.
 using Incerta = std::function<std::optional<std::pair<QString, qint64>>(db::Database&)>;
 PostasDeLado PoeDeLadoNaEntrega(const db::DatabasePtr& banco, const QStringList& respostas, const LeResposta& le,
                                 const std::function<bool(db::Database&)>& lendo,
                                 const std::function<bool(db::Database&, bool cobra)>& desconta,
-                                const Incerta& incerta = {});
+                                const Incerta& incerta = {}, const Incerta& cobrada = {});
 // The same for a request of the invoice's record of that kind, number, key and sequence whose file
 // is pedido in the monitor's send folder: the charge goes to the latest request of the name (what it
-// still owed first, then its own while it is owed: RespostaAindaDevida). Nothing is read while a
+// still owed first, then its own while it is owed: RespostaAindaDevida), and its text kept with that
+// latest request for the next wait to show. Nothing is read while a
 // request of the name is out and taken (its wait reads), but for the voiding, whose way out is asking
 // again. Throws db::DbError.
 PostasDeLado PoeDeLadoNaEntrega(const db::DatabasePtr& banco, Pedido tipo, const QString& serie, const QString& numero,

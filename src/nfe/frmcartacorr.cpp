@@ -493,7 +493,7 @@ void frmcartacorr::AguardaRetornoCce(const Carta& c)
     try {
         for (const auto& r :
              nfe::estado::MostraRespostasIncertas(*db_, nfe::estado::Pedido::CartaCorrecao, c.serie, c.nf, c.nSeq))
-            List1->addItems(nfe::estado::LinhasRespostaIncerta(r));
+            List1->addItems(nfe::estado::LinhasRespostaGuardada(r));
     } catch (const db::DbError&) {
     }
     QString achado;
@@ -523,7 +523,7 @@ void frmcartacorr::AguardaRetornoCce(const Carta& c)
                             });
                         for (const auto& r : nfe::estado::MostraRespostasIncertas(
                                  *db_, nfe::estado::Pedido::CartaCorrecao, c.serie, c.nf, c.nSeq))
-                            List1->addItems(nfe::estado::LinhasRespostaIncerta(r));
+                            List1->addItems(nfe::estado::LinhasRespostaGuardada(r));
                         if (lida == nfe::estado::Lida::Gravada || lida == nfe::estado::Lida::Fica) {
                             anterior = lida;
                             return true;

@@ -204,7 +204,7 @@ void frminutilizanfe::Command1_Click()
                 // What the hand-over or this wait read and gave to neither request of the number.
                 for (const auto& r : nfe::estado::MostraRespostasIncertas(*db_, nfe::estado::Pedido::Inutilizacao,
                                                                           SerieSolicitada, NumeroSolicitado))
-                    List1->addItems(nfe::estado::LinhasRespostaIncerta(r));
+                    List1->addItems(nfe::estado::LinhasRespostaGuardada(r));
             } catch (const db::DbError&) {
                 achado.clear();  // read again on the next turn
             }

@@ -790,7 +790,7 @@ void frmnfcancela::mostraRespostasIncertas()
     for (const auto& r : nfe::estado::MostraRespostasIncertas(*dados_, nfe::estado::Pedido::Cancelamento,
                                                               nfe::SerieDaNotaDigitada(txtSerie->text()),
                                                               txtnfnr->text()))
-        List1->addItems(nfe::estado::LinhasRespostaIncerta(r));
+        List1->addItems(nfe::estado::LinhasRespostaGuardada(r));
 }
 
 void frmnfcancela::encerraPedido(const QString& desfecho)

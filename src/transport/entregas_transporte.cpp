@@ -325,7 +325,8 @@ using Nomeia = std::function<std::optional<Nomeada>(db::Database&, const QString
 
 // What an earlier request of e's name left under it, read with le, charged to the latest request
 // of the name and removed (PoeDeLadoNaEntrega, PoeDeLadoDocumentoNaEntrega). guarda: the text of
-// each one charged is kept with that request's record too, for the next wait of the name to show.
+// each one charged is kept with that request's record too (by the owner's routine, in the charge's
+// transaction), for the next wait of the name to show.
 // nomeia: an answer that names its request by its digest is that request's, whichever came after
 // it: its refusal recorded on it, its text kept with its record, and what the latest request owed
 // it paid. One naming a request never handed over is given to none (kept with the latest's record,
@@ -351,12 +352,6 @@ nfe::estado::PostasDeLado PoeDeLadoDoNome(const db::DatabasePtr& banco, const En
         }
         return nomeada;
     };
-    auto guardaLida = [&](db::Database& b, qint64 entrega) {
-        if (!guarda || lida.isEmpty())
-            return;
-        if (const auto inicio = nfe::estado::LeInicioDoRelatorio(lida))
-            nfe::estado::GuardaRespostaIncerta(b, QStringLiteral("EntregasTransporte"), entrega, lida, inicio->texto);
-    };
     return nfe::estado::PoeDeLadoNaEntrega(
         banco, respostas,
         [&](const QString& caminho) {
@@ -381,7 +376,6 @@ nfe::estado::PostasDeLado PoeDeLadoDoNome(const db::DatabasePtr& banco, const En
                             .toInt() == 0;
                     GravaRecusaTardia(b, n->id, n->status);
                     b.Execute(QStringLiteral("update EntregasTransporte set respondida = 1 where rowid = ?"), {n->id});
-                    guardaLida(b, n->id);
                     if (n->id == ultima->e.id) {
                         ultima->respondida = true;
                     } else if (devida && n->id < ultima->e.id && ultima->e.anteriores > 0) {
@@ -393,7 +387,6 @@ nfe::estado::PostasDeLado PoeDeLadoDoNome(const db::DatabasePtr& banco, const En
                     }
                     return true;
                 }
-                guardaLida(b, ultima->e.id);
             }
             // What it still owed the ones before it first, as the monitor answers in order; then its own.
             if (ultima->e.anteriores > 0) {
@@ -426,6 +419,13 @@ nfe::estado::PostasDeLado PoeDeLadoDoNome(const db::DatabasePtr& banco, const En
                 !ultima->propriaDevida(substitui && ultima->e.evento == e.evento))
                 return std::nullopt;
             return std::pair{QStringLiteral("EntregasTransporte"), ultima->e.id};
+        },
+        // Its text is kept with the request charged: the one it names, else the latest of the name.
+        [&](db::Database& b) -> std::optional<std::pair<QString, qint64>> {
+            if (!guarda || !ultima)
+                return std::nullopt;
+            const auto n = nomeDaLida(b);
+            return std::pair{QStringLiteral("EntregasTransporte"), n && n->id > 0 ? n->id : ultima->e.id};
         });
 }
 
@@ -436,7 +436,8 @@ nfe::estado::PostasDeLado PoeDeLadoNaEntrega(const db::DatabasePtr& banco, const
 {
     if (respostas.isEmpty() || e.evento.isEmpty() || e.chave.trimmed().isEmpty())
         return {};
-    return PoeDeLadoDoNome(banco, e, pedido, respostas, LeituraNaEntrega(respostas.front(), e.chave, {}));
+    // Each one charged is kept with the record, and shown by the next wait of the name.
+    return PoeDeLadoDoNome(banco, e, pedido, respostas, LeituraNaEntrega(respostas.front(), e.chave, {}), true);
 }
 
 nfe::estado::PostasDeLado PoeDeLadoDocumentoNaEntrega(const db::DatabasePtr& banco, const Entrega& e,

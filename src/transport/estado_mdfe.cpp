@@ -773,7 +773,7 @@ void MostraRespostasIncertas(db::Database& banco, QListWidget* lista, const QStr
 {
     try {
         for (const auto& r : transporte::MostraRespostasIncertas(banco, chave, evento, seq))
-            lista->addItems(nfe::estado::LinhasRespostaIncerta(r));
+            lista->addItems(nfe::estado::LinhasRespostaGuardada(r));
     } catch (const db::DbError&) {
     }
 }

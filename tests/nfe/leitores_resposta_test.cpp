@@ -17,6 +17,7 @@
 #include "nfe/eventos_consultados.h"
 #include "nfe/inutilizacao.h"
 #include "nfe/monitor_pastas.h"
+#include "support/resposta_anterior_mostrada.h"
 #include "support/resposta_assentada.h"
 #include "support/prazo.h"
 #include "support/resposta_inapagavel.h"
@@ -28,6 +29,8 @@
 #include "transport/estado_cte.h"
 #include "transport/estado_mdfe.h"
 #include "transport/mdfe_eventos.h"
+
+#include <QListWidget>
 
 #include <functional>
 #include <memory>
@@ -1528,6 +1531,112 @@ TEST(LeitoresDeResposta, AReportAnotherReaderTookIsNotChargedAgain)
         [](db::Database&) { return false; }, [](db::Database&, bool) { return false; });
     EXPECT_TRUE(nfe::estado::PoeDeLadoRelatorioAnterior(t.b, t.aberta(), dono, visto));
     EXPECT_EQ(t.aberta().anteriores, 1);
+}
+
+}  // namespace leitores
+
+namespace leitores {
+
+namespace {
+
+// What an event's wait shows first of the reports kept with the requests of its name (as each
+// window runs it at the start of its wait), and the database that keeps them.
+struct EsperaDoEvento {
+    const Tipo* tipo;
+    std::function<QStringList(Cena&)> mostra;
+    std::function<db::DatabasePtr(Cena&)> banco;
+};
+
+std::function<QStringList(Cena&)> MostraNfe(Pedido tipo, int nSeq)
+{
+    return [tipo, nSeq](Cena& c) {
+        QStringList linhas;
+        for (const auto& r : nfe::estado::MostraRespostasIncertas(*Nfe(c).inst.banco(), tipo, "1", "123", nSeq))
+            linhas << nfe::estado::LinhasRespostaGuardada(r);
+        return linhas;
+    };
+}
+
+EsperaDoEvento EsperaTransporte(const Tipo* tipo, const Evento& ev)
+{
+    return {tipo,
+            [ev](Cena& c) {
+                QListWidget lista;
+                transporte::MostraRespostasIncertas(ev.Banco(c), &lista, ev.Chave(c), ev.tipo, ev.seq);
+                QStringList linhas;
+                for (int i = 0; i < lista.count(); ++i)
+                    linhas << lista.item(i)->text();
+                return linhas;
+            },
+            [ev](Cena& c) { return ev.ehCte ? Transporte(c).bancoCte : Transporte(c).bancoMdf; }};
+}
+
+}  // namespace
+
+// Each event asked again after its first request was lost (its wait ended by the status query, or,
+// for the voiding, given up), while that request's report lies whole under the name: the hand-over
+// charges it to the first request and keeps its text with that request's record, in the charge's
+// transaction, before the file goes. The next wait shows it once, labelled as the earlier
+// request's answer, never as this one's; the request handed over owes nothing more, the voiding's
+// count included (a text kept only to be shown leaves nothing uncertain).
+TEST(LeitoresDeResposta, AnEarlierRequestsAnswerAtTheEventHandOverIsKeptWithItAndShownOnce)
+{
+    const auto nfe = [](Cena& c) { return Nfe(c).inst.banco(); };
+    const EsperaDoEvento esperas[] = {
+        {&kCancelamento, MostraNfe(Pedido::Cancelamento, 0), nfe},
+        {&kCartaNfe, MostraNfe(Pedido::CartaCorrecao, 1), nfe},
+        EsperaTransporte(&kCancelamentoCte, kEvCancCte),
+        EsperaTransporte(&kCartaCte, kEvCartaCte),
+        EsperaTransporte(&kEncerramentoMdfe, kEvEncMdfe),
+        EsperaTransporte(&kCancelamentoMdfe, kEvCancMdfe),
+    };
+    const QByteArray texto = "Rejeicao: Falha na conexao com a SEFAZ (PEDIDO UM)\r\n";
+    for (const EsperaDoEvento& e : esperas) {
+        const Tipo& t = *e.tipo;
+        SCOPED_TRACE(t.nome);
+        const std::unique_ptr<Cena> cena = t.cena();
+        Cena& c = *cena;
+        t.prepara(c);
+        t.entrega(c);  // lost by the monitor
+        const auto primeiro = t.aberta(c);
+        ASSERT_TRUE(primeiro);
+        t.encerra(c);
+        const QString r = t.relatorio(c);
+        ASSERT_TRUE(c.monitor().Grava(r, texto));
+        ASSERT_TRUE(assentada::Assenta(r));
+
+        t.entrega(c);
+        EXPECT_FALSE(fs::FileExists(r));
+        const auto segundo = t.aberta(c);
+        ASSERT_TRUE(segundo);
+        EXPECT_NE(segundo->id, primeiro->id);
+        EXPECT_EQ(segundo->anteriores, 0);
+        const db::DatabasePtr banco = e.banco(c);
+        auto rs = banco->OpenRecordset("select entrega, texto, tamanho, cobrada from respostas_incertas");
+        if (rs.Eof()) {
+            ADD_FAILURE() << "nothing of the answer removed was kept";
+            continue;
+        }
+        EXPECT_EQ(rs["entrega"].value().toLongLong(), primeiro->id);
+        EXPECT_EQ(rs["texto"].value().toByteArray(), texto);
+        EXPECT_EQ(rs["tamanho"].value().toLongLong(), texto.size());
+        EXPECT_EQ(rs["cobrada"].value().toInt(), 1);
+        rs.MoveNext();
+        EXPECT_TRUE(rs.Eof());
+        rs.Close();
+
+        const QStringList linhas = e.mostra(c);
+        EXPECT_EQ(linhas, (QStringList{anterior_mostrada::Rotulo(QFileInfo(r).fileName()),
+                                       "    Rejeicao: Falha na conexao com a SEFAZ (PEDIDO UM)"}));
+        // Shown once.
+        EXPECT_TRUE(e.mostra(c).isEmpty());
+        // Nothing was recorded on the request handed over: it still waits for its own answer.
+        const auto aberta = t.aberta(c);
+        ASSERT_TRUE(aberta);
+        EXPECT_EQ(aberta->id, segundo->id);
+        EXPECT_EQ(aberta->anteriores, 0);
+        EXPECT_FALSE(t.gravado(c));
+    }
 }
 
 }  // namespace leitores

@@ -23,6 +23,7 @@
 #include "support/estacao_filha.h"
 #include "support/execucao_morta.h"
 #include "support/qt_env.h"
+#include "support/resposta_anterior_mostrada.h"
 #include "support/resposta_assentada.h"
 #include "support/xsd_check.h"
 #include "transport/cte_copias.h"
@@ -1506,21 +1507,37 @@ TEST_F(CteEntregaLida, OQueOPedidoAnteriorDeixouELidoNaEntrega)
                 EXPECT_EQ(Anteriores(tipo), 1);
                 continue;
             }
-            // The refusal or the error report is the first request's: read at the hand-over, and the
-            // new request's own registration ends its wait.
+            // The refusal or the error report is the first request's: read at the hand-over, its text
+            // kept with the first request's record before it goes, and the new request's own
+            // registration ends its wait, which shows that text once, labelled as the first's.
+            const QString lido = QFileInfo(deixado == Deixado::Erro ? erro : resposta).fileName();
             QStringList lista;
             if (carta) {
                 Transmite(w);
                 dialogs.verify();
                 lista = Itens(w.List1);
-                EXPECT_EQ(lista.value(1), "Retorno Obtido Com Sucesso....") << lista.join('|').toStdString();
+                const auto m = anterior_mostrada::Separa(lista);
+                EXPECT_EQ(m.fora.value(1), "Retorno Obtido Com Sucesso....") << lista.join('|').toStdString();
             } else {
                 lista = Cancela();
                 EXPECT_TRUE(lista.contains(Q("CÓDIGO DE RETORNO --> 135"))) << lista.join('|').toStdString();
                 EXPECT_EQ(Coluna("ok", Var.NumeroDocumento), "C");
             }
+            const auto m = anterior_mostrada::Separa(lista);
             const QString texto = lista.join('|');
-            EXPECT_FALSE(texto.contains("215") || texto.contains("Falha no Schema")) << texto.toStdString();
+            EXPECT_EQ(m.rotulos, QStringList{anterior_mostrada::Rotulo(lido)}) << texto.toStdString();
+            EXPECT_TRUE(m.trechos.join('|').contains(deixado == Deixado::Erro ? "Falha no Schema" : "<cStat>215"))
+                << texto.toStdString();
+            EXPECT_FALSE(m.fora.join('|').contains("215") || m.fora.join('|').contains("Falha no Schema"))
+                << texto.toStdString();
+            EXPECT_EQ(inst.cte()
+                          ->Scalar("select count(*) from respostas_incertas where cobrada = 1 and entrega = (select "
+                                   "min(rowid) from EntregasTransporte where Chave = ? and evento = ?)",
+                                   {chave, tipo})
+                          .toInt(),
+                      1);
+            // Shown once: the next wait of the name has nothing of it to show.
+            EXPECT_TRUE(transporte::MostraRespostasIncertas(*inst.cte(), chave, tipo, 1).isEmpty());
             EXPECT_EQ(Pedidos(tipo), 2);
             EXPECT_EQ(Anteriores(tipo), 0);
             EXPECT_FALSE(fs::FileExists(erro));

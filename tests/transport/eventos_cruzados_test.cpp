@@ -10,6 +10,7 @@
 #include "mdfe_eventos_apoio.h"
 
 #include "support/qt_env.h"
+#include "support/resposta_anterior_mostrada.h"
 #include "support/resposta_assentada.h"
 #include "support/resposta_inapagavel.h"
 #include "support/texto.h"
@@ -357,13 +358,28 @@ TEST_F(EventosCruzados, OQueOPedidoAnteriorDeixouELidoNaEntrega)
                 EXPECT_FALSE(Registrado(tipo));
                 continue;
             }
-            // The refusal or the error report is the first request's: read at the hand-over, and the
-            // new request's own registration ends its wait.
+            // The refusal or the error report is the first request's: read at the hand-over, its text
+            // kept with the first request's record before it goes, and the new request's own
+            // registration ends its wait, which shows that text once, labelled as the first's.
             Resposta(tipo) = standin::RespostaEventoMdfe{};
+            const QString lido = QFileInfo(deixado == Deixado::Erro ? erro : resposta).fileName();
             const QStringList lista = Pede(tipo, false);
             const QString texto = lista.join('|');
+            const auto m = anterior_mostrada::Separa(lista);
             EXPECT_TRUE(lista.contains(Q("CÓDIGO DE RETORNO --> 135"))) << texto.toStdString();
-            EXPECT_FALSE(texto.contains("215") || texto.contains("Falha no Schema")) << texto.toStdString();
+            EXPECT_EQ(m.rotulos, QStringList{anterior_mostrada::Rotulo(lido)}) << texto.toStdString();
+            EXPECT_TRUE(m.trechos.join('|').contains(deixado == Deixado::Erro ? "Falha" : "<cStat>215"))
+                << texto.toStdString();
+            EXPECT_FALSE(m.fora.join('|').contains("215") || m.fora.join('|').contains("Falha no Schema"))
+                << texto.toStdString();
+            EXPECT_EQ(inst.banco()
+                          ->Scalar("select count(*) from respostas_incertas where cobrada = 1 and entrega = (select "
+                                   "min(rowid) from EntregasTransporte where Chave = ? and evento = ?)",
+                                   {chave, tipo})
+                          .toInt(),
+                      1);
+            // Shown once: the next wait of the name has nothing of it to show.
+            EXPECT_TRUE(transporte::MostraRespostasIncertas(*inst.banco(), chave, tipo, 0).isEmpty());
             EXPECT_TRUE(Registrado(tipo));
             EXPECT_EQ(pedidos(tipo), 2);
             EXPECT_EQ(anteriores(tipo), 0);
