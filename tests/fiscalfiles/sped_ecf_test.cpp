@@ -23,6 +23,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <functional>
+#include <vector>
 #include <gtest/gtest.h>
 
 // A product table in memory, for the routine's own tests.
@@ -432,6 +433,14 @@ protected:
         w.Command1->click();
         s.verify();
     }
+    // A fault planted in a correct month, the register line it is refused at, and the rule's words.
+    struct PlantioNaJanela {
+        std::function<void(QStringList&)> planta;
+        QString marca, falta;
+    };
+    // Through the rework's window, as the clerk runs it: each fault planted alone in the month is
+    // refused naming its line, no file written and no "Concluído!"; the month itself is written.
+    void RecusaCadaPlantioPelaJanela(const std::vector<PlantioNaJanela>& casos, QStringList (*mesCorreto)());
 };
 
 TEST_F(SpedEcfBanco, BuscaPorRefNaOrdemDoCodigo)
@@ -2545,34 +2554,16 @@ TEST(ConferenciaEcf, RegistrosDoBloco1PlantadosUmAUm)
     });
 }
 
-// The IPI ledger, a substitute state's ST ledger, the adjustments' models and block 1 through the
-// rework's window, as the clerk runs it: each fault planted in the industrial December is refused
-// naming its line and no file is written; the correct month is written with "Concluído!".
-TEST_F(SpedEcfBanco, ApuracaoDoIpiEBloco1RecusadosPelaJanela)
+void SpedEcfBanco::RecusaCadaPlantioPelaJanela(const std::vector<PlantioNaJanela>& casos, QStringList (*mesCorreto)())
 {
     ASSERT_TRUE(fs::CreateFolder(inst.dados() + "sped"));
     inst.banco()->Execute("update produtos set origem = '0'");
     const QString saida = inst.dados() + "sped/12345678000195_122026_ecf.txt";
     frmgerasped w;
     w.Load();
-    const struct {
-        std::function<void(QStringList&)> planta;
-        QString marca, falta;
-    } casos[] = {
-        {Substitui("|E520|", "|E520|2,00|5,01|0|1,00|1,50|0|2,51|"), "|E520|",
-         Q("VL_DEB_IPI 5,01 (campo 03) não é a soma dos VL_IPI dos E510 do período de CFOP iniciado por 5, 6 ou 7")},
-        {Substitui("|E531|", "|E531|F2|65|1||456|10122026||1,50||"), "|E531|",
-         Q("COD_MOD 65: o Guia Prático EFD ICMS/IPI (registro E531, campo 03) só admite os modelos 01, 1B, 04, 55")},
-        {InsereDepois(kComplemento, {"|0015|ES|082560013|"}), "|0015|", Q("UF_ST ES sem nenhum E200 de ES")},
-        {[](QStringList& l) {
-             Substitui("|1010|", "|1010|N|S|N|N|N|N|S|N|N|N|N|N|N|")(l);
-             InsereDepois("|1010|", {"|1200|SP000001|10,00|5,00|0|3,00|12,01|", "|1210|001|DOC1|3,00||"})(l);
-         },
-         "|1200|", Q("SLD_CRED_FIM 12,01 (campo 07) não é SLD_CRED mais CRED_APR mais CRED_RECEB menos CRED_UTIL")},
-    };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.falta.toStdString());
-        QStringList mes = MesIndustrial();
+        QStringList mes = mesCorreto();
         c.planta(mes);
         const QStringList origem = FechaLinhas(mes);
         ASSERT_TRUE(text::WriteAllLines(inst.dados() + "ecf_origem.txt", origem));
@@ -2586,12 +2577,32 @@ TEST_F(SpedEcfBanco, ApuracaoDoIpiEBloco1RecusadosPelaJanela)
             EXPECT_FALSE(m.prompt.contains(Q("Concluído!")));
         EXPECT_FALSE(QFile::exists(saida));
     }
-    ASSERT_TRUE(text::WriteAllLines(inst.dados() + "ecf_origem.txt", FechaLinhas(MesIndustrial())));
+    ASSERT_TRUE(text::WriteAllLines(inst.dados() + "ecf_origem.txt", FechaLinhas(mesCorreto())));
     abre(w, "ecf_origem.txt");
     s.expectMsg(Q("Concluído!"));
     w.Command2->click();
     s.verify();
     EXPECT_EQ(conferencia::ConfereArquivo(conferencia::Tipo::IcmsIpiEcf, saida), QStringList());
+}
+
+// The IPI ledger, a substitute state's ST ledger, the adjustments' models and block 1 through the
+// rework's window, as the clerk runs it: each fault planted in the industrial December is refused
+// naming its line and no file is written; the correct month is written with "Concluído!".
+TEST_F(SpedEcfBanco, ApuracaoDoIpiEBloco1RecusadosPelaJanela)
+{
+    const std::vector<PlantioNaJanela> casos = {
+        {Substitui("|E520|", "|E520|2,00|5,01|0|1,00|1,50|0|2,51|"), "|E520|",
+         Q("VL_DEB_IPI 5,01 (campo 03) não é a soma dos VL_IPI dos E510 do período de CFOP iniciado por 5, 6 ou 7")},
+        {Substitui("|E531|", "|E531|F2|65|1||456|10122026||1,50||"), "|E531|",
+         Q("COD_MOD 65: o Guia Prático EFD ICMS/IPI (registro E531, campo 03) só admite os modelos 01, 1B, 04, 55")},
+        {InsereDepois(kComplemento, {"|0015|ES|082560013|"}), "|0015|", Q("UF_ST ES sem nenhum E200 de ES")},
+        {[](QStringList& l) {
+             Substitui("|1010|", "|1010|N|S|N|N|N|N|S|N|N|N|N|N|N|")(l);
+             InsereDepois("|1010|", {"|1200|SP000001|10,00|5,00|0|3,00|12,01|", "|1210|001|DOC1|3,00||"})(l);
+         },
+         "|1200|", Q("SLD_CRED_FIM 12,01 (campo 07) não é SLD_CRED mais CRED_APR mais CRED_RECEB menos CRED_UTIL")},
+    };
+    RecusaCadaPlantioPelaJanela(casos, MesIndustrial);
 }
 
 // The inventory of a change of taxation (MOT_INV 02): each item followed by its H020, the value
@@ -2638,15 +2649,7 @@ TEST(ConferenciaEcf, InventarioDeItensComH020)
 // naming the line and the rule, no file written, no "Concluído!".
 TEST_F(SpedEcfBanco, CamposCruzadosRecusadosPelaJanela)
 {
-    ASSERT_TRUE(fs::CreateFolder(inst.dados() + "sped"));
-    inst.banco()->Execute("update produtos set origem = '0'");
-    const QString saida = inst.dados() + "sped/12345678000195_122026_ecf.txt";
-    frmgerasped w;
-    w.Load();
-    const struct {
-        std::function<void(QStringList&)> planta;
-        QString marca, falta;
-    } casos[] = {
+    const std::vector<PlantioNaJanela> casos = {
         {Troca("|E110|48,00|", "|E110|40,00|"), "|E110|", Q("VL_TOT_DEBITOS 40,00 (campo 02) não é a soma")},
         {Troca("|1500,00|100,00|", "|1500,00|120,00|"), "|C405|",
          Q("VL_BRT 120,00 não é a soma dos VLR_ACUM_TOT dos seus totalizadores de venda C420 (100,00)")},
@@ -2661,28 +2664,7 @@ TEST_F(SpedEcfBanco, CamposCruzadosRecusadosPelaJanela)
         {Troca("|E250|001|7,00|", "|E250|001|6,99|"), "|E210|",
          Q("VL_ICMS_RECOL_ST 7,00 mais DEB_ESP_ST 0,00 (7,00) não é a soma dos VL_OR dos seus 1 E250 (6,99)")},
     };
-    for (const auto& c : casos) {
-        SCOPED_TRACE(c.falta.toStdString());
-        QStringList mes = MesDezembro();
-        c.planta(mes);
-        const QStringList origem = FechaLinhas(mes);
-        ASSERT_TRUE(text::WriteAllLines(inst.dados() + "ecf_origem.txt", origem));
-        abre(w, "ecf_origem.txt");
-        s.expectMsg(Q("O arquivo ") + saida + Q(" não foi gravado.\r\nO arquivo não passou na conferência do leiaute:"));
-        w.Command2->click();
-        s.verify();
-        const QString linha = QString("linha %1 %2: ").arg(LinhaDe(origem, c.marca)).arg(c.marca.mid(1, 4));
-        EXPECT_TRUE(s.messages().back().prompt.contains(linha + c.falta)) << s.messages().back().prompt.toStdString();
-        for (const auto& m : s.messages())
-            EXPECT_FALSE(m.prompt.contains(Q("Concluído!")));
-        EXPECT_FALSE(QFile::exists(saida));
-    }
-    ASSERT_TRUE(text::WriteAllLines(inst.dados() + "ecf_origem.txt", FechaLinhas(MesDezembro())));
-    abre(w, "ecf_origem.txt");
-    s.expectMsg(Q("Concluído!"));
-    w.Command2->click();
-    s.verify();
-    EXPECT_EQ(conferencia::ConfereArquivo(conferencia::Tipo::IcmsIpiEcf, saida), QStringList());
+    RecusaCadaPlantioPelaJanela(casos, MesDezembro);
 }
 
 // The inventory's registers by the guide, each fault planted alone in the correct December with
