@@ -587,7 +587,6 @@ void frmnfe::passoLote()
             erro70();
             return;
         }
-        const QByteArray* relatorio = &inicio->texto;
         if (!nfe::estado::AindaComoVista(*visto))
             return;  // written anew as it was read: read again on the next turn
         // A report of this request (the monitor never sent it) ends its wait; one an earlier
@@ -600,7 +599,7 @@ void frmnfe::passoLote()
             if (entrega->lote.isEmpty() && fs::FileExists(lote))
                 if (const auto l = nfe::LinhaDoLote(chave))
                     entrega->lote = nfe::CampoLote(*l);
-            return nfe::estado::RelatorioDaEmissao(b, *entrega, *relatorio, nfe::ArquivoPedidoNfe(chave));
+            return nfe::estado::RelatorioDaEmissao(b, *entrega, inicio->texto, nfe::ArquivoPedidoNfe(chave));
         });
         if (dono && entrega && dono->dono == nfe::estado::DonoRelatorio::Anterior) {
             bool foi = false;
@@ -623,7 +622,7 @@ void frmnfe::passoLote()
             // before the clerk reads it and it goes.
             else if (dono && entrega)
                 NoRegistro([&](db::Database& b) {
-                    nfe::estado::GuardaRespostaIncerta(b, QStringLiteral("nf_entregas"), entrega->id, erro, *relatorio, true);
+                    nfe::estado::GuardaRespostaIncerta(b, QStringLiteral("nf_entregas"), entrega->id, erro, inicio->texto, true);
                 });
             visualizaErro(erro, true, *visto);
             if (!deste)
