@@ -503,6 +503,7 @@ const RegrasEfd kIcmsIpiEcf = {
         {"1105", {6, "COD_ITEM"}, "0200"},
         {"1110", {1, "COD_PART"}, "0150"},
         {"1110", {9, "UNID"}, "0190"},
+        {"1391", {17, "COD_ITEM"}, "0200"},
     },
     {},
     {
@@ -565,6 +566,10 @@ const RegrasEfd kIcmsIpiEcf = {
         // An inventory item's complements, one each (occurrence 1:1 under its H010).
         {"H020", {}, "H010"},
         {"H030", {}, "H010"},
+        // A mill's product once in the file, and each input's day once under its product (the
+        // layouts before the input's code have the day alone).
+        {"1390", {{1, "COD_PROD"}}, nullptr},
+        {"1391", {{1, "DT_REGISTRO"}, {17, "COD_ITEM"}}, "1390"},
     }, kTabelasEfd),
     // The tree of the registers a printer shop's month carries: block 0's tables, the invoices
     // of its purchases and the printer's day under its equipment.

@@ -236,6 +236,7 @@ const TabelaTamanhos& TamanhosIcmsIpi()
         {"K200", {{2, "COD_ITEM", 60}, {4, "IND_EST", 1}, {5, "COD_PART", 60}}},
         {"E113", {{1, "COD_PART", 60}, {2, "COD_MOD", 2}, {3, "SER", 4}, {7, "COD_ITEM", 60}}},
         {"E240", {{1, "COD_PART", 60}, {2, "COD_MOD", 2}, {3, "SER", 4}, {7, "COD_ITEM", 60}}},
+        {"1100", {{2, "NRO_DE", 14}, {7, "CHC_EMB", 18}}},
     };
     return t;
 }
@@ -1602,6 +1603,11 @@ const QHash<QString, RegistroEcf>& RegistrosEcf()
         // COD_MOD, SER, SUB, NUM_DOC_INI, NUM_DOC_FIN, NUM_AUT; the cancelled NUM_DOC_INI, NUM_DOC_FIN).
         // The export's invoices (COD_MOD, SERIE, NUM_DOC, CHV_NFE, DT_DOC, COD_ITEM) and the
         // goods received for it (COD_PART, COD_MOD, SER, NUM_DOC, DT_DOC, CHV_NFE, NR_MEMO, QTD, UNID).
+        // The export (IND_DOC, NRO_DE, DT_DE, NAT_EXP, NRO_RE, DT_RE, CHC_EMB, DT_CHC, DT_AVB, TP_CHC,
+        // PAIS; their rules are ApuracaoIpiEBloco1's), the sugar and alcohol mill's product
+        // (COD_PROD, of the state's table 5.8).
+        {"1100", {"NCDNNDCDDNN", "SSSSNNNNSSS"}},
+        {"1390", {"N", "S"}},
         {"1105", {"CCNKDC", "SNSNSS"}},
         {"1110", {"CCCNDKC3C", "SSNSSNNSS"}},
         {"1200", {"CVVVVV", "SSSSSS"}},
@@ -1654,7 +1660,8 @@ constexpr ContadorEcf kContadoresEcf[] = {
     {"1700", 6, "NUM_DOC_FIN", 9, true},  {"1710", 1, "NUM_DOC_INI", 9, true},
     {"1710", 2, "NUM_DOC_FIN", 9, true},  {"1923", 4, "SUB", 3, false},
     {"1923", 5, "NUM_DOC", 9, true},     {"1105", 3, "NUM_DOC", 9, true},
-    {"1110", 4, "NUM_DOC", 9, true},
+    {"1110", 4, "NUM_DOC", 9, true},    {"1100", 5, "NRO_RE", 12, false},
+    {"1390", 1, "COD_PROD", 2, false},
 };
 
 }  // namespace
