@@ -2984,6 +2984,23 @@ TEST_F(SpedEcfBanco, ApuracaoDoIpiEBloco1RecusadosPelaJanela)
              InsereDepois("|1010|", {"|1200|SP000001|10,00|5,00|0|3,00|12,01|", "|1210|001|DOC1|3,00||"})(l);
          },
          "|1200|", Q("SLD_CRED_FIM 12,01 (campo 07) não é SLD_CRED mais CRED_APR mais CRED_RECEB menos CRED_UTIL")},
+        // An export to the Central Bank's code of a country, not SISCOMEX's.
+        {[](QStringList& l) {
+             Substitui("|1010|", "|1010|S|N|N|N|N|N|S|N|N|N|N|N|N|")(l);
+             InsereDepois("|1010|", {"|1100|0|DE123|10122026|0|123456789012|10122026|CHC1|10122026|15122026|01|0132|"})(l);
+         },
+         "|1100|", Q("PAIS \"0132\" não está na tabela de países do SISCOMEX")},
+        // A sugar mill's day whose residue is not its three kinds' sum.
+        {[](QStringList& l) {
+             Substitui("|1010|", "|1010|N|N|N|S|N|N|S|N|N|N|N|N|N|")(l);
+             InsereDepois("|1010|", {"|1390|03|", "|1391|15122026|100,00|2000,00|800,00||0|0|0||700,00|2100,00|50,00|"
+                                                  "20,00|10,00|5,00||X1|04|12,01|7,00|5,00|0|"})(l);
+         },
+         "|1391|", Q("QTD_RESIDUO 12,01 (campo 20) não é a soma de QTD_RESIDUO_DDG, QTD_RESIDUO_WDG e QTD_RESIDUO_CANA")},
+        // Another ledger's debits with no document's adjustment to give them.
+        {InsereDepois("|1600|", {"|1900|3|OUTRA APURACAO|", "|1910|01122026|31122026|",
+                                 "|1920|0,01|0|0|0|0|0|0|0,01|0|0,01|0|0|", "|1926|000|0,01|10012027|0462|||||122026|"}),
+         "|1920|", Q("VL_TOT_TRANSF_DEBITOS_OA 0,01 (campo 02) não é a soma dos VL_ICMS dos C197 e D197")},
     };
     RecusaCadaPlantioPelaJanela(casos, MesIndustrial);
 }
