@@ -237,6 +237,7 @@ const TabelaTamanhos& TamanhosIcmsIpi()
         {"E113", {{1, "COD_PART", 60}, {2, "COD_MOD", 2}, {3, "SER", 4}, {7, "COD_ITEM", 60}}},
         {"E240", {{1, "COD_PART", 60}, {2, "COD_MOD", 2}, {3, "SER", 4}, {7, "COD_ITEM", 60}}},
         {"1100", {{2, "NRO_DE", 14}, {7, "CHC_EMB", 18}}},
+        {"1391", {{17, "COD_ITEM", 60}}},
     };
     return t;
 }
@@ -1608,6 +1609,10 @@ const QHash<QString, RegistroEcf>& RegistrosEcf()
         // (COD_PROD, of the state's table 5.8).
         {"1100", {"NCDNNDCDDNN", "SSSSNNNNSSS"}},
         {"1390", {"N", "S"}},
+        // The mill's day as the latest layout has it: DT_REGISTRO, fourteen quantities, OBS,
+        // COD_ITEM, TP_RESIDUO and the residue's four quantities; the layouts before the input's
+        // code end after OBS, and those before the residue's three kinds after QTD_RESIDUO (below).
+        {"1391", {"DVVVVVVVVVVVVVVCCNVVVV", "SNSNNNNNNNSNNNNNSSSSSS"}},
         {"1105", {"CCNKDC", "SNSNSS"}},
         {"1110", {"CCCNDKC3C", "SSNSSNNSS"}},
         {"1200", {"CVVVVV", "SSSSSS"}},
@@ -2827,6 +2832,14 @@ QStringList LinhasIcmsIpi::confereLinha(QByteArrayView linha, int numero)
         }
         forma = QString(indicadores, u'C');
         obrigatorios = QString(indicadores, u'N');
+    } else if (l.reg == "1391") {
+        // 16 fields up to OBS, 19 up to QTD_RESIDUO, 22 with the residue's three kinds: each the
+        // layout of some version; the rules of the fields a line has are the same.
+        for (const int campos : {16, 19})
+            if (l.n - 1 == campos) {
+                forma.truncate(campos);
+                obrigatorios.truncate(campos);
+            }
     }
     // The extended C470 carries the rework's fields after the guide's.
     const bool estendido = l.reg == "C470";

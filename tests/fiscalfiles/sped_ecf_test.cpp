@@ -2789,6 +2789,20 @@ TEST(ConferenciaEcf, RegistrosDoBloco1PlantadosUmAUm)
                              .arg(f.nome)
                              .arg(f.campo)
                              .arg(f.tipo, f.admite)});
+    // The day's layout: the older layouts' 16 fields (up to OBS) and 19 (up to QTD_RESIDUO) pass,
+    // a count of none of them does not; each quantity an amount without sign, the day a date, the
+    // final stock required.
+    const auto primeiros = [&](int campos) {
+        const QStringList f = kAlcool.split('|');
+        return Substitui(kAlcool, QStringList(f.mid(0, campos + 2)).join('|') + '|');
+    };
+    casos.push_back({"1391 de 16 campos", primeiros(16), "", ""});
+    casos.push_back({"1391 de 19 campos", primeiros(19), "", ""});
+    casos.push_back({"1391 de 21 campos", primeiros(21), "|1391|15122026|100,00|1000,00|", "21 campos, o leiaute tem 22"});
+    casos.push_back({"1391 de estoque negativo", dia1391(kAlcool, 4, "-1,00"), "|1391|15122026|100,00|-1,00|", "-1,00"});
+    casos.push_back({"1391 sem estoque final", dia1391(kAlcool, 12, ""), "|1391|15122026|100,00|1000,00|",
+                     "campo 12 obrigatório vazio"});
+    casos.push_back({"1391 de dia que não existe", dia1391(kAlcool, 2, "32122026"), "|1391|32122026|", "32122026"});
     // One product once in the file, one day of an input once under its product.
     casos.push_back({"1391 do dia seguinte", InsereDepois(kAlcool, {QString(kAlcool).replace("|15122026|", "|16122026|")}),
                      "", ""});
