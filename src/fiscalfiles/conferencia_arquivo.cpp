@@ -563,6 +563,9 @@ const RegrasEfd kIcmsIpiEcf = {
         {"E500", {{2, "DT_INI"}, {3, "DT_FIN"}}, nullptr},
         {"E520", {}, "E500"},
         {"E510", {{1, "CFOP"}, {2, "CST_IPI"}}, "E500"},
+        // A fuel's day once per fuel and closing day, each tank once under it.
+        {"1300", {{1, "COD_ITEM"}, {2, "DT_FECH"}}, nullptr},
+        {"1310", {{1, "NUM_TANQUE"}}, "1300"},
         // An inventory item's complements, one each (occurrence 1:1 under its H010).
         {"H020", {}, "H010"},
         {"H030", {}, "H010"},

@@ -1595,7 +1595,7 @@ const QHash<QString, RegistroEcf>& RegistrosEcf()
         {"E500", {"CDD", "SSS"}},
         {"E510", {"NCVVV", "SSSSS"}},
         {"E520", {"VVVVVVV", "SSSSSSS"}},
-        {"E530", {"CVCCCC", "SSSNNN"}},
+        {"E530", {"CVCCCC", "SSSSNN"}},
         {"E531", {"CCCNNDCVK", "NSNNSSNSN"}},
         // Block 1's credits (COD_AJ_APUR, SLD_CRED, CRED_APR, CRED_RECEB, CRED_UTIL, SLD_CRED_FIM;
         // TIPO_UTIL, NR_DOC, VL_CRED_UTIL, CHV_DOCe), fuel (COD_ITEM, DT_FECH and eight volumes;
@@ -1661,9 +1661,9 @@ constexpr ContadorEcf kContadoresEcf[] = {
     {"C465", 2, "NUM_CCF", 9, true},      {"E113", 4, "SUB", 3, false},     {"E113", 5, "NUM_DOC", 9, true},
     {"E240", 4, "SUB", 3, false},         {"E240", 5, "NUM_DOC", 9, true},
     {"E531", 4, "SUB", 3, false},         {"E531", 5, "NUM_DOC", 9, true},
-    {"1700", 4, "SUB", 3, false},         {"1700", 5, "NUM_DOC_INI", 9, true},
-    {"1700", 6, "NUM_DOC_FIN", 9, true},  {"1710", 1, "NUM_DOC_INI", 9, true},
-    {"1710", 2, "NUM_DOC_FIN", 9, true},  {"1923", 4, "SUB", 3, false},
+    {"1700", 4, "SUB", 3, false},         {"1700", 5, "NUM_DOC_INI", 12, true},
+    {"1700", 6, "NUM_DOC_FIN", 12, true}, {"1710", 1, "NUM_DOC_INI", 12, true},
+    {"1710", 2, "NUM_DOC_FIN", 12, true}, {"1923", 4, "SUB", 3, false},
     {"1923", 5, "NUM_DOC", 9, true},     {"1105", 3, "NUM_DOC", 9, true},
     {"1110", 4, "NUM_DOC", 9, true},    {"1100", 5, "NRO_RE", 12, false},
     {"1390", 1, "COD_PROD", 2, false},
@@ -2152,14 +2152,14 @@ void LinhasIcmsIpi::Cruzados::obrigacao(QByteArrayView l, int numero, const QStr
 // A document an adjustment names (E113 under E111, E240 under E220): COD_PART, COD_MOD, SER, SUB,
 // NUM_DOC, DT_DOC, COD_ITEM, VL_AJ_ITEM, CHV_DOCe (their forms, sizes and the number above zero
 // are RegistrosEcf's). E113's participant empty for the CF-e SAT, BP-e and NFC-e (59, 63, 65),
-// given for the others but the energy's (06, 66); an electronic document's key by its check
-// digit, of the model, series and number the line gives.
+// given for the others but the energy's (06, 66); 1923's empty for the NFC-e (65); an electronic
+// document's key by its check digit, of the model, series and number the line gives.
 void LinhasIcmsIpi::Cruzados::documentoDoAjuste(QByteArrayView l, int numero, const QString& reg)
 {
     const QString guia = QStringLiteral(" (Guia Prático EFD ICMS/IPI, registro %1)").arg(reg);
     const QString modelo = TextoGuia(l, 2), part = TextoGuia(l, 1), num = TextoGuia(l, 5);
     const bool semParticipante = modelo == u"59" || modelo == u"63" || modelo == u"65";
-    if (reg == u"E113" && semParticipante && !part.isEmpty())
+    if (((reg == u"E113" && semParticipante) || (reg == u"1923" && modelo == u"65")) && !part.isEmpty())
         falta(numero, reg,
               QStringLiteral("COD_PART \"%1\" num documento de modelo %2: o guia o pede vazio").arg(part, modelo) + guia);
     else if (reg == u"E113" && !semParticipante && modelo != u"06" && modelo != u"66" && part.isEmpty())

@@ -134,6 +134,9 @@ struct ApuracaoIpiEBloco1::Estado {
     };
     std::optional<Ipi> ipi;
     std::vector<Periodo> e500s;
+    // The last E530 read (its IND_DOC and line), the adjustment an E531 details.
+    QString e530Doc;
+    int e530Linha = 0;
 
     // 0015's states and the states of the ST ledgers (E200).
     std::map<QString, int> ufsSubstituto;
@@ -216,6 +219,7 @@ struct ApuracaoIpiEBloco1::Estado {
     void e510(QByteArrayView l, int numero);
     void e520(QByteArrayView l, int numero);
     void e530(QByteArrayView l, int numero);
+    void e531(QByteArrayView l, int numero);
     void modelo(QByteArrayView l, int numero, const QString& reg, int campo, const QStringList& admitidos);
     void fechaIpi();
     void fechaCredito();
@@ -493,40 +497,100 @@ void ApuracaoIpiEBloco1::Estado::e520(QByteArrayView l, int numero)
     }
 }
 
-// E530: IND_AJ 0 (debit) or 1 (credit); COD_AJ of table 4.5.4, its codes of credit 0xx and of
-// debit 1xx; IND_DOC 0, 1, 2 or 9; VL_AJ summed by IND_AJ into E520's fields 05 and 06.
+namespace {
+
+// Table 4.5.4 of the IPI ledger's adjustments (data/ajustes-apuracao-ipi.tsv): code to nature.
+const QHash<QString, QString>& AjustesIpi()
+{
+    static const QHash<QString, QString> tabela =
+        text::ColunaDaTabela(QStringLiteral(":/data/ajustes-apuracao-ipi.tsv"), 2);
+    return tabela;
+}
+
+// The codes of table 4.5.4 of one nature, in order, for the message that names them.
+QString CodigosDeNatureza(const QString& natureza)
+{
+    QStringList codigos;
+    for (auto it = AjustesIpi().cbegin(); it != AjustesIpi().cend(); ++it)
+        if (it.value() == natureza)
+            codigos << it.key();
+    std::sort(codigos.begin(), codigos.end());
+    return codigos.join(u", ");
+}
+
+}  // namespace
+
+// Each code's nature, "C" (credit) or "D" (debit); a code out of the table has none.
+QString NaturezaDoAjusteIpi(const QString& codigo)
+{
+    return codigo.isEmpty() ? QString() : AjustesIpi().value(codigo);
+}
+
+// E530: IND_AJ 0 (debit) or 1 (credit); COD_AJ of table 4.5.4, of the nature of its IND_AJ (the
+// guide's "possuir a mesma natureza do valor informado no campo 02"); IND_DOC 0, 1, 2, 3 or 9,
+// required, 3 (a fiscal document) the one under which E531 names the documents; VL_AJ summed by
+// IND_AJ into E520's fields 05 and 06.
 void ApuracaoIpiEBloco1::Estado::e530(QByteArrayView l, int numero)
 {
     const QString reg = QStringLiteral("E530");
-    const QString ind = Texto(l, 1), cod = Texto(l, 3);
+    const QString ind = Texto(l, 1), cod = Texto(l, 3), doc = Texto(l, 4);
     const bool debito = ind == u"0", credito = ind == u"1";
     if (!debito && !credito)
         falta(numero, reg,
               QStringLiteral("IND_AJ \"%1\" fora da tabela do leiaute (0 ajuste a débito, 1 ajuste a crédito) (%2, "
                              "registro E530, campo 02)")
                   .arg(ind, kGuia));
-    const bool codigoValido = cod.size() == 3 && std::all_of(cod.cbegin(), cod.cend(), [](QChar c) { return c.isDigit(); }) &&
-                              (cod[0] == u'0' || cod[0] == u'1') && cod != u"000" && cod != u"100";
-    if (!codigoValido)
+    const QString natureza = NaturezaDoAjusteIpi(cod);
+    if (natureza.isEmpty())
         falta(numero, reg,
-              QStringLiteral("COD_AJ \"%1\" fora da tabela 4.5.4 (001 a 099 de crédito, 101 a 199 de débito) (%2, "
-                             "registro E530, campo 04)")
-                  .arg(cod, kGuia));
-    else if ((debito && cod[0] != u'1') || (credito && cod[0] != u'0'))
+              QStringLiteral("COD_AJ \"%1\" fora da tabela 4.5.4 (de crédito %2; de débito %3) (%4, registro E530, "
+                             "campo 04)")
+                  .arg(cod, CodigosDeNatureza(QStringLiteral("C")), CodigosDeNatureza(QStringLiteral("D")), kGuia));
+    else if ((debito && natureza != u"D") || (credito && natureza != u"C"))
         falta(numero, reg,
-              QStringLiteral("COD_AJ %1 de %2 com IND_AJ %3: a tabela 4.5.4 dá os códigos 0xx aos ajustes a crédito e "
-                             "os 1xx aos ajustes a débito (%4, registro E530, campos 02 e 04)")
-                  .arg(cod, cod[0] == u'0' ? QStringLiteral("crédito") : QStringLiteral("débito"), ind, kGuia));
-    if (const QString doc = Texto(l, 4); !doc.isEmpty() && doc != u"0" && doc != u"1" && doc != u"2" && doc != u"9")
+              QStringLiteral("COD_AJ %1 de %2 com IND_AJ %3: o %4 (registro E530, campo 04) pede o código da mesma "
+                             "natureza do IND_AJ (0 débito, 1 crédito)")
+                  .arg(cod, natureza == u"C" ? QStringLiteral("crédito") : QStringLiteral("débito"), ind, kGuia));
+    // Empty, it is the required field's fault, said by the field rules.
+    if (!doc.isEmpty() && !QStringList{"0", "1", "2", "3", "9"}.contains(doc))
         falta(numero, reg,
               QStringLiteral("IND_DOC \"%1\" fora da tabela do leiaute (0 processo judicial, 1 processo "
-                             "administrativo, 2 PER/DCOMP, 9 outros) (%2, registro E530, campo 05)")
+                             "administrativo, 2 PER/DCOMP, 3 documento fiscal, 9 outros) (%2, registro E530, campo 05)")
                   .arg(doc, kGuia));
+    e530Doc = doc;
+    e530Linha = numero;
     if (!ipi)
         return;
     const auto v = Centavos(Texto(l, 2).toLatin1());
     ipi->legivel = ipi->legivel && v.has_value();
     (debito ? ipi->ajDebito : ipi->ajCredito) += (debito || credito) ? v.value_or(0) : 0;
+}
+
+// E531: the documents of an adjustment of a fiscal document, "somente ... quando o Campo IND_DOC do
+// Registro E530 for igual a 3"; an invoice (01) or an NF-e (55), the NF-e with its key and a series
+// of three positions ("000" where it has none).
+void ApuracaoIpiEBloco1::Estado::e531(QByteArrayView l, int numero)
+{
+    const QString reg = QStringLiteral("E531");
+    // An E531 with no E530 above it is the tree's fault, said there.
+    if (e530Linha > 0 && e530Doc != u"3")
+        falta(numero, reg,
+              QStringLiteral("documento de um ajuste cujo E530 (linha %1) tem IND_DOC \"%2\": o %3 (registro E531) "
+                             "só o admite sob um E530 de IND_DOC 3 (documento fiscal)")
+                  .arg(e530Linha)
+                  .arg(e530Doc, kGuia));
+    modelo(l, numero, reg, 2, {"01", "55"});
+    if (Texto(l, 2) != u"55")
+        return;
+    if (Texto(l, 9).isEmpty())
+        falta(numero, reg,
+              QStringLiteral("NF-e sem a CHV_NFE: o %1 (registro E531, campo 10) a pede quando COD_MOD é 55")
+                  .arg(kGuia));
+    if (const QString ser = Texto(l, 3); ser.size() != 3)
+        falta(numero, reg,
+              QStringLiteral("SER \"%1\" de NF-e: o %2 (registro E531, campo 04) pede a série da NF-e com três "
+                             "posições (000 quando não tem série)")
+                  .arg(ser, kGuia));
 }
 
 // The model of a document an adjustment or block 1 names: one of table 4.1.1, and of the
@@ -664,8 +728,9 @@ void ApuracaoIpiEBloco1::Estado::fechaCombustivel(std::optional<Combustivel>& gr
 }
 
 // A fuel's day (1300, its volumes from field 03) or a tank (1310, from field 02): the volume
-// available the opening stock plus the entries, the book stock the available less the exits, and
-// the loss or gain the book stock against the physical closing.
+// available the opening stock plus the entries, the book stock the available less the exits, as
+// the guide's fields define them ("(04 + 05)", "(06 – 07)"). The loss and the gain (VAL_AJ_PERDA,
+// VAL_AJ_GANHO) the guide gives no account of, so they are not held to one.
 void ApuracaoIpiEBloco1::Estado::combustivel(QByteArrayView l, int numero, const QString& reg, int primeiro)
 {
     std::array<qint64, 8> v{};
@@ -675,8 +740,7 @@ void ApuracaoIpiEBloco1::Estado::combustivel(QByteArrayView l, int numero, const
         legivel = legivel && x.has_value();
         v[size_t(i)] = x.value_or(0);
     }
-    const qint64 abertura = v[0], entradas = v[1], disponivel = v[2], saidas = v[3], escritural = v[4], perda = v[5],
-                 ganho = v[6], fisico = v[7];
+    const qint64 abertura = v[0], entradas = v[1], disponivel = v[2], saidas = v[3], escritural = v[4], fisico = v[7];
     Combustivel g;
     g.linha = numero;
     g.reg = reg;
@@ -695,10 +759,6 @@ void ApuracaoIpiEBloco1::Estado::combustivel(QByteArrayView l, int numero, const
         const int base = primeiro + 1;  // the field number of the first volume
         compara("VOL_DISP", base + 2, disponivel, abertura + entradas, QStringLiteral("ESTQ_ABERT mais VOL_ENTR"));
         compara("ESTQ_ESCR", base + 4, escritural, disponivel - saidas, QStringLiteral("VOL_DISP menos VOL_SAIDAS"));
-        compara("VAL_AJ_PERDA", base + 5, perda, std::max<qint64>(escritural - fisico, 0),
-                QStringLiteral("ESTQ_ESCR menos FECH_FISICO quando positivo, zero quando não"));
-        compara("VAL_AJ_GANHO", base + 6, ganho, std::max<qint64>(fisico - escritural, 0),
-                QStringLiteral("FECH_FISICO menos ESTQ_ESCR quando positivo, zero quando não"));
     }
     if (reg == u"1310" && c1300) {
         c1300->legivel = c1300->legivel && legivel;
@@ -933,7 +993,7 @@ QStringList ApuracaoIpiEBloco1::linha(QByteArrayView l, int numero)
     } else if (reg == "E530") {
         e.e530(l, numero);
     } else if (reg == "E531") {
-        e.modelo(l, numero, nome, 2, {"01", "1B", "04", "55"});
+        e.e531(l, numero);
     } else if (reg == "1100") {
         e.exportacao(l, numero);
     } else if (reg == "1390" || reg == "1391") {
@@ -943,8 +1003,16 @@ QStringList ApuracaoIpiEBloco1::linha(QByteArrayView l, int numero)
         // for export: COD_PART, COD_MOD, SER, NUM_DOC, DT_DOC, CHV_NFE...).
         const bool nota = reg == "1105";
         const int campoModelo = nota ? 1 : 2, campoNumero = nota ? 3 : 4, campoChave = nota ? 4 : 6;
-        e.modelo(l, numero, nome, campoModelo, {});
+        // The guide's "Valores Válidos" of COD_MOD: 01 and 55 for the exporter's invoice (1105), with
+        // the producer's (04) and the separate one (1B) for the goods received (1110).
+        e.modelo(l, numero, nome, campoModelo, nota ? QStringList{"01", "55"} : QStringList{"01", "1B", "04", "55"});
         const QString chave = Texto(l, campoChave), mod = Texto(l, campoModelo), num = Texto(l, campoNumero);
+        // "se modelo da nota fiscal for 55, o campo é obrigatório".
+        if (chave.isEmpty() && mod == u"55")
+            e.falta(numero, nome,
+                    QStringLiteral("NF-e sem a CHV_NFE: o %1 (registro %2, campo %3) a pede quando COD_MOD é 55")
+                        .arg(kGuia, nome)
+                        .arg(campoChave + 1, 2, 10, QChar('0')));
         if (!chave.isEmpty() && !saida::ChaveDoModelo(chave, mod))
             e.falta(numero, nome,
                     QStringLiteral("CHV_NFE \"%1\" não é uma chave do modelo %2 (dígito verificador ou modelo errado) "

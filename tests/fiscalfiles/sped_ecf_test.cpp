@@ -2252,7 +2252,7 @@ namespace {
 // the exit to the customer bears 5,00 of IPI (C100 and its C190 of CFOP 6403), consolidated in the
 // E510 of that CFOP and CST_IPI 50 beside the entry's E510 without IPI; the ledger (E520) carries
 // 2,00 from before, 5,00 of debits, an adjustment to debit of 1,00 and one to credit of 1,50 (E530,
-// the credit's document in an E531 of the NF-e by its key): 2,50 to pay.
+// a fiscal document's, IND_DOC 3: its NF-e in an E531 by its key, series 001): 2,50 to pay.
 QStringList MesIndustrial()
 {
     QStringList l = MesDezembro();
@@ -2266,8 +2266,8 @@ QStringList MesIndustrial()
                              "|E510|6403|50|108,00|100,00|5,00|",
                              "|E520|2,00|5,00|0|1,00|1,50|0|2,50|",
                              "|E530|0|1,00|101|9||ESTORNO DE CREDITO|",
-                             "|E530|1|1,50|001|9||ESTORNO DE DEBITO|",
-                             "|E531|F2|55|1||456|10122026||1,50|" + kChaveE113 + "|"};
+                             "|E530|1|1,50|001|3||ESTORNO DE DEBITO|",
+                             "|E531|F2|55|001||456|10122026||1,50|" + kChaveE113 + "|"};
     for (int k = 0; k < ipi.size(); ++k)
         l.insert(e250 + 1 + k, ipi[k]);
     return l;
@@ -2424,20 +2424,47 @@ TEST(ConferenciaEcf, ApuracaoDoIpiPlantadaUmaAUma)
         {"E530 a crédito de código de débito", Substitui("|E530|1|", "|E530|1|1,50|199|9||ESTORNO DE DEBITO|"),
          "|E530|1|", "COD_AJ 199 de débito com IND_AJ 1"},
         {"E530 a débito de código 199", Substitui("|E530|0|", "|E530|0|1,00|199|9||OUTROS DEBITOS|"), "", ""},
-        {"E530 a crédito de código 099", Substitui("|E530|1|", "|E530|1|1,50|099|9||OUTROS CREDITOS|"), "", ""},
-        {"E530 IND_DOC 3", Substitui("|E530|0|", "|E530|0|1,00|101|3|P1|ESTORNO DE CREDITO|"), "|E530|0|",
-         "IND_DOC \"3\" fora da tabela do leiaute"},
+        {"E530 a crédito de código 099", Substitui("|E530|1|", "|E530|1|1,50|099|3||OUTROS CREDITOS|"), "", ""},
+        {"E530 de código 003, entre os de crédito", Substitui("|E530|1|", "|E530|1|1,50|003|3||ESTORNO DE DEBITO|"),
+         "|E530|1|", "COD_AJ \"003\" fora da tabela 4.5.4 (de crédito 001, 002, 010, 011, 012, 013, 019, 098, 099; de "
+                     "débito 101, 102, 103, 199)"},
+        {"E530 de código 104, entre os de débito", Substitui("|E530|0|", "|E530|0|1,00|104|9||ESTORNO DE CREDITO|"),
+         "|E530|0|", "COD_AJ \"104\" fora da tabela 4.5.4"},
+        {"E530 IND_DOC 4", Substitui("|E530|0|", "|E530|0|1,00|101|4|P1|ESTORNO DE CREDITO|"), "|E530|0|",
+         "IND_DOC \"4\" fora da tabela do leiaute (0 processo judicial, 1 processo administrativo, 2 PER/DCOMP, 3 "
+         "documento fiscal, 9 outros)"},
+        {"E530 IND_DOC 8", Substitui("|E530|0|", "|E530|0|1,00|101|8|P1|ESTORNO DE CREDITO|"), "|E530|0|",
+         "IND_DOC \"8\" fora da tabela do leiaute"},
+        {"E530 sem IND_DOC", Substitui("|E530|0|", "|E530|0|1,00|101||P1|ESTORNO DE CREDITO|"), "|E530|0|",
+         "campo 05 obrigatório vazio"},
+        {"E530 a débito de documento fiscal", Substitui("|E530|0|", "|E530|0|1,00|101|3||ESTORNO DE CREDITO|"), "", ""},
         {"E530 de processo judicial", Substitui("|E530|0|", "|E530|0|1,00|101|0|P1|ESTORNO DE CREDITO|"), "", ""},
+        {"E530 de processo administrativo", Substitui("|E530|0|", "|E530|0|1,00|101|1|P1|ESTORNO DE CREDITO|"), "", ""},
+        {"E530 de PER/DCOMP", Substitui("|E530|0|", "|E530|0|1,00|101|2|P1|ESTORNO DE CREDITO|"), "", ""},
         // E531's document.
         {"E531 de NFC-e", Substitui("|E531|", "|E531|F2|65|1||456|10122026||1,50||"), "|E531|",
-         "COD_MOD 65: o Guia Prático EFD ICMS/IPI (registro E531, campo 03) só admite os modelos 01, 1B, 04, 55"},
+         "COD_MOD 65: o Guia Prático EFD ICMS/IPI (registro E531, campo 03) só admite os modelos 01, 55"},
         {"E531 de modelo 56", Substitui("|E531|", "|E531|F2|56|1||456|10122026||1,50||"), "|E531|",
          "COD_MOD \"56\" não é um modelo da tabela 4.1.1 dos documentos fiscais"},
-        {"E531 de nota modelo 1B", Substitui("|E531|", "|E531|F2|1B|1||456|10122026||1,50||"), "", ""},
-        {"E531 de nota de produtor", Substitui("|E531|", "|E531|F2|04|1||456|10122026||1,50||"), "", ""},
+        {"E531 de nota modelo 1B", Substitui("|E531|", "|E531|F2|1B|1||456|10122026||1,50||"), "|E531|",
+         "COD_MOD 1B: o Guia Prático EFD ICMS/IPI (registro E531, campo 03) só admite os modelos 01, 55"},
+        {"E531 de nota de produtor", Substitui("|E531|", "|E531|F2|04|1||456|10122026||1,50||"), "|E531|",
+         "COD_MOD 04: o Guia Prático EFD ICMS/IPI (registro E531, campo 03) só admite os modelos 01, 55"},
+        {"E531 de nota modelo 01", Substitui("|E531|", "|E531|F2|01|1||456|10122026||1,50||"), "", ""},
+        {"E531 de NF-e sem a chave", Substitui("|E531|", "|E531|F2|55|001||456|10122026||1,50||"), "|E531|",
+         "NF-e sem a CHV_NFE: o Guia Prático EFD ICMS/IPI (registro E531, campo 10) a pede quando COD_MOD é 55"},
+        {"E531 de NF-e de série 1", Substitui("|E531|", "|E531|F2|55|1||456|10122026||1,50|" + kChaveE113 + "|"),
+         "|E531|", "SER \"1\" de NF-e: o Guia Prático EFD ICMS/IPI (registro E531, campo 04) pede a série da NF-e com "
+                   "três posições"},
+        {"E531 de ajuste de outros", Substitui("|E530|1|", "|E530|1|1,50|001|9||ESTORNO DE DEBITO|"), "|E531|",
+         "documento de um ajuste cujo E530 (linha"},
+        {"E531 de ajuste de processo judicial", Substitui("|E530|1|", "|E530|1|1,50|001|0|P1|ESTORNO DE DEBITO|"),
+         "|E531|",
+         "tem IND_DOC \"0\": o Guia Prático EFD ICMS/IPI (registro E531) só o admite sob um E530 de IND_DOC 3 "
+         "(documento fiscal)"},
         {"E531 de NF-e com a chave de outro número",
-         Substitui("|E531|", "|E531|F2|55|1||457|10122026||1,50|" + kChaveE113 + "|"), "|E531|",
-         "CHV_DOCe \"" + kChaveE113 + "\" de série 001 e número 000000456, não os da linha (SER 1, NUM_DOC 457)"},
+         Substitui("|E531|", "|E531|F2|55|001||457|10122026||1,50|" + kChaveE113 + "|"), "|E531|",
+         "CHV_DOCe \"" + kChaveE113 + "\" de série 001 e número 000000456, não os da linha (SER 001, NUM_DOC 457)"},
         {"E531 de número zero", Substitui("|E531|", "|E531|F2|01|1||0|10122026||1,50||"), "|E531|",
          "NUM_DOC \"0\": o Guia Prático EFD ICMS/IPI (registro E531) pede um valor maior que 0"},
     });
@@ -2449,8 +2476,9 @@ TEST(ConferenciaEcf, ApuracaoDoIpiPlantadaUmaAUma)
 TEST(ConferenciaEcf, ModelosDosDocumentosPelaTabela)
 {
     const QStringList tabela = {"01", "1B", "02", "2D", "2E", "04", "06", "07", "08", "8B", "09", "10",
-                                "11", "13", "14", "15", "16", "18", "21", "22", "26", "27", "28", "29",
-                                "30", "55", "57", "59", "60", "62", "63", "65", "66", "67"};
+                                "11", "13", "14", "15", "16", "17", "18", "20", "21", "22", "23", "24",
+                                "25", "26", "27", "28", "29", "30", "55", "57", "59", "60", "62", "63",
+                                "65", "66", "67"};
     for (const QString& mod : tabela) {
         SCOPED_TRACE(mod.toStdString());
         EXPECT_TRUE(verificaefd::ModeloDaTabela(mod));
@@ -2458,7 +2486,8 @@ TEST(ConferenciaEcf, ModelosDosDocumentosPelaTabela)
         InsereDepois("|E220|RJ120001|", {"|E240|F2|" + mod + "|1||123|10122026||1,00||"})(l);
         ASSERT_NO_FATAL_FAILURE(ConfereRegraPlantada(l, "", ""));
     }
-    for (const char* fora : {"", "00", "03", "56", "58", "64", "99", "2d", "1", "055"})
+    for (const char* fora :
+         {"", "00", "03", "05", "12", "19", "31", "56", "58", "61", "64", "68", "99", "2d", "1", "055"})
         EXPECT_FALSE(verificaefd::ModeloDaTabela(QString::fromLatin1(fora))) << fora;
     const auto bloco1 = [](QStringList& l) {
         Substitui("|1010|", "|1010|N|N|N|N|N|N|S|S|N|N|N|N|N|")(l);
@@ -2486,6 +2515,38 @@ TEST(ConferenciaEcf, ModelosDosDocumentosPelaTabela)
         c.planta(l);
         ASSERT_NO_FATAL_FAILURE(ConfereRegraPlantada(l, c.marca, c.falta));
     }
+}
+
+// The IPI ledger's adjustments (E530) by the guide's table 4.5.4 (data/ajustes-apuracao-ipi.tsv):
+// every code of the table passes with the IND_AJ of its nature and is refused with the other one;
+// the codes beside the table's (either side of each run, 000 and 200) are refused.
+TEST(ConferenciaEcf, AjustesDoIpiPelaTabela454)
+{
+    const std::vector<std::pair<QString, QString>> tabela = {
+        {"001", "C"}, {"002", "C"}, {"010", "C"}, {"011", "C"}, {"012", "C"}, {"013", "C"}, {"019", "C"},
+        {"098", "C"}, {"099", "C"}, {"101", "D"}, {"102", "D"}, {"103", "D"}, {"199", "D"}};
+    for (const auto& [cod, natureza] : tabela) {
+        SCOPED_TRACE(cod.toStdString());
+        EXPECT_EQ(verificaefd::NaturezaDoAjusteIpi(cod), natureza);
+        // The adjustment of its nature stands in its own line of the month (0 debit, 1 credit), and
+        // with the other indicator it is refused.
+        const bool credito = natureza == u"C";
+        const QString proprio = credito ? "|E530|1|1,50|" + cod + "|3||AJUSTE|" : "|E530|0|1,00|" + cod + "|9||AJUSTE|";
+        const QString trocado = credito ? "|E530|0|1,00|" + cod + "|9||AJUSTE|" : "|E530|1|1,50|" + cod + "|3||AJUSTE|";
+        QStringList l = MesIndustrial();
+        Substitui(credito ? "|E530|1|" : "|E530|0|", proprio)(l);
+        ASSERT_NO_FATAL_FAILURE(ConfereRegraPlantada(l, "", ""));
+        l = MesIndustrial();
+        Substitui(credito ? "|E530|1|" : "|E530|0|", trocado)(l);
+        // The debit's line of the month and the credit's swap their sums: E520 is planted to match.
+        Substitui("|E520|", credito ? "|E520|2,00|5,00|0|2,00|0|0|5,00|" : "|E520|2,00|5,00|0|0|3,00|0|0|")(l);
+        const QString falta =
+            QString("COD_AJ %1 de %2 com IND_AJ %3").arg(cod, credito ? "crédito" : "débito", credito ? "0" : "1");
+        ASSERT_NO_FATAL_FAILURE(ConfereRegraPlantada(l, trocado, falta));
+    }
+    for (const char* fora : {"", "000", "003", "009", "014", "018", "020", "097", "100", "104", "198", "200", "01",
+                             "0010", "1", "A01"})
+        EXPECT_EQ(verificaefd::NaturezaDoAjusteIpi(QString::fromLatin1(fora)), QString()) << fora;
 }
 
 // A state where the company is registered as ST substitute (0015) has its ST ledger (E200), as
@@ -2555,12 +2616,31 @@ TEST(ConferenciaEcf, RegistrosDoBloco1PlantadosUmAUm)
         {"1300 ESTQ_ESCR um milésimo abaixo",
          Substitui(r1300, "|1300|X1|15122026|1000,000|500,000|1500,000|400,000|1099,999|0|0,001|1100,000|"), "|1300|",
          "ESTQ_ESCR 1099,999 (campo 08) não é VOL_DISP menos VOL_SAIDAS (1100,000)"},
-        {"1300 com perda sem o ajuste",
-         Substitui(r1300, "|1300|X1|15122026|1000,000|500,000|1500,000|400,000|1100,000|0|0|1099,000|"), "|1300|",
-         "VAL_AJ_PERDA 0,000 (campo 09) não é ESTQ_ESCR menos FECH_FISICO quando positivo"},
-        {"1310 com ganho sem o ajuste",
-         Substitui(r1310, "|1310|01|1000,000|500,000|1500,000|400,000|1100,000|0|0|1100,500|"), "|1310|",
-         "VAL_AJ_GANHO 0,000 (campo 09) não é FECH_FISICO menos ESTQ_ESCR quando positivo"},
+        // The loss and the gain the guide gives no account of: a day whose closing falls short of the
+        // book stock, or passes it, with no loss or gain stated, passes.
+        {"1300 e 1310 com perda sem o ajuste",
+         [&](QStringList& l) {
+             Substitui(r1300, "|1300|X1|15122026|1000,000|500,000|1500,000|400,000|1100,000|0|0|1099,000|")(l);
+             Substitui(r1310, "|1310|01|1000,000|500,000|1500,000|400,000|1100,000|0|0|1099,000|")(l);
+         },
+         "", ""},
+        {"1300 e 1310 com ganho sem o ajuste",
+         [&](QStringList& l) {
+             Substitui(r1300, "|1300|X1|15122026|1000,000|500,000|1500,000|400,000|1100,000|0|0|1100,500|")(l);
+             Substitui(r1310, "|1310|01|1000,000|500,000|1500,000|400,000|1100,000|0|0|1100,500|")(l);
+         },
+         "", ""},
+        {"1300 FECH_FISICO um milésimo acima dos 1310",
+         Substitui(r1300, "|1300|X1|15122026|1000,000|500,000|1500,000|400,000|1100,000|0|0|1100,001|"), "|1300|",
+         "FECH_FISICO 1100,001 não é a soma dos FECH_FISICO dos seus 1310 (1100,000)"},
+        {"1300 FECH_FISICO um milésimo abaixo dos 1310",
+         Substitui(r1300, "|1300|X1|15122026|1000,000|500,000|1500,000|400,000|1100,000|0|0|1099,999|"), "|1300|",
+         "FECH_FISICO 1099,999 não é a soma dos FECH_FISICO dos seus 1310 (1100,000)"},
+        // The same fuel on the next day (one day per fuel; the repeated day is below).
+        {"1300 do mesmo combustível no dia seguinte",
+         InsereDepois("|1320|", {QString(r1300).replace("|15122026|", "|16122026|"), r1310,
+                                 "|1320|1||||||5400,000|5000,000|0|400,000|"}),
+         "", ""},
         {"1300 fechamento de outro tanque",
          Substitui(r1300, "|1300|X1|15122026|1000,000|500,000|1500,000|400,000|1100,000|100,000|0|1000,000|"),
          "|1300|", "FECH_FISICO 1000,000 não é a soma dos FECH_FISICO dos seus 1310 (1100,000)"},
@@ -2577,6 +2657,17 @@ TEST(ConferenciaEcf, RegistrosDoBloco1PlantadosUmAUm)
         {"1700 COD_DISP 06", Substitui("|1700|", "|1700|06|01|1||1|50|123|"), "|1700|",
          "COD_DISP \"06\" fora da tabela do leiaute (00 a 05)"},
         {"1700 de formulário de segurança", Substitui("|1700|", "|1700|00|01|1||1|50|123|"), "", ""},
+        // NUM_DOC_INI and NUM_DOC_FIN have the guide's twelve digits ("N 012").
+        {"1700 e 1710 de doze dígitos",
+         [](QStringList& l) {
+             Substitui("|1700|", "|1700|04|01|1||100000000001|999999999999|123|")(l);
+             Substitui("|1710|", "|1710|100000000010|999999999999|")(l);
+         },
+         "", ""},
+        {"1700 de treze dígitos", Substitui("|1700|", "|1700|04|01|1||1|1000000000000|123|"), "|1700|",
+         "NUM_DOC_FIN \"1000000000000\" com mais de 12 dígitos"},
+        {"1710 de treze dígitos", Substitui("|1710|", "|1710|1000000000000|1000000000000|"), "|1710|",
+         "NUM_DOC_INI \"1000000000000\" com mais de 12 dígitos"},
         {"1700 de faixa invertida", Substitui("|1700|", "|1700|04|01|1||50|1|123|"), "|1700|",
          "NUM_DOC_INI 50 maior que NUM_DOC_FIN 1"},
         {"1710 de faixa invertida", Substitui("|1710|", "|1710|12|10|"), "|1710|", "NUM_DOC_INI 12 maior que NUM_DOC_FIN 10"},
@@ -2591,6 +2682,29 @@ TEST(ConferenciaEcf, RegistrosDoBloco1PlantadosUmAUm)
          InsereDepois("|1100|", {"|1105|55|1|456|" + kChaveE113 + "|10122026|X1|",
                                  "|1110|F2|01|1|789|10122026||MEMO1|1,000|UN|"}),
          "", ""},
+        // COD_MOD by the guide's "Valores Válidos": 01 and 55 in 1105; 01, 1B, 04 and 55 in 1110.
+        {"1105 de nota modelo 01 e 1110 de nota avulsa e de produtor",
+         InsereDepois("|1100|", {"|1105|01|1|456||10122026|X1|", "|1110|F2|1B|1|789|10122026||MEMO1|1,000|UN|",
+                                 "|1110|F2|04|1|790|10122026||MEMO1|1,000|UN|"}),
+         "", ""},
+        {"1105 de NF-e sem a chave", InsereDepois("|1100|", {"|1105|55|1|456||10122026|X1|"}), "|1105|",
+         "NF-e sem a CHV_NFE: o Guia Prático EFD ICMS/IPI (registro 1105, campo 05) a pede quando COD_MOD é 55"},
+        {"1110 de NF-e sem a chave",
+         InsereDepois("|1100|", {"|1105|01|1|456||10122026|X1|", "|1110|F2|55|1|789|10122026||MEMO1|1,000|UN|"}),
+         "|1110|",
+         "NF-e sem a CHV_NFE: o Guia Prático EFD ICMS/IPI (registro 1110, campo 07) a pede quando COD_MOD é 55"},
+        {"1105 de nota de produtor", InsereDepois("|1100|", {"|1105|04|1|456||10122026|X1|"}), "|1105|",
+         "COD_MOD 04: o Guia Prático EFD ICMS/IPI (registro 1105, campo 02) só admite os modelos 01, 55"},
+        {"1105 de nota avulsa", InsereDepois("|1100|", {"|1105|1B|1|456||10122026|X1|"}), "|1105|",
+         "COD_MOD 1B: o Guia Prático EFD ICMS/IPI (registro 1105, campo 02) só admite os modelos 01, 55"},
+        {"1110 de NFC-e",
+         InsereDepois("|1100|", {"|1105|01|1|456||10122026|X1|", "|1110|F2|65|1|789|10122026||MEMO1|1,000|UN|"}),
+         "|1110|",
+         "COD_MOD 65: o Guia Prático EFD ICMS/IPI (registro 1110, campo 03) só admite os modelos 01, 1B, 04, 55"},
+        {"1110 de nota de venda a consumidor",
+         InsereDepois("|1100|", {"|1105|01|1|456||10122026|X1|", "|1110|F2|02|1|789|10122026||MEMO1|1,000|UN|"}),
+         "|1110|",
+         "COD_MOD 02: o Guia Prático EFD ICMS/IPI (registro 1110, campo 03) só admite os modelos 01, 1B, 04, 55"},
         {"1105 de modelo 56", InsereDepois("|1100|", {"|1105|56|1|456||10122026|X1|"}), "|1105|",
          "COD_MOD \"56\" não é um modelo da tabela 4.1.1 dos documentos fiscais (Guia Prático EFD ICMS/IPI, registro "
          "1105, campo 02)"},
@@ -2659,6 +2773,11 @@ TEST(ConferenciaEcf, RegistrosDoBloco1PlantadosUmAUm)
         {"1923 de NF-e com a chave de outro número",
          InsereDepois("|1921|SP000001|", {"|1923|F2|55|1||457|10122026||1,00|" + kChaveE113 + "|"}), "|1923|",
          "CHV_DOCe \"" + kChaveE113 + "\" de série 001 e número 000000456, não os da linha (SER 1, NUM_DOC 457)"},
+        {"1923 de NFC-e com participante", InsereDepois("|1921|SP000001|", {"|1923|F2|65|1||456|10122026||1,00||"}),
+         "|1923|",
+         "COD_PART \"F2\" num documento de modelo 65: o guia o pede vazio (Guia Prático EFD ICMS/IPI, registro 1923)"},
+        {"1923 de NFC-e sem participante", InsereDepois("|1921|SP000001|", {"|1923||65|1||456|10122026||1,00||"}), "",
+         ""},
         {"1923 de número zero", InsereDepois("|1921|SP000001|", {"|1923|F2|01|1||0|10122026||1,00||"}), "|1923|",
          "NUM_DOC \"0\": o Guia Prático EFD ICMS/IPI (registro 1923) pede um valor maior que 0"},
         {"1921 de código da ST", Substitui("|1921|SP050001|", "|1921|SP150001||0,20|"), "|1921|SP150001|",
@@ -2875,6 +2994,11 @@ TEST(ConferenciaEcf, RegistrosDoBloco1PlantadosUmAUm)
          "DT_REGISTRO e COD_ITEM \"15122026|X1\" repetido(s) sob o mesmo 1390"},
         {"1391 de insumo sem 0200", Substitui(kAlcool, semItem), semItem,
          "COD_ITEM \"CANA9\" não declarado em nenhum registro 0200"},
+        // One day per fuel, one line per tank under it.
+        {"1300 repetido no mesmo dia", InsereDepois("|1320|", {"|1300|X1|15122026|0|0|0|0|0|0|0|0|"}),
+         "|1300|X1|15122026|0|0|0|0|0|0|0|0|", "COD_ITEM e DT_FECH \"X1|15122026\" repetido(s) no arquivo"},
+        {"1310 repetido sob o mesmo 1300", InsereDepois("|1320|", {"|1310|01|0|0|0|0|0|0|0|0|"}),
+         "|1310|01|0|0|0|0|0|0|0|0|", "NUM_TANQUE \"01\" repetido(s) sob o mesmo 1300"},
     };
     for (const auto& c : doLeiaute) {
         SCOPED_TRACE(c.regra);
@@ -2991,7 +3115,7 @@ TEST_F(SpedEcfBanco, ApuracaoDoIpiEBloco1RecusadosPelaJanela)
         {Substitui("|E520|", "|E520|2,00|5,01|0|1,00|1,50|0|2,51|"), "|E520|",
          Q("VL_DEB_IPI 5,01 (campo 03) não é a soma dos VL_IPI dos E510 do período de CFOP iniciado por 5, 6 ou 7")},
         {Substitui("|E531|", "|E531|F2|65|1||456|10122026||1,50||"), "|E531|",
-         Q("COD_MOD 65: o Guia Prático EFD ICMS/IPI (registro E531, campo 03) só admite os modelos 01, 1B, 04, 55")},
+         Q("COD_MOD 65: o Guia Prático EFD ICMS/IPI (registro E531, campo 03) só admite os modelos 01, 55")},
         {InsereDepois(kComplemento, {"|0015|ES|082560013|"}), "|0015|", Q("UF_ST ES sem nenhum E200 de ES")},
         {[](QStringList& l) {
              Substitui("|1010|", "|1010|N|S|N|N|N|N|S|N|N|N|N|N|N|")(l);
