@@ -2664,6 +2664,13 @@ TEST(ConferenciaEcf, RegistrosDoBloco1PlantadosUmAUm)
              Substitui("|1710|", "|1710|100000000010|999999999999|")(l);
          },
          "", ""},
+        // The guide asks no number above zero here (its "maior que 0" is the documents' NUM_DOC's).
+        {"1700 e 1710 de número zero",
+         [](QStringList& l) {
+             Substitui("|1700|", "|1700|04|01|1||0|50|123|")(l);
+             Substitui("|1710|", "|1710|0|0|")(l);
+         },
+         "", ""},
         {"1700 de treze dígitos", Substitui("|1700|", "|1700|04|01|1||1|1000000000000|123|"), "|1700|",
          "NUM_DOC_FIN \"1000000000000\" com mais de 12 dígitos"},
         {"1710 de treze dígitos", Substitui("|1710|", "|1710|1000000000000|1000000000000|"), "|1710|",
