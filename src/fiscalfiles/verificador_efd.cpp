@@ -2152,8 +2152,9 @@ void LinhasIcmsIpi::Cruzados::obrigacao(QByteArrayView l, int numero, const QStr
 // A document an adjustment names (E113 under E111, E240 under E220): COD_PART, COD_MOD, SER, SUB,
 // NUM_DOC, DT_DOC, COD_ITEM, VL_AJ_ITEM, CHV_DOCe (their forms, sizes and the number above zero
 // are RegistrosEcf's). E113's participant empty for the CF-e SAT, BP-e and NFC-e (59, 63, 65),
-// given for the others but the energy's (06, 66); 1923's empty for the NFC-e (65); an electronic
-// document's key by its check digit, of the model, series and number the line gives.
+// given for the others but the energy's (06, 66); 1923's empty for the NFC-e (65), given for the
+// others (its field is "O"); an electronic document's key by its check digit, of the model, series
+// and number the line gives.
 void LinhasIcmsIpi::Cruzados::documentoDoAjuste(QByteArrayView l, int numero, const QString& reg)
 {
     const QString guia = QStringLiteral(" (Guia Prático EFD ICMS/IPI, registro %1)").arg(reg);
@@ -2162,7 +2163,9 @@ void LinhasIcmsIpi::Cruzados::documentoDoAjuste(QByteArrayView l, int numero, co
     if (((reg == u"E113" && semParticipante) || (reg == u"1923" && modelo == u"65")) && !part.isEmpty())
         falta(numero, reg,
               QStringLiteral("COD_PART \"%1\" num documento de modelo %2: o guia o pede vazio").arg(part, modelo) + guia);
-    else if (reg == u"E113" && !semParticipante && modelo != u"06" && modelo != u"66" && part.isEmpty())
+    else if (((reg == u"E113" && !semParticipante && modelo != u"06" && modelo != u"66") ||
+              (reg == u"1923" && modelo != u"65")) &&
+             part.isEmpty())
         falta(numero, reg, QStringLiteral("COD_PART vazio num documento de modelo %1: o guia o exige").arg(modelo) + guia);
     const QString chave = TextoGuia(l, 9);
     if (chave.isEmpty())

@@ -1007,6 +1007,16 @@ QStringList ApuracaoIpiEBloco1::linha(QByteArrayView l, int numero)
         // the producer's (04) and the separate one (1B) for the goods received (1110).
         e.modelo(l, numero, nome, campoModelo, nota ? QStringList{"01", "55"} : QStringList{"01", "1B", "04", "55"});
         const QString chave = Texto(l, campoChave), mod = Texto(l, campoModelo), num = Texto(l, campoNumero);
+        // The exporter's invoice issued by the end of the period; the goods received, some quantity.
+        if (const QDate d = Dia(l, 5); nota && d.isValid() && e.fim.isValid() && d > e.fim)
+            e.falta(numero, nome,
+                    QStringLiteral("DT_DOC %1 depois do DT_FIN do 0000 (%2): o %3 (registro 1105, campo 06) pede a data "
+                                   "até o fim do período")
+                        .arg(DiaTexto(d), DiaTexto(e.fim), kGuia));
+        if (const auto q = Milesimos(Texto(l, 8).toLatin1()); !nota && q && *q == 0)
+            e.falta(numero, nome,
+                    QStringLiteral("QTD \"%1\": o %2 (registro 1110, campo 09) pede um valor maior que 0")
+                        .arg(Texto(l, 8), kGuia));
         // "se modelo da nota fiscal for 55, o campo é obrigatório".
         if (chave.isEmpty() && mod == u"55")
             e.falta(numero, nome,
