@@ -296,6 +296,25 @@ QString AvisoIncidenciaNaoLida(const QString& ufOuCodigo, const QString& ncm, co
         .arg(EstadoIcmsDe(ufOuCodigo)->uf, f->ato, ncm.trimmed(), Taxa(cobrado));
 }
 
+QString AvisoFcpDigitadoDiferente(const QString& ufOuCodigo, const QString& ncm, const QDate& dia, double digitado,
+                                  double cobrado)
+{
+    const EstadoIcms* e = EstadoIcmsDe(ufOuCodigo);
+    if (!e || Igual(digitado, cobrado))
+        return {};
+    const FundoEstado* f = LinhaDoFundoProprio(ufOuCodigo, ncm, dia);
+    if (!f)
+        f = FundoDoDia(*e, dia);
+    QString ato = f ? f->ato : QStringLiteral("o estado não cobra fundo de combate à pobreza nesta data");
+    // A fund its act charges only on the operation to a final consumer: the reason it is 0 here.
+    if (f && f->incidencia == IncidenciaFundo::ConsumidorFinal && !(cobrado > 0))
+        ato += QStringLiteral("; o fundo cai só sobre a operação destinada a consumidor final");
+    return QStringLiteral("Atenção! O percentual digitado no campo \"% FCP\" (%1) não é o que o fundo de combate "
+                          "à pobreza de %2 cobra neste item (NCM %3): quem decide é o ato do estado (%4). O item foi "
+                          "gravado com %5, que o campo agora mostra.")
+        .arg(Taxa(digitado), e->uf, ncm.trimmed(), ato, Taxa(cobrado));
+}
+
 std::optional<double> AliquotaInternaDaMercadoria(const QString& ufOuCodigo, const QString& ncm)
 {
     const EstadoIcms* e = EstadoIcmsDe(ufOuCodigo);
