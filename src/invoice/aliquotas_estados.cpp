@@ -302,12 +302,14 @@ QString AvisoFcpDigitadoDiferente(const QString& ufOuCodigo, const QString& ncm,
     const EstadoIcms* e = EstadoIcmsDe(ufOuCodigo);
     if (!e || Igual(digitado, cobrado))
         return {};
-    const FundoEstado* f = LinhaDoFundoProprio(ufOuCodigo, ncm, dia);
-    if (!f)
-        f = FundoDoDia(*e, dia);
+    const FundoEstado* linha = LinhaDoFundoProprio(ufOuCodigo, ncm, dia);
+    const FundoEstado* f = linha ? linha : FundoDoDia(*e, dia);
     QString ato = f ? f->ato : QStringLiteral("o estado não cobra fundo de combate à pobreza nesta data");
-    // A fund its act charges only on the operation to a final consumer: the reason it is 0 here.
-    if (f && f->incidencia == IncidenciaFundo::ConsumidorFinal && !(cobrado > 0))
+    if (f && !linha)
+        ato += QStringLiteral("; o ato não alcança estas mercadorias");
+    // A fund its act charges on the goods only on the operation to a final consumer: the reason it
+    // is 0 here.
+    else if (linha && linha->incidencia == IncidenciaFundo::ConsumidorFinal && !(cobrado > 0))
         ato += QStringLiteral("; o fundo cai só sobre a operação destinada a consumidor final");
     return QStringLiteral("Atenção! O percentual digitado no campo \"% FCP\" (%1) não é o que o fundo de combate "
                           "à pobreza de %2 cobra neste item (NCM %3): quem decide é o ato do estado (%4). O item foi "

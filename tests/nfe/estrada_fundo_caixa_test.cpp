@@ -27,8 +27,9 @@ const Estado kSP{"SP", "35", "50308", "SAO PAULO", "01001000", "111222330446", "
 const Estado kSE{"SE", "28", "00308", "ARACAJU", "49010000", "270123458", "271234563"};
 
 // The company in the state; a consumer there (51: a CPF, no registration), a contributor (52) and a
-// contributor of Bahia (41); beer without ST with the register's fund given, whisky under ST with
-// the register's 2 % (Bahia's rate for spirits, 25 %), and the CFOPs.
+// contributor of Bahia (41) and a consumer of Rio de Janeiro (21); beer without ST with the register's fund given, whisky under ST with
+// the register's 2 % (Bahia's rate for spirits, 25 %), brown rice with the register's 2 %, and the
+// CFOPs.
 void Cadastros(ItensInstall& inst, const Estado& e, double fundoDaCerveja)
 {
     inst.banco()->Execute("update empresa set cdUF = ?, CDcid = ?, uf = ?, cidade = ?, cep = ?, RG = ?",
@@ -48,15 +49,24 @@ void Cadastros(ItensInstall& inst, const Estado& e, double fundoDaCerveja)
                   {"ncm", "22030000"}, {"st", "00"}, {"cfop", "102"}, {"Icms", 18}, {"rbcicms", 0}, {"iva", 0},
                   {"ipi", 0}, {"pfcp", fundoDaCerveja}, {"cstpis", 1}, {"pis", 1.65}, {"cstcf", 1}, {"cofins", 7.6},
                   {"peribt", 0}, {"venda", 100}, {"qtde", 100}, {"origem", "0"}, {"cest", ""}});
+    inst.linha("clientes", {{"cdcli", 21}, {"tipo", "C"}, {"nmcli", "MARIA DE SOUZA"}, {"cpf", "529.982.247-25"},
+                            {"RG", ""}, {"rua", "RUA DO OUVIDOR"}, {"nr", "50"}, {"bairro", "CENTRO"},
+                            {"cep", "20010-000"}, {"cidade", "RIO DE JANEIRO"}, {"uf", "RJ"}, {"fone", "2133334444"},
+                            {"CDcid", "04557"}, {"cdUF", "33"}, {"CDpais", "1058"}});
+    inst.produto({{"cdbarra", "ARROZI"}, {"dspro", "ARROZ INTEGRAL 1KG"}, {"un", "UN"}, {"cdgtin", "SEM GTIN"},
+                  {"ncm", "10062020"}, {"st", "00"}, {"cfop", "102"}, {"Icms", 18}, {"rbcicms", 0}, {"iva", 0},
+                  {"ipi", 0}, {"pfcp", 2}, {"cstpis", 1}, {"pis", 1.65}, {"cstcf", 1}, {"cofins", 7.6},
+                  {"peribt", 0}, {"venda", 100}, {"qtde", 100}, {"origem", "0"}, {"cest", ""}});
     inst.produto({{"cdbarra", "WHIS"}, {"dspro", "WHISKY 12 ANOS 1L"}, {"un", "UN"}, {"cdgtin", "SEM GTIN"},
                   {"ncm", "22083020"}, {"st", "10"}, {"cfop", "102"}, {"Icms", 25}, {"rbcicms", 0}, {"iva", 30},
                   {"ipi", 0}, {"pfcp", 2}, {"cstpis", 1}, {"pis", 1.65}, {"cstcf", 1}, {"cofins", 7.6},
                   {"peribt", 0}, {"venda", 100}, {"qtde", 100}, {"origem", "0"}, {"cest", "0200600"}});
-    for (const char* ncm : {"22030000", "22083020"})
+    for (const char* ncm : {"22030000", "22083020", "10062020"})
         inst.linha("indibt", {{"ncm", ncm}, {"tribnac", 30}, {"tribimp", 30}, {"pestado", 18}, {"pfederal", 12},
                               {"pimportado", 20}, {"pmun", 0}});
     inst.cfop("5102", "0 - Saída", "0 - Não", "1 - Sim", "100", "1 - Sim");
     inst.cfop("6403", "0 - Saída", "1 - Sim", "1 - Sim", "110", "1 - Sim");
+    inst.cfop("6102", "0 - Saída", "1 - Sim", "1 - Sim", "100", "1 - Sim");
 }
 
 struct Caso {
@@ -70,7 +80,7 @@ struct Caso {
     const char* aviso;       // the one message the save shows ("": none)
     const char* caixa;       // what the box shows while it is up
     double pfcp, vfcp, pfcpst, vfcpst;  // the row
-    const char *pFCP, *vFCP, *vFCPST;   // the request: the item's pFCP ("": none), the totals
+    const char *pFCP, *vFCP, *vFCPST, *vFCPUFDest;  // the request: the item's pFCP ("": none), the totals
 };
 
 const QString kDiferente = QStringLiteral("não é o que o fundo de combate à pobreza de %1 cobra neste item");
@@ -87,14 +97,19 @@ const QString kIncidencia = QStringLiteral("não foi lido quanto a quem o suport
 //    was not read on who bears the fund, and nothing more;
 //  - from São Paulo, whisky under ST to a contributor of Bahia (6403, 25 %, margin 30 % adjusted to
 //    61,2 %), the clerk typing 0: Bahia's act (art. 16-A) charges its 2 % on the whole ST base
-//    1.612,00, 32,24, and the box shows 2.
+//    1.612,00, 32,24, and the box shows 2;
+//  - from São Paulo, brown rice to a consumer in Rio de Janeiro (6102), the clerk typing 0: Rio de
+//    Janeiro's FECP falls on every good its cesta básica does not leave out, and the treasury reads
+//    brown rice out of it: 2 % of 1.000,00 in the consumer's share, 20,00, and the box shows 2.
 const Caso kCasos[] = {
-    {"SP consumidor digita 0", &kSP, 51, true, "BEB", "5102", 2, "0", "SP", "2", 2, 20, 0, 0, "2.00", "20.00", "0.00"},
-    {"SP consumidor digita 2", &kSP, 51, true, "BEB", "5102", 2, "2", "", "", 2, 20, 0, 0, "2.00", "20.00", "0.00"},
-    {"SP revendedor digita 2", &kSP, 52, false, "BEB", "5102", 0, "2", "SP", "0", 0, 0, 0, 0, "", "0.00", "0.00"},
-    {"SE revendedor digita 1", &kSE, 52, false, "BEB", "5102", 0, "1", "?", "1", 1, 10, 0, 0, "1.00", "10.00", "0.00"},
+    {"SP consumidor digita 0", &kSP, 51, true, "BEB", "5102", 2, "0", "SP", "2", 2, 20, 0, 0, "2.00", "20.00", "0.00", "0.00"},
+    {"SP consumidor digita 2", &kSP, 51, true, "BEB", "5102", 2, "2", "", "", 2, 20, 0, 0, "2.00", "20.00", "0.00", "0.00"},
+    {"SP revendedor digita 2", &kSP, 52, false, "BEB", "5102", 0, "2", "SP", "0", 0, 0, 0, 0, "", "0.00", "0.00", "0.00"},
+    {"SE revendedor digita 1", &kSE, 52, false, "BEB", "5102", 0, "1", "?", "1", 1, 10, 0, 0, "1.00", "10.00", "0.00", "0.00"},
     {"SP a contribuinte da BA sob ST digita 0", &kSP, 41, false, "WHIS", "6403", 0, "0", "BA", "2", 0, 0, 2, 32.24,
-     "", "0.00", "32.24"},
+     "", "0.00", "32.24", "0.00"},
+    {"SP a consumidor do RJ digita 0", &kSP, 21, true, "ARROZI", "6102", 0, "0", "RJ", "2", 0, 0, 0, 0, "", "0.00",
+     "0.00", "20.00"},
 };
 
 }  // namespace fundo_caixa
@@ -161,6 +176,7 @@ TEST(EstradaFundoCaixa, CaixaMostraOQueALinhaGuardaEOPedidoLeva)
         EXPECT_EQ(x("//det/imposto/ICMS/*/pFCP"), c.pFCP);
         EXPECT_EQ(x("//ICMSTot/vFCP"), c.vFCP);
         EXPECT_EQ(x("//ICMSTot/vFCPST"), c.vFCPST);
+        EXPECT_EQ(x("//ICMSTot/vFCPUFDest"), c.vFCPUFDest);
     }
 }
 
