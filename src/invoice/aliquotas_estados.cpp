@@ -296,8 +296,8 @@ QString AvisoIncidenciaNaoLida(const QString& ufOuCodigo, const QString& ncm, co
         .arg(EstadoIcmsDe(ufOuCodigo)->uf, f->ato, ncm.trimmed(), Taxa(cobrado));
 }
 
-QString AvisoFcpDigitadoDiferente(const QString& ufOuCodigo, const QString& ncm, const QDate& dia, double digitado,
-                                  double cobrado)
+QString AvisoFcpDigitadoDiferente(const QString& ufOuCodigo, const QString& ncm, const QDate& dia,
+                                  bool semConsumidorFinal, double digitado, double cobrado)
 {
     const EstadoIcms* e = EstadoIcmsDe(ufOuCodigo);
     if (!e || Igual(digitado, cobrado))
@@ -309,7 +309,7 @@ QString AvisoFcpDigitadoDiferente(const QString& ufOuCodigo, const QString& ncm,
         ato += QStringLiteral("; o ato não alcança estas mercadorias");
     // A fund its act charges on the goods only on the operation to a final consumer: the reason it
     // is 0 here.
-    else if (linha && linha->incidencia == IncidenciaFundo::ConsumidorFinal && !(cobrado > 0))
+    else if (semConsumidorFinal && linha && linha->incidencia == IncidenciaFundo::ConsumidorFinal && !(cobrado > 0))
         ato += QStringLiteral("; o fundo cai só sobre a operação destinada a consumidor final");
     return QStringLiteral("Atenção! O percentual digitado no campo \"% FCP\" (%1) não é o que o fundo de combate "
                           "à pobreza de %2 cobra neste item (NCM %3): quem decide é o ato do estado (%4). O item foi "

@@ -411,6 +411,7 @@ bool frmsaida::GravaLinhaItem()
     // them: the box shows it once the row is written.
     double fcpCobrado = 0;
     QString estadoDoFundo;
+    bool semConsumidorFinal = false;
     saida::ItemNovo item;
     item.serie = txtSerie->text();
     item.nfnr = txtnfnr->text();
@@ -492,6 +493,7 @@ bool frmsaida::GravaLinhaItem()
         aviso = saida::RecalculaImpostos(rs, contexto);
         fcpCobrado = saida::FcpCobradoDaLinha(rs, contexto);
         estadoDoFundo = saida::EstadoDoFundoDaLinha(rs, contexto);
+        semConsumidorFinal = contexto && !contexto->indFinal && !e.interestadual;
     };
     saida::ItemGravado gravado;
     try {
@@ -509,7 +511,8 @@ bool frmsaida::GravaLinhaItem()
     txtpFCP->setText(vb::CStr(QVariant(fcpCobrado)));
     if (e.fcpDaVenda) {
         const QString diferente =
-            saida::AvisoFcpDigitadoDiferente(estadoDoFundo, e.ncm, e.dia, *e.fcpDaVenda, fcpCobrado);
+            saida::AvisoFcpDigitadoDiferente(estadoDoFundo, e.ncm, e.dia, semConsumidorFinal,
+                                                                             *e.fcpDaVenda, fcpCobrado);
         if (!diferente.isEmpty())
             aviso = aviso.isEmpty() ? diferente : aviso + QStringLiteral("\n\n") + diferente;
     }
