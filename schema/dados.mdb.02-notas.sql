@@ -189,6 +189,7 @@ CREATE TABLE nf_avisos (
     mostrado TEXT
 );
 CREATE INDEX nf_avisos_mostrado ON nf_avisos (mostrado);
+CREATE INDEX nf_avisos_chave ON nf_avisos (Chave);
 
 -- Numbering box: one row per number taken; ok "N" while the invoice is open, "S" when done.
 -- nmcli doubles as a status text while an emission runs; estacao names the program (workstation

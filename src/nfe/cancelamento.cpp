@@ -98,7 +98,8 @@ estado::Lida LeRespostaAnterior(db::Database& dados, const QString& serie, const
     if (!grava)
         return estado::Lida::Fica;
     // The invoice is cancelled at the authority: recorded as its cancellation, once, with the reason
-    // and day of the event archive when the monitor filed it.
+    // and day of the event archive when the monitor filed it. Today's date only bounds the months
+    // the archive is looked for in: it dates nothing.
     const auto& cadastro = saida::CadastroProdutos::Atual();
     const QDate hoje = lote && lote->Hoje().isValid() ? lote->Hoje() : clk::Date();
     if (Situacao(dados, serie, numero) == SituacaoNota::JaCancelada ||
@@ -110,7 +111,14 @@ estado::Lida LeRespostaAnterior(db::Database& dados, const QString& serie, const
     // road reads it, and the status query it points to records that cancellation as listed.
     if (d == estado::Desfecho::JaRegistrado)
         return estado::Lida::Fica;
-    if (RegistraCancelamentoConsultado(dados, cadastro, serie, numero, kMotivoRegistrado, r->dia, hoje)) {
+    // An answer that states no day the authority registered it is never dated by this machine's
+    // clock: the clerk is told, and the status query records the event by the authority's record.
+    if (!r->dia.isValid()) {
+        estado::AvisaRespostaSemDia(dados, QStringLiteral("NF-e"), QStringLiteral("cancelamento"), serie, numero, chave,
+                                    caminho);
+        return estado::Lida::Fica;
+    }
+    if (RegistraCancelamentoConsultado(dados, cadastro, serie, numero, kMotivoRegistrado, r->dia)) {
         // No archive filed: the answer is all the program has of the event, and it may go.
         if (lote)
             lote->GuardaResposta(chave, caminho, *r);
@@ -245,7 +253,7 @@ QStringList LinhasPedido(const Pedido& p)
 std::optional<EventoArquivado> LeEventoArquivado(const QString& caminho)
 {
     xml::Document d;
-    if (!d.LoadFile(fs::Resolve(caminho)))
+    if (!CarregaResposta(d, caminho))
         return std::nullopt;
     const QString status = d.SelectSingleNode(QStringLiteral("//retEvento/infEvento/cStat")).text().trimmed();
     if (status != QLatin1String("135") && status != QLatin1String("155"))
@@ -327,10 +335,10 @@ QStringList RelatoriosDoPedido(const QString& chave)
 
 QString ProtocoloDoArquivo(const QString& caminho)
 {
-    QFile f(fs::Resolve(caminho));
-    if (!f.open(QIODevice::ReadOnly))
+    const auto bytes = LeRespostaInteira(caminho);
+    if (!bytes)
         return {};
-    const QString conteudo = QString::fromUtf8(f.readAll());
+    const QString conteudo = QString::fromUtf8(*bytes);
     const int i = conteudo.lastIndexOf(QStringLiteral("<nProt>"));
     if (i < 0)
         return {};
@@ -339,10 +347,10 @@ QString ProtocoloDoArquivo(const QString& caminho)
 
 QDateTime AutorizadoEm(const QString& arquivo, const QString& horarioVerao)
 {
-    QFile f(fs::Resolve(arquivo));
-    if (arquivo.isEmpty() || !f.open(QIODevice::ReadOnly))
+    const auto bytes = LeRespostaInteira(arquivo);
+    if (!bytes)
         return {};
-    const QString conteudo = QString::fromUtf8(f.readAll());
+    const QString conteudo = QString::fromUtf8(*bytes);
     const qsizetype i = conteudo.lastIndexOf(QStringLiteral("<dhRecbto>"));
     const qsizetype fim = i < 0 ? -1 : conteudo.indexOf(QStringLiteral("</dhRecbto>"), i);
     if (fim < 0)
@@ -435,15 +443,21 @@ std::optional<CopiaNota> CopiaAutorizadaArquivo(db::Database& dados, const QStri
 // Records the cancellation filed in caminho for the authorised invoice copied in c, when it is
 // this key's registered cancellation, of this company in its environment.
 bool GravaEventoArquivadoCanc(db::Database& dados, const saida::CadastroProdutos& cadastro, CopiaNota c,
-                              const QString& caminho, const QString& chave, const QDate& hoje)
+                              const QString& caminho, const QString& chave)
 {
     // Only this key's registered cancellation counts: a file cut short, another key's, another
     // company's or environment's, or a refusal is left where it is.
     const auto evento = LeEventoArquivado(caminho);
     if (!evento || evento->chave != chave || !estado::RecusaEmpresa(dados, chave, evento->tpAmb).isEmpty())
         return false;
+    // An archive that states no day of the event is never dated by this machine's clock.
+    if (!evento->dia.isValid()) {
+        estado::AvisaRespostaSemDia(dados, QStringLiteral("NF-e"), QStringLiteral("cancelamento"), c.serie, c.nfnr,
+                                    chave, caminho);
+        return false;
+    }
     c.motivo = evento->justificativa;
-    return Grava(dados, cadastro, c, evento->dia.isValid() ? evento->dia : hoje).registro == Registro::Gravado;
+    return Grava(dados, cadastro, c, evento->dia).registro == Registro::Gravado;
 }
 
 }  // namespace
@@ -464,8 +478,8 @@ int RegistraCancelamentosArquivados(db::Database& dados, const saida::CadastroPr
             QList<GravaArquivado> gravacoes;
             for (auto a = arquivados.cbegin(); a != arquivados.cend(); ++a)
                 if (const auto c = CopiaAutorizadaArquivo(dados, QStringLiteral("Chave = ?"), {a.key()}))
-                    gravacoes << [c = *c, arquivo = a.value(), chave = a.key(), cadastro, hoje](db::Database& b) {
-                        return GravaEventoArquivadoCanc(b, cadastro, c, arquivo, chave, hoje);
+                    gravacoes << [c = *c, arquivo = a.value(), chave = a.key(), cadastro](db::Database& b) {
+                        return GravaEventoArquivadoCanc(b, cadastro, c, arquivo, chave);
                     };
             return gravacoes;
         },
@@ -499,7 +513,7 @@ bool RegistraArquivadoDaNota(db::Database& dados, const saida::CadastroProdutos&
     if (evento.isEmpty())
         return false;
     const auto c = CopiaAutorizadaArquivo(dados, QStringLiteral("serie = ? and nfnr = ?"), {serie, nfnr});
-    return c && GravaEventoArquivadoCanc(dados, cadastro, *c, evento, chave, hoje);
+    return c && GravaEventoArquivadoCanc(dados, cadastro, *c, evento, chave);
 }
 
 // The answer's bytes, when it (read as r) registered the key's cancellation: what GuardaResposta
@@ -512,7 +526,7 @@ std::optional<QByteArray> RespostaAGuardar(const QString& chave, const QString& 
         return std::nullopt;
     // A status line holds no event as it was asked: an archive made of it would be one the
     // schema refuses. The event itself comes from the status query or the monitor's archive.
-    auto bytes = text::ReadAllBytes(fs::Resolve(resposta));
+    auto bytes = LeRespostaInteira(resposta);
     if (!bytes || bytes->trimmed().isEmpty())
         return std::nullopt;
     return bytes;
@@ -599,7 +613,7 @@ void GuardaEventoConsultado(db::Database& dados, const QString& serie, const QSt
                             const QString& resposta, const QStringList& chaves)
 {
     xml::Document d;
-    if (!d.LoadFile(fs::Resolve(resposta)))
+    if (!CarregaResposta(d, resposta))
         return;
     const pacote::Emitente empresa = pacote::EmitenteDaEmpresa(dados);
     // Each event as the answer's reading takes it (never what its bytes hold elsewhere, inside a
@@ -629,13 +643,16 @@ void GuardaEventoConsultado(db::Database& dados, const QString& serie, const QSt
 }
 
 bool RegistraCancelamentoConsultado(db::Database& dados, const saida::CadastroProdutos& cadastro, const QString& serie,
-                                    const QString& nfnr, const QString& motivo, const QDate& dia, const QDate& hoje)
+                                    const QString& nfnr, const QString& motivo, const QDate& dia)
 {
+    // No day, no record: the day is the authority's, never this machine's.
+    if (!dia.isValid())
+        return false;
     auto c = CopiaAutorizadaArquivo(dados, QStringLiteral("serie = ? and nfnr = ?"), {serie, nfnr});
     if (!c)
         return false;
     c->motivo = motivo;
-    return Grava(dados, cadastro, *c, dia.isValid() ? dia : hoje).registro == Registro::Gravado;
+    return Grava(dados, cadastro, *c, dia).registro == Registro::Gravado;
 }
 
 }  // namespace nfe::cancelamento

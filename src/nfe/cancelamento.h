@@ -206,7 +206,9 @@ Gravacao Grava(db::Database& dados, const saida::CadastroProdutos& cadastro, con
 // cancellation window records them (Grava: stock back once, the invoice "C", its nf_cancelada
 // row dated the event's day) without anyone opening it: every registered cancellation event
 // (135, 155) of this key, of this company in its environment, filed in the month folders of the last year up to hoje, of an invoice
-// still authorised ("S"). Returns how many were recorded. Throws db::DbError.
+// still authorised ("S"). hoje bounds the months looked in and dates nothing: an archive that
+// states no day of the event is not recorded, the clerk told (estado::AvisaRespostaSemDia).
+// Returns how many were recorded. Throws db::DbError.
 int RegistraCancelamentosArquivados(db::Database& dados, const saida::CadastroProdutos& cadastro, const QDate& hoje);
 // The same for the one invoice of that series and number (nfnr as its row stores it), looked for
 // from its emission's month on: whether it was recorded now.
@@ -220,8 +222,9 @@ class RespostasEmLote;
 // left in the return folder after the wait was given up, filed or not: read as a hand-over reads
 // an answer (whole, this key's event, this company in its environment), recorded as the
 // invoice's cancellation once; a refusal, a duplicate and an answer still being written are left
-// to the request's own road, and nothing is removed. Whether it was recorded now. Throws
-// db::DbError.
+// to the request's own road, and nothing is removed. An answer that states no day the authority
+// registered it is left there too, unrecorded, the clerk told (estado::AvisaRespostaSemDia): the
+// status query records it. Whether it was recorded now. Throws db::DbError.
 bool RegistraCancelamentoRespondido(db::Database& dados, const QString& serie, const QString& nfnr,
                                     const QString& chave, RespostasEmLote* lote = nullptr);
 
@@ -237,8 +240,8 @@ bool RegistraCancelamentoRespondido(db::Database& dados, const QString& serie, c
 class RespostasEmLote {
 public:
     RespostasEmLote() : pastas_(true) {}
-    // Starts a batch (or its try again): the copies asked by an earlier try are dropped, and the
-    // day its records take as today is read.
+    // Starts a batch (or its try again): the copies asked by an earlier try are dropped, and
+    // today's date read, which bounds the months an archive is looked for in (it dates no record).
     void NovoLote();
     QDate Hoje() const { return hoje_; }
     // Where the cancellation archive of the key of an invoice issued on emissao lies, looked for
@@ -274,9 +277,10 @@ QString EventoGuardado(const QString& chave);
 
 // The cancellation a status query lists as registered for the invoice of that series and number
 // (nfnr as its row stores it), recorded as RegistraCancelamentoArquivado records a filed one:
-// the reason and the day the event carries (hoje without one). Only an invoice still authorised
-// ("S") takes it: whether it was recorded now. Throws db::DbError.
+// the reason and the day the event carries; without a day nothing is recorded (a day is never
+// this machine's). Only an invoice still authorised ("S") takes it: whether it was recorded now.
+// Throws db::DbError.
 bool RegistraCancelamentoConsultado(db::Database& dados, const saida::CadastroProdutos& cadastro, const QString& serie,
-                                    const QString& nfnr, const QString& motivo, const QDate& dia, const QDate& hoje);
+                                    const QString& nfnr, const QString& motivo, const QDate& dia);
 
 }  // namespace nfe::cancelamento

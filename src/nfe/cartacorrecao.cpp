@@ -129,7 +129,7 @@ estado::Lida LeRespostaAnterior(db::Database& dados, const QString& serie, const
     if (!RespostaCompleta(caminho))
         return estado::Lida::Incompleta;
     xml::Document d;
-    if (!d.LoadFile(fs::Resolve(caminho)))
+    if (!CarregaResposta(d, caminho))
         return estado::Lida::Incompleta;
     const xml::Node ret = d.SelectSingleNode(QStringLiteral("//retEvento/infEvento"));
     auto campo = [&](const char* nome) { return ret.child(QString::fromLatin1(nome)).text().trimmed(); };
@@ -230,7 +230,7 @@ QList<CartaArquivada> CartasArquivadas(const QString& chave)
             if (!m.hasMatch())
                 continue;
             xml::Document d;
-            if (!d.LoadFile(fs::Join(fs::Join(raiz, pasta), arquivo)) ||
+            if (!CarregaResposta(d, fs::Join(fs::Join(raiz, pasta), arquivo)) ||
                 !Registrada(d.SelectSingleNode(QStringLiteral("//retEvento/infEvento/cStat")).text().trimmed()) ||
                 d.SelectSingleNode(QStringLiteral("//evento/infEvento/tpEvento")).text().trimmed() !=
                     QLatin1String("110110"))
@@ -295,7 +295,7 @@ bool RespostaCompleta(const QString& caminho) { return fs::EndsWith(caminho, "</
 QString StatusResposta(const QString& caminho)
 {
     xml::Document d;
-    if (!d.LoadFile(fs::Resolve(caminho)))
+    if (!CarregaResposta(d, caminho))
         return {};
     return d.SelectSingleNode(QStringLiteral("//retEvento/infEvento/cStat")).text().trimmed();
 }

@@ -1,5 +1,6 @@
 #include "nfe/entregas_nfe.h"
 
+#include "nfe/monitor_pastas.h"
 #include "nfe/registro_emissao.h"
 #include "platform/clock.h"
 #include "platform/fs.h"
@@ -659,7 +660,7 @@ bool XmlInteiro(const QString& caminho)
     if (!fi.isFile() || fi.size() <= 0)
         return false;
     xml::Document d;
-    return d.LoadFile(fi.absoluteFilePath());
+    return CarregaResposta(d, fi.absoluteFilePath());
 }
 
 bool RespostaInteira(const QString& caminho)

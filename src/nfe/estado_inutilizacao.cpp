@@ -320,16 +320,31 @@ QString Aceitacao(const estado::Entrega& e, const QDate& hoje)
 // The day a voided number is kept under: the authority's protocol (dhRecbto), read from the
 // filed acceptance aceita, or else from the text answer of request id (563 and 256 carry the day
 // they were answered: the earlier protocol's own is read from its acceptance where it is filed).
-// Where the answer states no readable day, the day it is read (hoje), as a voiding answered and
-// read at once is dated.
-QDate DiaDaInutilizacao(const QString& aceita, const QString& id, const QDate& hoje)
+// Where the answer states no readable day it is invalid: a day is never this machine's clock's, and
+// nothing is recorded from such an answer (SemDia).
+QDate DiaDaInutilizacao(const QString& aceita, const QString& id)
 {
-    QDate dia;
     if (!aceita.isEmpty())
-        dia = DiaDoProtocoloArquivado(aceita);
-    else if (!id.isEmpty() && !Var.PastaRetorno.isEmpty() && fs::FileExists(ArquivoResposta(id)))
-        dia = DiaDoProtocoloResposta(fs::Resolve(ArquivoResposta(id)));
-    return dia.isValid() ? dia : hoje;
+        return DiaDoProtocoloArquivado(aceita);
+    if (!id.isEmpty() && !Var.PastaRetorno.isEmpty() && fs::FileExists(ArquivoResposta(id)))
+        return DiaDoProtocoloResposta(fs::Resolve(ArquivoResposta(id)));
+    return {};
+}
+
+// An answer that the number is voided (the filed acceptance aceita, else the text answer of request
+// id) stating no day: the clerk told once, and nothing recorded from it.
+void SemDia(const db::DatabasePtr& banco, const QString& serie, const QString& numero, const QString& aceita,
+            const QString& id)
+{
+    const QString arquivo = QFileInfo(aceita.isEmpty() ? ArquivoResposta(id) : aceita).fileName();
+    db::Repete(banco, [&] {
+        estado::AvisaUmaVez(*banco, serie, numero, id,
+                            QStringLiteral("NF %1/%2: a resposta da SEFAZ que inutiliza o número (%3) não traz o dia "
+                                           "do protocolo. Nada foi gravado por ela: o número continua aguardando a "
+                                           "inutilização; solicite-a de novo, e a SEFAZ responde com o protocolo "
+                                           "que já tem.")
+                                .arg(serie.trimmed(), numero.trimmed(), arquivo));
+    });
 }
 
 }  // namespace
@@ -478,7 +493,11 @@ RespostaLida RegistraResposta(const db::DatabasePtr& banco, const QString& serie
         !aceita.isEmpty() && InutilizacaoArquivadaAceita(aceita, cnpj, serie, numero, Var.Ambiente)) {
         lida.status = QStringLiteral("102");
         lida.desfecho = estado::Desfecho::Registra;
-        const QDate dia = DiaDaInutilizacao(aceita, {}, hoje);
+        const QDate dia = DiaDaInutilizacao(aceita, {});
+        if (!dia.isValid()) {
+            SemDia(banco, serie, numero, aceita, e->chave);
+            return lida;
+        }
         lida.gravada = db::Repete(banco, [&] { return GravaInutilizada(banco, serie, numero, dia); }).isEmpty();
         return lida;
     }
@@ -491,9 +510,11 @@ RespostaLida RegistraResposta(const db::DatabasePtr& banco, const QString& serie
     case estado::Desfecho::JaRegistrado:
         // The authority holds a voiding of the number (563, with the earlier one's protocol) or
         // holds it voided (256): the number is voided, whichever request did it.
-        lida.gravada = db::Repete(banco, [&] {
-                           return GravaInutilizada(banco, serie, numero, DiaDaInutilizacao({}, e->chave, hoje));
-                       }).isEmpty();
+        if (const QDate dia = DiaDaInutilizacao({}, e->chave); dia.isValid())
+            lida.gravada =
+                db::Repete(banco, [&] { return GravaInutilizada(banco, serie, numero, dia); }).isEmpty();
+        else
+            SemDia(banco, serie, numero, {}, e->chave);
         break;
     case estado::Desfecho::Encerra:
         db::Repete(banco, [&] {
@@ -520,7 +541,7 @@ namespace {
 // stays, as does one that the number is used by an NF-e or one still being written: the wait of
 // the request handed over reads them as the number's.
 estado::LidasNaEntrega LeRespostasNaEntrega(const db::DatabasePtr& banco, const QString& serie, const QString& numero,
-                                            const QString& id, bool grava, const QDate& hoje)
+                                            const QString& id, bool grava)
 {
     // A registration recorded inside another transaction, its file removed, would be lost with a
     // roll-back: it is read outside, where its record commits before the file goes.
@@ -539,9 +560,12 @@ estado::LidasNaEntrega LeRespostasNaEntrega(const db::DatabasePtr& banco, const 
         if (!grava || lida != estado::Lida::Fica ||
             (d != estado::Desfecho::Registra && d != estado::Desfecho::JaRegistrado))
             return lida;
-        return db::Repete(banco, [&] {
-                   return GravaInutilizada(banco, serie, numero, DiaDaInutilizacao({}, id, hoje));
-               }).isEmpty()
+        const QDate dia = DiaDaInutilizacao({}, id);
+        if (!dia.isValid()) {
+            SemDia(banco, serie, numero, {}, id);
+            return lida;
+        }
+        return db::Repete(banco, [&] { return GravaInutilizada(banco, serie, numero, dia); }).isEmpty()
                    ? estado::Lida::Gravada
                    : lida;
     }, grava);
@@ -577,8 +601,7 @@ QString Entrega(const db::DatabasePtr& banco, const QString& serie, const QStrin
         return r;
     // An earlier request's registration lying under the identifier is the number voided: nothing
     // more to send.
-    const QDate hoje = clk::Date();
-    if (LeRespostasNaEntrega(banco, serie, numero, id, true, hoje).gravadas > 0)
+    if (LeRespostasNaEntrega(banco, serie, numero, id, true).gravadas > 0)
         return kInutilizadaAntes;
     // What an earlier request left under the identifier is charged to it before it goes, whatever
     // stops this hand-over after.
@@ -687,7 +710,11 @@ bool RegistraRespostaTardia(const db::DatabasePtr& banco, const estado::Entrega&
     const bool arquivada = !aceita.isEmpty() && InutilizacaoArquivadaAceita(aceita, cnpj, e.serie, e.numero, Var.Ambiente);
     const bool voidou = arquivada || d == estado::Desfecho::Registra || d == estado::Desfecho::JaRegistrado;
     if (voidou) {
-        const QDate dia = DiaDaInutilizacao(arquivada ? aceita : QString(), e.chave, hoje);
+        const QDate dia = DiaDaInutilizacao(arquivada ? aceita : QString(), e.chave);
+        if (!dia.isValid()) {
+            SemDia(banco, e.serie, e.numero, arquivada ? aceita : QString(), e.chave);
+            return false;
+        }
         const QString r = db::Repete(banco, [&] { return GravaInutilizada(banco, e.serie, e.numero, dia, &e); });
         if (r.isEmpty())
             return true;
@@ -768,7 +795,12 @@ QString RegistraArquivada(const db::DatabasePtr& banco, const QString& caminho, 
     if (!InutilizacaoArquivadaAceita(caminho, cnpj, serie, numero, Var.Ambiente))
         return QStringLiteral("O XML de confirmação não traz a inutilização da NF ") + serie + u'/' + numero +
                QStringLiteral(" aceita pela SEFAZ!");
-    return Registra(banco, serie, numero, hoje, DiaDoProtocoloArquivado(caminho));
+    // The number is kept under the day of the authority's protocol, never this machine's.
+    const QDate protocolo = DiaDoProtocoloArquivado(caminho);
+    if (!protocolo.isValid())
+        return QStringLiteral("O XML de confirmação da inutilização da NF ") + serie + u'/' + numero +
+               QStringLiteral(" não traz o dia do protocolo da SEFAZ!");
+    return Registra(banco, serie, numero, hoje, protocolo);
 }
 
 // The numbers passed over ahead of the numbering: while the series' next number is voided, its

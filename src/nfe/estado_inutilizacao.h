@@ -136,7 +136,10 @@ struct RespostaLida {
 // range registered; 256: the number voided), records the number voided, as Registra does; an
 // error report, 241 (the number used by an NF-e, not voided) or any other code ends the wait.
 // Only answers whole by inteira (the one rule, when empty) are read: a report the monitor is still
-// writing ends nothing, and is left for the wait it belongs to. Throws db::DbError.
+// writing ends nothing, and is left for the wait it belongs to. An answer that the number is voided
+// stating no day of the authority's protocol records nothing (a day is never this machine's): the
+// clerk is told once (estado::AvisaUmaVez) and the wait goes on. hoje only bounds the months a filed
+// acceptance is looked for in. Throws db::DbError.
 RespostaLida RegistraResposta(const db::DatabasePtr& banco, const QString& serie, const QString& numero,
                               const QDate& hoje, const JulgaInteira& inteira = {});
 
@@ -168,7 +171,8 @@ QString AceitacaoDoPedido(const db::DatabasePtr& banco, const QString& serie, co
 
 // Records the voiding filed at caminho when it is the authority's acceptance of the voiding of
 // that number of the company (InutilizacaoArquivadaAceita) in the company's environment, as
-// Registra does, dated by its protocol (DiaDoProtocoloArquivado). Returns the refusal ("" when recorded). Throws db::DbError.
+// Registra does, dated by its protocol (DiaDoProtocoloArquivado; refused when it states no day).
+// Returns the refusal ("" when recorded). Throws db::DbError.
 QString RegistraArquivada(const db::DatabasePtr& banco, const QString& caminho, const QString& serie,
                           const QString& numero, const QDate& hoje);
 

@@ -793,7 +793,7 @@ std::optional<Protocolo> LeProtocoloArquivado(const QString& caminho, const QStr
 {
     if (caminho.isEmpty() || !fs::FileExists(caminho))
         return std::nullopt;
-    const auto bytes = text::ReadAllBytes(fs::Resolve(caminho));
+    const auto bytes = LeRespostaInteira(caminho);
     if (!bytes)
         return std::nullopt;
     auto p = LeProtocolo(*bytes, chaves, elementoChave);
@@ -1082,7 +1082,7 @@ static NaEntrega RespostasNaEntregaNfe(const QString& chave, QList<RespostaVista
         QByteArray inicio;
         const bool resultado = r.endsWith(QStringLiteral("-pro-rec.xml"), Qt::CaseInsensitive);
         if (resultado) {
-            const QByteArray texto = text::ReadAllBytes(fs::Resolve(r)).value_or(QByteArray());
+            const QByteArray texto = LeRespostaInteira(r).value_or(QByteArray());
             const auto p = LeProtocolo(texto, ChavesDaNota(chave));
             if (p ? (p->autorizada() || p->denegada()) : texto.contains("infProt"))
                 continue;
@@ -1193,6 +1193,30 @@ void GaranteTabelaAvisos(db::Database& banco)
     }();
     banco.EnsureSchema(QStringLiteral("select serie, nfnr, Chave, texto, gravado, mostrado from nf_avisos where 0 = 1"),
                        correcao);
+}
+
+void AvisaRespostaSemDia(db::Database& banco, const QString& documento, const QString& evento, const QString& serie,
+                         const QString& numero, const QString& chave, const QString& caminho)
+{
+    AvisaUmaVez(banco, serie, numero, chave,
+                QStringLiteral("%1 %2 série %3 (chave %4): a resposta da SEFAZ que registra o %5 (%6) não traz o dia "
+                               "do registro. Nada foi gravado por ela: consulte a situação do %1, que grava o %5 pelo "
+                               "registro da SEFAZ.")
+                    .arg(documento, numero.trimmed(), serie.trimmed(), chave.trimmed(), evento,
+                         QFileInfo(caminho).fileName()));
+}
+
+void AvisaUmaVez(db::Database& banco, const QString& serie, const QString& numero, const QString& chave,
+                 const QString& texto)
+{
+    const QString k = chave.trimmed();
+    if (k.isEmpty())
+        return;  // an empty key names no document
+    GaranteTabelaAvisos(banco);
+    schema::EnsureShippedIndex(banco, QStringLiteral("nf_avisos_chave"));
+    banco.Execute(QStringLiteral("insert into nf_avisos (serie, nfnr, Chave, texto, gravado) select ?, ?, ?, ?, ? "
+                                 "where not exists (select 1 from nf_avisos where Chave = ? and texto = ?)"),
+                  {serie.trimmed(), numero.trimmed(), k, texto, db::DateTimeIso(clk::Now()), k, texto});
 }
 
 QStringList AvisosNaoMostrados(const db::DatabasePtr& banco)
@@ -1555,7 +1579,7 @@ std::optional<QString> RegistraConsultaSituacao(const db::DatabasePtr& banco, co
     // The authority does not hold the key: the request handed over under it never reached it
     // (or was refused), and is out no longer, unless the monitor still holds it to send.
     xml::Document doc;
-    const auto bytes = text::ReadAllBytes(fs::Resolve(resposta));
+    const auto bytes = LeRespostaInteira(resposta);
     if (!bytes || !doc.LoadUtf8(*bytes))
         return std::nullopt;
     const QString status = doc.SelectSingleNode(QStringLiteral("//*[local-name()='retConsSitNFe']/*[local-name()='cStat']"))

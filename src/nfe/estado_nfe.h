@@ -260,6 +260,20 @@ Registro RegistraProtocoloLido(const db::DatabasePtr& banco, const QString& seri
 QStringList AvisosNaoMostrados(const db::DatabasePtr& banco);
 // Creates the table of the notices in an older data file. Throws db::DbError.
 void GaranteTabelaAvisos(db::Database& banco);
+// An answer of the authority that registers an event (documento: "NF-e", "CT-e", "MDF-e"; evento:
+// "cancelamento", "encerramento") of the document of that series, number and key, read where no
+// wait was reading it, and stating no day the authority registered it: a day is never taken from
+// this machine's clock, so nothing is recorded from it. The clerk is told once for that answer
+// (its file's name, caminho), labelled, kept with the notices the windows tell; the document's
+// status query, whose answer carries the authority's record of the event, records it. Throws
+// db::DbError.
+void AvisaRespostaSemDia(db::Database& banco, const QString& documento, const QString& evento, const QString& serie,
+                         const QString& numero, const QString& chave, const QString& caminho);
+// Keeps texto with the notices the windows tell, for the document of that series, number and key
+// (or the voiding's identifier), unless the same text is kept for that key already: told once,
+// however many runs find again what it tells. Nothing for an empty key. Throws db::DbError.
+void AvisaUmaVez(db::Database& banco, const QString& serie, const QString& numero, const QString& chave,
+                 const QString& texto);
 
 // The marks a hand-over wrote, to be put back when the request cannot be written.
 struct MarcasEntrega {

@@ -34,6 +34,9 @@ QStringList EventosConsultados::Linhas() const
     QStringList l;
     if (cancelamentoGravado)
         l << QStringLiteral("CANCELAMENTO REGISTRADO NA SEFAZ: cancelamento gravado na nota fiscal.");
+    if (cancelamentoSemDia)
+        l << QStringLiteral("CANCELAMENTO REGISTRADO NA SEFAZ, MAS A RESPOSTA NÃO TRAZ O EVENTO COM O DIA DO "
+                            "CANCELAMENTO: nada foi gravado; consulte novamente.");
     if (cancelamentoEncerrado)
         l << QStringLiteral("CANCELAMENTO NÃO CONSTA NA SEFAZ: o pedido não chegou a ela; o cancelamento pode ser "
                             "solicitado novamente.");
@@ -54,7 +57,7 @@ EventosConsultados RegistraEventosConsultados(const db::DatabasePtr& banco, cons
     if (!numero)
         return feito;
     xml::Document doc;
-    if (!doc.LoadFile(fs::Resolve(resposta)))
+    if (!CarregaResposta(doc, resposta))
         return feito;
     const xml::Node raiz = doc.SelectSingleNode(QStringLiteral("//retConsSitNFe"));
     const QString status = raiz.child(QStringLiteral("cStat")).text().trimmed();
@@ -94,7 +97,8 @@ EventosConsultados RegistraEventosConsultados(const db::DatabasePtr& banco, cons
         const QDate dia = canc ? QDate::fromString(canc->dhEvento.left(10), Qt::ISODate) : QDate();
         feito.cancelamentoGravado = cancelamento::RegistraCancelamentoConsultado(
             *banco, saida::CadastroProdutos::Atual(), s.serie, s.numero,
-            canc ? canc->detalhe.trimmed() : cancelamento::kMotivoRegistrado, dia, clk::Date());
+            canc ? canc->detalhe.trimmed() : cancelamento::kMotivoRegistrado, dia);
+        feito.cancelamentoSemDia = !dia.isValid();
     } else if (autorizada && StatusAutorizada(status) && s.cancelamentoFora &&
                !nfe::PedidoNoMonitor(QFileInfo(cancelamento::ArquivoPedido(chave)).fileName(),
                                     &cancelamento::CopiaDeRecuperacao::Guardada)) {

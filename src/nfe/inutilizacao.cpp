@@ -2,6 +2,7 @@
 
 #include "nfe/entregas_nfe.h"
 #include "nfe/estado_inutilizacao.h"
+#include "nfe/monitor_pastas.h"
 #include "nfe/vigencia_regras.h"
 #include "registers/tabibge.h"
 #include "platform/xml.h"
@@ -94,7 +95,7 @@ QStringList LinhasResposta(const QString& caminho)
 bool InutilizacaoArquivadaAceita(const QString& caminho, const QString& cnpj, const QString& serie,
                                  const QString& numero, const QString& tpAmb)
 {
-    const auto bytes = text::ReadAllBytes(caminho);
+    const auto bytes = LeRespostaInteira(caminho);
     xml::Document doc;
     if (!bytes || bytes->trimmed().isEmpty() || !doc.LoadUtf8(*bytes))
         return false;
@@ -135,7 +136,7 @@ QDate DiaDoRecebimento(const QString& dhRecbto)
 
 QDate DiaDoProtocoloArquivado(const QString& caminho)
 {
-    const auto bytes = text::ReadAllBytes(caminho);
+    const auto bytes = LeRespostaInteira(caminho);
     xml::Document doc;
     if (!bytes || bytes->trimmed().isEmpty() || !doc.LoadUtf8(*bytes))
         return {};

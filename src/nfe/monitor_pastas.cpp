@@ -22,6 +22,23 @@
 
 namespace nfe {
 
+std::optional<QByteArray> LeRespostaInteira(const QString& caminho)
+{
+    if (caminho.isEmpty())
+        return std::nullopt;
+    return text::ReadAllBytesWithin(fs::Resolve(caminho), kMaiorResposta);
+}
+
+bool CarregaResposta(xml::Document& d, const QString& caminho)
+{
+    const auto bytes = LeRespostaInteira(caminho);
+    if (!bytes) {
+        d.LoadUtf8(QByteArray());  // what was loaded before is no reading of this file
+        return false;
+    }
+    return d.LoadBytes(*bytes);
+}
+
 bool ChaveValida(const QString& chave) { return saida::FormaChaveAcesso(chave); }
 
 QString Numero15(const QString& numero)
@@ -119,7 +136,7 @@ bool EventoInteiro(const QByteArray& xml, const QString& chave)
 
 static bool EventoGuardadoInteiro(const QString& caminho, const QString& chave)
 {
-    const auto bytes = text::ReadAllBytes(caminho);
+    const auto bytes = LeRespostaInteira(caminho);
     return bytes && EventoInteiro(*bytes, chave);
 }
 
@@ -139,7 +156,7 @@ bool GuardaEventoRegistrado(const QByteArray& procEvento, const QString& chave, 
     // A copy an earlier version made of the answer alone, or of an event this one refuses, gives
     // way to the event.
     return GuardaCopiaDoDono(EventoRegistradoGuardado(chave, nome), procEvento, [&](const QString& guardada) {
-        const auto bytes = text::ReadAllBytes(guardada);
+        const auto bytes = LeRespostaInteira(guardada);
         return !bytes || !EventoInteiro(*bytes, chave) || (confere && !confere(*bytes));
     });
 }
@@ -204,7 +221,7 @@ std::optional<std::pair<QString, QString>> RespostaDoEventoLida(const QString& c
         const QString guardada = RespostaDoEventoGuardada(chave, nome, texto);
         if (guardada.isEmpty() || !fs::FileExists(guardada))
             continue;
-        const auto bytes = text::ReadAllBytes(fs::Resolve(guardada));
+        const auto bytes = LeRespostaInteira(guardada);
         if (!bytes)
             continue;
         if (!texto) {
@@ -299,7 +316,7 @@ QString InicioDaContingencia(const QString& chave)
 {
     if (vb::Trim(Var.PastaValidar).isEmpty() || !ChaveValida(chave))
         return {};
-    const auto texto = text::ReadAllBytes(fs::Resolve(ArquivoValidado(chave)));
+    const auto texto = LeRespostaInteira(ArquivoValidado(chave));
     if (!texto)
         return {};
     static const QRegularExpression dhCont(QStringLiteral("<dhCont>([0-9T:+-]{25})</dhCont>"));
@@ -542,7 +559,7 @@ QString DigestoPedidoAssinado(const QString& chave, const QString& pedido, const
     for (const QString& c : caminhos) {
         if (!fs::FileExists(c))
             continue;
-        if (const auto bytes = text::ReadAllBytes(fs::Resolve(c)))
+        if (const auto bytes = LeRespostaInteira(c))
             if (const QString d = DigestoAssinatura(*bytes, chave, prefixo); !d.isEmpty())
                 return d;
     }
@@ -559,14 +576,21 @@ QString CampoRecibo(const QString& linha)
 
 QStringList CamposResultado(const QString& linha) { return linha.split(QStringLiteral("<cStat>")); }
 
-std::optional<QString> UltimaLinha(const QString& caminho) { return text::LastLine(caminho); }
+std::optional<QString> UltimaLinha(const QString& caminho)
+{
+    // Read line by line to its end: a file past any answer's size is none.
+    const QFileInfo fi(fs::Resolve(caminho));
+    if (fi.isFile() && fi.size() > kMaiorResposta)
+        return std::nullopt;
+    return text::LastLine(caminho);
+}
 
 std::optional<QString> LinhaDoLote(const QString& chave) { return UltimaLinha(ArquivoLote(chave)); }
 std::optional<QString> LinhaDoRecibo(const QString& lote) { return UltimaLinha(ArquivoRecibo(lote)); }
 std::optional<QString> LinhaDoResultado(const QString& recibo) { return UltimaLinha(ArquivoResultado(recibo)); }
 std::optional<QByteArray> Resultado(const QString& recibo)
 {
-    return text::ReadAllBytes(fs::Resolve(ArquivoResultado(recibo)));
+    return LeRespostaInteira(ArquivoResultado(recibo));
 }
 
 namespace {
@@ -584,7 +608,7 @@ bool SoNumero(const QString& s) { return !s.isEmpty() && rotinas::SoDigitos(s, s
 // not there or names no number.
 QStringList ResultadoDoReciboMonPastas(const QString& lote)
 {
-    const auto recibo = text::ReadAllBytes(fs::Resolve(ArquivoRecibo(lote)));
+    const auto recibo = LeRespostaInteira(ArquivoRecibo(lote));
     const QString numero = recibo ? CampoRecibo(QString::fromUtf8(*recibo)).trimmed() : QString();
     if (!SoNumero(numero))
         return {};

@@ -17,11 +17,29 @@
 namespace db {
 class Database;
 }
+namespace xml {
+class Document;
+}
 
 namespace nfe {
 
 // An access key the road may build names from: exactly 44 digits.
 bool ChaveValida(const QString& chave);
+
+// The most an answer or an archive the monitors write may hold to be read whole. The largest the
+// authority gives is an authorised document with its protocol (an NF-e of 990 items is about
+// 1.5 MB); a status query lists the key's events besides, each a few kilobytes. A file larger than
+// this is no answer (another program appending to it, a report grown out of bounds): never read
+// whole, it is what an unreadable report is, shown by its start (estado::LeInicioDoRelatorio) and
+// its size, and nothing is recorded from it.
+inline constexpr qint64 kMaiorResposta = 8 * 1024 * 1024;
+// The one reading of the whole of a file the monitors write (an answer, a status query's answer,
+// an archive): its bytes, or nullopt when it cannot be read or holds more than kMaiorResposta
+// bytes (as it stood when opened or as it grew while read).
+std::optional<QByteArray> LeRespostaInteira(const QString& caminho);
+// That reading parsed into d, the encoding taken from the file's declaration; false (d empty)
+// when it cannot be read, is larger than kMaiorResposta, or does not parse.
+bool CarregaResposta(xml::Document& d, const QString& caminho);
 
 // A number as the answer names carry it: 15 digits, zero-filled ("000000000000123").
 QString Numero15(const QString& numero);

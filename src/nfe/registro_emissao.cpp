@@ -34,7 +34,7 @@ std::optional<QString> StatusProtocoloArquivado(const QString& caminho, const QS
 {
     if (!ChaveValida(chave) || caminho.isEmpty() || !fs::FileExists(caminho))
         return std::nullopt;
-    const auto bytes = text::ReadAllBytes(fs::Resolve(caminho));
+    const auto bytes = LeRespostaInteira(caminho);
     if (!bytes || bytes->trimmed().isEmpty())
         return std::nullopt;
     xml::Document doc;
@@ -115,7 +115,7 @@ std::optional<double> ValorAutorizado(const QStringList& chaves, const QStringLi
             const auto st = StatusProtocoloArquivado(autorizado, QStringLiteral("chNFe"), chave);
             if (!st || !StatusAutorizada(*st))
                 continue;
-            const auto bytes = text::ReadAllBytes(autorizado);
+            const auto bytes = LeRespostaInteira(autorizado);
             xml::Document doc;
             if (!bytes || !doc.LoadUtf8(*bytes))
                 continue;

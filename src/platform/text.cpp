@@ -294,7 +294,10 @@ std::optional<QStringList> ReadAllLines(const QString& path, LineEnds ends, QStr
     return lines;
 }
 
-std::optional<QByteArray> ReadAllBytes(const QString& path, QString* failure)
+namespace {
+
+// limit < 0: no limit.
+std::optional<QByteArray> ReadBytes(const QString& path, qint64 limit, QString* failure)
 {
     const QString real = fs::Resolve(path);
     std::unique_ptr<QFile> f = OpenForReading(real);
@@ -302,22 +305,38 @@ std::optional<QByteArray> ReadAllBytes(const QString& path, QString* failure)
         if (failure) *failure = QStringLiteral("Não foi possível ler o arquivo %1.").arg(path);
         return std::nullopt;
     }
+    auto tooLarge = [&] {
+        if (failure) *failure = QStringLiteral("O arquivo %1 é grande demais para ser lido.").arg(path);
+        return std::nullopt;
+    };
+    if (limit >= 0 && f->size() > limit) return tooLarge();
     // Read to the end by pieces: readAll() gives what it got before a failed read as if it
-    // were the whole file.
+    // were the whole file. With a limit, never a byte past the first one over it.
     QByteArray bytes;
     constexpr qint64 kPiece = 1 << 20;
     for (;;) {
         const qsizetype base = bytes.size();
-        bytes.resize(base + kPiece);
-        const qint64 n = f->read(bytes.data() + base, kPiece);
+        const qint64 piece = limit < 0 ? kPiece : std::min<qint64>(kPiece, limit + 1 - base);
+        bytes.resize(base + piece);
+        const qint64 n = f->read(bytes.data() + base, piece);
         bytes.resize(base + std::max<qint64>(n, 0));
         if (n < 0 || (n == 0 && f->error() != QFileDevice::NoError)) {
             if (failure) *failure = ReadFailureMessage(path, f->errorString());
             return std::nullopt;
         }
+        if (limit >= 0 && bytes.size() > limit) return tooLarge();
         if (n == 0) break;
     }
     return bytes;
+}
+
+}  // namespace
+
+std::optional<QByteArray> ReadAllBytes(const QString& path, QString* failure) { return ReadBytes(path, -1, failure); }
+
+std::optional<QByteArray> ReadAllBytesWithin(const QString& path, qint64 limit, QString* failure)
+{
+    return ReadBytes(path, std::max<qint64>(limit, 0), failure);
 }
 
 std::optional<QString> FirstLine(const QString& path, LineEnds ends)

@@ -125,6 +125,10 @@ std::optional<QStringList> ReadAllLines(const QString& path, LineEnds ends = Lin
 // then failure (when given) names the file and why. For what goes out whole (an attachment):
 // a short read must never pass for the file.
 std::optional<QByteArray> ReadAllBytes(const QString& path, QString* failure = nullptr);
+// The same for a file that may be of any size and may still be growing (another program writing
+// it): nullopt as well when it holds more than limit bytes, as it stood when opened or as it read,
+// and then no more than limit + 1 bytes were ever held.
+std::optional<QByteArray> ReadAllBytesWithin(const QString& path, qint64 limit, QString* failure = nullptr);
 // The first line; "" for an empty file; nullopt when the file cannot be opened or read.
 std::optional<QString> FirstLine(const QString& path, LineEnds ends = LineEnds::CrOrLf);
 // Whether the file's last line ends with its line end (CR or LF), end-of-file marks after it

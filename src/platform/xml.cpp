@@ -237,6 +237,11 @@ bool Document::LoadUtf8(const QByteArray& utf8)
     return Load(utf8, true);
 }
 
+bool Document::LoadBytes(const QByteArray& data)
+{
+    return Load(data, false);
+}
+
 QString Document::errorText() const
 {
     return error_;

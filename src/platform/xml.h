@@ -60,6 +60,7 @@ public:
     bool LoadFile(const QString& path);  // encoding from the BOM or the declaration
     bool LoadString(const QString& text);
     bool LoadUtf8(const QByteArray& utf8);  // bytes in UTF-8, whatever the declaration names
+    bool LoadBytes(const QByteArray& data);  // a file's bytes read already: as LoadFile reads them
     QString errorText() const;  // why the last load or query failed, in Portuguese
     Node root() const;          // the document element
     std::vector<Node> SelectNodes(const QString& xpath);

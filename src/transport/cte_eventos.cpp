@@ -2,6 +2,7 @@
 
 #include "nfe/cartacorrecao.h"
 #include "nfe/linhas_xml.h"
+#include "nfe/monitor_pastas.h"
 #include "platform/clock.h"
 #include "platform/fs.h"
 #include "platform/xml.h"
@@ -104,7 +105,7 @@ bool CartaEnviada(const QString& chave, int seq, const QDate& dte)
     if (!mdfe::ChaveEvento(chave))
         return false;
     const auto registrada = [](const QString& resposta) {
-        const auto texto = text::ReadAllBytes(resposta);
+        const auto texto = nfe::LeRespostaInteira(resposta);
         return texto && nfe::cce::Registrada(StatusRespostaCarta(*texto));
     };
     return nfe::cce::PedidoAguardando(ArquivoPedidoCarta(chave, seq), ArquivoRespostaCarta(chave, seq), registrada)
@@ -154,7 +155,7 @@ std::optional<QList<ItemCarta>> ItensRegistrados(const QString& arquivo, const Q
 {
     if (arquivo.isEmpty() || !mdfe::ChaveEvento(chave.trimmed()) || seq < 1)
         return std::nullopt;
-    const auto bytes = text::ReadAllBytes(fs::Resolve(arquivo));
+    const auto bytes = nfe::LeRespostaInteira(arquivo);
     xml::Document d;
     if (!bytes || !d.LoadUtf8(*bytes))
         return std::nullopt;

@@ -20,7 +20,7 @@ QString ArquivoErroPedidoCte(const QString& chave) { return chave + QStringLiter
 
 std::optional<RespostaSincronaCte> LeRespostaCte(const QString& caminho, const QString& chave)
 {
-    const auto bytes = text::ReadAllBytes(fs::Resolve(caminho));
+    const auto bytes = nfe::LeRespostaInteira(caminho);
     xml::Document d;
     if (!bytes || bytes->trimmed().isEmpty() || !d.LoadUtf8(*bytes))
         return std::nullopt;

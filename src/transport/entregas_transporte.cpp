@@ -3,6 +3,7 @@
 #include "nfe/cartacorrecao.h"
 #include "nfe/entregas_nfe.h"
 #include "nfe/estado_nfe.h"
+#include "nfe/monitor_pastas.h"
 #include "platform/clock.h"
 #include "platform/fs.h"
 #include "platform/schema.h"
@@ -241,7 +242,7 @@ bool DescartaRespostaAnterior(db::Database& banco, const Entrega& e, const QStri
     // likewise, by the one rule: its first pass is no report.
     if (!lido && fs::Resolve(primeira) == fs::Resolve(respostas.front())) {
         xml::Document d;
-        if (!d.LoadFile(fs::Resolve(primeira)))
+        if (!nfe::CarregaResposta(d, primeira))
             return false;
     } else if (!lido && !nfe::estado::RespostaInteira(primeira)) {
         return false;
@@ -288,7 +289,7 @@ nfe::estado::LeResposta LeituraNaEntrega(const QString& resposta, const QString&
             const auto lido = LeEventoArquivo(caminho);
             if (!lido) {
                 xml::Document d;
-                return d.LoadFile(fs::Resolve(caminho)) ? Lida::PostaDeLado : Lida::Incompleta;
+                return nfe::CarregaResposta(d, caminho) ? Lida::PostaDeLado : Lida::Incompleta;
             }
             if (!lido->chave.isEmpty() && lido->chave != k)
                 return Lida::PostaDeLado;
@@ -458,7 +459,7 @@ nfe::estado::PostasDeLado PoeDeLadoDocumentoNaEntrega(const db::DatabasePtr& ban
                 return Lida::PostaDeLado;
             // Still being written: read again later.
             xml::Document d;
-            if (!d.LoadFile(resposta))
+            if (!nfe::CarregaResposta(d, resposta))
                 return Lida::Incompleta;
             // An authorisation is the owner's to record, and may be its only record where the monitor
             // files no copy: it stays. Anything else (a refusal, another key's answer) authorises

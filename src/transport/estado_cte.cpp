@@ -103,26 +103,38 @@ struct CteAutorizado {
     QDate dte;
 };
 
+// This authorised CT-e's cancellation e, read from caminho (an archive, an answer), recorded on the
+// event's own moment (transporte::MomentoDoEvento) with its justification; one that states no
+// moment is not recorded, the clerk told.
+Gravacao RegistraCancelamentoDatado(db::Database& banco, const CteAutorizado& c, const EventoLido& e,
+                                    const QString& caminho)
+{
+    const auto quando = transporte::MomentoDoEvento(e);
+    if (!quando) {
+        if (transporte::EventoDaEmpresa(e, c.chave, kCancelamento, CnpjEmpresa()))
+            nfe::estado::AvisaRespostaSemDia(banco, QStringLiteral("CT-e"), QStringLiteral("cancelamento"), c.serie,
+                                             c.numero, c.chave, caminho);
+        return Gravacao::NaoGravada;
+    }
+    return RegistraCancelamento(banco, c.serie, c.numero, c.chave, e, *quando, e.justificativa, QString());
+}
+
 // This authorised CT-e's cancellation, read from the archive found, recorded.
-Gravacao GravaCancelamentoCteArquivado(db::Database& banco, const CteAutorizado& c, const std::optional<QString>& arquivo,
-                                       const QDate& hoje)
+Gravacao GravaCancelamentoCteArquivado(db::Database& banco, const CteAutorizado& c, const std::optional<QString>& arquivo)
 {
     const auto evento = arquivo ? transporte::LeEventoArquivo(*arquivo) : std::nullopt;
     if (!evento)
         return Gravacao::NaoGravada;
-    const QDateTime quando(evento->dia.isValid() ? evento->dia : hoje,
-                           evento->hora.isValid() ? evento->hora : QTime(0, 0));
-    return RegistraCancelamento(banco, c.serie, c.numero, c.chave, *evento, quando, evento->justificativa, QString());
+    return RegistraCancelamentoDatado(banco, c, *evento, *arquivo);
 }
 
 // This authorised CT-e's filed cancellation (looked for from its emission on) recorded.
-Gravacao RegistraCancelamentoCteArquivado(db::Database& banco, const CteAutorizado& c, const QDate& hoje)
+Gravacao RegistraCancelamentoCteArquivado(db::Database& banco, const CteAutorizado& c)
 {
     if (!mdfe::ChaveEvento(c.chave))
         return Gravacao::NaoGravada;
     return GravaCancelamentoCteArquivado(
-        banco, c, mdfe::ProcuraEventoArquivado(c.chave, QFileInfo(EventoCancelamento(c.dte, c.chave)).fileName(), c.dte),
-        hoje);
+        banco, c, mdfe::ProcuraEventoArquivado(c.chave, QFileInfo(EventoCancelamento(c.dte, c.chave)).fileName(), c.dte));
 }
 
 }  // namespace
@@ -199,7 +211,7 @@ std::optional<Estado> EstadoDoConhecimento(db::Database& banco, const QString& s
                      .trimmed()
                      .toUpper();
     if (ok == QLatin1String("A") && !Var.PastaAutorizados.isEmpty() &&
-        RegistraCancelamentoCteArquivado(banco, c, clk::Date()) != Gravacao::NaoGravada)
+        RegistraCancelamentoCteArquivado(banco, c) != Gravacao::NaoGravada)
         ok = QStringLiteral("C");
     // The authority answers a request at once (layout 4.00): its refusal, left unread after the wait
     // was given up, ends the wait.
@@ -368,13 +380,13 @@ nfe::estado::PostasDeLado PoeDeLadoNaEntregaCte(const db::DatabasePtr& banco, co
 }
 
 // The CT-e's registered event recorded as its window records it: the cancellation on the event's
-// moment with its justification; a letter's wait ended as registered.
-Gravacao RegistraEventoRegistradoCte(db::Database& banco, const CteAutorizado& c, const EventoLido& e)
+// moment with its justification (RegistraCancelamentoDatado; read from caminho, the event answers'
+// file unless given); a letter's wait ended as registered.
+Gravacao RegistraEventoRegistradoCte(db::Database& banco, const CteAutorizado& c, const EventoLido& e,
+                                     const QString& caminho = {})
 {
-    if (e.tpEvento == transporte::kPedidoCancelamento) {
-        const QDateTime quando(e.dia.isValid() ? e.dia : clk::Date(), e.hora.isValid() ? e.hora : QTime(0, 0));
-        return RegistraCancelamento(banco, c.serie, c.numero, c.chave, e, quando, e.justificativa, QString());
-    }
+    if (e.tpEvento == transporte::kPedidoCancelamento)
+        return RegistraCancelamentoDatado(banco, c, e, caminho.isEmpty() ? mdfe::ArquivoRespostaEvento(c.chave) : caminho);
     if (e.tpEvento == transporte::kPedidoCarta && transporte::EntregaPendente(banco, c.chave, transporte::kPedidoCarta)) {
         RegistraRespostaCarta(banco, c.chave, e.status);
         return Gravacao::Gravada;
@@ -408,7 +420,7 @@ int RegistraRespostasDosEventosCte(db::Database& banco, const QList<transporte::
                 return false;
             if (!Var.PastaAutorizados.isEmpty()) {
                 if (p.evento == transporte::kPedidoCancelamento)
-                    RegistraCancelamentoCteArquivado(banco, *c, clk::Date());
+                    RegistraCancelamentoCteArquivado(banco, *c);
                 else
                     EventoForaCte(banco, p.chave, c->dte);
             }
@@ -576,11 +588,11 @@ bool RegistraConsultaSituacao(db::Database& banco, const QString& chave, const Q
     for (const transporte::Entrega& p : transporte::EventosPendentes(banco, k))
         for (const EventoLido& e : listados)
             if (transporte::RespondeAoPedido(e, p) && transporte::EventoDaEmpresa(e, k, p.evento, cnpj) &&
-                RegistraEventoRegistradoCte(banco, *c, e) == Gravacao::Gravada)
+                RegistraEventoRegistradoCte(banco, *c, e, arquivo) == Gravacao::Gravada)
                 gravado = true;
     for (const EventoLido& e : listados)
         if (transporte::EventoDaEmpresa(e, k, transporte::kPedidoCancelamento, cnpj) &&
-            RegistraEventoRegistradoCte(banco, *c, e) == Gravacao::Gravada)
+            RegistraEventoRegistradoCte(banco, *c, e, arquivo) == Gravacao::Gravada)
             gravado = true;
     return transporte::EncerraEventosNaoListados(banco, k, arquivo, QStringLiteral("chCTe"), listados, cnpj,
                                                  NomePedidoEventoCte) ||
@@ -1023,8 +1035,8 @@ int RegistraCancelamentosArquivados(db::Database& banco, const QDate& hoje)
                 if (const auto a = arquivados.constFind(chave); a != arquivados.cend()) {
                     const CteAutorizado c{rs["serie"].toString(), rs["ctenr"].toString(), chave,
                                           QDate::fromString(rs["dte"].toString().left(10), Qt::ISODate)};
-                    gravacoes << [c, arquivo = a.value(), hoje](db::Database& b) {
-                        return GravaCancelamentoCteArquivado(b, c, arquivo, hoje) == Gravacao::Gravada;
+                    gravacoes << [c, arquivo = a.value()](db::Database& b) {
+                        return GravaCancelamentoCteArquivado(b, c, arquivo) == Gravacao::Gravada;
                     };
                 }
             }

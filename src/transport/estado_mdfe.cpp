@@ -86,7 +86,7 @@ QString ProtocoloDaAutorizacao(const QString& caminho, const QString& elementoCh
 {
     if (!ProtocoloAutoriza(caminho, elementoChave, chave, cnpj))
         return {};
-    const auto bytes = text::ReadAllBytes(fs::Resolve(caminho));
+    const auto bytes = nfe::LeRespostaInteira(caminho);
     xml::Document d;
     if (!bytes || !d.LoadUtf8(*bytes))
         return {};
@@ -175,7 +175,7 @@ std::optional<QString> StatusDaMensagem(const QString& caminho, const QString& c
 {
     if (!ChaveDaEmpresa(chave, cnpj))
         return std::nullopt;
-    const auto bytes = text::ReadAllBytes(fs::Resolve(caminho));
+    const auto bytes = nfe::LeRespostaInteira(caminho);
     xml::Document d;
     if (!bytes || bytes->trimmed().isEmpty() || !d.LoadUtf8(*bytes) ||
         !d.SelectNodes(QStringLiteral("//infProt")).empty())
@@ -253,7 +253,7 @@ void GuardaRespostaAutorizadora(const QString& arquivo, const QString& chave)
     if (Var.PastaRetorno.isEmpty() || !fs::FileExists(arquivo) ||
         QFileInfo(fs::Resolve(arquivo)).absoluteDir() != QDir(fs::Resolve(Var.PastaRetorno)))
         return;
-    if (const auto xml = text::ReadAllBytes(fs::Resolve(arquivo)))
+    if (const auto xml = nfe::LeRespostaInteira(arquivo))
         nfe::GuardaRespostaAutorizadora(*xml, chave);
 }
 
@@ -335,7 +335,7 @@ QList<pacote::Autorizado> AutorizadosDoMes(db::Database& banco, const QString& t
 
 bool ConsultaSemODocumento(const QString& caminho, const QString& elementoChave, const QString& chave)
 {
-    const auto bytes = text::ReadAllBytes(fs::Resolve(caminho));
+    const auto bytes = nfe::LeRespostaInteira(caminho);
     xml::Document d;
     if (!bytes || !d.LoadUtf8(*bytes))
         return false;
@@ -421,6 +421,9 @@ std::optional<EventoLido> LeEventoDoNo(const xml::Node& no)
     const QString dh = valor(ev, QStringLiteral("dhEvento"));
     e.dia = QDate::fromString(dh.left(10), Qt::ISODate);
     e.hora = QTime::fromString(dh.mid(11, 8), QStringLiteral("HH:mm:ss"));
+    const QString reg = valor(ret, QStringLiteral("dhRegEvento"));
+    e.registro = QDateTime(QDate::fromString(reg.left(10), Qt::ISODate),
+                           QTime::fromString(reg.mid(11, 8), QStringLiteral("HH:mm:ss")));
     e.justificativa = no.SelectSingleNode(QStringLiteral(".//detEvento//xJust")).text().trimmed();
     return e;
 }
@@ -436,6 +439,15 @@ std::optional<EventoLido> LeEvento(const QByteArray& texto)
     if (e)
         e->texto = texto;
     return e;
+}
+
+std::optional<QDateTime> MomentoDoEvento(const EventoLido& e)
+{
+    if (e.dia.isValid())
+        return QDateTime(e.dia, e.hora.isValid() ? e.hora : QTime(0, 0));
+    if (e.registro.isValid())
+        return e.registro;
+    return std::nullopt;
 }
 
 QByteArray ProcEventoDoTexto(const QByteArray& texto)
@@ -492,7 +504,7 @@ QList<EventoLido> EventosDaConsulta(const QString& arquivo)
     QList<EventoLido> out;
     if (arquivo.isEmpty() || !fs::FileExists(arquivo))
         return out;
-    const auto bytes = text::ReadAllBytes(fs::Resolve(arquivo));
+    const auto bytes = nfe::LeRespostaInteira(arquivo);
     xml::Document d;
     if (!bytes || !d.LoadUtf8(*bytes))
         return out;
@@ -693,7 +705,7 @@ std::optional<EventoLido> LeEventoArquivo(const QString& caminho)
 {
     if (caminho.isEmpty() || !fs::FileExists(caminho))
         return std::nullopt;
-    const auto bytes = text::ReadAllBytes(fs::Resolve(caminho));
+    const auto bytes = nfe::LeRespostaInteira(caminho);
     return bytes ? LeEvento(*bytes) : std::nullopt;
 }
 
@@ -1349,12 +1361,34 @@ int RegistraManifestosAutorizados(db::Database& banco, const QString& serie, con
 
 namespace {
 
+// The manifest's event read from a file of the authority's (an archive, an answer) recorded on its
+// own moment (transporte::MomentoDoEvento); one that states none is not recorded, the clerk told.
+Gravacao RegistraEventoDatado(db::Database& banco, const QString& serie, const QString& numero, const QString& chave,
+                              const EventoLido& e, const QString& caminho)
+{
+    if (e.tpEvento != kCancelamento && e.tpEvento != kEncerramento)
+        return Gravacao::NaoGravada;
+    const auto quando = transporte::MomentoDoEvento(e);
+    if (!quando) {
+        if (transporte::EventoDaEmpresa(e, chave, e.tpEvento, transporte::CnpjDaEmpresa(banco)))
+            nfe::estado::AvisaRespostaSemDia(
+                banco, QStringLiteral("MDF-e"),
+                e.tpEvento == kCancelamento ? QStringLiteral("cancelamento") : QStringLiteral("encerramento"), serie,
+                numero, chave, caminho);
+        return Gravacao::NaoGravada;
+    }
+    if (e.tpEvento == kCancelamento)
+        return RegistraCancelamento(banco, serie, numero, chave, e, quando->date(), QString());
+    return RegistraEncerramento(banco, serie, numero, chave, e, *quando);
+}
+
 // The manifest's cancellation, read from the archive found, recorded.
 bool GravaCancelamentoArquivado(db::Database& banco, const QString& serie, const QString& numero, const QString& chave,
                                 const std::optional<QString>& arquivo)
 {
     const auto evento = arquivo ? transporte::LeEventoArquivo(*arquivo) : std::nullopt;
-    return evento && RegistraCancelamento(banco, serie, numero, chave, *evento, clk::Date(), QString()) != Gravacao::NaoGravada;
+    return evento && evento->tpEvento == kCancelamento &&
+           RegistraEventoDatado(banco, serie, numero, chave, *evento, *arquivo) != Gravacao::NaoGravada;
 }
 
 // The manifest's closing, read from the archive found, recorded on the event's moment.
@@ -1362,10 +1396,8 @@ bool GravaEncerramentoArquivado(db::Database& banco, const QString& serie, const
                                 const std::optional<QString>& arquivo)
 {
     const auto evento = arquivo ? transporte::LeEventoArquivo(*arquivo) : std::nullopt;
-    if (!evento)
-        return false;
-    const QDateTime quando = evento->dia.isValid() ? QDateTime(evento->dia, evento->hora) : clk::Now();
-    return RegistraEncerramento(banco, serie, numero, chave, *evento, quando) != Gravacao::NaoGravada;
+    return evento && evento->tpEvento == kEncerramento &&
+           RegistraEventoDatado(banco, serie, numero, chave, *evento, *arquivo) != Gravacao::NaoGravada;
 }
 
 // The archives of that event (named by ArquivoCancelamento or ArquivoEncerramento) filed for the
@@ -1602,15 +1634,13 @@ QString NomePedidoEvento(const transporte::Entrega& p)
                                                        : ArquivoPedidoCancelamento(p.chave);
 }
 
-// The manifest's registered event recorded as its window records it.
-Gravacao RegistraEventoRegistrado(db::Database& banco, const Manifesto& m, const EventoLido& e)
+// The manifest's registered event recorded as its window records it, on the event's own moment
+// (RegistraEventoDatado): read from caminho, the event answers' file unless given.
+Gravacao RegistraEventoRegistrado(db::Database& banco, const Manifesto& m, const EventoLido& e,
+                                  const QString& caminho = {})
 {
-    if (e.tpEvento == transporte::kPedidoCancelamento)
-        return RegistraCancelamento(banco, m.serie, m.numero, m.chave, e, clk::Date(), QString());
-    if (e.tpEvento == transporte::kPedidoEncerramento)
-        return RegistraEncerramento(banco, m.serie, m.numero, m.chave, e,
-                                    e.dia.isValid() ? QDateTime(e.dia, e.hora) : clk::Now());
-    return Gravacao::NaoGravada;
+    return RegistraEventoDatado(banco, m.serie, m.numero, m.chave, e,
+                                caminho.isEmpty() ? ArquivoRespostaEvento(m.chave) : caminho);
 }
 
 // A registration left under the key's event answers when none of its event requests waits (their
@@ -1877,7 +1907,7 @@ bool RegistraConsultaSituacao(db::Database& banco, const QString& chave, const Q
     const QList<EventoLido> listados = transporte::EventosDaConsulta(arquivo);
     for (const EventoLido& e : listados)
         if (transporte::EventoDaEmpresa(e, c, e.tpEvento, cnpj) &&
-            RegistraEventoRegistrado(banco, *m, e) == Gravacao::Gravada)
+            RegistraEventoRegistrado(banco, *m, e, arquivo) == Gravacao::Gravada)
             gravado = true;
     return transporte::EncerraEventosNaoListados(banco, c, arquivo, QStringLiteral("chMDFe"), listados, cnpj,
                                                  NomePedidoEvento) ||

@@ -212,11 +212,16 @@ struct EventoLido {
     QString cnpj;          // the event's author, when the file carries the request
     QDate dia;             // of the event (from the request's dhEvento), or invalid
     QTime hora;
+    QDateTime registro;    // when the authority registered it (the answer's dhRegEvento, as written), or invalid
     QString justificativa; // xJust of a cancellation
     int seq = 0;           // nSeqEvento (0 when the file carries none)
     QByteArray texto = {}; // the answer, archive or status query's procEvento it was read from, as read
 };
 std::optional<EventoLido> LeEvento(const QByteArray& texto);
+// The moment an event read is recorded on: the event's own (its request's dhEvento, where the file
+// carries the request), else when the authority registered it (the answer's dhRegEvento); nullopt
+// when the file states neither. Never this machine's clock.
+std::optional<QDateTime> MomentoDoEvento(const EventoLido& e);
 // The event read in the archive's form (procEventoMDFe, procEventoCTe: an archive, or one a status
 // query's answer lists) as a file of its own, with its declaration and namespace; "" for anything
 // else (an answer, retEventoMDFe or retEventoCTe, is no archive).

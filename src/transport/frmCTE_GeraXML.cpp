@@ -219,7 +219,7 @@ bool frmCTE_GeraXML::relatorioDeOutroEnvio(const QString& erro)
 
 bool frmCTE_GeraXML::respostaDesteEnvio(const QString& caminho)
 {
-    const auto bytes = text::ReadAllBytes(fs::Resolve(caminho));
+    const auto bytes = nfe::LeRespostaInteira(caminho);
     if (!bytes)
         return false;
     const QByteArray marca = QCryptographicHash::hash(*bytes, QCryptographicHash::Sha1);

@@ -180,7 +180,7 @@ frmMDF_XML::Resposta frmMDF_XML::respostaChegou()
     if (fs::FileExists(retorno)) {
         // An answer still being written does not parse yet.
         xml::Document d;
-        if (d.LoadFile(retorno))
+        if (nfe::CarregaResposta(d, retorno))
             return retornoAnterior(retorno) ? Resposta::Nenhuma : Resposta::Retorno;
     }
     // The authorised copy says all the answer would (found and recorded by the watch).
@@ -264,7 +264,7 @@ bool frmMDF_XML::retornoAnterior(const QString& caminho)
     // Read before the owner is asked: an earlier request's refusal goes once charged to it.
     const auto p = nfe::estado::LeProtocoloArquivado(caminho, {chave_}, QStringLiteral("chMDFe"));
     xml::Document d;
-    const QString recibo = d.LoadFile(caminho) ? d.SelectSingleNode(QStringLiteral("//nRec")).text().trimmed() : QString();
+    const QString recibo = nfe::CarregaResposta(d, caminho) ? d.SelectSingleNode(QStringLiteral("//nRec")).text().trimmed() : QString();
     // Whose it is, the owner tells by the digest it names: one two requests could own is kept and
     // shown labelled; a database error asks again on the next turn.
     auto dono = transporte::DonoDaResposta::Este;
@@ -292,7 +292,7 @@ void frmMDF_XML::leRetorno(const QString& caminho)
 {
     const auto visto = nfe::estado::VistaDaResposta(caminho);
     xml::Document d;
-    if (!d.LoadFile(caminho)) {
+    if (!nfe::CarregaResposta(d, caminho)) {
         List1->addItem(QStringLiteral("Falha ao ler xml de retorno"));
         return;
     }

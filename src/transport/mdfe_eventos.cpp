@@ -192,7 +192,7 @@ EsperaEvento AguardaArquivos(const QString& resposta, const QString& erro, const
             }
             if (fs::FileExists(resposta)) {
                 xml::Document d;
-                if (d.LoadFile(fs::Resolve(resposta))) {
+                if (nfe::CarregaResposta(d, resposta)) {
                     if (deOutro())
                         return false;
                     e.desfecho = Desfecho::Resposta;
@@ -212,7 +212,7 @@ EsperaEvento AguardaArquivos(const QString& resposta, const QString& erro, const
     // error report written before it) is put aside first: the answer still there after it is this one's.
     if (e.desfecho == Desfecho::Arquivado && fs::FileExists(resposta)) {
         xml::Document d;
-        if (d.LoadFile(fs::Resolve(resposta))) {
+        if (nfe::CarregaResposta(d, resposta)) {
             while (fs::FileExists(resposta) && deOutro()) {
             }
             if (fs::FileExists(resposta))
@@ -228,11 +228,9 @@ EsperaEvento AguardaArquivos(const QString& resposta, const QString& erro, const
     } else if (e.desfecho == Desfecho::Resposta) {
         if (apaga)
             e.lido = nfe::estado::VistaDaResposta(resposta);
-        QFile f(fs::Resolve(resposta));
-        if (f.open(QIODevice::ReadOnly)) {
-            e.texto = f.readAll();
+        if (const auto texto = nfe::LeRespostaInteira(resposta)) {
+            e.texto = *texto;
             e.resposta = LeRespostaEvento(e.texto);
-            f.close();
         }
     }
     return e;

@@ -337,15 +337,21 @@ TEST(PacoteCancelamentoTardio, ABatchFindsAnArchiveFiledAfterTheRunListedTheMont
 // registered it, never the day the batch runs, whatever the clock says at the click (the next
 // day, past midnight, in the next month) or the answer file's time (this machine's, another year);
 // and a copy the owner kept already of such an answer (here by a run whose records then rolled
-// back, the monitor having written the answer anew since) stays as it was kept.
+// back, the monitor having written the answer anew since) stays as it was kept. An answer that
+// states no day (its registration's field empty, or the line ending before it) is never dated by
+// the clock: nothing is recorded nor kept from it, the invoice is named to the clerk once however
+// many clicks read it again, the answer stays where it lies, and the status query records the
+// cancellation on the day of the authority's record of the event.
 TEST(PacoteCancelamentoTardio, TheLateAnswersBatchDatesEachByItsAnswerAndKeepsAKeptCopy)
 {
+    enum class SemDia { Nao, CampoVazio, LinhaCurta };
     const struct {
         const char* nome;
         QDateTime pedido;   // the clerk asks the cancellation (the answer lands ten minutes later)
         QDateTime clique;   // the first package click
         bool guardada;      // the owner's copy of the answer kept before the click
         QDate dia;          // the day the authority registered it
+        SemDia semDia = SemDia::Nao;  // the answer as the monitor wrote it, or without its day
     } casos[] = {
         {"no mesmo dia", {QDate(2024, 5, 6), QTime(10, 0)}, {QDate(2024, 5, 6), QTime(11, 0)}, false, QDate(2024, 5, 6)},
         {"respondido as 23:50, clique a 00:05", {QDate(2024, 5, 6), QTime(23, 40)}, {QDate(2024, 5, 7), QTime(0, 5)},
@@ -354,6 +360,10 @@ TEST(PacoteCancelamentoTardio, TheLateAnswersBatchDatesEachByItsAnswerAndKeepsAK
          QDate(2024, 5, 6)},
         {"copia ja guardada, clique no dia seguinte", {QDate(2024, 5, 6), QTime(10, 0)}, {QDate(2024, 5, 7), QTime(8, 0)},
          true, QDate(2024, 5, 6)},
+        {"sem o dia (campo vazio), clique no mesmo dia", {QDate(2024, 5, 6), QTime(10, 0)},
+         {QDate(2024, 5, 6), QTime(11, 0)}, false, QDate(2024, 5, 6), SemDia::CampoVazio},
+        {"sem o dia (linha sem o campo), clique no mes seguinte", {QDate(2024, 5, 6), QTime(23, 40)},
+         {QDate(2024, 6, 3), QTime(8, 0)}, false, QDate(2024, 5, 6), SemDia::LinhaCurta},
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.nome);
@@ -363,8 +373,39 @@ TEST(PacoteCancelamentoTardio, TheLateAnswersBatchDatesEachByItsAnswerAndKeepsAK
         CancelaSemEsperar(b);
         const QString resposta = nfe::cancelamento::ArquivoResposta(kChave);
         ASSERT_TRUE(assentada::Assenta(resposta));
-        const QByteArray linha = text::ReadAllBytes(resposta).value_or(QByteArray());
+        QByteArray linha = text::ReadAllBytes(resposta).value_or(QByteArray());
         ASSERT_TRUE(linha.contains(";" + c.dia.toString(Qt::ISODate).toLatin1() + "T")) << linha.toStdString();
+        if (c.semDia != SemDia::Nao) {
+            // The registration's day is the line's last field: emptied, or the line cut before it.
+            const qsizetype ultimo = linha.lastIndexOf(';');
+            linha = linha.left(c.semDia == SemDia::CampoVazio ? ultimo + 1 : ultimo) + "\r\n";
+            ASSERT_TRUE(b.e.monitor->Grava(resposta, linha));
+            ASSERT_TRUE(assentada::Assenta(resposta));
+            const QString guardada =
+                nfe::RespostaDoEventoGuardada(kChave, nfe::cancelamento::NomeEventoGuardado(kChave), true);
+            for (int clique = 0; clique < 2; ++clique) {
+                b.e.relogio.Set(c.clique.addSecs(clique * 3600));
+                nfe::estado::AutorizadasDoMes(b.e.inst.banco(), QDate(2024, 5, 1));
+                EXPECT_EQ(b.e.campo("nf_dados", "ok"), "S");
+                EXPECT_EQ(b.canceladas(), 0);
+                EXPECT_FALSE(fs::FileExists(guardada));
+                EXPECT_EQ(text::ReadAllBytes(resposta).value_or(QByteArray()), linha);
+            }
+            // Named once, labelled, with the answer's name.
+            const QStringList avisos = nfe::estado::AvisosNaoMostrados(b.e.inst.banco());
+            ASSERT_EQ(avisos.size(), 1) << avisos.join('|').toStdString();
+            EXPECT_TRUE(avisos[0].startsWith(Q("NF-e 123 série 1 (chave %1): a resposta da SEFAZ que registra o "
+                                               "cancelamento (%2) não traz o dia do registro.")
+                                                 .arg(kChave, QFileInfo(resposta).fileName())))
+                << avisos[0].toStdString();
+            // The status query records it by the authority's record of the event.
+            Consulta(b);
+            EXPECT_EQ(b.e.campo("nf_dados", "ok"), "C");
+            ASSERT_EQ(b.canceladas(), 1);
+            EXPECT_EQ(b.e.inst.banco()->Scalar("select dtc from nf_cancelada").toString().left(10),
+                      c.dia.toString(Qt::ISODate));
+            continue;
+        }
         const QString guardada = nfe::RespostaDoEventoGuardada(kChave, nfe::cancelamento::NomeEventoGuardado(kChave), true);
         QByteArray antes;
         if (c.guardada) {

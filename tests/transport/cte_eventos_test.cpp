@@ -6,6 +6,7 @@
 #include "mdfe_xml_apoio.h"
 
 #include "nfe/consulta_situacao.h"
+#include "nfe/estado_nfe.h"
 #include "maintenance/frmcompactapasta.h"
 #include "output/frmenviaemail.h"
 #include "output/frmenvioemail2.h"
@@ -638,6 +639,58 @@ TEST_F(CteCancelamento, RegistradoDepoisDaEsperaEGravadoNoInicio)
     EXPECT_EQ(Coluna("dtc").left(10), db::DateIso(enviado));
     EXPECT_EQ(cte::RegistraCancelamentosArquivados(*cte::BancoCte(), clk::Date()), 0);
 }
+
+// Registered after the wait, the monitor filing no archive: its answer alone lies in the return
+// folder when the owner's run reads it forty days later. The cancellation is recorded on the moment
+// the answer says the authority registered it, never on the day the run reads it; an answer that
+// states no such moment records nothing, names the CT-e to the clerk once however many runs read
+// it, and stays where it lies for the status query.
+class CteCancelamentoTardio : public CteCancelamento, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(CteCancelamentoTardio, RespostaDatadaPeloRegistroDaSefazNuncaPeloRelogio)
+{
+    const bool comDia = GetParam();
+    eventos->cancelamento.arquiva = false;
+    monitor->Para();
+    {
+        frmCTe_Cancela w;
+        ASSERT_TRUE(w.Load());
+        Solicita(w, {{"Tempo esgotado! Deseja Aguardar?", dlg::vbNo}}, "CONHECIMENTO EM DUPLICIDADE");
+    }
+    relogio.Advance(5 * 60);
+    monitor->Processa();
+    const QString resposta = inst.pastas.retorno + chave + "-eve.xml";
+    QByteArray texto = text::ReadAllBytes(resposta).value_or(QByteArray());
+    const qsizetype a = texto.indexOf("<dhRegEvento>");
+    ASSERT_GE(a, 0) << texto.toStdString();
+    const QString registro = QString::fromLatin1(texto.mid(a + 13, 19));  // as written, before its offset
+    ASSERT_TRUE(registro.startsWith("2026-05-12T10:0")) << registro.toStdString();
+    if (!comDia) {
+        texto.remove(a, texto.indexOf("</dhRegEvento>") + 14 - a);
+        ASSERT_TRUE(monitor->Grava(resposta, texto));
+    }
+    ASSERT_TRUE(assentada::Assenta(resposta));
+    relogio.Advance(40 * 86400);  // the run, in another month
+    for (int vez = 0; vez < 2; ++vez)
+        cte::RegistraEventosRespondidos(*cte::BancoCte());
+    const QStringList avisos = nfe::estado::AvisosNaoMostrados(cte::BancoCte());
+    if (comDia) {
+        EXPECT_EQ(Coluna("ok") + "|" + Coluna("dtc").left(10) + "|" + Coluna("hrc"),
+                  "C|" + registro.left(10) + "|" + registro.mid(11, 8));
+        EXPECT_TRUE(avisos.isEmpty()) << avisos.join('|').toStdString();
+        return;
+    }
+    EXPECT_EQ(Coluna("ok"), "A");
+    EXPECT_EQ(Coluna("dtc"), "");
+    EXPECT_TRUE(fs::FileExists(resposta));
+    ASSERT_EQ(avisos.size(), 1) << avisos.join('|').toStdString();
+    EXPECT_TRUE(avisos[0].startsWith(Q("CT-e 15 série 1 (chave %1): a resposta da SEFAZ que registra o cancelamento "
+                                       "(%2-eve.xml) não traz o dia do registro.")
+                                         .arg(chave, chave)))
+        << avisos[0].toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(ComESemDia, CteCancelamentoTardio, ::testing::Bool());
 
 // A carrier's May: CT-e 15 (1.500,00) and 16 (423,60) authorised; 15's cancellation taken by
 // the monitor after the clerk gave up the wait, then registered and filed. The contributions
