@@ -1361,23 +1361,24 @@ int RegistraManifestosAutorizados(db::Database& banco, const QString& serie, con
 
 namespace {
 
-// The manifest's event read from a file of the authority's (an archive, an answer) recorded on its
-// own moment (transporte::MomentoDoEvento); one that states none is not recorded, the clerk told.
+// The manifest's event e of type tipo (its cancellation or its closing), read from a file of the
+// authority's (an archive, an answer), recorded on its own moment (transporte::MomentoDoEvento); one
+// that states none is not recorded, the clerk told.
 Gravacao RegistraEventoDatado(db::Database& banco, const QString& serie, const QString& numero, const QString& chave,
-                              const EventoLido& e, const QString& caminho)
+                              const EventoLido& e, const QString& tipo, const QString& caminho)
 {
-    if (e.tpEvento != kCancelamento && e.tpEvento != kEncerramento)
+    if (tipo != kCancelamento && tipo != kEncerramento)
         return Gravacao::NaoGravada;
     const auto quando = transporte::MomentoDoEvento(e);
     if (!quando) {
-        if (transporte::EventoDaEmpresa(e, chave, e.tpEvento, transporte::CnpjDaEmpresa(banco)))
+        if (transporte::EventoDaEmpresa(e, chave, tipo, transporte::CnpjDaEmpresa(banco)))
             nfe::estado::AvisaRespostaSemDia(
                 banco, QStringLiteral("MDF-e"),
-                e.tpEvento == kCancelamento ? QStringLiteral("cancelamento") : QStringLiteral("encerramento"), serie,
-                numero, chave, caminho);
+                tipo == kCancelamento ? QStringLiteral("cancelamento") : QStringLiteral("encerramento"), serie, numero,
+                chave, caminho);
         return Gravacao::NaoGravada;
     }
-    if (e.tpEvento == kCancelamento)
+    if (tipo == kCancelamento)
         return RegistraCancelamento(banco, serie, numero, chave, e, quando->date(), QString());
     return RegistraEncerramento(banco, serie, numero, chave, e, *quando);
 }
@@ -1387,8 +1388,8 @@ bool GravaCancelamentoArquivado(db::Database& banco, const QString& serie, const
                                 const std::optional<QString>& arquivo)
 {
     const auto evento = arquivo ? transporte::LeEventoArquivo(*arquivo) : std::nullopt;
-    return evento && evento->tpEvento == kCancelamento &&
-           RegistraEventoDatado(banco, serie, numero, chave, *evento, *arquivo) != Gravacao::NaoGravada;
+    return evento &&
+           RegistraEventoDatado(banco, serie, numero, chave, *evento, kCancelamento, *arquivo) != Gravacao::NaoGravada;
 }
 
 // The manifest's closing, read from the archive found, recorded on the event's moment.
@@ -1396,8 +1397,8 @@ bool GravaEncerramentoArquivado(db::Database& banco, const QString& serie, const
                                 const std::optional<QString>& arquivo)
 {
     const auto evento = arquivo ? transporte::LeEventoArquivo(*arquivo) : std::nullopt;
-    return evento && evento->tpEvento == kEncerramento &&
-           RegistraEventoDatado(banco, serie, numero, chave, *evento, *arquivo) != Gravacao::NaoGravada;
+    return evento &&
+           RegistraEventoDatado(banco, serie, numero, chave, *evento, kEncerramento, *arquivo) != Gravacao::NaoGravada;
 }
 
 // The archives of that event (named by ArquivoCancelamento or ArquivoEncerramento) filed for the
@@ -1639,7 +1640,7 @@ QString NomePedidoEvento(const transporte::Entrega& p)
 Gravacao RegistraEventoRegistrado(db::Database& banco, const Manifesto& m, const EventoLido& e,
                                   const QString& caminho = {})
 {
-    return RegistraEventoDatado(banco, m.serie, m.numero, m.chave, e,
+    return RegistraEventoDatado(banco, m.serie, m.numero, m.chave, e, e.tpEvento,
                                 caminho.isEmpty() ? ArquivoRespostaEvento(m.chave) : caminho);
 }
 
