@@ -258,7 +258,10 @@ std::optional<EventoArquivado> LeEventoArquivado(const QString& caminho)
     const QString status = d.SelectSingleNode(QStringLiteral("//retEvento/infEvento/cStat")).text().trimmed();
     if (status != QLatin1String("135") && status != QLatin1String("155"))
         return std::nullopt;
-    const QString dh = d.SelectSingleNode(QStringLiteral("//evento/infEvento/dhEvento")).text().trimmed();
+    // The event's own day; where the file carries no request, the day the authority registered it.
+    QString dh = d.SelectSingleNode(QStringLiteral("//evento/infEvento/dhEvento")).text().trimmed();
+    if (!QDate::fromString(dh.left(10), Qt::ISODate).isValid())
+        dh = d.SelectSingleNode(QStringLiteral("//retEvento/infEvento/dhRegEvento")).text().trimmed();
     return EventoArquivado{d.SelectSingleNode(QStringLiteral("//evento/infEvento/detEvento/xJust")).text().trimmed(),
                            d.SelectSingleNode(QStringLiteral("//evento/infEvento/chNFe")).text().trimmed(),
                            QDate::fromString(dh.left(10), Qt::ISODate),

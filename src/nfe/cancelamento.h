@@ -152,7 +152,7 @@ std::optional<Resposta> LeResposta(const QString& caminho);
 struct EventoArquivado {
     QString justificativa;
     QString chave;  // the event's chNFe
-    QDate dia;      // the day of the event (dhEvento)
+    QDate dia;      // the day of the event (dhEvento), else of its registration (dhRegEvento); or invalid
     QString tpAmb;  // the environment that registered it
 };
 std::optional<EventoArquivado> LeEventoArquivado(const QString& caminho);

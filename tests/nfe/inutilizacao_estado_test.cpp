@@ -26,14 +26,16 @@ QString Identificador(const QString& n)
     return "3526" "12345678000195" "55" "001" + n.rightJustified(9, u'0') + n.rightJustified(9, u'0');
 }
 
-// The authority's acceptance of that voiding, as the monitor files it.
+// The authority's acceptance of that voiding, as the monitor files it once answered (now): with the
+// day of its protocol.
 QByteArray Aceitacao(const QString& n, const char* tpAmb = "2")
 {
     return "<ProcInutNFe><inutNFe><infInut><tpAmb>" + QByteArray(tpAmb) + "</tpAmb><CNPJ>12345678000195</CNPJ>"
            "<serie>1</serie><nNFIni>" + n.toLatin1() + "</nNFIni><nNFFin>" + n.toLatin1() + "</nNFFin></infInut>"
            "</inutNFe><retInutNFe><infInut><tpAmb>" + QByteArray(tpAmb) + "</tpAmb><cStat>102</cStat>"
            "<CNPJ>12345678000195</CNPJ><serie>1</serie><nNFIni>" + n.toLatin1() + "</nNFIni><nNFFin>" +
-           n.toLatin1() + "</nNFFin></infInut></retInutNFe></ProcInutNFe>";
+           n.toLatin1() + "</nNFFin><dhRecbto>" + clk::Now().toString(Qt::ISODate).toLatin1() +
+           "-03:00</dhRecbto><nProt>135260000000001</nProt></infInut></retInutNFe></ProcInutNFe>";
 }
 
 struct Janela {

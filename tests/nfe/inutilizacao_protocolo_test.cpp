@@ -8,6 +8,7 @@
 #include "fiscalfiles/efd_contribuicoes.h"
 #include "nfe/esquema_pedido.h"
 #include "nfe/estado_inutilizacao.h"
+#include "nfe/estado_nfe.h"
 #include "nfe/frminutilizanfe.h"
 #include "nfe/frmnfpendente.h"
 #include "nfe/inutilizacao.h"
@@ -120,8 +121,9 @@ TEST(InutilizacaoProtocolo, AVoidedNumberIsKeptUnderTheDayOfTheAuthoritysProtoco
         {"nunca respondida, desistida em 12/11", QDateTime(QDate(2026, 11, 10), QTime(10, 0)), -1, Pendentes,
          QDateTime(QDate(2026, 12, 1), QTime(8, 0)), {}, QDateTime(QDate(2026, 11, 12), QTime(10, 0)), false, "",
          "2026-11-12"},
+        // Never dated by the day it is read: nothing recorded, the clerk told once.
         {"resposta sem dhRecbto, lida pelas NF Pendentes", QDateTime(QDate(2026, 10, 31), QTime(23, 50)), 120, Pendentes,
-         QDateTime(QDate(2026, 11, 1), QTime(8, 0)), {}, {}, true, "2026-11-01", ""},
+         QDateTime(QDate(2026, 11, 1), QTime(8, 0)), {}, {}, true, "", ""},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
@@ -168,10 +170,19 @@ TEST(InutilizacaoProtocolo, AVoidedNumberIsKeptUnderTheDayOfTheAuthoritysProtoco
         if (c.iniciada.isValid()) {
             EXPECT_EQ(e.inst.estoque("7891"), 100);
         }
-        // Read again on a later day: the row keeps its day.
+        const QStringList avisos = nfe::estado::AvisosNaoMostrados(b);
+        if (c.semRecebimento) {
+            ASSERT_EQ(avisos.size(), 1) << avisos.join('|').toStdString();
+            EXPECT_TRUE(avisos[0].startsWith("NF 1/1: a resposta da SEFAZ que inutiliza o número (")) << avisos[0].toStdString();
+            EXPECT_TRUE(avisos[0].contains(") não traz o dia do protocolo. Nada foi gravado por ela")) << avisos[0].toStdString();
+        }
+        // Read again on a later day: the row keeps its day, and nothing is told again.
         e.relogio.Set(c.lida.addDays(40));
         nfe::inut::RegistraInutilizacoesArquivadas(*b, clk::Date());
         EXPECT_EQ(Linha(b, "select group_concat(dte) from nf_dados where nfnr = '1'"), QString::fromLatin1(c.dte));
+        if (c.semRecebimento) {
+            EXPECT_TRUE(nfe::estado::AvisosNaoMostrados(b).isEmpty());
+        }
     }
 }
 

@@ -155,8 +155,9 @@ TEST(SaidasEspera, ANumberVoidedAheadIsSkippedWhenTheNumbersReachIt)
 // ---- The cancellation -----------------------------------------------------------------------
 
 // F6, NF-e 1/123, SOLICITAR; no answer comes. RECUPERAR PROTOCOLO DE CANCELAMENTO: the status
-// query lists what the authority holds. A cancellation event listed (or the status 101) is
-// recorded with the reason it carries; the NF-e authorised with no event, the request let out
+// query lists what the authority holds. A cancellation event listed is recorded with the reason it
+// carries; the status 101 listing no event states no day of the cancellation, which is never taken
+// from the clock: nothing is recorded and the request stays out; the NF-e authorised with no event, the request let out
 // of the monitor's folders, ends the wait and the cancellation goes again; the request still in
 // processing keeps it out, and a second one is refused as the program's own refusal.
 TEST(SaidasEspera, TheStatusQueryRecordsOrEndsACancellationNeverAnswered)
@@ -172,7 +173,7 @@ TEST(SaidasEspera, TheStatusQueryRecordsOrEndsACancellationNeverAnswered)
     } casos[] = {
         // The reason as the request carried it, without accents.
         {"evento listado", true, true, "100", Gravado, "ERRO NA DIGITACAO DO CLIENTE"},
-        {"101", false, true, "101", Gravado, "Cancelamento registrado na SEFAZ"},
+        {"101 sem o evento", false, true, "101", Aguarda, ""},
         {"sem evento, fora do monitor", false, true, "100", Encerrado, ""},
         {"sem evento, em processamento", false, false, "100", Aguarda, ""},
     };
