@@ -1082,11 +1082,16 @@ static NaEntrega RespostasNaEntregaNfe(const QString& chave, QList<RespostaVista
         QByteArray inicio;
         const bool resultado = r.endsWith(QStringLiteral("-pro-rec.xml"), Qt::CaseInsensitive);
         if (resultado) {
-            const QByteArray texto = LeRespostaInteira(r).value_or(QByteArray());
+            const auto inteira = LeRespostaInteira(r);
+            const QByteArray texto = inteira.value_or(QByteArray());
             const auto p = LeProtocolo(texto, ChavesDaNota(chave));
             if (p ? (p->autorizada() || p->denegada()) : texto.contains("infProt"))
                 continue;
-            inicio = texto.left(kBytesMostrados);
+            // One past any answer's size is read for what is shown of it only.
+            if (inteira)
+                inicio = texto.left(kBytesMostrados);
+            else if (const auto lido = LeInicioDoRelatorio(r))
+                inicio = lido->texto;
         } else if (r.endsWith(QStringLiteral("-nfe.err"), Qt::CaseInsensitive)) {
             const auto lido = LeInicioDoRelatorio(r);
             if (!lido)

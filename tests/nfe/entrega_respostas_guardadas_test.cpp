@@ -197,34 +197,53 @@ TEST(RespostasNaEntregaDaEmissao, AnAnswerThatCannotBeRemovedIsNeitherChargedNor
 }
 
 // A report of a gigabyte lying at the hand-over (its first line written, the rest a hole the file
-// system never stores): read for its start only, kept so with its size, and shown cut.
+// system never stores): read for its start only, kept so with its size, and shown cut. The same for
+// a result of the batch's receipt grown past any answer's size: never read whole to be parsed.
 TEST(RespostasNaEntregaDaEmissao, AReportOfAGigabyteIsReadOnlyForWhatIsKept)
 {
-    eventos::Ambiente a;
-    a.monitor->Para();
-    const auto b = a.inst.banco();
-    DoisEnviosPerdidos(a);
-    const QString caminho = a.pastas.retorno + kChave + "-nfe.err";
-    const qint64 gigabyte = qint64(1) << 30;
-    {
-        QFile f(fs::Resolve(caminho));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        ASSERT_GT(f.write("Rejeicao: Falha no Schema XML da NF-e\r\n"), 0);
-        ASSERT_TRUE(f.resize(gigabyte));
+    const struct {
+        const char* nome;
+        QString recibo;      // the result's receipt ("" the error report under the key)
+        QByteArray inicio;   // what the monitor wrote before the hole
+        QString segunda;     // the first of its lines shown
+    } casos[] = {
+        {"relatorio de erro", {}, "Rejeicao: Falha no Schema XML da NF-e\r\n",
+         "    Rejeicao: Falha no Schema XML da NF-e"},
+        {"resultado XML", kRecibo, Recusa(kDigestoUm) + "\r\n", {}},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        eventos::Ambiente a;
+        a.monitor->Para();
+        const auto b = a.inst.banco();
+        DoisEnviosPerdidos(a);
+        const QString caminho =
+            c.recibo.isEmpty() ? a.pastas.retorno + kChave + "-nfe.err" : nfe::ArquivoResultado(c.recibo);
+        const qint64 gigabyte = qint64(1) << 30;
+        {
+            QFile f(fs::Resolve(caminho));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            ASSERT_GT(f.write(c.inicio), 0);
+            ASSERT_TRUE(f.resize(gigabyte));
+        }
+        ASSERT_TRUE(assentada::Assenta(caminho));
+        const long antes = PicoDeMemoria();
+        TerceiroEnvio(a);
+        const QStringList linhas = nfe::estado::LinhasRespostasDaEmissao(*b, kChave);
+        // Nothing near the report's size was ever held.
+        EXPECT_LT(PicoDeMemoria() - antes, 256L * 1024);
+        EXPECT_FALSE(fs::FileExists(caminho));
+        EXPECT_EQ(b->Scalar("select length(texto) from respostas_incertas").toLongLong(), nfe::estado::kBytesMostrados);
+        EXPECT_EQ(b->Scalar("select tamanho from respostas_incertas").toLongLong(), gigabyte);
+        ASSERT_GE(linhas.size(), 3);
+        EXPECT_EQ(linhas.front(), Rotulo(caminho));
+        if (!c.segunda.isEmpty()) {
+            EXPECT_EQ(linhas.at(1), c.segunda);
+        } else {
+            EXPECT_TRUE(linhas.at(1).contains("retConsReciNFe")) << linhas.at(1).toStdString();
+        }
+        EXPECT_TRUE(linhas.back().contains(QString::number(gigabyte) + " bytes ao todo")) << linhas.back().toStdString();
     }
-    ASSERT_TRUE(assentada::Assenta(caminho));
-    const long antes = PicoDeMemoria();
-    TerceiroEnvio(a);
-    const QStringList linhas = nfe::estado::LinhasRespostasDaEmissao(*b, kChave);
-    // Nothing near the report's size was ever held.
-    EXPECT_LT(PicoDeMemoria() - antes, 256L * 1024);
-    EXPECT_FALSE(fs::FileExists(caminho));
-    EXPECT_EQ(b->Scalar("select length(texto) from respostas_incertas").toLongLong(), nfe::estado::kBytesMostrados);
-    EXPECT_EQ(b->Scalar("select tamanho from respostas_incertas").toLongLong(), gigabyte);
-    ASSERT_GE(linhas.size(), 3);
-    EXPECT_EQ(linhas.front(), Rotulo(caminho));
-    EXPECT_EQ(linhas.at(1), "    Rejeicao: Falha no Schema XML da NF-e");
-    EXPECT_TRUE(linhas.back().contains(QString::number(gigabyte) + " bytes ao todo")) << linhas.back().toStdString();
 }
 
 }  // namespace guardadas
