@@ -1890,6 +1890,62 @@ TEST_F(EsperasManifesto, OEncerramentoGuardaASuaPropriaResposta)
     EXPECT_EQ(mdfe::EstadoDoManifesto(*inst.banco(), "1", "95"), mdfe::Estado::Cancelado);
 }
 
+// The closing or the cancellation registered after its wait, its answer read by the owner's run
+// forty days later: recorded on the moment the authority registered it (dhRegEvento), never on the
+// day the run reads it; an answer that states no such moment records nothing, names the manifest
+// to the clerk once however many runs read it, and stays where it lies for the status query.
+TEST_F(EsperasManifesto, UmaRespostaTardiaEDatadaPeloRegistroNuncaPeloRelogio)
+{
+    int numero = 110;
+    for (const QString& tipo : {transporte::kPedidoCancelamento, transporte::kPedidoEncerramento}) {
+        for (const bool comDia : {true, false}) {
+            SCOPED_TRACE(testing::Message() << tipo.toStdString() << (comDia ? " com" : " sem") << " dhRegEvento");
+            relogio.Set(QDateTime(QDate(2026, 5, 12), QTime(10, 0)));
+            const QString n = QString::number(++numero);
+            chave = inst.manifesto(n);
+            inst.autorizaManifesto(n, chave);
+            ASSERT_TRUE(mdfe::EntregaSePermitida(inst.banco(), "1", n,
+                                                 tipo == transporte::kPedidoEncerramento ? mdfe::Acao::Encerrar
+                                                                                         : mdfe::Acao::Cancelar,
+                                                 transporte::EntregaDe(chave, tipo), [] { return true; })
+                            .permitida);
+            const QString resposta = inst.pastas.retorno + mdfe::ArquivoRespostaEvento(chave);
+            ASSERT_TRUE(monitor->Grava(
+                resposta, ("<?xml version=\"1.0\" encoding=\"UTF-8\"?><retEventoMDFe versao=\"3.00\"><infEvento>"
+                           "<tpAmb>2</tpAmb><cOrgao>35</cOrgao><cStat>135</cStat><xMotivo>Evento registrado</xMotivo>"
+                           "<chMDFe>" + chave + "</chMDFe><tpEvento>" + tipo + "</tpEvento><nSeqEvento>1</nSeqEvento>" +
+                           (comDia ? QString("<dhRegEvento>2026-05-12T10:05:07-03:00</dhRegEvento>") : QString()) +
+                           "<nProt>935260000099999</nProt></infEvento></retEventoMDFe>")
+                              .toUtf8()));
+            ASSERT_TRUE(assentada::Assenta(resposta));
+            relogio.Advance(40 * 86400);  // the run, in another month
+            for (int vez = 0; vez < 2; ++vez)
+                mdfe::RegistraEventosRespondidos(*inst.banco());
+            const QStringList avisos = nfe::estado::AvisosNaoMostrados(inst.banco());
+            if (comDia) {
+                EXPECT_TRUE(Registrado(tipo, n));
+                EXPECT_EQ(tipo == transporte::kPedidoEncerramento ? Coluna("dtenc", n).left(10) + " " + Coluna("HRenc", n)
+                                                                  : Coluna("dtc", n).left(10),
+                          tipo == transporte::kPedidoEncerramento ? "2026-05-12 10:05:07" : "2026-05-12");
+                EXPECT_TRUE(avisos.isEmpty()) << avisos.join('|').toStdString();
+                continue;
+            }
+            EXPECT_FALSE(Registrado(tipo, n));
+            EXPECT_EQ(mdfe::EstadoDoManifesto(*inst.banco(), "1", n), mdfe::Estado::Autorizado);
+            EXPECT_TRUE(fs::FileExists(resposta));
+            ASSERT_EQ(avisos.size(), 1) << avisos.join('|').toStdString();
+            EXPECT_TRUE(avisos[0].startsWith(
+                QString("MDF-e %1 série 1 (chave %2): a resposta da SEFAZ que registra o %3 (%4) não traz o dia do "
+                        "registro.")
+                    .arg(n, chave,
+                         tipo == transporte::kPedidoEncerramento ? QString("encerramento") : QString("cancelamento"),
+                         mdfe::ArquivoRespostaEvento(chave))))
+                << avisos[0].toStdString();
+            fs::DeleteFile(fs::Resolve(resposta));
+        }
+    }
+}
+
 // The month's package ("ENVIAR XML DO MÊS") after the closing or the cancellation registered with
 // no archive filed, its answer read in the window's wait, landing after the wait was given up (no
 // window opened since), or lost and listed by the status query: before the package is gathered
