@@ -789,10 +789,11 @@ EntradaImpostosItem EntradaDaLinha(db::Recordset& rs, db::Database& banco, const
             DevolucaoSemDocumento(e, *c, cfop, rs["origem"].toString(), produto);
         }
     } else if (c && e.interestadual && cfop.startsWith(u'6') && c->ufDestinatario != c->ufEmitente &&
-               ((e.calculo.mid(1, 1) == QLatin1String("1") && ComIcmsSt(e.situacao)) || c->consumidorFinal)) {
-        // The destination's fund (on the ST into it, or the consumer's share) on goods that may be
-        // among the items of its act not read: the clerk is told which state and act, and what the
-        // sale was charged.
+               ((e.calculo.mid(1, 1) == QLatin1String("1") && ComIcmsSt(e.situacao)) ||
+                MotivoSemPartilhaDaLinha(rs, *c).isEmpty())) {
+        // The destination's fund (on the ST into it, or the consumer's share where the request sends
+        // it) on goods that may be among the items of its act not read: the clerk is told which state
+        // and act, and what the sale was charged.
         const QString aviso = AvisoFundoNaoLido(c->ufDestinatario, e.ncm, e.dia, e.fcpDaVenda);
         if (!aviso.isEmpty())
             e.aviso = e.aviso.isEmpty() ? aviso : e.aviso + QStringLiteral("\n\n") + aviso;

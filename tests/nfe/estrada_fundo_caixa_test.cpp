@@ -59,6 +59,12 @@ void Cadastros(ItensInstall& inst, const Estado& e, double fundoDaCerveja)
                             {"RG", "99999993"}, {"rua", "RUA DO OUVIDOR"}, {"nr", "60"}, {"bairro", "CENTRO"},
                             {"cep", "20010-000"}, {"cidade", "RIO DE JANEIRO"}, {"uf", "RJ"}, {"fone", "2133335555"},
                             {"CDcid", "04557"}, {"cdUF", "33"}, {"CDpais", "1058"}});
+    // A contributor of Sergipe (28: its act not read on the goods it charges) that buys for its own
+    // use.
+    inst.linha("clientes", {{"cdcli", 28}, {"tipo", "C"}, {"nmcli", "BAR SERGIPANO LTDA"}, {"cpf", "11.222.333/0001-81"},
+                            {"RG", kSE.ieCliente}, {"rua", "RUA JOAO PESSOA"}, {"nr", "10"}, {"bairro", "CENTRO"},
+                            {"cep", kSE.cep}, {"cidade", kSE.cidade}, {"uf", kSE.uf}, {"fone", "7933334444"},
+                            {"CDcid", kSE.cdCid}, {"cdUF", kSE.cdUF}, {"CDpais", "1058"}});
     inst.linha("servicos", {{"cdsrv", 12}, {"nmsrv", "INSTALACAO DE PORTAO"}, {"un", "UN"}, {"cfop", "6933"},
                             {"lc", "14.06"}, {"pis", 0.65}, {"cofins", 3}});
     inst.cfop("6933", "0 - Saída", "1 - Sim", "1 - Sim", "000", "0 - Não");
@@ -118,7 +124,10 @@ const QString kIncidencia = QStringLiteral("não foi lido quanto a quem o suport
 //    destination's ICMS itself), so the box shows 0 and nothing is said; typing 2, the box shows 0
 //    and the clerk is told why;
 //  - the rice to the consumer of Rio de Janeiro in an invoice that also renders a service, the
-//    clerk typing 2: no share goes in an invoice with services, the box shows 0 and says so.
+//    clerk typing 2: no share goes in an invoice with services, the box shows 0 and says so;
+//  - from São Paulo, beer to a contributor of Sergipe buying for its own use, the clerk typing 1:
+//    no share, so nothing of Sergipe's fund is charged and the box shows 0; its act not read on
+//    the goods is no matter here, and the message does not say it was charged.
 const Caso kCasos[] = {
     {"SP consumidor digita 0", &kSP, 51, true, "BEB", "5102", 2, "0", "SP", "2", 2, 20, 0, 0, "2.00", "20.00", "0.00", "0.00"},
     {"SP consumidor digita 2", &kSP, 51, true, "BEB", "5102", 2, "2", "", "", 2, 20, 0, 0, "2.00", "20.00", "0.00", "0.00"},
@@ -134,6 +143,8 @@ const Caso kCasos[] = {
      0, "", "0.00", "0.00", "0.00", false, "o destinatário é contribuinte do ICMS"},
     {"SP a consumidor do RJ com serviço digita 2", &kSP, 21, true, "ARROZI", "6102", 0, "2", "RJ", "0", 0, 0, 0, 0, "",
      "0.00", "0.00", "0.00", true, "a nota tem serviços"},
+    {"SP a contribuinte de SE para uso próprio digita 1", &kSP, 28, true, "BEB", "6102", 0, "1", "SE", "0", 0, 0, 0, 0,
+     "", "0.00", "0.00", "0.00", false, "o destinatário é contribuinte do ICMS"},
 };
 
 }  // namespace fundo_caixa
@@ -192,6 +203,8 @@ TEST(EstradaFundoCaixa, CaixaMostraOQueALinhaGuardaEOPedidoLeva)
         }
         if (*c.porque) {
             EXPECT_TRUE(dialogs.messages().back().prompt.contains(QString(c.porque)));
+            // Nothing of the destination's fund is charged: no word of its act's items not read.
+            EXPECT_FALSE(dialogs.messages().back().prompt.contains(QStringLiteral("não foi lido por inteiro")));
         }
 
         auto v = [&](const char* coluna) {
