@@ -297,7 +297,8 @@ QString AvisoIncidenciaNaoLida(const QString& ufOuCodigo, const QString& ncm, co
 }
 
 QString AvisoFcpDigitadoDiferente(const QString& ufOuCodigo, const QString& ncm, const QDate& dia,
-                                  bool semConsumidorFinal, double digitado, double cobrado)
+                                  bool semConsumidorFinal, double digitado, double cobrado,
+                                  const QString& semPartilha)
 {
     const EstadoIcms* e = EstadoIcmsDe(ufOuCodigo);
     if (!e || Igual(digitado, cobrado))
@@ -311,6 +312,11 @@ QString AvisoFcpDigitadoDiferente(const QString& ufOuCodigo, const QString& ncm,
     // is 0 here.
     else if (semConsumidorFinal && linha && linha->incidencia == IncidenciaFundo::ConsumidorFinal && !(cobrado > 0))
         ato += QStringLiteral("; o fundo cai só sobre a operação destinada a consumidor final");
+    // The destination's fund on the consumer's share goes only with that share.
+    else if (!semPartilha.isEmpty() && !(cobrado > 0))
+        ato += QStringLiteral("; esta nota não leva a partilha do ICMS com o estado de destino, nem o fundo "
+                              "dele, porque ") +
+               semPartilha;
     return QStringLiteral("Atenção! O percentual digitado no campo \"% FCP\" (%1) não é o que o fundo de combate "
                           "à pobreza de %2 cobra neste item (NCM %3): quem decide é o ato do estado (%4). O item foi "
                           "gravado com %5, que o campo agora mostra.")

@@ -152,10 +152,13 @@ QString AvisoIncidenciaNaoLida(const QString& ufOuCodigo, const QString& ncm, co
 // destination's between two states): the state, its act on the goods (LinhaDoFundoProprio, else the
 // day's first line), both rates, and that the box now shows the one charged; where an act that
 // falls only on the operation to a final consumer charged nothing on a sale inside the state that
-// is not one (semConsumidorFinal), that reason. Empty where they agree or the state is unknown. The
-// law decides the rate, not the box: this says so once.
+// is not one (semConsumidorFinal), that reason; where nothing was charged on a sale to another state
+// whose request sends no share of the destination state, why it sends none (semPartilha,
+// saida::MotivoSemPartilhaDaLinha). Empty where they agree or the state is unknown. The law decides
+// the rate, not the box: this says so once.
 QString AvisoFcpDigitadoDiferente(const QString& ufOuCodigo, const QString& ncm, const QDate& dia,
-                                  bool semConsumidorFinal, double digitado, double cobrado);
+                                  bool semConsumidorFinal, double digitado, double cobrado,
+                                  const QString& semPartilha = QString());
 
 // The internal rate, without the fund, the state's law sets apart from its general rate for goods
 // of the NCM (masked or not), where the table keeps one; nullopt where the general rate holds,

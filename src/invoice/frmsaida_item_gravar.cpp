@@ -412,6 +412,7 @@ bool frmsaida::GravaLinhaItem()
     double fcpCobrado = 0;
     QString estadoDoFundo;
     bool semConsumidorFinal = false;
+    QString semPartilha;
     saida::ItemNovo item;
     item.serie = txtSerie->text();
     item.nfnr = txtnfnr->text();
@@ -494,6 +495,8 @@ bool frmsaida::GravaLinhaItem()
         fcpCobrado = saida::FcpCobradoDaLinha(rs, contexto);
         estadoDoFundo = saida::EstadoDoFundoDaLinha(rs, contexto);
         semConsumidorFinal = contexto && !contexto->indFinal && !e.interestadual;
+        if (contexto && e.interestadual)
+            semPartilha = saida::MotivoSemPartilhaDaLinha(rs, *contexto);
     };
     saida::ItemGravado gravado;
     try {
@@ -511,8 +514,8 @@ bool frmsaida::GravaLinhaItem()
     txtpFCP->setText(vb::CStr(QVariant(fcpCobrado)));
     if (e.fcpDaVenda) {
         const QString diferente =
-            saida::AvisoFcpDigitadoDiferente(estadoDoFundo, e.ncm, e.dia, semConsumidorFinal,
-                                                                             *e.fcpDaVenda, fcpCobrado);
+            saida::AvisoFcpDigitadoDiferente(estadoDoFundo, e.ncm, e.dia, semConsumidorFinal, *e.fcpDaVenda,
+                                             fcpCobrado, semPartilha);
         if (!diferente.isEmpty())
             aviso = aviso.isEmpty() ? diferente : aviso + QStringLiteral("\n\n") + diferente;
     }

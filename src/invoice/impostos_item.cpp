@@ -8,6 +8,7 @@
 #include "nfe/estado_nfe.h"
 #include "nfe/regras_pedido.h"
 #include "purchases/captura_entrada.h"
+#include "shell/variaveis.h"
 
 #include "platform/db.h"
 #include "platform/vb.h"
@@ -519,8 +520,8 @@ std::optional<ContextoNota> ContextoDaNota(db::Database& banco, const QString& s
     if (numero.isEmpty())
         return std::nullopt;  // no number names no invoice
     const QString semZeros = vb::IsNumeric(numero) ? QString::number(vb::CLng(numero)) : numero;
-    auto rs = banco.OpenRecordset(QStringLiteral("select uf, tpcons, RG, cpf, finemis, dte, dts from nf_dados where serie = ? "
-                                                 "and nfnr in (?, ?) order by nfnr limit 1"),
+    auto rs = banco.OpenRecordset(QStringLiteral("select uf, tpcons, RG, cpf, finemis, dte, dts, tpop, serie, nfnr from "
+                                                 "nf_dados where serie = ? and nfnr in (?, ?) order by nfnr limit 1"),
                                   {serie.trimmed(), numero, semZeros});
     if (rs.Eof())
         return std::nullopt;
@@ -530,9 +531,19 @@ std::optional<ContextoNota> ContextoDaNota(db::Database& banco, const QString& s
     const bool exterior = rs["cpf"].toString().trimmed().compare(QLatin1String("EXTERIOR"), Qt::CaseInsensitive) == 0;
     c.consumidorFinal = rs["tpcons"].toString().trimmed().startsWith(u'1') || (rg.isEmpty() && !exterior);
     c.indFinal = !rs["tpcons"].toString().trimmed().startsWith(u'0');
-    const QVariant uf = banco.Scalar(QStringLiteral("select uf from empresa limit 1"));
-    c.ufEmitente = uf.isValid() && !uf.isNull() ? uf.toString().trimmed().toUpper() : QString();
+    auto empresa = banco.OpenRecordset(QStringLiteral("select uf, Crt from empresa limit 1"));
+    if (!empresa.Eof()) {
+        c.ufEmitente = empresa["uf"].toString().trimmed().toUpper();
+        c.crt = vb::Left(vb::Trim(empresa["Crt"].toString()), 1);
+    }
     c.devolucao = rs["finemis"].toString().trimmed() == QLatin1String("4");
+    c.finNFe = vb::Left(vb::Trim(rs["finemis"].toString()), 1);
+    // As the request reads its recipient and operation: what the box shows is what it sends.
+    c.partilha.exterior = nfe::DestinatarioNoExterior(rs["cpf"].toString(), rs["uf"].toString());
+    c.partilha.idDest = vb::Left(vb::Trim(rs["tpop"].toString()), 1);
+    c.partilha.tpcons = vb::Trim(rs["tpcons"].toString());
+    c.partilha.indIEDest = nfe::IndIEDestinatario(c.partilha.exterior, rs["RG"].toString());
+    c.partilha.comServico = nfe::NotaComServico(banco, vb::Trim(rs["serie"].toString()), vb::Trim(rs["nfnr"].toString()));
     c.dia = DiaGravado(rs["dte"].toString());
     c.saida = DiaGravado(rs["dts"].toString());
     c.chavesReferenciadas = ChavesReferenciadasDaNota(banco, serie, numero);
@@ -778,10 +789,11 @@ EntradaImpostosItem EntradaDaLinha(db::Recordset& rs, db::Database& banco, const
             DevolucaoSemDocumento(e, *c, cfop, rs["origem"].toString(), produto);
         }
     } else if (c && e.interestadual && cfop.startsWith(u'6') && c->ufDestinatario != c->ufEmitente &&
-               ((e.calculo.mid(1, 1) == QLatin1String("1") && ComIcmsSt(e.situacao)) || c->consumidorFinal)) {
-        // The destination's fund (on the ST into it, or the consumer's share) on goods that may be
-        // among the items of its act not read: the clerk is told which state and act, and what the
-        // sale was charged.
+               ((e.calculo.mid(1, 1) == QLatin1String("1") && ComIcmsSt(e.situacao)) ||
+                MotivoSemPartilhaDaLinha(rs, *c).isEmpty())) {
+        // The destination's fund (on the ST into it, or the consumer's share where the request sends
+        // it) on goods that may be among the items of its act not read: the clerk is told which state
+        // and act, and what the sale was charged.
         const QString aviso = AvisoFundoNaoLido(c->ufDestinatario, e.ncm, e.dia, e.fcpDaVenda);
         if (!aviso.isEmpty())
             e.aviso = e.aviso.isEmpty() ? aviso : e.aviso + QStringLiteral("\n\n") + aviso;
@@ -936,12 +948,32 @@ double FcpCobradoDaLinha(db::Recordset& rs, const std::optional<ContextoNota>& c
         return rs["pfcp"].toDouble();
     if (rs["calcst"].toString().startsWith(u'1') && ComIcmsSt(rs["st"].toString()) && rs["bcicmsst"].toDouble() > 0)
         return rs["pfcpst"].toDouble();
-    if (!contexto || !contexto->consumidorFinal)
+    // The consumer's share only where the request sends it.
+    if (!contexto || !MotivoSemPartilhaDaLinha(rs, *contexto).isEmpty())
         return 0;
     const std::optional<double> daVenda =
         rs["pfcpvenda"].IsNull() ? std::nullopt : std::optional<double>(rs["pfcpvenda"].toDouble());
     const QDate dia = contexto->dia.isValid() ? contexto->dia : DiaGravado(rs["dte"].toString());
     return FcpDeOutroEstado(contexto->ufDestinatario, rs["ncm"].toString(), dia, daVenda);
+}
+
+QString MotivoSemPartilhaDaLinha(db::Recordset& rs, const ContextoNota& contexto)
+{
+    if (const QString motivo = nfe::MotivoSemPartilha(contexto.partilha); !motivo.isEmpty())
+        return motivo;
+    nfe::ItemPartilha p;
+    p.tpNF = vb::Left(vb::Trim(rs["tipop"].toString()), 1) == QLatin1String("1") ? QStringLiteral("0")
+                                                                                  : QStringLiteral("1");
+    p.finNFe = contexto.finNFe;
+    p.crt = contexto.crt;
+    p.dhEmi = contexto.dia.toString(Qt::ISODate);
+    p.ufEmit = contexto.ufEmitente;
+    p.cfop = vb::Trim(rs["cfop"].toString());
+    p.cst = vb::Trim(rs["st"].toString());
+    p.cProdANP = vb::Trim(rs["cdanp"].toString());
+    if (!nfe::PartilhaNoItem(contexto.partilha, p, Var.UsaPartilhaIcms == QLatin1String("1")))
+        return QStringLiteral("o item está entre as exceções da partilha (operação, CFOP, CST ou regime do emitente)");
+    return {};
 }
 
 QString EstadoDoFundoDaLinha(db::Recordset& rs, const std::optional<ContextoNota>& contexto)

@@ -108,6 +108,8 @@
 // "In cents" rounds half away from zero, as the workstation's currency format does.
 #pragma once
 
+#include "nfe/regras_pedido.h"
+
 #include <QDate>
 #include <QString>
 #include <QStringList>
@@ -442,6 +444,10 @@ struct ContextoNota {
     QDate dia{};
     // Its day of exit (dts), which its rows repeat.
     QDate saida{};
+    // The invoice as the destination state's share reads it, the request's way, and the facts the
+    // authority's exceptions read of it: the purpose (finemis) and the issuer's regime (Crt).
+    nfe::NotaPartilha partilha{};
+    QString finNFe{}, crt{};
 };
 
 // The header of the invoice of series and number (with or without the zeros in front); nullopt
@@ -524,6 +530,10 @@ QString RecalculaImpostos(db::Recordset& rs, const std::optional<ContextoNota>& 
 // (pfcpst) or, to a final consumer there, on the consumer's share (FcpDeOutroEstado with the rate
 // typed for the sale, as the request takes it); 0 where the item carries none.
 double FcpCobradoDaLinha(db::Recordset& rs, const std::optional<ContextoNota>& contexto);
+// Why the request sends no share of the destination state on the row's item, in the clerk's words
+// (the invoice's rule, nfe::MotivoSemPartilha, or the item among the authority's exceptions with
+// the sharing switch off); "" when it sends it.
+QString MotivoSemPartilhaDaLinha(db::Recordset& rs, const ContextoNota& contexto);
 // The state whose fund falls on the row's item: the issuer's inside the state, the destination's
 // between two states; empty without the invoice's header.
 QString EstadoDoFundoDaLinha(db::Recordset& rs, const std::optional<ContextoNota>& contexto);

@@ -365,7 +365,7 @@ void Gerador::LeCabecalho()
     // A buyer abroad (the document "EXTERIOR" or the state "EX", whichever road stored it)
     // carries no Brazilian document nor registration: the number the clerk typed, in the
     // CPF/CNPJ box or in "RG/IE", is its foreign identification (rules 720, 790, 792, 925).
-    if (cpf == QLatin1String("EXTERIOR") || CabTexto("uf").toUpper() == QLatin1String("EX")) {
+    if (DestinatarioNoExterior(cpf, CabTexto("uf"))) {
         cpfCnpj_ = QStringLiteral("EXTERIOR");
         for (const QString& caixa : {cpf == QLatin1String("EXTERIOR") ? QString() : cpf, CabTexto("RG")}) {
             QString id = caixa;
@@ -869,11 +869,8 @@ void Gerador::GeraEmitDest()
         Numero(25, u"fone", f);
     Linha(20, u"</enderDest>");
     const QString rg = cpfCnpj_ == QLatin1String("EXTERIOR") ? QString() : CabTexto("RG");
-    if (rg.toUpper() == QLatin1String("ISENTO")) {
-        indIEDest_ = QStringLiteral("2");
-        Numero(20, u"indIEDest", indIEDest_);
-    } else if (rg.isEmpty()) {
-        indIEDest_ = QStringLiteral("9");
+    indIEDest_ = IndIEDestinatario(cpfCnpj_ == QLatin1String("EXTERIOR"), rg);
+    if (indIEDest_ != QLatin1String("1")) {
         Numero(20, u"indIEDest", indIEDest_);
     } else {
         // A contributor without a registration the layout takes is refused by the authority
@@ -889,7 +886,6 @@ void Gerador::GeraEmitDest()
                                             "contribuinte isento, vazio para não contribuinte) e salve a nota "
                                             "novamente."),
                          dlg::vbCritical, kATENCAO};
-        indIEDest_ = QStringLiteral("1");
         Numero(20, u"indIEDest", indIEDest_);
         Numero(20, u"IE", *inscricao);
     }

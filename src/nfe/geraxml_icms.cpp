@@ -300,28 +300,21 @@ void Gerador::CarregaPartilha()
     }
 }
 
-bool Gerador::PartilhaDevida()
+const NotaPartilha& Gerador::NotaDaPartilha()
 {
-    // The authority takes the group on an interstate sale to a final consumer who pays no ICMS,
-    // in an invoice without services, on every product item, and refuses it anywhere else (an
-    // exempt recipient is no such consumer).
-    if (!partilhaDevida_) {
-        bool devida = vb::Trim(cpfCnpj_) != QLatin1String("EXTERIOR") && idDest_ == QLatin1String("2") &&
-                      vb::Left(CabTexto("tpcons"), 1) == QLatin1String("1") && indIEDest_ == QLatin1String("9");
-        if (devida)
-            devida = db_->Scalar(QStringLiteral("select count(*) from nf_corpo where nfnr = ? and serie = ? and "
-                                                "tipoprod = ?"),
-                                 {nfnr_, serie_, QStringLiteral("S")})
-                         .toLongLong() == 0;
-        partilhaDevida_ = devida;
-    }
-    return *partilhaDevida_;
+    // Read once the recipient is written (indIEDest), for every item.
+    if (!notaPartilha_)
+        notaPartilha_ = NotaPartilha{vb::Trim(cpfCnpj_) == QLatin1String("EXTERIOR"), idDest_, CabTexto("tpcons"),
+                                     indIEDest_, NotaComServico(*db_, serie_, nfnr_)};
+    return *notaPartilha_;
 }
 
-bool Gerador::PartilhaExigida(const ItemNota& it)
+bool Gerador::PartilhaDevida() { return nfe::PartilhaDevida(NotaDaPartilha()); }
+
+bool Gerador::PartilhaNoItem(const ItemNota& it, bool chavePartilha)
 {
     // The item the authority refuses without the group (rule 694): the sale takes it and none of
-    // the rule's exceptions holds. Written so whatever the sharing switch says.
+    // the rule's exceptions holds; with the sharing switch on, the exceptions' items too.
     if (!PartilhaDevida())
         return false;
     ItemPartilha p;
@@ -333,7 +326,7 @@ bool Gerador::PartilhaExigida(const ItemNota& it)
     p.cfop = vb::Trim(it.cfop);
     p.cst = vb::Trim(it.st);
     p.cProdANP = vb::Trim(it.cdanp);
-    return !PartilhaDispensada(p);
+    return nfe::PartilhaNoItem(NotaDaPartilha(), p, chavePartilha);
 }
 
 void Gerador::GeraIcmsUFDest(const ItemNota& it)

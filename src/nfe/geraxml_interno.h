@@ -6,6 +6,7 @@
 
 #include "nfe/geraxml.h"
 #include "nfe/linhas_xml.h"
+#include "nfe/regras_pedido.h"
 #include "platform/db.h"
 
 #include <QByteArray>
@@ -187,8 +188,9 @@ private:
     void GeraIcmsUFDest(const ItemNota& it);
     void GeraTotaisDifal();
     void CarregaPartilha();
+    const NotaPartilha& NotaDaPartilha();
     bool PartilhaDevida();
-    bool PartilhaExigida(const ItemNota& it);
+    bool PartilhaNoItem(const ItemNota& it, bool chavePartilha);
     struct CadastroIcms;
     CadastroIcms CadastroDoItem(const ItemNota& it);
 
@@ -254,7 +256,7 @@ private:
         double icmsie = 0, icmsp = 0;
     };
     std::optional<QHash<QString, Partilha>> partilha_;
-    std::optional<bool> partilhaDevida_;  // the invoice takes ICMSUFDest on its product items
+    std::optional<NotaPartilha> notaPartilha_;  // the invoice as its ICMSUFDest share reads it
 };
 
 }  // namespace nfe::detail

@@ -359,7 +359,7 @@ void Gerador::GeraProdutos()
         GeraCofins(it);
         // The switch writes the group wherever the sale takes it; the authority requires it on
         // the items its rule names, switch or not.
-        if (partilha || PartilhaExigida(it))
+        if (PartilhaNoItem(it, partilha))
             GeraIcmsUFDest(it);
         Linha(20, u"</imposto>");
         GeraImpostoDevol(it);

@@ -8,6 +8,8 @@
 
 #include "invoice/chave_acesso.h"
 #include "invoice/regras_nota.h"
+#include "platform/db.h"
+#include "platform/vb.h"
 
 #include <algorithm>
 #include <cstring>
@@ -584,6 +586,50 @@ bool PartilhaDispensada(const ItemPartilha& item)
         item.crt == QLatin1String("4"))
         return true;
     return false;
+}
+
+QString MotivoSemPartilha(const NotaPartilha& nota)
+{
+    if (nota.exterior)
+        return QStringLiteral("o destinatário está no exterior");
+    if (nota.idDest != QLatin1String("2"))
+        return QStringLiteral("a operação não é interestadual");
+    if (vb::Left(vb::Trim(nota.tpcons), 1) != QLatin1String("1"))
+        return QStringLiteral("a venda não é a consumidor final (\"Cons. Final\" 0 - Não)");
+    if (nota.indIEDest == QLatin1String("1"))
+        return QStringLiteral("o destinatário é contribuinte do ICMS (tem inscrição estadual) e paga ele mesmo o "
+                              "ICMS do estado de destino");
+    if (nota.indIEDest != QLatin1String("9"))
+        return QStringLiteral("o destinatário é contribuinte isento de inscrição (ISENTO), não consumidor final não "
+                              "contribuinte");
+    if (nota.comServico)
+        return QStringLiteral("a nota tem serviços");
+    return {};
+}
+
+bool PartilhaNoItem(const NotaPartilha& nota, const ItemPartilha& item, bool chavePartilha)
+{
+    return PartilhaDevida(nota) && (chavePartilha || !PartilhaDispensada(item));
+}
+
+bool DestinatarioNoExterior(const QString& cpf, const QString& uf)
+{
+    return vb::Trim(cpf) == QLatin1String("EXTERIOR") || vb::Trim(uf).toUpper() == QLatin1String("EX");
+}
+
+QString IndIEDestinatario(bool exterior, const QString& rg)
+{
+    const QString ie = exterior ? QString() : vb::Trim(rg);
+    if (ie.toUpper() == QLatin1String("ISENTO"))
+        return QStringLiteral("2");
+    return ie.isEmpty() ? QStringLiteral("9") : QStringLiteral("1");
+}
+
+bool NotaComServico(db::Database& banco, const QString& serie, const QString& nfnr)
+{
+    return banco.Scalar(QStringLiteral("select count(*) from nf_corpo where nfnr = ? and serie = ? and tipoprod = ?"),
+                        {nfnr, serie, QStringLiteral("S")})
+               .toLongLong() > 0;
 }
 
 const std::vector<RegraPedido>& RegrasNfe()

@@ -17,6 +17,10 @@
 #include <functional>
 #include <vector>
 
+namespace db {
+class Database;
+}
+
 namespace nfe {
 
 struct RegraPedido {
@@ -106,6 +110,34 @@ struct ItemPartilha {
     bool devolucaoAnterior2016 = false;  // a return that refers to a note keyed before 2016
 };
 bool PartilhaDispensada(const ItemPartilha& item);
+
+// The invoice as the destination state's share reads it: the recipient abroad, idDest, the
+// header's "Cons. Final" (tpcons), indIEDest (IndIEDestinatario) and whether any row is a
+// service. The request and the item's "% FCP" box read the same facts the same way, so what the
+// box shows is what the request sends.
+struct NotaPartilha {
+    bool exterior = false;    // DestinatarioNoExterior
+    QString idDest;           // 1 inside the state, 2 interstate, 3 abroad
+    QString tpcons;           // the header's "Cons. Final" as stored ("1 - Sim")
+    QString indIEDest;        // 1 contributor, 2 exempt of registration, 9 no contributor
+    bool comServico = false;  // NotaComServico
+};
+// Why the invoice takes no share of the destination state (ICMSUFDest), in the clerk's words; ""
+// when it takes it: an interstate sale to a final consumer who pays no ICMS, in an invoice
+// without services (an exempt recipient is no such consumer).
+QString MotivoSemPartilha(const NotaPartilha& nota);
+inline bool PartilhaDevida(const NotaPartilha& nota) { return MotivoSemPartilha(nota).isEmpty(); }
+// Whether the item carries the group: the invoice takes the share and the item is none of the
+// authority's exceptions, or the sharing switch ("Partilha do ICMS interestadual") asks for it on
+// those too.
+bool PartilhaNoItem(const NotaPartilha& nota, const ItemPartilha& item, bool chavePartilha);
+// The recipient abroad: the document "EXTERIOR" or the state "EX", whichever road stored it.
+bool DestinatarioNoExterior(const QString& cpf, const QString& uf);
+// indIEDest from the register's "RG/IE" field: "2" for ISENTO, "9" for none (and abroad, where
+// the field holds a foreign identification), "1" for a registration.
+QString IndIEDestinatario(bool exterior, const QString& rg);
+// Whether the invoice of series and number (as its header stores them) has a service row.
+bool NotaComServico(db::Database& banco, const QString& serie, const QString& nfnr);
 
 // The ANP codes of the fuels not derived from petroleum that the authority lists with rules 694
 // and 508: such a fuel keeps the destination state's group (694), and a CST 30 sale of any

@@ -53,6 +53,22 @@ void Cadastros(ItensInstall& inst, const Estado& e, double fundoDaCerveja)
                             {"RG", ""}, {"rua", "RUA DO OUVIDOR"}, {"nr", "50"}, {"bairro", "CENTRO"},
                             {"cep", "20010-000"}, {"cidade", "RIO DE JANEIRO"}, {"uf", "RJ"}, {"fone", "2133334444"},
                             {"CDcid", "04557"}, {"cdUF", "33"}, {"CDpais", "1058"}});
+    // A contributor of Rio de Janeiro (22) that buys for its own use ("Cons. Final" 1, with its
+    // registration), and a service under 6933 for the invoice that also renders one.
+    inst.linha("clientes", {{"cdcli", 22}, {"tipo", "C"}, {"nmcli", "OFICINA CARIOCA LTDA"}, {"cpf", "11.222.333/0001-81"},
+                            {"RG", "99999993"}, {"rua", "RUA DO OUVIDOR"}, {"nr", "60"}, {"bairro", "CENTRO"},
+                            {"cep", "20010-000"}, {"cidade", "RIO DE JANEIRO"}, {"uf", "RJ"}, {"fone", "2133335555"},
+                            {"CDcid", "04557"}, {"cdUF", "33"}, {"CDpais", "1058"}});
+    // A contributor of Sergipe (28: its act not read on the goods it charges) that buys for its own
+    // use.
+    inst.linha("clientes", {{"cdcli", 28}, {"tipo", "C"}, {"nmcli", "BAR SERGIPANO LTDA"}, {"cpf", "11.222.333/0001-81"},
+                            {"RG", kSE.ieCliente}, {"rua", "RUA JOAO PESSOA"}, {"nr", "10"}, {"bairro", "CENTRO"},
+                            {"cep", kSE.cep}, {"cidade", kSE.cidade}, {"uf", kSE.uf}, {"fone", "7933334444"},
+                            {"CDcid", kSE.cdCid}, {"cdUF", kSE.cdUF}, {"CDpais", "1058"}});
+    inst.linha("servicos", {{"cdsrv", 12}, {"nmsrv", "INSTALACAO DE PORTAO"}, {"un", "UN"}, {"cfop", "6933"},
+                            {"lc", "14.06"}, {"pis", 0.65}, {"cofins", 3}});
+    inst.cfop("6933", "0 - Saída", "1 - Sim", "1 - Sim", "000", "0 - Não");
+    inst.banco()->Execute("update empresa set inscmun = '1234567', cnae = '4744099'");
     inst.produto({{"cdbarra", "ARROZI"}, {"dspro", "ARROZ INTEGRAL 1KG"}, {"un", "UN"}, {"cdgtin", "SEM GTIN"},
                   {"ncm", "10062020"}, {"st", "00"}, {"cfop", "102"}, {"Icms", 18}, {"rbcicms", 0}, {"iva", 0},
                   {"ipi", 0}, {"pfcp", 2}, {"cstpis", 1}, {"pis", 1.65}, {"cstcf", 1}, {"cofins", 7.6},
@@ -81,6 +97,8 @@ struct Caso {
     const char* caixa;       // what the box shows while it is up
     double pfcp, vfcp, pfcpst, vfcpst;  // the row
     const char *pFCP, *vFCP, *vFCPST, *vFCPUFDest;  // the request: the item's pFCP ("": none), the totals
+    bool servico = false;   // a service row keyed before the item
+    const char* porque = "";  // what the message says of why the request sends no share
 };
 
 const QString kDiferente = QStringLiteral("não é o que o fundo de combate à pobreza de %1 cobra neste item");
@@ -100,7 +118,16 @@ const QString kIncidencia = QStringLiteral("não foi lido quanto a quem o suport
 //    1.612,00, 32,24, and the box shows 2;
 //  - from São Paulo, brown rice to a consumer in Rio de Janeiro (6102), the clerk typing 0: Rio de
 //    Janeiro's FECP falls on every good its cesta básica does not leave out, and the treasury reads
-//    brown rice out of it: 2 % of 1.000,00 in the consumer's share, 20,00, and the box shows 2.
+//    brown rice out of it: 2 % of 1.000,00 in the consumer's share, 20,00, and the box shows 2;
+//  - the same rice to a contributor of Rio de Janeiro buying for its own use ("Cons. Final" 1, with
+//    its registration), the clerk typing 0: the request sends no share (the buyer pays the
+//    destination's ICMS itself), so the box shows 0 and nothing is said; typing 2, the box shows 0
+//    and the clerk is told why;
+//  - the rice to the consumer of Rio de Janeiro in an invoice that also renders a service, the
+//    clerk typing 2: no share goes in an invoice with services, the box shows 0 and says so;
+//  - from São Paulo, beer to a contributor of Sergipe buying for its own use, the clerk typing 1:
+//    no share, so nothing of Sergipe's fund is charged and the box shows 0; its act not read on
+//    the goods is no matter here, and the message does not say it was charged.
 const Caso kCasos[] = {
     {"SP consumidor digita 0", &kSP, 51, true, "BEB", "5102", 2, "0", "SP", "2", 2, 20, 0, 0, "2.00", "20.00", "0.00", "0.00"},
     {"SP consumidor digita 2", &kSP, 51, true, "BEB", "5102", 2, "2", "", "", 2, 20, 0, 0, "2.00", "20.00", "0.00", "0.00"},
@@ -110,6 +137,14 @@ const Caso kCasos[] = {
      "", "0.00", "32.24", "0.00"},
     {"SP a consumidor do RJ digita 0", &kSP, 21, true, "ARROZI", "6102", 0, "0", "RJ", "2", 0, 0, 0, 0, "", "0.00",
      "0.00", "20.00"},
+    {"SP a contribuinte do RJ para uso próprio digita 0", &kSP, 22, true, "ARROZI", "6102", 0, "0", "", "", 0, 0, 0, 0,
+     "", "0.00", "0.00", "0.00"},
+    {"SP a contribuinte do RJ para uso próprio digita 2", &kSP, 22, true, "ARROZI", "6102", 0, "2", "RJ", "0", 0, 0, 0,
+     0, "", "0.00", "0.00", "0.00", false, "o destinatário é contribuinte do ICMS"},
+    {"SP a consumidor do RJ com serviço digita 2", &kSP, 21, true, "ARROZI", "6102", 0, "2", "RJ", "0", 0, 0, 0, 0, "",
+     "0.00", "0.00", "0.00", true, "a nota tem serviços"},
+    {"SP a contribuinte de SE para uso próprio digita 1", &kSP, 28, true, "BEB", "6102", 0, "1", "SE", "0", 0, 0, 0, 0,
+     "", "0.00", "0.00", "0.00", false, "o destinatário é contribuinte do ICMS"},
 };
 
 }  // namespace fundo_caixa
@@ -133,6 +168,18 @@ TEST(EstradaFundoCaixa, CaixaMostraOQueALinhaGuardaEOPedidoLeva)
         w.txtNatOp->setText("VENDA");
         w.txtpcons->setCurrentIndex(c.consumidorFinal ? 1 : 0);
         w.Command2->click();
+        if (c.servico) {
+            w.SSTab1->setCurrentIndex(2);
+            w.txtcdsrv->setText("12");
+            w.txtcfopsrv->setText("6933");
+            w.txtiss->setText("5");
+            w.txtqtdesrv->setText("1");
+            w.txtvrusrv->setText("100,00");
+            w.txtibt->setText("0");
+            w.txtvdesc->setText("0");
+            w.Command4_Click();
+            ASSERT_EQ(base.inst.itens(), 1);
+        }
         w.SSTab1->setCurrentIndex(1);
         w.txtCdPro->setText(c.produto);
         w.txtcfop->setText(c.cfop);
@@ -154,9 +201,16 @@ TEST(EstradaFundoCaixa, CaixaMostraOQueALinhaGuardaEOPedidoLeva)
         if (aviso == u'?') {
             EXPECT_FALSE(dialogs.messages().back().prompt.contains(QStringLiteral("não é o que o fundo")));
         }
+        if (*c.porque) {
+            EXPECT_TRUE(dialogs.messages().back().prompt.contains(QString(c.porque)));
+            // Nothing of the destination's fund is charged: no word of its act's items not read.
+            EXPECT_FALSE(dialogs.messages().back().prompt.contains(QStringLiteral("não foi lido por inteiro")));
+        }
 
         auto v = [&](const char* coluna) {
-            return base.inst.banco()->Scalar(QStringLiteral("select %1 from nf_corpo").arg(coluna)).toDouble();
+            return base.inst.banco()
+                ->Scalar(QStringLiteral("select %1 from nf_corpo where tipoprod = 'P'").arg(coluna))
+                .toDouble();
         };
         EXPECT_DOUBLE_EQ(v("pfcp"), c.pfcp);
         EXPECT_DOUBLE_EQ(v("vfcp"), c.vfcp);
@@ -177,6 +231,8 @@ TEST(EstradaFundoCaixa, CaixaMostraOQueALinhaGuardaEOPedidoLeva)
         EXPECT_EQ(x("//ICMSTot/vFCP"), c.vFCP);
         EXPECT_EQ(x("//ICMSTot/vFCPST"), c.vFCPST);
         EXPECT_EQ(x("//ICMSTot/vFCPUFDest"), c.vFCPUFDest);
+        // The destination's group goes only where its share does.
+        EXPECT_EQ(doc.SelectNodes("//det/imposto/ICMSUFDest").empty(), QString(c.vFCPUFDest) == "0.00");
     }
 }
 

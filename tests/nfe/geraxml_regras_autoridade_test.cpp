@@ -1665,3 +1665,61 @@ TEST_F(RegrasAutoridade, EstrangeiroEPartilhaConferidos)
 }  // namespace
 
 }  // namespace geraxml_teste
+
+namespace geraxml_teste {
+
+// The one rule the request and the item's fund box both ask whether the invoice takes the
+// destination state's share: each road out of it, every code of idDest and indIEDest, the
+// "Cons. Final" as stored, the recipient abroad either way it is stored, and a service row.
+TEST(PartilhaDaNota, OneRuleForTheRequestAndTheBox)
+{
+    struct Caso {
+        const char* nome;
+        const char *cpf, *uf, *rg, *idDest, *tpcons;
+        bool servico;
+        const char* indIEDest;  // as the request writes it
+        const char* motivo;     // a word of why no share goes ("": it goes)
+    };
+    const Caso casos[] = {
+        {"consumidor de outro estado", "529.982.247-25", "RJ", "", "2", "1 - Sim", false, "9", ""},
+        {"consumidor com espaços no registro", "529.982.247-25", "RJ", "   ", "2", " 1 - Sim", false, "9", ""},
+        {"contribuinte para uso próprio", "11.222.333/0001-81", "RJ", "99999993", "2", "1 - Sim", false, "1",
+         "contribuinte do ICMS"},
+        {"isento", "11.222.333/0001-81", "RJ", "ISENTO", "2", "1 - Sim", false, "2", "ISENTO"},
+        {"isento em minúsculas", "11.222.333/0001-81", "RJ", " isento ", "2", "1 - Sim", false, "2", "ISENTO"},
+        {"não consumidor final", "529.982.247-25", "RJ", "", "2", "0 - Não", false, "9", "consumidor final"},
+        {"sem Cons. Final", "529.982.247-25", "RJ", "", "2", "", false, "9", "consumidor final"},
+        {"dentro do estado", "529.982.247-25", "SP", "", "1", "1 - Sim", false, "9", "não é interestadual"},
+        {"ao exterior pelo idDest", "529.982.247-25", "RJ", "", "3", "1 - Sim", false, "9", "não é interestadual"},
+        {"documento EXTERIOR", "EXTERIOR", "RJ", "AB123", "2", "1 - Sim", false, "9", "exterior"},
+        {"estado EX", "529.982.247-25", "ex", "AB123", "2", "1 - Sim", false, "9", "exterior"},
+        {"com serviço", "529.982.247-25", "RJ", "", "2", "1 - Sim", true, "9", "serviços"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        nfe::NotaPartilha nota;
+        nota.exterior = nfe::DestinatarioNoExterior(c.cpf, c.uf);
+        nota.idDest = c.idDest;
+        nota.tpcons = c.tpcons;
+        nota.indIEDest = nfe::IndIEDestinatario(nota.exterior, c.rg);
+        nota.comServico = c.servico;
+        EXPECT_EQ(nota.indIEDest, QString(c.indIEDest));
+        const QString motivo = nfe::MotivoSemPartilha(nota);
+        EXPECT_EQ(nfe::PartilhaDevida(nota), !*c.motivo);
+        if (*c.motivo) {
+            EXPECT_TRUE(motivo.contains(QString(c.motivo))) << motivo.toStdString();
+        }
+
+        // An item the authority excepts (CST 41) carries the group only where the invoice takes the
+        // share and the sharing switch asks for it; a taxed one wherever the invoice takes it.
+        nfe::ItemPartilha tributado{"1", "1", "3", "2026-12-17", "SP", "", "6102", "00", ""};
+        nfe::ItemPartilha isento = tributado;
+        isento.cst = "41";
+        for (const bool chave : {false, true}) {
+            EXPECT_EQ(nfe::PartilhaNoItem(nota, tributado, chave), !*c.motivo);
+            EXPECT_EQ(nfe::PartilhaNoItem(nota, isento, chave), !*c.motivo && chave);
+        }
+    }
+}
+
+}  // namespace geraxml_teste
