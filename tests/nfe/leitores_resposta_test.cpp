@@ -1640,3 +1640,275 @@ TEST(LeitoresDeResposta, AnEarlierRequestsAnswerAtTheEventHandOverIsKeptWithItAn
 }
 
 }  // namespace leitores
+
+namespace leitores {
+
+namespace {
+
+// What the table of respostas_incertas holds of the one text kept, read as it is stored.
+struct Guardada {
+    qint64 entrega = -1;
+    QByteArray texto;
+    int cobrada = -1;
+    QString nome;
+};
+std::optional<Guardada> UnicaGuardada(db::Database& banco)
+{
+    auto rs = banco.OpenRecordset("select entrega, texto, cobrada, coalesce(nome, '') as nome from respostas_incertas");
+    if (rs.Eof())
+        return std::nullopt;
+    Guardada g{rs["entrega"].value().toLongLong(), rs["texto"].value().toByteArray(), rs["cobrada"].value().toInt(),
+               rs["nome"].toString()};
+    rs.MoveNext();
+    EXPECT_TRUE(rs.Eof()) << "more than one text kept";
+    return g;
+}
+
+// Every event's wait as the existing table has it, the voiding's too.
+std::vector<EsperaDoEvento> TodasAsEsperas()
+{
+    const auto nfe = [](Cena& c) { return Nfe(c).inst.banco(); };
+    return {
+        {&kInutilizacao, MostraNfe(Pedido::Inutilizacao, 0), nfe},
+        {&kCancelamento, MostraNfe(Pedido::Cancelamento, 0), nfe},
+        {&kCartaNfe, MostraNfe(Pedido::CartaCorrecao, 1), nfe},
+        EsperaTransporte(&kCancelamentoCte, kEvCancCte),
+        EsperaTransporte(&kCartaCte, kEvCartaCte),
+        EsperaTransporte(&kEncerramentoMdfe, kEvEncMdfe),
+        EsperaTransporte(&kCancelamentoMdfe, kEvCancMdfe),
+    };
+}
+
+// The lines a wait shows once of a text kept as an earlier request's answer.
+QStringList LinhasDaAnterior(const QString& caminho, const QByteArray& texto)
+{
+    return {anterior_mostrada::Rotulo(QFileInfo(caminho).fileName()), "    " + QString::fromLatin1(texto).trimmed()};
+}
+
+}  // namespace
+
+// A report lying under an event's name when its first request is handed over, no request of the
+// name on record (left by a request whose record is lost, or made by another program): the
+// hand-over charges it to none and removes it only once its text is kept under the name, in the
+// charge's transaction. The wait of the request handed over shows it once, labelled as an
+// earlier request's answer, never as its own; the request owes nothing, nothing is recorded on
+// it, and it still waits for its own answer.
+TEST(LeitoresDeResposta, AReportUnderANameNoRequestOnRecordOwnsIsKeptAtTheHandOverAndShownOnce)
+{
+    const QByteArray texto = "Rejeicao: Falha na conexao com a SEFAZ (PEDIDO SEM REGISTRO)\r\n";
+    for (const EsperaDoEvento& e : TodasAsEsperas()) {
+        const Tipo& t = *e.tipo;
+        SCOPED_TRACE(t.nome);
+        const std::unique_ptr<Cena> cena = t.cena();
+        Cena& c = *cena;
+        t.prepara(c);
+        ASSERT_FALSE(t.aberta(c));
+        const QString r = t.relatorio(c);
+        ASSERT_TRUE(c.monitor().Grava(r, texto));
+        ASSERT_TRUE(assentada::Assenta(r));
+
+        t.entrega(c);
+        EXPECT_FALSE(fs::FileExists(r));
+        const auto aberta = t.aberta(c);
+        ASSERT_TRUE(aberta);
+        EXPECT_EQ(aberta->anteriores, 0);
+        const auto g = UnicaGuardada(*e.banco(c));
+        if (!g) {
+            ADD_FAILURE() << "nothing of the report removed was kept";
+            continue;
+        }
+        EXPECT_EQ(g->entrega, 0);
+        EXPECT_EQ(g->texto, texto);
+        EXPECT_EQ(g->cobrada, 1);
+        EXPECT_FALSE(g->nome.isEmpty());
+
+        EXPECT_EQ(e.mostra(c), LinhasDaAnterior(r, texto));
+        EXPECT_TRUE(e.mostra(c).isEmpty());
+        const auto depois = t.aberta(c);
+        ASSERT_TRUE(depois);
+        EXPECT_EQ(depois->id, aberta->id);
+        EXPECT_EQ(depois->anteriores, 0);
+        EXPECT_FALSE(t.gravado(c));
+    }
+}
+
+// A report under the name of another number, key or sequence is never shown by this one's wait.
+TEST(LeitoresDeResposta, AReportKeptUnderANameIsShownByThatNamesWaitOnly)
+{
+    CenaNfe c;
+    eventos::Ambiente& a = Nfe(c);
+    a.gravaNota();
+    nfe::cce::CriaTabelaCartaCorr(*a.inst.banco());
+    const QString r = Var.PastaRetorno + nfe::cce::NomeErro(kChave, 1);
+    ASSERT_TRUE(a.monitor->Grava(r, "Rejeicao: Falha na conexao com a SEFAZ\r\n"));
+    ASSERT_TRUE(assentada::Assenta(r));
+    EntregaCarta(a);
+    ASSERT_FALSE(fs::FileExists(r));
+    const auto b = a.inst.banco();
+    EXPECT_TRUE(nfe::estado::MostraRespostasIncertas(*b, Pedido::CartaCorrecao, "1", "123", 2).isEmpty());
+    EXPECT_TRUE(nfe::estado::MostraRespostasIncertas(*b, Pedido::CartaCorrecao, "1", "124", 1).isEmpty());
+    EXPECT_TRUE(nfe::estado::MostraRespostasIncertas(*b, Pedido::CartaCorrecao, "2", "123", 1).isEmpty());
+    EXPECT_TRUE(nfe::estado::MostraRespostasIncertas(*b, Pedido::Cancelamento, "1", "123").isEmpty());
+    EXPECT_EQ(nfe::estado::MostraRespostasIncertas(*b, Pedido::CartaCorrecao, "1", "0123", 1).size(), 1);
+}
+
+// Each event's first request read its own report (the voiding's and the cancellation's state
+// reading at the clerk's next click, the transport events' wait), and a report lies under the
+// name again when the clerk asks again: owed to none, it is charged to none (the first request's
+// outcome stays), and goes only once its text is kept with the first request's record, shown once
+// by the next wait as an earlier request's answer. The request handed over owes nothing: for the
+// voiding, whose count of owed answers asks for the texts given to neither, a third request owes
+// only the second's.
+TEST(LeitoresDeResposta, AReportLyingAfterItsRequestReadItsOwnIsKeptAtTheHandOverAndShownOnce)
+{
+    const auto nfe = [](Cena& c) { return Nfe(c).inst.banco(); };
+    struct Caso {
+        EsperaDoEvento espera;
+        std::function<void(Cena&)> lePropria;  // the first request's own answer read
+    };
+    const auto estado = [](Cena& c) { nfe::estado::SituacaoAtual(Nfe(c).inst.banco(), "1", "123"); };
+    const auto esperaTransporte = [](const Evento& ev) {
+        return [&ev](Cena& c) {
+            nfe::estado::RespostaParada parada;
+            ev.Espera(c, parada);
+        };
+    };
+    const Caso casos[] = {
+        {{&kInutilizacao, MostraNfe(Pedido::Inutilizacao, 0), nfe}, estado},
+        {{&kCancelamento, MostraNfe(Pedido::Cancelamento, 0), nfe}, estado},
+        {EsperaTransporte(&kCancelamentoCte, kEvCancCte), esperaTransporte(kEvCancCte)},
+        {EsperaTransporte(&kCartaCte, kEvCartaCte), esperaTransporte(kEvCartaCte)},
+        {EsperaTransporte(&kEncerramentoMdfe, kEvEncMdfe), esperaTransporte(kEvEncMdfe)},
+        {EsperaTransporte(&kCancelamentoMdfe, kEvCancMdfe), esperaTransporte(kEvCancMdfe)},
+    };
+    const QByteArray proprio = "Rejeicao: Falha na conexao com a SEFAZ (PEDIDO UM)\r\n";
+    const QByteArray outro = "Rejeicao: Duplicidade de evento (ESCRITA DEPOIS)\r\n";
+    for (const Caso& k : casos) {
+        const EsperaDoEvento& e = k.espera;
+        const Tipo& t = *e.tipo;
+        SCOPED_TRACE(t.nome);
+        const std::unique_ptr<Cena> cena = t.cena();
+        Cena& c = *cena;
+        t.prepara(c);
+        t.entrega(c);
+        const auto primeiro = t.aberta(c);
+        ASSERT_TRUE(primeiro);
+        const QString r = t.relatorio(c);
+        ASSERT_TRUE(c.monitor().Grava(r, proprio));
+        ASSERT_TRUE(assentada::Assenta(r));
+        k.lePropria(c);
+        ASSERT_FALSE(t.aberta(c)) << "the first request's own report did not end its wait";
+        const db::DatabasePtr banco = e.banco(c);
+        const auto desfecho = [&] {
+            return banco
+                ->Scalar(QStringLiteral("select coalesce(desfecho, '') from %1 where rowid = ?")
+                             .arg(dynamic_cast<CenaNfe*>(&c) ? "nf_entregas" : "EntregasTransporte"),
+                         {primeiro->id})
+                .toString();
+        };
+        const QString lido = desfecho();
+        ASSERT_FALSE(lido.isEmpty());
+        // What its wait showed of it is done with.
+        e.mostra(c);
+        ASSERT_TRUE(c.monitor().Grava(r, outro));
+        ASSERT_TRUE(assentada::Assenta(r));
+
+        t.entrega(c);
+        EXPECT_FALSE(fs::FileExists(r));
+        const auto segundo = t.aberta(c);
+        ASSERT_TRUE(segundo);
+        EXPECT_NE(segundo->id, primeiro->id);
+        EXPECT_EQ(segundo->anteriores, 0);
+        EXPECT_EQ(desfecho(), lido);
+        const auto g = UnicaGuardada(*banco);
+        if (!g) {
+            ADD_FAILURE() << "nothing of the report removed was kept";
+            continue;
+        }
+        EXPECT_EQ(g->entrega, primeiro->id);
+        EXPECT_EQ(g->texto, outro);
+        EXPECT_EQ(g->cobrada, 1);
+
+        EXPECT_EQ(e.mostra(c), LinhasDaAnterior(r, outro));
+        EXPECT_TRUE(e.mostra(c).isEmpty());
+        const auto depois = t.aberta(c);
+        ASSERT_TRUE(depois);
+        EXPECT_EQ(depois->id, segundo->id);
+        EXPECT_EQ(depois->anteriores, 0);
+        EXPECT_FALSE(t.gravado(c));
+        if (&t == &kInutilizacao) {
+            t.entrega(c);
+            const auto terceiro = t.aberta(c);
+            ASSERT_TRUE(terceiro);
+            EXPECT_EQ(terceiro->anteriores, 1);
+        }
+    }
+}
+
+// Each event asked again after its first request was lost, the second request's file still lying
+// in the monitor's send folder (not taken yet), when the first request's report lands: the second
+// one's wait reads it as the first's (only an earlier request could own it), charges it to it and
+// removes it only once its text is kept with the second's record, in the charge's transaction.
+// The wait shows it once, labelled as an earlier request's answer; nothing is recorded on the
+// second, which owes nothing more and still waits.
+TEST(LeitoresDeResposta, AnEarlierRequestsReportReadWhileTheRequestLiesInTheSendFolderIsKeptAndShownOnce)
+{
+    const auto nfe = [](Cena& c) { return Nfe(c).inst.banco(); };
+    struct Caso {
+        EsperaDoEvento espera;
+        std::function<QString(Cena&)> pedido;  // the request's file in the send folder
+        const char* leitor;                    // its wait
+    };
+    const auto pedidoTransporte = [](const Evento& ev) { return [&ev](Cena& c) { return ev.Pedido(c); }; };
+    const Caso casos[] = {
+        {{&kInutilizacao, MostraNfe(Pedido::Inutilizacao, 0), nfe},
+         [](Cena&) { return nfe::inut::ArquivoPedido(Id()); }, "inutilizacao: espera"},
+        {{&kCancelamento, MostraNfe(Pedido::Cancelamento, 0), nfe},
+         [](Cena&) { return nfe::cancelamento::ArquivoPedido(kChave); }, "cancelamento: espera"},
+        {EsperaTransporte(&kCancelamentoCte, kEvCancCte), pedidoTransporte(kEvCancCte), "cancelamento do CT-e: espera"},
+        {EsperaTransporte(&kCartaCte, kEvCartaCte), pedidoTransporte(kEvCartaCte), "carta do CT-e: espera"},
+        {EsperaTransporte(&kEncerramentoMdfe, kEvEncMdfe), pedidoTransporte(kEvEncMdfe),
+         "encerramento do MDF-e: espera"},
+        {EsperaTransporte(&kCancelamentoMdfe, kEvCancMdfe), pedidoTransporte(kEvCancMdfe),
+         "cancelamento do MDF-e: espera"},
+    };
+    const QByteArray texto = "Rejeicao: Falha na conexao com a SEFAZ (PEDIDO UM)\r\n";
+    for (const Caso& k : casos) {
+        const EsperaDoEvento& e = k.espera;
+        const Tipo& t = *e.tipo;
+        SCOPED_TRACE(t.nome);
+        const std::unique_ptr<Cena> cena = t.ComAnteriorDevido();
+        Cena& c = *cena;
+        const auto segundo = t.aberta(c);
+        ASSERT_TRUE(segundo);
+        ASSERT_EQ(segundo->anteriores, 1);
+        const QString pedido = k.pedido(c);
+        ASSERT_TRUE(fs::CreateFolder(QFileInfo(fs::Resolve(pedido)).path(), true));
+        ASSERT_TRUE(text::WriteFileAtomic(fs::Resolve(pedido), "<pedido/>"));
+        const QString r = t.relatorio(c);
+        ASSERT_TRUE(c.monitor().Grava(r, texto));
+        ASSERT_TRUE(assentada::Assenta(r));
+
+        nfe::estado::RespostaParada parada;
+        LeitorChamado(k.leitor).le(c, parada);
+        EXPECT_FALSE(fs::FileExists(r));
+        const auto aberta = t.aberta(c);
+        ASSERT_TRUE(aberta);
+        EXPECT_EQ(aberta->id, segundo->id);
+        EXPECT_EQ(aberta->anteriores, 0);
+        const auto g = UnicaGuardada(*e.banco(c));
+        if (!g) {
+            ADD_FAILURE() << "nothing of the report removed was kept";
+            continue;
+        }
+        EXPECT_EQ(g->entrega, segundo->id);
+        EXPECT_EQ(g->texto, texto);
+        EXPECT_EQ(g->cobrada, 1);
+
+        EXPECT_EQ(e.mostra(c), LinhasDaAnterior(r, texto));
+        EXPECT_TRUE(e.mostra(c).isEmpty());
+        EXPECT_FALSE(t.gravado(c));
+    }
+}
+
+}  // namespace leitores
