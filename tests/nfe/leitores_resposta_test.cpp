@@ -1232,9 +1232,25 @@ TEST(LeitoresDeResposta, TheStateReadingEndsAnNfeOnlyOnItsWholeReport)
 
 namespace leitores {
 
+namespace {
+
+// How many texts are kept as given to neither request that could own them, in the scene's databases.
+int DadasANenhuma(Cena& c)
+{
+    const auto conta = [](db::Database& b) {
+        return b.Scalar("select count(*) from respostas_incertas where coalesce(cobrada, 0) = 0").toInt();
+    };
+    if (auto* n = dynamic_cast<CenaNfe*>(&c))
+        return conta(*n->a.inst.banco());
+    return conta(*Transporte(c).bancoCte) + conta(*Transporte(c).bancoMdf);
+}
+
+}  // namespace
+
 // A request of the name taken by the monitor and lost (the status query ends its wait), asked again,
 // its request still lying in the send folder (the monitor stopped): a refusal found under the name
-// then can only be the earlier request's, and is charged to it, not kept as either's. Then the
+// then can only be the earlier request's, and is charged to it, not kept as either's (its text kept
+// only to be shown once as the earlier request's). Then the
 // monitor takes the new request and refuses it: nothing else owed, that refusal is the new request's
 // own, and ends its wait.
 TEST(LeitoresDeResposta, ARefusalReadWhileTheResendLiesInTheSendFolderIsTheEarliersAndTheNextIsItsOwn)
@@ -1269,7 +1285,8 @@ TEST(LeitoresDeResposta, ARefusalReadWhileTheResendLiesInTheSendFolderIsTheEarli
         for (int volta = 0; volta < 6 && fs::FileExists(r); ++volta, c.relogio().Advance(1))
             l.le(c, parada);
         EXPECT_FALSE(fs::FileExists(r));
-        EXPECT_TRUE(t.mostradas(c).isEmpty());
+        EXPECT_EQ(DadasANenhuma(c), 0);
+        EXPECT_EQ(t.mostradas(c).size(), 1);
         auto aberta = t.aberta(c);
         ASSERT_TRUE(aberta);
         EXPECT_EQ(aberta->id, segundo->id);
