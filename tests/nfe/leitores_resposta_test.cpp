@@ -15,6 +15,7 @@
 #include "nfe/estado_inutilizacao.h"
 #include "nfe/estado_nfe.h"
 #include "nfe/eventos_consultados.h"
+#include "nfe/frminutilizanfe.h"
 #include "nfe/inutilizacao.h"
 #include "nfe/monitor_pastas.h"
 #include "support/resposta_anterior_mostrada.h"
@@ -1926,6 +1927,76 @@ TEST(LeitoresDeResposta, AnEarlierRequestsReportReadWhileTheRequestLiesInTheSend
         EXPECT_TRUE(e.mostra(c).isEmpty());
         EXPECT_FALSE(t.gravado(c));
     }
+}
+
+}  // namespace leitores
+
+namespace leitores {
+
+// The voiding of 1/123 asked through its window three times, the monitor taking the first two and
+// answering neither, the third's file still lying in the send folder, not taken; the first
+// request's report lands whole, and the second's text answer is being written (its first pass)
+// as the clerk presses INUTILIZAR a fourth time. The click's state reading reads nothing while an
+// answer is being written; the hand-over reads the first request's report, charges it to what the
+// third still owed (only earlier requests could own it) and removes it only once its text is kept
+// with the third's record, in the charge's transaction. The fourth request's wait shows it once,
+// labelled as an earlier request's answer, and nothing is voided.
+TEST(LeitoresDeResposta, TheVoidingsHandOverKeepsTheEarlierReportItChargesAndTheWaitShowsItOnce)
+{
+    eventos::Ambiente a;
+    a.monitor->Para();
+    DialogScript d;
+    const auto b = a.inst.banco();
+    b->Execute("update empresa set cdUF = '31'");
+    ASSERT_EQ(nfe::estado::RegistraDigitacao(b, "1", "123"), "");
+    frminutilizanfe w;
+    w.Load();
+    w.txtSerie->setText("1");
+    w.txtnfi->setText("123");
+    const auto clica = [&] {
+        d.expectMsg("Tempo limite esgotado! Aguardar?", dlg::vbNo);
+        w.Command1_Click();
+    };
+    const QString pedido = nfe::inut::ArquivoPedido(Id());
+    for (int i = 0; i < 2; ++i) {
+        clica();
+        ASSERT_EQ(w.IdInutilizacao, Id());
+        ASSERT_TRUE(fs::DeleteFile(fs::Resolve(pedido)));  // taken by the monitor
+    }
+    clica();
+    ASSERT_TRUE(fs::FileExists(pedido));
+    const auto terceira = nfe::estado::EntregaAberta(*b, Pedido::Inutilizacao, "1", "123");
+    ASSERT_TRUE(terceira);
+    ASSERT_EQ(terceira->anteriores, 2);
+
+    const QString erro = nfe::inut::ArquivoErro(Id()), resposta = nfe::inut::ArquivoResposta(Id());
+    const QByteArray texto = "Rejeicao: Falha na conexao com a SEFAZ (PEDIDO UM)\r\n";
+    ASSERT_TRUE(a.monitor->Grava(erro, texto));
+    ASSERT_TRUE(assentada::Assenta(erro));
+    ASSERT_TRUE(a.monitor->Grava(resposta, "Inutilizacao processada\r\n"));
+    ASSERT_TRUE(assentada::Fresca(resposta));
+    clica();
+
+    EXPECT_FALSE(fs::FileExists(erro));
+    auto cobrada = b->OpenRecordset("select anteriores, descontadas from nf_entregas where rowid = ?",
+                                          {terceira->id});
+    ASSERT_FALSE(cobrada.Eof());
+    EXPECT_EQ(cobrada["anteriores"].value().toInt(), 1);
+    EXPECT_EQ(cobrada["descontadas"].value().toInt(), 1);
+    auto rs = b->OpenRecordset("select entrega, texto, cobrada from respostas_incertas where caminho like ?",
+                               {"%" + QFileInfo(erro).fileName()});
+    ASSERT_FALSE(rs.Eof()) << "nothing of the report removed was kept";
+    EXPECT_EQ(rs["entrega"].value().toLongLong(), terceira->id);
+    EXPECT_EQ(rs["texto"].value().toByteArray(), texto);
+    EXPECT_EQ(rs["cobrada"].value().toInt(), 1);
+
+    const QStringList lista = eventos::itens(w.List1);
+    const QString rotulo = anterior_mostrada::Rotulo(QFileInfo(erro).fileName());
+    EXPECT_EQ(lista.count(rotulo), 1) << lista.join(" / ").toStdString();
+    EXPECT_EQ(lista.value(lista.indexOf(rotulo) + 1), "    Rejeicao: Falha na conexao com a SEFAZ (PEDIDO UM)");
+    EXPECT_TRUE(nfe::estado::MostraRespostasIncertas(*b, Pedido::Inutilizacao, "1", "123").isEmpty());
+    EXPECT_NE(Ok(a), "I");
+    EXPECT_TRUE(nfe::estado::EntregaAberta(*b, Pedido::Inutilizacao, "1", "123"));
 }
 
 }  // namespace leitores
