@@ -270,8 +270,11 @@ public:
 //     text kept with that request's record (cobrada) in the charge's transaction before it goes,
 //     and the next wait of the name shows it once as "Resposta de um envio anterior desta chave
 //     (...): não é o retorno deste envio:" (LinhasRespostaGuardada). One owed to none (its request
-//     read its own answer, and showed it) is not kept again. A text kept so settles nothing more: the
-//     voiding's count of owed answers asks only for those given to neither.
+//     read another answer, or no request of the name is on record) is charged to none and kept the
+//     same way, with the latest request of the name or, with none, under the name (GuardadaCom);
+//     so is one a wait reads while its request still lies in the send folder, with that request. A
+//     text kept so settles nothing more: the voiding's count of owed answers asks only for those
+//     given to neither.
 // - Whatever a reader removes is first charged or kept as shown, committed, and the file goes only
 //   if it is still as it was read.
 // The record a report given to neither is kept with (registro: "nf_entregas" or the transport's
@@ -280,7 +283,7 @@ struct RespostaIncerta {
     QString caminho;
     QByteArray texto;     // the start of its text (kBytesMostrados at most)
     qint64 tamanho = -1;  // the whole text's size, when texto is only its start
-    bool cobrada = false;  // charged to the request it is kept with at a hand-over (not given to neither)
+    bool cobrada = false;  // charged at a hand-over, or kept only to be shown (not given to neither)
 };
 // Keeps, in the caller's transaction, the report (its path, as it lies now, with its text) read
 // under the name of request entrega and given to neither request that could own it. A file kept
@@ -391,7 +394,8 @@ PostasDeLado PoeDeLadoNaEntrega(const db::DatabasePtr& banco, const QStringList&
 // The same for a request of the invoice's record of that kind, number, key and sequence whose file
 // is pedido in the monitor's send folder: the charge goes to the latest request of the name (what it
 // still owed first, then its own while it is owed: RespostaAindaDevida), and its text kept with that
-// latest request for the next wait to show. Nothing is read while a
+// latest request (owed nothing, charged to none; with none of the name on record, under the name:
+// NomeGuardado) for the next wait to show. Nothing is read while a
 // request of the name is out and taken (its wait reads), but for the voiding, whose way out is asking
 // again. Throws db::DbError.
 PostasDeLado PoeDeLadoNaEntrega(const db::DatabasePtr& banco, Pedido tipo, const QString& serie, const QString& numero,

@@ -2336,6 +2336,11 @@ TEST_F(EsperasManifesto, ARefusalFoundWhileTheRequestLiesInTheSendFolderIsTheEar
     ASSERT_TRUE(assentada::Assenta(erro));
     EXPECT_TRUE(mdfe::DescartaRespostaAnterior(*inst.banco(), chave, canc));
     EXPECT_FALSE(fs::FileExists(erro));
+    // Its text kept with the request, charged to the earlier one: shown once as that one's answer.
+    const auto guardadas = transporte::MostraRespostasIncertas(*inst.banco(), chave, canc);
+    ASSERT_EQ(guardadas.size(), 1);
+    EXPECT_TRUE(guardadas[0].cobrada);
+    EXPECT_EQ(guardadas[0].texto, "Falha na conexao com a SEFAZ (PEDIDO UM)\r\n");
     EXPECT_TRUE(transporte::MostraRespostasIncertas(*inst.banco(), chave, canc).isEmpty());
     EXPECT_EQ(transporte::EntregaPendente(*inst.banco(), chave, canc)->anteriores, 0);
 }
