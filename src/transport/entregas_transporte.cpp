@@ -512,7 +512,15 @@ bool PoeDeLadoRelatorioDoDocumento(db::Database& banco, const QString& chave, co
     // Not taken by the monitor yet: only an earlier request could own it, and it is charged to it
     // (its charge kept before it goes).
     if (nfe::estado::AindaNaPastaDeEnvio(pedido)) {
-        nfe::estado::RetiraRespostaMostrada(banco, relatorio, {QStringLiteral("EntregasTransporte"), e->id, {}},
+        // Its text kept with the latest earlier request of the key (the wait shows it as that one's).
+        const qint64 anterior = banco
+                                    .Scalar(QStringLiteral("select coalesce(max(rowid), 0) from EntregasTransporte "
+                                                           "where Chave = ? and evento = '' and rowid < ?"),
+                                            {e->chave.trimmed(), e->id})
+                                    .toLongLong();
+        nfe::estado::RetiraRespostaMostrada(banco, relatorio,
+                                            {QStringLiteral("EntregasTransporte"), anterior,
+                                             anterior > 0 ? QString() : NomeGuardado(*e)},
                                             [&e](db::Database& b) {
                                                 DescontaRespostaAnterior(b, *e);
                                                 return true;
