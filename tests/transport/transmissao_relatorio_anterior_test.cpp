@@ -698,4 +698,36 @@ TEST(TransmissaoDepoisDeEnvioPerdido, RelatorioDoPrimeiroComOSegundoNaPastaDeEnv
     EXPECT_EQ(Incertas(*env.banco, env.chave), 1);
 }
 
+// A report lying under a CT-e's key when its first request is handed over, no request of the key on
+// record: charged to none, it goes only once its text is kept under the key; the request's wait
+// shows it once, labelled as an earlier request's answer, and the request owes nothing.
+TEST(TransmissaoDepoisDeEnvioPerdido, RelatorioSemPedidoRegistradoNaPrimeiraEntregaFicaGuardadoEMostrado)
+{
+    EnvioCte env;
+    const QString relatorio = env.Relatorio("-pro-rec.err");
+    ASSERT_TRUE(env.e.monitor->Grava(relatorio, kFalhaConexao));
+    ASSERT_TRUE(assentada::Assenta(relatorio));
+    const auto registro = transporte::EntregaDe(env.chave, transporte::kPedidoDocumento);
+    ASSERT_TRUE(cte::EntregaSePermitida("1", "1", cte::Acao::Transmitir, registro, [] { return true; }).permitida);
+    EXPECT_FALSE(fs::FileExists(relatorio));
+    const auto pedido = transporte::EntregaPendente(*env.banco, env.chave, transporte::kPedidoDocumento);
+    ASSERT_TRUE(pedido);
+    EXPECT_EQ(pedido->anteriores, 0);
+    auto rs = env.banco->OpenRecordset("select entrega, texto, cobrada, nome from respostas_incertas");
+    ASSERT_FALSE(rs.Eof()) << "nothing of the report removed was kept";
+    EXPECT_EQ(rs["entrega"].value().toLongLong(), 0);
+    EXPECT_EQ(rs["texto"].value().toByteArray(), kFalhaConexao);
+    EXPECT_EQ(rs["cobrada"].value().toInt(), 1);
+    EXPECT_EQ(rs["nome"].toString(), transporte::NomeGuardado(registro));
+    rs.Close();
+    QListWidget lista;
+    transporte::MostraRespostasDoDocumento(*env.banco, &lista, env.chave);
+    ASSERT_EQ(lista.count(), 2);
+    EXPECT_TRUE(lista.item(0)->text().startsWith(kAnterior));
+    EXPECT_EQ(lista.item(1)->text(), "    Rejeicao: Falha na conexao com a SEFAZ");
+    QListWidget denovo;
+    transporte::MostraRespostasDoDocumento(*env.banco, &denovo, env.chave);
+    EXPECT_EQ(denovo.count(), 0);
+}
+
 }  // namespace envio_perdido
