@@ -1101,7 +1101,7 @@ PostasDeLado PoeDeLadoNaEntrega(const db::DatabasePtr& banco, const QStringList&
             } else {
                 // Kept with the request it was charged to, for the next wait of the name to show once.
                 // One owed to none (its request read another answer, or none of the name is on record)
-                // is charged to none, and kept as well, only to be shown: it goes unread by no one.
+                // is charged to none, and its text kept all the same, only to be shown.
                 const bool cobrou = desconta(*banco, true);
                 const auto com = guarda ? guarda(*banco, cobrou) : std::nullopt;
                 if (com) {
