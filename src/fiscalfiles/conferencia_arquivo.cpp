@@ -503,6 +503,7 @@ const RegrasEfd kIcmsIpiEcf = {
         {"1105", {6, "COD_ITEM"}, "0200"},
         {"1110", {1, "COD_PART"}, "0150"},
         {"1110", {9, "UNID"}, "0190"},
+        {"1391", {17, "COD_ITEM"}, "0200"},
     },
     {},
     {
@@ -562,9 +563,16 @@ const RegrasEfd kIcmsIpiEcf = {
         {"E500", {{2, "DT_INI"}, {3, "DT_FIN"}}, nullptr},
         {"E520", {}, "E500"},
         {"E510", {{1, "CFOP"}, {2, "CST_IPI"}}, "E500"},
+        // A fuel's day once per fuel and closing day, each tank once under it.
+        {"1300", {{1, "COD_ITEM"}, {2, "DT_FECH"}}, nullptr},
+        {"1310", {{1, "NUM_TANQUE"}}, "1300"},
         // An inventory item's complements, one each (occurrence 1:1 under its H010).
         {"H020", {}, "H010"},
         {"H030", {}, "H010"},
+        // A mill's product once in the file, and each input's day once under its product (the
+        // layouts before the input's code have the day alone).
+        {"1390", {{1, "COD_PROD"}}, nullptr},
+        {"1391", {{1, "DT_REGISTRO"}, {17, "COD_ITEM"}}, "1390"},
     }, kTabelasEfd),
     // The tree of the registers a printer shop's month carries: block 0's tables, the invoices
     // of its purchases and the printer's day under its equipment.

@@ -1,12 +1,14 @@
 #include "fiscalfiles/sped_ecf.h"
 
 #include "fiscalfiles/efd_registro.h"
+#include "fiscalfiles/verificador_efd_guia.h"
 #include "platform/text.h"
 #include "platform/vb.h"
 #include "registers/fiscal_comum.h"
 
 #include <QDate>
 #include <QStringView>
+#include <algorithm>
 #include <cmath>
 
 namespace ecf {
@@ -107,18 +109,35 @@ QString Totalizador(const QString& aliquota, const Contexto& ctx)
     return ctx.totalizadores.value(inteira);
 }
 
+// Whether an amount or rate of the file is zero: no digit but 0 (the empty field too).
+bool EcfZero(QStringView texto)
+{
+    return std::none_of(texto.begin(), texto.end(), [](QChar c) { return c >= u'1' && c <= u'9'; });
+}
+
+// The guide's situations without ICMS (x30, x40, x41, x50, x60) carry no rate, base or tax: an
+// item or analytic record the rework puts in one of them keeps none the printer program wrote.
+bool SemImposto(const QString& cst)
+{
+    return verificaefd::CstDoRegimeNormal(cst) && verificaefd::CstSemImposto(QStringView(cst).mid(1));
+}
+
 QString LinhaC470(const QStringList& p, Contexto& ctx)
 {
     const auto prod = ctx.produto(EcfPeca(p, 2));
     if (!prod && ctx.naoEncontrado)
         ctx.naoEncontrado();
     const QString valor = EcfPeca(p, 6);
-    QString cst = EcfPeca(p, 7), cfop = EcfPeca(p, 8), vpis = EcfPeca(p, 10), vcofins = EcfPeca(p, 11);
+    QString cst = EcfPeca(p, 7), cfop = EcfPeca(p, 8), aliq = EcfPeca(p, 9), vpis = EcfPeca(p, 10),
+            vcofins = EcfPeca(p, 11);
     QString cstPis, aliqPis, cstCofins, aliqCofins;
     if (prod) {
         cst = EcfValor(prod->origem) + EcfValor(prod->Cst);
         static const QStringList tributadas = {"00", "20", "40", "41"};
         cfop = tributadas.contains(cst.mid(1)) ? QStringLiteral("5102") : QStringLiteral("5405");
+        // The rate goes with the situation, and with it the totalizer the item stands under.
+        if (SemImposto(cst) && !EcfZero(aliq))
+            aliq = QStringLiteral("0");
         vpis = EcfMontante(valor, EcfDouble(prod->pis));
         vcofins = EcfMontante(valor, EcfDouble(prod->cofins));
         cstPis = EcfCstPisCofins(prod->pis);
@@ -127,9 +146,9 @@ QString LinhaC470(const QStringList& p, Contexto& ctx)
         aliqCofins = EcfValor(prod->cofins);
     }
     const QStringList campos = {EcfPeca(p, 2), EcfPeca(p, 3), EcfPeca(p, 4), EcfPeca(p, 5), valor, cst, cfop,
-                                EcfPeca(p, 9), vpis, vcofins, cstPis, QString(), valor, aliqPis, QString(),
+                                aliq, vpis, vcofins, cstPis, QString(), valor, aliqPis, QString(),
                                 QString(), cstCofins, QString(), valor, aliqCofins, QString(), QString(),
-                                QString(), QStringLiteral("1"), efd::Campo(Totalizador(EcfPeca(p, 9), ctx))};
+                                QString(), QStringLiteral("1"), efd::Campo(Totalizador(aliq, ctx))};
     return QStringLiteral("|C470|") + campos.join(u'|');
 }
 
@@ -140,8 +159,12 @@ QString LinhaC490(const QStringList& p)
         cst = cst.left(1) + QStringLiteral("60");
         cfop = QStringLiteral("5405");
     }
-    return efd::Registro(QStringLiteral("C490"), {cst, cfop, EcfPeca(p, 4), EcfPeca(p, 5), EcfPeca(p, 6),
-                                                  EcfPeca(p, 7), EcfPeca(p, 8)});
+    QString aliq = EcfPeca(p, 4), base = EcfPeca(p, 6), icms = EcfPeca(p, 7);
+    if (SemImposto(cst))
+        for (QString* v : {&aliq, &base, &icms})
+            if (!EcfZero(*v))
+                *v = QStringLiteral("0,00");
+    return efd::Registro(QStringLiteral("C490"), {cst, cfop, aliq, EcfPeca(p, 5), base, icms, EcfPeca(p, 8)});
 }
 
 // The first of the names that the record set has as a column: the product register of this
@@ -285,6 +308,41 @@ Leitura Le(const QString& entrada, int guardar, const std::function<void(qint64)
     return r;
 }
 
+QStringList JuntaAnaliticos(const QStringList& linhas)
+{
+    // Two records of a situation without ICMS become one key (CST_ICMS, CFOP and the zero rate)
+    // once the rework turns 30 into 60 and drops their rates: the guide has one record a key
+    // under the reduction Z, its VL_OPR the operations' sum.
+    QStringList r;
+    QHash<QString, qsizetype> lugar;
+    QHash<QString, qint64> soma;
+    for (const QString& linha : linhas) {
+        const QStringList p = linha.split(u'|');
+        const QString cst = EcfPeca(p, 2);
+        const auto opr = verificaefd::CentavosBytes(EcfPeca(p, 5).toLatin1());
+        if (!SemImposto(cst) || !opr) {
+            r << linha;
+            continue;
+        }
+        const QString chave = cst + u'|' + EcfPeca(p, 3);
+        const auto it = lugar.constFind(chave);
+        if (it == lugar.constEnd()) {
+            lugar.insert(chave, r.size());
+            soma.insert(chave, *opr);
+            r << linha;
+            continue;
+        }
+        qint64& total = soma[chave];
+        total += *opr;
+        QStringList primeira = r[*it].split(u'|');
+        primeira[5] = verificaefd::ReaisGuia(total);
+        if (EcfPeca(primeira, 8).isEmpty() && !EcfPeca(p, 8).isEmpty())
+            primeira[8] = EcfPeca(p, 8);
+        r[*it] = primeira.join(u'|');
+    }
+    return r;
+}
+
 Resultado Gera(const QString& entrada, const QString& caminho, Contexto& ctx, int guardar,
                const std::function<void(qint64)>& progresso, const std::function<QString(const QString&)>& confere)
 {
@@ -300,16 +358,60 @@ Resultado Gera(const QString& entrada, const QString& caminho, Contexto& ctx, in
         r.erro = out.errorText();
         return r;
     }
-    while (!in.AtEnd()) {
-        ctx.linha = r.linhas + 1;
-        const QString linha = ReescreveLinha(in.LineInput(), ctx);
+    const auto escreve = [&](const QString& linha) {
         if (r.linhas < guardar)
             r.primeiras << linha;
         if (!out.Print(linha))
-            break;
+            return false;
         if ((++r.linhas & 0xFFF) == 0 && progresso)
             progresso(r.linhas);
+        return true;
+    };
+    // A reduction Z's analytic records (C490) follow one another: they are written together,
+    // joined where the rework made two of one key, and the counts of block C, of C490 and of the
+    // file (C990, 9900, 9999) lose the lines joined.
+    QStringList analiticos;
+    qint64 juntadas = 0;
+    const auto escreveAnaliticos = [&] {
+        const QStringList juntos = JuntaAnaliticos(analiticos);
+        juntadas += analiticos.size() - juntos.size();
+        analiticos.clear();
+        for (const QString& linha : juntos)
+            if (!escreve(linha))
+                return false;
+        return true;
+    };
+    const auto descontaJuntadas = [&](const QString& linha) {
+        if (juntadas == 0)
+            return linha;
+        const bool contagem = linha.startsWith(QLatin1String("|C990|")) || linha.startsWith(QLatin1String("|9999|"));
+        const bool doC490 = linha.startsWith(QLatin1String("|9900|C490|"));
+        if (!contagem && !doC490)
+            return linha;
+        QStringList p = linha.split(u'|');
+        const int campo = doC490 ? 3 : 2;
+        bool ok = false;
+        const qint64 n = EcfPeca(p, campo).toLongLong(&ok);
+        if (!ok)
+            return linha;
+        p[campo] = QString::number(n - juntadas);
+        return p.join(u'|');
+    };
+    bool gravando = true;
+    qint64 lidas = 0;
+    while (gravando && !in.AtEnd()) {
+        ctx.linha = ++lidas;
+        const QString linha = ReescreveLinha(in.LineInput(), ctx);
+        if (linha.startsWith(QLatin1String("|C490|"))) {
+            analiticos << linha;
+            continue;
+        }
+        if (!analiticos.isEmpty() && !escreveAnaliticos())
+            break;
+        gravando = escreve(descontaJuntadas(linha));
     }
+    if (gravando && !analiticos.isEmpty())
+        escreveAnaliticos();
     // The writer, left unclosed, drops its temporary file: half a fiscal file is never delivered.
     if (in.failed()) {
         r.erro = in.failureMessage();

@@ -2,7 +2,9 @@
 // rebuilt with the product's fiscal data (its description cut to the guide's 255 characters,
 // each cut named in the run's list; a code is never cut: the layout's check refuses its line), the PIS and COFINS amounts of C425 and C470
 // recomputed from the product's rates, the printer's totalizer code put into C470, the tax
-// situation 30 of C490 turned into 60. Every other line passes as it was read, in its place.
+// situation 30 of C490 turned into 60, an item or analytic record of a situation without ICMS
+// (x30, x40, x41, x50, x60) written without rate, base or tax, and two analytic records that
+// thereby share a key joined into one. Every other line passes as it was read, in its place.
 // Input and output are streamed line by line: the files of a year of coupons run to hundreds
 // of megabytes.
 #pragma once
@@ -66,6 +68,11 @@ struct Contexto {
 // The line as it goes to the output file. A line with fewer fields than the register is
 // read with the missing ones empty: nothing is carried over from the line before.
 QString ReescreveLinha(const QString& linha, Contexto& ctx);
+
+// A reduction Z's analytic records (C490) as reworked, in their order, the records of a situation
+// without ICMS of one CST_ICMS and CFOP joined into the first: VL_OPR their sum, COD_OBS the
+// first given. Any other record, or one whose VL_OPR is no amount, stays as it is.
+QStringList JuntaAnaliticos(const QStringList& linhas);
 
 // The output file's name for the CNPJ and period start (ddmmyyyy) of the 0000 line:
 // CNPJ + "_" + mmyyyy + "_ecf.txt". The CNPJ is kept to its digits, so that a file's

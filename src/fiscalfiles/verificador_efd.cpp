@@ -236,6 +236,8 @@ const TabelaTamanhos& TamanhosIcmsIpi()
         {"K200", {{2, "COD_ITEM", 60}, {4, "IND_EST", 1}, {5, "COD_PART", 60}}},
         {"E113", {{1, "COD_PART", 60}, {2, "COD_MOD", 2}, {3, "SER", 4}, {7, "COD_ITEM", 60}}},
         {"E240", {{1, "COD_PART", 60}, {2, "COD_MOD", 2}, {3, "SER", 4}, {7, "COD_ITEM", 60}}},
+        {"1100", {{2, "NRO_DE", 14}, {7, "CHC_EMB", 18}}},
+        {"1391", {{17, "COD_ITEM", 60}}},
     };
     return t;
 }
@@ -1593,7 +1595,7 @@ const QHash<QString, RegistroEcf>& RegistrosEcf()
         {"E500", {"CDD", "SSS"}},
         {"E510", {"NCVVV", "SSSSS"}},
         {"E520", {"VVVVVVV", "SSSSSSS"}},
-        {"E530", {"CVCCCC", "SSSNNN"}},
+        {"E530", {"CVCCCC", "SSSSNN"}},
         {"E531", {"CCCNNDCVK", "NSNNSSNSN"}},
         // Block 1's credits (COD_AJ_APUR, SLD_CRED, CRED_APR, CRED_RECEB, CRED_UTIL, SLD_CRED_FIM;
         // TIPO_UTIL, NR_DOC, VL_CRED_UTIL, CHV_DOCe), fuel (COD_ITEM, DT_FECH and eight volumes;
@@ -1602,6 +1604,15 @@ const QHash<QString, RegistroEcf>& RegistrosEcf()
         // COD_MOD, SER, SUB, NUM_DOC_INI, NUM_DOC_FIN, NUM_AUT; the cancelled NUM_DOC_INI, NUM_DOC_FIN).
         // The export's invoices (COD_MOD, SERIE, NUM_DOC, CHV_NFE, DT_DOC, COD_ITEM) and the
         // goods received for it (COD_PART, COD_MOD, SER, NUM_DOC, DT_DOC, CHV_NFE, NR_MEMO, QTD, UNID).
+        // The export (IND_DOC, NRO_DE, DT_DE, NAT_EXP, NRO_RE, DT_RE, CHC_EMB, DT_CHC, DT_AVB, TP_CHC,
+        // PAIS; their rules are ApuracaoIpiEBloco1's), the sugar and alcohol mill's product
+        // (COD_PROD, of the state's table 5.8).
+        {"1100", {"NCDNNDCDDNN", "SSSSNNNNSSS"}},
+        {"1390", {"N", "S"}},
+        // The mill's day as the latest layout has it: DT_REGISTRO, fourteen quantities, OBS,
+        // COD_ITEM, TP_RESIDUO and the residue's four quantities; the layouts before the input's
+        // code end after OBS, and those before the residue's three kinds after QTD_RESIDUO (below).
+        {"1391", {"DVVVVVVVVVVVVVVCCNVVVV", "SNSNNNNNNNSNNNNNSSSSSS"}},
         {"1105", {"CCNKDC", "SNSNSS"}},
         {"1110", {"CCCNDKC3C", "SSNSSNNSS"}},
         {"1200", {"CVVVVV", "SSSSSS"}},
@@ -1650,11 +1661,12 @@ constexpr ContadorEcf kContadoresEcf[] = {
     {"C465", 2, "NUM_CCF", 9, true},      {"E113", 4, "SUB", 3, false},     {"E113", 5, "NUM_DOC", 9, true},
     {"E240", 4, "SUB", 3, false},         {"E240", 5, "NUM_DOC", 9, true},
     {"E531", 4, "SUB", 3, false},         {"E531", 5, "NUM_DOC", 9, true},
-    {"1700", 4, "SUB", 3, false},         {"1700", 5, "NUM_DOC_INI", 9, true},
-    {"1700", 6, "NUM_DOC_FIN", 9, true},  {"1710", 1, "NUM_DOC_INI", 9, true},
-    {"1710", 2, "NUM_DOC_FIN", 9, true},  {"1923", 4, "SUB", 3, false},
+    {"1700", 4, "SUB", 3, false},         {"1700", 5, "NUM_DOC_INI", 12, false},
+    {"1700", 6, "NUM_DOC_FIN", 12, false}, {"1710", 1, "NUM_DOC_INI", 12, false},
+    {"1710", 2, "NUM_DOC_FIN", 12, false}, {"1923", 4, "SUB", 3, false},
     {"1923", 5, "NUM_DOC", 9, true},     {"1105", 3, "NUM_DOC", 9, true},
-    {"1110", 4, "NUM_DOC", 9, true},
+    {"1110", 4, "NUM_DOC", 9, true},    {"1100", 5, "NRO_RE", 12, false},
+    {"1390", 1, "COD_PROD", 2, false},
 };
 
 }  // namespace
@@ -2140,17 +2152,20 @@ void LinhasIcmsIpi::Cruzados::obrigacao(QByteArrayView l, int numero, const QStr
 // A document an adjustment names (E113 under E111, E240 under E220): COD_PART, COD_MOD, SER, SUB,
 // NUM_DOC, DT_DOC, COD_ITEM, VL_AJ_ITEM, CHV_DOCe (their forms, sizes and the number above zero
 // are RegistrosEcf's). E113's participant empty for the CF-e SAT, BP-e and NFC-e (59, 63, 65),
-// given for the others but the energy's (06, 66); an electronic document's key by its check
-// digit, of the model, series and number the line gives.
+// given for the others but the energy's (06, 66); 1923's empty for the NFC-e (65), given for the
+// others (its field is "O"); an electronic document's key by its check digit, of the model, series
+// and number the line gives.
 void LinhasIcmsIpi::Cruzados::documentoDoAjuste(QByteArrayView l, int numero, const QString& reg)
 {
     const QString guia = QStringLiteral(" (Guia Prático EFD ICMS/IPI, registro %1)").arg(reg);
     const QString modelo = TextoGuia(l, 2), part = TextoGuia(l, 1), num = TextoGuia(l, 5);
     const bool semParticipante = modelo == u"59" || modelo == u"63" || modelo == u"65";
-    if (reg == u"E113" && semParticipante && !part.isEmpty())
+    if (((reg == u"E113" && semParticipante) || (reg == u"1923" && modelo == u"65")) && !part.isEmpty())
         falta(numero, reg,
               QStringLiteral("COD_PART \"%1\" num documento de modelo %2: o guia o pede vazio").arg(part, modelo) + guia);
-    else if (reg == u"E113" && !semParticipante && modelo != u"06" && modelo != u"66" && part.isEmpty())
+    else if (((reg == u"E113" && !semParticipante && modelo != u"06" && modelo != u"66") ||
+              (reg == u"1923" && modelo != u"65")) &&
+             part.isEmpty())
         falta(numero, reg, QStringLiteral("COD_PART vazio num documento de modelo %1: o guia o exige").arg(modelo) + guia);
     const QString chave = TextoGuia(l, 9);
     if (chave.isEmpty())
@@ -2820,6 +2835,14 @@ QStringList LinhasIcmsIpi::confereLinha(QByteArrayView linha, int numero)
         }
         forma = QString(indicadores, u'C');
         obrigatorios = QString(indicadores, u'N');
+    } else if (l.reg == "1391") {
+        // 16 fields up to OBS, 19 up to QTD_RESIDUO, 22 with the residue's three kinds: each the
+        // layout of some version; the rules of the fields a line has are the same.
+        for (const int campos : {16, 19})
+            if (l.n - 1 == campos) {
+                forma.truncate(campos);
+                obrigatorios.truncate(campos);
+            }
     }
     // The extended C470 carries the rework's fields after the guide's.
     const bool estendido = l.reg == "C470";

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <limits>
 #include <map>
 
@@ -83,6 +84,25 @@ bool CfopDeEntrada(const QString& cfop)
 
 const QString kGuia = QStringLiteral("Guia Prático EFD ICMS/IPI");
 
+// SISCOMEX's country codes, which the guide reads as the second to fourth digits of the Central
+// Bank's five (data/paises-bacen.tsv keeps them as four, their check digit last): "013" of
+// Afghanistan's 0132.
+bool PaisDoSiscomex(const QString& codigo)
+{
+    static const QSet<QString> tabela = [] {
+        QSet<QString> r;
+        for (const QString& c : text::CodigosDaTabela(QStringLiteral(":/data/paises-bacen.tsv")))
+            if (c.size() == 4)
+                r.insert(c.left(3));
+        return r;
+    }();
+    return tabela.contains(codigo);
+}
+
+// The kinds of bill of lading of 1100's TP_CHC.
+const QStringList kTiposConhecimento = {"01", "02", "03", "04", "06", "07", "08", "09", "10", "11", "12",
+                                        "13", "14", "16", "17", "18", "19", "20", "91", "92", "93", "99"};
+
 }  // namespace
 
 struct ApuracaoIpiEBloco1::Estado {
@@ -114,6 +134,9 @@ struct ApuracaoIpiEBloco1::Estado {
     };
     std::optional<Ipi> ipi;
     std::vector<Periodo> e500s;
+    // The last E530 read (its IND_DOC and line), the adjustment an E531 details.
+    QString e530Doc;
+    int e530Linha = 0;
 
     // 0015's states and the states of the ST ledgers (E200).
     std::map<QString, int> ufsSubstituto;
@@ -149,6 +172,9 @@ struct ApuracaoIpiEBloco1::Estado {
     // by the code's fourth character and its obligations (1926).
     struct OutraApuracao {
         int linha = 0;
+        QChar apuracao;
+        Periodo periodo;
+        bool primeiro = false;
         std::array<qint64, 14> c{};  // 1920's fields 02 to 13 by their number
         std::array<qint64, 6> ajustes{};
         qint64 obrigacoes = 0;
@@ -156,18 +182,44 @@ struct ApuracaoIpiEBloco1::Estado {
         bool legivel = true;
     };
     std::optional<OutraApuracao> o1920;
+
+    // The documents' adjustments (C197, D197) another ledger of the ICMS sums (1920's fields 02,
+    // 05, 10 and 13): by the code's third and fourth characters, the document's direction, whether
+    // it is extemporaneous (COD_SIT 01, 07) and its day (DT_E_S or DT_A_P, else DT_DOC).
+    bool saida = false;
+    bool haExtemporaneo = false;
+    struct AjusteDocumento {
+        char t3 = 0, t4 = 0;
+        bool saida = false, extemporaneo = false;
+        qint64 dia = 0;
+        auto operator<=>(const AjusteDocumento&) const = default;
+    };
+    std::map<AjusteDocumento, qint64> ajustesDocumentos;
+    bool ajustesLegiveis = true;
+    // The ledger open (1900's IND_APUR_ICMS) and its period (1910), the first of its periods
+    // taking the extemporaneous documents.
+    QChar apuracao;
+    Periodo periodo1910;
+    bool primeiro1910 = false, periodoPrimeiro = false;
+    // The mill's product open (1390) and its days (1391).
+    QString produtoUsina;
     struct Faixa {
         int linha = 0;
         qint64 ini = 0, fim = 0;
     };
     std::optional<Faixa> faixa1700;
 
-    void documento(QByteArrayView l);
+    void documento(QByteArrayView l, bool conhecimento);
+    void ajusteDocumento(QByteArrayView l);
+    qint64 somaAjustes(char t3, const std::function<bool(const AjusteDocumento&)>& entra) const;
+    void exportacao(QByteArrayView l, int numero);
+    void usina(QByteArrayView l, int numero);
     void analitico(QByteArrayView l);
     void e500(QByteArrayView l, int numero);
     void e510(QByteArrayView l, int numero);
     void e520(QByteArrayView l, int numero);
     void e530(QByteArrayView l, int numero);
+    void e531(QByteArrayView l, int numero);
     void modelo(QByteArrayView l, int numero, const QString& reg, int campo, const QStringList& admitidos);
     void fechaIpi();
     void fechaCredito();
@@ -176,17 +228,177 @@ struct ApuracaoIpiEBloco1::Estado {
     void bico(QByteArrayView l, int numero);
     void fechaRestituicao();
     void fechaOutraApuracao();
+    void documentosDaOutraApuracao(const OutraApuracao& g,
+                                   const std::function<void(int, const char*, qint64, const QString&)>& compara);
     void outraApuracao(QByteArrayView l, int numero);
 };
 
-// A document (C100): its day and whether it is extemporaneous.
-void ApuracaoIpiEBloco1::Estado::documento(QByteArrayView l)
+// A document (C100, or D100 a bill of transport): its direction, its day (DT_E_S, DT_A_P, else
+// DT_DOC) and whether it is extemporaneous.
+void ApuracaoIpiEBloco1::Estado::documento(QByteArrayView l, bool conhecimento)
 {
     const QString sit = Texto(l, 5);
     extemporaneo = sit == u"01" || sit == u"07";
-    dia = Dia(l, 10);
+    haExtemporaneo = haExtemporaneo || extemporaneo;
+    saida = Texto(l, 1) == u"1";
+    const int data = conhecimento ? 11 : 10;
+    dia = Dia(l, data);
     if (!dia.isValid())
-        dia = Dia(l, 9);
+        dia = Dia(l, data - 1);
+}
+
+// A document's adjustment (C197, D197): COD_AJ's third and fourth characters and VL_ICMS (field
+// 07), those of the other ledgers (fourth character 3 to 8) kept for 1920.
+void ApuracaoIpiEBloco1::Estado::ajusteDocumento(QByteArrayView l)
+{
+    const QString codigo = Texto(l, 1);
+    if (codigo.size() < 4 || codigo[3] < u'3' || codigo[3] > u'8')
+        return;
+    const QByteArray campo = Texto(l, 6).toLatin1();
+    const auto v = campo.isEmpty() ? std::optional<qint64>(0) : Centavos(campo);
+    ajustesLegiveis = ajustesLegiveis && v.has_value() && dia.isValid();
+    const AjusteDocumento a{char(codigo[2].toLatin1()), char(codigo[3].toLatin1()), saida, extemporaneo,
+                            dia.toJulianDay()};
+    ajustesDocumentos[a] += v.value_or(0);
+}
+
+qint64 ApuracaoIpiEBloco1::Estado::somaAjustes(char t3, const std::function<bool(const AjusteDocumento&)>& entra) const
+{
+    qint64 soma = 0;
+    for (const auto& [a, v] : ajustesDocumentos)
+        if (a.t3 == t3 && entra(a))
+            soma += v;
+    return soma;
+}
+
+// An export (1100): the declaration's kind and nature from their lists; the register of export
+// and its day given with a declaration of export (IND_DOC 0); the declaration's, the register's,
+// the bill of lading's and the endorsement's days not after the period; the bill of lading's kind
+// (TP_CHC) from its list; the country of destination from SISCOMEX's table.
+void ApuracaoIpiEBloco1::Estado::exportacao(QByteArrayView l, int numero)
+{
+    const QString reg = QStringLiteral("1100");
+    const QString ind = Texto(l, 1);
+    if (ind != u"0" && ind != u"1" && ind != u"2")
+        falta(numero, reg,
+              QStringLiteral("IND_DOC \"%1\" fora da tabela do leiaute (0 declaração de exportação, 1 declaração "
+                             "simplificada de exportação, 2 declaração única de exportação) (%2, registro 1100, "
+                             "campo 02)")
+                  .arg(ind, kGuia));
+    if (const QString nat = Texto(l, 4); nat != u"0" && nat != u"1")
+        falta(numero, reg,
+              QStringLiteral("NAT_EXP \"%1\" fora da tabela do leiaute (0 exportação direta, 1 exportação "
+                             "indireta) (%2, registro 1100, campo 05)")
+                  .arg(nat, kGuia));
+    if (ind == u"0")
+        for (const auto& [i, nome] : {std::pair{5, "NRO_RE"}, std::pair{6, "DT_RE"}})
+            if (Texto(l, i).isEmpty())
+                falta(numero, reg,
+                      QStringLiteral("%1 vazio numa declaração de exportação (IND_DOC 0): o %2 (registro 1100, campo "
+                                     "%3) pede o campo preenchido quando IND_DOC for 0")
+                          .arg(QLatin1String(nome), kGuia)
+                          .arg(i + 1, 2, 10, QChar('0')));
+    for (const auto& [i, nome] : {std::pair{3, "DT_DE"}, std::pair{6, "DT_RE"}, std::pair{8, "DT_CHC"},
+                                  std::pair{9, "DT_AVB"}})
+        if (const QDate d = Dia(l, i); d.isValid() && fim.isValid() && d > fim)
+            falta(numero, reg,
+                  QStringLiteral("%1 %2 depois do DT_FIN do 0000 (%3): o %4 (registro 1100, campo %5) pede a data até "
+                                 "o fim do período")
+                      .arg(QLatin1String(nome), DiaTexto(d), DiaTexto(fim), kGuia)
+                      .arg(i + 1, 2, 10, QChar('0')));
+    if (const QString tipo = Texto(l, 10); !tipo.isEmpty() && !kTiposConhecimento.contains(tipo))
+        falta(numero, reg,
+              QStringLiteral("TP_CHC \"%1\" fora da tabela do leiaute (%2) (%3, registro 1100, campo 11)")
+                  .arg(tipo, kTiposConhecimento.join(u", "), kGuia));
+    if (const QString pais = Texto(l, 11); !pais.isEmpty() && !PaisDoSiscomex(pais))
+        falta(numero, reg,
+              QStringLiteral("PAIS \"%1\" não está na tabela de países do SISCOMEX (o segundo, o terceiro e o quarto "
+                             "dígitos do código do BACEN) (%2, registro 1100, campo 12)")
+                  .arg(pais, kGuia));
+}
+
+// A mill's product (1390) and its day (1391): the register only after July 2012; the day not
+// after the period; the alcohol's transformation (ENT_ANID_HID) only for the alcohols (COD_PROD
+// 01, 02), the residual molasses (ESTQ_INI_MEL, PROD_DIA_MEL, UTIL_MEL) only for the sugar (03);
+// the residue's kind from its list, its quantity the sum of its three kinds, and a kind the
+// residue is not left at zero.
+void ApuracaoIpiEBloco1::Estado::usina(QByteArrayView l, int numero)
+{
+    const QByteArrayView reg = l.sliced(1, 4);
+    if (reg == "1390") {
+        produtoUsina = Texto(l, 1);
+        if (ini.isValid() && ini < QDate(2012, 8, 1))
+            falta(numero, QStringLiteral("1390"),
+                  QStringLiteral("registro num período de %1: o %2 (registro 1390) só o admite nos períodos de apuração "
+                                 "posteriores a julho de 2012")
+                      .arg(DiaTexto(ini), kGuia));
+        return;
+    }
+    const QString nome = QStringLiteral("1391");
+    if (const QDate d = Dia(l, 1); d.isValid() && fim.isValid() && d > fim)
+        falta(numero, nome,
+              QStringLiteral("DT_REGISTRO %1 depois do DT_FIN do 0000 (%2): o %3 (registro 1391, campo 02) pede a data "
+                             "até o fim do período")
+                  .arg(DiaTexto(d), DiaTexto(fim), kGuia));
+    const bool alcool = produtoUsina == u"01" || produtoUsina == u"02";
+    const bool acucar = produtoUsina == u"03";
+    if (!alcool && !Texto(l, 5).isEmpty())
+        falta(numero, nome,
+              QStringLiteral("ENT_ANID_HID \"%1\" num produto de COD_PROD %2: o %3 (registro 1391, campo 06) só o admite "
+                             "preenchido nos álcoois (COD_PROD 01 ou 02)")
+                  .arg(Texto(l, 5), produtoUsina, kGuia));
+    if (!acucar)
+        for (const auto& [i, campo] : {std::pair{12, "ESTQ_INI_MEL"}, std::pair{13, "PROD_DIA_MEL"},
+                                       std::pair{14, "UTIL_MEL"}})
+            if (!Texto(l, i).isEmpty())
+                falta(numero, nome,
+                      QStringLiteral("%1 \"%2\" num produto de COD_PROD %3: o %4 (registro 1391, campo %5) só o admite "
+                                     "preenchido no açúcar (COD_PROD 03)")
+                          .arg(QLatin1String(campo), Texto(l, i), produtoUsina, kGuia)
+                          .arg(i + 1, 2, 10, QChar('0')));
+    // The residue's fields are the layouts' since 2020 (TP_RESIDUO, QTD_RESIDUO) and since its
+    // three kinds (DDG, WDG, the cane's bagasse): an older line has none of them.
+    const QString tipo = Texto(l, 18);
+    if (tipo.isEmpty())
+        return;
+    static const QStringList tipos = {"01", "02", "03", "04"};
+    if (!tipos.contains(tipo)) {
+        falta(numero, nome,
+              QStringLiteral("TP_RESIDUO \"%1\" fora da tabela do leiaute (01 bagaço de cana, 02 DDG, 03 WDG, 04 DDG "
+                             "e WDG) (%2, registro 1391, campo 19)")
+                  .arg(tipo, kGuia));
+        return;
+    }
+    if (Texto(l, 20).isEmpty() && Texto(l, 21).isEmpty() && Texto(l, 22).isEmpty())
+        return;
+    std::array<qint64, 4> q{};
+    for (int i = 19; i <= 22; ++i) {
+        const auto v = Centavos(Texto(l, i).toLatin1());
+        if (!v)
+            return;
+        q[size_t(i - 19)] = *v;
+    }
+    if (q[0] != q[1] + q[2] + q[3])
+        falta(numero, nome,
+              QStringLiteral("QTD_RESIDUO %1 (campo 20) não é a soma de QTD_RESIDUO_DDG, QTD_RESIDUO_WDG e "
+                             "QTD_RESIDUO_CANA (%2): o %3 (registro 1391, campo 20) o pede assim")
+                  .arg(Reais(q[0]), Reais(q[1] + q[2] + q[3]), kGuia));
+    // Field by field, the kinds of residue under which it may not be above zero.
+    const struct {
+        int i;
+        const char* nome;
+        QStringList tipos;
+    } zeros[] = {{20, "QTD_RESIDUO_DDG", {"01", "03"}},
+                 {21, "QTD_RESIDUO_WDG", {"01", "02"}},
+                 {22, "QTD_RESIDUO_CANA", {"02", "03", "04"}}};
+    for (const auto& z : zeros)
+        if (q[size_t(z.i - 19)] > 0 && z.tipos.contains(tipo))
+            falta(numero, nome,
+                  QStringLiteral("%1 %2 (campo %3) acima de zero com TP_RESIDUO %4: o %5 (registro 1391, campo %3) não o "
+                                 "admite maior que zero com TP_RESIDUO %6")
+                      .arg(QLatin1String(z.nome), Reais(q[size_t(z.i - 19)]))
+                      .arg(z.i + 1)
+                      .arg(tipo, kGuia, z.tipos.join(u", ")));
 }
 
 // An analytic record of a document (C190): an exit's VL_IPI (field 11) by its CFOP.
@@ -285,40 +497,100 @@ void ApuracaoIpiEBloco1::Estado::e520(QByteArrayView l, int numero)
     }
 }
 
-// E530: IND_AJ 0 (debit) or 1 (credit); COD_AJ of table 4.5.4, its codes of credit 0xx and of
-// debit 1xx; IND_DOC 0, 1, 2 or 9; VL_AJ summed by IND_AJ into E520's fields 05 and 06.
+namespace {
+
+// Table 4.5.4 of the IPI ledger's adjustments (data/ajustes-apuracao-ipi.tsv): code to nature.
+const QHash<QString, QString>& AjustesIpi()
+{
+    static const QHash<QString, QString> tabela =
+        text::ColunaDaTabela(QStringLiteral(":/data/ajustes-apuracao-ipi.tsv"), 2);
+    return tabela;
+}
+
+// The codes of table 4.5.4 of one nature, in order, for the message that names them.
+QString CodigosDeNatureza(const QString& natureza)
+{
+    QStringList codigos;
+    for (auto it = AjustesIpi().cbegin(); it != AjustesIpi().cend(); ++it)
+        if (it.value() == natureza)
+            codigos << it.key();
+    std::sort(codigos.begin(), codigos.end());
+    return codigos.join(u", ");
+}
+
+}  // namespace
+
+// Each code's nature, "C" (credit) or "D" (debit); a code out of the table has none.
+QString NaturezaDoAjusteIpi(const QString& codigo)
+{
+    return codigo.isEmpty() ? QString() : AjustesIpi().value(codigo);
+}
+
+// E530: IND_AJ 0 (debit) or 1 (credit); COD_AJ of table 4.5.4, of the nature of its IND_AJ (the
+// guide's "possuir a mesma natureza do valor informado no campo 02"); IND_DOC 0, 1, 2, 3 or 9,
+// required, 3 (a fiscal document) the one under which E531 names the documents; VL_AJ summed by
+// IND_AJ into E520's fields 05 and 06.
 void ApuracaoIpiEBloco1::Estado::e530(QByteArrayView l, int numero)
 {
     const QString reg = QStringLiteral("E530");
-    const QString ind = Texto(l, 1), cod = Texto(l, 3);
+    const QString ind = Texto(l, 1), cod = Texto(l, 3), doc = Texto(l, 4);
     const bool debito = ind == u"0", credito = ind == u"1";
     if (!debito && !credito)
         falta(numero, reg,
               QStringLiteral("IND_AJ \"%1\" fora da tabela do leiaute (0 ajuste a débito, 1 ajuste a crédito) (%2, "
                              "registro E530, campo 02)")
                   .arg(ind, kGuia));
-    const bool codigoValido = cod.size() == 3 && std::all_of(cod.cbegin(), cod.cend(), [](QChar c) { return c.isDigit(); }) &&
-                              (cod[0] == u'0' || cod[0] == u'1') && cod != u"000" && cod != u"100";
-    if (!codigoValido)
+    const QString natureza = NaturezaDoAjusteIpi(cod);
+    if (natureza.isEmpty())
         falta(numero, reg,
-              QStringLiteral("COD_AJ \"%1\" fora da tabela 4.5.4 (001 a 099 de crédito, 101 a 199 de débito) (%2, "
-                             "registro E530, campo 04)")
-                  .arg(cod, kGuia));
-    else if ((debito && cod[0] != u'1') || (credito && cod[0] != u'0'))
+              QStringLiteral("COD_AJ \"%1\" fora da tabela 4.5.4 (de crédito %2; de débito %3) (%4, registro E530, "
+                             "campo 04)")
+                  .arg(cod, CodigosDeNatureza(QStringLiteral("C")), CodigosDeNatureza(QStringLiteral("D")), kGuia));
+    else if ((debito && natureza != u"D") || (credito && natureza != u"C"))
         falta(numero, reg,
-              QStringLiteral("COD_AJ %1 de %2 com IND_AJ %3: a tabela 4.5.4 dá os códigos 0xx aos ajustes a crédito e "
-                             "os 1xx aos ajustes a débito (%4, registro E530, campos 02 e 04)")
-                  .arg(cod, cod[0] == u'0' ? QStringLiteral("crédito") : QStringLiteral("débito"), ind, kGuia));
-    if (const QString doc = Texto(l, 4); !doc.isEmpty() && doc != u"0" && doc != u"1" && doc != u"2" && doc != u"9")
+              QStringLiteral("COD_AJ %1 de %2 com IND_AJ %3: o %4 (registro E530, campo 04) pede o código da mesma "
+                             "natureza do IND_AJ (0 débito, 1 crédito)")
+                  .arg(cod, natureza == u"C" ? QStringLiteral("crédito") : QStringLiteral("débito"), ind, kGuia));
+    // Empty, it is the required field's fault, said by the field rules.
+    if (!doc.isEmpty() && !QStringList{"0", "1", "2", "3", "9"}.contains(doc))
         falta(numero, reg,
               QStringLiteral("IND_DOC \"%1\" fora da tabela do leiaute (0 processo judicial, 1 processo "
-                             "administrativo, 2 PER/DCOMP, 9 outros) (%2, registro E530, campo 05)")
+                             "administrativo, 2 PER/DCOMP, 3 documento fiscal, 9 outros) (%2, registro E530, campo 05)")
                   .arg(doc, kGuia));
+    e530Doc = doc;
+    e530Linha = numero;
     if (!ipi)
         return;
     const auto v = Centavos(Texto(l, 2).toLatin1());
     ipi->legivel = ipi->legivel && v.has_value();
     (debito ? ipi->ajDebito : ipi->ajCredito) += (debito || credito) ? v.value_or(0) : 0;
+}
+
+// E531: the documents of an adjustment of a fiscal document, "somente ... quando o Campo IND_DOC do
+// Registro E530 for igual a 3"; an invoice (01) or an NF-e (55), the NF-e with its key and a series
+// of three positions ("000" where it has none).
+void ApuracaoIpiEBloco1::Estado::e531(QByteArrayView l, int numero)
+{
+    const QString reg = QStringLiteral("E531");
+    // An E531 with no E530 above it is the tree's fault, said there.
+    if (e530Linha > 0 && e530Doc != u"3")
+        falta(numero, reg,
+              QStringLiteral("documento de um ajuste cujo E530 (linha %1) tem IND_DOC \"%2\": o %3 (registro E531) "
+                             "só o admite sob um E530 de IND_DOC 3 (documento fiscal)")
+                  .arg(e530Linha)
+                  .arg(e530Doc, kGuia));
+    modelo(l, numero, reg, 2, {"01", "55"});
+    if (Texto(l, 2) != u"55")
+        return;
+    if (Texto(l, 9).isEmpty())
+        falta(numero, reg,
+              QStringLiteral("NF-e sem a CHV_NFE: o %1 (registro E531, campo 10) a pede quando COD_MOD é 55")
+                  .arg(kGuia));
+    if (const QString ser = Texto(l, 3); ser.size() != 3)
+        falta(numero, reg,
+              QStringLiteral("SER \"%1\" de NF-e: o %2 (registro E531, campo 04) pede a série da NF-e com três "
+                             "posições (000 quando não tem série)")
+                  .arg(ser, kGuia));
 }
 
 // The model of a document an adjustment or block 1 names: one of table 4.1.1, and of the
@@ -456,8 +728,9 @@ void ApuracaoIpiEBloco1::Estado::fechaCombustivel(std::optional<Combustivel>& gr
 }
 
 // A fuel's day (1300, its volumes from field 03) or a tank (1310, from field 02): the volume
-// available the opening stock plus the entries, the book stock the available less the exits, and
-// the loss or gain the book stock against the physical closing.
+// available the opening stock plus the entries, the book stock the available less the exits, as
+// the guide's fields define them ("(04 + 05)", "(06 – 07)"). The loss and the gain (VAL_AJ_PERDA,
+// VAL_AJ_GANHO) the guide gives no account of, so they are not held to one.
 void ApuracaoIpiEBloco1::Estado::combustivel(QByteArrayView l, int numero, const QString& reg, int primeiro)
 {
     std::array<qint64, 8> v{};
@@ -467,8 +740,7 @@ void ApuracaoIpiEBloco1::Estado::combustivel(QByteArrayView l, int numero, const
         legivel = legivel && x.has_value();
         v[size_t(i)] = x.value_or(0);
     }
-    const qint64 abertura = v[0], entradas = v[1], disponivel = v[2], saidas = v[3], escritural = v[4], perda = v[5],
-                 ganho = v[6], fisico = v[7];
+    const qint64 abertura = v[0], entradas = v[1], disponivel = v[2], saidas = v[3], escritural = v[4], fisico = v[7];
     Combustivel g;
     g.linha = numero;
     g.reg = reg;
@@ -487,10 +759,6 @@ void ApuracaoIpiEBloco1::Estado::combustivel(QByteArrayView l, int numero, const
         const int base = primeiro + 1;  // the field number of the first volume
         compara("VOL_DISP", base + 2, disponivel, abertura + entradas, QStringLiteral("ESTQ_ABERT mais VOL_ENTR"));
         compara("ESTQ_ESCR", base + 4, escritural, disponivel - saidas, QStringLiteral("VOL_DISP menos VOL_SAIDAS"));
-        compara("VAL_AJ_PERDA", base + 5, perda, std::max<qint64>(escritural - fisico, 0),
-                QStringLiteral("ESTQ_ESCR menos FECH_FISICO quando positivo, zero quando não"));
-        compara("VAL_AJ_GANHO", base + 6, ganho, std::max<qint64>(fisico - escritural, 0),
-                QStringLiteral("FECH_FISICO menos ESTQ_ESCR quando positivo, zero quando não"));
     }
     if (reg == u"1310" && c1300) {
         c1300->legivel = c1300->legivel && legivel;
@@ -549,12 +817,75 @@ void ApuracaoIpiEBloco1::Estado::outraApuracao(QByteArrayView l, int numero)
 {
     OutraApuracao g;
     g.linha = numero;
+    g.apuracao = apuracao;
+    g.periodo = periodo1910;
+    g.primeiro = periodoPrimeiro;
     for (int i = 1; i <= 12; ++i) {
         const auto v = Centavos(Texto(l, i).toLatin1());
         g.legivel = g.legivel && v.has_value();
         g.c[size_t(i + 1)] = v.value_or(0);
     }
     o1920 = g;
+}
+
+// 1920's fields the documents' adjustments (C197, D197) give, as the guide reads them for the
+// ledger of 1900's IND_APUR_ICMS and the period of its 1910 (the document's DT_E_S or DT_A_P, else
+// DT_DOC): 02 the exits' adjustments of third character 2 and fourth the ledger's, the
+// extemporaneous documents left out; 05 the entries' of third character 5, the extemporaneous
+// ones in the ledger's first period; 10 those of third character 6 (deductions) with the 1921 of
+// fourth character 4; 13 those of third character 7 (special debits) with the 1921 of fourth
+// character 5, and the extemporaneous documents' ICMS of the ledger. Where the guide's words
+// read two ways (the exits only or every document; the fourth character the ledger's or any of
+// the six ledgers', as its text of fields 10 and 13 lists them; the ledger's period or the file's
+// for 13), a field is refused only when no reading gives it.
+void ApuracaoIpiEBloco1::Estado::documentosDaOutraApuracao(
+    const OutraApuracao& g, const std::function<void(int, const char*, qint64, const QString&)>& compara)
+{
+    if (g.apuracao.isNull() || !g.periodo.ini.isValid() || !g.periodo.fim.isValid() || !ajustesLegiveis)
+        return;
+    const char a = char(g.apuracao.toLatin1());
+    const qint64 de = g.periodo.ini.toJulianDay(), ate = g.periodo.fim.toJulianDay();
+    const auto noPeriodo = [&](const AjusteDocumento& x) {
+        return x.extemporaneo ? g.primeiro : x.dia >= de && x.dia <= ate;
+    };
+    const auto semExtemporaneos = [&](const AjusteDocumento& x) {
+        return !x.extemporaneo && x.dia >= de && x.dia <= ate;
+    };
+    const auto daApuracao = [&](const AjusteDocumento& x) { return x.t4 == a; };
+    const auto seCasa = [&](int campo, const char* nome, const std::vector<qint64>& leituras, const QString& como) {
+        if (std::find(leituras.begin(), leituras.end(), g.c[size_t(campo)]) == leituras.end())
+            compara(campo, nome, leituras.front(), como);
+    };
+    const QString daLedger = QStringLiteral("de quarto caractere %1 (o IND_APUR_ICMS do 1900)").arg(g.apuracao);
+    seCasa(2, "VL_TOT_TRANSF_DEBITOS_OA",
+           {somaAjustes('2', [&](const AjusteDocumento& x) { return daApuracao(x) && x.saida && semExtemporaneos(x); }),
+            somaAjustes('2', [&](const AjusteDocumento& x) { return daApuracao(x) && semExtemporaneos(x); })},
+           QStringLiteral("a soma dos VL_ICMS dos C197 e D197 dos documentos de saída do período do 1910 de código de "
+                          "terceiro caractere 2 e ") +
+               daLedger + QStringLiteral(", fora os extemporâneos"));
+    seCasa(5, "VL_TOT_TRANSF_CREDITOS_OA",
+           {somaAjustes('5', [&](const AjusteDocumento& x) { return daApuracao(x) && !x.saida && noPeriodo(x); }),
+            somaAjustes('5', [&](const AjusteDocumento& x) { return daApuracao(x) && noPeriodo(x); })},
+           QStringLiteral("a soma dos VL_ICMS dos C197 e D197 dos documentos de entrada do período do 1910 de código "
+                          "de terceiro caractere 5 e ") +
+               daLedger + QStringLiteral(", os extemporâneos no primeiro período"));
+    seCasa(10, "VL_TOT_DED",
+           {somaAjustes('6', [&](const AjusteDocumento& x) { return daApuracao(x) && noPeriodo(x); }) + g.ajustes[4],
+            somaAjustes('6', noPeriodo) + g.ajustes[4]},
+           QStringLiteral("a soma dos VL_ICMS dos C197 e D197 do período do 1910 de código de terceiro caractere 6 e ") +
+               daLedger + QStringLiteral(" e dos VL_AJ_APUR dos seus 1921 de quarto caractere 4"));
+    // The extemporaneous documents' ICMS the ledger owes is not told apart from the own
+    // operations' in the file: with any of them, 13 is not settled here.
+    if (haExtemporaneo)
+        return;
+    const auto todos = [](const AjusteDocumento&) { return true; };
+    seCasa(13, "DEB_ESP_OA",
+           {somaAjustes('7', [&](const AjusteDocumento& x) { return daApuracao(x) && semExtemporaneos(x); }) +
+                g.ajustes[5],
+            somaAjustes('7', semExtemporaneos) + g.ajustes[5],
+            somaAjustes('7', daApuracao) + g.ajustes[5], somaAjustes('7', todos) + g.ajustes[5]},
+           QStringLiteral("a soma dos VL_ICMS dos C197 e D197 do período do 1910 de código de terceiro caractere 7 e ") +
+               daLedger + QStringLiteral(" e dos VL_AJ_APUR dos seus 1921 de quarto caractere 5"));
 }
 
 // 1920 closed, as the guide computes E110's fields for the ledger of the own operations: the
@@ -582,6 +913,7 @@ void ApuracaoIpiEBloco1::Estado::fechaOutraApuracao()
             .arg(QLatin1String(quarto));
     };
     compara(3, "VL_TOT_AJ_DEBITOS_OA", g.ajustes[0], ajuste("0"));
+    documentosDaOutraApuracao(g, compara);
     compara(4, "VL_ESTORNOS_CRED_OA", g.ajustes[1], ajuste("1"));
     compara(6, "VL_TOT_AJ_CREDITOS_OA", g.ajustes[2], ajuste("2"));
     compara(7, "VL_ESTORNOS_DEB_OA", g.ajustes[3], ajuste("3"));
@@ -612,8 +944,9 @@ QStringList ApuracaoIpiEBloco1::linha(QByteArrayView l, int numero)
         return {};
     const QByteArrayView reg = l.sliced(1, 4);
     const char bloco = reg.front();
-    // A year of coupons runs to millions of lines of block C: only the invoices are read.
-    if (bloco != '0' && bloco != 'E' && bloco != '1' && !(bloco == 'C' && reg.at(1) == '1'))
+    // A year of coupons runs to millions of lines of block C: only the invoices and the bills of
+    // transport are read.
+    if (bloco != '0' && bloco != 'E' && bloco != '1' && !((bloco == 'C' || bloco == 'D') && reg.at(1) == '1'))
         return {};
     Estado& e = *e_;
     const QString nome = QString::fromLatin1(reg);
@@ -641,8 +974,10 @@ QStringList ApuracaoIpiEBloco1::linha(QByteArrayView l, int numero)
         e.fim = Dia(l, 4);
     } else if (reg == "0015") {
         e.ufsSubstituto.try_emplace(Texto(l, 1), numero);
-    } else if (reg == "C100") {
-        e.documento(l);
+    } else if (reg == "C100" || reg == "D100") {
+        e.documento(l, reg == "D100");
+    } else if (reg == "C197" || reg == "D197") {
+        e.ajusteDocumento(l);
     } else if (reg == "C190") {
         e.analitico(l);
     } else if (reg == "E200") {
@@ -658,26 +993,36 @@ QStringList ApuracaoIpiEBloco1::linha(QByteArrayView l, int numero)
     } else if (reg == "E530") {
         e.e530(l, numero);
     } else if (reg == "E531") {
-        e.modelo(l, numero, nome, 2, {"01", "1B", "04", "55"});
+        e.e531(l, numero);
     } else if (reg == "1100") {
-        if (const QString ind = Texto(l, 1); ind != u"0" && ind != u"1" && ind != u"2")
-            e.falta(numero, nome,
-                    QStringLiteral("IND_DOC \"%1\" fora da tabela do leiaute (0 declaração de exportação, 1 declaração "
-                                   "simplificada de exportação, 2 declaração única de exportação) (%2, registro 1100, "
-                                   "campo 02)")
-                        .arg(ind, kGuia));
-        if (const QString nat = Texto(l, 4); nat != u"0" && nat != u"1")
-            e.falta(numero, nome,
-                    QStringLiteral("NAT_EXP \"%1\" fora da tabela do leiaute (0 exportação direta, 1 exportação "
-                                   "indireta) (%2, registro 1100, campo 05)")
-                        .arg(nat, kGuia));
+        e.exportacao(l, numero);
+    } else if (reg == "1390" || reg == "1391") {
+        e.usina(l, numero);
     } else if (reg == "1105" || reg == "1110") {
         // The export's invoice (1105: COD_MOD, SERIE, NUM_DOC, CHV_NFE...; 1110, the goods received
         // for export: COD_PART, COD_MOD, SER, NUM_DOC, DT_DOC, CHV_NFE...).
         const bool nota = reg == "1105";
         const int campoModelo = nota ? 1 : 2, campoNumero = nota ? 3 : 4, campoChave = nota ? 4 : 6;
-        e.modelo(l, numero, nome, campoModelo, {});
+        // The guide's "Valores Válidos" of COD_MOD: 01 and 55 for the exporter's invoice (1105), with
+        // the producer's (04) and the separate one (1B) for the goods received (1110).
+        e.modelo(l, numero, nome, campoModelo, nota ? QStringList{"01", "55"} : QStringList{"01", "1B", "04", "55"});
         const QString chave = Texto(l, campoChave), mod = Texto(l, campoModelo), num = Texto(l, campoNumero);
+        // The exporter's invoice issued by the end of the period; the goods received, some quantity.
+        if (const QDate d = Dia(l, 5); nota && d.isValid() && e.fim.isValid() && d > e.fim)
+            e.falta(numero, nome,
+                    QStringLiteral("DT_DOC %1 depois do DT_FIN do 0000 (%2): o %3 (registro 1105, campo 06) pede a data "
+                                   "até o fim do período")
+                        .arg(DiaTexto(d), DiaTexto(e.fim), kGuia));
+        if (const auto q = Milesimos(Texto(l, 8).toLatin1()); !nota && q && *q == 0)
+            e.falta(numero, nome,
+                    QStringLiteral("QTD \"%1\": o %2 (registro 1110, campo 09) pede um valor maior que 0")
+                        .arg(Texto(l, 8), kGuia));
+        // "se modelo da nota fiscal for 55, o campo é obrigatório".
+        if (chave.isEmpty() && mod == u"55")
+            e.falta(numero, nome,
+                    QStringLiteral("NF-e sem a CHV_NFE: o %1 (registro %2, campo %3) a pede quando COD_MOD é 55")
+                        .arg(kGuia, nome)
+                        .arg(campoChave + 1, 2, 10, QChar('0')));
         if (!chave.isEmpty() && !saida::ChaveDoModelo(chave, mod))
             e.falta(numero, nome,
                     QStringLiteral("CHV_NFE \"%1\" não é uma chave do modelo %2 (dígito verificador ou modelo errado) "
@@ -706,13 +1051,19 @@ QStringList ApuracaoIpiEBloco1::linha(QByteArrayView l, int numero)
             }
         }
     } else if (reg == "1900") {
-        if (const QString ind = Texto(l, 1); ind.size() != 1 || ind < u"3" || ind > u"8")
+        const QString ind = Texto(l, 1);
+        e.apuracao = ind.size() == 1 && ind >= u"3" && ind <= u"8" ? ind[0] : QChar();
+        e.primeiro1910 = true;
+        e.periodo1910 = {};
+        if (e.apuracao.isNull())
             e.falta(numero, nome,
                     QStringLiteral("IND_APUR_ICMS \"%1\" fora da tabela do leiaute (3 a 8, as apurações 1 a 6) (%2, "
                                    "registro 1900, campo 02)")
                         .arg(ind, kGuia));
     } else if (reg == "1910") {
         const QDate de = Dia(l, 1), ate = Dia(l, 2);
+        e.periodo1910 = Periodo{de, ate, numero};
+        e.periodoPrimeiro = std::exchange(e.primeiro1910, false);
         for (const auto& [d, campo] : {std::pair{de, "DT_INI"}, std::pair{ate, "DT_FIN"}})
             if (d.isValid() && e.ini.isValid() && e.fim.isValid() && (d < e.ini || d > e.fim))
                 e.falta(numero, nome,
@@ -732,6 +1083,11 @@ QStringList ApuracaoIpiEBloco1::linha(QByteArrayView l, int numero)
                                    "(outros débitos, estorno de créditos, outros créditos, estorno de débitos, deduções, "
                                    "débitos especiais) (%2, registro 1921, campo 02)")
                         .arg(cod, kGuia));
+        else if (cod[2] != u'0')
+            e.falta(numero, nome,
+                    QStringLiteral("COD_AJ_APUR \"%1\" de terceiro caractere %2: o %3 (registro 1921, campo 02) pede o "
+                                   "terceiro caractere 0, um ajuste do ICMS, não da ST")
+                        .arg(cod, cod.mid(2, 1), kGuia));
         else if (e.o1920) {
             const auto v = Centavos(Texto(l, 3).toLatin1());
             e.o1920->legivel = e.o1920->legivel && v.has_value();

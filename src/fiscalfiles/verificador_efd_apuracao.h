@@ -25,6 +25,10 @@ struct Periodo {
 // "2D" are, "56" and "" are not.
 bool ModeloDaTabela(const QString& codigo);
 
+// The nature of a code of the IPI ledger's adjustments, table 4.5.4 (data/ajustes-apuracao-ipi.tsv):
+// "C" (credit) for "001", "D" (debit) for "199", empty for a code out of the table ("100", "").
+QString NaturezaDoAjusteIpi(const QString& codigo);
+
 // The rules the lines of one file go through, in the file's order; the faults as the check names
 // them ("linha 12 E520: ..."), a register that its later lines settle (E500's ledger, 1200's
 // credit, 1300's fuel) named by its own line when the line that closes it is read, or by termina().

@@ -95,23 +95,7 @@ bool TotalizadorSemItens(QStringView c)
     return c == u"OPNF" || c == u"Can-T" || c == u"Can-S" || c == u"Can-O";
 }
 
-// An ICMS situation of the normal regime (an origin 0 to 8 and table B's code), the only one the
-// guide's rule of C490's field 02 ("ICMS Normal") reaches: the Simples Nacional's codes (CSOSN)
-// are left out, and with them 300, 400 and 500, which read either way.
-bool CstDoRegimeNormal(QStringView cst)
-{
-    static const QStringList simples = {"101", "102", "103", "201", "202", "203", "300", "400", "500", "900"};
-    static const QStringList tabelaB = {"00", "10", "20", "30", "40", "41", "50", "51", "60", "70", "90"};
-    return cst.size() == 3 && cst[0] >= u'0' && cst[0] <= u'8' && !simples.contains(cst) &&
-           tabelaB.contains(cst.mid(1));
-}
-
-// The ICMS situations whose analytic record carries no base, rate or tax (the last two digits of
-// CST_ICMS), and those that may carry zero.
-bool CstSemImposto(QStringView fim)
-{
-    return fim == u"30" || fim == u"40" || fim == u"41" || fim == u"50" || fim == u"60";
-}
+// The ICMS situations whose analytic record may carry zero (the last two digits of CST_ICMS).
 bool CstImpostoFacultativo(QStringView fim)
 {
     return fim == u"51" || fim == u"90";
@@ -120,6 +104,19 @@ bool CstImpostoFacultativo(QStringView fim)
 const QString kGuia = QStringLiteral("o Guia Prático EFD ICMS/IPI");
 
 }  // namespace regrascupons
+
+bool CstDoRegimeNormal(QStringView cst)
+{
+    static const QStringList simples = {"101", "102", "103", "201", "202", "203", "300", "400", "500", "900"};
+    static const QStringList tabelaB = {"00", "10", "20", "30", "40", "41", "50", "51", "60", "70", "90"};
+    return cst.size() == 3 && cst[0] >= u'0' && cst[0] <= u'8' && !simples.contains(cst) &&
+           tabelaB.contains(cst.mid(1));
+}
+
+bool CstSemImposto(QStringView fim)
+{
+    return fim == u"30" || fim == u"40" || fim == u"41" || fim == u"50" || fim == u"60";
+}
 
 struct RegrasCupons::Estado {
     QString perfil;
@@ -260,7 +257,7 @@ void RegrasCupons::Estado::fechaReducao()
                                      "pede a combinação nos itens dos cupons")
                           .arg(c.cst, c.cfop, ReaisGuia(c.aliquota.value_or(0)), regrascupons::kGuia));
             else if (const QStringView fim = QStringView(c.cst).right(2);
-                     regrascupons::CstDoRegimeNormal(c.cst) && !regrascupons::CstSemImposto(fim) &&
+                     CstDoRegimeNormal(c.cst) && !CstSemImposto(fim) &&
                      !regrascupons::CstImpostoFacultativo(fim) && *c.base != it->second)
                 falta(c.linha, "C490",
                       QStringLiteral("VL_BC_ICMS %1 não é a soma dos VL_ITEM dos C470 de CST_ICMS %2, CFOP %3 e "
@@ -328,8 +325,8 @@ void RegrasCupons::Estado::analiticoDoCupom(QByteArrayView l, int numero)
             c << QStringLiteral("VL_ICMS %1").arg(ReaisGuia(*icms));
         return c;
     };
-    const bool normal = regrascupons::CstDoRegimeNormal(cst);
-    if (normal && regrascupons::CstSemImposto(fim)) {
+    const bool normal = CstDoRegimeNormal(cst);
+    if (normal && CstSemImposto(fim)) {
         if (const QStringList c = campos(true); !c.isEmpty())
             falta(numero, "C490",
                   QStringLiteral("%1 com CST_ICMS %2: %3 (registro C490, campo 02) pede VL_BC_ICMS, ALIQ_ICMS e VL_ICMS "

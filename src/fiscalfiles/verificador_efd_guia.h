@@ -4,6 +4,7 @@
 
 #include <QByteArrayView>
 #include <QString>
+#include <QStringView>
 
 #include <optional>
 
@@ -18,5 +19,13 @@ std::optional<qint64> CentavosBytes(QByteArrayView v);
 
 // Cents as the guide writes an amount ("1234,50").
 QString ReaisGuia(qint64 centavos);
+
+// An ICMS situation of the normal regime (an origin 0 to 8 and table B's code), the only one the
+// guide's rule of C490's field 02 ("ICMS Normal") reaches: the Simples Nacional's codes (CSOSN)
+// are left out, and with them 300, 400 and 500, which read either way.
+bool CstDoRegimeNormal(QStringView cst);
+// The ICMS situations whose analytic record carries no base, rate or tax (the last two digits of
+// CST_ICMS: 30, 40, 41, 50, 60).
+bool CstSemImposto(QStringView fim);
 
 }  // namespace verificaefd

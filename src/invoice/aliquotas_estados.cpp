@@ -296,6 +296,27 @@ QString AvisoIncidenciaNaoLida(const QString& ufOuCodigo, const QString& ncm, co
         .arg(EstadoIcmsDe(ufOuCodigo)->uf, f->ato, ncm.trimmed(), Taxa(cobrado));
 }
 
+QString AvisoFcpDigitadoDiferente(const QString& ufOuCodigo, const QString& ncm, const QDate& dia,
+                                  bool semConsumidorFinal, double digitado, double cobrado)
+{
+    const EstadoIcms* e = EstadoIcmsDe(ufOuCodigo);
+    if (!e || Igual(digitado, cobrado))
+        return {};
+    const FundoEstado* linha = LinhaDoFundoProprio(ufOuCodigo, ncm, dia);
+    const FundoEstado* f = linha ? linha : FundoDoDia(*e, dia);
+    QString ato = f ? f->ato : QStringLiteral("o estado não cobra fundo de combate à pobreza nesta data");
+    if (f && !linha)
+        ato += QStringLiteral("; o ato não alcança estas mercadorias");
+    // A fund its act charges on the goods only on the operation to a final consumer: the reason it
+    // is 0 here.
+    else if (semConsumidorFinal && linha && linha->incidencia == IncidenciaFundo::ConsumidorFinal && !(cobrado > 0))
+        ato += QStringLiteral("; o fundo cai só sobre a operação destinada a consumidor final");
+    return QStringLiteral("Atenção! O percentual digitado no campo \"% FCP\" (%1) não é o que o fundo de combate "
+                          "à pobreza de %2 cobra neste item (NCM %3): quem decide é o ato do estado (%4). O item foi "
+                          "gravado com %5, que o campo agora mostra.")
+        .arg(Taxa(digitado), e->uf, ncm.trimmed(), ato, Taxa(cobrado));
+}
+
 std::optional<double> AliquotaInternaDaMercadoria(const QString& ufOuCodigo, const QString& ncm)
 {
     const EstadoIcms* e = EstadoIcmsDe(ufOuCodigo);

@@ -147,6 +147,16 @@ bool FundoNaOperacaoPropria(const QString& ufOuCodigo, const QString& ncm, const
 QString AvisoIncidenciaNaoLida(const QString& ufOuCodigo, const QString& ncm, const QDate& dia, bool consumidorFinal,
                                double cobrado);
 
+// The clerk's notice on an item whose fund's rate typed for the sale (digitado) is not the rate the
+// item was charged (cobrado) by the state whose fund falls on it (the issuer's inside the state, the
+// destination's between two states): the state, its act on the goods (LinhaDoFundoProprio, else the
+// day's first line), both rates, and that the box now shows the one charged; where an act that
+// falls only on the operation to a final consumer charged nothing on a sale inside the state that
+// is not one (semConsumidorFinal), that reason. Empty where they agree or the state is unknown. The
+// law decides the rate, not the box: this says so once.
+QString AvisoFcpDigitadoDiferente(const QString& ufOuCodigo, const QString& ncm, const QDate& dia,
+                                  bool semConsumidorFinal, double digitado, double cobrado);
+
 // The internal rate, without the fund, the state's law sets apart from its general rate for goods
 // of the NCM (masked or not), where the table keeps one; nullopt where the general rate holds,
 // abroad or for an unknown state.

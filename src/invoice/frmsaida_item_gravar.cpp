@@ -407,6 +407,11 @@ bool frmsaida::GravaLinhaItem()
                               vb::Trim(txtcomplprod->text());
 
     QString aviso;
+    // The fund's rate the row charges and the state whose act decides it, as the computation stored
+    // them: the box shows it once the row is written.
+    double fcpCobrado = 0;
+    QString estadoDoFundo;
+    bool semConsumidorFinal = false;
     saida::ItemNovo item;
     item.serie = txtSerie->text();
     item.nfnr = txtnfnr->text();
@@ -484,7 +489,11 @@ bool frmsaida::GravaLinhaItem()
         rs["VRDESC"] = Numero(DescontoCupom) ? vb::CDbl(DescontoCupom) : 0.0;
         rs["VROUT"] = 0;
         // The ICMS, IPI and ST from the row's shares, its discount among them.
-        aviso = saida::RecalculaImpostos(rs);
+        const auto contexto = saida::ContextoDaNota(*saida::BancoDados(), txtSerie->text(), txtnfnr->text());
+        aviso = saida::RecalculaImpostos(rs, contexto);
+        fcpCobrado = saida::FcpCobradoDaLinha(rs, contexto);
+        estadoDoFundo = saida::EstadoDoFundoDaLinha(rs, contexto);
+        semConsumidorFinal = contexto && !contexto->indFinal && !e.interestadual;
     };
     saida::ItemGravado gravado;
     try {
@@ -495,6 +504,18 @@ bool frmsaida::GravaLinhaItem()
     }
     ProximoItemNF = gravado.nrItem + 1;
     Data7.Refresh();
+
+    // What the box shows is what the row keeps and the request sends: the state's act decides the
+    // fund's rate, not the box. A rate typed that the act does not charge is said once, beside any
+    // notice the computation gave on the same fund.
+    txtpFCP->setText(vb::CStr(QVariant(fcpCobrado)));
+    if (e.fcpDaVenda) {
+        const QString diferente =
+            saida::AvisoFcpDigitadoDiferente(estadoDoFundo, e.ncm, e.dia, semConsumidorFinal,
+                                                                             *e.fcpDaVenda, fcpCobrado);
+        if (!diferente.isEmpty())
+            aviso = aviso.isEmpty() ? diferente : aviso + QStringLiteral("\n\n") + diferente;
+    }
 
     // Goods of CST 60 or CSOSN 500 to a buyer who is not a final consumer, without a purchase that
     // declared their ST: the request leaves the ST withheld before out, and the clerk is told how

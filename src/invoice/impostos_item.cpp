@@ -930,6 +930,27 @@ QString RecalculaImpostos(db::Recordset& rs, const std::optional<ContextoNota>& 
     return GravaRecalculo(rs, EntradaDaLinha(rs, *BancoDados(), contexto));
 }
 
+double FcpCobradoDaLinha(db::Recordset& rs, const std::optional<ContextoNota>& contexto)
+{
+    if (!OperacaoInterestadual(rs["cfop"].toString()))
+        return rs["pfcp"].toDouble();
+    if (rs["calcst"].toString().startsWith(u'1') && ComIcmsSt(rs["st"].toString()) && rs["bcicmsst"].toDouble() > 0)
+        return rs["pfcpst"].toDouble();
+    if (!contexto || !contexto->consumidorFinal)
+        return 0;
+    const std::optional<double> daVenda =
+        rs["pfcpvenda"].IsNull() ? std::nullopt : std::optional<double>(rs["pfcpvenda"].toDouble());
+    const QDate dia = contexto->dia.isValid() ? contexto->dia : DiaGravado(rs["dte"].toString());
+    return FcpDeOutroEstado(contexto->ufDestinatario, rs["ncm"].toString(), dia, daVenda);
+}
+
+QString EstadoDoFundoDaLinha(db::Recordset& rs, const std::optional<ContextoNota>& contexto)
+{
+    if (!contexto)
+        return {};
+    return OperacaoInterestadual(rs["cfop"].toString()) ? contexto->ufDestinatario : contexto->ufEmitente;
+}
+
 bool ImpostosCopiados(db::Recordset& rs)
 {
     return !rs["procedencia"].toString().trimmed().isEmpty();

@@ -518,6 +518,16 @@ QString RecalculaImpostos(db::Recordset& rs);
 // The same with the invoice's header read once (ContextoDaNota) for a loop over its items.
 QString RecalculaImpostos(db::Recordset& rs, const std::optional<ContextoNota>& contexto);
 
+// The fund's rate the computed row charges on its item, as the item's "% FCP" box shows it once the
+// item is computed (what a box shows is what the row keeps and the request sends): inside the state
+// the own fund (pfcp); between two states the destination's, on the ST the item carries into it
+// (pfcpst) or, to a final consumer there, on the consumer's share (FcpDeOutroEstado with the rate
+// typed for the sale, as the request takes it); 0 where the item carries none.
+double FcpCobradoDaLinha(db::Recordset& rs, const std::optional<ContextoNota>& contexto);
+// The state whose fund falls on the row's item: the issuer's inside the state, the destination's
+// between two states; empty without the invoice's header.
+QString EstadoDoFundoDaLinha(db::Recordset& rs, const std::optional<ContextoNota>& contexto);
+
 // The mark (nf_corpo.procedencia) of an item copied from an import invoice's mirror: its taxes are
 // what the mirror declared.
 inline constexpr char kProcedenciaEspelho[] = "ESPELHO";

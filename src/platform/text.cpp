@@ -533,4 +533,19 @@ QSet<QString> CodigosDaTabela(const QString& recurso)
     return codigos;
 }
 
+QHash<QString, QString> ColunaDaTabela(const QString& recurso, int coluna)
+{
+    QHash<QString, QString> valores;
+    QFile f(recurso);
+    if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
+        return valores;
+    f.readLine();  // the header
+    while (!f.atEnd()) {
+        const QString linha = QString::fromUtf8(f.readLine()).trimmed();
+        if (!linha.isEmpty())
+            valores.insert(linha.section(u'\t', 0, 0), linha.section(u'\t', coluna, coluna));
+    }
+    return valores;
+}
+
 }  // namespace text

@@ -3,6 +3,7 @@
 
 #include <QByteArray>
 #include <QFile>
+#include <QHash>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -187,5 +188,8 @@ bool WriteFileAtomic(const QString& path, const QByteArray& bytes);
 // The codes of a reference table compiled into the program (a UTF-8 TSV with one header line):
 // the first column of every line that is not empty. Empty when the table cannot be read.
 QSet<QString> CodigosDaTabela(const QString& recurso);
+// The same table's code (first column) to the text of one of its other columns (0-based); a
+// line without that column gives an empty text.
+QHash<QString, QString> ColunaDaTabela(const QString& recurso, int coluna);
 
 }  // namespace text

@@ -23,6 +23,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <functional>
+#include <tuple>
 #include <vector>
 #include <gtest/gtest.h>
 
@@ -115,17 +116,30 @@ TEST_F(SpedEcf, RegistroC470ComSituacaoCfopETotalizador)
     } casos[] = {
         {"|C470|A1|1|0|UN|100,00|060|5405|18,00|0|0|",
          "|C470|A1|1|0|UN|100,00|000|5102|18,00|1,65|7,60|01||100,00|1,65|||01||100,00|7,6||||1|T18", 0},
+        // An item the rework puts under ST carries no rate (the guide's x60), whatever the
+        // printer wrote, and stands under the totalizer of rate 0 (none in this table).
         {"|C470|B2|2|0|LT|10,00|000|5102|7,00|0|0|",
-         "|C470|B2|2|0|LT|10,00|060|5405|7,00|0,00|0,00|06||10,00|0|||06||10,00|0||||1|", 0},
-        // 12,4 is taken to 12; an empty rate finds no totalizer.
+         "|C470|B2|2|0|LT|10,00|060|5405|0|0,00|0,00|06||10,00|0|||06||10,00|0||||1|", 0},
         {"|C470|B2|1|0|LT|1,00|000|5102|12,4|0|0|",
-         "|C470|B2|1|0|LT|1,00|060|5405|12,4|0,00|0,00|06||1,00|0|||06||1,00|0||||1|T12", 0},
+         "|C470|B2|1|0|LT|1,00|060|5405|0|0,00|0,00|06||1,00|0|||06||1,00|0||||1|", 0},
+        {"|C470|B2|1|0|LT|1,00|000|5102|0,01|0|0|",
+         "|C470|B2|1|0|LT|1,00|060|5405|0|0,00|0,00|06||1,00|0|||06||1,00|0||||1|", 0},
+        // A rate already zero, or none, stays as written.
+        {"|C470|B2|1|0|LT|1,00|000|5102|0,00|0|0|",
+         "|C470|B2|1|0|LT|1,00|060|5405|0,00|0,00|0,00|06||1,00|0|||06||1,00|0||||1|", 0},
         {"|C470|B2|1|0|LT|1,00|000|5102||0|0|",
          "|C470|B2|1|0|LT|1,00|060|5405||0,00|0,00|06||1,00|0|||06||1,00|0||||1|", 0},
+        // A taxed item keeps its rate: 12,4 is taken to 12; an empty rate finds no totalizer.
+        {"|C470|T3|1|0|LT|1,00|060|5405|12,4|0|0|",
+         "|C470|T3|1|0|LT|1,00|000|5102|12,4|0,00|0,00|06||1,00|0|||06||1,00|0||||1|T12", 0},
+        {"|C470|T3|1|0|LT|1,00|060|5405||0|0|",
+         "|C470|T3|1|0|LT|1,00|000|5102||0,00|0,00|06||1,00|0|||06||1,00|0||||1|", 0},
         // Not a product: situation, CFOP and amounts as read, no PIS/COFINS details.
         {"|C470|ZZ|1|0|UN|50,00|090|5949|18|0,33|1,50|",
          "|C470|ZZ|1|0|UN|50,00|090|5949|18|0,33|1,50|||50,00||||||50,00|||||1|T18", 1},
     };
+    falsos.produtos.insert("T3", falsos.produtos["B2"]);
+    falsos.produtos["T3"].Cst = "00";
     for (const auto& c : casos) {
         naoAchados = 0;
         EXPECT_EQ(r(c.entrada), c.saida) << c.entrada;
@@ -146,13 +160,27 @@ TEST_F(SpedEcf, RegistroC470ComSituacaoCfopETotalizador)
         const QStringList f = r(QString("|C470|A1|1|0|UN|1,00|000|5102|%1|0|0|").arg(c.taxa)).split('|');
         EXPECT_EQ(f.last(), c.totalizador) << c.taxa;
     }
-    // Each situation the products can have, and the CFOP it gives.
-    for (const char* cst : {"00", "20", "40", "41", "10", "30", "60", "90"}) {
+    // Each situation the products can have, the CFOP it gives, and its rate: none in the
+    // situations without ICMS (30, 40, 41, 50, 60), whose item then stands under the totalizer
+    // of rate 0.
+    for (const char* cst : {"00", "10", "20", "30", "40", "41", "50", "51", "60", "70", "90"}) {
         falsos.produtos["A1"].Cst = cst;
         const QStringList f = r("|C470|A1|1|0|UN|1,00|000|5102|18|0|0|").split('|');
         EXPECT_EQ(f[7], QString("0") + cst);
         const bool tributada = QStringList{"00", "20", "40", "41"}.contains(cst);
         EXPECT_EQ(f[8], tributada ? "5102" : "5405") << cst;
+        const bool semImposto = QStringList{"30", "40", "41", "50", "60"}.contains(cst);
+        EXPECT_EQ(f[9], semImposto ? "0" : "18") << cst;
+        EXPECT_EQ(f.last(), semImposto ? "F1" : "T18") << cst;
+    }
+    // A situation of another origin is read the same; one that is no code of the normal regime
+    // (the Simples Nacional's 300, an origin 9) keeps its rate.
+    for (const auto& [origem, cst, aliq] : {std::tuple{"2", "60", "0"}, std::tuple{"8", "41", "0"},
+                                            std::tuple{"3", "00", "18"}, std::tuple{"9", "60", "18"},
+                                            std::tuple{"3", "", "18"}}) {
+        falsos.produtos["A1"].origem = origem;
+        falsos.produtos["A1"].Cst = cst;
+        EXPECT_EQ(r("|C470|A1|1|0|UN|1,00|000|5102|18|0|0|").split('|')[9], aliq) << origem << cst;
     }
 }
 
@@ -161,6 +189,26 @@ TEST_F(SpedEcf, RegistroC490DeSubstituicaoE_OutrasLinhasIntactas)
     EXPECT_EQ(r("|C490|030|5102|0,00|100,00|0,00|0,00||"), "|C490|060|5405|0,00|100,00|0,00|0,00||");
     EXPECT_EQ(r("|C490|230|5102|0|1|0|0|X|"), "|C490|260|5405|0|1|0|0|X|");
     EXPECT_EQ(r("|C490|000|5102|18,00|100,00|100,00|18,00||"), "|C490|000|5102|18,00|100,00|100,00|18,00||");
+    // A situation without ICMS (x30, x40, x41, x50, x60) carries no rate, base or tax, whatever the
+    // printer wrote; a zero already written stays as it is; the situations that may carry tax
+    // (x51, x90), another regime's codes and an origin out of the table keep theirs.
+    const struct {
+        const char* entrada;
+        const char* saida;
+    } casos[] = {
+        {"|C490|060|5405|18,00|100,00|100,00|18,00||", "|C490|060|5405|0,00|100,00|0,00|0,00||"},
+        {"|C490|030|5102|18,00|50,00|50,00|9,00|OBS1|", "|C490|060|5405|0,00|50,00|0,00|0,00|OBS1|"},
+        {"|C490|140|5102|7|10,00|0|0,70||", "|C490|140|5102|0,00|10,00|0|0,00||"},
+        {"|C490|041|5102|0,01|10,00|0,01|0,01||", "|C490|041|5102|0,00|10,00|0,00|0,00||"},
+        {"|C490|850|5102|12,00|10,00|10,00|1,20||", "|C490|850|5102|0,00|10,00|0,00|0,00||"},
+        {"|C490|060|5405|0|10,00|0|0||", "|C490|060|5405|0|10,00|0|0||"},
+        {"|C490|051|5102|18,00|10,00|10,00|1,80||", "|C490|051|5102|18,00|10,00|10,00|1,80||"},
+        {"|C490|090|5102|18,00|10,00|10,00|1,80||", "|C490|090|5102|18,00|10,00|10,00|1,80||"},
+        {"|C490|500|5405|18,00|10,00|10,00|1,80||", "|C490|500|5405|18,00|10,00|10,00|1,80||"},
+        {"|C490|960|5405|18,00|10,00|10,00|1,80||", "|C490|960|5405|18,00|10,00|10,00|1,80||"},
+    };
+    for (const auto& c : casos)
+        EXPECT_EQ(r(c.entrada), c.saida) << c.entrada;
     for (const char* linha : {"|C400|2D|ECF-IF|BE0123|001|", "|C405|01032024|1|10|20|1000,00|900,00|",
                               "|C460|2D|00|000123|01032024|10,00|0,00|0,00|||", "|9900|C470|3|", "|c470|minusculo|",
                               "|C4700|", "", "texto livre sem barras", "|0000|"})
@@ -383,6 +431,47 @@ const char* const kContador = "|0100|CONTADOR|52998224725|1SP123456|||||||||cont
 
 }  // namespace
 
+// A reduction Z's analytic records as reworked: two of a situation without ICMS that came to share
+// CST_ICMS and CFOP (a 30 turned into 60, a rate dropped) are one, VL_OPR their sum to the cent and
+// COD_OBS the first given; taxed records, the situations that may carry tax and a record whose
+// VL_OPR is no amount stay as they are, in their order.
+TEST(SpedEcfJuntaAnaliticos, UmRegistroPorChaveDepoisDoRetrabalho)
+{
+    const struct {
+        const char* caso;
+        QStringList entrada, saida;
+    } casos[] = {
+        {"nenhum a juntar",
+         {"|C490|000|5102|18,00|100,00|100,00|18,00||", "|C490|060|5405|0,00|10,00|0,00|0,00||"},
+         {"|C490|000|5102|18,00|100,00|100,00|18,00||", "|C490|060|5405|0,00|10,00|0,00|0,00||"}},
+        {"dois de ST",
+         {"|C490|060|5405|0,00|10,00|0,00|0,00||", "|C490|000|5102|18,00|1,00|1,00|0,18||",
+          "|C490|060|5405|0|0,01|0|0||"},
+         {"|C490|060|5405|0,00|10,01|0,00|0,00||", "|C490|000|5102|18,00|1,00|1,00|0,18||"}},
+        {"três, a observação do segundo",
+         {"|C490|060|5405|0,00|0,99|0,00|0,00||", "|C490|060|5405|0,00|0,01|0,00|0,00|OBS1|",
+          "|C490|060|5405|0,00|999999999,99|0,00|0,00|OBS2|"},
+         {"|C490|060|5405|0,00|1000000000,99|0,00|0,00|OBS1|"}},
+        {"de outra origem ou outro CFOP, à parte",
+         {"|C490|060|5405|0,00|1,00|0,00|0,00||", "|C490|260|5405|0,00|1,00|0,00|0,00||",
+          "|C490|060|5403|0,00|1,00|0,00|0,00||", "|C490|040|5102|0,00|2,00|0,00|0,00||",
+          "|C490|040|5102|0,00|3,00|0,00|0,00||"},
+         {"|C490|060|5405|0,00|1,00|0,00|0,00||", "|C490|260|5405|0,00|1,00|0,00|0,00||",
+          "|C490|060|5403|0,00|1,00|0,00|0,00||", "|C490|040|5102|0,00|5,00|0,00|0,00||"}},
+        {"tributados e facultativos ficam",
+         {"|C490|000|5102|18,00|1,00|1,00|0,18||", "|C490|000|5102|18,00|1,00|1,00|0,18||",
+          "|C490|090|5102|0|1,00|0|0||", "|C490|090|5102|0|1,00|0|0||"},
+         {"|C490|000|5102|18,00|1,00|1,00|0,18||", "|C490|000|5102|18,00|1,00|1,00|0,18||",
+          "|C490|090|5102|0|1,00|0|0||", "|C490|090|5102|0|1,00|0|0||"}},
+        {"valor que não é número fica",
+         {"|C490|060|5405|0,00|1,00|0,00|0,00||", "|C490|060|5405|0,00|1.000,00|0,00|0,00||"},
+         {"|C490|060|5405|0,00|1,00|0,00|0,00||", "|C490|060|5405|0,00|1.000,00|0,00|0,00||"}},
+        {"nenhum", {}, {}},
+    };
+    for (const auto& c : casos)
+        EXPECT_EQ(ecf::JuntaAnaliticos(c.entrada), c.saida) << c.caso;
+}
+
 // The product table and the totalizer table of an installation.
 class SpedEcfBanco : public ::testing::Test {
 protected:
@@ -527,7 +616,9 @@ TEST_F(SpedEcfBanco, ClerkAbreGeraEMantemTotalizadores)
     ASSERT_EQ(linhas.size(), Origem().size());
     EXPECT_EQ(linhas[5], "|0200|X1|CERVEJA LATA|SEM GTIN||UN|00|22030000||22||25||||500|60|0|||53|0||01||1,65||"
                          "01||7,6|||");
-    EXPECT_EQ(linhas[14], "|C470|X1|1|0|UN|10,00|060|5405|25,00|0,17|0,76|01||10,00|1,65|||01||10,00|7,6||||1|T25");
+    // X1 is an ST product (060): its item carries no rate, and no totalizer of rate 0 is keyed; the
+    // item without product keeps the printer's rate and the totalizer keyed for it.
+    EXPECT_EQ(linhas[14], "|C470|X1|1|0|UN|10,00|060|5405|0|0,17|0,76|01||10,00|1,65|||01||10,00|7,6||||1|");
     EXPECT_EQ(linhas[15], "|C470|NADA|1|0|UN|10,00|000|5102|25,00|0|0|||10,00||||||10,00|||||1|T25");
     EXPECT_EQ(w.List2->count(), Origem().size());
 
@@ -2161,7 +2252,7 @@ namespace {
 // the exit to the customer bears 5,00 of IPI (C100 and its C190 of CFOP 6403), consolidated in the
 // E510 of that CFOP and CST_IPI 50 beside the entry's E510 without IPI; the ledger (E520) carries
 // 2,00 from before, 5,00 of debits, an adjustment to debit of 1,00 and one to credit of 1,50 (E530,
-// the credit's document in an E531 of the NF-e by its key): 2,50 to pay.
+// a fiscal document's, IND_DOC 3: its NF-e in an E531 by its key, series 001): 2,50 to pay.
 QStringList MesIndustrial()
 {
     QStringList l = MesDezembro();
@@ -2175,8 +2266,8 @@ QStringList MesIndustrial()
                              "|E510|6403|50|108,00|100,00|5,00|",
                              "|E520|2,00|5,00|0|1,00|1,50|0|2,50|",
                              "|E530|0|1,00|101|9||ESTORNO DE CREDITO|",
-                             "|E530|1|1,50|001|9||ESTORNO DE DEBITO|",
-                             "|E531|F2|55|1||456|10122026||1,50|" + kChaveE113 + "|"};
+                             "|E530|1|1,50|001|3||ESTORNO DE DEBITO|",
+                             "|E531|F2|55|001||456|10122026||1,50|" + kChaveE113 + "|"};
     for (int k = 0; k < ipi.size(); ++k)
         l.insert(e250 + 1 + k, ipi[k]);
     return l;
@@ -2194,7 +2285,7 @@ std::function<void(QStringList&)> Substitui(const QString& inicio, const QString
 
 // Plants in a month, each refused naming its line and the guide's rule, or passing (falta "").
 struct Plantio {
-    const char* regra;
+    QString regra;
     std::function<void(QStringList&)> planta;
     QString marca;
     QString falta;
@@ -2203,7 +2294,7 @@ void ConferePlantios(const std::function<QStringList()>& mes, const std::vector<
 {
     ASSERT_EQ(conferencia::Confere(conferencia::Tipo::IcmsIpiEcf, FechaMes(mes())), QStringList());
     for (const Plantio& c : casos) {
-        SCOPED_TRACE(c.regra);
+        SCOPED_TRACE(c.regra.toStdString());
         QStringList l = mes();
         c.planta(l);
         ASSERT_NO_FATAL_FAILURE(ConfereRegraPlantada(l, c.marca, c.falta));
@@ -2333,20 +2424,47 @@ TEST(ConferenciaEcf, ApuracaoDoIpiPlantadaUmaAUma)
         {"E530 a crédito de código de débito", Substitui("|E530|1|", "|E530|1|1,50|199|9||ESTORNO DE DEBITO|"),
          "|E530|1|", "COD_AJ 199 de débito com IND_AJ 1"},
         {"E530 a débito de código 199", Substitui("|E530|0|", "|E530|0|1,00|199|9||OUTROS DEBITOS|"), "", ""},
-        {"E530 a crédito de código 099", Substitui("|E530|1|", "|E530|1|1,50|099|9||OUTROS CREDITOS|"), "", ""},
-        {"E530 IND_DOC 3", Substitui("|E530|0|", "|E530|0|1,00|101|3|P1|ESTORNO DE CREDITO|"), "|E530|0|",
-         "IND_DOC \"3\" fora da tabela do leiaute"},
+        {"E530 a crédito de código 099", Substitui("|E530|1|", "|E530|1|1,50|099|3||OUTROS CREDITOS|"), "", ""},
+        {"E530 de código 003, entre os de crédito", Substitui("|E530|1|", "|E530|1|1,50|003|3||ESTORNO DE DEBITO|"),
+         "|E530|1|", "COD_AJ \"003\" fora da tabela 4.5.4 (de crédito 001, 002, 010, 011, 012, 013, 019, 098, 099; de "
+                     "débito 101, 102, 103, 199)"},
+        {"E530 de código 104, entre os de débito", Substitui("|E530|0|", "|E530|0|1,00|104|9||ESTORNO DE CREDITO|"),
+         "|E530|0|", "COD_AJ \"104\" fora da tabela 4.5.4"},
+        {"E530 IND_DOC 4", Substitui("|E530|0|", "|E530|0|1,00|101|4|P1|ESTORNO DE CREDITO|"), "|E530|0|",
+         "IND_DOC \"4\" fora da tabela do leiaute (0 processo judicial, 1 processo administrativo, 2 PER/DCOMP, 3 "
+         "documento fiscal, 9 outros)"},
+        {"E530 IND_DOC 8", Substitui("|E530|0|", "|E530|0|1,00|101|8|P1|ESTORNO DE CREDITO|"), "|E530|0|",
+         "IND_DOC \"8\" fora da tabela do leiaute"},
+        {"E530 sem IND_DOC", Substitui("|E530|0|", "|E530|0|1,00|101||P1|ESTORNO DE CREDITO|"), "|E530|0|",
+         "campo 05 obrigatório vazio"},
+        {"E530 a débito de documento fiscal", Substitui("|E530|0|", "|E530|0|1,00|101|3||ESTORNO DE CREDITO|"), "", ""},
         {"E530 de processo judicial", Substitui("|E530|0|", "|E530|0|1,00|101|0|P1|ESTORNO DE CREDITO|"), "", ""},
+        {"E530 de processo administrativo", Substitui("|E530|0|", "|E530|0|1,00|101|1|P1|ESTORNO DE CREDITO|"), "", ""},
+        {"E530 de PER/DCOMP", Substitui("|E530|0|", "|E530|0|1,00|101|2|P1|ESTORNO DE CREDITO|"), "", ""},
         // E531's document.
         {"E531 de NFC-e", Substitui("|E531|", "|E531|F2|65|1||456|10122026||1,50||"), "|E531|",
-         "COD_MOD 65: o Guia Prático EFD ICMS/IPI (registro E531, campo 03) só admite os modelos 01, 1B, 04, 55"},
+         "COD_MOD 65: o Guia Prático EFD ICMS/IPI (registro E531, campo 03) só admite os modelos 01, 55"},
         {"E531 de modelo 56", Substitui("|E531|", "|E531|F2|56|1||456|10122026||1,50||"), "|E531|",
          "COD_MOD \"56\" não é um modelo da tabela 4.1.1 dos documentos fiscais"},
-        {"E531 de nota modelo 1B", Substitui("|E531|", "|E531|F2|1B|1||456|10122026||1,50||"), "", ""},
-        {"E531 de nota de produtor", Substitui("|E531|", "|E531|F2|04|1||456|10122026||1,50||"), "", ""},
+        {"E531 de nota modelo 1B", Substitui("|E531|", "|E531|F2|1B|1||456|10122026||1,50||"), "|E531|",
+         "COD_MOD 1B: o Guia Prático EFD ICMS/IPI (registro E531, campo 03) só admite os modelos 01, 55"},
+        {"E531 de nota de produtor", Substitui("|E531|", "|E531|F2|04|1||456|10122026||1,50||"), "|E531|",
+         "COD_MOD 04: o Guia Prático EFD ICMS/IPI (registro E531, campo 03) só admite os modelos 01, 55"},
+        {"E531 de nota modelo 01", Substitui("|E531|", "|E531|F2|01|1||456|10122026||1,50||"), "", ""},
+        {"E531 de NF-e sem a chave", Substitui("|E531|", "|E531|F2|55|001||456|10122026||1,50||"), "|E531|",
+         "NF-e sem a CHV_NFE: o Guia Prático EFD ICMS/IPI (registro E531, campo 10) a pede quando COD_MOD é 55"},
+        {"E531 de NF-e de série 1", Substitui("|E531|", "|E531|F2|55|1||456|10122026||1,50|" + kChaveE113 + "|"),
+         "|E531|", "SER \"1\" de NF-e: o Guia Prático EFD ICMS/IPI (registro E531, campo 04) pede a série da NF-e com "
+                   "três posições"},
+        {"E531 de ajuste de outros", Substitui("|E530|1|", "|E530|1|1,50|001|9||ESTORNO DE DEBITO|"), "|E531|",
+         "documento de um ajuste cujo E530 (linha"},
+        {"E531 de ajuste de processo judicial", Substitui("|E530|1|", "|E530|1|1,50|001|0|P1|ESTORNO DE DEBITO|"),
+         "|E531|",
+         "tem IND_DOC \"0\": o Guia Prático EFD ICMS/IPI (registro E531) só o admite sob um E530 de IND_DOC 3 "
+         "(documento fiscal)"},
         {"E531 de NF-e com a chave de outro número",
-         Substitui("|E531|", "|E531|F2|55|1||457|10122026||1,50|" + kChaveE113 + "|"), "|E531|",
-         "CHV_DOCe \"" + kChaveE113 + "\" de série 001 e número 000000456, não os da linha (SER 1, NUM_DOC 457)"},
+         Substitui("|E531|", "|E531|F2|55|001||457|10122026||1,50|" + kChaveE113 + "|"), "|E531|",
+         "CHV_DOCe \"" + kChaveE113 + "\" de série 001 e número 000000456, não os da linha (SER 001, NUM_DOC 457)"},
         {"E531 de número zero", Substitui("|E531|", "|E531|F2|01|1||0|10122026||1,50||"), "|E531|",
          "NUM_DOC \"0\": o Guia Prático EFD ICMS/IPI (registro E531) pede um valor maior que 0"},
     });
@@ -2358,8 +2476,9 @@ TEST(ConferenciaEcf, ApuracaoDoIpiPlantadaUmaAUma)
 TEST(ConferenciaEcf, ModelosDosDocumentosPelaTabela)
 {
     const QStringList tabela = {"01", "1B", "02", "2D", "2E", "04", "06", "07", "08", "8B", "09", "10",
-                                "11", "13", "14", "15", "16", "18", "21", "22", "26", "27", "28", "29",
-                                "30", "55", "57", "59", "60", "62", "63", "65", "66", "67"};
+                                "11", "13", "14", "15", "16", "17", "18", "20", "21", "22", "23", "24",
+                                "25", "26", "27", "28", "29", "30", "55", "57", "59", "60", "62", "63",
+                                "65", "66", "67"};
     for (const QString& mod : tabela) {
         SCOPED_TRACE(mod.toStdString());
         EXPECT_TRUE(verificaefd::ModeloDaTabela(mod));
@@ -2367,7 +2486,8 @@ TEST(ConferenciaEcf, ModelosDosDocumentosPelaTabela)
         InsereDepois("|E220|RJ120001|", {"|E240|F2|" + mod + "|1||123|10122026||1,00||"})(l);
         ASSERT_NO_FATAL_FAILURE(ConfereRegraPlantada(l, "", ""));
     }
-    for (const char* fora : {"", "00", "03", "56", "58", "64", "99", "2d", "1", "055"})
+    for (const char* fora :
+         {"", "00", "03", "05", "12", "19", "31", "56", "58", "61", "64", "68", "99", "2d", "1", "055"})
         EXPECT_FALSE(verificaefd::ModeloDaTabela(QString::fromLatin1(fora))) << fora;
     const auto bloco1 = [](QStringList& l) {
         Substitui("|1010|", "|1010|N|N|N|N|N|N|S|S|N|N|N|N|N|")(l);
@@ -2390,11 +2510,43 @@ TEST(ConferenciaEcf, ModelosDosDocumentosPelaTabela)
          "|1700|", "COD_MOD \"99\" não é um modelo da tabela 4.1.1"},
     };
     for (const Plantio& c : casos) {
-        SCOPED_TRACE(c.regra);
+        SCOPED_TRACE(c.regra.toStdString());
         QStringList l = MesDezembro();
         c.planta(l);
         ASSERT_NO_FATAL_FAILURE(ConfereRegraPlantada(l, c.marca, c.falta));
     }
+}
+
+// The IPI ledger's adjustments (E530) by the guide's table 4.5.4 (data/ajustes-apuracao-ipi.tsv):
+// every code of the table passes with the IND_AJ of its nature and is refused with the other one;
+// the codes beside the table's (either side of each run, 000 and 200) are refused.
+TEST(ConferenciaEcf, AjustesDoIpiPelaTabela454)
+{
+    const std::vector<std::pair<QString, QString>> tabela = {
+        {"001", "C"}, {"002", "C"}, {"010", "C"}, {"011", "C"}, {"012", "C"}, {"013", "C"}, {"019", "C"},
+        {"098", "C"}, {"099", "C"}, {"101", "D"}, {"102", "D"}, {"103", "D"}, {"199", "D"}};
+    for (const auto& [cod, natureza] : tabela) {
+        SCOPED_TRACE(cod.toStdString());
+        EXPECT_EQ(verificaefd::NaturezaDoAjusteIpi(cod), natureza);
+        // The adjustment of its nature stands in its own line of the month (0 debit, 1 credit), and
+        // with the other indicator it is refused.
+        const bool credito = natureza == u"C";
+        const QString proprio = credito ? "|E530|1|1,50|" + cod + "|3||AJUSTE|" : "|E530|0|1,00|" + cod + "|9||AJUSTE|";
+        const QString trocado = credito ? "|E530|0|1,00|" + cod + "|9||AJUSTE|" : "|E530|1|1,50|" + cod + "|3||AJUSTE|";
+        QStringList l = MesIndustrial();
+        Substitui(credito ? "|E530|1|" : "|E530|0|", proprio)(l);
+        ASSERT_NO_FATAL_FAILURE(ConfereRegraPlantada(l, "", ""));
+        l = MesIndustrial();
+        Substitui(credito ? "|E530|1|" : "|E530|0|", trocado)(l);
+        // The debit's line of the month and the credit's swap their sums: E520 is planted to match.
+        Substitui("|E520|", credito ? "|E520|2,00|5,00|0|2,00|0|0|5,00|" : "|E520|2,00|5,00|0|0|3,00|0|0|")(l);
+        const QString falta =
+            QString("COD_AJ %1 de %2 com IND_AJ %3").arg(cod, credito ? "crédito" : "débito", credito ? "0" : "1");
+        ASSERT_NO_FATAL_FAILURE(ConfereRegraPlantada(l, trocado, falta));
+    }
+    for (const char* fora : {"", "000", "003", "009", "014", "018", "020", "097", "100", "104", "198", "200", "01",
+                             "0010", "1", "A01"})
+        EXPECT_EQ(verificaefd::NaturezaDoAjusteIpi(QString::fromLatin1(fora)), QString()) << fora;
 }
 
 // A state where the company is registered as ST substitute (0015) has its ST ledger (E200), as
@@ -2422,16 +2574,28 @@ TEST(ConferenciaEcf, ApuracaoDaStDeCadaUfDoRegistro0015)
 // the guide computes planted wrong alone, one thousandth of a litre or one cent either way.
 TEST(ConferenciaEcf, RegistrosDoBloco1PlantadosUmAUm)
 {
+    // A mill's day of alcohol (the cane's bagasse its residue) and of sugar (DDG and WDG).
+    static const QString kAlcool = "|1391|15122026|100,00|1000,00|500,00|10,00|0|5,00|0|0|400,00|1105,00||||||X1|01|30,00|"
+                                   "0|0|30,00|";
+    static const QString kAcucar = "|1391|15122026|100,00|2000,00|800,00||0|0|0||700,00|2100,00|50,00|20,00|10,00|5,00||X1|"
+                                   "04|12,00|7,00|5,00|0|";
     const auto mes = [] {
         QStringList l = MesDezembro();
-        Substitui("|1010|", "|1010|S|S|S|N|N|N|S|S|N|N|N|N|S|")(l);
-        InsereDepois("|1010|", {"|1100|0|DE123|10122026|0|RE1|10122026|CHC1|10122026|15122026|01|0132|",
+        Substitui("|1010|", "|1010|S|S|S|S|N|N|S|S|N|N|N|N|S|")(l);
+        // The other ledger's documents: an entry's credit (third character 5, fourth 3), an
+        // exit's debit (2 and 3) and deduction (6 and 3), which E110 reads too (03 and 07).
+        InsereDepois("|C197|SP10000001|", {"|C197|SP53000001|||0|0|4,00|0|"})(l);
+        InsereDepois("|C197|SP40000001|", {"|C197|SP23000001|||0|0|10,00|0|", "|C197|SP63000001|||0|0|1,00|0|"})(l);
+        Substitui("|E110|", "|E110|48,00|6,00|3,00|1,00|18,00|11,00|2,00|0,50|5,00|21,50|1,50|20,00|0|0,70|")(l);
+        Substitui("|E116|000|", "|E116|000|20,00|10012027|0462|||||122026|")(l);
+        InsereDepois("|1010|", {"|1100|0|DE123|10122026|0|123456789012|10122026|CHC1|10122026|15122026|01|013|",
                                 "|1200|SP000001|10,00|5,00|0|3,00|12,00|", "|1210|001|DOC1|1,00||",
                                 "|1210|001|DOC2|2,00||", "|1250|10,00|5,00|0,50|2,00|0,20|",
                                 "|1255|001|6,00|3,00|0,30|1,00|0,10|", "|1255|002|4,00|2,00|0,20|1,00|0,10|",
                                 "|1300|X1|15122026|1000,000|500,000|1500,000|400,000|1100,000|0|0|1100,000|",
                                 "|1310|01|1000,000|500,000|1500,000|400,000|1100,000|0|0|1100,000|",
-                                "|1320|1||||||5400,000|5000,000|0|400,000|"})(l);
+                                "|1320|1||||||5400,000|5000,000|0|400,000|", "|1390|01|", kAlcool, "|1390|03|",
+                                kAcucar})(l);
         InsereDepois("|1600|", {"|1700|04|01|1||1|50|123|", "|1710|10|12|", "|1900|3|OUTRA APURACAO|",
                                 "|1910|01122026|31122026|",
                                 "|1920|10,00|1,00|0,50|4,00|2,00|0,50|1,00|4,00|1,00|3,00|0|0,20|",
@@ -2442,7 +2606,7 @@ TEST(ConferenciaEcf, RegistrosDoBloco1PlantadosUmAUm)
     };
     const QString r1300 = "|1300|X1|15122026|1000,000|500,000|1500,000|400,000|1100,000|0|0|1100,000|";
     const QString r1310 = "|1310|01|1000,000|500,000|1500,000|400,000|1100,000|0|0|1100,000|";
-    ConferePlantios(mes, {
+    std::vector<Plantio> casos = {
         {"1200 SLD_CRED_FIM um centavo acima", Substitui("|1200|", "|1200|SP000001|10,00|5,00|0|3,00|12,01|"), "|1200|",
          "SLD_CRED_FIM 12,01 (campo 07) não é SLD_CRED mais CRED_APR mais CRED_RECEB menos CRED_UTIL (12,00)"},
         {"1200 sem um 1210", Remove("|1210|001|DOC2|"), "|1200|",
@@ -2452,12 +2616,31 @@ TEST(ConferenciaEcf, RegistrosDoBloco1PlantadosUmAUm)
         {"1300 ESTQ_ESCR um milésimo abaixo",
          Substitui(r1300, "|1300|X1|15122026|1000,000|500,000|1500,000|400,000|1099,999|0|0,001|1100,000|"), "|1300|",
          "ESTQ_ESCR 1099,999 (campo 08) não é VOL_DISP menos VOL_SAIDAS (1100,000)"},
-        {"1300 com perda sem o ajuste",
-         Substitui(r1300, "|1300|X1|15122026|1000,000|500,000|1500,000|400,000|1100,000|0|0|1099,000|"), "|1300|",
-         "VAL_AJ_PERDA 0,000 (campo 09) não é ESTQ_ESCR menos FECH_FISICO quando positivo"},
-        {"1310 com ganho sem o ajuste",
-         Substitui(r1310, "|1310|01|1000,000|500,000|1500,000|400,000|1100,000|0|0|1100,500|"), "|1310|",
-         "VAL_AJ_GANHO 0,000 (campo 09) não é FECH_FISICO menos ESTQ_ESCR quando positivo"},
+        // The loss and the gain the guide gives no account of: a day whose closing falls short of the
+        // book stock, or passes it, with no loss or gain stated, passes.
+        {"1300 e 1310 com perda sem o ajuste",
+         [&](QStringList& l) {
+             Substitui(r1300, "|1300|X1|15122026|1000,000|500,000|1500,000|400,000|1100,000|0|0|1099,000|")(l);
+             Substitui(r1310, "|1310|01|1000,000|500,000|1500,000|400,000|1100,000|0|0|1099,000|")(l);
+         },
+         "", ""},
+        {"1300 e 1310 com ganho sem o ajuste",
+         [&](QStringList& l) {
+             Substitui(r1300, "|1300|X1|15122026|1000,000|500,000|1500,000|400,000|1100,000|0|0|1100,500|")(l);
+             Substitui(r1310, "|1310|01|1000,000|500,000|1500,000|400,000|1100,000|0|0|1100,500|")(l);
+         },
+         "", ""},
+        {"1300 FECH_FISICO um milésimo acima dos 1310",
+         Substitui(r1300, "|1300|X1|15122026|1000,000|500,000|1500,000|400,000|1100,000|0|0|1100,001|"), "|1300|",
+         "FECH_FISICO 1100,001 não é a soma dos FECH_FISICO dos seus 1310 (1100,000)"},
+        {"1300 FECH_FISICO um milésimo abaixo dos 1310",
+         Substitui(r1300, "|1300|X1|15122026|1000,000|500,000|1500,000|400,000|1100,000|0|0|1099,999|"), "|1300|",
+         "FECH_FISICO 1099,999 não é a soma dos FECH_FISICO dos seus 1310 (1100,000)"},
+        // The same fuel on the next day (one day per fuel; the repeated day is below).
+        {"1300 do mesmo combustível no dia seguinte",
+         InsereDepois("|1320|", {QString(r1300).replace("|15122026|", "|16122026|"), r1310,
+                                 "|1320|1||||||5400,000|5000,000|0|400,000|"}),
+         "", ""},
         {"1300 fechamento de outro tanque",
          Substitui(r1300, "|1300|X1|15122026|1000,000|500,000|1500,000|400,000|1100,000|100,000|0|1000,000|"),
          "|1300|", "FECH_FISICO 1000,000 não é a soma dos FECH_FISICO dos seus 1310 (1100,000)"},
@@ -2474,20 +2657,75 @@ TEST(ConferenciaEcf, RegistrosDoBloco1PlantadosUmAUm)
         {"1700 COD_DISP 06", Substitui("|1700|", "|1700|06|01|1||1|50|123|"), "|1700|",
          "COD_DISP \"06\" fora da tabela do leiaute (00 a 05)"},
         {"1700 de formulário de segurança", Substitui("|1700|", "|1700|00|01|1||1|50|123|"), "", ""},
+        // NUM_DOC_INI and NUM_DOC_FIN have the guide's twelve digits ("N 012").
+        {"1700 e 1710 de doze dígitos",
+         [](QStringList& l) {
+             Substitui("|1700|", "|1700|04|01|1||100000000001|999999999999|123|")(l);
+             Substitui("|1710|", "|1710|100000000010|999999999999|")(l);
+         },
+         "", ""},
+        // The guide asks no number above zero here (its "maior que 0" is the documents' NUM_DOC's).
+        {"1700 e 1710 de número zero",
+         [](QStringList& l) {
+             Substitui("|1700|", "|1700|04|01|1||0|50|123|")(l);
+             Substitui("|1710|", "|1710|0|0|")(l);
+         },
+         "", ""},
+        {"1700 de treze dígitos", Substitui("|1700|", "|1700|04|01|1||1|1000000000000|123|"), "|1700|",
+         "NUM_DOC_FIN \"1000000000000\" com mais de 12 dígitos"},
+        {"1710 de treze dígitos", Substitui("|1710|", "|1710|1000000000000|1000000000000|"), "|1710|",
+         "NUM_DOC_INI \"1000000000000\" com mais de 12 dígitos"},
         {"1700 de faixa invertida", Substitui("|1700|", "|1700|04|01|1||50|1|123|"), "|1700|",
          "NUM_DOC_INI 50 maior que NUM_DOC_FIN 1"},
         {"1710 de faixa invertida", Substitui("|1710|", "|1710|12|10|"), "|1710|", "NUM_DOC_INI 12 maior que NUM_DOC_FIN 10"},
         {"1710 fora da faixa do 1700", Substitui("|1710|", "|1710|49|51|"), "|1710|",
          "a faixa cancelada de 49 a 51 sai da faixa do 1700 da linha"},
         {"1710 nas pontas da faixa", Substitui("|1710|", "|1710|1|50|"), "", ""},
-        {"1100 IND_DOC 3", Substitui("|1100|", "|1100|3|DE123|10122026|0|RE1|10122026|CHC1|10122026|15122026|01|0132|"),
+        {"1100 IND_DOC 3", Substitui("|1100|", "|1100|3|DE123|10122026|0|123456789012|10122026|CHC1|10122026|15122026|01|013|"),
          "|1100|", "IND_DOC \"3\" fora da tabela do leiaute"},
-        {"1100 de declaração única", Substitui("|1100|", "|1100|2|DE123|10122026|0|RE1|10122026|CHC1|10122026|15122026|01|0132|"),
+        {"1100 de declaração única", Substitui("|1100|", "|1100|2|DE123|10122026|0|123456789012|10122026|CHC1|10122026|15122026|01|013|"),
          "", ""},
         {"1105 e 1110 da NF-e pela chave",
          InsereDepois("|1100|", {"|1105|55|1|456|" + kChaveE113 + "|10122026|X1|",
                                  "|1110|F2|01|1|789|10122026||MEMO1|1,000|UN|"}),
          "", ""},
+        // COD_MOD by the guide's "Valores Válidos": 01 and 55 in 1105; 01, 1B, 04 and 55 in 1110.
+        {"1105 de nota modelo 01 e 1110 de nota avulsa e de produtor",
+         InsereDepois("|1100|", {"|1105|01|1|456||10122026|X1|", "|1110|F2|1B|1|789|10122026||MEMO1|1,000|UN|",
+                                 "|1110|F2|04|1|790|10122026||MEMO1|1,000|UN|"}),
+         "", ""},
+        {"1105 emitida no último dia do período", InsereDepois("|1100|", {"|1105|01|1|456||31122026|X1|"}), "", ""},
+        {"1105 emitida um dia depois do período", InsereDepois("|1100|", {"|1105|01|1|456||01012027|X1|"}), "|1105|",
+         "DT_DOC 01012027 depois do DT_FIN do 0000 (31122026): o Guia Prático EFD ICMS/IPI (registro 1105, campo 06) "
+         "pede a data até o fim do período"},
+        {"1110 de quantidade zero",
+         InsereDepois("|1100|", {"|1105|01|1|456||10122026|X1|", "|1110|F2|01|1|789|10122026||MEMO1|0,000|UN|"}),
+         "|1110|", "QTD \"0,000\": o Guia Prático EFD ICMS/IPI (registro 1110, campo 09) pede um valor maior que 0"},
+        {"1110 de um milésimo",
+         InsereDepois("|1100|", {"|1105|01|1|456||10122026|X1|", "|1110|F2|01|1|789|10122026||MEMO1|0,001|UN|"}),
+         "", ""},
+        {"1105 de NF-e sem a chave", InsereDepois("|1100|", {"|1105|55|1|456||10122026|X1|"}), "|1105|",
+         "NF-e sem a CHV_NFE: o Guia Prático EFD ICMS/IPI (registro 1105, campo 05) a pede quando COD_MOD é 55"},
+        {"1110 de NF-e sem a chave",
+         InsereDepois("|1100|", {"|1105|01|1|456||10122026|X1|", "|1110|F2|55|1|789|10122026||MEMO1|1,000|UN|"}),
+         "|1110|",
+         "NF-e sem a CHV_NFE: o Guia Prático EFD ICMS/IPI (registro 1110, campo 07) a pede quando COD_MOD é 55"},
+        {"1110 de NF-e pela chave",
+         InsereDepois("|1100|", {"|1105|01|1|456||10122026|X1|",
+                                 "|1110|F2|55|001|456|10122026|" + kChaveE113 + "|MEMO1|1,000|UN|"}),
+         "", ""},
+        {"1105 de nota de produtor", InsereDepois("|1100|", {"|1105|04|1|456||10122026|X1|"}), "|1105|",
+         "COD_MOD 04: o Guia Prático EFD ICMS/IPI (registro 1105, campo 02) só admite os modelos 01, 55"},
+        {"1105 de nota avulsa", InsereDepois("|1100|", {"|1105|1B|1|456||10122026|X1|"}), "|1105|",
+         "COD_MOD 1B: o Guia Prático EFD ICMS/IPI (registro 1105, campo 02) só admite os modelos 01, 55"},
+        {"1110 de NFC-e",
+         InsereDepois("|1100|", {"|1105|01|1|456||10122026|X1|", "|1110|F2|65|1|789|10122026||MEMO1|1,000|UN|"}),
+         "|1110|",
+         "COD_MOD 65: o Guia Prático EFD ICMS/IPI (registro 1110, campo 03) só admite os modelos 01, 1B, 04, 55"},
+        {"1110 de nota de venda a consumidor",
+         InsereDepois("|1100|", {"|1105|01|1|456||10122026|X1|", "|1110|F2|02|1|789|10122026||MEMO1|1,000|UN|"}),
+         "|1110|",
+         "COD_MOD 02: o Guia Prático EFD ICMS/IPI (registro 1110, campo 03) só admite os modelos 01, 1B, 04, 55"},
         {"1105 de modelo 56", InsereDepois("|1100|", {"|1105|56|1|456||10122026|X1|"}), "|1105|",
          "COD_MOD \"56\" não é um modelo da tabela 4.1.1 dos documentos fiscais (Guia Prático EFD ICMS/IPI, registro "
          "1105, campo 02)"},
@@ -2501,7 +2739,7 @@ TEST(ConferenciaEcf, RegistrosDoBloco1PlantadosUmAUm)
          InsereDepois("|1100|", {"|1105|01|1|456||10122026|X1|", "|1110|F2|3|1|789|10122026||MEMO1|1,000|UN|"}),
          "|1110|", "COD_MOD \"3\" não é um modelo da tabela 4.1.1 dos documentos fiscais (Guia Prático EFD ICMS/IPI, "
                    "registro 1110, campo 03)"},
-        {"1100 NAT_EXP 2", Substitui("|1100|", "|1100|0|DE123|10122026|2|RE1|10122026|CHC1|10122026|15122026|01|0132|"),
+        {"1100 NAT_EXP 2", Substitui("|1100|", "|1100|0|DE123|10122026|2|123456789012|10122026|CHC1|10122026|15122026|01|013|"),
          "|1100|", "NAT_EXP \"2\" fora da tabela do leiaute (0 exportação direta, 1 exportação indireta)"},
         {"1250 um centavo acima dos 1255", Substitui("|1250|", "|1250|10,00|5,01|0,50|2,00|0,20|"), "|1250|",
          "VL_ICMS_ST_REST 5,01 (campo 03) não é a soma dos VL_ICMS_ST_REST dos seus 2 1255 (5,00)"},
@@ -2511,7 +2749,14 @@ TEST(ConferenciaEcf, RegistrosDoBloco1PlantadosUmAUm)
          "IND_APUR_ICMS \"2\" fora da tabela do leiaute (3 a 8, as apurações 1 a 6)"},
         {"1900 IND_APUR_ICMS 9", Substitui("|1900|", "|1900|9|OUTRA APURACAO|"), "|1900|",
          "IND_APUR_ICMS \"9\" fora da tabela do leiaute"},
-        {"1900 da sexta apuração", Substitui("|1900|", "|1900|8|OUTRA APURACAO|"), "", ""},
+        // The sixth ledger reads its documents' adjustments of fourth character 8.
+        {"1900 da sexta apuração",
+         [](QStringList& l) {
+             Substitui("|1900|", "|1900|8|OUTRA APURACAO|")(l);
+             for (const char* c : {"|C197|SP23", "|C197|SP53", "|C197|SP63"})
+                 Troca(QString(c) + "000001|", QString(c).replace("3", "8") + "000001|")(l);
+         },
+         "", ""},
         {"1910 de novembro", Substitui("|1910|", "|1910|01112026|30112026|"), "|1910|",
          "DT_INI 01112026 fora do período do 0000 (01122026 a 31122026)"},
         {"1910 de fim antes do início", Substitui("|1910|", "|1910|31122026|01122026|"), "|1910|",
@@ -2549,9 +2794,308 @@ TEST(ConferenciaEcf, RegistrosDoBloco1PlantadosUmAUm)
         {"1923 de NF-e com a chave de outro número",
          InsereDepois("|1921|SP000001|", {"|1923|F2|55|1||457|10122026||1,00|" + kChaveE113 + "|"}), "|1923|",
          "CHV_DOCe \"" + kChaveE113 + "\" de série 001 e número 000000456, não os da linha (SER 1, NUM_DOC 457)"},
+        {"1923 de NFC-e com participante", InsereDepois("|1921|SP000001|", {"|1923|F2|65|1||456|10122026||1,00||"}),
+         "|1923|",
+         "COD_PART \"F2\" num documento de modelo 65: o guia o pede vazio (Guia Prático EFD ICMS/IPI, registro 1923)"},
+        {"1923 de NFC-e sem participante", InsereDepois("|1921|SP000001|", {"|1923||65|1||456|10122026||1,00||"}), "",
+         ""},
+        {"1923 de nota sem participante", InsereDepois("|1921|SP000001|", {"|1923||01|1||456|10122026||1,00||"}),
+         "|1923|", "COD_PART vazio num documento de modelo 01: o guia o exige (Guia Prático EFD ICMS/IPI, registro 1923)"},
         {"1923 de número zero", InsereDepois("|1921|SP000001|", {"|1923|F2|01|1||0|10122026||1,00||"}), "|1923|",
          "NUM_DOC \"0\": o Guia Prático EFD ICMS/IPI (registro 1923) pede um valor maior que 0"},
-    });
+        {"1921 de código da ST", Substitui("|1921|SP050001|", "|1921|SP150001||0,20|"), "|1921|SP150001|",
+         "COD_AJ_APUR \"SP150001\" de terceiro caractere 1: o Guia Prático EFD ICMS/IPI (registro 1921, campo 02) pede "
+         "o terceiro caractere 0"},
+    };
+    // The export's days, the register of export a declaration of export (IND_DOC 0) requires, the
+    // bill of lading's kind and the country of destination.
+    const QString r1100 = "|1100|0|DE123|10122026|0|123456789012|10122026|CHC1|10122026|15122026|01|013|";
+    const auto campo1100 = [&](int campo, const QString& valor) {
+        QStringList f = r1100.split('|');
+        f[campo] = valor;
+        return Substitui("|1100|", f.join('|'));
+    };
+    for (const auto& [campo, nome] : {std::pair{4, "DT_DE"}, std::pair{7, "DT_RE"}, std::pair{9, "DT_CHC"},
+                                      std::pair{10, "DT_AVB"}}) {
+        casos.push_back({QString("1100 %1 um dia depois do período").arg(nome), campo1100(campo, "01012027"), "|1100|",
+                         QString("%1 01012027 depois do DT_FIN do 0000 (31122026): o Guia Prático EFD ICMS/IPI (registro "
+                                 "1100, campo %2) pede a data até o fim do período")
+                             .arg(nome)
+                             .arg(campo, 2, 10, QChar('0'))});
+        casos.push_back({QString("1100 %1 no último dia").arg(nome), campo1100(campo, "31122026"), "", ""});
+    }
+    // The guide bounds each day by the period's end only: a bill of lading before its declaration
+    // passes.
+    casos.push_back({"1100 conhecimento antes da declaração", campo1100(9, "01122026"), "", ""});
+    for (const auto& [campo, nome] : {std::pair{6, "NRO_RE"}, std::pair{7, "DT_RE"}}) {
+        casos.push_back({QString("1100 declaração de exportação sem %1").arg(nome), campo1100(campo, ""), "|1100|",
+                         QString("%1 vazio numa declaração de exportação (IND_DOC 0): o Guia Prático EFD ICMS/IPI "
+                                 "(registro 1100, campo %2) pede o campo preenchido quando IND_DOC for 0")
+                             .arg(nome)
+                             .arg(campo, 2, 10, QChar('0'))});
+        for (const char* ind : {"1", "2"})
+            casos.push_back({QString("1100 IND_DOC %1 sem %2").arg(ind, nome),
+                             [=](QStringList& l) {
+                                 QStringList f = r1100.split('|');
+                                 f[2] = ind;
+                                 f[campo] = "";
+                                 Substitui("|1100|", f.join('|'))(l);
+                             },
+                             "", ""});
+    }
+    casos.push_back({"1100 NRO_RE de 13 dígitos", campo1100(6, "1234567890123"), "|1100|",
+                     "NRO_RE \"1234567890123\" com mais de 12 dígitos"});
+    for (const char* tipo : {"01", "02", "03", "04", "06", "07", "08", "09", "10", "11", "12", "13", "14", "16", "17",
+                             "18", "19", "20", "91", "92", "93", "99"})
+        casos.push_back({QString("1100 TP_CHC %1").arg(tipo), campo1100(11, tipo), "", ""});
+    for (const char* tipo : {"00", "05", "15", "21", "90", "94", "98", "1"})
+        casos.push_back({QString("1100 TP_CHC %1").arg(tipo), campo1100(11, tipo), "|1100|",
+                         QString("TP_CHC \"%1\" fora da tabela do leiaute (01, 02, 03, 04, 06").arg(tipo)});
+    // SISCOMEX's code is the second to fourth digits of the Central Bank's five: the table's first
+    // (Afghanistan, 0132) and last (8907) and Brazil's pass; a code of no country, the Central
+    // Bank's four digits and two digits do not.
+    for (const char* pais : {"013", "890", "105"})
+        casos.push_back({QString("1100 PAIS %1").arg(pais), campo1100(12, pais), "", ""});
+    for (const char* pais : {"012", "014", "891", "000", "0132", "13"})
+        casos.push_back({QString("1100 PAIS %1").arg(pais), campo1100(12, pais), "|1100|",
+                         QString("PAIS \"%1\" não está na tabela de países do SISCOMEX").arg(pais)});
+    // The mill's days: the day within the period; the alcohols' transformation and the sugar's
+    // molasses each only on its product; the residue's kind, its sum and the kinds it leaves at
+    // zero, one cent either way.
+    const auto dia1391 = [&](const QString& linha, int campo, const QString& valor) {
+        QStringList f = linha.split('|');
+        f[campo] = valor;
+        return Substitui(linha, f.join('|'));
+    };
+    casos.push_back({"1391 um dia depois do período", dia1391(kAlcool, 2, "01012027"), "|1391|01012027|",
+                     "DT_REGISTRO 01012027 depois do DT_FIN do 0000 (31122026): o Guia Prático EFD ICMS/IPI (registro "
+                     "1391, campo 02) pede a data até o fim do período"});
+    casos.push_back({"1391 no último dia", dia1391(kAlcool, 2, "31122026"), "", ""});
+    casos.push_back({"1391 do açúcar com álcool transformado", dia1391(kAcucar, 6, "0,01"), "|1391|15122026|100,00|2000,00|",
+                     "ENT_ANID_HID \"0,01\" num produto de COD_PROD 03: o Guia Prático EFD ICMS/IPI (registro 1391, "
+                     "campo 06) só o admite preenchido nos álcoois (COD_PROD 01 ou 02)"});
+    casos.push_back({"1391 do açúcar com álcool transformado zero", dia1391(kAcucar, 6, "0"), "|1391|15122026|100,00|2000,00|",
+                     "ENT_ANID_HID \"0\" num produto de COD_PROD 03"});
+    casos.push_back({"1391 do álcool anidro", [&](QStringList& l) { Substitui("|1390|01|", "|1390|02|")(l); }, "", ""});
+    for (const auto& [campo, nome] : {std::pair{13, "ESTQ_INI_MEL"}, std::pair{14, "PROD_DIA_MEL"},
+                                      std::pair{15, "UTIL_MEL"}})
+        casos.push_back({QString("1391 do álcool com %1").arg(nome), dia1391(kAlcool, campo, "0,01"),
+                         "|1391|15122026|100,00|1000,00|",
+                         QString("%1 \"0,01\" num produto de COD_PROD 01: o Guia Prático EFD ICMS/IPI (registro 1391, "
+                                 "campo %2) só o admite preenchido no açúcar (COD_PROD 03)")
+                             .arg(nome)
+                             .arg(campo)});
+    for (const char* tipo : {"00", "05"})
+        casos.push_back({QString("1391 TP_RESIDUO %1").arg(tipo), dia1391(kAcucar, 19, tipo),
+                         "|1391|15122026|100,00|2000,00|",
+                         QString("TP_RESIDUO \"%1\" fora da tabela do leiaute (01 bagaço de cana, 02 DDG, 03 WDG, 04 DDG "
+                                 "e WDG)")
+                             .arg(tipo)});
+    // Each kind with the residue it admits, the others at zero.
+    const struct {
+        const char* tipo;
+        const char* residuos;  // QTD_RESIDUO, DDG, WDG, CANA
+    } tipos[] = {{"01", "9,00|0|0|9,00"}, {"02", "9,00|9,00|0|0"}, {"03", "9,00|0|9,00|0"}, {"04", "9,00|4,50|4,50|0"}};
+    for (const auto& t : tipos)
+        casos.push_back({QString("1391 TP_RESIDUO %1 com o seu resíduo").arg(t.tipo),
+                         Substitui(kAcucar, QString(kAcucar).replace("|04|12,00|7,00|5,00|0|",
+                                                                     QString("|%1|%2|").arg(t.tipo, t.residuos))),
+                         "", ""});
+    for (const char* soma : {"12,01", "11,99"})
+        casos.push_back({QString("1391 QTD_RESIDUO %1").arg(soma), dia1391(kAcucar, 20, soma),
+                         "|1391|15122026|100,00|2000,00|",
+                         QString("QTD_RESIDUO %1 (campo 20) não é a soma de QTD_RESIDUO_DDG, QTD_RESIDUO_WDG e "
+                                 "QTD_RESIDUO_CANA (12,00)")
+                             .arg(soma)});
+    // A kind of residue with another kind's quantity: the smallest above zero refused.
+    const struct {
+        const char* tipo;
+        int campo;
+        const char* nome;
+        const char* residuos;
+        const char* admite;
+    } fora[] = {{"01", 21, "QTD_RESIDUO_DDG", "0,01|0,01|0|0", "01, 03"},
+                {"03", 21, "QTD_RESIDUO_DDG", "0,01|0,01|0|0", "01, 03"},
+                {"01", 22, "QTD_RESIDUO_WDG", "0,01|0|0,01|0", "01, 02"},
+                {"02", 22, "QTD_RESIDUO_WDG", "0,01|0|0,01|0", "01, 02"},
+                {"02", 23, "QTD_RESIDUO_CANA", "0,01|0|0|0,01", "02, 03, 04"},
+                {"03", 23, "QTD_RESIDUO_CANA", "0,01|0|0|0,01", "02, 03, 04"},
+                {"04", 23, "QTD_RESIDUO_CANA", "0,01|0|0|0,01", "02, 03, 04"}};
+    for (const auto& f : fora)
+        casos.push_back({QString("1391 TP_RESIDUO %1 com %2").arg(f.tipo, f.nome),
+                         Substitui(kAcucar, QString(kAcucar).replace("|04|12,00|7,00|5,00|0|",
+                                                                     QString("|%1|%2|").arg(f.tipo, f.residuos))),
+                         "|1391|15122026|100,00|2000,00|",
+                         QString("%1 0,01 (campo %2) acima de zero com TP_RESIDUO %3: o Guia Prático EFD ICMS/IPI "
+                                 "(registro 1391, campo %2) não o admite maior que zero com TP_RESIDUO %4")
+                             .arg(f.nome)
+                             .arg(f.campo)
+                             .arg(f.tipo, f.admite)});
+    // The day's layout: the older layouts' 16 fields (up to OBS) and 19 (up to QTD_RESIDUO) pass,
+    // a count of none of them does not; each quantity an amount without sign, the day a date, the
+    // final stock required.
+    const auto primeiros = [&](int campos) {
+        const QStringList f = kAlcool.split('|');
+        return Substitui(kAlcool, QStringList(f.mid(0, campos + 2)).join('|') + '|');
+    };
+    casos.push_back({"1391 de 16 campos", primeiros(16), "", ""});
+    casos.push_back({"1391 de 19 campos", primeiros(19), "", ""});
+    casos.push_back({"1391 de 21 campos", primeiros(21), "|1391|15122026|100,00|1000,00|", "21 campos, o leiaute tem 22"});
+    casos.push_back({"1391 de estoque negativo", dia1391(kAlcool, 4, "-1,00"), "|1391|15122026|100,00|-1,00|", "-1,00"});
+    casos.push_back({"1391 sem estoque final", dia1391(kAlcool, 12, ""), "|1391|15122026|100,00|1000,00|",
+                     "campo 12 obrigatório vazio"});
+    casos.push_back({"1391 de dia que não existe", dia1391(kAlcool, 2, "32122026"), "|1391|32122026|", "32122026"});
+    // One product once in the file, one day of an input once under its product.
+    casos.push_back({"1391 do dia seguinte", InsereDepois(kAlcool, {QString(kAlcool).replace("|15122026|", "|16122026|")}),
+                     "", ""});
+    // The other ledger (1920) against its documents' adjustments: 02 the exits' debits, 05 the
+    // entries' credits, 10 the deductions with the 1921 of fourth character 4, 13 the special
+    // debits with the 1921 of fourth character 5; one cent either way, an adjustment of another
+    // ledger (fourth character 4) or of the ledger's period's end passing.
+    const QString r1920 = "|1920|10,00|1,00|0,50|4,00|2,00|0,50|1,00|4,00|1,00|3,00|0|0,20|";
+    const auto campo1920 = [&](int campo, const QString& valor) {
+        QStringList f = r1920.split('|');
+        f[campo] = valor;
+        return Substitui("|1920|", f.join('|'));
+    };
+    casos.push_back({"1920 02 um centavo acima", campo1920(2, "10,01"), "|1920|",
+                     "VL_TOT_TRANSF_DEBITOS_OA 10,01 (campo 02) não é a soma dos VL_ICMS dos C197 e D197 dos documentos de "
+                     "saída do período do 1910 de código de terceiro caractere 2 e de quarto caractere 3 (o IND_APUR_ICMS "
+                     "do 1900), fora os extemporâneos (10,00)"});
+    casos.push_back({"1920 02 sem o C197", Remove("|C197|SP23000001|"), "|1920|",
+                     "VL_TOT_TRANSF_DEBITOS_OA 10,00 (campo 02) não é a soma dos VL_ICMS dos C197 e D197 dos documentos de "
+                     "saída do período do 1910 de código de terceiro caractere 2 e de quarto caractere 3 (o IND_APUR_ICMS "
+                     "do 1900), fora os extemporâneos (0,00)"});
+    casos.push_back({"1920 02 de outra apuração", Troca("|C197|SP23000001|", "|C197|SP24000001|"), "|1920|",
+                     "VL_TOT_TRANSF_DEBITOS_OA 10,00 (campo 02) não é"});
+    casos.push_back({"1920 05 um centavo abaixo", campo1920(5, "3,99"), "|1920|",
+                     "VL_TOT_TRANSF_CREDITOS_OA 3,99 (campo 05) não é a soma dos VL_ICMS dos C197 e D197 dos documentos de "
+                     "entrada do período do 1910 de código de terceiro caractere 5 e de quarto caractere 3 (o "
+                     "IND_APUR_ICMS do 1900), os extemporâneos no primeiro período (4,00)"});
+    casos.push_back({"1920 05 do período que acaba antes da entrada", Substitui("|1910|", "|1910|01122026|05122026|"),
+                     "|1920|", "VL_TOT_TRANSF_CREDITOS_OA 4,00 (campo 05) não é"});
+    // A period that ends on the entry's day takes it, and leaves the exit's debit and deduction
+    // (of the 10th) out.
+    casos.push_back({"1920 05 do período que acaba no dia da entrada", [&](QStringList& l) {
+                         Substitui("|1910|", "|1910|01122026|06122026|")(l);
+                         Substitui("|1920|", "|1920|0|1,00|0,50|4,00|2,00|0,50|1,00|0|0|0|6,00|0,20|")(l);
+                         Substitui("|1926|", "|1926|000|0,20|10012027|0462|||||122026|")(l);
+                     },
+                     "", ""});
+    casos.push_back({"1920 10 um centavo acima", campo1920(10, "1,01"), "|1920|",
+                     "VL_TOT_DED 1,01 (campo 10) não é a soma dos VL_ICMS dos C197 e D197 do período do 1910 de código de "
+                     "terceiro caractere 6 e de quarto caractere 3 (o IND_APUR_ICMS do 1900) e dos VL_AJ_APUR dos seus "
+                     "1921 de quarto caractere 4 (1,00)"});
+    casos.push_back({"1920 10 com o 1921 de dedução", InsereDepois("|1921|SP050001|", {"|1921|SP040001||0,01|"}), "|1920|",
+                     "VL_TOT_DED 1,00 (campo 10) não é a soma dos VL_ICMS dos C197 e D197 do período do 1910 de código de "
+                     "terceiro caractere 6 e de quarto caractere 3 (o IND_APUR_ICMS do 1900) e dos VL_AJ_APUR dos seus "
+                     "1921 de quarto caractere 4 (1,01)"});
+    // The guide's text of 10 names every ledger's fourth character (3 to 8): a deduction of
+    // another ledger is read either way.
+    casos.push_back({"1920 10 com a dedução de outra apuração", Troca("|C197|SP63000001|", "|C197|SP64000001|"), "", ""});
+    casos.push_back({"1920 13 um centavo abaixo", campo1920(13, "0,19"), "|1920|",
+                     "DEB_ESP_OA 0,19 (campo 13) não é a soma dos VL_ICMS dos C197 e D197 do período do 1910 de código de "
+                     "terceiro caractere 7 e de quarto caractere 3 (o IND_APUR_ICMS do 1900) e dos VL_AJ_APUR dos seus "
+                     "1921 de quarto caractere 5 (0,20)"});
+    casos.push_back({"1920 13 com o débito especial do documento", InsereDepois("|C197|SP63000001|", {"|C197|SP73000001|||0|0|0,05|0|"}),
+                     "|1920|", "DEB_ESP_OA 0,20 (campo 13) não é a soma dos VL_ICMS dos C197 e D197 do período do 1910 de "
+                               "código de terceiro caractere 7 e de quarto caractere 3 (o IND_APUR_ICMS do 1900) e dos "
+                               "VL_AJ_APUR dos seus 1921 de quarto caractere 5 (0,25)"});
+    ConferePlantios(mes, casos);
+    // The layout's rules of keys and declared codes: the second register of a key is named (the
+    // first passes), and an input no 0200 declares.
+    QString semItem = kAlcool;
+    semItem.replace("|X1|", "|CANA9|");
+    const struct {
+        const char* regra;
+        std::function<void(QStringList&)> planta;
+        QString linha, falta;
+    } doLeiaute[] = {
+        {"1390 do mesmo produto duas vezes", InsereDepois(kAcucar, {"|1390|01|"}), "|1390|01|",
+         "COD_PROD \"01\" repetido(s) no arquivo"},
+        {"1391 do mesmo dia e insumo duas vezes", InsereDepois(kAlcool, {kAlcool}), kAlcool,
+         "DT_REGISTRO e COD_ITEM \"15122026|X1\" repetido(s) sob o mesmo 1390"},
+        {"1391 de insumo sem 0200", Substitui(kAlcool, semItem), semItem,
+         "COD_ITEM \"CANA9\" não declarado em nenhum registro 0200"},
+        // One day per fuel, one line per tank under it.
+        {"1300 repetido no mesmo dia", InsereDepois("|1320|", {"|1300|X1|15122026|0|0|0|0|0|0|0|0|"}),
+         "|1300|X1|15122026|0|0|0|0|0|0|0|0|", "COD_ITEM e DT_FECH \"X1|15122026\" repetido(s) no arquivo"},
+        {"1310 repetido sob o mesmo 1300", InsereDepois("|1320|", {"|1310|01|0|0|0|0|0|0|0|0|"}),
+         "|1310|01|0|0|0|0|0|0|0|0|", "NUM_TANQUE \"01\" repetido(s) sob o mesmo 1300"},
+    };
+    for (const auto& c : doLeiaute) {
+        SCOPED_TRACE(c.regra);
+        QStringList l = mes();
+        c.planta(l);
+        const QStringList fechado = FechaLinhas(l);
+        const QString linha =
+            QString("linha %1, registro %2: ").arg(fechado.lastIndexOf(c.linha) + 1).arg(c.linha.mid(1, 4));
+        const QStringList faltas = ConfereFechado(fechado);
+        EXPECT_TRUE(std::any_of(faltas.cbegin(), faltas.cend(),
+                                [&](const QString& f) { return f.startsWith(linha) && f.contains(c.falta); }))
+            << linha.toStdString() << "\n" << faltas.join('\n').toStdString();
+    }
+}
+
+// The block 1 rules read line by line (ApuracaoIpiEBloco1), on the few lines each needs.
+QStringList RegrasDoBloco1(const QStringList& linhas)
+{
+    verificaefd::ApuracaoIpiEBloco1 regras;
+    QStringList faltas;
+    for (int i = 0; i < int(linhas.size()); ++i)
+        faltas << regras.linha(linhas[i].toLatin1(), i + 1);
+    return faltas + regras.termina();
+}
+
+// The mill's control (1390) only in the periods of apuração after July 2012: July's is refused,
+// August's passes.
+TEST(ConferenciaEcf, ControleDaUsinaSoDepoisDeJulhoDe2012)
+{
+    EXPECT_EQ(RegrasDoBloco1({"|0000|006|0|01072012|31072012|LOJA|", "|1390|01|"}),
+              QStringList{"linha 2 1390: registro num período de 01072012: o Guia Prático EFD ICMS/IPI (registro 1390) "
+                          "só o admite nos períodos de apuração posteriores a julho de 2012"});
+    EXPECT_EQ(RegrasDoBloco1({"|0000|006|0|01082012|31082012|LOJA|", "|1390|01|"}), QStringList());
+}
+
+// The other ledger's transfers from a bill of transport's adjustment (D100, D197), its day the
+// DT_A_P: an exit's within the ledger's period counts in 02; an extemporaneous one (COD_SIT 01)
+// does not, and leaves 13 unsettled; an entry's counts in 05, in the first period only when
+// extemporaneous.
+TEST(ConferenciaEcf, OutraApuracaoPelosAjustesDosConhecimentos)
+{
+    const auto mes = [](const QString& d100, const QString& d197, const QString& v1920, const QString& recolher) {
+        return QStringList{"|0000|020|0|01122026|31122026|LOJA|", d100, d197, "|1900|3|OUTRA|", "|1910|01122026|31122026|",
+                           v1920, "|1926|000|" + recolher + "|10012027|0462|||||122026|"};
+    };
+    const QString saida = "|D100|1|0|F2|57|00|1||123||01122026|31122026|";
+    const QString entrada = "|D100|0|1|F1|57|00|1||124||01122026|31122026|";
+    const QString debito = "|D197|SP23000001|||0|0|7,00|0|";
+    const QString credito = "|D197|SP53000001|||0|0|7,00|0|";
+    const QString deve = "|1920|7,00|0|0|0|0|0|0|7,00|0|7,00|0|0,01|";
+    EXPECT_EQ(RegrasDoBloco1(mes(saida, debito, deve, "7,01")), QStringList{
+        "linha 6 1920: DEB_ESP_OA 0,01 (campo 13) não é a soma dos VL_ICMS dos C197 e D197 do período do 1910 de código "
+        "de terceiro caractere 7 e de quarto caractere 3 (o IND_APUR_ICMS do 1900) e dos VL_AJ_APUR dos seus 1921 de "
+        "quarto caractere 5 (0,00): o Guia Prático EFD ICMS/IPI (registro 1920, campo 13) o pede assim"});
+    const QString certo = "|1920|7,00|0|0|0|0|0|0|7,00|0|7,00|0|0|";
+    EXPECT_EQ(RegrasDoBloco1(mes(saida, debito, certo, "7,00")), QStringList());
+    // The exit's day past the ledger's period.
+    QStringList fora = mes(saida, debito, certo, "7,00");
+    fora[4] = "|1910|01122026|30122026|";
+    EXPECT_TRUE(RegrasDoBloco1(fora).join('\n').contains("VL_TOT_TRANSF_DEBITOS_OA 7,00 (campo 02) não é"));
+    // Extemporaneous: out of 02, and 13 not read.
+    const QString extemporaneo = QString(saida).replace("|57|00|", "|57|01|");
+    const QStringList faltas = RegrasDoBloco1(mes(extemporaneo, debito, deve, "7,01"));
+    EXPECT_TRUE(faltas.join('\n').contains("VL_TOT_TRANSF_DEBITOS_OA 7,00 (campo 02) não é")) << faltas.join('\n').toStdString();
+    EXPECT_FALSE(faltas.join('\n').contains("DEB_ESP_OA")) << faltas.join('\n').toStdString();
+    // The entry's credit in 05; extemporaneous, in the first period too.
+    const QString credor = "|1920|0|0|0|7,00|0|0|0|0|0|0|7,00|0|";
+    EXPECT_EQ(RegrasDoBloco1(mes(entrada, credito, credor, "0")), QStringList());
+    EXPECT_TRUE(RegrasDoBloco1(mes(entrada, credito, "|1920|0|0|0|0|0|0|0|0|0|0|0|0|", "0"))
+                    .join('\n')
+                    .contains("VL_TOT_TRANSF_CREDITOS_OA 0,00 (campo 05) não é"));
+    QStringList primeiro = mes(QString(entrada).replace("|57|00|", "|57|07|"), credito, credor, "0");
+    primeiro[4] = "|1910|01122026|15122026|";
+    EXPECT_EQ(RegrasDoBloco1(primeiro), QStringList());
 }
 
 void SpedEcfBanco::RecusaCadaPlantioPelaJanela(const std::vector<PlantioNaJanela>& casos, QStringList (*mesCorreto)())
@@ -2594,13 +3138,30 @@ TEST_F(SpedEcfBanco, ApuracaoDoIpiEBloco1RecusadosPelaJanela)
         {Substitui("|E520|", "|E520|2,00|5,01|0|1,00|1,50|0|2,51|"), "|E520|",
          Q("VL_DEB_IPI 5,01 (campo 03) não é a soma dos VL_IPI dos E510 do período de CFOP iniciado por 5, 6 ou 7")},
         {Substitui("|E531|", "|E531|F2|65|1||456|10122026||1,50||"), "|E531|",
-         Q("COD_MOD 65: o Guia Prático EFD ICMS/IPI (registro E531, campo 03) só admite os modelos 01, 1B, 04, 55")},
+         Q("COD_MOD 65: o Guia Prático EFD ICMS/IPI (registro E531, campo 03) só admite os modelos 01, 55")},
         {InsereDepois(kComplemento, {"|0015|ES|082560013|"}), "|0015|", Q("UF_ST ES sem nenhum E200 de ES")},
         {[](QStringList& l) {
              Substitui("|1010|", "|1010|N|S|N|N|N|N|S|N|N|N|N|N|N|")(l);
              InsereDepois("|1010|", {"|1200|SP000001|10,00|5,00|0|3,00|12,01|", "|1210|001|DOC1|3,00||"})(l);
          },
          "|1200|", Q("SLD_CRED_FIM 12,01 (campo 07) não é SLD_CRED mais CRED_APR mais CRED_RECEB menos CRED_UTIL")},
+        // An export to the Central Bank's code of a country, not SISCOMEX's.
+        {[](QStringList& l) {
+             Substitui("|1010|", "|1010|S|N|N|N|N|N|S|N|N|N|N|N|N|")(l);
+             InsereDepois("|1010|", {"|1100|0|DE123|10122026|0|123456789012|10122026|CHC1|10122026|15122026|01|0132|"})(l);
+         },
+         "|1100|", Q("PAIS \"0132\" não está na tabela de países do SISCOMEX")},
+        // A sugar mill's day whose residue is not its three kinds' sum.
+        {[](QStringList& l) {
+             Substitui("|1010|", "|1010|N|N|N|S|N|N|S|N|N|N|N|N|N|")(l);
+             InsereDepois("|1010|", {"|1390|03|", "|1391|15122026|100,00|2000,00|800,00||0|0|0||700,00|2100,00|50,00|"
+                                                  "20,00|10,00|5,00||X1|04|12,01|7,00|5,00|0|"})(l);
+         },
+         "|1391|", Q("QTD_RESIDUO 12,01 (campo 20) não é a soma de QTD_RESIDUO_DDG, QTD_RESIDUO_WDG e QTD_RESIDUO_CANA")},
+        // Another ledger's debits with no document's adjustment to give them.
+        {InsereDepois("|1600|", {"|1900|3|OUTRA APURACAO|", "|1910|01122026|31122026|",
+                                 "|1920|0,01|0|0|0|0|0|0|0,01|0|0,01|0|0|", "|1926|000|0,01|10012027|0462|||||122026|"}),
+         "|1920|", Q("VL_TOT_TRANSF_DEBITOS_OA 0,01 (campo 02) não é a soma dos VL_ICMS dos C197 e D197")},
     };
     RecusaCadaPlantioPelaJanela(casos, MesIndustrial);
 }
@@ -3077,5 +3638,49 @@ TEST(ConferenciaEcf, RegrasDeItensDoGuiaPlantadasUmaAUma)
         const QStringList fechado = FechaLinhas(l);
         const QString falta = QString("linha %1, ").arg(LinhaDe(fechado, c.marca)) + c.falta;
         EXPECT_TRUE(ConfereFechado(fechado).join('\n').contains(falta)) << ConfereFechado(fechado).join('\n').toStdString();
+    }
+}
+
+// A printer program that writes its ST items with the product's rate (a C470 of 060/5405 at
+// 25,00 and its analytic record with rate, base and tax) and an exempt record of situation 30
+// beside it: the month as read breaks the guide's x60 (no rate, base or tax). Reworked through
+// the window, as the clerk runs it, the item carries no rate and stands under the totalizer of
+// rate 0, the two records, now of one key (060, 5405, 0), are one of their summed operations, the
+// counts of block C and of the file lose the line, and the month is "Concluído!" with a file its
+// own check passes.
+TEST_F(SpedEcfBanco, ItemDeStComAliquotaRetrabalhadoSemEla)
+{
+    ASSERT_TRUE(fs::CreateFolder(inst.dados() + "sped"));
+    inst.banco()->Execute("update produtos set origem = '0'");
+    inst.banco()->Execute("insert into Ecf_Tot (aliq, cdtot) values (25, 'T25'), (0, 'F1')");
+    QStringList mes = MesEcfCorreto();
+    Troca("|C470|X1|1|0|UN|10,00|060|5405|0|", "|C470|X1|1|0|UN|10,00|060|5405|25,00|")(mes);
+    Substitui("|C490|060|5405|", "|C490|060|5405|25,00|10,00|10,00|2,50||")(mes);
+    InsereDepois("|C490|060|5405|", {"|C490|030|5102|0,00|5,00|0,00|0,00||"})(mes);
+    const QStringList origem = FechaLinhas(mes);
+    const QStringList comoLido = ConfereFechado(origem);
+    EXPECT_TRUE(comoLido.join('\n').contains(
+        QString("linha %1 C490: ").arg(LinhaDe(origem, "|C490|060|5405|25,00|"))))
+        << comoLido.join('\n').toStdString();
+    ASSERT_TRUE(text::WriteAllLines(inst.dados() + "ecf_origem.txt", origem));
+    frmgerasped w;
+    w.Load();
+    abre(w, "ecf_origem.txt");
+    s.expectMsg(Q("Concluído!"));
+    w.Command2->click();
+    s.verify();
+    const QString saida = inst.dados() + "sped/12345678000195_012027_ecf.txt";
+    EXPECT_EQ(conferencia::ConfereArquivo(conferencia::Tipo::IcmsIpiEcf, saida), QStringList());
+    const QStringList linhas = text::ReadAllLines(saida).value_or(QStringList());
+    ASSERT_EQ(linhas.size(), origem.size() - 1);
+    EXPECT_TRUE(linhas.contains("|C470|X1|1|0|UN|10,00|060|5405|0|0,17|0,76|01||10,00|1,65|||01||10,00|7,6||||1|F1"))
+        << linhas.join('\n').toStdString();
+    const QStringList analiticos = linhas.filter(QRegularExpression("^\\|C490\\|"));
+    EXPECT_EQ(analiticos, QStringList{"|C490|060|5405|0,00|15,00|0,00|0,00||"});
+    for (const QString& contagem : {QString("|C990|"), QString("|9900|C490|"), QString("|9999|")}) {
+        const QString antes = origem.filter(QRegularExpression("^" + QRegularExpression::escape(contagem))).value(0);
+        const QString depois = linhas.filter(QRegularExpression("^" + QRegularExpression::escape(contagem))).value(0);
+        const int campo = contagem == "|9900|C490|" ? 3 : 2;
+        EXPECT_EQ(depois.section('|', campo, campo).toInt(), antes.section('|', campo, campo).toInt() - 1) << contagem.toStdString();
     }
 }

@@ -254,3 +254,51 @@ TEST(FundoRegra, FundoDeOutroEstadoNuncaDoCadastro)
         }
     }
 }
+
+// The notice on a rate typed that the item was not charged: said where the two differ by a cent of a
+// point or more, naming the state, its act and both rates; silent where they agree (within half a
+// cent of a point) and for a state the table does not know. A fund its act charges only on the
+// operation to a final consumer, charged none, says why.
+TEST(FundoRegra, AvisoDoFundoDigitadoDiferenteDoCobrado)
+{
+    const QDate dia(2026, 12, 17);
+    struct Caso {
+        const char *uf, *ncm;
+        bool semConsumidorFinal;  // a sale inside the state not destined to a final consumer
+        double digitado, cobrado;
+        const char* contem;  // nullptr: no notice
+        const char* naoContem = nullptr;
+    };
+    const Caso casos[] = {
+        {"SP", "22030000", false, 0, 2, "(0,00%)"},
+        {"SP", "22030000", true, 2, 0, "só sobre a operação destinada a consumidor final", "não alcança"},
+        // Charged none to a final consumer (a code without own ICMS): not the act's reason.
+        {"SP", "22030000", false, 2, 0, "gravado com 0,00%", "consumidor final"},
+        {"SP", "22030000", false, 2, 2, nullptr},
+        {"SP", "22030000", false, 1.996, 2, nullptr},
+        {"SP", "22030000", false, 1.99, 2, "(1,99%)"},
+        {"SP", "22030000", false, 2.004, 2, nullptr},
+        {"BA", "22083020", true, 0, 2, "Lei 7.014/1996"},
+        {"BA", "22083020", false, 4, 2, "gravado com 2,00%"},
+        {"RJ", "10062020", false, 0, 2, "de RJ"},
+        {"SE", "22030000", true, 1, 2, "Lei 4.731/2002"},
+        // A screw SP's act does not reach: the day's line is cited, and no consumer's reason.
+        {"SP", "73181500", true, 2, 0, "o ato não alcança estas mercadorias", "consumidor final"},
+        {"XX", "22030000", false, 0, 2, nullptr},
+        {"", "22030000", false, 0, 2, nullptr},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(std::string(c.uf) + " " + c.ncm + " " + std::to_string(c.digitado));
+        const QString aviso = saida::AvisoFcpDigitadoDiferente(c.uf, c.ncm, dia, c.semConsumidorFinal, c.digitado, c.cobrado);
+        if (!c.contem) {
+            EXPECT_TRUE(aviso.isEmpty()) << aviso.toStdString();
+            continue;
+        }
+        EXPECT_TRUE(aviso.contains(QString::fromUtf8(c.contem))) << aviso.toStdString();
+        if (c.naoContem) {
+            EXPECT_FALSE(aviso.contains(QString::fromUtf8(c.naoContem))) << aviso.toStdString();
+        }
+        EXPECT_TRUE(aviso.contains(QStringLiteral("\"% FCP\""))) << aviso.toStdString();
+        EXPECT_TRUE(aviso.contains(QStringLiteral("NCM ") + c.ncm)) << aviso.toStdString();
+    }
+}

@@ -5,6 +5,7 @@
 // cancellation. A report the monitor writes in two passes is never read for the whole at its first
 // pass, and none of them ends a request on it.
 #include "eventos_apoio.h"
+#include "saidas_apoio.h"
 #include "transport/cte_fixture.h"
 #include "transport/mdfe_xml_apoio.h"
 
@@ -1654,6 +1655,213 @@ TEST(LeitoresDeResposta, AnEarlierRequestsAnswerAtTheEventHandOverIsKeptWithItAn
         EXPECT_EQ(aberta->id, segundo->id);
         EXPECT_EQ(aberta->anteriores, 0);
         EXPECT_FALSE(t.gravado(c));
+    }
+}
+
+}  // namespace leitores
+
+namespace leitores {
+
+namespace {
+
+// An NF-e event asked through its own window as the clerk asks it, against the monitor's stand-in.
+class PelaJanela {
+public:
+    virtual ~PelaJanela() = default;
+    virtual db::DatabasePtr banco() = 0;
+    virtual standin::StandInUniNfe& monitor() = 0;
+    // The first request taken by the monitor and never answered, its wait given up, and ended where
+    // the clerk can end it (the status query the window opens; the voiding has no other way out
+    // than asking again).
+    virtual void perde(DialogScript& d) = 0;
+    // The monitor's report of the first request under the event's name.
+    virtual QString relatorio() = 0;
+    // The clerk asks again in a new window; the monitor answers this request a few seconds later,
+    // registering it or refusing it with motivo. The window's list once its wait ended.
+    virtual QStringList pede(DialogScript& d, bool registra, const QString& motivo) = 0;
+    // What the refusal records on the request it answers, and the registration on the document.
+    virtual QString desfechoDaRecusa() = 0;
+    virtual bool registrado() = 0;
+};
+
+class CancelamentoPelaJanela : public PelaJanela {
+public:
+    db::DatabasePtr banco() override { return b.e.inst.banco(); }
+    standin::StandInUniNfe& monitor() override { return *b.e.monitor; }
+    void perde(DialogScript& d) override { saidas::PrimeiroSemResposta(b, d); }
+    QString relatorio() override { return nfe::cancelamento::ArquivoErroResposta(kChave); }
+    QStringList pede(DialogScript& d, bool registra, const QString& motivo) override
+    {
+        standin::RespostaCancelamento r;
+        r.atraso = 5;
+        if (!registra) {
+            r.cStat = QStringLiteral("501");
+            r.xMotivo = motivo;
+        }
+        QStringList linhas;
+        b.solicita(r, [&](frmnfcancela& w) {
+            d.expectMsg("Confirma Cancelamento da NFe ?", dlg::vbYes);
+            if (registra)
+                d.expectMsg("Deseja imprimir?", dlg::vbNo);
+            w.Command9->click();
+            linhas = eventos::itens(w.List1);
+        });
+        return linhas;
+    }
+    QString desfechoDaRecusa() override { return QStringLiteral("rejeição 501"); }
+    bool registrado() override { return b.e.campo("nf_dados", "ok") == "C"; }
+
+    saidas::Cancela b;
+};
+
+class CartaPelaJanela : public PelaJanela {
+public:
+    db::DatabasePtr banco() override { return b.e.inst.banco(); }
+    standin::StandInUniNfe& monitor() override { return *b.e.monitor; }
+    void perde(DialogScript& d) override { saidas::PrimeiraCartaSemResposta(b, d); }
+    QString relatorio() override { return Var.PastaRetorno + nfe::cce::NomeErro(kChave, 1); }
+    QStringList pede(DialogScript& d, bool registra, const QString& motivo) override
+    {
+        b.respostas->cce = {};
+        b.respostas->cce.atraso = 5;
+        if (!registra) {
+            b.respostas->cce.cStat = QStringLiteral("594");
+            b.respostas->cce.xMotivo = motivo;
+        }
+        saidas::Carta j(saidas::kTextoB);
+        EXPECT_EQ(j.w.txtnrev->text(), "1");
+        d.expectMsg("Confirma", dlg::vbYes);
+        j.w.Command1_Click();
+        return eventos::itens(j.w.List1);
+    }
+    QString desfechoDaRecusa() override { return QStringLiteral("rejeição 594"); }
+    bool registrado() override
+    {
+        return banco()->Scalar("select texto from CartaCorr where serie = '1' and nf = '123' and nrev = 1").toString() ==
+               saidas::kTextoB;
+    }
+
+    saidas::Cancela b;
+};
+
+class InutilizacaoPelaJanela : public PelaJanela {
+public:
+    db::DatabasePtr banco() override { return a.inst.banco(); }
+    standin::StandInUniNfe& monitor() override { return *a.monitor; }
+    void perde(DialogScript& d) override { saidas::SolicitaSemResposta(a, d, "5", false); }
+    QString relatorio() override { return nfe::inut::ArquivoErro(saidas::IdInutilizacao("5")); }
+    QStringList pede(DialogScript& d, bool registra, const QString& motivo) override
+    {
+        a.respostas->inutilizacao = {};
+        a.respostas->inutilizacao.atraso = 5;
+        if (!registra) {
+            a.respostas->inutilizacao.cStat = QStringLiteral("252");
+            a.respostas->inutilizacao.xMotivo = motivo;
+        }
+        saidas::Inutiliza i("5");
+        i.v.Command1_Click();
+        const QStringList linhas = eventos::itens(i.v.List1);
+        // CONFIRMAR records the number voided from the archive the monitor filed.
+        if (registra) {
+            d.expectMsg("Inutilização Concluída Com Sucesso!");
+            i.v.Command2_Click();
+        }
+        return linhas;
+    }
+    QString desfechoDaRecusa() override { return QStringLiteral("SEFAZ: rejeição 252"); }
+    bool registrado() override
+    {
+        return banco()->Scalar("select ok from nf_dados where serie = '1' and nfnr = '5'").toString() == "I";
+    }
+
+    eventos::Ambiente a;
+};
+
+}  // namespace
+
+// The NF-e's cancellation, letter and voiding, each asked through its window: the first request
+// taken by the monitor and never answered, its wait given up, and ended where the clerk can end
+// it; then the monitor's report of that request lands whole under the event's name. Asked again,
+// the hand-over charges the report to the first request and keeps its text with it before the file
+// goes; the new wait shows it once, labelled as an earlier request's answer, and ends on this
+// request's own answer (a refusal, recorded on it, never on the first). Asked a third time, that
+// wait does not show the earlier text again, and its registration is recorded. The voiding's first
+// request is still out when the clerk asks again (asking again is its only way out): the state the
+// window reads first takes the report as that request's own answer and ends it, before the
+// hand-over; the new wait still ends on its own answer.
+TEST(LeitoresDeResposta, AnEarlierRequestsAnswerAtTheNfeEventWindowsHandOverIsShownOnceAndTheWaitEndsOnItsOwn)
+{
+    const struct Caso {
+        const char* nome;
+        const char* tipo;  // the requests' record
+        std::function<std::unique_ptr<PelaJanela>()> janela;
+        bool naEntrega;            // the report reaches the hand-over, which keeps it
+        const char* fimPrimeiro;   // the first request's outcome once asked again (nullptr: as it was)
+    } casos[] = {
+        {"cancelamento", "CANC", [] { return std::make_unique<CancelamentoPelaJanela>(); }, true, nullptr},
+        {"carta de correcao", "CCE", [] { return std::make_unique<CartaPelaJanela>(); }, true, nullptr},
+        {"inutilizacao", "INUT", [] { return std::make_unique<InutilizacaoPelaJanela>(); }, false, "erro do monitor"},
+    };
+    const QByteArray texto = "Rejeicao: Falha na conexao com a SEFAZ (PEDIDO UM)\r\n";
+    const QString recusa = QStringLiteral("Rejeicao: Prazo do evento excedido (PEDIDO DOIS)");
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        const std::unique_ptr<PelaJanela> j = c.janela();
+        const db::DatabasePtr banco = j->banco();
+        DialogScript d;
+        const auto pedidos = [&] {
+            QList<std::pair<qint64, QString>> p;
+            for (auto rs = banco->OpenRecordset("select rowid, coalesce(desfecho, '') from nf_entregas where tipo = ? "
+                                                "order by rowid",
+                                                {c.tipo});
+                 !rs.Eof(); rs.MoveNext())
+                p << std::pair{rs[0].value().toLongLong(), rs[1].toString()};
+            return p;
+        };
+        j->perde(d);
+        const auto primeiro = pedidos();
+        ASSERT_EQ(primeiro.size(), 1);
+        const QString r = j->relatorio();
+        ASSERT_TRUE(j->monitor().Grava(r, texto));
+        ASSERT_TRUE(assentada::Assenta(r));
+
+        const anterior_mostrada::Lista segunda = anterior_mostrada::Separa(j->pede(d, false, recusa));
+        EXPECT_FALSE(fs::FileExists(r));
+        if (c.naEntrega) {
+            // Kept with the first request, charged to it, and shown.
+            auto rs = banco->OpenRecordset("select entrega, texto, cobrada, mostrada from respostas_incertas");
+            if (rs.Eof()) {
+                ADD_FAILURE() << "nothing of the answer removed was kept";
+            } else {
+                EXPECT_EQ(rs["entrega"].value().toLongLong(), primeiro[0].first);
+                EXPECT_EQ(rs["texto"].value().toByteArray(), texto);
+                EXPECT_EQ(rs["cobrada"].value().toInt(), 1);
+                EXPECT_EQ(rs["mostrada"].value().toInt(), 1);
+                rs.MoveNext();
+                EXPECT_TRUE(rs.Eof());
+            }
+            rs.Close();
+            // Shown once, labelled.
+            EXPECT_EQ(segunda.rotulos, QStringList{anterior_mostrada::Rotulo(QFileInfo(r).fileName())});
+            EXPECT_EQ(segunda.trechos, QStringList{"    Rejeicao: Falha na conexao com a SEFAZ (PEDIDO UM)"});
+        }
+        // Nowhere as this request's answer: the wait ended on its own refusal, recorded on it; the
+        // first keeps its outcome (the voiding's, its own report).
+        EXPECT_FALSE(segunda.fora.join(u'|').contains("PEDIDO UM")) << segunda.fora.join(u'|').toStdString();
+        EXPECT_TRUE(segunda.fora.join(u'|').contains("(PEDIDO DOIS)")) << segunda.fora.join(u'|').toStdString();
+        const auto depois = pedidos();
+        ASSERT_EQ(depois.size(), 2);
+        EXPECT_EQ(depois[0].first, primeiro[0].first);
+        EXPECT_EQ(depois[0].second, c.fimPrimeiro ? QString::fromUtf8(c.fimPrimeiro) : primeiro[0].second);
+        EXPECT_EQ(depois[1].second, j->desfechoDaRecusa());
+        EXPECT_FALSE(j->registrado());
+
+        // Asked again: that wait shows the earlier text no more, and the registration is recorded.
+        const QStringList terceira = j->pede(d, true, {});
+        EXPECT_EQ(anterior_mostrada::Separa(terceira).blocos, 0) << terceira.join(u'|').toStdString();
+        EXPECT_FALSE(terceira.join(u'|').contains("PEDIDO UM")) << terceira.join(u'|').toStdString();
+        EXPECT_TRUE(j->registrado());
+        d.verify();
     }
 }
 

@@ -3,8 +3,7 @@
 // request (or to the same request sent again), the monitor's error report of it, and the status
 // query that lists the events the authority registered. A request nothing answers keeps what it
 // holds; each way out ends only the request it names.
-#include "cancelamento_apoio.h"
-#include "eventos_apoio.h"
+#include "saidas_apoio.h"
 
 #include "invoice/numeracao_nota.h"
 #include "nfe/cartacorrecao.h"
@@ -27,22 +26,6 @@ namespace {
 
 using nfe::estado::Pedido;
 
-int Fora(const db::DatabasePtr& banco, const char* tipo)
-{
-    return banco->Scalar("select count(*) from nf_entregas where desfecho is null and tipo = ?", {tipo}).toInt();
-}
-
-// The status query the cancellation and letter windows open, run as the clerk runs it.
-void ConsultaComoOClerk()
-{
-    nfe::Ganchos().consultarNfe = [](const QString& chave, const QStringList&) {
-        frmconsitnfe w;
-        w.Load();
-        w.txtchave->setText(chave);
-        w.Command1_Click();
-    };
-}
-
 // What the authority registered while its answer never came: the event as the status query
 // lists it (a procEventoNFe), kept where the stand-in keeps the authority's events.
 void RegistradoNaSefaz(standin::StandInUniNfe& m, const QString& nome, const QByteArray& evento)
@@ -64,39 +47,9 @@ QByteArray Evento(const QString& chave, const char* tipo, int nSeq, const QStrin
            "</infEvento></retEvento></procEventoNFe>";
 }
 
-// ---- The voiding ----------------------------------------------------------------------------
-
-// This company's voiding of number n of series 1 in May 2024.
-QString IdInutilizacao(const QString& n)
-{
-    return "3524" + eventos::kCnpj + "55" "001" + n.rightJustified(9, u'0') + n.rightJustified(9, u'0');
-}
-
-struct Inutiliza {
-    explicit Inutiliza(const QString& numero)
-    {
-        v.Load();
-        v.txtSerie->setText("1");
-        v.txtnfi->setText(numero);
-    }
-    frminutilizanfe v;
-};
-
-// "Solicitar" for number n; the monitor takes the request and no answer comes: No to the wait.
-// The authority registered it (registrada) or not.
-void SolicitaSemResposta(eventos::Ambiente& a, DialogScript& d, const QString& n, bool registrada)
-{
-    a.respostas->inutilizacao.responde = false;
-    a.respostas->inutilizacao.registraSemResposta = registrada;
-    Inutiliza i(n);
-    d.expectMsg("Tempo limite esgotado! Aguardar?", dlg::vbNo);
-    i.v.Command1_Click();
-    EXPECT_TRUE(eventos::itens(i.v.List1).contains("Abortado"));
-    EXPECT_FALSE(fs::FileExists(nfe::inut::ArquivoPedido(IdInutilizacao(n))));  // taken by the monitor
-    a.respostas->inutilizacao = {};
-}
-
 }  // namespace
+
+// ---- The voiding ----------------------------------------------------------------------------
 
 // Number 5 of series 1, no NF-e: "Solicitar", the monitor takes it and never answers. The number
 // is held (no NF-e may be begun on it, nor after the next start, nor on another number's error
@@ -200,52 +153,6 @@ TEST(SaidasEspera, ANumberVoidedAheadIsSkippedWhenTheNumbersReachIt)
 }
 
 // ---- The cancellation -----------------------------------------------------------------------
-
-namespace {
-
-struct Cancela : cancela::Base {
-    Cancela()
-    {
-        respostas = standin::AtendeEventos(*e.monitor);
-        notaAutorizada();
-        ConsultaComoOClerk();
-    }
-    ~Cancela() { nfe::Ganchos() = {}; }
-
-    // SOLICITAR CANCELAMENTO, Sim; the monitor answers as r says, after the minute the window
-    // waits: No. Then depois on the window still open.
-    void solicitaSemResposta(DialogScript& d, standin::RespostaCancelamento r,
-                             const std::function<void(frmnfcancela&)>& depois = {})
-    {
-        r.atraso = 3600;
-        standin::RegistraCancelamento(*e.monitor, r);
-        e.monitor->Inicia();
-        frmnfcancela w;
-        w.Load();
-        cancela::abreNota(w);
-        w.txtMotivo->setText(cancela::kJustificativa);
-        d.expectMsg("Confirma Cancelamento da NFe ?", dlg::vbYes)
-            .expectMsg("Tempo limite esgotado! Deseja Aguardar....", dlg::vbNo);
-        w.Command9->click();
-        EXPECT_TRUE(emissao::temLinha(w.List1, "USE RECUPERAR PROTOCOLO DE CANCELAMENTO: A CONSULTA GRAVA O "
-                                               "CANCELAMENTO REGISTRADO NA SEFAZ OU LIBERA UM NOVO PEDIDO."));
-        if (depois)
-            depois(w);
-    }
-    // A new window on the NF-e, the monitor answering a cancellation as r says at once.
-    void solicita(standin::RespostaCancelamento r, const std::function<void(frmnfcancela&)>& depois)
-    {
-        standin::RegistraCancelamento(*e.monitor, r);
-        frmnfcancela w;
-        w.Load();
-        cancela::abreNota(w);
-        w.txtMotivo->setText("SEGUNDO PEDIDO DE CANCELAMENTO");
-        depois(w);
-    }
-    std::shared_ptr<standin::RespostasEventos> respostas;
-};
-
-}  // namespace
 
 // F6, NF-e 1/123, SOLICITAR; no answer comes. RECUPERAR PROTOCOLO DE CANCELAMENTO: the status
 // query lists what the authority holds. A cancellation event listed (or the status 101) is
@@ -486,16 +393,6 @@ TEST(SaidasEspera, AnEarlierCancellationsReportReadAfterTheResendWasTakenEndsNot
 
 namespace {
 
-// The first cancellation taken by the monitor and never answered, its wait ended by the status
-// query (not registered then): the answer the monitor still owes it comes first under the key.
-void PrimeiroSemResposta(Cancela& b, DialogScript& d)
-{
-    standin::RespostaCancelamento r;
-    r.modo = standin::RespostaCancelamento::Modo::Nenhuma;
-    b.solicitaSemResposta(d, r, [&](frmnfcancela& w) { w.Command2->click(); });
-    ASSERT_EQ(Fora(b.e.inst.banco(), "CANC"), 0);
-}
-
 // The monitor's answer to a cancellation request, as it writes it under the key.
 QByteArray RespostaCancelamento(const char* cStat)
 {
@@ -733,22 +630,6 @@ TEST(SaidasEspera, ALostCancellationsReportAnHourLaterIsShownLabelledAndTheWaitG
 
 namespace {
 
-struct Carta {
-    explicit Carta(const QString& texto)
-    {
-        w.Load();
-        w.txtSerie->setText("1");
-        w.txtNF->setText("123");
-        w.txtNF_LostFocus();
-        w.txtexto->setPlainText(texto);
-        w.txtexto_LostFocus();
-    }
-    frmcartacorr w;
-};
-
-const QString kTextoA = QStringLiteral("ONDE SE LE PESO BRUTO 10 KG LEIA-SE 12 KG");
-const QString kTextoB = QStringLiteral("ONDE SE LE PESO LIQUIDO 8 KG LEIA-SE 9 KG");
-
 QString TextoGravado(const db::DatabasePtr& banco, int nSeq)
 {
     return banco->Scalar("select texto from CartaCorr where serie = '1' and nf = '123' and nrev = ?", {nSeq}).toString();
@@ -776,21 +657,6 @@ const QString kTextoBEscrito = QStringLiteral("ONDE SE LE PESO LIQUIDO 8 KG\r\nL
 QString Linhas(QString texto)
 {
     return texto.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-}
-
-// Letter 1 with text A taken by the monitor and never answered ("Tempo esgotado! Deseja Abortar?"
-// Yes), its wait ended by the status query (not registered then).
-void PrimeiraCartaSemResposta(Cancela& b, DialogScript& d, const QString& texto = kTextoA)
-{
-    b.e.monitor->Inicia();
-    b.respostas->cce.responde = false;
-    {
-        Carta j(texto);
-        d.expectMsg("Confirma", dlg::vbYes).expectMsg("Tempo esgotado! Deseja Abortar?", dlg::vbYes);
-        j.w.Command1_Click();
-    }
-    nfe::Ganchos().consultarNfe(cancela::kChave, {});
-    ASSERT_EQ(Fora(b.e.inst.banco(), "CCE"), 0);
 }
 
 }  // namespace
