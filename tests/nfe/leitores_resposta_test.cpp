@@ -1857,8 +1857,16 @@ TEST(LeitoresDeResposta, AnEarlierRequestsAnswerAtTheNfeEventWindowsHandOverIsSh
         EXPECT_FALSE(j->registrado());
 
         // Asked again: that wait shows the earlier text no more, and the registration is recorded.
+        // The second request's own refusal, read by its wait and left, goes at this hand-over with
+        // its text shown once more, labelled as an earlier request's, never as this one's.
         const QStringList terceira = j->pede(d, true, {});
-        EXPECT_EQ(anterior_mostrada::Separa(terceira).blocos, 0) << terceira.join(u'|').toStdString();
+        const anterior_mostrada::Lista t3 = anterior_mostrada::Separa(terceira);
+        EXPECT_EQ(t3.blocos, 1) << terceira.join(u'|').toStdString();
+        EXPECT_EQ(banco->Scalar("select count(*) from respostas_incertas where cobrada = 1 and mostrada = 1 and "
+                                "instr(cast(texto as text), '(PEDIDO DOIS)') > 0")
+                      .toInt(),
+                  1);
+        EXPECT_FALSE(t3.fora.join(u'|').contains("PEDIDO DOIS")) << terceira.join(u'|').toStdString();
         EXPECT_FALSE(terceira.join(u'|').contains("PEDIDO UM")) << terceira.join(u'|').toStdString();
         EXPECT_TRUE(j->registrado());
         d.verify();
