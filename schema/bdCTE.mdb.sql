@@ -283,7 +283,10 @@ CREATE INDEX respostas_descontadas_caminho ON respostas_descontadas (caminho);
 -- record's table; entrega: its rowid), the file as it was read (caminho, tamanho, escrita) and its
 -- text; mostrada once the clerk was shown it. The answers a hand-over charged to an earlier
 -- request and removed are kept here too (cobrada), with the request charged, for the next wait to
--- show as that request's.
+-- show as that request's; so are those a reader removed charged to none, kept only to be shown
+-- (cobrada too: they settle nothing). One lying under a name no request of which is on record is
+-- kept with entrega 0 under the name itself (nome, as the owner spells it), for the first wait of
+-- that name to show.
 CREATE TABLE respostas_incertas (
     registro TEXT,
     entrega INTEGER,
@@ -293,9 +296,11 @@ CREATE TABLE respostas_incertas (
     texto BLOB,
     lida TEXT,
     mostrada INTEGER,
-    cobrada INTEGER
+    cobrada INTEGER,
+    nome TEXT
 );
 CREATE INDEX respostas_incertas_entrega ON respostas_incertas (registro, entrega);
+CREATE INDEX respostas_incertas_nome ON respostas_incertas (registro, nome);
 
 -- The document's rows as each request was written from them, kept with that request (entrega:
 -- the rowid of its EntregasTransporte row): one row per row of each of the document's tables

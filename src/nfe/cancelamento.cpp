@@ -178,8 +178,14 @@ Anteriores DescartaRespostasAnteriores(db::Database& dados, const QString& serie
     const bool devida = e && e->chave == chave && e->anteriores > 0;
     if (!naPasta && !devida)
         return a;
+    // Owed nothing, what is read is charged to none, and kept under the name to be shown.
+    estado::Entrega nome;
+    nome.tipo = estado::Pedido::Cancelamento;
+    nome.serie = serie;
+    nome.numero = numero;
+    nome.chave = chave;
     if (!devida)
-        e = estado::Entrega{};  // nothing to charge: the request not taken owes nothing
+        e = nome;  // nothing to charge: the request not taken owes nothing
     auto respostas = [&] { return RespostasDaChave(chave); };
     auto le = [&](const QString& caminho) {
         return LeRespostaAnterior(dados, serie, numero, chave, caminho, a.gravado, true, inteira);
@@ -194,7 +200,7 @@ Anteriores DescartaRespostasAnteriores(db::Database& dados, const QString& serie
         a.anterior = true;
         mais = naPasta && (*lida == estado::Lida::PostaDeLado || *lida == estado::Lida::Gravada);
         if (mais && devida)
-            e = estado::EntregaAberta(dados, estado::Pedido::Cancelamento, serie, numero).value_or(estado::Entrega{});
+            e = estado::EntregaAberta(dados, estado::Pedido::Cancelamento, serie, numero).value_or(nome);
     }
     return a;
 }

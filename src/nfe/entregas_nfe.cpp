@@ -412,6 +412,13 @@ QString PrimeiraResposta(const QStringList& respostas)
     return primeira;
 }
 
+namespace {
+Retirada RetiraComoLida(db::Database& banco, const std::optional<Identidade>& id,
+                        const std::function<bool(db::Database&)>& cobra);
+Retirada RetiraComoMostrada(db::Database& banco, const std::optional<Identidade>& id, const GuardadaCom& com,
+                            const std::function<bool(db::Database&)>& cobra);
+}  // namespace
+
 std::optional<Lida> DescartaRespostaAnterior(db::Database& banco, const Entrega& e, const QStringList& respostas,
                                              const LeResposta& le, bool naPasta)
 {
@@ -422,6 +429,8 @@ std::optional<Lida> DescartaRespostaAnterior(db::Database& banco, const Entrega&
     const QString primeira = PrimeiraResposta(respostas);
     if (primeira.isEmpty())
         return std::nullopt;
+    // The file as le reads it: one written anew since is another answer.
+    const auto id = IdentidadeDe(primeira);
     const Lida lida = le(primeira);
     if (lida != Lida::PostaDeLado && lida != Lida::Gravada)
         return lida;
@@ -433,11 +442,21 @@ std::optional<Lida> DescartaRespostaAnterior(db::Database& banco, const Entrega&
     if (incerta)
         return PoeDeLadoRespostaIncerta(banco, QStringLiteral("nf_entregas"), e.id, primeira) ? lida : Lida::Incompleta;
     // Otherwise it goes, as that request's answer, once its charge is kept; one left (inside
-    // another transaction) or that cannot be deleted is read again, and recorded already.
-    const auto retirada = RetiraRespostaLida(banco, primeira, [&e](db::Database& b) {
+    // another transaction) or that cannot be deleted is read again, and recorded already. A refusal
+    // or a report, which records nothing, has its text kept with it too, for the wait to show once
+    // as an earlier request's: with the request read for, or, with none of the name on record,
+    // under the name.
+    const auto cobra = [&e](db::Database& b) {
         DescontaRespostaAnterior(b, e);
         return true;
-    });
+    };
+    const auto retirada =
+        lida == Lida::Gravada
+            ? RetiraComoLida(banco, id, cobra)
+            : RetiraComoMostrada(banco, id,
+                                 GuardadaCom{QStringLiteral("nf_entregas"), std::max<qint64>(e.id, 0),
+                                             e.id > 0 ? QString() : NomeGuardado(e.tipo, e.serie, e.numero, e.nSeq)},
+                                 cobra);
     return retirada == Retirada::Retirada ? lida : Lida::Incompleta;
 }
 
@@ -691,15 +710,20 @@ void GaranteTabelaIncertas(db::Database& banco)
     // An answer charged at a hand-over is kept too, apart from those given to neither.
     banco.EnsureSchema(QStringLiteral("select cobrada from respostas_incertas where 0 = 1"),
                        {QStringLiteral("ALTER TABLE respostas_incertas ADD COLUMN cobrada INTEGER")});
+    // And one lying under a name no request of which is on record, under the name itself.
+    banco.EnsureSchema(QStringLiteral("select nome from respostas_incertas where 0 = 1"),
+                       {QStringLiteral("ALTER TABLE respostas_incertas ADD COLUMN nome TEXT")});
+    schema::EnsureShippedIndex(banco, QStringLiteral("respostas_incertas_nome"));
 }
 
 }  // namespace
 
 // Keeps the report as it was identified (id), in the caller's transaction: only the start a window
 // shows, its whole size being the identity's.
-// cobrada: charged to the request entrega, not given to neither.
+// cobrada: charged to the request entrega, or kept only to be shown; not given to neither.
+// nome: with entrega 0, the name it lies under, no request of which is on record.
 static bool GuardaComo(db::Database& banco, const QString& registro, qint64 entrega, const Identidade& id,
-                       const QByteArray& texto, bool mostrada, bool cobrada = false)
+                       const QByteArray& texto, bool mostrada, bool cobrada = false, const QString& nome = {})
 {
     GaranteTabelaIncertas(banco);
     if (banco.Scalar(QStringLiteral("select count(*) from respostas_incertas where caminho = ? and tamanho = ? and "
@@ -708,10 +732,20 @@ static bool GuardaComo(db::Database& banco, const QString& registro, qint64 entr
             .toInt() > 0)
         return false;
     banco.Execute(QStringLiteral("insert into respostas_incertas (registro, entrega, caminho, tamanho, escrita, texto, "
-                                 "lida, mostrada, cobrada) values (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                                 "lida, mostrada, cobrada, nome) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
                   {registro, entrega, id.caminho, id.tamanho, id.escrita, texto.left(kBytesMostrados), Agora(),
-                   mostrada ? 1 : 0, cobrada ? 1 : 0});
+                   mostrada ? 1 : 0, cobrada ? 1 : 0, entrega > 0 || nome.isEmpty() ? QVariant() : QVariant(nome)});
     return true;
+}
+
+static bool GuardaComo(db::Database& banco, const GuardadaCom& com, const Identidade& id, const QByteArray& texto)
+{
+    return GuardaComo(banco, com.registro, com.entrega, id, texto, false, true, com.nome);
+}
+
+QString NomeGuardado(Pedido tipo, const QString& serie, const QString& numero, int nSeq)
+{
+    return QStringLiteral("%1|%2|%3|%4").arg(Tipo(tipo), serie.trimmed(), Numero(numero)).arg(nSeq);
 }
 
 bool GuardaRespostaIncerta(db::Database& banco, const QString& registro, qint64 entrega, const QString& caminho,
@@ -728,11 +762,17 @@ bool GuardaRespostaIncerta(db::Database& banco, const QString& registro, qint64 
 }
 
 QList<RespostaIncerta> MostraRespostasIncertas(db::Database& banco, const QString& registro, const QString& entregas,
-                                               const QVariantList& parametros)
+                                               const QVariantList& parametros, const QString& nome)
 {
     GaranteTabelaIncertas(banco);
-    const QString onde = QStringLiteral("registro = ? and coalesce(mostrada, 0) = 0 and entrega in (%1)").arg(entregas);
-    const QVariantList p = QVariantList{registro} + parametros;
+    QString onde = QStringLiteral("registro = ? and coalesce(mostrada, 0) = 0 and (entrega in (%1)").arg(entregas);
+    QVariantList p = QVariantList{registro} + parametros;
+    // Those kept under the name before any request of it was on record.
+    if (!nome.isEmpty()) {
+        onde += QStringLiteral(" or (entrega = 0 and nome = ?)");
+        p << nome;
+    }
+    onde += u')';
     QList<RespostaIncerta> lista;
     QList<qint64> ids;
     // Only the start a window shows is read: the whole may be of any size.
@@ -766,7 +806,7 @@ QList<RespostaIncerta> MostraRespostasIncertas(db::Database& banco, Pedido tipo,
         sql += QStringLiteral(" and nseq = ?");
         p << nSeq;
     }
-    return MostraRespostasIncertas(banco, QStringLiteral("nf_entregas"), sql, p);
+    return MostraRespostasIncertas(banco, QStringLiteral("nf_entregas"), sql, p, NomeGuardado(tipo, serie, numero, nSeq));
 }
 
 QStringList TrechoDoRelatorio(const QByteArray& texto, qint64 tamanho, const QString& recuo)
@@ -847,11 +887,11 @@ QStringList LinhasRespostaGuardada(const RespostaIncerta& r)
 }
 
 QStringList LinhasRespostasGuardadas(db::Database& banco, const QString& registro, const QString& doNome,
-                                     const QVariantList& parametros, qint64 atual)
+                                     const QVariantList& parametros, qint64 atual, const QString& nome)
 {
     QStringList linhas;
     for (const auto& r : MostraRespostasIncertas(banco, registro, doNome + QStringLiteral("rowid <> ?"),
-                                                 parametros + QVariantList{atual})) {
+                                                 parametros + QVariantList{atual}, nome)) {
         auto anterior = r;
         anterior.cobrada = true;  // an earlier request's, charged or not: never this one's
         linhas << LinhasRespostaGuardada(anterior);
@@ -947,7 +987,31 @@ Retirada RetiraComoLida(db::Database& banco, const std::optional<Identidade>& id
     return fs::DeleteFile(id->caminho) ? Retirada::Retirada : Retirada::NaoApagada;
 }
 
+// The same, the text (the start a window shows) of the answer id kept first with com, in the
+// charge's transaction: read here, and only while the file is still as id found it.
+Retirada RetiraComoMostrada(db::Database& banco, const std::optional<Identidade>& id, const GuardadaCom& com,
+                            const std::function<bool(db::Database&)>& cobra)
+{
+    if (!id || !cobra)
+        return Retirada::Fica;
+    const auto inicio = LeInicioDoRelatorio(id->caminho);
+    if (!inicio || IdentidadeDe(id->caminho) != id)
+        return Retirada::Fica;
+    return RetiraComoLida(banco, id, [&](db::Database& b) {
+        if (!cobra(b))
+            return false;
+        GuardaComo(b, com, *id, inicio->texto);
+        return true;
+    });
+}
+
 }  // namespace
+
+Retirada RetiraRespostaMostrada(db::Database& banco, const QString& caminho, const GuardadaCom& com,
+                                const std::function<bool(db::Database&)>& cobra)
+{
+    return RetiraComoMostrada(banco, IdentidadeDe(caminho), com, cobra);
+}
 
 Retirada RetiraRespostaLida(db::Database& banco, const QString& caminho, const std::function<bool(db::Database&)>& cobra)
 {
@@ -978,7 +1042,7 @@ void EsqueceCobranca(db::Database& banco, const RespostaVista& lida)
 PostasDeLado PoeDeLadoNaEntrega(const db::DatabasePtr& banco, const QStringList& respostas, const LeResposta& le,
                                 const std::function<bool(db::Database&)>& lendo,
                                 const std::function<bool(db::Database&, bool)>& desconta, const Incerta& incerta,
-                                const Incerta& cobrada)
+                                const Guarda& guarda)
 {
     PostasDeLado p;
     if (!le || respostas.isEmpty())
@@ -1037,10 +1101,16 @@ PostasDeLado PoeDeLadoNaEntrega(const db::DatabasePtr& banco, const QStringList&
                 ++p.incertas;
             } else {
                 // Kept with the request it was charged to, for the next wait of the name to show once.
-                // One owed to none was read already by its own request's wait.
+                // One owed to none (its request read another answer, or none of the name is on record)
+                // is charged to none, and its text kept all the same, only to be shown.
                 const bool cobrou = desconta(*banco, true);
-                if (const auto dono = cobrou && cobrada ? cobrada(*banco) : std::nullopt)
-                    GuardaComo(*banco, dono->first, dono->second, *id, inicio->texto, false, true);
+                const auto com = guarda ? guarda(*banco, cobrou) : std::nullopt;
+                if (com) {
+                    GuardaComo(*banco, *com, *id, inicio->texto);
+                } else if (!cobrou && guarda) {
+                    ++p.ficam;
+                    continue;
+                }
                 ++p.postas;
             }
             banco->Execute(QStringLiteral("insert into respostas_descontadas (caminho, tamanho, escrita) values (?, ?, ?)"),
@@ -1103,11 +1173,13 @@ PostasDeLado PoeDeLadoNaEntrega(const db::DatabasePtr& banco, Pedido tipo, const
                 return std::nullopt;
             return std::pair{QStringLiteral("nf_entregas"), ultima->id};
         },
-        // An event's answer names no request of its name but by the name all share: the latest, charged.
-        [&](db::Database&) -> std::optional<std::pair<QString, qint64>> {
+        // An event's answer names no request of its name but by the name all share: the latest,
+        // charged (or, owed nothing, kept with it only to be shown); with none of the name on record,
+        // under the name, for the wait of the request handed over now.
+        [&](db::Database&, bool) -> std::optional<GuardadaCom> {
             if (!ultima)
-                return std::nullopt;
-            return std::pair{QStringLiteral("nf_entregas"), ultima->id};
+                return GuardadaCom{QStringLiteral("nf_entregas"), 0, NomeGuardado(tipo, serie, numero, nSeq)};
+            return GuardadaCom{QStringLiteral("nf_entregas"), ultima->id, {}};
         });
 }
 

@@ -115,9 +115,10 @@ using LeResposta = std::function<Lida(const QString& caminho)>;
 // still lies in the send folder, so that anything under its name is an earlier request's), reads
 // the one of the answers found under its name (respostas: their paths) that the monitor wrote
 // first, as it answers in the order it took the requests, with le: no answer goes unread. One put
-// aside or recorded (PostaDeLado, Gravada) is deleted and charged (DescontaRespostaAnterior);
-// any other is left where it is. Returns what le read, nullopt when nothing was owed or none lies
-// there.
+// aside or recorded (PostaDeLado, Gravada) is deleted and charged (DescontaRespostaAnterior), the
+// text of one put aside kept first (RetiraRespostaMostrada) with e's record, or, e.id being 0,
+// under the name of e's kind, number and sequence (NomeGuardado); any other is left where it is.
+// Returns what le read, nullopt when nothing was owed or none lies there.
 std::optional<Lida> DescartaRespostaAnterior(db::Database& banco, const Entrega& e, const QStringList& respostas,
                                              const LeResposta& le, bool naPasta = false);
 
@@ -133,6 +134,23 @@ enum class Retirada {
     NaoApagada, // charged, but it could not be removed: still lies under the name
 };
 Retirada RetiraRespostaLida(db::Database& banco, const QString& caminho, const std::function<bool(db::Database&)>& cobra);
+// Where a text read under a request's name is kept, for the next wait of the name to show once as
+// an earlier request's answer (LinhasRespostaGuardada), settling nothing: with the request entrega
+// of the record registro ("nf_entregas", "EntregasTransporte"); with entrega 0, no request of the
+// name being on record, under the name itself (nome: NomeGuardado, or the transport's own), for
+// the first wait of that name.
+struct GuardadaCom {
+    QString registro;
+    qint64 entrega = 0;
+    QString nome;
+};
+// The name an NF-e request of that kind, number and sequence keeps such a text under.
+QString NomeGuardado(Pedido tipo, const QString& serie, const QString& numero, int nSeq = 0);
+// RetiraRespostaLida for an answer that records nothing (a refusal, an error report): its text (the
+// start a window shows) read and kept with com in the charge's transaction, before the file goes.
+// One that cannot be read, or is written anew as it is read, stays (Fica).
+Retirada RetiraRespostaMostrada(db::Database& banco, const QString& caminho, const GuardadaCom& com,
+                                const std::function<bool(db::Database&)>& cobra);
 struct RespostaVista;
 // The same for an answer whose text its reader took before (lida: the file as it was seen before it
 // was read): what was read is charged, and the file goes only while it is still as it was seen. One
@@ -252,8 +270,11 @@ public:
 //     text kept with that request's record (cobrada) in the charge's transaction before it goes,
 //     and the next wait of the name shows it once as "Resposta de um envio anterior desta chave
 //     (...): não é o retorno deste envio:" (LinhasRespostaGuardada). One owed to none (its request
-//     read its own answer, and showed it) is not kept again. A text kept so settles nothing more: the
-//     voiding's count of owed answers asks only for those given to neither.
+//     read another answer, or no request of the name is on record) is charged to none and kept the
+//     same way, with the latest request of the name or, with none, under the name (GuardadaCom);
+//     so is one a wait reads while its request still lies in the send folder, with that request. A
+//     text kept so settles nothing more: the voiding's count of owed answers asks only for those
+//     given to neither.
 // - Whatever a reader removes is first charged or kept as shown, committed, and the file goes only
 //   if it is still as it was read.
 // The record a report given to neither is kept with (registro: "nf_entregas" or the transport's
@@ -262,7 +283,7 @@ struct RespostaIncerta {
     QString caminho;
     QByteArray texto;     // the start of its text (kBytesMostrados at most)
     qint64 tamanho = -1;  // the whole text's size, when texto is only its start
-    bool cobrada = false;  // charged to the request it is kept with at a hand-over (not given to neither)
+    bool cobrada = false;  // charged at a hand-over, or kept only to be shown (not given to neither)
 };
 // Keeps, in the caller's transaction, the report (its path, as it lies now, with its text) read
 // under the name of request entrega and given to neither request that could own it. A file kept
@@ -279,8 +300,9 @@ bool GuardaRespostaIncerta(db::Database& banco, const QString& registro, qint64 
 // The reports kept so (for the requests of the record whose rowids the SQL subquery entregas
 // selects, with its parameters) that the clerk has not been shown yet, oldest first; marked shown.
 // Each with the start of its text a window shows (kBytesMostrados) and the whole's size.
+// nome: those kept under the name with no request of it on record (GuardadaCom) too.
 QList<RespostaIncerta> MostraRespostasIncertas(db::Database& banco, const QString& registro, const QString& entregas,
-                                               const QVariantList& parametros = {});
+                                               const QVariantList& parametros = {}, const QString& nome = {});
 // The same for the NF-e requests of that kind and number (of that sequence, for nSeq above 0).
 QList<RespostaIncerta> MostraRespostasIncertas(db::Database& banco, Pedido tipo, const QString& serie,
                                                const QString& numero, int nSeq = 0);
@@ -306,8 +328,9 @@ QStringList TrechoDoRelatorio(const QByteArray& texto, qint64 tamanho = -1,
 // to it at this request's hand-over, or by an earlier wait that never showed it) is labelled as that
 // request's answer, never this one's ("Resposta de um envio anterior desta chave"); one kept with
 // the request waiting (atual) as given to neither (LinhasRespostaIncerta). Throws db::DbError.
+// nome: those kept under the name with no request of it on record too, as earlier requests'.
 QStringList LinhasRespostasGuardadas(db::Database& banco, const QString& registro, const QString& doNome,
-                                     const QVariantList& parametros, qint64 atual);
+                                     const QVariantList& parametros, qint64 atual, const QString& nome = {});
 // The same for the NF-e emission under that key, its request waiting being the latest still out.
 QStringList LinhasRespostasDaEmissao(db::Database& banco, const QString& chave);
 // What a wait's list shows of the report at caminho, read there: TrechoDoRelatorio unindented, the
@@ -356,19 +379,23 @@ struct PostasDeLado {
 // the record and rowid of the request it is kept with when two requests of the name could own it
 // (the latest still owed its own answer and owing an earlier one's), given to neither; nullopt
 // when only one could, which desconta charges.
-// cobrada, asked once desconta charged one: the record and rowid of the request its text (the start
-// a window shows) is kept with, in the charge's transaction before the file goes, for the next wait
-// of the name to show once as that request's (LinhasRespostaGuardada). Whatever is put aside is read
-// first: one that cannot be read, or is written anew as it is read, stays for the wait.
+// guarda, asked for each one desconta was asked to charge (cobrou: whether it charged it): where its
+// text (the start a window shows) is kept, in the charge's transaction before the file goes, for the
+// next wait of the name to show once as an earlier request's (LinhasRespostaGuardada). One charged to
+// none (owed to none: its request read another answer, or none of the name is on record) is kept
+// so too, settling nothing; with guarda given and nowhere to keep it, it stays. Whatever is put
+// aside is read first: one that cannot be read, or is written anew as it is read, stays for the wait.
 using Incerta = std::function<std::optional<std::pair<QString, qint64>>(db::Database&)>;
+using Guarda = std::function<std::optional<GuardadaCom>(db::Database&, bool cobrou)>;
 PostasDeLado PoeDeLadoNaEntrega(const db::DatabasePtr& banco, const QStringList& respostas, const LeResposta& le,
                                 const std::function<bool(db::Database&)>& lendo,
                                 const std::function<bool(db::Database&, bool cobra)>& desconta,
-                                const Incerta& incerta = {}, const Incerta& cobrada = {});
+                                const Incerta& incerta = {}, const Guarda& guarda = {});
 // The same for a request of the invoice's record of that kind, number, key and sequence whose file
 // is pedido in the monitor's send folder: the charge goes to the latest request of the name (what it
 // still owed first, then its own while it is owed: RespostaAindaDevida), and its text kept with that
-// latest request for the next wait to show. Nothing is read while a
+// latest request (owed nothing, charged to none; with none of the name on record, under the name:
+// NomeGuardado) for the next wait to show. Nothing is read while a
 // request of the name is out and taken (its wait reads), but for the voiding, whose way out is asking
 // again. Throws db::DbError.
 PostasDeLado PoeDeLadoNaEntrega(const db::DatabasePtr& banco, Pedido tipo, const QString& serie, const QString& numero,

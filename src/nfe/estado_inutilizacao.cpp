@@ -445,7 +445,13 @@ QString RespostaDoPedido(const db::DatabasePtr& banco, const QString& serie, con
     auto le = [&](const QString& caminho) { return LeRespostaAnterior(id, caminho, inteira); };
     const bool posta = db::Repete(banco, [&] {
         bool foi = false;
-        for (estado::Entrega devedora = anterior ? *e : estado::Entrega{};;) {
+        // Owed nothing, what is read is charged to none, and kept under the name to be shown.
+        estado::Entrega nome;
+        nome.tipo = estado::Pedido::Inutilizacao;
+        nome.serie = serie;
+        nome.numero = numero;
+        nome.chave = id;
+        for (estado::Entrega devedora = anterior ? *e : nome;;) {
             const auto lida = estado::DescartaRespostaAnterior(*banco, devedora, {erro, resposta}, le, naPasta);
             // A report either request could own is kept and shown labelled by its own reader: it
             // was charged to no earlier request, so it is not told as one's.
@@ -454,8 +460,8 @@ QString RespostaDoPedido(const db::DatabasePtr& banco, const QString& serie, con
             if (!naPasta || lida != estado::Lida::PostaDeLado)
                 return foi;
             if (anterior)
-                devedora = estado::EntregaAberta(*banco, estado::Pedido::Inutilizacao, serie, numero)
-                               .value_or(estado::Entrega{});
+                devedora =
+                    estado::EntregaAberta(*banco, estado::Pedido::Inutilizacao, serie, numero).value_or(nome);
         }
     });
     if (posta && anteriorDescartada)

@@ -72,6 +72,18 @@ QString MesmoNome(const Entrega& e)
                                     : QStringLiteral("evento in ('110111', '110112')");
 }
 
+}  // namespace
+
+QString NomeGuardado(const Entrega& e)
+{
+    if (e.evento.isEmpty())
+        return e.chave.trimmed() + QStringLiteral("|documento");
+    return e.evento == kPedidoCarta ? QStringLiteral("%1|110110|%2").arg(e.chave.trimmed()).arg(e.seq)
+                                    : e.chave.trimmed() + QStringLiteral("|110111");
+}
+
+namespace {
+
 // Whether a request that ended so (desfecho; "" while out) is still owed its own answer. A
 // document request the status query found not at the authority (217) was taken by the monitor,
 // which may still answer it; one whose answer or error report was read is owed nothing.
@@ -249,11 +261,13 @@ bool DescartaRespostaAnterior(db::Database& banco, const Entrega& e, const QStri
     }
     // While this request's own file still lies in the send folder the monitor has not taken it: only
     // an earlier request could own what lies, and it is charged to it (its charge kept before it goes).
+    // Its text is kept with this request's record, for the wait to show once as an earlier one's.
     if (nfe::estado::AindaNaPastaDeEnvio(pedido))
-        return nfe::estado::RetiraRespostaLida(banco, primeira, [&e](db::Database& b) {
-                   DescontaRespostaAnterior(b, e);
-                   return true;
-               }) == nfe::estado::Retirada::Retirada;
+        return nfe::estado::RetiraRespostaMostrada(banco, primeira, {QStringLiteral("EntregasTransporte"), e.id, {}},
+                                                   [&e](db::Database& b) {
+                                                       DescontaRespostaAnterior(b, e);
+                                                       return true;
+                                                   }) == nfe::estado::Retirada::Retirada;
     // A refusal or an error report names no request of the name: this one, out, and the earlier one
     // owed its answer could each own it. Given to neither: kept with this request's record, shown
     // to the clerk by the wait, and nothing recorded refused or ended on it.
@@ -269,7 +283,7 @@ QList<nfe::estado::RespostaIncerta> MostraRespostasIncertas(db::Database& banco,
         p << seq;
     return nfe::estado::MostraRespostasIncertas(
         banco, QStringLiteral("EntregasTransporte"),
-        QStringLiteral("select rowid from EntregasTransporte where Chave = ? and ") + MesmoNome(e), p);
+        QStringLiteral("select rowid from EntregasTransporte where Chave = ? and ") + MesmoNome(e), p, NomeGuardado(e));
 }
 
 namespace {
@@ -421,12 +435,17 @@ nfe::estado::PostasDeLado PoeDeLadoDoNome(const db::DatabasePtr& banco, const En
                 return std::nullopt;
             return std::pair{QStringLiteral("EntregasTransporte"), ultima->e.id};
         },
-        // Its text is kept with the request charged: the one it names, else the latest of the name.
-        [&](db::Database& b) -> std::optional<std::pair<QString, qint64>> {
-            if (!guarda || !ultima)
+        // Its text is kept with the request charged: the one it names, else the latest of the name
+        // (owed nothing, only to be shown); with none of the name on record, under the name, for the
+        // wait of the request handed over now.
+        [&](db::Database& b, bool) -> std::optional<nfe::estado::GuardadaCom> {
+            if (!guarda)
                 return std::nullopt;
+            if (!ultima)
+                return nfe::estado::GuardadaCom{QStringLiteral("EntregasTransporte"), 0, NomeGuardado(e)};
             const auto n = nomeDaLida(b);
-            return std::pair{QStringLiteral("EntregasTransporte"), n && n->id > 0 ? n->id : ultima->e.id};
+            return nfe::estado::GuardadaCom{QStringLiteral("EntregasTransporte"), n && n->id > 0 ? n->id : ultima->e.id,
+                                            {}};
         });
 }
 
@@ -494,10 +513,19 @@ bool PoeDeLadoRelatorioDoDocumento(db::Database& banco, const QString& chave, co
     // Not taken by the monitor yet: only an earlier request could own it, and it is charged to it
     // (its charge kept before it goes).
     if (nfe::estado::AindaNaPastaDeEnvio(pedido)) {
-        nfe::estado::RetiraRespostaLida(banco, relatorio, [&e](db::Database& b) {
-            DescontaRespostaAnterior(b, *e);
-            return true;
-        });
+        // Its text kept with the latest earlier request of the key (the wait shows it as that one's).
+        const qint64 anterior = banco
+                                    .Scalar(QStringLiteral("select coalesce(max(rowid), 0) from EntregasTransporte "
+                                                           "where Chave = ? and evento = '' and rowid < ?"),
+                                            {e->chave.trimmed(), e->id})
+                                    .toLongLong();
+        nfe::estado::RetiraRespostaMostrada(banco, relatorio,
+                                            {QStringLiteral("EntregasTransporte"), anterior,
+                                             anterior > 0 ? QString() : NomeGuardado(*e)},
+                                            [&e](db::Database& b) {
+                                                DescontaRespostaAnterior(b, *e);
+                                                return true;
+                                            });
         return true;
     }
     // It names no request: this one and the earlier one owed its answer could each own it. Given

@@ -93,9 +93,14 @@ void GravaRecusaTardia(db::Database& banco, qint64 id, const QString& st);
 // own it (this one and the earlier one owed): kept with this request's record
 // (nfe::estado::PoeDeLadoRespostaIncerta), to be shown by the wait (MostraRespostasIncertas).
 // pedido: this request's file in the monitor's send folder; while it still lies there only an
-// earlier request could own what lies under the name, and it is charged to it and removed.
+// earlier request could own what lies under the name, and it is charged to it and removed, its
+// text kept with this request's record first, for the wait to show once as an earlier one's.
 bool DescartaRespostaAnterior(db::Database& banco, const Entrega& e, const QStringList& respostas,
                               const QString& pedido = {});
+// The name the requests of e's name (MesmoNome: the key's document, a letter's sequence, the
+// cancellation and the closing) keep a text read under it with no request of it on record
+// (nfe::estado::GuardadaCom).
+QString NomeGuardado(const Entrega& e);
 // The reports kept so with the key's requests of that kind's name (the document's, kPedidoDocumento;
 // a letter's sequence) not shown to the clerk yet, marked shown. Throws db::DbError.
 QList<nfe::estado::RespostaIncerta> MostraRespostasIncertas(db::Database& banco, const QString& chave,
@@ -114,8 +119,9 @@ nfe::estado::LidasNaEntrega LeRespostasNaEntrega(const QStringList& respostas, c
 // Right before an event request e is handed over (outside its transaction; pedido its file in the
 // monitor's send folder): each error report, and each whole answer that registers nothing, lying
 // under its name (respostas, the answer first), settled, charged to the latest request of the name
-// (what it still owed first, then its own while owed) and then removed
-// (nfe::estado::PoeDeLadoNaEntrega). A registration, and an answer still being written, stay for
+// (what it still owed first, then its own while owed; owed to none, to none) and then removed
+// (nfe::estado::PoeDeLadoNaEntrega), its text kept first with that request's record (with none of
+// the name on record, under the name: NomeGuardado), for the next wait of the name to show once. A registration, and an answer still being written, stay for
 // the wait of the request handed over to read; nothing is read while a request of the name is out
 // and taken. Throws db::DbError.
 nfe::estado::PostasDeLado PoeDeLadoNaEntrega(const db::DatabasePtr& banco, const Entrega& e, const QString& pedido,

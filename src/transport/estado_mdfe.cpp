@@ -635,13 +635,21 @@ std::optional<EventoGravado> PoeDeLadoRespostaDeOutroEvento(db::Database& banco,
     // Only its start is kept, as every reader of a report keeps it.
     const auto inicio = incerta ? nfe::estado::LeInicioDoRelatorio(primeira) : std::nullopt;
     const QByteArray texto = inicio ? inicio->texto : QByteArray();
-    if (nfe::estado::RetiraRespostaLida(banco, primeira, [&](db::Database& b) {
-            if (cobra)
-                DescontaRespostaAnterior(b, e);
-            if (incerta)
-                nfe::estado::GuardaRespostaIncerta(b, QStringLiteral("EntregasTransporte"), *incerta, primeira, texto);
-            return true;
-        }) != nfe::estado::Retirada::Retirada)
+    const auto cobraEGuarda = [&](db::Database& b) {
+        if (cobra)
+            DescontaRespostaAnterior(b, e);
+        if (incerta)
+            nfe::estado::GuardaRespostaIncerta(b, QStringLiteral("EntregasTransporte"), *incerta, primeira, texto);
+        return true;
+    };
+    // A refusal given to a request has its text kept with this one's record too, for the wait to
+    // show once as an earlier request's answer.
+    const auto retirada =
+        !g.registrado && !incerta
+            ? nfe::estado::RetiraRespostaMostrada(banco, primeira, {QStringLiteral("EntregasTransporte"), e.id, {}},
+                                                  cobraEGuarda)
+            : nfe::estado::RetiraRespostaLida(banco, primeira, cobraEGuarda);
+    if (retirada != nfe::estado::Retirada::Retirada)
         return std::nullopt;
     return g;
 }
@@ -800,7 +808,8 @@ void MostraRespostasDoDocumento(db::Database& banco, QListWidget* lista, const Q
         const qint64 id = e ? e->id : 0;
         lista->addItems(nfe::estado::LinhasRespostasGuardadas(
             banco, QStringLiteral("EntregasTransporte"),
-            QStringLiteral("select rowid from EntregasTransporte where Chave = ? and evento = '' and "), {k}, id));
+            QStringLiteral("select rowid from EntregasTransporte where Chave = ? and evento = '' and "), {k}, id,
+            transporte::NomeGuardado(transporte::EntregaDe(k, kPedidoDocumento))));
     } catch (const db::DbError&) {
     }
 }

@@ -211,8 +211,12 @@ TEST(EventosCce, SendingRecordsTheLetterWritesTheRequestAndListsTheAnswer)
 
     ASSERT_EQ(pedidos.size(), 1u);
     EXPECT_TRUE(pedidos[0].contains("<xCorrecao>onde se le peso 10 kg leia-se 12 kg</xCorrecao>"));
+    // The stale report, of no request on record, goes with its text shown once as an earlier one's.
     EXPECT_EQ(itens(j.w.List1),
-              (QStringList{"Aguarde.......Transmitindo.......", "Retorno Obtido Com Sucesso....",
+              (QStringList{"Aguarde.......Transmitindo.......",
+                           "Resposta de um envio anterior desta chave (" + kChave +
+                               "-01-ret-env-cce.err): não é o retorno deste envio:",
+                           "    velho", "Retorno Obtido Com Sucesso....",
                            "135</cStat><xMotivo>Evento registrado</xMotivo></infEvento></retEvento></retEnvEvento>",
                            "Termino da transmissão"}));
     EXPECT_TRUE(j.w.Frame1->isVisibleTo(&j.w));
@@ -428,7 +432,13 @@ TEST(EventosCce, ErrorReportNoAnswerAndRefusals)
         .expectMsg("Tempo esgotado! Deseja Abortar?", dlg::vbNo)
         .expectMsg("Tempo esgotado! Deseja Abortar?", dlg::vbYes);
     j.w.Command1_Click();
-    EXPECT_EQ(itens(j.w.List1).mid(1), (QStringList{"Processo Abortado Pelo Usuário", "Termino", "Termino da transmissão"}));
+    // The first request's report, read by its wait and left, goes at this hand-over with its text
+    // shown once, labelled as an earlier request's.
+    EXPECT_EQ(itens(j.w.List1).mid(1),
+              (QStringList{"Resposta de um envio anterior desta chave (" + kChave +
+                               "-01-ret-env-cce.err): não é o retorno deste envio:",
+                           "    Rejeicao: Falha no Schema XML;Arquivo nao assinado", "Processo Abortado Pelo Usuário",
+                           "Termino", "Termino da transmissão"}));
     EXPECT_EQ(a.inst.banco()->Scalar("select count(*) from CartaCorr").toInt(), 0);  // nothing registered
 
     // Refusals write nothing.

@@ -188,11 +188,16 @@ TEST(EventosInutilizacao, RequestAnswerAndConfirmationOfWhatWasRequested)
     EXPECT_EQ(itens(w.List1), (QStringList{"Gerando XML", "Enviando XML", "Erro! Confira os dados digitados e tente novamente...."}));
     EXPECT_TRUE(w.Command1->isEnabled());
 
+    // The first request's report, which its wait read as its answer and left, goes at the next
+    // request's hand-over: its text is shown once, labelled as an earlier request's.
     a.respostas->inutilizacao.erro = false;
     w.Command1_Click();
     const QStringList l = itens(w.List1);
-    ASSERT_EQ(l.size(), 6);
-    EXPECT_EQ(l.mid(2, 2), (QStringList{"102", "Inutilizacao de numero homologado"}));
+    ASSERT_EQ(l.size(), 8);
+    EXPECT_EQ(l.mid(2, 2), (QStringList{"Resposta de um envio anterior desta chave (3524" + kCnpj +
+                                            "55001000000045000000045-inu.err): não é o retorno deste envio:",
+                                        "    Rejeicao: Falha no Schema XML;Arquivo nao assinado"}));
+    EXPECT_EQ(l.mid(4, 2), (QStringList{"102", "Inutilizacao de numero homologado"}));
     EXPECT_FALSE(w.Command1->isEnabled());
 
     // The boxes changed after the request: the requested number is what gets recorded.

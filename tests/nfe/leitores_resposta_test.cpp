@@ -16,6 +16,7 @@
 #include "nfe/estado_inutilizacao.h"
 #include "nfe/estado_nfe.h"
 #include "nfe/eventos_consultados.h"
+#include "nfe/frminutilizanfe.h"
 #include "nfe/inutilizacao.h"
 #include "nfe/monitor_pastas.h"
 #include "support/resposta_anterior_mostrada.h"
@@ -1233,9 +1234,25 @@ TEST(LeitoresDeResposta, TheStateReadingEndsAnNfeOnlyOnItsWholeReport)
 
 namespace leitores {
 
+namespace {
+
+// How many texts are kept as given to neither request that could own them, in the scene's databases.
+int DadasANenhuma(Cena& c)
+{
+    const auto conta = [](db::Database& b) {
+        return b.Scalar("select count(*) from respostas_incertas where coalesce(cobrada, 0) = 0").toInt();
+    };
+    if (auto* n = dynamic_cast<CenaNfe*>(&c))
+        return conta(*n->a.inst.banco());
+    return conta(*Transporte(c).bancoCte) + conta(*Transporte(c).bancoMdf);
+}
+
+}  // namespace
+
 // A request of the name taken by the monitor and lost (the status query ends its wait), asked again,
 // its request still lying in the send folder (the monitor stopped): a refusal found under the name
-// then can only be the earlier request's, and is charged to it, not kept as either's. Then the
+// then can only be the earlier request's, and is charged to it, not kept as either's (its text kept
+// only to be shown once as the earlier request's). Then the
 // monitor takes the new request and refuses it: nothing else owed, that refusal is the new request's
 // own, and ends its wait.
 TEST(LeitoresDeResposta, ARefusalReadWhileTheResendLiesInTheSendFolderIsTheEarliersAndTheNextIsItsOwn)
@@ -1270,7 +1287,8 @@ TEST(LeitoresDeResposta, ARefusalReadWhileTheResendLiesInTheSendFolderIsTheEarli
         for (int volta = 0; volta < 6 && fs::FileExists(r); ++volta, c.relogio().Advance(1))
             l.le(c, parada);
         EXPECT_FALSE(fs::FileExists(r));
-        EXPECT_TRUE(t.mostradas(c).isEmpty());
+        EXPECT_EQ(DadasANenhuma(c), 0);
+        EXPECT_EQ(t.mostradas(c).size(), 1);
         auto aberta = t.aberta(c);
         ASSERT_TRUE(aberta);
         EXPECT_EQ(aberta->id, segundo->id);
@@ -1839,12 +1857,362 @@ TEST(LeitoresDeResposta, AnEarlierRequestsAnswerAtTheNfeEventWindowsHandOverIsSh
         EXPECT_FALSE(j->registrado());
 
         // Asked again: that wait shows the earlier text no more, and the registration is recorded.
+        // The second request's own refusal, read by its wait and left, goes at this hand-over with
+        // its text shown once more, labelled as an earlier request's, never as this one's.
         const QStringList terceira = j->pede(d, true, {});
-        EXPECT_EQ(anterior_mostrada::Separa(terceira).blocos, 0) << terceira.join(u'|').toStdString();
+        const anterior_mostrada::Lista t3 = anterior_mostrada::Separa(terceira);
+        EXPECT_EQ(t3.blocos, 1) << terceira.join(u'|').toStdString();
+        EXPECT_EQ(banco->Scalar("select count(*) from respostas_incertas where cobrada = 1 and mostrada = 1 and "
+                                "instr(cast(texto as text), '(PEDIDO DOIS)') > 0")
+                      .toInt(),
+                  1);
+        EXPECT_FALSE(t3.fora.join(u'|').contains("PEDIDO DOIS")) << terceira.join(u'|').toStdString();
         EXPECT_FALSE(terceira.join(u'|').contains("PEDIDO UM")) << terceira.join(u'|').toStdString();
         EXPECT_TRUE(j->registrado());
         d.verify();
     }
+}
+
+}  // namespace leitores
+
+namespace leitores {
+
+namespace {
+
+// What the table of respostas_incertas holds of the one text kept, read as it is stored.
+struct Guardada {
+    qint64 entrega = -1;
+    QByteArray texto;
+    int cobrada = -1;
+    QString nome;
+};
+std::optional<Guardada> UnicaGuardada(db::Database& banco)
+{
+    auto rs = banco.OpenRecordset("select entrega, texto, cobrada, coalesce(nome, '') as nome from respostas_incertas");
+    if (rs.Eof())
+        return std::nullopt;
+    Guardada g{rs["entrega"].value().toLongLong(), rs["texto"].value().toByteArray(), rs["cobrada"].value().toInt(),
+               rs["nome"].toString()};
+    rs.MoveNext();
+    EXPECT_TRUE(rs.Eof()) << "more than one text kept";
+    return g;
+}
+
+// Every event's wait as the existing table has it, the voiding's too.
+std::vector<EsperaDoEvento> TodasAsEsperas()
+{
+    const auto nfe = [](Cena& c) { return Nfe(c).inst.banco(); };
+    return {
+        {&kInutilizacao, MostraNfe(Pedido::Inutilizacao, 0), nfe},
+        {&kCancelamento, MostraNfe(Pedido::Cancelamento, 0), nfe},
+        {&kCartaNfe, MostraNfe(Pedido::CartaCorrecao, 1), nfe},
+        EsperaTransporte(&kCancelamentoCte, kEvCancCte),
+        EsperaTransporte(&kCartaCte, kEvCartaCte),
+        EsperaTransporte(&kEncerramentoMdfe, kEvEncMdfe),
+        EsperaTransporte(&kCancelamentoMdfe, kEvCancMdfe),
+    };
+}
+
+// The lines a wait shows once of a text kept as an earlier request's answer.
+QStringList LinhasDaAnterior(const QString& caminho, const QByteArray& texto)
+{
+    return {anterior_mostrada::Rotulo(QFileInfo(caminho).fileName()), "    " + QString::fromLatin1(texto).trimmed()};
+}
+
+}  // namespace
+
+// A report lying under an event's name when its first request is handed over, no request of the
+// name on record (left by a request whose record is lost, or made by another program): the
+// hand-over charges it to none and removes it only once its text is kept under the name, in the
+// charge's transaction. The wait of the request handed over shows it once, labelled as an
+// earlier request's answer, never as its own; the request owes nothing, nothing is recorded on
+// it, and it still waits for its own answer.
+TEST(LeitoresDeResposta, AReportUnderANameNoRequestOnRecordOwnsIsKeptAtTheHandOverAndShownOnce)
+{
+    const QByteArray texto = "Rejeicao: Falha na conexao com a SEFAZ (PEDIDO SEM REGISTRO)\r\n";
+    for (const EsperaDoEvento& e : TodasAsEsperas()) {
+        const Tipo& t = *e.tipo;
+        SCOPED_TRACE(t.nome);
+        const std::unique_ptr<Cena> cena = t.cena();
+        Cena& c = *cena;
+        t.prepara(c);
+        ASSERT_FALSE(t.aberta(c));
+        const QString r = t.relatorio(c);
+        ASSERT_TRUE(c.monitor().Grava(r, texto));
+        ASSERT_TRUE(assentada::Assenta(r));
+
+        t.entrega(c);
+        EXPECT_FALSE(fs::FileExists(r));
+        const auto aberta = t.aberta(c);
+        ASSERT_TRUE(aberta);
+        EXPECT_EQ(aberta->anteriores, 0);
+        const auto g = UnicaGuardada(*e.banco(c));
+        if (!g) {
+            ADD_FAILURE() << "nothing of the report removed was kept";
+            continue;
+        }
+        EXPECT_EQ(g->entrega, 0);
+        EXPECT_EQ(g->texto, texto);
+        EXPECT_EQ(g->cobrada, 1);
+        EXPECT_FALSE(g->nome.isEmpty());
+
+        EXPECT_EQ(e.mostra(c), LinhasDaAnterior(r, texto));
+        EXPECT_TRUE(e.mostra(c).isEmpty());
+        const auto depois = t.aberta(c);
+        ASSERT_TRUE(depois);
+        EXPECT_EQ(depois->id, aberta->id);
+        EXPECT_EQ(depois->anteriores, 0);
+        EXPECT_FALSE(t.gravado(c));
+    }
+}
+
+// A report under the name of another number, key or sequence is never shown by this one's wait.
+TEST(LeitoresDeResposta, AReportKeptUnderANameIsShownByThatNamesWaitOnly)
+{
+    CenaNfe c;
+    eventos::Ambiente& a = Nfe(c);
+    a.gravaNota();
+    nfe::cce::CriaTabelaCartaCorr(*a.inst.banco());
+    const QString r = Var.PastaRetorno + nfe::cce::NomeErro(kChave, 1);
+    ASSERT_TRUE(a.monitor->Grava(r, "Rejeicao: Falha na conexao com a SEFAZ\r\n"));
+    ASSERT_TRUE(assentada::Assenta(r));
+    EntregaCarta(a);
+    ASSERT_FALSE(fs::FileExists(r));
+    const auto b = a.inst.banco();
+    EXPECT_TRUE(nfe::estado::MostraRespostasIncertas(*b, Pedido::CartaCorrecao, "1", "123", 2).isEmpty());
+    EXPECT_TRUE(nfe::estado::MostraRespostasIncertas(*b, Pedido::CartaCorrecao, "1", "124", 1).isEmpty());
+    EXPECT_TRUE(nfe::estado::MostraRespostasIncertas(*b, Pedido::CartaCorrecao, "2", "123", 1).isEmpty());
+    EXPECT_TRUE(nfe::estado::MostraRespostasIncertas(*b, Pedido::Cancelamento, "1", "123").isEmpty());
+    EXPECT_EQ(nfe::estado::MostraRespostasIncertas(*b, Pedido::CartaCorrecao, "1", "0123", 1).size(), 1);
+}
+
+// Each event's first request read its own report (the voiding's and the cancellation's state
+// reading at the clerk's next click, the transport events' wait), and a report lies under the
+// name again when the clerk asks again: owed to none, it is charged to none (the first request's
+// outcome stays), and goes only once its text is kept with the first request's record, shown once
+// by the next wait as an earlier request's answer. The request handed over owes nothing: for the
+// voiding, whose count of owed answers asks for the texts given to neither, a third request owes
+// only the second's.
+TEST(LeitoresDeResposta, AReportLyingAfterItsRequestReadItsOwnIsKeptAtTheHandOverAndShownOnce)
+{
+    const auto nfe = [](Cena& c) { return Nfe(c).inst.banco(); };
+    struct Caso {
+        EsperaDoEvento espera;
+        std::function<void(Cena&)> lePropria;  // the first request's own answer read
+    };
+    const auto estado = [](Cena& c) { nfe::estado::SituacaoAtual(Nfe(c).inst.banco(), "1", "123"); };
+    const auto esperaTransporte = [](const Evento& ev) {
+        return [&ev](Cena& c) {
+            nfe::estado::RespostaParada parada;
+            ev.Espera(c, parada);
+        };
+    };
+    const Caso casos[] = {
+        {{&kInutilizacao, MostraNfe(Pedido::Inutilizacao, 0), nfe}, estado},
+        {{&kCancelamento, MostraNfe(Pedido::Cancelamento, 0), nfe}, estado},
+        {EsperaTransporte(&kCancelamentoCte, kEvCancCte), esperaTransporte(kEvCancCte)},
+        {EsperaTransporte(&kCartaCte, kEvCartaCte), esperaTransporte(kEvCartaCte)},
+        {EsperaTransporte(&kEncerramentoMdfe, kEvEncMdfe), esperaTransporte(kEvEncMdfe)},
+        {EsperaTransporte(&kCancelamentoMdfe, kEvCancMdfe), esperaTransporte(kEvCancMdfe)},
+    };
+    const QByteArray proprio = "Rejeicao: Falha na conexao com a SEFAZ (PEDIDO UM)\r\n";
+    const QByteArray outro = "Rejeicao: Duplicidade de evento (ESCRITA DEPOIS)\r\n";
+    for (const Caso& k : casos) {
+        const EsperaDoEvento& e = k.espera;
+        const Tipo& t = *e.tipo;
+        SCOPED_TRACE(t.nome);
+        const std::unique_ptr<Cena> cena = t.cena();
+        Cena& c = *cena;
+        t.prepara(c);
+        t.entrega(c);
+        const auto primeiro = t.aberta(c);
+        ASSERT_TRUE(primeiro);
+        const QString r = t.relatorio(c);
+        ASSERT_TRUE(c.monitor().Grava(r, proprio));
+        ASSERT_TRUE(assentada::Assenta(r));
+        k.lePropria(c);
+        ASSERT_FALSE(t.aberta(c)) << "the first request's own report did not end its wait";
+        const db::DatabasePtr banco = e.banco(c);
+        const auto desfecho = [&] {
+            return banco
+                ->Scalar(QStringLiteral("select coalesce(desfecho, '') from %1 where rowid = ?")
+                             .arg(dynamic_cast<CenaNfe*>(&c) ? "nf_entregas" : "EntregasTransporte"),
+                         {primeiro->id})
+                .toString();
+        };
+        const QString lido = desfecho();
+        ASSERT_FALSE(lido.isEmpty());
+        // What its wait showed of it is done with.
+        e.mostra(c);
+        ASSERT_TRUE(c.monitor().Grava(r, outro));
+        ASSERT_TRUE(assentada::Assenta(r));
+
+        t.entrega(c);
+        EXPECT_FALSE(fs::FileExists(r));
+        const auto segundo = t.aberta(c);
+        ASSERT_TRUE(segundo);
+        EXPECT_NE(segundo->id, primeiro->id);
+        EXPECT_EQ(segundo->anteriores, 0);
+        EXPECT_EQ(desfecho(), lido);
+        const auto g = UnicaGuardada(*banco);
+        if (!g) {
+            ADD_FAILURE() << "nothing of the report removed was kept";
+            continue;
+        }
+        EXPECT_EQ(g->entrega, primeiro->id);
+        EXPECT_EQ(g->texto, outro);
+        EXPECT_EQ(g->cobrada, 1);
+
+        EXPECT_EQ(e.mostra(c), LinhasDaAnterior(r, outro));
+        EXPECT_TRUE(e.mostra(c).isEmpty());
+        const auto depois = t.aberta(c);
+        ASSERT_TRUE(depois);
+        EXPECT_EQ(depois->id, segundo->id);
+        EXPECT_EQ(depois->anteriores, 0);
+        EXPECT_FALSE(t.gravado(c));
+        if (&t == &kInutilizacao) {
+            t.entrega(c);
+            const auto terceiro = t.aberta(c);
+            ASSERT_TRUE(terceiro);
+            EXPECT_EQ(terceiro->anteriores, 1);
+        }
+    }
+}
+
+// Each event asked again after its first request was lost, the second request's file still lying
+// in the monitor's send folder (not taken yet), when the first request's report lands: the second
+// one's wait reads it as the first's (only an earlier request could own it), charges it to it and
+// removes it only once its text is kept with the second's record, in the charge's transaction.
+// The wait shows it once, labelled as an earlier request's answer; nothing is recorded on the
+// second, which owes nothing more and still waits.
+TEST(LeitoresDeResposta, AnEarlierRequestsReportReadWhileTheRequestLiesInTheSendFolderIsKeptAndShownOnce)
+{
+    const auto nfe = [](Cena& c) { return Nfe(c).inst.banco(); };
+    struct Caso {
+        EsperaDoEvento espera;
+        std::function<QString(Cena&)> pedido;  // the request's file in the send folder
+        const char* leitor;                    // its wait
+    };
+    const auto pedidoTransporte = [](const Evento& ev) { return [&ev](Cena& c) { return ev.Pedido(c); }; };
+    const Caso casos[] = {
+        {{&kInutilizacao, MostraNfe(Pedido::Inutilizacao, 0), nfe},
+         [](Cena&) { return nfe::inut::ArquivoPedido(Id()); }, "inutilizacao: espera"},
+        {{&kCancelamento, MostraNfe(Pedido::Cancelamento, 0), nfe},
+         [](Cena&) { return nfe::cancelamento::ArquivoPedido(kChave); }, "cancelamento: espera"},
+        {EsperaTransporte(&kCancelamentoCte, kEvCancCte), pedidoTransporte(kEvCancCte), "cancelamento do CT-e: espera"},
+        {EsperaTransporte(&kCartaCte, kEvCartaCte), pedidoTransporte(kEvCartaCte), "carta do CT-e: espera"},
+        {EsperaTransporte(&kEncerramentoMdfe, kEvEncMdfe), pedidoTransporte(kEvEncMdfe),
+         "encerramento do MDF-e: espera"},
+        {EsperaTransporte(&kCancelamentoMdfe, kEvCancMdfe), pedidoTransporte(kEvCancMdfe),
+         "cancelamento do MDF-e: espera"},
+    };
+    const QByteArray texto = "Rejeicao: Falha na conexao com a SEFAZ (PEDIDO UM)\r\n";
+    for (const Caso& k : casos) {
+        const EsperaDoEvento& e = k.espera;
+        const Tipo& t = *e.tipo;
+        SCOPED_TRACE(t.nome);
+        const std::unique_ptr<Cena> cena = t.ComAnteriorDevido();
+        Cena& c = *cena;
+        const auto segundo = t.aberta(c);
+        ASSERT_TRUE(segundo);
+        ASSERT_EQ(segundo->anteriores, 1);
+        const QString pedido = k.pedido(c);
+        ASSERT_TRUE(fs::CreateFolder(QFileInfo(fs::Resolve(pedido)).path(), true));
+        ASSERT_TRUE(text::WriteFileAtomic(fs::Resolve(pedido), "<pedido/>"));
+        const QString r = t.relatorio(c);
+        ASSERT_TRUE(c.monitor().Grava(r, texto));
+        ASSERT_TRUE(assentada::Assenta(r));
+
+        nfe::estado::RespostaParada parada;
+        LeitorChamado(k.leitor).le(c, parada);
+        EXPECT_FALSE(fs::FileExists(r));
+        const auto aberta = t.aberta(c);
+        ASSERT_TRUE(aberta);
+        EXPECT_EQ(aberta->id, segundo->id);
+        EXPECT_EQ(aberta->anteriores, 0);
+        const auto g = UnicaGuardada(*e.banco(c));
+        if (!g) {
+            ADD_FAILURE() << "nothing of the report removed was kept";
+            continue;
+        }
+        EXPECT_EQ(g->entrega, segundo->id);
+        EXPECT_EQ(g->texto, texto);
+        EXPECT_EQ(g->cobrada, 1);
+
+        EXPECT_EQ(e.mostra(c), LinhasDaAnterior(r, texto));
+        EXPECT_TRUE(e.mostra(c).isEmpty());
+        EXPECT_FALSE(t.gravado(c));
+    }
+}
+
+}  // namespace leitores
+
+namespace leitores {
+
+// The voiding of 1/123 asked through its window three times, the monitor taking the first two and
+// answering neither, the third's file still lying in the send folder, not taken; the first
+// request's report lands whole, and the second's text answer is being written (its first pass)
+// as the clerk presses INUTILIZAR a fourth time. The click's state reading reads nothing while an
+// answer is being written; the hand-over reads the first request's report, charges it to what the
+// third still owed (only earlier requests could own it) and removes it only once its text is kept
+// with the third's record, in the charge's transaction. The fourth request's wait shows it once,
+// labelled as an earlier request's answer, and nothing is voided.
+TEST(LeitoresDeResposta, TheVoidingsHandOverKeepsTheEarlierReportItChargesAndTheWaitShowsItOnce)
+{
+    eventos::Ambiente a;
+    a.monitor->Para();
+    DialogScript d;
+    const auto b = a.inst.banco();
+    b->Execute("update empresa set cdUF = '31'");
+    ASSERT_EQ(nfe::estado::RegistraDigitacao(b, "1", "123"), "");
+    frminutilizanfe w;
+    w.Load();
+    w.txtSerie->setText("1");
+    w.txtnfi->setText("123");
+    const auto clica = [&] {
+        d.expectMsg("Tempo limite esgotado! Aguardar?", dlg::vbNo);
+        w.Command1_Click();
+    };
+    const QString pedido = nfe::inut::ArquivoPedido(Id());
+    for (int i = 0; i < 2; ++i) {
+        clica();
+        ASSERT_EQ(w.IdInutilizacao, Id());
+        ASSERT_TRUE(fs::DeleteFile(fs::Resolve(pedido)));  // taken by the monitor
+    }
+    clica();
+    ASSERT_TRUE(fs::FileExists(pedido));
+    const auto terceira = nfe::estado::EntregaAberta(*b, Pedido::Inutilizacao, "1", "123");
+    ASSERT_TRUE(terceira);
+    ASSERT_EQ(terceira->anteriores, 2);
+
+    const QString erro = nfe::inut::ArquivoErro(Id()), resposta = nfe::inut::ArquivoResposta(Id());
+    const QByteArray texto = "Rejeicao: Falha na conexao com a SEFAZ (PEDIDO UM)\r\n";
+    ASSERT_TRUE(a.monitor->Grava(erro, texto));
+    ASSERT_TRUE(assentada::Assenta(erro));
+    ASSERT_TRUE(a.monitor->Grava(resposta, "Inutilizacao processada\r\n"));
+    ASSERT_TRUE(assentada::Fresca(resposta));
+    clica();
+
+    EXPECT_FALSE(fs::FileExists(erro));
+    auto cobrada = b->OpenRecordset("select anteriores, descontadas from nf_entregas where rowid = ?",
+                                          {terceira->id});
+    ASSERT_FALSE(cobrada.Eof());
+    EXPECT_EQ(cobrada["anteriores"].value().toInt(), 1);
+    EXPECT_EQ(cobrada["descontadas"].value().toInt(), 1);
+    auto rs = b->OpenRecordset("select entrega, texto, cobrada from respostas_incertas where caminho like ?",
+                               {"%" + QFileInfo(erro).fileName()});
+    ASSERT_FALSE(rs.Eof()) << "nothing of the report removed was kept";
+    EXPECT_EQ(rs["entrega"].value().toLongLong(), terceira->id);
+    EXPECT_EQ(rs["texto"].value().toByteArray(), texto);
+    EXPECT_EQ(rs["cobrada"].value().toInt(), 1);
+
+    const QStringList lista = eventos::itens(w.List1);
+    const QString rotulo = anterior_mostrada::Rotulo(QFileInfo(erro).fileName());
+    EXPECT_EQ(lista.count(rotulo), 1) << lista.join(" / ").toStdString();
+    EXPECT_EQ(lista.value(lista.indexOf(rotulo) + 1), "    Rejeicao: Falha na conexao com a SEFAZ (PEDIDO UM)");
+    EXPECT_TRUE(nfe::estado::MostraRespostasIncertas(*b, Pedido::Inutilizacao, "1", "123").isEmpty());
+    EXPECT_NE(Ok(a), "I");
+    EXPECT_TRUE(nfe::estado::EntregaAberta(*b, Pedido::Inutilizacao, "1", "123"));
 }
 
 }  // namespace leitores

@@ -1081,9 +1081,13 @@ TEST_F(CteCarta, RecusaErroESemResposta)
     eventos->carta.textoErro = "Rejeicao: Falha no Schema XML;grupoAlterado invalido";
     w.Command1->setEnabled(true);
     Transmite(w);
-    EXPECT_EQ(Itens(w.List1).mid(1), (QStringList{Q("Erro! Carta de Correção Não Homologada"),
-                                                  "Rejeicao: Falha no Schema XML", "grupoAlterado invalido",
-                                                  Q("Termino da transmissão")}));
+    // The first request's refusal, read by its wait and left, goes at this hand-over with its text
+    // shown once, labelled as an earlier request's, apart from this request's answer.
+    const auto m = anterior_mostrada::Separa(Itens(w.List1).mid(1));
+    EXPECT_EQ(m.rotulos, QStringList{anterior_mostrada::Rotulo(chave + "-01-eve.xml")});
+    EXPECT_TRUE(m.trechos.join('|').contains("<cStat>631")) << m.trechos.join('|').toStdString();
+    EXPECT_EQ(m.fora, (QStringList{Q("Erro! Carta de Correção Não Homologada"), "Rejeicao: Falha no Schema XML",
+                                   "grupoAlterado invalido", Q("Termino da transmissão")}));
 
     // The earlier error of this letter is no answer to the new request.
     monitor->Para();

@@ -19,6 +19,7 @@
 #include "standin_uninfe_cte_eventos.h"
 #include "standin_uninfe_eventos.h"
 #include "support/qt_env.h"
+#include "support/resposta_anterior_mostrada.h"
 #include "support/resposta_assentada.h"
 #include "support/respostas_devidas.h"
 #include "support/texto.h"
@@ -2392,6 +2393,11 @@ TEST_F(EsperasManifesto, ARefusalFoundWhileTheRequestLiesInTheSendFolderIsTheEar
     ASSERT_TRUE(assentada::Assenta(erro));
     EXPECT_TRUE(mdfe::DescartaRespostaAnterior(*inst.banco(), chave, canc));
     EXPECT_FALSE(fs::FileExists(erro));
+    // Its text kept with the request, charged to the earlier one: shown once as that one's answer.
+    const auto guardadas = transporte::MostraRespostasIncertas(*inst.banco(), chave, canc);
+    ASSERT_EQ(guardadas.size(), 1);
+    EXPECT_TRUE(guardadas[0].cobrada);
+    EXPECT_EQ(guardadas[0].texto, "Falha na conexao com a SEFAZ (PEDIDO UM)\r\n");
     EXPECT_TRUE(transporte::MostraRespostasIncertas(*inst.banco(), chave, canc).isEmpty());
     EXPECT_EQ(transporte::EntregaPendente(*inst.banco(), chave, canc)->anteriores, 0);
 }
@@ -2431,4 +2437,41 @@ TEST_F(EsperasManifesto, ConsultaLeAntesARecusaDeixadaDoEvento)
                   "215");
         EXPECT_FALSE(Registrado(tipo, n));
     }
+}
+
+// The closing out, and the cancellation's refusal (no cancellation out, its wait ended) lying under
+// the key: the closing's reading puts it aside as the other event's, and removes it only once its
+// text is kept with the closing's record; the closing's wait shows it once, labelled as an earlier
+// request's answer, and the closing still waits for its own.
+TEST_F(EsperasManifesto, ARefusalOfTheOtherEventPutAsideIsKeptAndShownOnce)
+{
+    const QString enc = transporte::kPedidoEncerramento;
+    chave = inst.manifesto("96");
+    inst.autorizaManifesto("96", chave);
+    ASSERT_TRUE(mdfe::EntregaSePermitida(inst.banco(), "1", "96", mdfe::Acao::Encerrar, transporte::EntregaDe(chave, enc),
+                                         [] { return true; })
+                    .permitida);
+    const auto aberta = transporte::EntregaPendente(*inst.banco(), chave, enc);
+    ASSERT_TRUE(aberta);
+    const QString resposta = inst.pastas.retorno + mdfe::ArquivoRespostaEvento(chave);
+    const QByteArray recusa = ("<?xml version=\"1.0\" encoding=\"UTF-8\"?><retEventoMDFe versao=\"3.00\"><infEvento>"
+                               "<tpAmb>2</tpAmb><cOrgao>35</cOrgao><cStat>218</cStat><xMotivo>Rejeicao: MDF-e ja "
+                               "encerrado</xMotivo><chMDFe>" + chave + "</chMDFe><tpEvento>" +
+                               transporte::kPedidoCancelamento + "</tpEvento><nSeqEvento>1</nSeqEvento></infEvento>"
+                               "</retEventoMDFe>")
+                                  .toUtf8();
+    ASSERT_TRUE(monitor->Grava(resposta, recusa));
+    EXPECT_TRUE(mdfe::DescartaRespostaAnterior(*inst.banco(), chave, enc));
+    EXPECT_FALSE(fs::FileExists(resposta));
+    QListWidget lista;
+    transporte::MostraRespostasIncertas(*inst.banco(), &lista, chave, enc);
+    ASSERT_GE(lista.count(), 2);
+    EXPECT_EQ(lista.item(0)->text(), anterior_mostrada::Rotulo(QFileInfo(resposta).fileName()));
+    EXPECT_TRUE(lista.item(1)->text().contains("Rejeicao: MDF-e ja encerrado")) << lista.item(1)->text().toStdString();
+    QListWidget denovo;
+    transporte::MostraRespostasIncertas(*inst.banco(), &denovo, chave, enc);
+    EXPECT_EQ(denovo.count(), 0);
+    const auto depois = transporte::EntregaPendente(*inst.banco(), chave, enc);
+    ASSERT_TRUE(depois);
+    EXPECT_EQ(depois->id, aberta->id);
 }

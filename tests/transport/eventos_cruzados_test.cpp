@@ -395,7 +395,8 @@ TEST_F(EventosCruzados, OQueOPedidoAnteriorDeixouELidoNaEntrega)
 // one, or another sequence) pays nothing of what the second owes and ends nothing: given to
 // neither, kept with the second's record and shown labelled; so is the first's own refusal after
 // it, and the status query ends the second. One naming the event the first was of is the first's:
-// charged to it, not shown, and the second's own refusal then ends it. The first's refusal in a
+// charged to it, its text kept and shown once as an earlier request's, and the second's own
+// refusal then ends it. The first's refusal in a
 // return folder whose files the clerk's user cannot remove, read again: it still ends nothing.
 TEST_F(EventosCruzados, UmaRecusaDeOutroEventoNaoPagaOPedidoAnterior)
 {
@@ -470,11 +471,20 @@ TEST_F(EventosCruzados, UmaRecusaDeOutroEventoNaoPagaOPedidoAnterior)
             const QString desfecho =
                 inst.banco()->Scalar("select coalesce(desfecho, '') from EntregasTransporte where rowid = ?", {pedido->id}).toString();
             EXPECT_EQ(desfecho, c.encerra ? "215" : "");
-            // What was given to neither is shown once, each labelled, with its own text.
+            // What was given to neither is shown once, each labelled, with its own text; the first's
+            // refusal charged to it is shown once too, as an earlier request's answer.
             QStringList mostradas;
-            for (const auto& i : transporte::MostraRespostasIncertas(*inst.banco(), chave, segundo))
+            int cobradas = 0;
+            for (const auto& i : transporte::MostraRespostasIncertas(*inst.banco(), chave, segundo)) {
+                if (i.cobrada) {
+                    ++cobradas;
+                    EXPECT_TRUE(i.texto.contains("Falha no schema XML " + outroTipo.toUtf8())) << i.texto.toStdString();
+                    continue;
+                }
                 mostradas << nfe::estado::LinhasRespostaIncerta(i).join('\n');
+            }
             EXPECT_EQ(mostradas.size(), c.incertas) << mostradas.join("|").toStdString();
+            EXPECT_EQ(cobradas, c.primeiroDoOutroTipo ? 1 : 0);
             for (const QString& m : mostradas)
                 EXPECT_TRUE(m.contains("deste pedido ou de um anterior")) << m.toStdString();
             if (c.incertas > 0 && !mostradas.isEmpty()) {

@@ -10,6 +10,8 @@
 #include "nfe/consulta_situacao.h"
 #include "support/resposta_assentada.h"
 #include "transport/cte_resposta.h"
+#include "transport/cte_xml.h"
+#include "transport/entregas_transporte.h"
 #include "transport/estado_cte.h"
 #include "transport/estado_mdfe.h"
 #include "transport/frmCTE_ConsultaSIT.h"
@@ -18,6 +20,7 @@
 #include "transport/mdfe_eventos.h"
 #include "transport/mdfe_xml.h"
 
+#include <QListWidget>
 #include <QPushButton>
 
 namespace envio_perdido {
@@ -647,3 +650,84 @@ TEST(TransmissaoDepoisDeEnvioPerdido, LeituraDoEstadoCobraARecusaDoPerdido)
         }
     }
 }
+
+namespace envio_perdido {
+
+// A CT-e sent again after its first request was lost (217), the second request's file still lying
+// in the monitor's send folder, not taken yet, when the first request's report lands: the second's
+// wait reads it as the first's (only an earlier request could own it), charges it to it, and removes
+// it only once its text is kept with the first's record; the wait shows it once, labelled as an
+// earlier request's answer, and nothing is recorded on the second, which still waits.
+TEST(TransmissaoDepoisDeEnvioPerdido, RelatorioDoPrimeiroComOSegundoNaPastaDeEnvioFicaGuardadoEMostrado)
+{
+    EnvioCte env;
+    env.PerdeOPrimeiro();
+    const auto registro = transporte::EntregaDe(env.chave, transporte::kPedidoDocumento);
+    const QString pedido = fs::Join(Var.PastaEnvio, cte::ArquivoPedidoCte(env.chave));
+    ASSERT_TRUE(cte::EntregaSePermitida("1", "1", cte::Acao::Transmitir, registro, [&] {
+                    return env.e.monitor->Grava(pedido, "<CTe/>");
+                }).permitida);
+    const auto segundo = transporte::EntregaPendente(*env.banco, env.chave, transporte::kPedidoDocumento);
+    ASSERT_TRUE(segundo);
+    ASSERT_EQ(segundo->anteriores, 1);
+    const QString relatorio = env.Relatorio("-pro-rec.err");
+    ASSERT_TRUE(env.e.monitor->Grava(relatorio, kFalhaConexao));
+    ASSERT_TRUE(assentada::Assenta(relatorio));
+
+    EXPECT_TRUE(cte::DescartaRelatorioAnterior(*env.banco, env.chave, relatorio));
+    EXPECT_FALSE(fs::FileExists(relatorio));
+    auto rs = env.banco->OpenRecordset("select entrega, texto, cobrada from respostas_incertas");
+    ASSERT_FALSE(rs.Eof()) << "nothing of the report removed was kept";
+    EXPECT_LT(rs["entrega"].value().toLongLong(), segundo->id);
+    EXPECT_GT(rs["entrega"].value().toLongLong(), 0);
+    EXPECT_EQ(rs["texto"].value().toByteArray(), kFalhaConexao);
+    EXPECT_EQ(rs["cobrada"].value().toInt(), 1);
+    rs.Close();
+    QListWidget lista;
+    transporte::MostraRespostasDoDocumento(*env.banco, &lista, env.chave);
+    ASSERT_EQ(lista.count(), 2);
+    EXPECT_TRUE(lista.item(0)->text().startsWith(kAnterior));
+    EXPECT_EQ(lista.item(1)->text(), "    Rejeicao: Falha na conexao com a SEFAZ");
+    QListWidget denovo;
+    transporte::MostraRespostasDoDocumento(*env.banco, &denovo, env.chave);
+    EXPECT_EQ(denovo.count(), 0);
+    const auto depois = transporte::EntregaPendente(*env.banco, env.chave, transporte::kPedidoDocumento);
+    ASSERT_TRUE(depois);
+    EXPECT_EQ(depois->id, segundo->id);
+    EXPECT_EQ(depois->anteriores, 0);
+    EXPECT_EQ(Incertas(*env.banco, env.chave), 1);
+}
+
+// A report lying under a CT-e's key when its first request is handed over, no request of the key on
+// record: charged to none, it goes only once its text is kept under the key; the request's wait
+// shows it once, labelled as an earlier request's answer, and the request owes nothing.
+TEST(TransmissaoDepoisDeEnvioPerdido, RelatorioSemPedidoRegistradoNaPrimeiraEntregaFicaGuardadoEMostrado)
+{
+    EnvioCte env;
+    const QString relatorio = env.Relatorio("-pro-rec.err");
+    ASSERT_TRUE(env.e.monitor->Grava(relatorio, kFalhaConexao));
+    ASSERT_TRUE(assentada::Assenta(relatorio));
+    const auto registro = transporte::EntregaDe(env.chave, transporte::kPedidoDocumento);
+    ASSERT_TRUE(cte::EntregaSePermitida("1", "1", cte::Acao::Transmitir, registro, [] { return true; }).permitida);
+    EXPECT_FALSE(fs::FileExists(relatorio));
+    const auto pedido = transporte::EntregaPendente(*env.banco, env.chave, transporte::kPedidoDocumento);
+    ASSERT_TRUE(pedido);
+    EXPECT_EQ(pedido->anteriores, 0);
+    auto rs = env.banco->OpenRecordset("select entrega, texto, cobrada, nome from respostas_incertas");
+    ASSERT_FALSE(rs.Eof()) << "nothing of the report removed was kept";
+    EXPECT_EQ(rs["entrega"].value().toLongLong(), 0);
+    EXPECT_EQ(rs["texto"].value().toByteArray(), kFalhaConexao);
+    EXPECT_EQ(rs["cobrada"].value().toInt(), 1);
+    EXPECT_EQ(rs["nome"].toString(), transporte::NomeGuardado(registro));
+    rs.Close();
+    QListWidget lista;
+    transporte::MostraRespostasDoDocumento(*env.banco, &lista, env.chave);
+    ASSERT_EQ(lista.count(), 2);
+    EXPECT_TRUE(lista.item(0)->text().startsWith(kAnterior));
+    EXPECT_EQ(lista.item(1)->text(), "    Rejeicao: Falha na conexao com a SEFAZ");
+    QListWidget denovo;
+    transporte::MostraRespostasDoDocumento(*env.banco, &denovo, env.chave);
+    EXPECT_EQ(denovo.count(), 0);
+}
+
+}  // namespace envio_perdido
