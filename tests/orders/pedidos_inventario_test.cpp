@@ -301,6 +301,9 @@ TEST(PedidoInventario, FundoDeOutroEstadoSemOCadastro)
     DialogScript dialogs;
     frmsaida w;
     inst.notaComItens(w);
+    // The destination's share (and its fund) goes only on an invoice of goods alone: the fixture's
+    // service line would take it away, and with it the notice.
+    inst.banco()->Execute("delete from nf_corpo where nfnr = '1' and serie = '1' and tipoprod = 'S'");
     ASSERT_TRUE(text::WriteAllLines(inst.arquivo, {InventarioLinha("7893", "10,00", "2")}));
     EXPECT_TRUE(inst.importa(dialogs, w, [&](DialogScript& d) {
         d.queueFile(inst.arquivo).queueInput("6102");
