@@ -27,7 +27,12 @@
 #include <thread>
 #include <vector>
 
+#include <QScopeGuard>
+
+#include <cerrno>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace pacote {
 
@@ -124,7 +129,7 @@ QString RecusaNaSaida(const QByteArray& xml, const QString& nome, const Emitente
 {
     if (e.cnpj.isEmpty())
         return QStringLiteral("os dados da empresa emitente não estão cadastrados");
-    if (xml.trimmed().isEmpty())
+    if (QByteArrayView(xml).trimmed().isEmpty())
         return QStringLiteral("não é um XML legível");
     // One reading serves the key's, the company's and the environment's look and the schema's
     // check: at a month's tens of thousands of files the reading is a good part of the cost.
@@ -186,11 +191,11 @@ QString RecusaNaSaida(const QByteArray& xml, const QString& nome, const Emitente
 
 namespace {
 
-// The file as it lies (a path as listed, already resolved), read in one piece of its own size: a
-// month is tens of thousands of small files read on several threads at once, and a buffer larger
-// than the file, given back to the system after each, costs them more than the check. With it,
-// what makes it this file and no other: its size, write time and inode as the open file has them,
-// and its content's digest.
+// The file as it lies (a path as listed, already resolved), read whole into this thread's buffer,
+// which each next file of the thread reuses: a month is tens of thousands of small files read on
+// several threads at once, and a buffer of the file's size allocated and given back for each
+// cost the threads more in the allocator than the reading. With it, what makes it this file and
+// no other: its size, write time and inode as the open file has them, and its content's digest.
 struct Identidade {
     qint64 tamanho = 0;
     qint64 escrita = 0;  // ns
@@ -199,35 +204,46 @@ struct Identidade {
     bool operator==(const Identidade&) const = default;
 };
 struct Lido {
-    QByteArray bytes;
+    const QByteArray& bytes;  // the thread's buffer: valid until the thread's next reading
     Identidade id;
 };
 std::optional<Lido> LeInteiro(const QString& caminho)
 {
-    QFile f(caminho);
-    if (!f.open(QIODevice::ReadOnly))
+    thread_local QByteArray buffer;
+    // Opened without waiting: only a plain file is read (a pipe under the name would hold the
+    // thread).
+    const int fd = ::open(QFile::encodeName(caminho).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
         return std::nullopt;
-    Lido lido;
+    const auto fecha = qScopeGuard([fd] { ::close(fd); });
     struct stat st {};
-    if (::fstat(f.handle(), &st) != 0)
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
         return std::nullopt;
+    Lido lido{buffer, {}};
     lido.id.tamanho = qint64(st.st_size);
     lido.id.escrita = qint64(st.st_mtim.tv_sec) * 1000000000 + qint64(st.st_mtim.tv_nsec);
     lido.id.inode = qint64(st.st_ino);
-    lido.bytes = QByteArray(qsizetype(lido.id.tamanho), Qt::Uninitialized);
-    for (qint64 n = 0; n < lido.id.tamanho;) {
-        const qint64 r = f.read(lido.bytes.data() + n, lido.id.tamanho - n);
-        if (r <= 0)
+    // One byte past the size: a file that grew while read is not the file stat named.
+    buffer.resize(qsizetype(lido.id.tamanho) + 1);
+    qint64 n = 0;
+    for (;;) {
+        const ssize_t r = ::read(fd, buffer.data() + n, size_t(buffer.size() - n));
+        if (r < 0 && errno == EINTR)
+            continue;
+        if (r < 0)
             return std::nullopt;
+        if (r == 0)
+            break;
         n += r;
+        if (n > lido.id.tamanho)
+            return std::nullopt;
     }
-    // A file that grew while read is not the file stat named.
-    char mais = 0;
-    if (f.read(&mais, 1) != 0)
+    if (n != lido.id.tamanho)
         return std::nullopt;
+    buffer.resize(qsizetype(n));
     // A file rewritten in place keeps its size, write time (a share's whole seconds, a time put
     // back) and inode: only its content tells it apart, so every verdict is given to a digest.
-    lido.id.sha1 = QCryptographicHash::hash(lido.bytes, QCryptographicHash::Sha1);
+    lido.id.sha1 = QCryptographicHash::hash(buffer, QCryptographicHash::Sha1);
     return lido;
 }
 

@@ -194,6 +194,31 @@ void ColetaErroValidacao(void* usuario, Erro e)
     falhas->push_back(f);
 }
 
+// A validation context per schema and thread, kept for the thread's life: a month's package checks
+// tens of thousands of files on each thread, and a context made anew for each file costs the
+// allocations of its tables every time. The library starts each validation on a context from
+// clean (its error count, depth and identity tables), so one context serves one check after
+// another, never two at once.
+xmlSchemaValidCtxtPtr ContextoDoFio(xmlSchemaPtr esquema)
+{
+    struct Contextos {
+        std::vector<std::pair<xmlSchemaPtr, xmlSchemaValidCtxtPtr>> porEsquema;
+        ~Contextos()
+        {
+            for (const auto& [e, v] : porEsquema)
+                xmlSchemaFreeValidCtxt(v);
+        }
+    };
+    thread_local Contextos contextos;
+    for (const auto& [e, v] : contextos.porEsquema)
+        if (e == esquema)
+            return v;
+    xmlSchemaValidCtxtPtr v = xmlSchemaNewValidCtxt(esquema);
+    if (v)
+        contextos.porEsquema.emplace_back(esquema, v);
+    return v;
+}
+
 bool ValidaNo(const QString& esquema, xmlDocPtr doc, xmlNodePtr elemento, std::vector<Falha>* falhas)
 {
     const EsquemaCompilado& c = Compila(esquema);
@@ -201,7 +226,7 @@ bool ValidaNo(const QString& esquema, xmlDocPtr doc, xmlNodePtr elemento, std::v
         falhas->push_back({Falha::Outra, {}, {}, {}, c.erro});
         return false;
     }
-    xmlSchemaValidCtxtPtr v = xmlSchemaNewValidCtxt(c.esquema);
+    xmlSchemaValidCtxtPtr v = ContextoDoFio(c.esquema);
     if (!v) {
         falhas->push_back({Falha::Outra, {}, {}, {}, QStringLiteral("sem memória para a validação")});
         return false;
@@ -209,7 +234,8 @@ bool ValidaNo(const QString& esquema, xmlDocPtr doc, xmlNodePtr elemento, std::v
     const std::size_t antes = falhas->size();
     xmlSchemaSetValidStructuredErrors(v, &ColetaErroValidacao, falhas);
     const int rc = elemento ? xmlSchemaValidateOneElement(v, elemento) : xmlSchemaValidateDoc(v, doc);
-    xmlSchemaFreeValidCtxt(v);
+    // Nothing of this check's complaints is left to the next one's.
+    xmlSchemaSetValidStructuredErrors(v, nullptr, nullptr);
     if (rc != 0 && falhas->size() == antes)
         falhas->push_back({Falha::Outra, CaminhoDe(elemento), {}, {},
                            QStringLiteral("a validação pelo esquema %1 falhou (código %2)").arg(esquema).arg(rc)});
@@ -227,6 +253,24 @@ void PercorreElementos(xmlNodePtr n, const F& f)
     }
 }
 
+// A reader per thread, kept for the thread's life. The library's dictionaries and hash tables are
+// made and freed under one lock of the whole process: a reader made anew for each of a month's
+// tens of thousands of files kept the checking threads queued on it. Each reading starts the
+// reader from clean.
+xmlParserCtxtPtr LeitorDoFio()
+{
+    struct Leitor {
+        xmlParserCtxtPtr ctx = xmlNewParserCtxt();
+        ~Leitor()
+        {
+            if (ctx)
+                xmlFreeParserCtxt(ctx);
+        }
+    };
+    thread_local Leitor leitor;
+    return leitor.ctx;
+}
+
 }  // namespace
 
 struct Documento::Dados {
@@ -237,13 +281,15 @@ struct Documento::Dados {
 Documento::Documento(const QByteArray& xml) : d_(std::make_unique<Dados>())
 {
     IniciaXsd();
-    xmlParserCtxtPtr ctx = xmlNewParserCtxt();
+    xmlParserCtxtPtr ctx = LeitorDoFio();
     if (!ctx) {
         d_->erro = QStringLiteral("sem memória para ler o XML");
         return;
     }
+    // The document keeps names of its own (no dictionary shared with the reader): it may be freed
+    // on any thread, and the reader goes on to the next document.
     d_->doc = xmlCtxtReadMemory(ctx, xml.constData(), int(xml.size()), "pedido.xml", nullptr,
-                                 XML_PARSE_NONET | XML_PARSE_NOBLANKS | XML_PARSE_COMPACT);
+                                 XML_PARSE_NONET | XML_PARSE_NOBLANKS | XML_PARSE_COMPACT | XML_PARSE_NODICT);
     if (!d_->doc) {
         const xmlError* e = xmlCtxtGetLastError(ctx);
         d_->erro = e && e->message ? QStringLiteral("linha %1: %2").arg(e->line).arg(SemEspacos(e->message))
@@ -251,7 +297,6 @@ Documento::Documento(const QByteArray& xml) : d_(std::make_unique<Dados>())
     } else if (!xmlDocGetRootElement(d_->doc)) {
         d_->erro = QStringLiteral("XML sem elemento raiz");
     }
-    xmlFreeParserCtxt(ctx);
 }
 
 Documento::~Documento()

@@ -26,6 +26,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <sys/stat.h>
 
 namespace cancela {
 namespace {
@@ -874,6 +875,92 @@ TEST(PacoteCancelamentoTardio, TheVerdictsKeptAnswerANewStartForTheSameFilesOnly
         EXPECT_EQ(saida.count(Q("RECUSADO ")), 2) << saida.toStdString();
         for (const QString& arquivo : {arquivoNoLugar, arquivoOutroTamanho})
             EXPECT_TRUE(saida.contains(Q("RECUSADO ") + QFileInfo(arquivo).fileName() + motivo)) << saida.toStdString();
+    }
+}
+
+}  // namespace cancela
+
+namespace cancela {
+
+// Each file of a call is judged by its own bytes, whatever the thread that checks it read and
+// checked before: a small file after a large one, a file read again after a refusal, the same
+// document (the same identifiers) under another folder, an empty file and a pipe under a
+// document's name (refused, never waited on). In one call (one thread, each file after the other)
+// and in a call of many folders (the exit's threads sharing them out).
+TEST(PacoteCancelamentoTardio, EachFileIsJudgedByItsOwnBytesWhateverItsThreadReadBefore)
+{
+    Base b;
+    const QString nossa = Q("35240512345678000195550010000001241052024065");
+    const QString outra = Q("35240512345678000195550010000001271052024061");
+    const QByteArray nota = documento_valido::ProcNFe(nossa, "2");
+    const QByteArray evento = documento_valido::ProcEventoCancNFe(nossa, "2");
+    ASSERT_GT(nota.size(), 2 * evento.size());
+    struct Caso {
+        const char* quem;
+        QString nome;
+        QByteArray xml;  // empty with fila: a pipe
+        bool fila;
+        const char* motivo;  // how the refusal starts; "" when it goes
+    };
+    const std::vector<Caso> casos = {
+        {"a large document", nossa + "-procNFe.xml", nota, false, ""},
+        {"a small event after it", nossa + "_110111_01-procEventoNFe.xml", evento, false, ""},
+        {"an empty file", outra + "_110111_01-procEventoNFe.xml", "", false, "não é um XML legível"},
+        {"a pipe", outra + "-procNFe.xml", "", true, "não pôde ser lido"},
+        {"a document cut in half", Q("35240512345678000195550010000001281052024067-procNFe.xml"),
+         nota.left(nota.size() / 2), false, "não é um XML legível"},
+        {"another document after the refusals", Q("35240512345678000195550010000001291052024062-procNFe.xml"),
+         documento_valido::ProcNFe(Q("35240512345678000195550010000001291052024062"), "2"), false, ""},
+        {"a document of production", Q("35240512345678000195550010000001301052024065-procNFe.xml"),
+         documento_valido::ProcNFe(Q("35240512345678000195550010000001301052024065"), "1"), false,
+         "é do ambiente de produção e a empresa emite em homologação"},
+        {"the small event once more", Q("35240512345678000195550010000001311052024060_110111_01-procEventoNFe.xml"),
+         documento_valido::ProcEventoCancNFe(Q("35240512345678000195550010000001311052024060"), "2"), false, ""},
+    };
+    const QString raiz = b.e.inst.root() + "saida/";
+    // The folders of a round, each with every case.
+    const auto planta = [&](const QString& rodada, int pastas) {
+        QStringList arquivos;
+        for (int p = 0; p < pastas; ++p) {
+            const QString pasta = raiz + rodada + QString::number(p) + "/";
+            EXPECT_TRUE(fs::CreateFolder(pasta, true));
+            for (const Caso& c : casos) {
+                if (c.fila) {
+                    EXPECT_EQ(::mkfifo(QFile::encodeName(pasta + c.nome).constData(), 0644), 0);
+                } else if (c.xml.isEmpty()) {
+                    QFile f(pasta + c.nome);
+                    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+                } else {
+                    EXPECT_TRUE(text::WriteFileAtomic(pasta + c.nome, c.xml));
+                }
+                arquivos << pasta + c.nome;
+            }
+        }
+        return arquivos;
+    };
+    struct Rodada {
+        const char* nome;
+        int pastas;
+    };
+    for (const Rodada& r : {Rodada{"one thread", 1}, Rodada{"the exit's threads", 40}}) {
+        SCOPED_TRACE(r.nome);
+        const QStringList arquivos = planta(QString::fromLatin1(r.nome).replace(u' ', u'_'), r.pastas);
+        pacote::Contagem contagem;
+        const QList<pacote::Recusado> recusados = pacote::ConfereNaSaida(arquivos, pacote::EmitenteAtual(), &contagem);
+        EXPECT_EQ(contagem.conferidos, arquivos.size());
+        QHash<QString, QString> motivo;
+        for (const pacote::Recusado& x : recusados)
+            motivo.insert(x.arquivo, x.motivo);
+        for (qsizetype i = 0; i < arquivos.size(); ++i) {
+            const Caso& c = casos[size_t(i) % casos.size()];
+            SCOPED_TRACE(c.quem);
+            SCOPED_TRACE(arquivos[i].toStdString());
+            if (*c.motivo == '\0') {
+                EXPECT_FALSE(motivo.contains(arquivos[i])) << motivo.value(arquivos[i]).toStdString();
+            } else {
+                EXPECT_TRUE(motivo.value(arquivos[i]).startsWith(Q(c.motivo))) << motivo.value(arquivos[i]).toStdString();
+            }
+        }
     }
 }
 

@@ -1,9 +1,11 @@
 #include "platform/xsd.h"
+#include "support/documento_valido.h"
 
 #include <gtest/gtest.h>
 
 #include <QtCore/QTemporaryDir>
 #include <atomic>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -177,6 +179,83 @@ TEST(Xsd, ChecksOnSeveralThreadsShareOneCompiledSchema)
     for (auto& f : fios)
         f.join();
     EXPECT_EQ(certos.load(), 40);
+}
+
+TEST(Xsd, EachDocumentIsReadAndCheckedAsIfItWereTheThreadsFirst)
+{
+    // A thread reads and checks one document after another with the reader and the validation
+    // kept for it: nothing of one reading or check reaches the next. The same identifiers (the
+    // NF-e's Id) in the next document, a refusal or a broken text before a good one, a check
+    // against another schema in between: each answered as it would be alone. Then the same at
+    // once on several threads, each document read on one thread and checked and freed on another.
+    const QString nfe = QStringLiteral(":/xsd/nfe-4.00/nfe_v4.00.xsd");
+    const QString chave = QString::fromLatin1(kChave);
+    const QByteArray nota = documento_valido::ProcNFe(chave, QStringLiteral("2"));
+    QByteArray notaForaDoPadrao = nota;
+    notaForaDoPadrao.replace("<tpAmb>2</tpAmb>", "<tpAmb>7</tpAmb>");
+    ASSERT_NE(notaForaDoPadrao, nota);
+    const QByteArray consulta = Consulta("<tpAmb>2</tpAmb><xServ>CONSULTAR</xServ><chNFe>" + kChave + "</chNFe>");
+    struct Caso {
+        const char* nome;
+        QByteArray xml;
+        QString esquema;  // the schema of the NFe element when nfe, else of the whole document
+        bool lido;
+        QString erro;     // how the reading's refusal starts
+        bool valido;
+        QStringList caminho;  // of the first complaint
+    };
+    const std::vector<Caso> casos = {
+        {"an NF-e", nota, nfe, true, {}, true, {}},
+        {"the same NF-e again, its Id once more", nota, nfe, true, {}, true, {}},
+        {"broken on its third line", "<a>\n<b>\n</a>", nfe, false, "linha 3", false, {}},
+        {"a query against its own schema", consulta, kConsulta, true, {}, true, {}},
+        {"an NF-e out of a pattern", notaForaDoPadrao, nfe, true, {}, false, {"nfeProc", "NFe", "infNFe", "ide", "tpAmb"}},
+        {"broken on its first line", "<a><b></a>", nfe, false, "linha 1", false, {}},
+        {"the NF-e after the refusals", nota, nfe, true, {}, true, {}},
+        {"a query out of its pattern", Consulta("<tpAmb>7</tpAmb><xServ>CONSULTAR</xServ><chNFe>" + kChave + "</chNFe>"),
+         kConsulta, true, {}, false, {"consSitNFe", "tpAmb"}},
+    };
+    const auto confere = [&](const Caso& c, const xsd::Documento& doc) {
+        SCOPED_TRACE(c.nome);
+        ASSERT_EQ(doc.lido(), c.lido) << doc.erroLeitura().toStdString();
+        EXPECT_TRUE(doc.erroLeitura().startsWith(c.erro)) << doc.erroLeitura().toStdString();
+        std::vector<xsd::Falha> falhas;
+        const bool ok = c.esquema == nfe ? doc.ValidaElemento(QStringLiteral("NFe"), nfe, &falhas)
+                                         : doc.Valida(c.esquema, &falhas);
+        EXPECT_EQ(ok, c.valido);
+        EXPECT_EQ(falhas.empty(), c.valido);
+        if (!falhas.empty() && !c.caminho.isEmpty()) {
+            EXPECT_EQ(falhas.front().caminho, c.caminho) << falhas.front().detalhe.toStdString();
+        }
+    };
+    for (const Caso& c : casos)
+        confere(c, xsd::Documento(c.xml));
+
+    // Several threads: each reads every case for the next thread to check and free.
+    constexpr int kFios = 4;
+    std::vector<std::vector<std::unique_ptr<xsd::Documento>>> lidos(kFios);
+    std::vector<std::thread> leitores;
+    for (int t = 0; t < kFios; ++t)
+        leitores.emplace_back([&, t] {
+            for (int volta = 0; volta < 5; ++volta)
+                for (const Caso& c : casos)
+                    lidos[size_t(t)].push_back(std::make_unique<xsd::Documento>(c.xml));
+        });
+    for (auto& f : leitores)
+        f.join();
+    std::vector<std::thread> conferentes;
+    for (int t = 0; t < kFios; ++t)
+        conferentes.emplace_back([&, t] {
+            auto& meus = lidos[size_t((t + 1) % kFios)];
+            for (size_t i = 0; i < meus.size(); ++i) {
+                confere(casos[i % casos.size()], *meus[i]);
+                meus[i].reset();
+                // And a reading of this thread's own between two of the other's.
+                confere(casos[(i + 3) % casos.size()], xsd::Documento(casos[(i + 3) % casos.size()].xml));
+            }
+        });
+    for (auto& f : conferentes)
+        f.join();
 }
 
 }  // namespace
