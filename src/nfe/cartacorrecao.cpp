@@ -126,11 +126,12 @@ estado::Lida LeRespostaAnterior(db::Database& dados, const QString& serie, const
     // The monitor's error report registers nothing.
     if (fs::Resolve(caminho) != fs::Resolve(fs::Join(Var.PastaRetorno, NomeResposta(chave, nSeq))))
         return estado::Lida::PostaDeLado;
-    if (!RespostaCompleta(caminho))
-        return estado::Lida::Incompleta;
+    // Whole by the one rule and still unreadable (one that never parses, or past any answer's size,
+    // never read whole however long it lies there): it registers nothing, and is kept and shown by
+    // its start and size.
     xml::Document d;
     if (!CarregaResposta(d, caminho))
-        return estado::Lida::Incompleta;
+        return estado::Lida::PostaDeLado;
     const xml::Node ret = d.SelectSingleNode(QStringLiteral("//retEvento/infEvento"));
     auto campo = [&](const char* nome) { return ret.child(QString::fromLatin1(nome)).text().trimmed(); };
     const estado::Desfecho desfecho = estado::DesfechoDoStatus(estado::Pedido::CartaCorrecao, campo("cStat"));

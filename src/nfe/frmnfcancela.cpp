@@ -368,10 +368,12 @@ bool frmnfcancela::registraCancelamentoArquivado()
     } catch (const db::DbError&) {
         return false;  // the confirmation button reads it again
     }
+    if (semDiaDoRegistro(registrado->dia, evento))
+        return false;
     if (txtMotivo->text().trimmed().isEmpty())
         txtMotivo->setText(registrado->justificativa);
     List1->addItem(QStringLiteral("CANCELAMENTO REGISTRADO PELA SEFAZ! GRAVANDO..."));
-    if (!registraCancelamento()) {
+    if (!registraCancelamento(registrado->dia)) {
         List1->addItem(QStringLiteral("CANCELAMENTO NÃO GRAVADO!"));
         return false;
     }
@@ -723,12 +725,15 @@ void frmnfcancela::aguardaResposta(const QString& chave)
         if (r)
             List1->addItems(r->campos);
         List1->addItem(QString());
-        if (r && r->registrado) {
-            // Registered by the authority: recorded at once. Should the recording fail, the
-            // confirmation button tries again.
+        if (r && r->registrado && semDiaDoRegistro(r->dia, resposta)) {
+            Command6->setEnabled(false);
+            Command2->setEnabled(nfe::ChaveValida(chaveNota_));
+        } else if (r && r->registrado) {
+            // Registered by the authority: recorded at once, on the day it registered it. Should
+            // the recording fail, the confirmation button tries again.
             Command6->setEnabled(true);
             List1->addItem(QStringLiteral("CANCELAMENTO REGISTRADO PELA SEFAZ! GRAVANDO..."));
-            if (registraCancelamento()) {
+            if (registraCancelamento(r->dia)) {
                 // The monitor may file no archive of it: the owner keeps the answer's word.
                 canc::GuardaResposta(chave, resposta);
                 List1->addItem(QStringLiteral("CANCELAMENTO GRAVADO!"));
@@ -812,6 +817,24 @@ void frmnfcancela::Command6_Click()
     const QString chave = txtchave->text();
     const bool nfeLayout = LayoutNota == QLatin1String("00");
 
+    // The day recorded is the one the authority registered the event on: its archive's, else its
+    // answer's. Only where no authority answers (a printed model, a confirmation the company forces)
+    // is the clerk's word, given now, the movement.
+    QDate dia;
+    QString registro;
+    if (nfeLayout && nfe::ChaveValida(chave)) {
+        const QString arquivado = eventoArquivado();
+        const auto a = arquivado.isEmpty() ? std::nullopt : canc::LeEventoArquivado(arquivado);
+        const QString resposta = canc::ArquivoResposta(chave);
+        const auto r = a || !canc::RespostaCompleta(resposta) ? std::nullopt : canc::LeResposta(resposta);
+        if (a && a->chave == chave) {
+            registro = arquivado;
+            dia = a->dia;
+        } else if (r && r->registrado && (r->chave.isEmpty() || r->chave == chave)) {
+            registro = resposta;
+            dia = r->dia;
+        }
+    }
     if (ConfirmacaoForcada == QLatin1String("N") && nfeLayout) {
         // A cancellation made in a later month than the emission is filed under its own month.
         const QString evento = eventoArquivado();
@@ -826,12 +849,37 @@ void frmnfcancela::Command6_Click()
         && dlg::MsgBox(QStringLiteral("Confirma ?"), dlg::vbYesNo + dlg::vbQuestion + dlg::vbDefaultButton2, kATENCAO)
                != dlg::vbYes)
         return;
+    if (registro.isEmpty())
+        dia = clk::Date();
+    else if (semDiaDoRegistro(dia, registro))
+        return;
 
-    if (registraCancelamento())
+    if (registraCancelamento(dia))
         encerraCancelamento();
 }
 
-bool frmnfcancela::registraCancelamento()
+bool frmnfcancela::semDiaDoRegistro(const QDate& dia, const QString& caminho)
+{
+    if (dia.isValid())
+        return false;
+    const QString serie = nfe::SerieDaNotaDigitada(txtSerie->text());
+    List1->addItem(QStringLiteral("A RESPOSTA DA SEFAZ (%1) NÃO TRAZ O DIA DO REGISTRO DO CANCELAMENTO: NADA FOI "
+                                  "GRAVADO POR ELA.")
+                       .arg(QFileInfo(caminho).fileName()));
+    List1->addItem(QStringLiteral("CLIQUE EM RECUPERAR PROTOCOLO DE CANCELAMENTO: A CONSULTA GRAVA O CANCELAMENTO "
+                                  "REGISTRADO."));
+    try {
+        if (!dados_)
+            dados_ = db::OpenDatabase(settings::CaminhoDados());
+        nfe::estado::AvisaRespostaSemDia(*dados_, QStringLiteral("NF-e"), QStringLiteral("cancelamento"), serie,
+                                         txtnfnr->text(), txtchave->text(), caminho);
+    } catch (const db::DbError& e) {
+        List1->addItem(e.message());
+    }
+    return true;
+}
+
+bool frmnfcancela::registraCancelamento(const QDate& dia)
 {
     const QString serie = nfe::SerieDaNotaDigitada(txtSerie->text());
     const QString numero = txtnfnr->text();
@@ -858,7 +906,7 @@ bool frmnfcancela::registraCancelamento()
         c.cep = txtcepcli->text();
         c.fone = txtfonecli->text();
         // The stock goes back to the register the items' save took it from.
-        g = canc::Grava(*dados_, saida::CadastroProdutos::Atual(), c, clk::Date());
+        g = canc::Grava(*dados_, saida::CadastroProdutos::Atual(), c, dia);
     } catch (const db::DbError& e) {
         dlg::MsgBox(falhaGravar + "\r\n" + e.message() + "\r\nNada foi gravado: confirme novamente.", dlg::vbCritical,
                     kATENCAO);

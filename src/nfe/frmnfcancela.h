@@ -105,9 +105,14 @@ private:
     void preparaSolicitacao();
     void mostraEspera(const QStringList& linhas);
     void aguardaResposta(const QString& chave);
-    // Records the cancellation (stock back, invoice "C", its copy in nf_cancelada) and tells
-    // every result; true when it was recorded now.
-    bool registraCancelamento();
+    // Records the cancellation (stock back, invoice "C", its copy in nf_cancelada, dated dia: the
+    // day the authority registered it, or of the clerk's own word where no authority answers) and
+    // tells every result; true when it was recorded now.
+    bool registraCancelamento(const QDate& dia);
+    // An answer or archive (caminho) registering the cancellation that states no day of the
+    // registration: never dated by this machine's clock, it is named to the clerk, nothing is
+    // recorded, and the status query records the event. Whether dia was missing.
+    bool semDiaDoRegistro(const QDate& dia, const QString& caminho);
     // After a recording: the print question, then the window closes.
     void encerraCancelamento();
     void adicionaArquivo(const QString& caminho);

@@ -29,6 +29,14 @@ std::optional<QByteArray> LeRespostaInteira(const QString& caminho)
     return text::ReadAllBytesWithin(fs::Resolve(caminho), kMaiorResposta);
 }
 
+bool AlemDaMaiorResposta(const QString& caminho)
+{
+    if (caminho.isEmpty())
+        return false;
+    const QFileInfo fi(fs::Resolve(caminho));
+    return fi.isFile() && fi.size() > kMaiorResposta;
+}
+
 bool CarregaResposta(xml::Document& d, const QString& caminho)
 {
     const auto bytes = LeRespostaInteira(caminho);
@@ -579,8 +587,7 @@ QStringList CamposResultado(const QString& linha) { return linha.split(QStringLi
 std::optional<QString> UltimaLinha(const QString& caminho)
 {
     // Read line by line to its end: a file past any answer's size is none.
-    const QFileInfo fi(fs::Resolve(caminho));
-    if (fi.isFile() && fi.size() > kMaiorResposta)
+    if (AlemDaMaiorResposta(caminho))
         return std::nullopt;
     return text::LastLine(caminho);
 }

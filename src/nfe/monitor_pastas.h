@@ -37,6 +37,9 @@ inline constexpr qint64 kMaiorResposta = 8 * 1024 * 1024;
 // an archive): its bytes, or nullopt when it cannot be read or holds more than kMaiorResposta
 // bytes (as it stood when opened or as it grew while read).
 std::optional<QByteArray> LeRespostaInteira(const QString& caminho);
+// Whether the file at caminho holds more than kMaiorResposta bytes: never readable whole, however
+// long it is waited for, so no reader takes it for one still being written.
+bool AlemDaMaiorResposta(const QString& caminho);
 // That reading parsed into d, the encoding taken from the file's declaration; false (d empty)
 // when it cannot be read, is larger than kMaiorResposta, or does not parse.
 bool CarregaResposta(xml::Document& d, const QString& caminho);

@@ -298,13 +298,14 @@ nfe::estado::LeResposta LeituraNaEntrega(const QString& resposta, const QString&
             // The monitor's error reports register nothing.
             if (fs::Resolve(caminho) != resposta)
                 return Lida::PostaDeLado;
-            // Still being written: read again later. Whole, and no event's answer: it registers
-            // nothing.
+            // Still being written, by the one rule: read again later. Whole, and no event's answer
+            // (one that never parses, or past any answer's size, which is never read whole however
+            // long it lies there): it registers nothing, and is kept and shown by its start and size.
+            if (!nfe::estado::RespostaInteira(caminho))
+                return Lida::Incompleta;
             const auto lido = LeEventoArquivo(caminho);
-            if (!lido) {
-                xml::Document d;
-                return nfe::CarregaResposta(d, caminho) ? Lida::PostaDeLado : Lida::Incompleta;
-            }
+            if (!lido)
+                return Lida::PostaDeLado;
             if (!lido->chave.isEmpty() && lido->chave != k)
                 return Lida::PostaDeLado;
             // A registration is the owner's word to record. A refusal registers nothing, nor does a

@@ -109,13 +109,11 @@ struct CteAutorizado {
 Gravacao RegistraCancelamentoDatado(db::Database& banco, const CteAutorizado& c, const EventoLido& e,
                                     const QString& caminho)
 {
-    const auto quando = transporte::MomentoDoEvento(e);
-    if (!quando) {
-        if (transporte::EventoDaEmpresa(e, c.chave, kCancelamento, CnpjEmpresa()))
-            nfe::estado::AvisaRespostaSemDia(banco, QStringLiteral("CT-e"), QStringLiteral("cancelamento"), c.serie,
-                                             c.numero, c.chave, caminho);
+    const auto quando =
+        transporte::MomentoOuAviso(banco, QStringLiteral("CT-e"), e, c.serie, c.numero, c.chave, kCancelamento,
+                                   CnpjEmpresa(), caminho);
+    if (!quando)
         return Gravacao::NaoGravada;
-    }
     return RegistraCancelamento(banco, c.serie, c.numero, c.chave, e, *quando, e.justificativa, QString());
 }
 

@@ -25,6 +25,7 @@
 #include "transport/mdfe_xml.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QListWidget>
 #include <algorithm>
 #include <QRegularExpression>
@@ -448,6 +449,29 @@ std::optional<QDateTime> MomentoDoEvento(const EventoLido& e)
     if (e.registro.isValid())
         return e.registro;
     return std::nullopt;
+}
+
+std::optional<QDateTime> MomentoOuAviso(db::Database& banco, const QString& documento, const EventoLido& e,
+                                        const QString& serie, const QString& numero, const QString& chave,
+                                        const QString& tipo, const QString& cnpj, const QString& caminho)
+{
+    if (auto quando = MomentoDoEvento(e))
+        return quando;
+    // Another company's or event's file is no answer of this document's: nothing to tell of it.
+    if (EventoDaEmpresa(e, chave, tipo, cnpj))
+        nfe::estado::AvisaRespostaSemDia(
+            banco, documento,
+            tipo == QLatin1String("110112") ? QStringLiteral("encerramento") : QStringLiteral("cancelamento"), serie,
+            numero, chave, caminho);
+    return std::nullopt;
+}
+
+QStringList LinhasSemDia(const QString& documento, const QString& evento, const QString& caminho)
+{
+    return {QStringLiteral("A RESPOSTA DA SEFAZ (%1) NÃO TRAZ O DIA DO REGISTRO DO %2: NADA FOI GRAVADO POR ELA.")
+                .arg(QFileInfo(caminho).fileName(), evento.toUpper()),
+            QStringLiteral("CONSULTE A SITUAÇÃO DO %1: A CONSULTA GRAVA O %2 REGISTRADO NA SEFAZ.")
+                .arg(documento, evento.toUpper())};
 }
 
 QByteArray ProcEventoDoTexto(const QByteArray& texto)
@@ -1378,15 +1402,10 @@ Gravacao RegistraEventoDatado(db::Database& banco, const QString& serie, const Q
 {
     if (tipo != kCancelamento && tipo != kEncerramento)
         return Gravacao::NaoGravada;
-    const auto quando = transporte::MomentoDoEvento(e);
-    if (!quando) {
-        if (transporte::EventoDaEmpresa(e, chave, tipo, transporte::CnpjDaEmpresa(banco)))
-            nfe::estado::AvisaRespostaSemDia(
-                banco, QStringLiteral("MDF-e"),
-                tipo == kCancelamento ? QStringLiteral("cancelamento") : QStringLiteral("encerramento"), serie, numero,
-                chave, caminho);
+    const auto quando = transporte::MomentoOuAviso(banco, QStringLiteral("MDF-e"), e, serie, numero, chave, tipo,
+                                                   transporte::CnpjDaEmpresa(banco), caminho);
+    if (!quando)
         return Gravacao::NaoGravada;
-    }
     if (tipo == kCancelamento)
         return RegistraCancelamento(banco, serie, numero, chave, e, quando->date(), QString());
     return RegistraEncerramento(banco, serie, numero, chave, e, *quando);

@@ -222,6 +222,19 @@ std::optional<EventoLido> LeEvento(const QByteArray& texto);
 // carries the request), else when the authority registered it (the answer's dhRegEvento); nullopt
 // when the file states neither. Never this machine's clock.
 std::optional<QDateTime> MomentoDoEvento(const EventoLido& e);
+// That moment for the event e of type tipo ("110111", "110112") of the document (documento:
+// "CT-e", "MDF-e") of that series, number and key, read from caminho (an answer, an archive):
+// nullopt when the file states none, and then, for the event of this company (cnpj, as
+// EventoDaEmpresa takes it), the clerk is told once
+// (nfe::estado::AvisaRespostaSemDia) and the status query records it. Every road that records an
+// event of the authority's dates it here, the windows' own waits as the later readings. Throws
+// db::DbError.
+std::optional<QDateTime> MomentoOuAviso(db::Database& banco, const QString& documento, const EventoLido& e,
+                                        const QString& serie, const QString& numero, const QString& chave,
+                                        const QString& tipo, const QString& cnpj, const QString& caminho);
+// What a window shows of such an answer (caminho) of the document's event (evento:
+// "cancelamento", "encerramento"): named, nothing recorded by it, the status query to be asked.
+QStringList LinhasSemDia(const QString& documento, const QString& evento, const QString& caminho);
 // The event read in the archive's form (procEventoMDFe, procEventoCTe: an archive, or one a status
 // query's answer lists) as a file of its own, with its declaration and namespace; "" for anything
 // else (an answer, retEventoMDFe or retEventoCTe, is no archive).

@@ -339,6 +339,11 @@ bool frmCTe_Cancela::gravaAceito()
     case transporte::Gravacao::NaoGravada:
         break;
     }
+    // An answer stating no day: the status query records it, CONFIRMAR would only read it again.
+    if (semDia_) {
+        Command3->setEnabled(false);
+        return false;
+    }
     List1->addItem(QStringLiteral("FALHA AO GRAVAR O CANCELAMENTO! CLIQUE NO BOTÃO CONFIRMAR."));
     Command3->setEnabled(true);
     return false;
@@ -357,15 +362,27 @@ transporte::Gravacao frmCTe_Cancela::registraCancelamento()
 {
     using transporte::Gravacao;
     // Recorded from what the authority registered for this CT-e: its archive, else its answer.
-    const QString arquivo = eventoArquivado();
+    semDia_ = false;
+    QString arquivo = eventoArquivado();
     auto evento = arquivo.isEmpty() ? std::nullopt : transporte::LeEventoArquivo(arquivo);
-    if (!evento || !transporte::EventoDaEmpresa(*evento, txtchave->text(), QStringLiteral("110111"), cnpjEmpresa()))
+    if (!evento || !transporte::EventoDaEmpresa(*evento, txtchave->text(), QStringLiteral("110111"), cnpjEmpresa())) {
         evento = transporte::LeEvento(resposta_);
+        arquivo = mdfe::ArquivoRespostaEvento(txtchave->text());
+    }
     if (!evento)
         return Gravacao::NaoGravada;
     try {
+        // Dated by the authority's record of the event, never by when the wait read it.
+        const auto quando =
+            transporte::MomentoOuAviso(*cte::BancoCte(), QStringLiteral("CT-e"), *evento, txtSerie->text(),
+                                       txtCtenr->text(), txtchave->text(), QStringLiteral("110111"), cnpjEmpresa(), arquivo);
+        if (!quando) {
+            semDia_ = true;
+            List1->addItems(transporte::LinhasSemDia(QStringLiteral("CT-e"), QStringLiteral("cancelamento"), arquivo));
+            return Gravacao::NaoGravada;
+        }
         const Gravacao g = cte::RegistraCancelamento(*cte::BancoCte(), txtSerie->text(), txtCtenr->text(),
-                                                     txtchave->text(), *evento, clk::Now(), txtMotivo->text(),
+                                                     txtchave->text(), *evento, *quando, txtMotivo->text(),
                                                      Var.UsuarioLogado);
         if (g == Gravacao::NaoGravada)
             return g;

@@ -70,4 +70,5 @@ private:
     bool aguardando_ = false;
     bool aceito_ = false;      // the authority registered this window's request
     bool registrado_ = false;  // the cancellation is recorded in cte
+    bool semDia_ = false;      // the last recording found the answer stating no day of the registration
 };

@@ -356,6 +356,11 @@ bool frmMDF_Cancela::fimDoPedido(const QString& codigo, const QString& mensagem)
         case transporte::Gravacao::JaGravada:
             break;
         case transporte::Gravacao::NaoGravada:
+            // An answer stating no day: the status query records it, CONFIRMAR would only read it again.
+            if (semDia_) {
+                Command3->setEnabled(false);
+                return false;
+            }
             List1->addItem(QStringLiteral("FALHA AO GRAVAR O CANCELAMENTO! CLIQUE NO BOTÃO CONFIRMAR."));
             Command3->setEnabled(true);
             return false;
@@ -369,15 +374,28 @@ transporte::Gravacao frmMDF_Cancela::registraCancelamento()
     using transporte::Gravacao;
     // Recorded from what the authority registered for this manifest: its archive, else its answer.
     auto evento = arquivado() ? transporte::LeEventoArquivo(arquivoMes_) : std::nullopt;
+    QString arquivo = arquivoMes_;
     Gravacao g = Gravacao::NaoGravada;
+    semDia_ = false;
     try {
         auto banco = saida::BancoDados();
         const QString cnpj = transporte::CnpjDaEmpresa(*banco);
-        if (!evento || !transporte::EventoDaEmpresa(*evento, txtchave->text(), QStringLiteral("110111"), cnpj))
+        if (!evento || !transporte::EventoDaEmpresa(*evento, txtchave->text(), QStringLiteral("110111"), cnpj)) {
             evento = transporte::LeEvento(resposta_);
-        if (evento)
+            arquivo = mdfe::ArquivoRespostaEvento(txtchave->text());
+        }
+        // Dated by the authority's record of the event, never by when the wait read it.
+        const auto quando = evento ? transporte::MomentoOuAviso(*banco, QStringLiteral("MDF-e"), *evento, txtSerie->text(),
+                                                                txtCtenr->text(), txtchave->text(),
+                                                                QStringLiteral("110111"), cnpj, arquivo)
+                                   : std::nullopt;
+        if (evento && !quando) {
+            semDia_ = true;
+            List1->addItems(transporte::LinhasSemDia(QStringLiteral("MDF-e"), QStringLiteral("cancelamento"), arquivo));
+        } else if (evento) {
             g = mdfe::RegistraCancelamento(*banco, txtSerie->text(), txtCtenr->text(), txtchave->text(), *evento,
-                                           clk::Date(), txtMotivo->text());
+                                           quando->date(), txtMotivo->text());
+        }
     } catch (const db::DbError& e) {
         fiscal::MostraErro(e);
         return Gravacao::NaoGravada;

@@ -62,5 +62,6 @@ private:
     QDate dte_;           // the manifest's issue date
     bool aguardando_ = false;
     bool registrado_ = false;  // the cancellation is recorded in mdf
+    bool semDia_ = false;      // the last recording found the answer stating no day of the registration
     transporte::Gravacao registraCancelamento();
 };

@@ -231,9 +231,23 @@ transporte::Gravacao frmMDF_Encerra::registraEncerramento()
     if (!temLinha_ || registrado_)
         return Gravacao::JaGravada;
     Gravacao g = Gravacao::NaoGravada;
+    semDia_ = false;
     try {
-        if (evento_)
-            g = mdfe::RegistraEncerramento(*saida::BancoDados(), serie_, numero_, chaveLinha_, *evento_, clk::Now());
+        // Dated by the authority's record of the event, never by when the wait read it.
+        const QString arquivo =
+            mdfe::ProcuraEncerramento(chaveDoManifesto(), temLinha_ ? dte_ : QDate(), dataEncerramento())
+                .value_or(mdfe::ArquivoRespostaEvento(chaveLinha_));
+        auto banco = saida::BancoDados();
+        const auto quando =
+            evento_ ? transporte::MomentoOuAviso(*banco, QStringLiteral("MDF-e"), *evento_, serie_, numero_, chaveLinha_,
+                                                 QStringLiteral("110112"), transporte::CnpjDaEmpresa(*banco), arquivo)
+                    : std::nullopt;
+        if (evento_ && !quando) {
+            semDia_ = true;
+            List1->addItems(transporte::LinhasSemDia(QStringLiteral("MDF-e"), QStringLiteral("encerramento"), arquivo));
+        } else if (evento_) {
+            g = mdfe::RegistraEncerramento(*banco, serie_, numero_, chaveLinha_, *evento_, *quando);
+        }
     } catch (const db::DbError& e) {
         fiscal::MostraErro(e);
         return Gravacao::NaoGravada;
@@ -285,6 +299,12 @@ bool frmMDF_Encerra::gravaAceito()
         return true;
     case transporte::Gravacao::NaoGravada:
         break;
+    }
+    // An answer stating no day: the status query records it, CONFIRMAR would only read it again.
+    if (semDia_) {
+        Command3->setEnabled(false);
+        Command2->setEnabled(true);
+        return false;
     }
     // CONFIRMAR would only fail again on a cancelled manifest.
     if (CanceladoEncerramentoMdf(serie_, numero_)) {

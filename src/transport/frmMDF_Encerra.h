@@ -72,6 +72,7 @@ private:
     bool aguardando_ = false; // the wait for the monitor runs: the window stays
     bool aceito_ = false;     // the authority registered the closing
     bool registrado_ = false; // the closing is recorded in mdf
+    bool semDia_ = false;     // the last recording found the answer stating no day of the registration
     std::optional<transporte::EventoLido> evento_;  // the registered closing, as the authority answered
     transporte::Gravacao registraEncerramento();
     bool gravaAceito();  // whether the closing is kept (or has nothing to keep)

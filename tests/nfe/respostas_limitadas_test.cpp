@@ -6,6 +6,7 @@
 #include "cancelamento_apoio.h"
 
 #include "nfe/cartacorrecao.h"
+#include "support/resposta_assentada.h"
 #include "nfe/entregas_nfe.h"
 #include "nfe/estado_nfe.h"
 #include "nfe/eventos_consultados.h"
@@ -204,6 +205,42 @@ TEST(RespostasLimitadas, NothingIsRecordedFromAFilePastTheBound)
             EXPECT_TRUE(fs::FileExists(arquivo));
             fs::DeleteFile(fs::Resolve(arquivo));
         }
+    }
+}
+
+// The letter's answer lying under its name at the next hand-over of the sequence: one at the
+// largest size an answer may have is read (a registration, left for its owner to record); one a
+// byte larger is never readable whole, however long it lies there, so it is no answer still being
+// written: it is put aside (kept with its start and size, as every report put aside is), and
+// nothing is recorded from it.
+TEST(RespostasLimitadas, ALettersAnswerPastTheBoundIsPutAsideAtTheHandOver)
+{
+    for (const Tamanho t : {Tamanho::NoLimite, Tamanho::UmAcima}) {
+        SCOPED_TRACE(t == Tamanho::NoLimite ? "no limite" : "um byte acima");
+        cancela::Base b;
+        b.notaAutorizada();
+        const QString resposta = b.e.pastas.retorno + nfe::cce::NomeResposta(kChave, 1);
+        Escreve(resposta,
+                "<?xml version=\"1.0\" encoding=\"UTF-8\"?><retEvento versao=\"1.00\" "
+                "xmlns=\"http://www.portalfiscal.inf.br/nfe\"><infEvento><tpAmb>2</tpAmb><verAplic>X</verAplic>"
+                "<cOrgao>35</cOrgao><cStat>135</cStat><xMotivo>Evento registrado e vinculado a NF-e</xMotivo><chNFe>" +
+                    kChave.toLatin1() +
+                    "</chNFe><tpEvento>110110</tpEvento><nSeqEvento>1</nSeqEvento><dhRegEvento>2024-05-06T10:00:00-03:00"
+                    "</dhRegEvento><nProt>135240000099999</nProt></infEvento></retEvento>",
+                t);
+        ASSERT_TRUE(assentada::Assenta(resposta));
+        const auto banco = b.e.inst.banco();
+        nfe::cce::CriaTabelaCartaCorr(*banco);
+        const auto postas = nfe::cce::PoeDeLadoNaEntrega(banco, "1", "123", kChave, 1);
+        EXPECT_FALSE(nfe::cce::CartaGravada(*banco, "1", "123", 1));
+        if (t == Tamanho::NoLimite) {
+            EXPECT_EQ(postas.postas, 0);
+            EXPECT_TRUE(fs::FileExists(resposta));
+            continue;
+        }
+        // Put aside, charged to the name, never left under it as one still being written.
+        EXPECT_EQ(postas.postas, 1);
+        EXPECT_FALSE(fs::FileExists(resposta));
     }
 }
 

@@ -1,6 +1,7 @@
 // The transport document's events, status query and copies: the requests checked against the
 // published schemas, the letters kept in CTEcartacorr, and the windows as the clerk uses them
 // against the monitor stand-ins (answer, refusal, error report, no answer).
+#include "resposta_meia_noite.h"
 #include "cte_fixture.h"
 #include "mdfe_eventos_apoio.h"
 #include "mdfe_xml_apoio.h"
@@ -691,6 +692,67 @@ TEST_P(CteCancelamentoTardio, RespostaDatadaPeloRegistroDaSefazNuncaPeloRelogio)
 }
 
 INSTANTIATE_TEST_SUITE_P(ComESemDia, CteCancelamentoTardio, ::testing::Bool());
+
+// The wait crosses midnight: the authority registers the cancellation a second before it, and its
+// answer is read after it. Recorded on the answer's own moment, never the clock's; an answer stating
+// none records nothing, is named, and stays for the status query.
+TEST_F(CteCancelamento, EsperaQueViraAMeiaNoiteGravaOMomentoDaResposta)
+{
+    struct Caso {
+        const char* nome;
+        const char* registro;  // dhRegEvento ("" none)
+        const char* gravado;   // dtc and hrc recorded ("" nothing)
+    };
+    const Caso casos[] = {
+        {"um segundo antes da meia-noite", "2026-05-12T23:59:59-03:00", "2026-05-12 23:59:59"},
+        {"sem fuso", "2026-05-12T23:59:59", "2026-05-12 23:59:59"},
+        {"sem dia", "", ""},
+    };
+    int numero = 40;
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        const QString n = QString::number(++numero);
+        chave = *cte::ChaveCte("35", MdfeInstall::kCnpjEmitente, QDate(2026, 5, 12), "1", n);
+        inst.conhecimento("1", n, "2026-05-12", "P", chave, "TOMADOR LTDA", "24681357000140", 1500.0);
+        Var.NumeroDocumento = n;
+        autorizado = inst.autorizado(QDate(2026, 5, 12), chave);
+        ASSERT_TRUE(cte::RegistraAutorizacao(*inst.cte(), "1", n, chave, autorizado));
+        Var.RetornoBusca2 = autorizado;
+        eventos->cancelamento.responde = false;
+        eventos->cancelamento.arquiva = false;
+        relogio.Set(QDateTime(QDate(2026, 5, 12), QTime(23, 59, 50)));
+        const QString resposta = inst.pastas.retorno + chave + "-eve.xml";
+        meia_noite::EscreveQuando(relogio, QDateTime(QDate(2026, 5, 13), QTime(0, 0, 1)), resposta,
+                                  meia_noite::RetornoEvento("CTe", chave, "110111", c.registro));
+        const bool grava = *c.gravado != '\0';
+        frmCTe_Cancela w;
+        ASSERT_TRUE(w.Load());
+        Solicita(w);
+        relogio.OnAdvance({});
+        EXPECT_EQ(clk::Date(), QDate(2026, 5, 13));  // read after midnight
+        EXPECT_EQ(Coluna("ok", n), grava ? "C" : "A");
+        EXPECT_EQ(grava ? Coluna("dtc", n).left(10) + " " + Coluna("hrc", n) : Coluna("dtc", n),
+                  QString::fromLatin1(c.gravado));
+        const QStringList avisos = nfe::estado::AvisosNaoMostrados(cte::BancoCte());
+        if (grava) {
+            EXPECT_EQ(Itens(w.List1).value(w.List1->count() - 1), "CANCELAMENTO GRAVADO.");
+            EXPECT_TRUE(avisos.isEmpty()) << avisos.join('|').toStdString();
+            continue;
+        }
+        EXPECT_TRUE(Itens(w.List1).contains(Q("A RESPOSTA DA SEFAZ (%1-eve.xml) NÃO TRAZ O DIA DO REGISTRO DO "
+                                              "CANCELAMENTO: NADA FOI GRAVADO POR ELA.")
+                                                .arg(chave)))
+            << Itens(w.List1).join('|').toStdString();
+        EXPECT_TRUE(Itens(w.List1).contains(
+            Q("CONSULTE A SITUAÇÃO DO CT-e: A CONSULTA GRAVA O CANCELAMENTO REGISTRADO NA SEFAZ.")));
+        EXPECT_FALSE(Itens(w.List1).contains(Q("FALHA AO GRAVAR O CANCELAMENTO! CLIQUE NO BOTÃO CONFIRMAR.")));
+        EXPECT_FALSE(w.Command3->isEnabled());
+        EXPECT_TRUE(fs::FileExists(resposta));
+        ASSERT_EQ(avisos.size(), 1) << avisos.join('|').toStdString();
+        EXPECT_TRUE(avisos[0].contains(Q("não traz o dia do registro"))) << avisos[0].toStdString();
+        fs::DeleteFile(fs::Resolve(resposta));
+    }
+}
 
 // A carrier's May: CT-e 15 (1.500,00) and 16 (423,60) authorised; 15's cancellation taken by
 // the monitor after the clerk gave up the wait, then registered and filed. The contributions

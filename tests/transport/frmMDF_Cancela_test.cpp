@@ -3,6 +3,7 @@
 // comes before any answer, and the checks before anything is written.
 #include "mdfe_eventos_apoio.h"
 #include "eventos_aceitos.h"
+#include "resposta_meia_noite.h"
 
 #include "platform/listas.h"
 #include "registers/gradeproduto.h"
@@ -407,4 +408,60 @@ TEST_F(MdfeCancelamento, ForaDasVinteEQuatroHorasRecusado)
     }
     dialogs.verify();
     EXPECT_EQ(Coluna("ok"), "S");
+}
+
+// The wait crosses midnight: the authority registers the cancellation a second before it, and its
+// answer is read after it. Recorded on the answer's own day, never the clock's; an answer stating
+// no day records nothing, is named, and stays for the status query.
+TEST_F(MdfeCancelamento, EsperaQueViraAMeiaNoiteGravaODiaDaResposta)
+{
+    struct Caso {
+        const char* nome;
+        const char* registro;  // dhRegEvento ("" none)
+        const char* dtc;       // recorded ("" nothing)
+    };
+    const Caso casos[] = {
+        {"um segundo antes da meia-noite", "2026-05-12T23:59:59-03:00", "2026-05-12"},
+        {"sem fuso", "2026-05-12T23:59:59", "2026-05-12"},
+        {"sem dia", "", ""},
+    };
+    int numero = 40;
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        Var.NumeroDocumento = QString::number(++numero);
+        chave = inst.manifesto(Var.NumeroDocumento);
+        inst.autorizaManifesto(Var.NumeroDocumento, chave);
+        eventos->cancelamento.responde = false;
+        eventos->cancelamento.arquiva = false;
+        relogio.Set(QDateTime(QDate(2026, 5, 12), QTime(23, 59, 50)));
+        const QString resposta = inst.pastas.retorno + mdfe::ArquivoRespostaEvento(chave);
+        meia_noite::EscreveQuando(relogio, QDateTime(QDate(2026, 5, 13), QTime(0, 0, 1)), resposta,
+                                  meia_noite::RetornoEvento("MDFe", chave, "110111", c.registro));
+        const bool grava = *c.dtc != '\0';
+        frmMDF_Cancela w;
+        ASSERT_TRUE(w.Load());
+        Solicita(w);
+        relogio.OnAdvance({});
+        EXPECT_EQ(clk::Date(), QDate(2026, 5, 13));  // read after midnight
+        EXPECT_EQ(Coluna("ok", Var.NumeroDocumento), grava ? "C" : "S");
+        EXPECT_EQ(Coluna("dtc", Var.NumeroDocumento).left(10), QString::fromLatin1(c.dtc));
+        const QStringList avisos = nfe::estado::AvisosNaoMostrados(inst.banco());
+        if (grava) {
+            EXPECT_EQ(Itens(w.List1).value(w.List1->count() - 1), "CANCELAMENTO GRAVADO.");
+            EXPECT_TRUE(avisos.isEmpty()) << avisos.join('|').toStdString();
+            continue;
+        }
+        EXPECT_TRUE(Itens(w.List1).contains(Q("A RESPOSTA DA SEFAZ (%1) NÃO TRAZ O DIA DO REGISTRO DO CANCELAMENTO: "
+                                              "NADA FOI GRAVADO POR ELA.")
+                                                .arg(mdfe::ArquivoRespostaEvento(chave))))
+            << Itens(w.List1).join('|').toStdString();
+        EXPECT_TRUE(Itens(w.List1).contains(
+            Q("CONSULTE A SITUAÇÃO DO MDF-e: A CONSULTA GRAVA O CANCELAMENTO REGISTRADO NA SEFAZ.")));
+        EXPECT_FALSE(Itens(w.List1).contains(Q("FALHA AO GRAVAR O CANCELAMENTO! CLIQUE NO BOTÃO CONFIRMAR.")));
+        EXPECT_FALSE(w.Command3->isEnabled());
+        EXPECT_TRUE(fs::FileExists(resposta));
+        ASSERT_EQ(avisos.size(), 1) << avisos.join('|').toStdString();
+        EXPECT_TRUE(avisos[0].contains(Q("não traz o dia do registro"))) << avisos[0].toStdString();
+        fs::DeleteFile(fs::Resolve(resposta));
+    }
 }

@@ -4,6 +4,7 @@
 // and another issuer's manifest, which no row of ours may record.
 #include "mdfe_eventos_apoio.h"
 #include "eventos_aceitos.h"
+#include "resposta_meia_noite.h"
 #include "mdfe_transmissao_apoio.h"
 
 #include "platform/listas.h"
@@ -56,8 +57,13 @@ TEST_F(MdfeEncerramento, RegistradoEConfirmado)
                                            "ENCERRAMENTO REGISTRADO PELA SEFAZ! GRAVANDO...", "ENCERRAMENTO GRAVADO."}));
     EXPECT_TRUE(Botoes(w, true, true, true));
     EXPECT_EQ(Var.CaminhoArquivo, inst.pastas.envio + chave + "-ped-eve.xml");
-    // Recorded as the answer came, at that moment; the confirmation does not write it again.
-    const QString resposta = clk::Now().toString("yyyy-MM-dd HH:mm:ss");
+    // Recorded as the answer came, on the event's own moment as the authority's archive states it
+    // (never the clock's when the wait read it); the confirmation does not write it again.
+    const auto arquivado = transporte::LeEventoArquivo(inst.pastas.autorizados + "052026/" +
+                                                       mdfe::ArquivoEncerramento(chave));
+    ASSERT_TRUE(arquivado);
+    const QString resposta = transporte::MomentoDoEvento(*arquivado)->toString("yyyy-MM-dd HH:mm:ss");
+    EXPECT_EQ(resposta, "2026-05-12 10:00:00");  // the request's moment, sent at once
     EXPECT_EQ(Coluna("openc") + " " + Coluna("dtenc") + " " + Coluna("HRenc"), "S " + resposta);
 
     relogio.Advance(3600);
@@ -432,4 +438,62 @@ TEST_F(MdfeEncerramento, DataAnteriorAEmissaoRecusada)
     }
     dialogs.verify();
     EXPECT_EQ(Coluna("openc"), "");
+}
+
+// The wait crosses midnight: the authority registers the closing a second before it, and its answer
+// is read after it. Recorded on the answer's own moment, never the clock's; an answer stating none
+// records nothing, is named, and stays for the status query.
+TEST_F(MdfeEncerramento, EsperaQueViraAMeiaNoiteGravaOMomentoDaResposta)
+{
+    struct Caso {
+        const char* nome;
+        const char* registro;  // dhRegEvento ("" none)
+        const char* gravado;   // dtenc and HRenc recorded ("" nothing)
+    };
+    const Caso casos[] = {
+        {"um segundo antes da meia-noite", "2026-05-12T23:59:59-03:00", "2026-05-12 23:59:59"},
+        {"no primeiro segundo do dia", "2026-05-12T00:00:00-03:00", "2026-05-12 00:00:00"},
+        {"sem dia", "", ""},
+    };
+    int numero = 40;
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        Var.NumeroDocumento = QString::number(++numero);
+        chave = inst.manifesto(Var.NumeroDocumento);
+        inst.autorizaManifesto(Var.NumeroDocumento, chave);
+        eventos->encerramento.responde = false;
+        eventos->encerramento.arquiva = false;
+        relogio.Set(QDateTime(QDate(2026, 5, 12), QTime(23, 59, 50)));
+        const QString resposta = inst.pastas.retorno + mdfe::ArquivoRespostaEvento(chave);
+        meia_noite::EscreveQuando(relogio, QDateTime(QDate(2026, 5, 13), QTime(0, 0, 1)), resposta,
+                                  meia_noite::RetornoEvento("MDFe", chave, "110112", c.registro));
+        const bool grava = *c.gravado != '\0';
+        frmMDF_Encerra w;
+        ASSERT_TRUE(w.Load());
+        Solicita(w);
+        relogio.OnAdvance({});
+        EXPECT_EQ(clk::Date(), QDate(2026, 5, 13));  // read after midnight
+        EXPECT_EQ(Coluna("openc", Var.NumeroDocumento) == "S", grava);
+        EXPECT_EQ(grava ? Coluna("dtenc", Var.NumeroDocumento).left(10) + " " + Coluna("HRenc", Var.NumeroDocumento)
+                        : Coluna("dtenc", Var.NumeroDocumento),
+                  QString::fromLatin1(c.gravado));
+        const QStringList avisos = nfe::estado::AvisosNaoMostrados(inst.banco());
+        if (grava) {
+            EXPECT_EQ(Itens(w.List1).value(w.List1->count() - 1), "ENCERRAMENTO GRAVADO.");
+            EXPECT_TRUE(avisos.isEmpty()) << avisos.join('|').toStdString();
+            continue;
+        }
+        EXPECT_TRUE(Itens(w.List1).contains(Q("A RESPOSTA DA SEFAZ (%1) NÃO TRAZ O DIA DO REGISTRO DO ENCERRAMENTO: "
+                                              "NADA FOI GRAVADO POR ELA.")
+                                                .arg(mdfe::ArquivoRespostaEvento(chave))))
+            << Itens(w.List1).join('|').toStdString();
+        EXPECT_TRUE(Itens(w.List1).contains(
+            Q("CONSULTE A SITUAÇÃO DO MDF-e: A CONSULTA GRAVA O ENCERRAMENTO REGISTRADO NA SEFAZ.")));
+        EXPECT_FALSE(Itens(w.List1).contains(Q("FALHA AO GRAVAR O ENCERRAMENTO! CLIQUE NO BOTÃO CONFIRMAR.")));
+        EXPECT_FALSE(w.Command3->isEnabled());
+        EXPECT_TRUE(fs::FileExists(resposta));
+        ASSERT_EQ(avisos.size(), 1) << avisos.join('|').toStdString();
+        EXPECT_TRUE(avisos[0].contains(Q("não traz o dia do registro"))) << avisos[0].toStdString();
+        fs::DeleteFile(fs::Resolve(resposta));
+    }
 }

@@ -111,9 +111,10 @@ TEST_F(MdfeEventos, LeituraDaResposta)
     }
 }
 
-// Only the key's event answers are read at a hand-over: the error report put aside, an answer
-// that cannot be read left where it lies; another name's answers are not touched. Read within
-// the hand-over's lock, nothing goes: only the charge puts an answer aside.
+// Only the key's event answers are read at a hand-over: the error report put aside, and an answer
+// that stood settled and cannot be read too (it never will be: kept and shown by its start, never
+// left under the name for the new request to take as its own); another name's answers are not
+// touched. Read within the hand-over's lock, nothing goes: only the charge puts an answer aside.
 TEST_F(MdfeEventos, SoAsRespostasDaChaveSaemAntesDoPedido)
 {
     const QString outra = MdfeInstall::Chave("1", "6", "58");
@@ -133,13 +134,57 @@ TEST_F(MdfeEventos, SoAsRespostasDaChaveSaemAntesDoPedido)
     }
     EXPECT_EQ(transporte::LeRespostasNaEntrega(mdfe::RespostasDosEventos(chave), chave, {}).foram, 0);
     const auto lidas = poe(chave);
-    EXPECT_EQ(lidas.postas, 1);
-    EXPECT_EQ(lidas.ficam, 1);
+    EXPECT_EQ(lidas.postas, 2);
+    EXPECT_EQ(lidas.ficam, 0);
     QStringList restam = fs::ListFiles(inst.pastas.retorno);
     restam.sort();
-    QStringList esperados{chave + "-eve.xml", chave + "-sit.xml", outra + "-eve.xml"};
+    QStringList esperados{chave + "-sit.xml", outra + "-eve.xml"};
     esperados.sort();
     EXPECT_EQ(restam, esperados);
+}
+
+// An answer under the key one byte past any answer's size is never readable whole, however long it
+// lies there: at the hand-over it is put aside (kept with its start and size, as every report put
+// aside is), and nothing is recorded from it; one of the largest size an answer may have is read.
+TEST_F(MdfeEventos, RespostaAlemDoTamanhoDeUmaRespostaEPostaDeLado)
+{
+    const auto banco = saida::BancoDados();
+    transporte::GaranteTabelaEntregas(*banco, "dados.mdb");
+    for (const qint64 tamanho : {nfe::kMaiorResposta, nfe::kMaiorResposta + 1}) {
+        SCOPED_TRACE(tamanho);
+        const bool legivel = tamanho <= nfe::kMaiorResposta;
+        const QString resposta = inst.pastas.retorno + chave + "-eve.xml";
+        // A registration of the key's cancellation, padded to the size by a comment after it.
+        QByteArray texto = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><retEventoMDFe versao=\"3.00\" "
+                           "xmlns=\"http://www.portalfiscal.inf.br/mdfe\"><infEvento><tpAmb>2</tpAmb><cStat>135</cStat>"
+                           "<xMotivo>Evento registrado</xMotivo><chMDFe>" +
+                           chave.toLatin1() +
+                           "</chMDFe><tpEvento>110111</tpEvento><nSeqEvento>1</nSeqEvento>"
+                           "<dhRegEvento>2026-05-12T10:00:00-03:00</dhRegEvento></infEvento></retEventoMDFe><!--";
+        texto += QByteArray(tamanho - texto.size() - 3, 'x') + "-->";
+        ASSERT_EQ(texto.size(), tamanho);
+        ASSERT_TRUE(text::WriteFileAtomic(resposta, texto));
+        ASSERT_TRUE(assentada::Assenta(resposta));
+        // Read within the hand-over's lock: a registration stays for the owner, the oversized one is
+        // no answer.
+        const auto lidas = transporte::LeRespostasNaEntrega({resposta}, chave, {});
+        EXPECT_EQ(lidas.ficam, 1);
+        EXPECT_EQ(lidas.gravadas, 0);
+        const auto postas = transporte::PoeDeLadoNaEntrega(
+            banco, transporte::EntregaDe(chave, transporte::kPedidoCancelamento),
+            inst.pastas.envio + chave + "-ped-eve.xml", mdfe::RespostasDosEventos(chave));
+        if (legivel) {
+            // The registration is left for its owner to record: never put aside unread.
+            EXPECT_EQ(postas.postas, 0);
+            EXPECT_TRUE(fs::FileExists(resposta));
+            fs::DeleteFile(fs::Resolve(resposta));
+            continue;
+        }
+        // Put aside, charged to the name (no request of it out here to show it to), never left under
+        // the name as one still being written.
+        EXPECT_EQ(postas.postas, 1);
+        EXPECT_FALSE(fs::FileExists(resposta));
+    }
 }
 
 TEST_F(MdfeEventos, ArquivoProcuradoNosMeses)
