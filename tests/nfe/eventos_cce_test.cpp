@@ -211,9 +211,13 @@ TEST(EventosCce, SendingRecordsTheLetterWritesTheRequestAndListsTheAnswer)
 
     ASSERT_EQ(pedidos.size(), 1u);
     EXPECT_TRUE(pedidos[0].contains("<xCorrecao>onde se le peso 10 kg leia-se 12 kg</xCorrecao>"));
-    // The stale report, of no request on record, goes with its text shown once as an earlier one's.
+    // The stale answer and report, of no request on record, go with their texts shown once as an
+    // earlier one's: an answer that never parses is not left waiting to be read whole.
     EXPECT_EQ(itens(j.w.List1),
               (QStringList{"Aguarde.......Transmitindo.......",
+                           "Resposta de um envio anterior desta chave (" + kChave +
+                               "-01-ret-env-cce.xml): não é o retorno deste envio:",
+                           "    velho",
                            "Resposta de um envio anterior desta chave (" + kChave +
                                "-01-ret-env-cce.err): não é o retorno deste envio:",
                            "    velho", "Retorno Obtido Com Sucesso....",
