@@ -726,21 +726,27 @@ void CopiaArquivados(const QStringList& origens, const QString& destino, const A
         aceitas << origem;
         deAceita << i;
     }
-    const QList<pacote::Recusado> recusados = pacote::ConfereNaSaida(aceitas, emitente);
-    const QStringList recusadas = pacote::ArquivosRecusados(recusados);
-    const QSet<QString> fora(recusadas.begin(), recusadas.end());
+    QList<QByteArray> conferidos;
+    const QList<pacote::Recusado> recusados = pacote::ConfereNaSaida(aceitas, emitente, nullptr, &conferidos);
     r.recusados << recusados;
     QList<fs::FileCopy> copias;
+    QList<QByteArray> conferido;
     for (qsizetype j = 0; j < aceitas.size(); ++j) {
-        if (fora.contains(aceitas[j]))
-            continue;
+        if (conferidos[j].isEmpty())
+            continue;  // refused
         copia[deAceita[j]] = copias.size();
         copias.append({aceitas[j], fs::Join(destino, QFileInfo(fs::FromWindowsPath(aceitas[j])).fileName())});
+        conferido << conferidos[j];
     }
-    const QList<bool> copiado = fs::CopyFiles(copias);
+    const QList<bool> pousou = fs::CopyFiles(copias);
+    // The copy read the sources again: only what the exit read goes.
+    QList<bool> copiado = pousou;
+    r.alterados << pacote::ConfereCopias(copias, conferido, copiado);
     for (qsizetype i = 0; i < origens.size(); ++i) {
         if (copia[i] >= 0 && copiado[copia[i]])
             r.copiados << copias[copia[i]].target;
+        else if (copia[i] >= 0 && pousou[copia[i]])
+            continue;  // changed after the check, in r.alterados
         else if (copia[i] != -1)
             r.falhas << origens[i];
     }

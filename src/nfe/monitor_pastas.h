@@ -262,6 +262,9 @@ struct ArquivadosCopiados {
     QStringList falhas;    // source paths that could not be read or copied
     // Source files the package's exit refused (pacote::ConfereNaSaida): never copied, named apart.
     QList<pacote::Recusado> recusados;
+    // Source files rewritten between the exit's check and their copy (pacote::ConfereCopias): their
+    // copies removed, named apart.
+    QList<pacote::Recusado> alterados;
 };
 // The paths of a folder's archives (a month's) whose names match padrao, sorted as the file layer
 // lists them; none for "" or a folder that is not there.
@@ -272,8 +275,9 @@ using AceitaArquivado = std::function<std::optional<bool>(const QString& caminho
 // Copies each archive of origens (full paths) that aceita takes (none given: every one) into
 // destino under its own name, each through the package's exit (pacote::ConfereNaSaida, for
 // emitente): one it refuses is never copied and goes into r.recusados. The archives are looked
-// into, then checked at once, then copied in one batch; the outcomes are added to r in origens'
-// order.
+// into, then checked at once, then copied in one batch, each copy then compared with the content
+// checked: one that differs is removed and goes into r.alterados. The outcomes are added to r in
+// origens' order.
 void CopiaArquivados(const QStringList& origens, const QString& destino, const AceitaArquivado& aceita,
                      const pacote::Emitente& emitente, ArquivadosCopiados& r);
 // Whether the NF-e archived at caminho is of the note type: "2" every file; "0" or "1" compared

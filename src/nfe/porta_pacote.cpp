@@ -387,6 +387,19 @@ void GuardaVereditos(const db::DatabasePtr& banco, const QStringList& arquivos, 
 
 }  // namespace
 
+namespace {
+std::function<void(const QStringList&)>& GanchoAposConferir()
+{
+    static std::function<void(const QStringList&)> gancho;
+    return gancho;
+}
+}  // namespace
+
+void SetAposConferirTestHook(std::function<void(const QStringList& arquivos)> gancho)
+{
+    GanchoAposConferir() = std::move(gancho);
+}
+
 void EsqueceVereditosDoProcesso()
 {
     Vereditos& v = VereditosDoProcesso();
@@ -394,10 +407,12 @@ void EsqueceVereditosDoProcesso()
     v.porArquivo.clear();
 }
 
-QList<Recusado> ConfereNaSaida(const QStringList& arquivos, const Emitente& e, Contagem* contagem)
+QList<Recusado> ConfereNaSaida(const QStringList& arquivos, const Emitente& e, Contagem* contagem,
+                               QList<QByteArray>* conferidos)
 {
     const qsizetype n = arquivos.size();
     std::vector<QString> motivos(static_cast<size_t>(n));
+    std::vector<QByteArray> digestos(static_cast<size_t>(n));
     enum class De : quint8 { Conferido, Memoria, Tabela, Ilegivel };
     std::vector<De> de(size_t(n), De::Conferido);
 
@@ -455,6 +470,7 @@ QList<Recusado> ConfereNaSaida(const QStringList& arquivos, const Emitente& e, C
                 motivos[size_t(i)] = QStringLiteral("não pôde ser lido");
                 return;
             }
+            digestos[size_t(i)] = lido->id.sha1;
             const QString chave = ChaveVeredito(caminho, e);
             Vereditos& v = VereditosDoProcesso();
             {
@@ -522,6 +538,45 @@ QList<Recusado> ConfereNaSaida(const QStringList& arquivos, const Emitente& e, C
     for (qsizetype i = 0; i < n; ++i)
         if (!motivos[size_t(i)].isEmpty())
             out.append({arquivos.at(i), motivos[size_t(i)]});
+    if (const auto& gancho = GanchoAposConferir())
+        gancho(arquivos);
+    if (conferidos) {
+        conferidos->clear();
+        conferidos->reserve(n);
+        for (qsizetype i = 0; i < n; ++i)
+            conferidos->append(motivos[size_t(i)].isEmpty() ? digestos[size_t(i)] : QByteArray());
+    }
+    return out;
+}
+
+QList<Recusado> ConfereCopias(const QList<fs::FileCopy>& copias, const QList<QByteArray>& conferido,
+                              QList<bool>& copiado)
+{
+    QList<Recusado> out;
+    for (qsizetype i = 0; i < copias.size() && i < copiado.size(); ++i) {
+        if (!copiado[i])
+            continue;
+        fs::ProgressStep();
+        // The target as the copy named it, or as it landed under another spelling of the name.
+        QString alvo = copias[i].target;
+        if (alvo.endsWith(u'/'))
+            alvo = fs::Join(alvo, QFileInfo(fs::FromWindowsPath(copias[i].source)).fileName());
+        const auto digesto = [](const QString& caminho) {
+            const std::optional<Lido> lido = LeInteiro(caminho);
+            return lido ? lido->id.sha1 : QByteArray();
+        };
+        QByteArray copiada = digesto(alvo);
+        if (copiada.isEmpty())
+            copiada = digesto(alvo = fs::Resolve(alvo));
+        // No digest checked (a source the exit never saw) is no content checked either.
+        const QByteArray esperado = i < conferido.size() ? conferido[i] : QByteArray();
+        if (!esperado.isEmpty() && copiada == esperado)
+            continue;
+        if (fs::FileExists(alvo))
+            fs::DeleteFile(alvo);
+        copiado[i] = false;
+        out.append({copias[i].source, QString::fromUtf16(kAlteradoDepoisDeConferido)});
+    }
     return out;
 }
 
@@ -533,23 +588,45 @@ QStringList ArquivosRecusados(const QList<Recusado>& recusados)
     return out;
 }
 
+namespace {
+
+// A notice's head line, then each file by name with why, the first few of them.
+QString ListaDoAviso(const QString& cabecalho, const QList<Recusado>& arquivos)
+{
+    QStringList linhas{cabecalho};
+    constexpr int kMostrados = 20;
+    for (int i = 0; i < arquivos.size() && i < kMostrados; ++i)
+        linhas << QFileInfo(fs::FromWindowsPath(arquivos.at(i).arquivo)).fileName() + QStringLiteral(": ") +
+                      arquivos.at(i).motivo;
+    if (arquivos.size() > kMostrados)
+        linhas << QStringLiteral("... e mais %1.").arg(arquivos.size() - kMostrados);
+    return linhas.join(QStringLiteral("\r\n"));
+}
+
+}  // namespace
+
 QString AvisoRecusados(const QString& documento, const QString& mesAno, const QList<Recusado>& recusados)
 {
     if (recusados.isEmpty())
         return {};
-    QStringList linhas;
-    linhas << QStringLiteral("Atenção! %1 arquivo(s) XML de %2 de %3 recusado(s) na conferência e fora do pacote: não "
-                             "são um documento ou evento válido da empresa, no seu ambiente, pelo esquema da SEFAZ. "
-                             "Verifique-os antes de enviá-los:")
-                  .arg(recusados.size())
-                  .arg(documento, mesAno);
-    constexpr int kMostrados = 20;
-    for (int i = 0; i < recusados.size() && i < kMostrados; ++i)
-        linhas << QFileInfo(fs::FromWindowsPath(recusados.at(i).arquivo)).fileName() + QStringLiteral(": ") +
-                      recusados.at(i).motivo;
-    if (recusados.size() > kMostrados)
-        linhas << QStringLiteral("... e mais %1.").arg(recusados.size() - kMostrados);
-    return linhas.join(QStringLiteral("\r\n"));
+    return ListaDoAviso(QStringLiteral("Atenção! %1 arquivo(s) XML de %2 de %3 recusado(s) na conferência e fora do "
+                                       "pacote: não são um documento ou evento válido da empresa, no seu ambiente, "
+                                       "pelo esquema da SEFAZ. Verifique-os antes de enviá-los:")
+                            .arg(recusados.size())
+                            .arg(documento, mesAno),
+                        recusados);
+}
+
+QString AvisoAlterados(const QString& documento, const QString& mesAno, const QList<Recusado>& alterados)
+{
+    if (alterados.isEmpty())
+        return {};
+    return ListaDoAviso(QStringLiteral("Atenção! %1 arquivo(s) XML de %2 de %3 alterado(s) depois de conferido(s) e "
+                                       "fora do pacote: o conteúdo a copiar não é o que foi conferido. Verifique-os e "
+                                       "gere o pacote novamente:")
+                            .arg(alterados.size())
+                            .arg(documento, mesAno),
+                        alterados);
 }
 
 }  // namespace pacote
@@ -557,10 +634,11 @@ QString AvisoRecusados(const QString& documento, const QString& mesAno, const QL
 namespace pacote {
 
 QString AvisoDoPacote(const QString& documento, const QString& mesAno, const QList<Autorizado>& fora,
-                      const QList<Recusado>& recusados)
+                      const QList<Recusado>& recusados, const QList<Recusado>& alterados)
 {
     QStringList partes;
-    for (const QString& p : {AvisoForaDoPacote(documento, mesAno, fora), AvisoRecusados(documento, mesAno, recusados)})
+    for (const QString& p : {AvisoForaDoPacote(documento, mesAno, fora), AvisoRecusados(documento, mesAno, recusados),
+                             AvisoAlterados(documento, mesAno, alterados)})
         if (!p.isEmpty())
             partes << p;
     return partes.join(QStringLiteral("\r\n"));

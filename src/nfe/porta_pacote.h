@@ -9,10 +9,13 @@
 #pragma once
 
 #include "nfe/pacote_mes.h"
+#include "platform/fs.h"
 
 #include <QList>
 #include <QString>
 #include <QStringList>
+
+#include <functional>
 
 namespace db {
 class Database;
@@ -57,7 +60,25 @@ struct Contagem {
 // for the file as it was read (its size, write time, inode and content's digest): the same file
 // at a later package, or after the program started again, is answered by it; a file changed in
 // any of these is checked again.
-QList<Recusado> ConfereNaSaida(const QStringList& arquivos, const Emitente& e, Contagem* contagem = nullptr);
+// With conferidos, each file's content digest (SHA-1) as the exit read and judged it, in the
+// files' order ("" for one refused or unread): what a copy of it must hold to be what was checked.
+QList<Recusado> ConfereNaSaida(const QStringList& arquivos, const Emitente& e, Contagem* contagem = nullptr,
+                               QList<QByteArray>* conferidos = nullptr);
+
+// Tests only: run with the files of each ConfereNaSaida once it has judged them (a file rewritten
+// there is one changed between the check and its copy); none given, nothing runs.
+void SetAposConferirTestHook(std::function<void(const QStringList& arquivos)> gancho);
+
+// Why a copy is left out of the package: its source was rewritten between the check and the copy.
+inline constexpr char16_t kAlteradoDepoisDeConferido[] = u"alterado depois de conferido";
+
+// The copies of files the exit let through (conferido: the digest it checked of each source, as
+// ConfereNaSaida gave it; copiado: whether each landed) whose content is not what was checked,
+// each as its source with kAlteradoDepoisDeConferido: such a copy is removed and its copiado
+// turned false, so a package carries only the bytes its exit checked. Each copy is read once,
+// just written; a step of the window's progress per copy.
+QList<Recusado> ConfereCopias(const QList<fs::FileCopy>& copias, const QList<QByteArray>& conferido,
+                              QList<bool>& copiado);
 
 // What a new start of the program finds: no verdict of this process, only those the database
 // keeps.
@@ -70,9 +91,14 @@ QStringList ArquivosRecusados(const QList<Recusado>& recusados);
 // documento the kind as the clerk says it ("NF-e", "CT-e", "MDF-e").
 QString AvisoRecusados(const QString& documento, const QString& mesAno, const QList<Recusado>& recusados);
 
+// The clerk's lines naming the files changed between the exit's check and their copy (ConfereCopias),
+// left out of the package: "" when none.
+QString AvisoAlterados(const QString& documento, const QString& mesAno, const QList<Recusado>& alterados);
+
 // The whole notice before a package goes: what it leaves out unfiled (AvisoForaDoPacote), then
-// what its exit refused (AvisoRecusados); "" when neither.
+// what its exit refused (AvisoRecusados), then what changed after it was checked
+// (AvisoAlterados); "" when none.
 QString AvisoDoPacote(const QString& documento, const QString& mesAno, const QList<Autorizado>& fora,
-                      const QList<Recusado>& recusados);
+                      const QList<Recusado>& recusados, const QList<Recusado>& alterados);
 
 }  // namespace pacote

@@ -266,7 +266,7 @@ void frmnfereimprime::Command9_Click()
         return;
     }
     const histnfe::Resultado& r = p.resultado;
-    const QString fora = pacote::AvisoDoPacote(QStringLiteral("NF-e"), MesAnoPacote, p.fora, r.recusados);
+    const QString fora = pacote::AvisoDoPacote(QStringLiteral("NF-e"), MesAnoPacote, p.fora, r.recusados, r.alterados);
     if (!r.falhas.isEmpty()) {
         fim();
         dlg::MsgBox(QStringLiteral("Erro! Não foi possível copiar %1 arquivo(s) XML do mês:\r\n").arg(r.falhas.size())
@@ -381,7 +381,7 @@ void frmnfereimprime::Command6_Click()
         lblmsg->setVisible(false);
     }
     const histnfe::Resultado& r = p.resultado;
-    const QString fora = pacote::AvisoDoPacote(QStringLiteral("NF-e"), MesAnoPacote, p.fora, r.recusados);
+    const QString fora = pacote::AvisoDoPacote(QStringLiteral("NF-e"), MesAnoPacote, p.fora, r.recusados, r.alterados);
     if (!r.falhas.isEmpty()) {
         dlg::MsgBox(QStringLiteral("Erro! %1 arquivo(s) copiado(s), %2 não copiado(s) para %3:\r\n")
                             .arg(r.copiados.size())

@@ -46,7 +46,8 @@ void copiaOutros(const QStringList& outros, const QString& destino, const nfe::A
                  const pacote::Emitente& emitente, Resultado& r)
 {
     const QSet<QString> vistos = pacote::NomesSemCaixa(NomesDe(r.copiados) + NomesDe(r.falhas));
-    const QStringList recusados = pacote::ArquivosRecusados(r.recusados);
+    const QStringList deixados = pacote::ArquivosRecusados(r.recusados) + pacote::ArquivosRecusados(r.alterados);
+    const QSet<QString> recusados(deixados.begin(), deixados.end());
     QStringList novos;
     for (const QString& origem : outros)
         if (const QString nome = QFileInfo(origem).fileName();
@@ -298,7 +299,8 @@ PacoteDoMes ReunePacoteDoMes(const QString& pastaMes, const QString& tipo,
     p.resultado = ReuneXmlDoMes(pastaMes, tipo, p.pasta, CopiasArquivadas(doTipo));
     // A file the exit refused is named with why, not again as one the monitor never filed.
     p.fora = pacote::ForaDoPacote(doTipo, NomesDe(p.resultado.copiados) +
-                                              NomesDe(pacote::ArquivosRecusados(p.resultado.recusados)));
+                                              NomesDe(pacote::ArquivosRecusados(p.resultado.recusados)) +
+                                              NomesDe(pacote::ArquivosRecusados(p.resultado.alterados)));
     return p;
 }
 
@@ -308,7 +310,8 @@ PacoteDoMes CopiaMesPara(const QString& pastaMes, const QString& destino,
     PacoteDoMes p;
     p.resultado = CopiaXmlDoMes(pastaMes, destino, CopiasArquivadas(autorizadas));
     p.fora = pacote::ForaDoPacote(autorizadas, NomesDe(p.resultado.copiados) +
-                                                   NomesDe(pacote::ArquivosRecusados(p.resultado.recusados)));
+                                                   NomesDe(pacote::ArquivosRecusados(p.resultado.recusados)) +
+                                                   NomesDe(pacote::ArquivosRecusados(p.resultado.alterados)));
     return p;
 }
 

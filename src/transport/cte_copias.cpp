@@ -48,7 +48,7 @@ QString PastaMovimentos() { return fs::Folder(fs::Join(Var.PastaPrograma, QStrin
 QString PastaMovimento() { return fs::LastWorkFolder(PastaMovimentos()); }
 
 std::optional<QStringList> PreparaMovimento(const QString& pastaMes, QString* erro, QString* pasta,
-                                            QList<pacote::Recusado>* recusados)
+                                            QList<pacote::Recusado>* recusados, QList<pacote::Recusado>* alterados)
 {
     // A file of an earlier month, or of another copy's click, would go into this month's
     // package: the click gathers in a new folder of its own, and the earlier package is removed
@@ -70,6 +70,8 @@ std::optional<QStringList> PreparaMovimento(const QString& pastaMes, QString* er
     nfe::CopiaArquivados(origens, w, {}, pacote::EmitenteDoTransporte(), r);
     if (recusados)
         *recusados << r.recusados;
+    if (alterados)
+        *alterados << r.alterados;
     if (!r.falhas.isEmpty()) {
         *erro = QStringLiteral("Não foi possível copiar ") + r.falhas.first();
         return std::nullopt;
@@ -80,13 +82,13 @@ std::optional<QStringList> PreparaMovimento(const QString& pastaMes, QString* er
 Movimento ReuneMovimento(const QString& pastaMes, const QList<pacote::Autorizado>& autorizados)
 {
     Movimento m;
-    m.copiados = PreparaMovimento(pastaMes, &m.erro, &m.pasta, &m.recusados);
+    m.copiados = PreparaMovimento(pastaMes, &m.erro, &m.pasta, &m.recusados, &m.alterados);
     if (!m.copiados)
         return m;
     // What the owner found outside the month folder (its copy of an event the monitor filed
     // nowhere) goes too, under the archive's own name.
     QStringList recusadas;
-    for (const QString& r : pacote::ArquivosRecusados(m.recusados))
+    for (const QString& r : pacote::ArquivosRecusados(m.recusados) + pacote::ArquivosRecusados(m.alterados))
         recusadas << QFileInfo(r).fileName();
     QSet<QString> levados = pacote::NomesSemCaixa(*m.copiados + recusadas);
     QStringList origens;
@@ -100,8 +102,9 @@ Movimento ReuneMovimento(const QString& pastaMes, const QList<pacote::Autorizado
     nfe::ArquivadosCopiados r;
     nfe::CopiaArquivados(origens, m.pasta, {}, pacote::EmitenteDoTransporte(), r);
     m.recusados << r.recusados;
-    for (const pacote::Recusado& x : std::as_const(r.recusados))
-        recusadas << QFileInfo(x.arquivo).fileName();
+    m.alterados << r.alterados;
+    for (const QString& x : pacote::ArquivosRecusados(r.recusados) + pacote::ArquivosRecusados(r.alterados))
+        recusadas << QFileInfo(x).fileName();
     if (!r.falhas.isEmpty()) {
         m.erro = QStringLiteral("Não foi possível copiar ") + r.falhas.first();
         m.copiados.reset();

@@ -36,10 +36,12 @@ QString PastaMovimento();
 // the caller's wait) and copies into it every file of the month folder whose name ends in
 // "cte.xml" in any case that the package's exit lets through (pacote::ConfereNaSaida, for the
 // company of the data folder's database): those it refuses go into recusados, when given, and are
-// never copied. The files copied, or nullopt with the reason. An empty month folder only makes the
-// work folder. pasta, when given, receives the click's folder.
+// never copied; those rewritten between the check and their copy go into alterados, when given,
+// their copies removed. The files copied, or nullopt with the reason. An empty month folder only
+// makes the work folder. pasta, when given, receives the click's folder.
 std::optional<QStringList> PreparaMovimento(const QString& pastaMes, QString* erro, QString* pasta = nullptr,
-                                            QList<pacote::Recusado>* recusados = nullptr);
+                                            QList<pacote::Recusado>* recusados = nullptr,
+                                            QList<pacote::Recusado>* alterados = nullptr);
 
 // The month's package of "Enviar Movimentação": PreparaMovimento of the month folder, and the
 // owner's authorised CT-e of the month (cte::AutorizadosDoMes) whose filed copy it did not take.
@@ -49,6 +51,7 @@ struct Movimento {
     QString pasta;  // the click's own folder, where the package is gathered and packed
     QList<pacote::Autorizado> fora;
     QList<pacote::Recusado> recusados;  // files the exit refused: never copied, named apart
+    QList<pacote::Recusado> alterados;  // files changed after the exit checked them: not carried, named apart
 };
 Movimento ReuneMovimento(const QString& pastaMes, const QList<pacote::Autorizado>& autorizados);
 

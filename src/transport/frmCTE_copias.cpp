@@ -197,7 +197,8 @@ void frmCTE::Command8_Click()
         return;
     }
     const QString fora =
-        pacote::AvisoDoPacote(QStringLiteral("CT-e"), m->trimmed(), movimento.fora, movimento.recusados);
+        pacote::AvisoDoPacote(QStringLiteral("CT-e"), m->trimmed(), movimento.fora, movimento.recusados,
+                              movimento.alterados);
     if (movimento.copiados->isEmpty())
         fim();
     const bool segue = pacote::AvisaAntesDeEnviar(fora, movimento.copiados->isEmpty(), QStringLiteral("Sem Movimento!"),

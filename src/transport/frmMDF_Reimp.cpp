@@ -63,6 +63,8 @@ void DeixaChave(const QString& chave) { ChaveDeixada() = chave; }
 
 QString TomaChave() { return std::exchange(ChaveDeixada(), QString()); }
 
+QString PastaEnvioXml() { return fs::Folder(fs::Join(Var.PastaPrograma, QStringLiteral("TempXmlMdfe"))); }
+
 XmlDoMes ReuneXmlDoMes(const QDate& mes, const QList<pacote::Autorizado>& autorizados)
 {
     XmlDoMes x;
@@ -90,15 +92,25 @@ XmlDoMes ReuneXmlDoMes(const QDate& mes, const QList<pacote::Autorizado>& autori
         nomes << nome;
     }
     // Every attachment leaves through the one exit, which checks it; one refused is named with
-    // why, not again as one the monitor never filed.
-    x.recusados = pacote::ConfereNaSaida(x.anexos, pacote::EmitenteDoTransporte());
-    const QStringList recusados = pacote::ArquivosRecusados(x.recusados);
-    const QSet<QString> fora(recusados.begin(), recusados.end());
-    QStringList anexos;
-    for (const QString& a : std::as_const(x.anexos))
-        if (!fora.contains(a))
-            anexos << a;
-    x.anexos = anexos;
+    // why, not again as one the monitor never filed. The mail reads its attachments when it sends:
+    // it is given the click's own copies of what was checked, never the archives, which the
+    // monitor may still write (a copy that is not what was checked goes into alterados).
+    const QStringList origens = std::exchange(x.anexos, {});
+    QString motivo;
+    const QString pasta = fs::NewWorkFolder(PastaEnvioXml(), &motivo);
+    if (pasta.isEmpty()) {
+        x.erro = QStringLiteral("Não foi possível esvaziar a pasta ") + PastaEnvioXml() + QStringLiteral(": ") + motivo;
+        return x;
+    }
+    nfe::ArquivadosCopiados r;
+    nfe::CopiaArquivados(origens, pasta, {}, pacote::EmitenteDoTransporte(), r);
+    if (!r.falhas.isEmpty()) {
+        x.erro = QStringLiteral("Não foi possível copiar ") + r.falhas.first();
+        return x;
+    }
+    x.anexos = r.copiados;
+    x.recusados = r.recusados;
+    x.alterados = r.alterados;
     x.fora = pacote::ForaDoPacote(autorizados, nomes);
     return x;
 }
@@ -366,11 +378,17 @@ void frmMDF_Reimp::Command3_Click()
         return;
     }
     const mdfe::XmlDoMes xml = mdfe::ReuneXmlDoMes(*mes, autorizados);
+    if (!xml.erro.isEmpty()) {
+        fim();
+        dlg::MsgBox(xml.erro, dlg::vbExclamation, dlg::kAtencao);
+        return;
+    }
     saida::EntregaEmail e;
     e.pastaArquivos = xml.pasta;
     e.padraoArquivos = xml.padrao;
     e.anexos = xml.anexos;
-    const QString fora = pacote::AvisoDoPacote(QStringLiteral("MDF-e"), resposta->trimmed(), xml.fora, xml.recusados);
+    const QString fora = pacote::AvisoDoPacote(QStringLiteral("MDF-e"), resposta->trimmed(), xml.fora, xml.recusados,
+                                               xml.alterados);
     if (e.anexos.isEmpty())
         fim();
     if (!pacote::AvisaAntesDeEnviar(fora, e.anexos.isEmpty(),

@@ -36,14 +36,20 @@ QString TomaChave();
 // The month's files of "ENVIAR XML DO MÊS": the authorised copies filed in the month folder (full
 // paths) and the registered events of the owner's manifests of the month (mdfe::AutorizadosDoMes),
 // and those manifests and events whose file is not among them. Every file goes through the
-// package's exit (pacote::ConfereNaSaida): one it refuses is no attachment, and is named apart.
+// package's exit (nfe::CopiaArquivados into the click's own folder under PastaEnvioXml): one it
+// refuses is no attachment, and is named apart; so is one rewritten between the check and its
+// copy. The attachments are the copies, the very bytes checked.
 struct XmlDoMes {
     QString pasta;
     QString padrao;
     QStringList anexos;
     QList<pacote::Autorizado> fora;
     QList<pacote::Recusado> recusados;
+    QList<pacote::Recusado> alterados;  // changed after the exit checked them: not attached
+    QString erro;  // the click's folder could not be made or a file copied: nothing goes
 };
+// Where each click of "ENVIAR XML DO MÊS" gathers its own copies (fs::NewWorkFolder).
+QString PastaEnvioXml();
 XmlDoMes ReuneXmlDoMes(const QDate& mes, const QList<pacote::Autorizado>& autorizados);
 }  // namespace mdfe
 

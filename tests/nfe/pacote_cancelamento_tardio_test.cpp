@@ -21,6 +21,7 @@
 #include "support/xsd_check.h"
 
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QRegularExpression>
 #include <QListWidget>
 #include <gtest/gtest.h>
@@ -593,7 +594,7 @@ TEST(PacoteCancelamentoTardio, ACraftedCopyKeptBeforeIsNamedAtTheExitAndReplaced
         EXPECT_TRUE(p.r.fora.isEmpty());
         ASSERT_EQ(p.r.resultado.recusados.size(), 1);
         EXPECT_EQ(QFileInfo(p.r.resultado.recusados[0].arquivo).fileName(), evento);
-        const QString aviso = pacote::AvisoDoPacote("NF-e", "052024", p.r.fora, p.r.resultado.recusados);
+        const QString aviso = pacote::AvisoDoPacote("NF-e", "052024", p.r.fora, p.r.resultado.recusados, p.r.resultado.alterados);
         EXPECT_TRUE(aviso.contains(Q("1 arquivo(s) XML de NF-e de 052024 recusado(s)"))) << aviso.toStdString();
         EXPECT_TRUE(aviso.contains(evento + Q(": é do ambiente de produção e a empresa emite em homologação")))
             << aviso.toStdString();
@@ -678,7 +679,7 @@ TEST(PacoteCancelamentoTardio, TheExitNamesEachFileOfAnotherCompanyOrEnvironment
         SCOPED_TRACE(nome);
         EXPECT_TRUE(p.r.resultado.falhas.isEmpty());
         EXPECT_TRUE(p.r.fora.isEmpty());
-        const QString aviso = pacote::AvisoDoPacote("NF-e", "052024", p.r.fora, p.r.resultado.recusados);
+        const QString aviso = pacote::AvisoDoPacote("NF-e", "052024", p.r.fora, p.r.resultado.recusados, p.r.resultado.alterados);
         QStringList recusados;
         for (const pacote::Recusado& r : p.r.resultado.recusados)
             recusados << QFileInfo(r.arquivo).fileName();
@@ -962,6 +963,100 @@ TEST(PacoteCancelamentoTardio, EachFileIsJudgedByItsOwnBytesWhateverItsThreadRea
             }
         }
     }
+}
+
+// A package carries the very bytes its exit checked: a file rewritten between the check and its
+// copy (in place to the same size, or anew to another size, here to a content the exit would
+// refuse) is not carried by any package of the month, its copy removed, and is named to the clerk
+// as changed after it was checked, apart from the refused; an untouched file goes byte for byte.
+TEST(PacoteCancelamentoTardio, AFileRewrittenBetweenTheCheckAndTheCopyIsNotCarriedAndIsNamed)
+{
+    Base b;
+    const QString nossa = Q("35240512345678000195550010000001241052024065");
+    const QString intocada = Q("35240512345678000195550010000001271052024061");
+    const QString nome = nossa + "_110111_01-procEventoNFe.xml";
+    const QString nomeIntocado = intocada + "_110111_01-procEventoNFe.xml";
+    const QByteArray bom = documento_valido::ProcEventoCancNFe(nossa, "2");
+    const QByteArray producao = documento_valido::ProcEventoCancNFe(nossa, "1");
+    ASSERT_EQ(bom.size(), producao.size());
+    const QByteArray bomIntocado = documento_valido::ProcEventoCancNFe(intocada, "2");
+    const QString pastaMes = nfe::PastaMesAutorizados("052024");
+    ASSERT_TRUE(fs::CreateFolder(pastaMes, true));
+    const QString arquivo = pastaMes + nome;
+    ASSERT_TRUE(text::WriteFileAtomic(pastaMes + nomeIntocado, bomIntocado));
+    const QList<pacote::Autorizado> lista = nfe::estado::AutorizadasDoMes(b.e.inst.banco(), QDate(2024, 5, 1));
+
+    struct Caso {
+        const char* nome;
+        bool noLugar;  // rewritten in place (same inode and size); else written anew
+        QByteArray mudado;
+    };
+    const Caso casos[] = {
+        {"same size, in place", true, producao},
+        {"another size, written anew", false, producao + "\n"},
+        {"one byte shorter, written anew", false, bom.left(bom.size() - 1)},
+    };
+    const auto semGancho = qScopeGuard([] { pacote::SetAposConferirTestHook({}); });
+    int pens = 0;
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        struct Saida {
+            const char* nome;
+            std::function<histnfe::PacoteDoMes()> reune;
+            std::function<QString()> pasta;
+        };
+        const QString pen = b.e.inst.root() + "pen_reescrita" + QString::number(++pens) + "/";
+        ASSERT_TRUE(fs::CreateFolder(pen, true));
+        const Saida saidas[] = {
+            {"email", [&] { return histnfe::ReunePacoteDoMes(pastaMes, "2", lista); }, [] { return histnfe::PastaPacote(); }},
+            {"saidas", [&] { return histnfe::ReunePacoteDoMes(pastaMes, "1", lista); }, [] { return histnfe::PastaPacote(); }},
+            {"copia", [&] { return histnfe::CopiaMesPara(pastaMes, pen, lista); }, [&] { return pen; }},
+        };
+        for (const Saida& saida : saidas) {
+            SCOPED_TRACE(saida.nome);
+            ASSERT_TRUE(text::WriteFileAtomic(arquivo, bom));
+            int reescritas = 0;
+            pacote::SetAposConferirTestHook([&](const QStringList& arquivos) {
+                if (reescritas > 0 || !arquivos.contains(arquivo))
+                    return;
+                ++reescritas;
+                if (caso.noLugar) {
+                    QFile f(arquivo);
+                    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+                    ASSERT_EQ(f.write(caso.mudado), caso.mudado.size());
+                } else {
+                    ASSERT_TRUE(text::WriteFileAtomic(arquivo, caso.mudado));
+                }
+            });
+            const histnfe::PacoteDoMes r = saida.reune();
+            pacote::SetAposConferirTestHook({});
+            ASSERT_EQ(reescritas, 1);
+            const QString pasta = saida.pasta();
+            const QStringList nomes = fs::ListFiles(pasta);
+            EXPECT_FALSE(nomes.contains(nome)) << nomes.join(", ").toStdString();
+            EXPECT_TRUE(r.resultado.recusados.isEmpty());
+            EXPECT_TRUE(r.resultado.falhas.isEmpty());
+            EXPECT_TRUE(r.fora.isEmpty());
+            ASSERT_EQ(r.resultado.alterados.size(), 1);
+            EXPECT_EQ(QFileInfo(r.resultado.alterados[0].arquivo).fileName(), nome);
+            EXPECT_EQ(r.resultado.alterados[0].motivo, Q("alterado depois de conferido"));
+            const QString aviso =
+                pacote::AvisoDoPacote("NF-e", "052024", r.fora, r.resultado.recusados, r.resultado.alterados);
+            EXPECT_TRUE(aviso.contains(Q("1 arquivo(s) XML de NF-e de 052024 alterado(s) depois de conferido(s)")))
+                << aviso.toStdString();
+            EXPECT_TRUE(aviso.contains(nome + Q(": alterado depois de conferido"))) << aviso.toStdString();
+            EXPECT_FALSE(aviso.contains(Q("recusado(s)"))) << aviso.toStdString();
+            ASSERT_TRUE(nomes.contains(nomeIntocado));
+            EXPECT_EQ(text::ReadAllBytes(fs::Join(pasta, nomeIntocado)).value_or(QByteArray()), bomIntocado);
+        }
+    }
+    // Untouched, the same file goes whole at every package.
+    ASSERT_TRUE(text::WriteFileAtomic(arquivo, bom));
+    const QString pen = b.e.inst.root() + "pen_intocada/";
+    ASSERT_TRUE(fs::CreateFolder(pen, true));
+    const histnfe::PacoteDoMes r = histnfe::CopiaMesPara(pastaMes, pen, lista);
+    EXPECT_TRUE(r.resultado.alterados.isEmpty());
+    EXPECT_EQ(text::ReadAllBytes(pen + nome).value_or(QByteArray()), bom);
 }
 
 }  // namespace cancela

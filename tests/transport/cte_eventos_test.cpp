@@ -15,6 +15,7 @@
 #include "platform/clock.h"
 #include "platform/listas.h"
 #include "platform/process.h"
+#include "nfe/porta_pacote.h"
 #include "platform/text.h"
 #include "registers/gradeproduto.h"
 #include "shell/janelas.h"
@@ -42,6 +43,8 @@
 #include "support/escolhas_efd.h"
 
 #include <QDir>
+#include <QFile>
+#include <QScopeGuard>
 #include <cstdio>
 #include <QGroupBox>
 #include <QLineEdit>
@@ -296,6 +299,59 @@ TEST_F(CteEventos, CompetenciaEPacoteDoMes)
     EXPECT_EQ(fs::ListFiles(cte::PastaMovimento()), *copiados);
     ASSERT_EQ(recusados.size(), 1);
     EXPECT_EQ(QFileInfo(recusados[0].arquivo).fileName(), "A_110111_01-procEventoCTe.xml");
+}
+
+// The month's CT-e package carries the very bytes its exit checked: a CT-e rewritten between the
+// check and its copy (same size in place, or another size) is not in the click's folder and comes
+// back apart as changed after it was checked, through the package and its notice; the untouched
+// one goes whole.
+TEST_F(CteEventos, PacoteDoMesDeixaForaOArquivoAlteradoDepoisDeConferido)
+{
+    const QString mes = inst.pastas.autorizados + "042026/";
+    fs::CreateFolder(mes, true);
+    const QString a = *cte::ChaveCte("35", MdfeInstall::kCnpjEmitente, QDate(2026, 4, 10), "1", "1");
+    const QString b = *cte::ChaveCte("35", MdfeInstall::kCnpjEmitente, QDate(2026, 4, 10), "1", "2");
+    const QByteArray bom = documento_valido::ProcCTe(a);
+    QByteArray mesmoTamanho = bom;
+    mesmoTamanho.replace("<tpAmb>2</tpAmb>", "<tpAmb>1</tpAmb>");
+    ASSERT_NE(mesmoTamanho, bom);
+    ASSERT_TRUE(text::WriteFileAtomic(mes + "B-procCTe.xml", documento_valido::ProcCTe(b)));
+    struct Caso {
+        const char* nome;
+        bool noLugar;
+        QByteArray xml;
+    };
+    const auto semGancho = qScopeGuard([] { pacote::SetAposConferirTestHook({}); });
+    for (const Caso& caso : {Caso{"same size, in place", true, mesmoTamanho}, Caso{"another size", false, bom + "\n"}}) {
+        SCOPED_TRACE(caso.nome);
+        ASSERT_TRUE(text::WriteFileAtomic(mes + "A-procCTe.xml", bom));
+        int reescritas = 0;
+        pacote::SetAposConferirTestHook([&](const QStringList& arquivos) {
+            if (reescritas > 0 || !arquivos.contains(mes + "A-procCTe.xml"))
+                return;
+            ++reescritas;
+            if (caso.noLugar) {
+                QFile f(mes + "A-procCTe.xml");
+                ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+                ASSERT_EQ(f.write(caso.xml), caso.xml.size());
+            } else {
+                ASSERT_TRUE(text::WriteFileAtomic(mes + "A-procCTe.xml", caso.xml));
+            }
+        });
+        const cte::Movimento m = cte::ReuneMovimento(mes, {});
+        pacote::SetAposConferirTestHook({});
+        EXPECT_EQ(reescritas, 1);
+        ASSERT_TRUE(m.copiados) << m.erro.toStdString();
+        EXPECT_EQ(*m.copiados, QStringList{"B-procCTe.xml"});
+        EXPECT_EQ(fs::ListFiles(m.pasta), QStringList{"B-procCTe.xml"});
+        EXPECT_EQ(text::ReadAllBytes(fs::Join(m.pasta, "B-procCTe.xml")).value_or(QByteArray()),
+                  documento_valido::ProcCTe(b));
+        EXPECT_TRUE(m.recusados.isEmpty());
+        ASSERT_EQ(m.alterados.size(), 1);
+        EXPECT_EQ(QFileInfo(m.alterados[0].arquivo).fileName(), "A-procCTe.xml");
+        const QString aviso = pacote::AvisoDoPacote("CT-e", "042026", m.fora, m.recusados, m.alterados);
+        EXPECT_TRUE(aviso.contains(Q("A-procCTe.xml: alterado depois de conferido"))) << aviso.toStdString();
+    }
 }
 
 // ---- cancellation window ----

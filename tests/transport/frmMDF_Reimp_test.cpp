@@ -12,6 +12,8 @@
 #include "platform/fs.h"
 #include "platform/listas.h"
 #include "platform/process.h"
+#include "platform/text.h"
+#include "nfe/porta_pacote.h"
 #include "registers/gradeproduto.h"
 #include "shell/janelas.h"
 #include "support/qt_env.h"
@@ -20,6 +22,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QListWidget>
 #include <QPushButton>
 
@@ -335,7 +338,65 @@ TEST_F(MdfeHistorico, XmlDoMesPorEmail)
     ASSERT_GE(dialogs.inputs().size(), 1u);
     EXPECT_EQ(dialogs.inputs().back().defaultText, "012016");
     EXPECT_EQ(dialogs.inputs().back().title, "ENVIO DE XML");
-    EXPECT_EQ(anexos, QStringList{fs::Resolve(copia)});
+    // The mail is given the click's own copy of the file the exit checked, never the archive.
+    const QString anexo = fs::Join(fs::LastWorkFolder(mdfe::PastaEnvioXml()), c5 + "-procMDFe.xml");
+    EXPECT_EQ(anexos, QStringList{anexo});
+    EXPECT_EQ(text::ReadAllBytes(anexo).value_or(QByteArray()), text::ReadAllBytes(copia).value_or(QByteArray("-")));
+}
+
+// The month's attachments are the very bytes the exit checked: a manifest rewritten between the
+// check and its copy (in place to the same size, or anew to another size) is no attachment, its
+// copy removed, and is named apart as changed after it was checked; the untouched one goes whole.
+TEST_F(MdfeHistorico, XmlDoMesDeixaForaOArquivoAlteradoDepoisDeConferido)
+{
+    const QString c5 = manifesto("5", "2026-04-10");
+    const QString c6 = manifesto("6", "2026-04-10");
+    const QString mudado = arquivo("012016", c5 + "-procMDFe.xml");
+    const QString intocado = arquivo("012016", c6 + "-procMDFe.xml");
+    const QByteArray bom = text::ReadAllBytes(mudado).value_or(QByteArray());
+    ASSERT_FALSE(bom.isEmpty());
+    QByteArray mesmoTamanho = bom;
+    mesmoTamanho.replace("<tpAmb>2</tpAmb>", "<tpAmb>1</tpAmb>");
+    ASSERT_NE(mesmoTamanho, bom);
+    struct Caso {
+        const char* nome;
+        bool noLugar;
+        QByteArray xml;
+    };
+    const auto semGancho = qScopeGuard([] { pacote::SetAposConferirTestHook({}); });
+    for (const Caso& caso : {Caso{"same size, in place", true, mesmoTamanho}, Caso{"another size", false, bom + "\n"}}) {
+        SCOPED_TRACE(caso.nome);
+        ASSERT_TRUE(text::WriteFileAtomic(mudado, bom));
+        int reescritas = 0;
+        pacote::SetAposConferirTestHook([&](const QStringList& arquivos) {
+            if (reescritas > 0 || !arquivos.contains(fs::Resolve(mudado)))
+                return;
+            ++reescritas;
+            if (caso.noLugar) {
+                QFile f(mudado);
+                ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+                ASSERT_EQ(f.write(caso.xml), caso.xml.size());
+            } else {
+                ASSERT_TRUE(text::WriteFileAtomic(mudado, caso.xml));
+            }
+        });
+        const mdfe::XmlDoMes x = mdfe::ReuneXmlDoMes(QDate(2016, 1, 1), {});
+        pacote::SetAposConferirTestHook({});
+        EXPECT_EQ(reescritas, 1);
+        EXPECT_EQ(x.erro, "");
+        EXPECT_TRUE(x.recusados.isEmpty());
+        const QString pasta = fs::LastWorkFolder(mdfe::PastaEnvioXml());
+        EXPECT_EQ(x.anexos, QStringList{fs::Join(pasta, c6 + "-procMDFe.xml")});
+        EXPECT_EQ(fs::ListFiles(pasta), QStringList{c6 + "-procMDFe.xml"});
+        EXPECT_EQ(text::ReadAllBytes(fs::Join(pasta, c6 + "-procMDFe.xml")).value_or(QByteArray()),
+                  text::ReadAllBytes(intocado).value_or(QByteArray("-")));
+        ASSERT_EQ(x.alterados.size(), 1);
+        EXPECT_EQ(QFileInfo(x.alterados[0].arquivo).fileName(), c5 + "-procMDFe.xml");
+        const QString aviso = pacote::AvisoDoPacote("MDF-e", "012016", x.fora, x.recusados, x.alterados);
+        EXPECT_TRUE(aviso.contains(Q("1 arquivo(s) XML de MDF-e de 012016 alterado(s) depois de conferido(s)")))
+            << aviso.toStdString();
+        EXPECT_TRUE(aviso.contains(c5 + Q("-procMDFe.xml: alterado depois de conferido"))) << aviso.toStdString();
+    }
 }
 
 TEST_F(MdfeHistorico, AbertaPelaListaDeManifestos)
