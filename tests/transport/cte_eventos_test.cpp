@@ -795,18 +795,8 @@ TEST_F(CteCancelamento, EsperaQueViraAMeiaNoiteGravaOMomentoDaResposta)
             EXPECT_TRUE(avisos.isEmpty()) << avisos.join('|').toStdString();
             continue;
         }
-        EXPECT_TRUE(Itens(w.List1).contains(Q("A RESPOSTA DA SEFAZ (%1-eve.xml) NÃO TRAZ O DIA DO REGISTRO DO "
-                                              "CANCELAMENTO: NADA FOI GRAVADO POR ELA.")
-                                                .arg(chave)))
-            << Itens(w.List1).join('|').toStdString();
-        EXPECT_TRUE(Itens(w.List1).contains(
-            Q("CONSULTE A SITUAÇÃO DO CT-e: A CONSULTA GRAVA O CANCELAMENTO REGISTRADO NA SEFAZ.")));
-        EXPECT_FALSE(Itens(w.List1).contains(Q("FALHA AO GRAVAR O CANCELAMENTO! CLIQUE NO BOTÃO CONFIRMAR.")));
-        EXPECT_FALSE(w.Command3->isEnabled());
-        EXPECT_TRUE(fs::FileExists(resposta));
-        ASSERT_EQ(avisos.size(), 1) << avisos.join('|').toStdString();
-        EXPECT_TRUE(avisos[0].contains(Q("não traz o dia do registro"))) << avisos[0].toStdString();
-        fs::DeleteFile(fs::Resolve(resposta));
+        meia_noite::ConfereSemDia(Itens(w.List1), w.Command3->isEnabled(), avisos, Q("CT-e"), "CANCELAMENTO",
+                                  chave + "-eve.xml", resposta);
     }
 }
 

@@ -4,12 +4,16 @@
 #pragma once
 
 #include "platform/clock.h"
+#include "platform/fs.h"
 #include "platform/text.h"
 #include "shell/variaveis.h"
+
+#include <gtest/gtest.h>
 
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 
 namespace meia_noite {
 
@@ -40,6 +44,27 @@ inline void EscreveQuando(clk::TestClock& relogio, const QDateTime& quando, cons
         if (!escrito && relogio.Now() >= quando)
             escrito = text::WriteFileAtomic(caminho, texto);
     });
+}
+
+// What a wait shows and leaves after an answer stating no day of the registration of evento
+// ("CANCELAMENTO", "ENCERRAMENTO") of documento ("CT-e", "MDF-e"): the answer (arquivo, its name; resposta,
+// its path) named in the list and once among the notices, nothing recorded, CONFIRMAR not offered, and
+// the answer left for the status query (removed here for the next case).
+inline void ConfereSemDia(const QStringList& lista, bool confirmar, const QStringList& avisos, const QString& documento,
+                          const QString& evento, const QString& arquivo, const QString& resposta)
+{
+    EXPECT_TRUE(lista.contains(QStringLiteral("A RESPOSTA DA SEFAZ (%1) NÃO TRAZ O DIA DO REGISTRO DO %2: NADA FOI "
+                                              "GRAVADO POR ELA.")
+                                   .arg(arquivo, evento)))
+        << lista.join('|').toStdString();
+    EXPECT_TRUE(lista.contains(
+        QStringLiteral("CONSULTE A SITUAÇÃO DO %1: A CONSULTA GRAVA O %2 REGISTRADO NA SEFAZ.").arg(documento, evento)));
+    EXPECT_FALSE(lista.contains(QStringLiteral("FALHA AO GRAVAR O %1! CLIQUE NO BOTÃO CONFIRMAR.").arg(evento)));
+    EXPECT_FALSE(confirmar);
+    EXPECT_TRUE(fs::FileExists(resposta));
+    ASSERT_EQ(avisos.size(), 1) << avisos.join('|').toStdString();
+    EXPECT_TRUE(avisos[0].contains(QStringLiteral("não traz o dia do registro"))) << avisos[0].toStdString();
+    fs::DeleteFile(fs::Resolve(resposta));
 }
 
 }  // namespace meia_noite
